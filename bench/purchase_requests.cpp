@@ -154,12 +154,14 @@ int main(int argc, char **argv)
     QList<qint64> ids;
     for (int i = 1; i <= kSent; ++i)
         ids << i;
+    const auto sendThreads = threadTimes();
     t.restart();
     for (qint64 id : ids) {
         element.SetIDInt(id);
         element.ExportOnePreq();
     }
     const double sendTook = t.seconds();
+    const auto afterSend = threadTimes();
     // What the export sent and stamped: the requests' own addresses, and the sent date on exactly
     // the 300 requests.
     const std::vector<Sent> exported = std::exchange(gSent, {});
@@ -174,6 +176,7 @@ int main(int argc, char **argv)
         dm.QueryValue(QStringLiteral("select count(*) || ' ' || coalesce(min(id), 0) || ' ' || coalesce(max(id), 0) from out_preq "
                                      "where date_sent is not null"))
             .toString();
+    const auto bareThreads = threadTimes();
     t.restart();
     for (int i = 0; i < ids.size(); ++i) {
         const qint64 id = ids[i];
@@ -188,6 +191,9 @@ int main(int argc, char **argv)
         host.Execute();
     }
     const double sendBare = t.seconds();
+    const auto afterBare = threadTimes();
+    std::printf("threads, sending: %s\nthreads, bare runs: %s\n", qPrintable(threadTimesText(sendThreads, afterSend)),
+                qPrintable(threadTimesText(bareThreads, afterBare)));
     const std::vector<Sent> bare = std::exchange(gSent, {});
     // Where the sending time goes: the parts of one export, each over the same 300 requests.
     t.restart();
@@ -217,6 +223,16 @@ int main(int argc, char **argv)
         element.SetDateSent(dt::Now());
     }
     std::printf("  sent date written               %8.3f s\n", t.seconds());
+    // As the export writes it: in the lock's transaction, stored by the release, then read back.
+    t.restart();
+    for (qint64 id : ids) {
+        element.SetIDInt(id);
+        dm.LockParam(QStringLiteral("ExportOnePreq"));
+        element.SetDateSentIn(dm.LockStatement(QStringLiteral("ExportOnePreq")), dt::Now());
+        dm.UnLockparamCommitting(QStringLiteral("ExportOnePreq"));
+        element.UpdateCommitted();
+    }
+    std::printf("  lock with the sent date in it   %8.3f s\n", t.seconds());
     const int sent = dm.QueryValue(QStringLiteral("select count(*) from out_preq where date_sent is not null")).toInt();
     std::printf("sent: %d\n", sent);
     // The export's runs against the bare runs: the same address and the same lines' sum, request

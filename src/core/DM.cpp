@@ -696,12 +696,48 @@ void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
             q->Execute();
         }
         q->GetTransaction()->Commit();
-        // Kept for the name's next lock (a run of exports locks once per request); a few names
-        // at most.
-        if (FLockIdle.size() >= 8)
-            FLockIdle.erase(FLockIdle.begin());
-        FLockIdle[key] = std::move(q);
+        keepLockStatement(key, std::move(q));
     } catch (...) {
         // the transaction ends with the query
     }
+}
+
+fb::Statement *TDM::LockStatement(const QString &ParamName)
+{
+    const auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
+    if (it == FLockers.end())
+        return nullptr;
+    fb::Statement *lock = it->second.get();
+    if (auto *work = lock->findChild<fb::Statement *>(QString(), Qt::FindDirectChildrenOnly))
+        return work;
+    // A child of the lock's statement, which owns the transaction too: the transaction is made
+    // its last child again so that the work statement goes before it when the lock's goes.
+    fb::Transaction *tr = lock->GetTransaction();
+    auto *work = new fb::Statement(lock, tr);
+    tr->setParent(nullptr);
+    tr->setParent(lock);
+    return work;
+}
+
+void TDM::UnLockparamCommitting(const QString &ParamName)
+{
+    const QString key = QStringLiteral("LOCKERS_") + ParamName;
+    auto it = FLockers.find(key);
+    if (it == FLockers.end())
+        return;
+    // Out of the register first: whatever the commit does, the lock is no longer this program's
+    // (a failed commit leaves the transaction to the query, which rolls it back).
+    std::unique_ptr<fb::Statement> q = std::move(it->second);
+    FLockers.erase(it);
+    q->closeCursor();
+    q->GetTransaction()->Commit();
+    keepLockStatement(key, std::move(q));
+}
+
+// Kept for the name's next lock (a run of exports locks once per request); a few names at most.
+void TDM::keepLockStatement(const QString &key, std::unique_ptr<fb::Statement> q)
+{
+    if (FLockIdle.size() >= 8)
+        FLockIdle.erase(FLockIdle.begin());
+    FLockIdle[key] = std::move(q);
 }

@@ -252,6 +252,13 @@ public:
     // ---- named locks across workstations (never raise)
     bool LockParam(const QString &ParamName);
     void UnLockparam(const QString &ParamName, bool DeleteParam);
+    // A statement on the open transaction of a named lock this program holds, else null. Work
+    // written through it becomes visible when the lock is released with UnLockparamCommitting;
+    // it stays prepared with the lock's own statement for the name's next locks.
+    fb::Statement *LockStatement(const QString &ParamName);
+    // Releases a held lock (its row kept) by committing its transaction; unlike UnLockparam a
+    // failed commit raises, after the lock was released and the transaction's work rolled back.
+    void UnLockparamCommitting(const QString &ParamName);
     bool LockCheckMail() { return LockParam(QStringLiteral("checkmail")); }
     void UnLockCheckMail() { UnLockparam(QStringLiteral("checkmail"), false); }
     bool LockParsing() { return LockParam(QStringLiteral("parsing")); }
@@ -498,6 +505,7 @@ private:
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
     // Lock statements of released names, prepared and without a transaction, for the next lock.
     std::map<QString, std::unique_ptr<fb::Statement>> FLockIdle;
+    void keepLockStatement(const QString &key, std::unique_ptr<fb::Statement> q);
     std::unique_ptr<TDocNumbering> FNumbering;
     std::shared_ptr<TRefLookups> FRefLookups;
     std::unique_ptr<THttpJsonService> FHttpServer;

@@ -173,10 +173,29 @@ void ExportOnePreq(tp2RefElementPReq &Element)
 
     const Target target = readTarget(dm, Element);
     runScript(dm, Element, target, target.Script);
-    Element.SetDateSent(dt::Now());
     const QString adv = dm->Ini()->ExportOutPreqAdvFilename().trimmed();
-    if (!adv.isEmpty())
-        runScript(dm, Element, target, adv);
+    fb::Statement *inLock = adv.isEmpty() ? dm->LockStatement(kLockName) : nullptr;
+    if (!inLock) {
+        // Stored at once: the second script and other workstations see the request sent while
+        // the second script runs, and a failure or a stop there keeps the stamp.
+        Element.SetDateSent(dt::Now());
+        if (!adv.isEmpty())
+            runScript(dm, Element, target, adv);
+        return;
+    }
+    // Nothing follows the stamp but the lock's release: the stamp is written in the lock's
+    // transaction and becomes visible with the release, one commit instead of two. A failed
+    // commit raises and leaves the request as it was (the lock released all the same); the
+    // record is read again, and its list reloaded, once the stamp is committed.
+    const Variant was = Element.GetValue(QStringLiteral("DATE_SENT"));
+    Element.SetDateSentIn(inLock, dt::Now());
+    try {
+        dm->UnLockparamCommitting(kLockName);
+    } catch (...) {
+        Element.SetValue(QStringLiteral("DATE_SENT"), was);
+        throw;
+    }
+    Element.UpdateCommitted();
 }
 
 int ExportAllNotSentOutPreqs(bool ShowWait)

@@ -196,8 +196,25 @@ DateTime tp2RefElementPReq::DateSent() const
 
 void tp2RefElementPReq::SetDateSent(DateTime Value)
 {
+    setDateSent(Value, [this] { Update(); });
+}
+
+void tp2RefElementPReq::SetDateSentIn(fb::Statement *Q, DateTime Value)
+{
+    setDateSent(Value, [this, Q] { UpdateIn(Q); });
+}
+
+// A write that fails leaves DateSent as it was, as the request still has it.
+void tp2RefElementPReq::setDateSent(DateTime Value, const std::function<void()> &write)
+{
+    const Variant was = GetValue(QStringLiteral("DATE_SENT"));
     SetValue(QStringLiteral("DATE_SENT"), Value == 0 ? Variant::null() : Variant::fromDateTime(Value));
-    Update();
+    try {
+        write();
+    } catch (...) {
+        SetValue(QStringLiteral("DATE_SENT"), was);
+        throw;
+    }
 }
 
 bool tp2RefElementPReq::FindOpenPreq(qint64 IdOrgs, qint64 IdPricesHeaders, qint64 IdStorage, DateTime Date)

@@ -34,6 +34,8 @@
 #include "Exceptions.h"
 #include "zvRefElementUnit.h"
 
+#include <functional>
+
 VEX_DECLARE_EXCEPTION(ExceptionCantUse, Exception)
 
 // The header dialog's fields.
@@ -146,8 +148,12 @@ public:
     void ExportOnePreq();
 
     // DATE_SENT of the current request (0 when Null). Setting it writes the request at once.
+    // A failed write leaves the value as it was.
     DateTime DateSent() const;
     void SetDateSent(DateTime Value);
+    // The same write through the caller's statement, whose transaction the caller commits and
+    // then calls UpdateCommitted.
+    void SetDateSentIn(fb::Statement *Q, DateTime Value);
 
     // Today's open request of the three (storage 0 = none) becomes the current one; false and
     // no current request when there is none.
@@ -164,4 +170,5 @@ private:
     fb::Statement *FAddToLine = nullptr;
     fb::Statement *FInsertLine = nullptr;
     fb::Statement *lineStatement(fb::Statement *&q, const char *sql);
+    void setDateSent(DateTime Value, const std::function<void()> &write);
 };

@@ -720,7 +720,7 @@ Variant TzvRefElement::insertRow(const QString &table, const std::vector<TVarFie
     return id;
 }
 
-void TzvRefElement::updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID)
+void TzvRefElement::updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID, fb::Statement *q)
 {
     const QStringList columns = writableColumns(table);
     QStringList names, pairs;
@@ -736,7 +736,6 @@ void TzvRefElement::updateRow(const QString &table, const std::vector<TVarField>
         return;
     const QString sql = QStringLiteral("update ") + checkedTable(table) + QStringLiteral(" set ") + pairs.join(QLatin1Char(','))
                         + QStringLiteral(" where id = :__PARAM_OLD_ID");
-    fb::Statement *q = QueryWrite();
     q->SetSQL(sql);
     for (int i = 0; i < names.size(); ++i)
         q->SetParam(names[i], params[size_t(i)]);
@@ -792,10 +791,10 @@ void TzvRefElement::doUpdate()
         // Merge first, then the values go onto the surviving record, in the same transaction.
         JoinIDs(newID, oldID);
         FID = newID;
-        updateRow(TableName(), FValues, newID);
+        updateRow(TableName(), FValues, newID, QueryWrite());
         return;
     }
-    updateRow(TableName(), FValues, oldID.isEmpty() ? newID : oldID);
+    updateRow(TableName(), FValues, oldID.isEmpty() ? newID : oldID, QueryWrite());
 }
 
 void TzvRefElement::Update()
@@ -820,6 +819,21 @@ void TzvRefElement::Update()
         FValues = before;
         throw;
     }
+    UpdateCommitted();
+}
+
+void TzvRefElement::UpdateIn(fb::Statement *q)
+{
+    if (ValueExists(QStringLiteral("NAME")) && AsString(QStringLiteral("NAME")).isEmpty())
+        throw Exception(NoNameText);
+    if (FID.isEmpty() || AsString(QStringLiteral("ID")).trimmed() != FID)
+        throw Exception(FID.isEmpty() ? DetailNeedsIDText : DetailKeepsIDText);
+    FLastOpKind = lokUnknown;
+    updateRow(TableName(), FValues, FID, q);
+}
+
+void TzvRefElement::UpdateCommitted()
+{
     FLastOpKind = lokUpdate;
     SetID(AsString(QStringLiteral("ID")));
     afterWrite(false);
@@ -871,7 +885,7 @@ void TzvRefElement::UpdateDetail()
         throw Exception(DetailKeepsIDText);
     {
         fb::WorkScope scope(WriteTransaction());
-        updateRow(TableNameDetail(), FValuesDetail, FIDDetail);
+        updateRow(TableNameDetail(), FValuesDetail, FIDDetail, QueryWrite());
         OnAfterUpdateDetail();
         scope.Commit();
     }

@@ -319,6 +319,11 @@ public:
     bool Locate(const QString &ParamNames, const Variant &ParamValues);
     void Insert();
     void Update();
+    // Update's write of an existing record (its ID kept) through the caller's statement, whose
+    // transaction the caller commits; then UpdateCommitted reads the record again and tells the
+    // owners, as Update does after its own commit. OnAfterUpdate is not called here.
+    void UpdateIn(fb::Statement *q);
+    void UpdateCommitted();
     void Delete(const QString &ID = QString());
     void InsertDetail();
     void UpdateDetail();
@@ -409,7 +414,7 @@ private:
     // The record's read as last built, with the table and book text it was built from.
     QString FValuesSQL, FValuesSQLTable, FValuesSQLFrom;
     Variant insertRow(const QString &table, const std::vector<TVarField> &values);
-    void updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID);
+    void updateRow(const QString &table, const std::vector<TVarField> &values, const QString &oldID, fb::Statement *q);
     void doUpdate();
     void afterWrite(bool detail);
     // The edit-form loop of the four edit dialogs: the form of the class, filled once; every OK

@@ -466,6 +466,41 @@ TEST_F(core_DM, NamedLockTakenAgainStillExcludes)
     }
 }
 
+// What is written in a held lock's transaction is stored by UnLockparamCommitting, seen by the
+// other workstation no earlier; a commit that fails raises, stores nothing and still frees the lock.
+TEST_F(core_DM, WorkInALocksTransactionIsStoredByItsRelease)
+{
+    TDM *a = Connected();
+    TDM *b = Connected();
+    const QString name = QStringLiteral("ExportOnePreq");
+    EXPECT_EQ(a->LockStatement(name), nullptr);
+    a->UnLockparamCommitting(name); // not held: nothing
+    a->ExecSQL(QStringLiteral("create trigger lockers_test_commit on transaction commit as declare z integer = 0; begin "
+                              "if (exists(select 1 from lockers where name = 'refused')) then z = 1 / z; end"));
+    a->Connect(true); // the new database trigger is loaded on connecting
+    for (const char *written : {"stored", "refused"}) {
+        SCOPED_TRACE(written);
+        const QString count = QStringLiteral("select count(*) from lockers where name = '%1'").arg(QLatin1String(written));
+        ASSERT_TRUE(a->LockParam(name));
+        fb::Statement *q = a->LockStatement(name);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(a->LockStatement(name), q);
+        q->SetSQL(QStringLiteral("insert into lockers (name) values ('%1')").arg(QLatin1String(written)));
+        q->Execute();
+        EXPECT_EQ(b->QueryValue(count).toInt(), 0) << "not before the release";
+        const bool refused = QLatin1String(written) == QLatin1String("refused");
+        if (refused)
+            EXPECT_ANY_THROW(a->UnLockparamCommitting(name));
+        else
+            a->UnLockparamCommitting(name);
+        EXPECT_FALSE(a->LockHeld(name));
+        EXPECT_EQ(b->QueryValue(count).toInt(), refused ? 0 : 1);
+        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
+        b->UnLockparam(name, false);
+    }
+    a->ExecSQL(QStringLiteral("drop trigger lockers_test_commit"));
+}
+
 TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
 {
     TDM *dm = Connected();

@@ -23,6 +23,42 @@ protected:
         GetAppIniFile()->EraseSection(QStringLiteral("internet"));
         PReqTest::TearDown();
     }
+    // Whether another workstation could take the sending lock now (tried and let go at once).
+    bool LockFree()
+    {
+        fb::Transaction other(nullptr, db());
+        other.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+        other.StartTransaction();
+        const QString refusal =
+            Refusal([&] { fb::QueryValue(&other, QStringLiteral("select id from lockers where name = 'ExportOnePreq' with lock"), {}); });
+        other.Rollback();
+        return refusal.isEmpty();
+    }
+    // What another workstation sees of the request: "sent" or "unsent", and the sending lock.
+    QString Seen(qint64 preq)
+    {
+        return QStringLiteral("%1, lock %2").arg(DateSent(preq).isNull() ? "unsent" : "sent", LockFree() ? "free" : "held");
+    }
+};
+
+// The request list owning the element, as the request window does: its reload after a write
+// notes what another workstation sees at that moment.
+class ReloadingList : public QObject, public IzvRefControlInterface
+{
+public:
+    std::function<void()> OnOpen;
+    QString GetID() override { return {}; }
+    void SetID(const QString &) override {}
+    qint64 GetIDInt() override { return 0; }
+    void SetIDInt(qint64) override {}
+    void Open() override { OnOpen(); }
+    bool FindRec(const QString &) override { return true; }
+    void CheckSetIDEvent() override {}
+    QString GetElementClassName() override { return QString::fromLatin1(tp2RefElementPReq::staticMetaObject.className()); }
+    qint64 GetMultiSelectIDCount() override { return 0; }
+    QString GetMultiSelectID(qint64) override { return {}; }
+    QString GetFilterString() override { return {}; }
+    void SetFilterString(const QString &) override {}
 };
 
 } // namespace
@@ -127,6 +163,80 @@ TEST_F(purchasing_PReqExport, SecondScriptRunsAfterTheSentDate)
     FDM->Ini()->SetExportOutPreqAdvFilename(Script(QStringLiteral("bad.pas"), QStringLiteral("begin raise Exception.Create('x'); end.")));
     EXPECT_NE(Export(other), QString());
     EXPECT_FALSE(DateSent(other).isNull());
+}
+
+// When the sent date becomes visible to other workstations: at the latest when the lock is free
+// again, before the list reloads and, with a second script, before that script runs (it reads the
+// date through another connection). Written once, and read back by the element.
+TEST_F(purchasing_PReqExport, TheSentDateIsStoredOnceAndSeenByTheListAndOtherWorkstations)
+{
+    Target(QStringLiteral("orgs"), A, QStringLiteral("a@x.ru"), MarkerScript(QStringLiteral("first.pas"), QStringLiteral("first")));
+    const QString second =
+        Script(QStringLiteral("second.pas"),
+               QStringLiteral("var sl: TStringList;\nbegin\n  sl := TStringList.Create; sl.LoadFromFile('%1');\n"
+                              "  sl.Add('second;' + DBQueryValue('select trim(iif(date_sent is null, ''unsent'', ''sent'')) from out_preq "
+                              "where id = :id', [VARID]));\n  sl.SaveToFile('%1'); sl.Free;\nend.")
+                   .arg(Out()));
+    const struct
+    {
+        const char *what;
+        bool second;
+        QString reload;
+        QStringList out;
+    } cases[] = {
+        {"nothing after the sent date", false, QStringLiteral("sent, lock free"), {QStringLiteral("first;a@x.ru")}},
+        {"a second script", true, QStringLiteral("sent, lock held"), {QStringLiteral("first;a@x.ru"), QStringLiteral("second;sent")}},
+    };
+    const QString logs = QStringLiteral("select count(*) from out_preq_logs where old_id = :id");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FDM->Ini()->SetExportOutPreqAdvFilename(c.second ? second : QString());
+        QFile::remove(Out());
+        const qint64 preq = Preq(A, HA, true);
+        const int before = Value(logs, {preq}).toInt();
+        ReloadingList list;
+        QStringList reloads;
+        list.OnOpen = [&] { reloads << Seen(preq); };
+        tp2RefElementPReq e(&list);
+        e.SetIDInt(preq);
+        EXPECT_EQ(Refusal([&] { e.ExportOnePreq(); }), QString());
+        EXPECT_EQ(reloads, QStringList{c.reload});
+        EXPECT_EQ(OutLines(), c.out);
+        EXPECT_EQ(Seen(preq), QStringLiteral("sent, lock free"));
+        EXPECT_EQ(DateSent(preq).toDateTime(), Now());
+        EXPECT_EQ(e.DateSent(), Now()) << "the element reads the request back";
+        EXPECT_EQ(Value(logs, {preq}).toInt(), before + 1) << "written once";
+    }
+}
+
+// A sent date whose commit fails is reported, not lost silently: the request stays unsent in the
+// database and in the element, nothing runs after it, the lock is free, and the next attempt
+// goes through.
+TEST_F(purchasing_PReqExport, ASentDateThatCannotBeCommittedLeavesTheRequestUnsent)
+{
+    Target(QStringLiteral("orgs"), A, QStringLiteral("a@x.ru"), MarkerScript(QStringLiteral("first.pas"), QStringLiteral("first")));
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "a second script" : "nothing after the sent date");
+        FDM->Ini()->SetExportOutPreqAdvFilename(second ? MarkerScript(QStringLiteral("second.pas"), QStringLiteral("second")) : QString());
+        const qint64 preq = Preq(A, HA, true);
+        // Every commit that would store this request's sent date fails (the program connects again
+        // to load the database's new trigger).
+        Exec(QStringLiteral("create trigger out_preq_test_commit on transaction commit as declare z integer = 0; begin "
+                            "if (exists(select 1 from out_preq where id = %1 and date_sent is not null)) then z = 1 / z; end")
+                 .arg(preq));
+        FDM->Connect(true);
+        QFile::remove(Out());
+        tp2RefElementPReq e;
+        e.SetIDInt(preq);
+        EXPECT_NE(Refusal([&] { e.ExportOnePreq(); }), QString());
+        EXPECT_EQ(Seen(preq), QStringLiteral("unsent, lock free"));
+        EXPECT_EQ(e.DateSent(), DateTime(0));
+        EXPECT_EQ(OutLines(), QStringList{QStringLiteral("first;a@x.ru")});
+        Exec(QStringLiteral("drop trigger out_preq_test_commit"));
+        FDM->Connect(true);
+        EXPECT_EQ(Refusal([&] { e.ExportOnePreq(); }), QString());
+        EXPECT_EQ(Seen(preq), QStringLiteral("sent, lock free"));
+    }
 }
 
 TEST_F(purchasing_PReqExport, AllUnsentRequests)
