@@ -1,4 +1,5 @@
 #include "zvRefElementUnit.h"
+#include "zvRefElementReads.h"
 
 #include "DataModule.h"
 #include "FibHelpers.h"
@@ -14,6 +15,9 @@
 #include <cmath>
 #include <limits>
 
+using refelement::checkedTable;
+using refelement::CloseCursor;
+
 namespace {
 
 const QString NoNameText = QStringLiteral("Не введено наименование");
@@ -22,14 +26,10 @@ const QString IsValidIDPrefix = QStringLiteral("Ошибка в IsValidID: ");
 const QString NoDeleteIDText = QStringLiteral("Не указан ID для удаления");
 const QString DetailNeedsIDText = QStringLiteral("Данная процедура предполагает изменение существующего кода");
 const QString DetailKeepsIDText = QStringLiteral("Данная процедура НЕ предполагает изменение существующего кода");
-const QString JoinMissingText = QStringLiteral("Не найден один из объединяемых кодов");
-const QString JoinNoProcText = QStringLiteral("Функция объединения кодов не реализована для данного типа справочников");
 const QString LocateNoNamesText = QStringLiteral("Недостаточно параметров");
 const QString LocateMismatchText = QStringLiteral("Несовпадение наборов параметров");
 const QString NoDatabaseText = QStringLiteral("Нет подключения к базе данных для справочника");
 
-const QString JoinProcExistsSQL = QStringLiteral("select * from RDB$PROCEDURES where upper(RDB$PROCEDURE_NAME)=:PROC_NAME");
-const QString RelationExistsSQL = QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NAME");
 
 std::shared_ptr<IRefDialogHost> &hostSlot()
 {
@@ -119,13 +119,6 @@ qint64 idToInt(const QString &id)
     return ok ? v : 0;
 }
 
-// A table name of a book: a plain identifier (it is spliced into SQL text).
-QString checkedTable(const QString &name)
-{
-    fib::CheckIdentifier(name, QStringLiteral("таблицы"));
-    return name;
-}
-
 // The filter lines of a statement ("and " before each macro unless first is set) and the
 // macros' texts.
 QString filterLines(const std::vector<TFilterParam> &filters, bool andBeforeFirst, sqltext::MacroValues &macros)
@@ -162,13 +155,6 @@ QString filterOf(const std::vector<TFilterParam> &filters, const QString &name)
             return f.Value;
     return QString();
 }
-
-// Frees a statement's cursor when a read is done, whatever happened.
-struct CloseCursor
-{
-    fb::Statement *q;
-    ~CloseCursor() { q->Close(fb::EndAction::StayIn); }
-};
 
 } // namespace
 
@@ -928,73 +914,4 @@ void TzvRefElement::DeleteAllDetail()
     q->Execute();
     q->Close(fb::EndAction::StayIn);
     scope.Commit();
-}
-
-// ---------------------------------------------------------------- merging codes
-
-QString TzvRefElement::GetJoinProcName()
-{
-    const QString name = (QStringLiteral("CHANGE_ID_") + TableName()).toUpper().left(31);
-    fb::Statement *q = reader();
-    CloseCursor done{q};
-    q->SetSQL(JoinProcExistsSQL);
-    q->SetParam(QStringLiteral("PROC_NAME"), Variant(name));
-    q->Execute();
-    return q->HasRow() ? name : QString();
-}
-
-void TzvRefElement::JoinIDs(const QString &ID1New, const QString &ID2)
-{
-    if (!IsValidID(ID1New) || !IsValidID(ID2))
-        throw Exception(JoinMissingText);
-    const QString proc = GetJoinProcName();
-    if (proc.isEmpty())
-        throw Exception(JoinNoProcText);
-    fib::CheckIdentifier(proc, QStringLiteral("процедуры"));
-    fb::WorkScope scope(WriteTransaction());
-    fb::Statement *q = QueryWrite();
-    q->SetSQL(QStringLiteral("execute procedure ") + proc + QStringLiteral(" :ID2, :ID1new"));
-    q->SetParam(QStringLiteral("ID1new"), Variant(ID1New));
-    q->SetParam(QStringLiteral("ID2"), Variant(ID2));
-    q->Execute();
-    q->Close(fb::EndAction::StayIn);
-    scope.Commit();
-}
-
-void TzvRefElement::JoinWithID(const QString &ID)
-{
-    JoinIDs(ID, FID);
-    SetID(ID);
-}
-
-qint64 TzvRefElement::Zentar_IDInt()
-{
-    const qint64 id = IDInt();
-    if (id == 0)
-        return 0;
-    const QString table = checkedTable(TableName());
-    // The price exchange's code table may not exist in this database.
-    if (!HasCodesTable())
-        return 0;
-    fb::Statement *q = reader();
-    CloseCursor done{q};
-    q->SetSQL(QStringLiteral("select c.id_") + table + QStringLiteral("_zentar from ") + table + QStringLiteral(" a, ") + table
-              + QStringLiteral("_codes c  where a.id = c.id and a.id = :p_ID"));
-    q->SetParam(QStringLiteral("p_ID"), Variant(id));
-    q->Execute();
-    if (!q->HasRow())
-        return 0;
-    const Variant v = q->Value(0);
-    return v.isNullOrEmpty() ? 0 : v.toInt64();
-}
-
-bool TzvRefElement::HasCodesTable()
-{
-    const QString table = checkedTable(TableName());
-    fb::Statement *q = reader();
-    CloseCursor done{q};
-    q->SetSQL(RelationExistsSQL);
-    q->SetParam(QStringLiteral("NAME"), Variant((table + QStringLiteral("_codes")).toUpper()));
-    q->Execute();
-    return q->HasRow();
 }
