@@ -146,6 +146,8 @@ TEST_F(PriceReload, ReloadStoresWhatStagingEveryRowStores)
         {"a line dropped and one added", withLine(kBase, 2, QStringLiteral("A5;Валидол;;20;15;10;1")), {}, 5},
         {"the two equal lines in the other order", withLine(withLine(kBase, 4, kBase[5]), 5, kBase[4]), {}, 4},
         {"a third equal line", kBase + QStringList{kBase[5]}, {}, 5},
+        {"one of the two equal lines dropped", kBase.mid(0, 4) + kBase.mid(5), {}, 3},
+        {"a line doubled", kBase + QStringList{kBase[0]}, {}, 6},
         {"blanks around the texts", withLine(kBase, 0, QStringLiteral(" A1 ; Аспирин 500 ;Байер ;110,50;90;10;5")), {}, 4},
         {"another case of the name", withLine(kBase, 0, QStringLiteral("A1;АСПИРИН 500;Байер;110,50;90;10;5")), {}, 5},
         {"producer changed", withLine(kBase, 0, QStringLiteral("A1;Аспирин 500;Bayer;110,50;90;10;5")), {}, 5},
