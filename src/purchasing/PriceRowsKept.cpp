@@ -3,38 +3,28 @@
 #include "FbClient.h"
 #include "FbStatement.h"
 
+#include <QDate>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // The stored rows with what the merge compares, the exchange rate split into its whole part
-// and its five decimals, the shelf life as the server's day number, and whether the stored
-// hash is the one the merge computes from the row's own values (the columns have the types of
-// the merge's variables, so the same values give the same text to hash).
+// and its five decimals, the shelf life as the server's day number, and the stored hash.
 const char *const kReadStored =
     "select r.id, r.id_prices_headers, r.code, r.name_original, r.name_producer_original, r.name_country_original, "
     "r.code_goods, r.code_producer, r.code_country, r.barcode, r.seria, r.mnn, r.units, r.gtin, r.comments, "
     "datediff(day from date '1858-11-17' to r.shelf_life), r.min_amount, r.place_cap, r.price, r.price_first, "
     "r.price_rtl, cast(trunc(r.ex_rate) as bigint), cast((r.ex_rate - trunc(r.ex_rate)) * 100000 as integer), "
     "r.price_registry, r.nds, r.isliveneed, r.ismarking, g.balance, g.balance_dnmr, "
-    // The merge's content hash, written as the merge writes it, over the stored values.
-    "iif(r.hashcode = hash(coalesce(r.name_original, '1') || ':' || coalesce(r.name_producer_original, '2') || ':' "
-    "|| coalesce(r.name_country_original, '3') || ':' || coalesce(r.code_goods, '4') || ':' || coalesce(r.code_producer, '5') "
-    "|| ':' || coalesce(r.code_country, '6') || ':' || coalesce(r.code, '8') || ':' "
-    "|| coalesce(cast(r.price_first as varchar(40)), '9') || ':' || coalesce(cast(r.nds as varchar(10)), '11') || ':' "
-    "|| coalesce(cast(r.shelf_life as varchar(20)), '12') || ':' || coalesce(cast(r.ex_rate as varchar(40)), '13') || ':' "
-    "|| coalesce(r.units, '14') || ':' || coalesce(cast(r.min_amount as varchar(20)), '15') || ':' "
-    "|| coalesce(cast(r.place_cap as varchar(20)), '16') || ':' || coalesce(cast(r.isliveneed as varchar(10)), '17') || ':' "
-    "|| coalesce(cast(r.price_registry as varchar(40)), '18') || ':' || coalesce(r.barcode, '19') || ':' "
-    "|| coalesce(r.seria, '20') || ':' || coalesce(r.mnn, '21') || ':' || coalesce(r.gtin, '23') || ':' "
-    "|| coalesce(r.comments, '24')), 1, 0) "
+    "r.hashcode "
     "from prices_rows r left join prices_rows_registries g on g.id = r.id where r.id_prices_headers in (";
 
 // Positions in a stored row's values (after ID and header).
 enum Col {
     cCode, cNameGoods, cNameProducer, cNameCountry, cCodeGoods, cCodeProducer, cCodeCountry, cBarcode, cSeria, cMnn,
     cUnits, cGtin, cComments, cShelfLife, cMinAmount, cPlaceCap, cPrice, cPriceFirst, cPriceRtl, cExRateWhole,
-    cExRateFraction, cRegistry, cNds, cLiveneed, cMarking, cBalance, cBalanceDnmr, cHashOk, cCount
+    cExRateFraction, cRegistry, cNds, cLiveneed, cMarking, cBalance, cBalanceDnmr, cHash, cCount
 };
 
 bool isBlank(QChar c) { return c == QLatin1Char(' '); }
@@ -88,6 +78,95 @@ bool sameWhole(const Variant &stored, const Variant &staged)
 // A stored NUMERIC(15,4) against a bound value in ten-thousandths; Null is never equal.
 bool sameMoney(const Variant &stored, qint64 staged) { return !stored.isNullOrEmpty() && stored.toCurrency().raw() == staged; }
 
+// The server's HASH of a text: the 64-bit ELF hash of its UTF-8 bytes (an arithmetic shift,
+// as on the server's signed 64-bit value).
+qint64 serverHash(const QByteArray &bytes)
+{
+    quint64 h = 0;
+    for (const char c : bytes) {
+        h = (h << 4) + quint64(uchar(c));
+        const quint64 top = h & 0xF000000000000000ULL;
+        if (top)
+            h ^= quint64(qint64(top) >> 56);
+        h &= ~top;
+    }
+    return qint64(h);
+}
+
+// A scaled whole number as the server casts a NUMERIC of that scale to text ("-0.5000").
+QByteArray decimalText(qint64 raw, int scale)
+{
+    if (raw == std::numeric_limits<qint64>::min())
+        return QByteArray(); // never the text the server writes: the hash will not agree
+    const quint64 m = quint64(raw < 0 ? -raw : raw);
+    quint64 div = 1;
+    for (int i = 0; i < scale; ++i)
+        div *= 10;
+    QByteArray frac = QByteArray::number(m % div);
+    frac.prepend(QByteArray(scale - frac.size(), '0'));
+    return (raw < 0 ? QByteArray("-") : QByteArray()) + QByteArray::number(m / div) + '.' + frac;
+}
+
+// The merge's content hash computed from a stored row's values, true when it is the stored
+// hash: the formula of LOAD_PRICE_FROM_PRICES over values of its variables' types. A text
+// written differently from the server's can only make a row unkept, never kept wrongly.
+bool hashIsTheMerges(const std::vector<Variant> &v)
+{
+    if (v[cHash].isNullOrEmpty())
+        return false;
+    QByteArray t;
+    t.reserve(512);
+    auto part = [&t](const QByteArray &value, const char *whenNull, bool isNull, bool first = false) {
+        if (!first)
+            t += ':';
+        t += isNull ? QByteArray(whenNull) : value;
+    };
+    auto text = [&](Col c, const char *whenNull, bool first = false) {
+        part(v[c].isNullOrEmpty() ? QByteArray() : v[c].toString().toUtf8(), whenNull, v[c].isNullOrEmpty(), first);
+    };
+    auto whole = [&](Col c, const char *whenNull) {
+        part(v[c].isNullOrEmpty() ? QByteArray() : QByteArray::number(v[c].toInt64()), whenNull, v[c].isNullOrEmpty());
+    };
+    auto money = [&](Col c, const char *whenNull) {
+        part(v[c].isNullOrEmpty() ? QByteArray() : decimalText(v[c].toCurrency().raw(), 4), whenNull, v[c].isNullOrEmpty());
+    };
+    text(cNameGoods, "1", true);
+    text(cNameProducer, "2");
+    text(cNameCountry, "3");
+    text(cCodeGoods, "4");
+    text(cCodeProducer, "5");
+    text(cCodeCountry, "6");
+    text(cCode, "8");
+    money(cPriceFirst, "9");
+    whole(cNds, "11");
+    {
+        const bool null = v[cShelfLife].isNullOrEmpty();
+        const QDate d = null ? QDate() : QDate(1858, 11, 17).addDays(v[cShelfLife].toInt64());
+        if (!null && (!d.isValid() || d.year() < 1 || d.year() > 9999))
+            return false;
+        part(null ? QByteArray() : d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1(), "12", null);
+    }
+    {
+        const bool null = v[cExRateWhole].isNullOrEmpty() || v[cExRateFraction].isNullOrEmpty();
+        qint64 raw = 0;
+        if (!null && (__builtin_mul_overflow(v[cExRateWhole].toInt64(), qint64(100000), &raw)
+                      || __builtin_add_overflow(raw, v[cExRateFraction].toInt64(), &raw)))
+            return false;
+        part(null ? QByteArray() : decimalText(raw, 5), "13", null);
+    }
+    text(cUnits, "14");
+    whole(cMinAmount, "15");
+    whole(cPlaceCap, "16");
+    whole(cLiveneed, "17");
+    money(cRegistry, "18");
+    text(cBarcode, "19");
+    text(cSeria, "20");
+    text(cMnn, "21");
+    text(cGtin, "23");
+    text(cComments, "24");
+    return serverHash(t) == v[cHash].toInt64();
+}
+
 } // namespace
 
 QString TKeptPriceRows::key(qint64 header, const QString &code, const QString &nameGoods, const QString &codeGoods)
@@ -136,8 +215,6 @@ void TKeptPriceRows::CountSource(qint64 header, const QString &code, const QStri
 bool TKeptPriceRows::same(const Stored &s, const StagedPriceRow &r) const
 {
     const std::vector<Variant> &v = s.values;
-    if (v[cHashOk].toInt64() != 1)
-        return false;
     const std::pair<Col, const Variant *> trimmed[] = {
         {cCode, &r.code},         {cNameGoods, &r.nameGoods},       {cNameProducer, &r.nameProducer},
         {cNameCountry, &r.nameCountry}, {cCodeGoods, &r.codeGoods}, {cCodeProducer, &r.codeProducer},
@@ -181,7 +258,7 @@ bool TKeptPriceRows::same(const Stored &s, const StagedPriceRow &r) const
     } else if (!r.quantityNmr.isNullOrEmpty()) {
         return false;
     }
-    return sameWhole(v[cBalance], balance) && v[cBalanceDnmr].isNullOrEmpty();
+    return sameWhole(v[cBalance], balance) && v[cBalanceDnmr].isNullOrEmpty() && hashIsTheMerges(v);
 }
 
 bool TKeptPriceRows::Keep(const StagedPriceRow &r)

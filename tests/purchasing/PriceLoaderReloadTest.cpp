@@ -234,3 +234,57 @@ TEST_F(PriceReload, MergeKeepsTheRowsItIsToldOfAndDeletesTheRest)
     EXPECT_EQ(results.last(), QStringLiteral("Работа завершена/2/2"));
     EXPECT_TRUE(results.contains(QStringLiteral("Изменения: Прошли: 2 Добавлено: 0 Остатки: 0 Цены: 0/2/0"))) << results.join(QLatin1Char('\n')).toStdString();
 }
+
+// Every kind of value the merge hashes, stored by a first load, is recognised on an unchanged
+// reload: nothing is staged again and nothing is written.
+TEST_F(PriceReload, UnchangedRowsOfEveryKindOfValueAreNotStagedAgain)
+{
+    const qint64 h = Header(Supplier());
+    auto l = Loader(h);
+    l->Field_Code_Goods = QStringLiteral("code_goods");
+    l->Field_Code_Producer = QStringLiteral("code_producer");
+    l->Field_Name_country = QStringLiteral("country");
+    l->Field_Code_country = QStringLiteral("code_country");
+    l->Field_SHELF_LIFE = QStringLiteral("shelf_life");
+    l->Field_Ex_Rate = QStringLiteral("ex_rate");
+    l->Field_Units = QStringLiteral("units");
+    l->Field_MIN_AMOUNT = QStringLiteral("min_amount");
+    l->Field_PLACE_CAP = QStringLiteral("place_cap");
+    l->Field_IsLiveneed = QStringLiteral("liveneed");
+    l->Field_IsMarking = QStringLiteral("marking");
+    l->Field_GTIN = QStringLiteral("gtin");
+    l->Field_COMMENTS = QStringLiteral("comments");
+    l->Field_Price_Registry = QStringLiteral("registry");
+    l->Field_Barcode = QStringLiteral("barcode");
+    l->Field_Seria = QStringLiteral("seria");
+    l->Field_MNN = QStringLiteral("mnn");
+    l->SetField_Price_RTL(QStringLiteral("rtl"));
+    const QStringList lines = {
+        kHead + QStringLiteral(";code_goods;code_producer;country;code_country;shelf_life;ex_rate;units;min_amount;place_cap;"
+                               "liveneed;marking;gtin;comments;registry;barcode;seria;mnn;rtl"),
+        QStringLiteral("A1;Аспирин 500;Байер;110,50;90;10;5;G1;P1;Германия;DE;01.02.2027;1;шт;2;20;1;1;04601234567890;"
+                       "Хранить при 25°;99,9999;4601234567890;S-1;Ацетилсалициловая кислота;130,25"),
+        QStringLiteral("A2;Но-шпа;;0,01;0,0001;0;1;;;;;31.12.1999;1,23456;уп.;;;0;0;;;0;;;;0"),
+        QStringLiteral("A3;Цитрамон;;50;-0,5;20;-3;;;;;01.01.1900;0,5;;1;1;нет;да;;;-12,5;;;;1000000"),
+        QStringLiteral("A4;Бинт ;Фарм;7;6;10%;2;000;;Россия;;;;;;;;;;;;;;;")};
+    std::vector<QString> staged;
+    fb::SetTraceHook([&](const QString &sql, const std::vector<Variant> &) {
+        if (sql.startsWith(QStringLiteral("insert into temp_prices")))
+            staged.push_back(sql);
+    });
+    struct Unhook
+    {
+        ~Unhook() { fb::SetTraceHook(nullptr); }
+    } unhook;
+    l->LoadFromTXT(File(QStringLiteral("all.csv"), lines), QStringLiteral(";"));
+    ASSERT_EQ(l->ResultCntAdd(), 4);
+    ASSERT_EQ(staged.size(), 4u);
+    const QStringList ids = Ids(h);
+    staged.clear();
+    l->LoadFromTXT(File(QStringLiteral("all.csv"), lines), QStringLiteral(";"));
+    EXPECT_EQ(staged.size(), 0u);
+    EXPECT_EQ((QStringList{QString::number(l->ResultCnt()), QString::number(l->ResultCntAdd()), QString::number(l->ResultCntDel()),
+                           QString::number(l->ResultCntPrices()), QString::number(l->ResultCntBalances())}),
+              (QStringList{QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(Ids(h), ids);
+}
