@@ -202,7 +202,10 @@ BEGIN
         SUSPEND;
       END
     END
-  ELSE IF (EXISTS (SELECT 1 FROM TEMP_IDS O WHERE O.TAGVALUE = 'PRICES_ROWS_OPEN')) THEN
+  -- Open rows that nothing matched are deleted with the rows above KEPT_TO; when every open
+  -- row was matched, only the rows above KEPT_TO need a look.
+  ELSE IF (EXISTS (SELECT 1 FROM TEMP_IDS O WHERE O.TAGVALUE = 'PRICES_ROWS_OPEN'
+      AND NOT EXISTS (SELECT 1 FROM TEMP_IDS_IDX X WHERE X.ID = O.ID))) THEN
     FOR SELECT R.ID FROM (SELECT DISTINCT ID FROM TEMP_IDS WHERE TAGVALUE IS NULL) T
           JOIN PRICES_ROWS R ON R.ID_PRICES_HEADERS = T.ID
         WHERE (R.ID > :KEPT_TO
