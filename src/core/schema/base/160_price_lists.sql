@@ -1,5 +1,5 @@
 /* Supplier price lists: the rows' quantities, deletion copies and logs, the staging table of
-   the loader with its merge, the outside catalogue and the glossaries the registration reads,
+   the loader (its merge is in 161_price_merge.sql), the outside catalogue and the glossaries the registration reads,
    the name normalisers and the lookups of goods and producers.
    PRICES_HEADERS, PRICES_HEADERS_UPD and PRICES_ROWS are defined in 020_references.sql.
 
