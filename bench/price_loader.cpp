@@ -6,7 +6,8 @@
 // prepared insert of every parsed line into PRICES_ROWS in one transaction (rolled back), for
 // the reload one select of the stored rows' content. The ratios are printed (targets: first
 // load at most 5 x the bare parse plus the bulk insert, unchanged reload at most 3 x the bare
-// parse plus the comparison query).
+// parse plus the comparison query). After each load the stored rows are checked against the
+// file, and a reload must keep every row's ID; a difference makes the exit code 1.
 #include "Codepage.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -24,8 +25,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -186,6 +189,37 @@ Took bareCompare(fb::Database *db, qint64 header, int *rows)
     return best;
 }
 
+// What the list holds after a load, against the file it loaded (read by the bare parse): one
+// row per line with the line's code, price, retail price and quantity (a quantity of 0 may be
+// stored as none), and on a reload the IDs of the load before. ids receives the list's IDs.
+bool storedAgrees(fb::Database *db, qint64 header, const QString &path, const QStringList &before, QStringList *ids)
+{
+    MemDataSet ds;
+    ReadTXT(&ds, path, QStringLiteral(";"));
+    auto cents = [](Field *f) { return qint64(std::llround(f->AsString().replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 10000)); };
+    QHash<QString, QString> expected;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        expected.insert(ds.Fields(0)->AsString(), QStringLiteral("%1|%2|%3").arg(cents(ds.Fields(6))).arg(cents(ds.Fields(18))).arg(ds.Fields(11)->AsString().toLongLong()));
+    QObject holder;
+    fb::Transaction *tr = uib::NewUIBTransaction(&holder, db, false);
+    tr->StartTransaction();
+    auto q = bareStatement(tr, "select r.code, r.price, r.price_rtl, coalesce(g.balance, 0), r.id from prices_rows r "
+                               "left join prices_rows_registries g on g.id = r.id where r.id_prices_headers = ? order by r.id");
+    q->SetParam(0, header);
+    int rows = 0, wrong = 0;
+    ids->clear();
+    for (q->Execute(); !q->Eof(); q->Next()) {
+        ++rows;
+        const QString got = QStringLiteral("%1|%2|%3").arg(q->Value(1).toCurrency().raw()).arg(q->Value(2).toCurrency().raw()).arg(q->Value(3).toInt64());
+        if (expected.value(q->Value(0).toString()) != got)
+            ++wrong;
+        *ids << q->Value(4).toString();
+    }
+    q.reset();
+    tr->Commit();
+    return rows == expected.size() && wrong == 0 && (before.isEmpty() || before == *ids);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,6 +303,8 @@ int main(int argc, char **argv)
         int bare; // 1: the bulk insert, 2: the comparison query, 0: none
     };
     const Phase phases[] = {{"first load", file, 5, 1}, {"unchanged reload", file, 3, 2}, {"10% prices changed", changed, 0, 0}};
+    QStringList ids;
+    bool agreed = true;
     for (const Phase &p : phases) {
         const Took parse = bareParse(p.path);
         int compared = 0;
@@ -281,6 +317,11 @@ int main(int argc, char **argv)
                     took.cpu / parse.cpu, p.target > 0 ? (ratio <= p.target ? "  within target" : "  ABOVE TARGET") : "",
                     l.ResultCntAdd(), l.ResultCntPrices(), l.ResultCntDel(),
                     p.bare == 2 ? qPrintable(QStringLiteral(", compared %1").arg(compared)) : "");
+        const QStringList before = ids;
+        const bool agrees = storedAgrees(fdb, header, p.path, p.bare == 1 ? QStringList() : before, &ids);
+        std::printf("%-20s stored rows agree with the file%s: %s\n", p.what, p.bare == 1 ? "" : " and keep their IDs",
+                    agrees ? "yes" : "NO");
+        agreed = agreed && agrees;
         std::fflush(stdout);
     }
     const qint64 registered = uib::UIBQueryValueDB(QStringLiteral("select count(*) from prices_rows where id_goods is not null"), {}, fdb).toInt64();
@@ -295,5 +336,5 @@ int main(int argc, char **argv)
                 qPrintable(sums.at(0).toString()), qPrintable(sums.at(1).toString()), qPrintable(sums.at(2).toString()),
                 qPrintable(sums.at(3).toString()), qPrintable(sums.at(4).toString()), qPrintable(sums.at(5).toString()),
                 qPrintable(sums.at(6).toString()));
-    return 0;
+    return agreed ? 0 : 1;
 }

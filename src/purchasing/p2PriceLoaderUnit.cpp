@@ -5,6 +5,7 @@
 #include "Formatting.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
+#include "PriceRowsKept.h"
 #include "Rounding.h"
 #include "SpreadsheetLoading.h"
 #include "StringList.h"
@@ -35,6 +36,9 @@ const QString kInsertStaging = QStringLiteral(
     ":comments, :price_registry, :barcode, :seria, :MNN, :id_goods_qt, :id_producers_qt, :id_countries_qt)");
 const QString kLockHeader = QStringLiteral("select id from prices_headers where id = :id with lock");
 const QString kMerge = QStringLiteral("select * from load_price_from_prices(50) for update");
+// The merge told about the source rows found stored unchanged and not staged.
+const QString kMergeKept = QStringLiteral("select * from load_price_from_prices(50, :kept, :kept_to) for update");
+const QString kOpenRow = QStringLiteral("insert into temp_ids(id, tagvalue) values (:ID, 'PRICES_ROWS_OPEN')");
 const QString kStamp = QStringLiteral(
     "update or insert into prices_headers_upd(ID,UPDATE_ORG,UPDATE_INTERNAL) values (:ID,:UPDATE_ORG,:UPDATE_INTERNAL) "
     "matching(ID)");
@@ -578,6 +582,28 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
             lists.push_back(std::move(s));
         }
 
+        // The goods name a staging row gets from the source row.
+        const auto goodsName = [&row] {
+            QString name = FirstUpperCase(row.nameGoods.text());
+            if (row.formGoods.mapped())
+                name = (name + QLatin1Char(' ') + row.formGoods.text()).trimmed();
+            return name;
+        };
+        // A reload leaves out of the staging the rows that would only confirm a stored row.
+        TKeptPriceRows kept;
+        {
+            std::vector<qint64> headers;
+            for (const ListSlot &l : FLists)
+                headers.push_back(l.ID);
+            kept.Read(tr, headers);
+        }
+        if (kept.HasStored())
+            for (copy.First(); !copy.Eof(); copy.Next()) {
+                const QString name = goodsName(), codeGoods = row.codeGoods.text();
+                for (const ListSources &s : lists)
+                    kept.CountSource(s.id, s.code.text(), name, codeGoods);
+            }
+
         if (wait)
             wait->SetProgressBarPos(0);
         int recNo = 0;
@@ -590,9 +616,7 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
                 const qint64 v = StrToInt64Def(s.text().trimmed(), 0);
                 return v == 0 ? Variant::null() : Variant(v);
             };
-            QString nameGoods = FirstUpperCase(row.nameGoods.text());
-            if (row.formGoods.mapped())
-                nameGoods = (nameGoods + QLatin1Char(' ') + row.formGoods.text()).trimmed();
+            const QString nameGoods = goodsName();
             const Variant codeCountry = check.text(loaderTextOrNull(row.codeCountry.text()), row.codeCountry, kCodeWidth);
             const Variant nameCountry = check.text(loaderTextOrNull(FirstUpperCase(row.nameCountry.text())), row.nameCountry, kNameWidth);
             const Variant codeProducer = check.text(loaderTextOrNull(FirstUpperCase(row.codeProducer.text())), row.codeProducer, kCodeWidth);
@@ -686,6 +710,38 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
                                               ? Variant::null()
                                               : Variant(wholeNumber(s.minAmount.text()));
 
+                if (kept.HasStored()) {
+                    StagedPriceRow staged;
+                    staged.header = s.id;
+                    staged.code = code;
+                    staged.nameGoods = nameGoodsV;
+                    staged.nameProducer = nameProducer;
+                    staged.nameCountry = nameCountry;
+                    staged.codeGoods = codeGoods;
+                    staged.codeProducer = codeProducer;
+                    staged.codeCountry = codeCountry;
+                    staged.barcode = barcode;
+                    staged.seria = seria;
+                    staged.mnn = mnn;
+                    staged.units = units;
+                    staged.gtin = gtin;
+                    staged.comments = comments;
+                    staged.shelfLife = shelfLife;
+                    staged.minAmount = minAmount;
+                    staged.placeCap = placeCap;
+                    staged.quantity = quantity;
+                    staged.quantityNmr = quantityNmr;
+                    staged.price = price;
+                    staged.priceFirst = priceFirst;
+                    staged.priceRtl = priceRtl;
+                    staged.exRate = exRate;
+                    staged.registry = Currency::fromDouble(registry).raw();
+                    staged.nds = nds;
+                    staged.liveneed = liveneed;
+                    staged.marking = marking;
+                    if (kept.Keep(staged))
+                        continue;
+                }
                 insert.SetParam(p_id_prices_header, QString::number(s.id));
                 insert.SetParam(p_code, code);
                 insert.SetParam(p_name_goods_original, nameGoodsV);
@@ -739,7 +795,19 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
             ids.Execute();
         }
         fb::Statement merge(&holder, tr);
-        merge.SetSQL(kMerge);
+        if (kept.Kept() > 0) {
+            fb::Statement open(&holder, tr);
+            open.SetSQL(kOpenRow);
+            for (const qint64 id : kept.OpenIds()) {
+                open.SetParam(0, id);
+                open.Execute();
+            }
+            merge.SetSQL(kMergeKept);
+            merge.SetParam(QStringLiteral("kept"), kept.Kept());
+            merge.SetParam(QStringLiteral("kept_to"), kept.ReadTo());
+        } else {
+            merge.SetSQL(kMerge);
+        }
         merge.Execute();
         while (!merge.Eof()) {
             FResultString = merge.Value(QStringLiteral("result")).toString();

@@ -7,11 +7,13 @@
 // the retail price and the three quantity mappings are kept per price list (PricesCount lists,
 // CurrentPrice the one the per-list properties address); every other mapping is shared.
 //
-// A load writes one staging row into TEMP_PRICES per source row and price list whose price is
-// not 0, locks the header of the last list (nowait: a list being loaded elsewhere fails at
-// once), lets LOAD_PRICE_FROM_PRICES merge the staging rows into PRICES_ROWS (unchanged rows
+// A load locks the header of the last list (nowait: a list being loaded elsewhere fails at
+// once), writes one staging row into TEMP_PRICES per source row and price list whose price is
+// not 0, lets LOAD_PRICE_FROM_PRICES merge the staging rows into PRICES_ROWS (unchanged rows
 // keep their IDs, prices change in place, vanished rows are archived) and stamps
-// PRICES_HEADERS_UPD, all in one write transaction. Any failure after the lock rolls that
+// PRICES_HEADERS_UPD, all in one write transaction. A reload leaves out of the staging the
+// source rows that would only confirm a stored row and tells the merge of them, with the same
+// result (PriceRowsKept.h). Any failure after the lock rolls that
 // transaction back, so a load is stored whole or not at all, and the lock is released.
 //
 // Every failure of a load is an EPriceLoadError. Failures that belong to one source record

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 724;
+update DB_VARS set DB_VERSION = 725;
