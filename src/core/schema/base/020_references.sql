@@ -460,7 +460,7 @@ END^
 SET TERM ; ^
 
 /* Rows of the price lists. A row's content never changes in place: only its prices, its
-   registration (ID_GOODS … tags, REGDT_EXTERN) and the derived names do (160_price_lists.sql).
+   registration (ID_GOODS … tags, REGDT_EXTERN) and the derived names do (162_price_rows.sql).
    Money is NUMERIC(15,4). HASHCODE is the merge's hash of the content without the prices. */
 CREATE TABLE PRICES_ROWS (
   ID TID NOT NULL,
