@@ -90,10 +90,13 @@ int StringList::IndexOf(const QString &s) const
 
 int StringList::IndexOfName(const QString &name) const
 {
+    // The name part is compared in place: a variable list is searched by name for each value
+    // set, so a copy of every line's name per search adds up.
+    const Qt::CaseSensitivity cs = CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int i = 0; i < Count(); ++i) {
         const QString &t = FItems[i].text;
-        int p = t.indexOf(QLatin1Char('='));
-        if (p >= 0 && compare(t.left(p), name) == 0)
+        const qsizetype p = t.indexOf(QLatin1Char('='));
+        if (p >= 0 && QStringView(t).left(p).compare(name, cs) == 0)
             return i;
     }
     return -1;

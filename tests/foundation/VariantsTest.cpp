@@ -118,6 +118,35 @@ TEST_F(foundation_Variants, VarListObjectsRideInStringLists)
     EXPECT_TRUE(static_cast<TVarListObject *>(list.Objects(1).get())->Value.isNull());
 }
 
+// A line's name is what stands before its first '='; a line without '=' has none. Names are
+// compared whole, in the list's case rule (Cyrillic letters fold as Latin ones do).
+TEST_F(foundation_Variants, LinesAreFoundByTheNameBeforeTheirFirstEqualsSign)
+{
+    const QStringList lines = {QStringLiteral("PRICE=1"),  QStringLiteral("PRICE2=2"),       QStringLiteral("NOEQUALS"),
+                               QStringLiteral("=empty"),   QStringLiteral("A=B=C"),          QStringLiteral("Цена=3"),
+                               QStringLiteral("price=4"),  QStringLiteral(" SPACED =5"),     QStringLiteral("ЁЖ=6")};
+    struct Case
+    {
+        const char *name;
+        int insensitive, sensitive;
+    };
+    const Case cases[] = {
+        {"price", 0, 6},   {"PRICE", 0, 0},  {"PRICE2", 1, 1}, {"PRIC", -1, -1}, {"NOEQUALS", -1, -1},
+        {"", 3, 3},        {"A", 4, 4},      {"A=B", -1, -1},  {"ЦЕНА", 5, -1},  {"цена", 5, -1},
+        {"Цена", 5, 5},    {"SPACED", -1, -1}, {" spaced ", 7, -1}, {"ёж", 8, -1}, {"PRICE=1", -1, -1},
+    };
+    for (const bool sensitive : {false, true}) {
+        StringList list;
+        list.CaseSensitive = sensitive;
+        for (const QString &l : lines)
+            list.Add(l);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sensitive ? " sensitive" : " insensitive"));
+            EXPECT_EQ(list.IndexOfName(QString::fromUtf8(c.name)), sensitive ? c.sensitive : c.insensitive);
+        }
+    }
+}
+
 TEST_F(foundation_Variants, AdditionFollowsThePlatform)
 {
     struct Case { Variant a, b; Variant::Type type; Variant sum; };
