@@ -595,7 +595,7 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
             std::vector<qint64> headers;
             for (const ListSlot &l : FLists)
                 headers.push_back(l.ID);
-            kept.Read(tr, headers);
+            kept.Read(tr, headers, qsizetype(copy.RecordCount()) * qsizetype(FLists.size()));
         }
         if (kept.HasStored())
             for (copy.First(); !copy.Eof(); copy.Next()) {
