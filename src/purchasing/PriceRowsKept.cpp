@@ -208,8 +208,17 @@ bool hashIsTheMerges(const std::vector<Variant> &v)
 
 QString TKeptPriceRows::key(qint64 header, const QString &code, const QString &nameGoods, const QString &codeGoods)
 {
-    return QString::number(header) + QChar(0x1F) + trimTrailingBlanks(code) + QChar(0x1F) + trimTrailingBlanks(nameGoods)
-           + QChar(0x1F) + trimTrailingBlanks(codeGoods);
+    const QString a = trimTrailingBlanks(code), b = trimTrailingBlanks(nameGoods), c = trimTrailingBlanks(codeGoods);
+    QString k;
+    k.reserve(24 + a.size() + b.size() + c.size());
+    k += QString::number(header);
+    k += QChar(0x1F);
+    k += a;
+    k += QChar(0x1F);
+    k += b;
+    k += QChar(0x1F);
+    k += c;
+    return k;
 }
 
 void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &headers, qsizetype sourceRows)
