@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -93,18 +94,36 @@ qint64 serverHash(const QByteArray &bytes)
     return qint64(h);
 }
 
-// A scaled whole number as the server casts a NUMERIC of that scale to text ("-0.5000").
-QByteArray decimalText(qint64 raw, int scale)
+// Appends a scaled whole number as the server casts a NUMERIC of that scale to text
+// ("-0.5000"); false for the one value whose magnitude does not fit.
+bool appendDecimal(QByteArray &out, qint64 raw, int scale)
 {
     if (raw == std::numeric_limits<qint64>::min())
-        return QByteArray(); // never the text the server writes: the hash will not agree
-    const quint64 m = quint64(raw < 0 ? -raw : raw);
-    quint64 div = 1;
-    for (int i = 0; i < scale; ++i)
-        div *= 10;
-    QByteArray frac = QByteArray::number(m % div);
-    frac.prepend(QByteArray(scale - frac.size(), '0'));
-    return (raw < 0 ? QByteArray("-") : QByteArray()) + QByteArray::number(m / div) + '.' + frac;
+        return false;
+    quint64 m = quint64(raw < 0 ? -raw : raw);
+    char buf[32];
+    int pos = sizeof buf;
+    for (int i = 0; i < scale; ++i) {
+        buf[--pos] = char('0' + m % 10);
+        m /= 10;
+    }
+    buf[--pos] = '.';
+    do {
+        buf[--pos] = char('0' + m % 10);
+        m /= 10;
+    } while (m);
+    if (raw < 0)
+        buf[--pos] = '-';
+    out.append(buf + pos, qsizetype(sizeof buf) - pos);
+    return true;
+}
+
+// Appends a date as the server casts it to text: "YYYY-MM-DD", the year in four digits.
+void appendDate(QByteArray &out, const QDate &d)
+{
+    char buf[16];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    out.append(buf, n);
 }
 
 // The merge's content hash computed from a stored row's values, true when it is the stored
@@ -116,19 +135,29 @@ bool hashIsTheMerges(const std::vector<Variant> &v)
         return false;
     QByteArray t;
     t.reserve(512);
-    auto part = [&t](const QByteArray &value, const char *whenNull, bool isNull, bool first = false) {
+    // Each part: the value's text, or the marker the formula puts for Null; ':' between parts.
+    auto text = [&](Col c, const char *whenNull, bool first = false) {
         if (!first)
             t += ':';
-        t += isNull ? QByteArray(whenNull) : value;
-    };
-    auto text = [&](Col c, const char *whenNull, bool first = false) {
-        part(v[c].isNullOrEmpty() ? QByteArray() : v[c].toString().toUtf8(), whenNull, v[c].isNullOrEmpty(), first);
+        if (v[c].isNullOrEmpty())
+            t += whenNull;
+        else
+            t += v[c].toString().toUtf8();
     };
     auto whole = [&](Col c, const char *whenNull) {
-        part(v[c].isNullOrEmpty() ? QByteArray() : QByteArray::number(v[c].toInt64()), whenNull, v[c].isNullOrEmpty());
+        t += ':';
+        if (v[c].isNullOrEmpty())
+            t += whenNull;
+        else
+            t += QByteArray::number(v[c].toInt64());
     };
+    bool fits = true;
     auto money = [&](Col c, const char *whenNull) {
-        part(v[c].isNullOrEmpty() ? QByteArray() : decimalText(v[c].toCurrency().raw(), 4), whenNull, v[c].isNullOrEmpty());
+        t += ':';
+        if (v[c].isNullOrEmpty())
+            t += whenNull;
+        else
+            fits = appendDecimal(t, v[c].toCurrency().raw(), 4) && fits;
     };
     text(cNameGoods, "1", true);
     text(cNameProducer, "2");
@@ -144,7 +173,11 @@ bool hashIsTheMerges(const std::vector<Variant> &v)
         const QDate d = null ? QDate() : QDate(1858, 11, 17).addDays(v[cShelfLife].toInt64());
         if (!null && (!d.isValid() || d.year() < 1 || d.year() > 9999))
             return false;
-        part(null ? QByteArray() : d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1(), "12", null);
+        t += ':';
+        if (null)
+            t += "12";
+        else
+            appendDate(t, d);
     }
     {
         const bool null = v[cExRateWhole].isNullOrEmpty() || v[cExRateFraction].isNullOrEmpty();
@@ -152,7 +185,11 @@ bool hashIsTheMerges(const std::vector<Variant> &v)
         if (!null && (__builtin_mul_overflow(v[cExRateWhole].toInt64(), qint64(100000), &raw)
                       || __builtin_add_overflow(raw, v[cExRateFraction].toInt64(), &raw)))
             return false;
-        part(null ? QByteArray() : decimalText(raw, 5), "13", null);
+        t += ':';
+        if (null)
+            t += "13";
+        else
+            fits = appendDecimal(t, raw, 5) && fits;
     }
     text(cUnits, "14");
     whole(cMinAmount, "15");
@@ -164,22 +201,30 @@ bool hashIsTheMerges(const std::vector<Variant> &v)
     text(cMnn, "21");
     text(cGtin, "23");
     text(cComments, "24");
-    return serverHash(t) == v[cHash].toInt64();
+    return fits && serverHash(t) == v[cHash].toInt64();
 }
 
 } // namespace
 
 QString TKeptPriceRows::key(qint64 header, const QString &code, const QString &nameGoods, const QString &codeGoods)
 {
-    return QString::number(header) + QChar(0x1F) + trimTrailingBlanks(code) + QChar(0x1F) + trimTrailingBlanks(nameGoods)
-           + QChar(0x1F) + trimTrailingBlanks(codeGoods);
+    const QString a = trimTrailingBlanks(code), b = trimTrailingBlanks(nameGoods), c = trimTrailingBlanks(codeGoods);
+    QString k;
+    k.reserve(24 + a.size() + b.size() + c.size());
+    k += QString::number(header);
+    k += QChar(0x1F);
+    k += a;
+    k += QChar(0x1F);
+    k += b;
+    k += QChar(0x1F);
+    k += c;
+    return k;
 }
 
-void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &headers)
+void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &headers, qsizetype sourceRows)
 {
     FRows.clear();
-    FStoredKeys.clear();
-    FSourceKeys.clear();
+    FKeys.clear();
     FKept = 0;
     FReadTo = 0;
     if (headers.empty())
@@ -191,6 +236,10 @@ void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &header
     fb::Statement q(nullptr, tr);
     q.SetSQL(sql);
     for (q.Execute(); !q.Eof(); q.Next()) {
+        if (FRows.empty() && sourceRows > 0) {
+            FRows.reserve(size_t(sourceRows));
+            FKeys.reserve(sourceRows);
+        }
         Stored s;
         s.id = q.Value(0).toInt64();
         const qint64 header = q.Value(1).toInt64();
@@ -199,9 +248,9 @@ void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &header
             s.values.push_back(q.Value(c + 2));
         const QString k = key(header, s.values[cCode].toString(), s.values[cNameGoods].toString(),
                               s.values[cCodeGoods].toString());
-        auto &slot = FStoredKeys[k];
-        ++slot.first;
-        slot.second = int(FRows.size());
+        KeyCount &slot = FKeys[k];
+        ++slot.stored;
+        slot.lastStored = int(FRows.size());
         FReadTo = std::max(FReadTo, s.id);
         FRows.push_back(std::move(s));
     }
@@ -209,7 +258,7 @@ void TKeptPriceRows::Read(fb::Transaction *tr, const std::vector<qint64> &header
 
 void TKeptPriceRows::CountSource(qint64 header, const QString &code, const QString &nameGoods, const QString &codeGoods)
 {
-    ++FSourceKeys[key(header, trimBlanks(code), trimBlanks(nameGoods), trimBlanks(codeGoods))];
+    ++FKeys[key(header, trimBlanks(code), trimBlanks(nameGoods), trimBlanks(codeGoods))].source;
 }
 
 bool TKeptPriceRows::same(const Stored &s, const StagedPriceRow &r) const
@@ -267,12 +316,10 @@ bool TKeptPriceRows::Keep(const StagedPriceRow &r)
         return false;
     const Variant code = trimmedOrNull(r.code), name = trimmedOrNull(r.nameGoods), codeGoods = trimmedOrNull(r.codeGoods);
     const QString k = key(r.header, code.toString(), name.toString(), codeGoods.toString());
-    if (FSourceKeys.value(k) != 1)
+    const auto it = FKeys.constFind(k);
+    if (it == FKeys.constEnd() || it->source != 1 || it->stored != 1)
         return false;
-    const auto it = FStoredKeys.constFind(k);
-    if (it == FStoredKeys.constEnd() || it->first != 1)
-        return false;
-    Stored &s = FRows[size_t(it->second)];
+    Stored &s = FRows[size_t(it->lastStored)];
     if (s.kept || !same(s, r))
         return false;
     s.kept = true;

@@ -43,7 +43,8 @@ class TKeptPriceRows
 {
 public:
     // Reads the stored rows of the headers in tr; nothing is kept while none are stored.
-    void Read(fb::Transaction *tr, const std::vector<qint64> &headers);
+    // sourceRows (the source's rows times its lists) sizes the tables once rows are found.
+    void Read(fb::Transaction *tr, const std::vector<qint64> &headers, qsizetype sourceRows = 0);
     bool HasStored() const { return !FRows.empty(); }
 
     // Counts a source row's key for a list before any row is decided (every row and list of
@@ -69,9 +70,13 @@ private:
     bool same(const Stored &s, const StagedPriceRow &row) const;
 
     std::vector<Stored> FRows;
-    // Per key: the number of stored rows and the index of the last one.
-    QHash<QString, std::pair<int, int>> FStoredKeys;
-    QHash<QString, int> FSourceKeys;
+    // Per key: the number of stored rows, the index of the last one, and the number of
+    // source rows.
+    struct KeyCount
+    {
+        int stored = 0, lastStored = -1, source = 0;
+    };
+    QHash<QString, KeyCount> FKeys;
     int FKept = 0;
     qint64 FReadTo = 0;
 };

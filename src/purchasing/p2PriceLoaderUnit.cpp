@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -595,7 +596,7 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
             std::vector<qint64> headers;
             for (const ListSlot &l : FLists)
                 headers.push_back(l.ID);
-            kept.Read(tr, headers);
+            kept.Read(tr, headers, qsizetype(copy.RecordCount()) * qsizetype(FLists.size()));
         }
         if (kept.HasStored())
             for (copy.First(); !copy.Eof(); copy.Next()) {
@@ -606,6 +607,8 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
 
         if (wait)
             wait->SetProgressBarPos(0);
+        // Shelf lives repeat across a list's rows: each distinct text is read once per load.
+        QHash<QString, DateTime> shelfLifeRead;
         int recNo = 0;
         for (copy.First(); !copy.Eof(); copy.Next()) {
             ++recNo;
@@ -698,7 +701,11 @@ void TPriceLoader::loadCopy(MemDataSet &copy, TMyWait *wait)
 
                 Variant shelfLife = Variant::null();
                 if (s.shelfLife.mapped() && !s.shelfLife.isNull()) {
-                    const DateTime d = StrToDateProtected(s.shelfLife.text());
+                    const QString text = s.shelfLife.text();
+                    auto known = shelfLifeRead.constFind(text);
+                    if (known == shelfLifeRead.constEnd())
+                        known = shelfLifeRead.insert(text, StrToDateProtected(text));
+                    const DateTime d = *known;
                     if (d != 0)
                         shelfLife = Variant::fromDateTime(d);
                 }
