@@ -22,7 +22,7 @@ BEGIN
   ID = GEN_VALUE * CNT + COALESCE(STID, 0);
 END^
 
-/* Name normalisers, all as GET_NORMALIZE_NAME_GOODS (020_references.sql): upper case, "Ё" as
+/* Name normalisers, all as GET_NORMALIZE_NAME_GOODS (022_reference_names.sql): upper case, "Ё" as
    "Е", every character that is no letter or digit a blank, runs of blanks one blank, trimmed;
    an empty or Null result is "-". */
 CREATE PROCEDURE GET_NORMALIZE_NAME (NAME VARCHAR(1000))
