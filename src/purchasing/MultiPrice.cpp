@@ -539,6 +539,9 @@ void TMultiPrice::FillOrderColumns()
     Field *fId = MainDS.FieldByName(QStringLiteral("ID"));
     Field *fPrice = MainDS.FieldByName(QStringLiteral("PRICE"));
     Field *fDisc = MainDS.FieldByName(QStringLiteral("PRICE_DISCOUNT"));
+    // A window follows each row it scrolls to (pictures, the shortage list, which can move the
+    // cursor in turn); this walk is no scrolling of the user's.
+    ControlsDisabler off(&MainDS);
     for (MainDS.First(); !MainDS.Eof(); MainDS.Next()) {
         const auto it = orders.constFind(fId->AsLargeInt());
         const bool had = !MainDS.FieldByName(QStringLiteral("SUMM"))->IsNull();

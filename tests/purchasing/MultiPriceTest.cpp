@@ -391,6 +391,35 @@ TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
     EXPECT_TRUE(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->IsNull());
 }
 
+// The window follows each row it scrolls to (pictures, the shortage list, which may move the
+// cursor back); restoring a saved order walks the rows without setting that off, and every row
+// still gets its quantities.
+TEST_F(purchasing_MultiPrice, ASavedOrderIsRestoredWithoutRunningTheRowsScrollHandlers)
+{
+    auto saved = Model();
+    Collect(*saved, false, false);
+    saved->AddPReqToCDS(false, RA, 2, 0);
+    saved->AddPReqToCDS(false, RB, 4, 0);
+
+    auto m = Model();
+    int jumps = 0;
+    m->MainDS.AfterScroll = [&jumps](DataSet &ds) {
+        if (ds.ControlsDisabled() || ds.RecNo() == 1 || jumps >= 50)
+            return;
+        ++jumps;
+        ds.First();
+    };
+    Collect(*m, true, false);
+    EXPECT_EQ(jumps, 0);
+    m->MainDS.AfterScroll = nullptr;
+    for (const auto &[id, qty] : {std::pair{RA, 2}, std::pair{RB, 4}}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(m->MainDS.Locate(QStringLiteral("ID"), Variant(id)));
+        EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("PREQ_FLD"))->AsInteger(), qty);
+        EXPECT_EQ(m->MainDS.FieldByName(QStringLiteral("SUMM"))->IsNull(), qty == 0);
+    }
+}
+
 TEST_F(purchasing_MultiPrice, ClientFilterKeepsNamesInAnyCaseOrderedAndRejectedRows)
 {
     const qint64 other = Row(HB, QStringLiteral("Бинт стерильный"), 20);

@@ -151,6 +151,9 @@ void TMultiPriceUIForm::MainDSAfterScroll(DataSet &ds)
     // The shortage list follows: by the goods, else by the first word of the name.
     if (FShortage && FShortage->Active() && PanelExtDefectura && PanelExtDefectura->isVisible()) {
         MemDataSet &l = FShortage->CDSExtDefect;
+        // Its own scroll handler sends the list back to the shortage row's offer: not while it
+        // only follows this list (rows of one goods item would send the cursor back to the first).
+        ControlsDisabler off(&l);
         const Field *g = ds.FindField(QStringLiteral("ID_GOODS"));
         if (!(g && !g->IsNull() && l.Locate(QStringLiteral("ID_GOODS"), g->AsVariant()))) {
             const QString word = TShortageList::FirstWord(ds.FieldByName(QStringLiteral("NAME"))->AsString());

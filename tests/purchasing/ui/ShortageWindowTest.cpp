@@ -124,6 +124,47 @@ TEST_F(purchasing_ShortageWindow, PanelReadsAListOrdersItAutomaticallyAndPicksPe
     delete form;
 }
 
+// The shortage list follows the merged list's row; moving by itself, it takes the merged list to
+// the offer of its line. Following must not send the merged list back: on the second offer of a
+// goods item it would jump to the first.
+TEST_F(purchasing_ShortageWindow, TheShortageListFollowsTheMergedListWithoutSendingItBack)
+{
+    Exec(QStringLiteral("insert into goods (name, barcode, code) values ('Аспирин таб 500мг', '111', 'A1')"));
+    Exec(QStringLiteral("insert into goods (name, barcode, code) values ('Бинт стерильный 7x14', '222', 'B1')"));
+    const qint64 r1 = Row(HA, QStringLiteral("Аспирин таб 500мг"), 10, QStringLiteral("111"));
+    const qint64 r2 = Row(HB, QStringLiteral("Аспирин таб 500мг"), 12, QStringLiteral("111"));
+    const qint64 r3 = Row(HA, QStringLiteral("Бинт стерильный 7x14"), 5, QStringLiteral("222"));
+    const QString file = SiblingFile(QStringLiteral("PREQ.CDS"), {{"A1", "Аспирин таб 500мг", 3.0, 11.5, "", "A"},
+                                                                  {"B1", "Бинт стерильный 7x14", 5.0, 6, "", "B"}});
+    auto *form = new TMultiPriceUIForm;
+    form->OpenMultiPrice(false, false);
+    ASSERT_TRUE(form->WaitCollected());
+    form->ActionExtDefectura->trigger();
+    TShortageList *list = form->Shortage();
+    ASSERT_TRUE(list->Active());
+    list->FUseExternalCodes = true;
+    ASSERT_TRUE(list->LoadShortageFile(file));
+    list->FUseExternalCodes = false;
+    form->show(); // the list follows only when its panel is seen
+    MemDataSet &main = form->Model()->MainDS;
+    MemDataSet &lines = list->CDSExtDefect;
+    auto at = [&main] { return main.FieldByName(QStringLiteral("ID"))->AsLargeInt(); };
+    auto line = [&lines] { return lines.FieldByName(QStringLiteral("NAME"))->AsString(); };
+
+    ASSERT_TRUE(main.Locate(QStringLiteral("ID"), Variant(r3)));
+    EXPECT_EQ(line(), QStringLiteral("Бинт стерильный 7x14"));
+    for (qint64 id : {r2, r1, r2}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(main.Locate(QStringLiteral("ID"), Variant(id)));
+        EXPECT_EQ(at(), id);
+        EXPECT_EQ(line(), QStringLiteral("Аспирин таб 500мг"));
+    }
+    // The user's own move in the shortage list still takes the merged list to its offer.
+    ASSERT_TRUE(lines.Locate(QStringLiteral("NAME"), Variant(QStringLiteral("Бинт стерильный 7x14"))));
+    EXPECT_EQ(at(), r3);
+    delete form;
+}
+
 TEST_F(purchasing_ShortageWindow, PickDialogOwnedByAnotherWindowRefusesAndGroupsDialogKeepsTheTicked)
 {
     QWidget other;
