@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace desktoptest;
@@ -332,4 +333,95 @@ TEST(data, ParadoxTableKeyAndWriteThrough)
     EXPECT_TRUE(idx[0].Primary && idx[0].Unique);
     EXPECT_EQ(idx[0].Fields, QStringLiteral("CODE"));
     EXPECT_TRUE(idx[0].Name.isEmpty());
+}
+
+// A Paradox table is written whole from the rows it read. Another program's change since the
+// read would be overwritten by the next post or delete: the write is refused, the file keeps the
+// other change, and after a refresh the same write goes through with both changes kept.
+TEST(data, ParadoxTableNeverWritesOverAnotherProgramsChange)
+{
+    auto open = [](const QString &dir) {
+        auto t = std::make_unique<TTable>();
+        t->TableName = dir + QStringLiteral("/goods.db");
+        t->Open();
+        return t;
+    };
+    auto names = [](TTable &t) {
+        QStringList n;
+        for (t.First(); !t.Eof(); t.Next())
+            n << t.FieldByName("NAME")->AsString();
+        return n.join(',');
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(TTable &)> ours;
+        const char *after; // the file's names once ours went through
+    } cases[] = {
+        {"an edit",
+         [](TTable &t) {
+             t.Last();
+             t.Edit();
+             t.FieldByName("NAME")->SetAsString(QStringLiteral("Бинт"));
+             t.Post();
+         },
+         "Вата,Товар 2,Бинт"},
+        {"an append",
+         [](TTable &t) {
+             t.Append();
+             t.FieldByName("CODE")->SetAsInteger(4);
+             t.FieldByName("NAME")->SetAsString(QStringLiteral("Бинт"));
+             t.Post();
+         },
+         "Вата,Товар 2,Товар 3,Бинт"},
+        {"a delete",
+         [](TTable &t) {
+             t.Last();
+             t.Delete();
+         },
+         "Вата,Товар 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        {
+            TTable t;
+            t.DatabaseName = dir.path();
+            t.TableName = QStringLiteral("goods.db");
+            t.GetFieldDefs().Add(QStringLiteral("CODE"), ftInteger);
+            t.GetFieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
+            t.IndexDefs.push_back({QString(), QStringLiteral("CODE"), QString(), true, true});
+            t.CreateTable();
+            t.Open();
+            for (int i = 1; i <= 3; ++i) {
+                t.Append();
+                t.FieldByName("CODE")->SetAsInteger(i);
+                t.FieldByName("NAME")->SetAsString(QStringLiteral("Товар %1").arg(i));
+                t.Post();
+            }
+        }
+        auto ours = open(dir.path());
+        {
+            auto other = open(dir.path());
+            other->First();
+            other->Edit();
+            other->FieldByName("NAME")->SetAsString(QStringLiteral("Вата"));
+            other->Post();
+        }
+        try {
+            c.ours(*ours);
+            ADD_FAILURE() << "the write went through";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Таблица %1 изменена другой программой: обновите её и повторите изменение")
+                                       .arg(dir.path() + QStringLiteral("/goods.db")));
+        }
+        if (ours->State() != dsBrowse)
+            ours->Cancel();
+        EXPECT_EQ(names(*open(dir.path())), QStringLiteral("Вата,Товар 2,Товар 3"));
+
+        EXPECT_TRUE(ours->RefreshIfChanged());
+        c.ours(*ours);
+        EXPECT_EQ(names(*open(dir.path())), QString::fromUtf8(c.after));
+        EXPECT_FALSE(ours->RefreshIfChanged()) << "its own write is not taken for another's";
+    }
 }

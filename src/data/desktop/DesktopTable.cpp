@@ -310,6 +310,12 @@ void TTable::rewriteParadox(const DataRow *changed, const std::vector<Variant> *
     const QFileInfo fi(FOpenPath);
     const QString tempDir = fi.path() + QStringLiteral("/.~vx") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     writeLocked([&] {
+        // The table is written whole from the rows read: a change another program made since
+        // would be overwritten, so the write is refused until the table is read again.
+        if (FileStamp(FOpenPath) != FStamp) {
+            FChangedElsewhere = true;
+            throw EDatabaseError(QStringLiteral("Таблица %1 изменена другой программой: обновите её и повторите изменение").arg(FOpenPath));
+        }
         if (!QDir().mkdir(tempDir))
             throw EDatabaseError(QStringLiteral("Не удалось создать временную папку ") + tempDir);
         try {
@@ -327,6 +333,7 @@ void TTable::rewriteParadox(const DataRow *changed, const std::vector<Variant> *
             throw;
         }
         QDir(tempDir).removeRecursively();
+        stamp(); // still under the lock: a later change of another program's is not taken for ours
     });
 }
 
@@ -343,7 +350,6 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
             SetDisplayRecord(dr);
         }
         rewriteParadox(row, &values.values(), false);
-        stamp();
         return;
     }
     writeLocked([&] {
@@ -385,15 +391,13 @@ void TTable::InternalDelete(const DataRow &row)
         return;
     if (FOpenType == ttParadox) {
         rewriteParadox(&row, nullptr, true);
-    } else {
-        writeLocked([&] {
-            checkStampBeforeWrite(writer().Handle());
-            writer().SetDeleted(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, true);
-            stampOpen(writer().Handle());
-        });
         return;
     }
-    stamp();
+    writeLocked([&] {
+        checkStampBeforeWrite(writer().Handle());
+        writer().SetDeleted(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, true);
+        stampOpen(writer().Handle());
+    });
 }
 
 quint32 TTable::FileRecNo() const
