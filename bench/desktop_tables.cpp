@@ -4,7 +4,9 @@
 //                               load (prepared inserts in one transaction) and select  <= 1.3 x
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
 //   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
-// Each figure is the best of three runs. Sizes: VEX_BENCH_ROWS overrides the row count.
+// Each figure is the best of three runs; the open and the updates run the two sides in turn over
+// five rounds, the side that goes first alternating, both on the same table file (the spread of
+// the rounds' ratios is printed). Sizes: VEX_BENCH_ROWS overrides the row count.
 #include "Codepage.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
@@ -39,6 +41,36 @@ double best(const std::function<void()> &f)
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     return *std::min_element(times.begin(), times.end());
+}
+
+// The two sides in turn, `rounds` times, the bare side first in the even rounds (an odd count
+// ends with ours): both meet the machine, the disk's write-back and the table's page cache in
+// the same states. Returns the best time of each side and prints the spread of the rounds' ratios.
+std::pair<double, double> inTurn(const std::function<void()> &bare, const std::function<void()> &ours, int rounds = 5)
+{
+    double bestBare = 1e300, bestOurs = 1e300, low = 1e300, high = 0;
+    const auto time = [](const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        double b = 0, o = 0;
+        if (r % 2 == 0) {
+            b = time(bare);
+            o = time(ours);
+        } else {
+            o = time(ours);
+            b = time(bare);
+        }
+        bestBare = std::min(bestBare, b);
+        bestOurs = std::min(bestOurs, o);
+        low = std::min(low, o / b);
+        high = std::max(high, o / b);
+    }
+    std::printf("  %d rounds in turn, ratios %.2f to %.2f\n", rounds, low, high);
+    return {bestBare, bestOurs};
 }
 
 void report(const char *what, double bare, double ours, double limit)
@@ -99,15 +131,16 @@ int main(int argc, char **argv)
 
     // 1. open
     {
-        const double bare = best([&] {
-            MemDataSet m;
-            DbfTable::ReadFile(path, m);
-        });
-        const double ours = best([&] {
-            TTable t;
-            t.TableName = path;
-            t.Open();
-        });
+        const auto [bare, ours] = inTurn(
+            [&] {
+                MemDataSet m;
+                DbfTable::ReadFile(path, m);
+            },
+            [&] {
+                TTable t;
+                t.TableName = path;
+                t.Open();
+            });
         report("TTable open", bare, ours, 1.2);
     }
 
@@ -205,44 +238,53 @@ int main(int argc, char **argv)
         report("TableCopyD to DBF", bare, ours, 1.3);
     }
 
-    // 4. 10,000 in-place updates
+    // 4. 10,000 in-place updates, into the same table file: the bare side writes each of the
+    // records back as it was read before the rounds (all but the deletion mark: more bytes than our
+    // one field)
     {
         const int updates = std::min(10000, rows);
         TTable t;
         t.TableName = path;
         t.Open();
         const DbfTable::Header h = DbfTable::ReadHeader(path);
-        // Each run stores other values, so that every Post has a column to write (a Post that
-        // changes nothing writes nothing).
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QByteArray records(qsizetype(updates) * h.RecordLength, '\0');
+        if (::pread(fd, records.data(), size_t(records.size()), h.HeaderLength) != records.size())
+            std::perror("pread");
+        // Each of our runs stores other values, so that every Post has a column to write (a Post
+        // that changes nothing writes nothing).
         int run = 0;
-        const double ours = best([&] {
-            ++run;
-            t.First();
-            for (int i = 0; i < updates; ++i) {
-                t.Edit();
-                t.Fields(8)->SetAsInteger(run * updates + i);
-                t.Post();
-                t.Next();
-            }
-        });
-        { // the file holds what the last run posted
+        const auto [bare, ours] = inTurn(
+            [&] {
+                for (int i = 0; i < updates; ++i)
+                    if (::pwrite(fd, records.constData() + qsizetype(i) * h.RecordLength + 1, size_t(h.RecordLength - 1),
+                                 h.HeaderLength + qint64(i) * h.RecordLength + 1)
+                        < 0)
+                        std::perror("pwrite");
+            },
+            [&] {
+                ++run;
+                t.First();
+                for (int i = 0; i < updates; ++i) {
+                    t.Edit();
+                    t.Fields(8)->SetAsInteger(run * updates + i);
+                    t.Post();
+                    t.Next();
+                }
+            });
+        ::close(fd);
+        { // the last round ran our side last: the file holds what it posted
             MemDataSet back;
             DbfTable::ReadFile(path, back);
             int wrong = 0;
             back.First();
             for (int i = 0; i < updates; ++i, back.Next())
                 wrong += back.Fields(8)->AsInteger() != run * updates + i;
-            if (wrong)
+            if (wrong) {
                 std::printf("in-place updates: %d rows differ from what was posted\n", wrong);
+                return 1;
+            }
         }
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        const QByteArray rec(h.RecordLength - 1, ' ');
-        const double bare = best([&] {
-            for (int i = 0; i < updates; ++i)
-                if (::pwrite(fd, rec.constData(), size_t(rec.size()), h.HeaderLength + qint64(i) * h.RecordLength + 1) < 0)
-                    std::perror("pwrite");
-        });
-        ::close(fd);
         report("10,000 in-place updates", bare, ours, 1.3);
     }
     return 0;
