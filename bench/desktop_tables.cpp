@@ -4,6 +4,7 @@
 //                               load (prepared inserts in one transaction) and select  <= 1.3 x
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
 //   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
+//                               (and, for the record, the system calls of a post alone against them)
 // Each figure is the best of three runs; the open and the updates run the two sides in turn over
 // five rounds, the side that goes first alternating, both on the same table file (the spread of
 // the rounds' ratios is printed). Sizes: VEX_BENCH_ROWS overrides the row count.
@@ -26,6 +27,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -254,14 +257,15 @@ int main(int argc, char **argv)
         // Each of our runs stores other values, so that every Post has a column to write (a Post
         // that changes nothing writes nothing).
         int run = 0;
+        const auto bareSide = [&] {
+            for (int i = 0; i < updates; ++i)
+                if (::pwrite(fd, records.constData() + qsizetype(i) * h.RecordLength + 1, size_t(h.RecordLength - 1),
+                             h.HeaderLength + qint64(i) * h.RecordLength + 1)
+                    < 0)
+                    std::perror("pwrite");
+        };
         const auto [bare, ours] = inTurn(
-            [&] {
-                for (int i = 0; i < updates; ++i)
-                    if (::pwrite(fd, records.constData() + qsizetype(i) * h.RecordLength + 1, size_t(h.RecordLength - 1),
-                                 h.HeaderLength + qint64(i) * h.RecordLength + 1)
-                        < 0)
-                        std::perror("pwrite");
-            },
+            bareSide,
             [&] {
                 ++run;
                 t.First();
@@ -272,7 +276,6 @@ int main(int argc, char **argv)
                     t.Next();
                 }
             });
-        ::close(fd);
         { // the last round ran our side last: the file holds what it posted
             MemDataSet back;
             DbfTable::ReadFile(path, back);
@@ -286,6 +289,23 @@ int main(int argc, char **argv)
             }
         }
         report("10,000 in-place updates", bare, ours, 1.3);
+        // What the system calls of a post cost alone, against the same bare side: the short lock,
+        // the stamp compared before the write, the field's write, the new stamp, the unlock.
+        const DbfTable::Column &field = h.Columns[8];
+        const auto [bareAgain, calls] = inTurn(bareSide, [&] {
+            for (int i = 0; i < updates; ++i) {
+                const qint64 at = qint64(i) * h.RecordLength + 1 + field.Offset;
+                struct stat st {};
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                ::fstat(fd, &st);
+                if (::pwrite(fd, records.constData() + at, size_t(field.Length), h.HeaderLength + at) < 0)
+                    std::perror("pwrite");
+                ::fstat(fd, &st);
+                ::flock(fd, LOCK_UN);
+            }
+        });
+        std::printf("  the system calls of a post alone: ratio %.2f\n", calls / bareAgain);
+        ::close(fd);
     }
     return 0;
 }
