@@ -5,9 +5,9 @@
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
 //   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
 //                               (and, for the record, the system calls of a post alone against them)
-// Each figure is the best of three runs; the open and the updates run the two sides in turn over
-// five rounds, the side that goes first alternating, both on the same table file (the spread of
-// the rounds' ratios is printed). Sizes: VEX_BENCH_ROWS overrides the row count.
+// Each figure is the best of five rounds that run the two sides in turn, the side that goes first
+// alternating (the spread of the rounds' ratios is printed); the open and the updates work on the
+// same table file. Sizes: VEX_BENCH_ROWS overrides the row count.
 #include "Codepage.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
@@ -32,19 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The smallest of three timings, in milliseconds.
-double best(const std::function<void()> &f)
-{
-    std::vector<double> times;
-    while (times.size() < 3) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return *std::min_element(times.begin(), times.end());
-}
 
 // The two sides in turn, `rounds` times, the bare side first in the even rounds (an odd count
 // ends with ours): both meet the machine, the disk's write-back and the table's page cache in
@@ -150,53 +137,59 @@ int main(int argc, char **argv)
     // 2. a filtered select
     const QString where = QStringLiteral("I1 < 30000 and T2 like 'Поле 2-1%'");
     {
-        const double bare = best([&] {
-            MemDataSet m;
-            DbfTable::ReadFile(path, m);
-            sqlite3 *db = nullptr;
-            sqlite3_open(":memory:", &db);
-            QStringList cols, marks;
-            for (const FieldDef &d : m.GetFieldDefs()) {
-                cols << d.Name + (d.DataType == ftString ? QStringLiteral(" TEXT") : d.DataType == ftFloat ? QStringLiteral(" REAL") : QStringLiteral(" INTEGER"));
-                marks << QStringLiteral("?");
-            }
-            sqlite3_exec(db, QStringLiteral("create table big (%1)").arg(cols.join(',')).toUtf8().constData(), nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-            sqlite3_stmt *ins = nullptr;
-            sqlite3_prepare_v2(db, QStringLiteral("insert into big values (%1)").arg(marks.join(',')).toUtf8().constData(), -1, &ins, nullptr);
-            for (m.First(); !m.Eof(); m.Next()) {
-                sqlite3_reset(ins);
-                for (int i = 0; i < m.FieldCount(); ++i) {
-                    Field *f = m.Fields(i);
-                    if (f->IsNull())
-                        sqlite3_bind_null(ins, i + 1);
-                    else if (f->DataType() == ftString) {
-                        const QByteArray t = f->AsString().toUtf8();
-                        sqlite3_bind_text(ins, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    } else if (f->DataType() == ftFloat)
-                        sqlite3_bind_double(ins, i + 1, f->AsFloat());
-                    else
-                        sqlite3_bind_int64(ins, i + 1, f->AsLargeInt());
+        int found = 0, bareFound = 0;
+        const auto [bare, ours] = inTurn(
+            [&] {
+                MemDataSet m;
+                DbfTable::ReadFile(path, m);
+                sqlite3 *db = nullptr;
+                sqlite3_open(":memory:", &db);
+                QStringList cols, marks;
+                for (const FieldDef &d : m.GetFieldDefs()) {
+                    cols << d.Name + (d.DataType == ftString ? QStringLiteral(" TEXT") : d.DataType == ftFloat ? QStringLiteral(" REAL") : QStringLiteral(" INTEGER"));
+                    marks << QStringLiteral("?");
                 }
-                sqlite3_step(ins);
-            }
-            sqlite3_finalize(ins);
-            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_stmt *sel = nullptr;
-            sqlite3_prepare_v2(db, (QStringLiteral("select T0, I1, D0 from big where ") + where).toUtf8().constData(), -1, &sel, nullptr);
-            int n = 0;
-            while (sqlite3_step(sel) == SQLITE_ROW)
-                ++n;
-            sqlite3_finalize(sel);
-            sqlite3_close(db);
-        });
-        int found = 0;
-        const double ours = best([&] {
-            MemDataSet m;
-            LocalSQL::Select(dir.path() + QLatin1Char('/'), QStringLiteral("select T0, I1, D0 from big where ") + where, {}, m);
-            found = m.RecordCount();
-        });
+                sqlite3_exec(db, QStringLiteral("create table big (%1)").arg(cols.join(',')).toUtf8().constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+                sqlite3_stmt *ins = nullptr;
+                sqlite3_prepare_v2(db, QStringLiteral("insert into big values (%1)").arg(marks.join(',')).toUtf8().constData(), -1, &ins, nullptr);
+                for (m.First(); !m.Eof(); m.Next()) {
+                    sqlite3_reset(ins);
+                    for (int i = 0; i < m.FieldCount(); ++i) {
+                        Field *f = m.Fields(i);
+                        if (f->IsNull())
+                            sqlite3_bind_null(ins, i + 1);
+                        else if (f->DataType() == ftString) {
+                            const QByteArray t = f->AsString().toUtf8();
+                            sqlite3_bind_text(ins, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                        } else if (f->DataType() == ftFloat)
+                            sqlite3_bind_double(ins, i + 1, f->AsFloat());
+                        else
+                            sqlite3_bind_int64(ins, i + 1, f->AsLargeInt());
+                    }
+                    sqlite3_step(ins);
+                }
+                sqlite3_finalize(ins);
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_stmt *sel = nullptr;
+                sqlite3_prepare_v2(db, (QStringLiteral("select T0, I1, D0 from big where ") + where).toUtf8().constData(), -1, &sel, nullptr);
+                int n = 0;
+                while (sqlite3_step(sel) == SQLITE_ROW)
+                    ++n;
+                bareFound = n;
+                sqlite3_finalize(sel);
+                sqlite3_close(db);
+            },
+            [&] {
+                MemDataSet m;
+                LocalSQL::Select(dir.path() + QLatin1Char('/'), QStringLiteral("select T0, I1, D0 from big where ") + where, {}, m);
+                found = m.RecordCount();
+            });
         std::printf("  select found %d rows\n", found);
+        if (found != bareFound) {
+            std::printf("filtered select: %d rows against the bare side's %d\n", found, bareFound);
+            return 1;
+        }
         report("filtered local SQL select", bare, ours, 1.3);
     }
 
@@ -210,34 +203,48 @@ int main(int argc, char **argv)
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         const QByteArray header = f.read(h.HeaderLength);
-        const double bare = best([&] {
-            // the same record bytes, formatted from the values as text, in one write
-            QByteArray body;
-            body.reserve(int(qint64(rows) * h.RecordLength + 1));
-            for (source.First(); !source.Eof(); source.Next()) {
-                body += ' ';
-                for (int i = 0; i < source.FieldCount(); ++i) {
-                    const DbfTable::Column &c = h.Columns[size_t(i)];
-                    const Field *fl = source.Fields(i);
-                    QByteArray t;
-                    if (c.Type == 'C')
-                        t = Codepage::fromUnicode(fl->AsString()).leftJustified(c.Length, ' ', true);
-                    else if (c.Type == 'N')
-                        t = (c.Decimals ? QByteArray::number(fl->AsFloat(), 'f', c.Decimals) : QByteArray::number(fl->AsLargeInt())).rightJustified(c.Length, ' ');
-                    else if (c.Type == 'D')
-                        t = QByteArray(8, '2');
-                    else
-                        t = fl->AsBoolean() ? "T" : "F";
-                    body += t;
+        const auto [bare, ours] = inTurn(
+            [&] {
+                // the same record bytes, formatted from the values as text, in one write
+                QByteArray body;
+                body.reserve(int(qint64(rows) * h.RecordLength + 1));
+                for (source.First(); !source.Eof(); source.Next()) {
+                    body += ' ';
+                    for (int i = 0; i < source.FieldCount(); ++i) {
+                        const DbfTable::Column &c = h.Columns[size_t(i)];
+                        const Field *fl = source.Fields(i);
+                        QByteArray t;
+                        if (c.Type == 'C')
+                            t = Codepage::fromUnicode(fl->AsString()).leftJustified(c.Length, ' ', true);
+                        else if (c.Type == 'N')
+                            t = (c.Decimals ? QByteArray::number(fl->AsFloat(), 'f', c.Decimals) : QByteArray::number(fl->AsLargeInt())).rightJustified(c.Length, ' ');
+                        else if (c.Type == 'D')
+                            t = QByteArray(8, '2');
+                        else
+                            t = fl->AsBoolean() ? "T" : "F";
+                        body += t;
+                    }
                 }
+                body += '\x1A';
+                QFile o(bareOut);
+                o.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                o.write(header);
+                o.write(body);
+            },
+            [&] { TableCopyD(out, &source, false, QString(), false); });
+        { // the copy reads back as the rows it was given
+            MemDataSet back;
+            DbfTable::ReadFile(out, back);
+            int wrong = back.RecordCount() == source.RecordCount() && back.FieldCount() == source.FieldCount() ? 0 : -1;
+            if (wrong == 0)
+                for (source.First(), back.First(); !source.Eof(); source.Next(), back.Next())
+                    for (int i = 0; i < source.FieldCount(); ++i)
+                        wrong += back.Fields(i)->AsString() != source.Fields(i)->AsString();
+            if (wrong) {
+                std::printf("TableCopyD: the copy differs from its rows (%d cells, -1: its shape)\n", wrong);
+                return 1;
             }
-            body += '\x1A';
-            QFile o(bareOut);
-            o.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            o.write(header);
-            o.write(body);
-        });
-        const double ours = best([&] { TableCopyD(out, &source, false, QString(), false); });
+        }
         report("TableCopyD to DBF", bare, ours, 1.3);
     }
 
