@@ -4,7 +4,10 @@
 //                               load (prepared inserts in one transaction) and select  <= 1.3 x
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
 //   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
-// Each figure is the best of three runs. Sizes: VEX_BENCH_ROWS overrides the row count.
+//                               (and, for the record, the system calls of a post alone against them)
+// Each figure is the best of five rounds that run the two sides in turn, the side that goes first
+// alternating (the spread of the rounds' ratios is printed); the open and the updates work on the
+// same table file. Sizes: VEX_BENCH_ROWS overrides the row count.
 #include "Codepage.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
@@ -24,21 +27,40 @@
 #include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The smallest of three timings, in milliseconds.
-double best(const std::function<void()> &f)
+// The two sides in turn, `rounds` times, the bare side first in the even rounds (an odd count
+// ends with ours): both meet the machine, the disk's write-back and the table's page cache in
+// the same states. Returns the best time of each side and prints the spread of the rounds' ratios.
+std::pair<double, double> inTurn(const std::function<void()> &bare, const std::function<void()> &ours, int rounds = 5)
 {
-    std::vector<double> times;
-    while (times.size() < 3) {
+    double bestBare = 1e300, bestOurs = 1e300, low = 1e300, high = 0;
+    const auto time = [](const std::function<void()> &f) {
         QElapsedTimer t;
         t.start();
         f();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        double b = 0, o = 0;
+        if (r % 2 == 0) {
+            b = time(bare);
+            o = time(ours);
+        } else {
+            o = time(ours);
+            b = time(bare);
+        }
+        bestBare = std::min(bestBare, b);
+        bestOurs = std::min(bestOurs, o);
+        low = std::min(low, o / b);
+        high = std::max(high, o / b);
     }
-    return *std::min_element(times.begin(), times.end());
+    std::printf("  %d rounds in turn, ratios %.2f to %.2f\n", rounds, low, high);
+    return {bestBare, bestOurs};
 }
 
 void report(const char *what, double bare, double ours, double limit)
@@ -99,68 +121,75 @@ int main(int argc, char **argv)
 
     // 1. open
     {
-        const double bare = best([&] {
-            MemDataSet m;
-            DbfTable::ReadFile(path, m);
-        });
-        const double ours = best([&] {
-            TTable t;
-            t.TableName = path;
-            t.Open();
-        });
+        const auto [bare, ours] = inTurn(
+            [&] {
+                MemDataSet m;
+                DbfTable::ReadFile(path, m);
+            },
+            [&] {
+                TTable t;
+                t.TableName = path;
+                t.Open();
+            });
         report("TTable open", bare, ours, 1.2);
     }
 
     // 2. a filtered select
     const QString where = QStringLiteral("I1 < 30000 and T2 like 'Поле 2-1%'");
     {
-        const double bare = best([&] {
-            MemDataSet m;
-            DbfTable::ReadFile(path, m);
-            sqlite3 *db = nullptr;
-            sqlite3_open(":memory:", &db);
-            QStringList cols, marks;
-            for (const FieldDef &d : m.GetFieldDefs()) {
-                cols << d.Name + (d.DataType == ftString ? QStringLiteral(" TEXT") : d.DataType == ftFloat ? QStringLiteral(" REAL") : QStringLiteral(" INTEGER"));
-                marks << QStringLiteral("?");
-            }
-            sqlite3_exec(db, QStringLiteral("create table big (%1)").arg(cols.join(',')).toUtf8().constData(), nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-            sqlite3_stmt *ins = nullptr;
-            sqlite3_prepare_v2(db, QStringLiteral("insert into big values (%1)").arg(marks.join(',')).toUtf8().constData(), -1, &ins, nullptr);
-            for (m.First(); !m.Eof(); m.Next()) {
-                sqlite3_reset(ins);
-                for (int i = 0; i < m.FieldCount(); ++i) {
-                    Field *f = m.Fields(i);
-                    if (f->IsNull())
-                        sqlite3_bind_null(ins, i + 1);
-                    else if (f->DataType() == ftString) {
-                        const QByteArray t = f->AsString().toUtf8();
-                        sqlite3_bind_text(ins, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    } else if (f->DataType() == ftFloat)
-                        sqlite3_bind_double(ins, i + 1, f->AsFloat());
-                    else
-                        sqlite3_bind_int64(ins, i + 1, f->AsLargeInt());
+        int found = 0, bareFound = 0;
+        const auto [bare, ours] = inTurn(
+            [&] {
+                MemDataSet m;
+                DbfTable::ReadFile(path, m);
+                sqlite3 *db = nullptr;
+                sqlite3_open(":memory:", &db);
+                QStringList cols, marks;
+                for (const FieldDef &d : m.GetFieldDefs()) {
+                    cols << d.Name + (d.DataType == ftString ? QStringLiteral(" TEXT") : d.DataType == ftFloat ? QStringLiteral(" REAL") : QStringLiteral(" INTEGER"));
+                    marks << QStringLiteral("?");
                 }
-                sqlite3_step(ins);
-            }
-            sqlite3_finalize(ins);
-            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_stmt *sel = nullptr;
-            sqlite3_prepare_v2(db, (QStringLiteral("select T0, I1, D0 from big where ") + where).toUtf8().constData(), -1, &sel, nullptr);
-            int n = 0;
-            while (sqlite3_step(sel) == SQLITE_ROW)
-                ++n;
-            sqlite3_finalize(sel);
-            sqlite3_close(db);
-        });
-        int found = 0;
-        const double ours = best([&] {
-            MemDataSet m;
-            LocalSQL::Select(dir.path() + QLatin1Char('/'), QStringLiteral("select T0, I1, D0 from big where ") + where, {}, m);
-            found = m.RecordCount();
-        });
+                sqlite3_exec(db, QStringLiteral("create table big (%1)").arg(cols.join(',')).toUtf8().constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+                sqlite3_stmt *ins = nullptr;
+                sqlite3_prepare_v2(db, QStringLiteral("insert into big values (%1)").arg(marks.join(',')).toUtf8().constData(), -1, &ins, nullptr);
+                for (m.First(); !m.Eof(); m.Next()) {
+                    sqlite3_reset(ins);
+                    for (int i = 0; i < m.FieldCount(); ++i) {
+                        Field *f = m.Fields(i);
+                        if (f->IsNull())
+                            sqlite3_bind_null(ins, i + 1);
+                        else if (f->DataType() == ftString) {
+                            const QByteArray t = f->AsString().toUtf8();
+                            sqlite3_bind_text(ins, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                        } else if (f->DataType() == ftFloat)
+                            sqlite3_bind_double(ins, i + 1, f->AsFloat());
+                        else
+                            sqlite3_bind_int64(ins, i + 1, f->AsLargeInt());
+                    }
+                    sqlite3_step(ins);
+                }
+                sqlite3_finalize(ins);
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_stmt *sel = nullptr;
+                sqlite3_prepare_v2(db, (QStringLiteral("select T0, I1, D0 from big where ") + where).toUtf8().constData(), -1, &sel, nullptr);
+                int n = 0;
+                while (sqlite3_step(sel) == SQLITE_ROW)
+                    ++n;
+                bareFound = n;
+                sqlite3_finalize(sel);
+                sqlite3_close(db);
+            },
+            [&] {
+                MemDataSet m;
+                LocalSQL::Select(dir.path() + QLatin1Char('/'), QStringLiteral("select T0, I1, D0 from big where ") + where, {}, m);
+                found = m.RecordCount();
+            });
         std::printf("  select found %d rows\n", found);
+        if (found != bareFound) {
+            std::printf("filtered select: %d rows against the bare side's %d\n", found, bareFound);
+            return 1;
+        }
         report("filtered local SQL select", bare, ours, 1.3);
     }
 
@@ -174,76 +203,116 @@ int main(int argc, char **argv)
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         const QByteArray header = f.read(h.HeaderLength);
-        const double bare = best([&] {
-            // the same record bytes, formatted from the values as text, in one write
-            QByteArray body;
-            body.reserve(int(qint64(rows) * h.RecordLength + 1));
-            for (source.First(); !source.Eof(); source.Next()) {
-                body += ' ';
-                for (int i = 0; i < source.FieldCount(); ++i) {
-                    const DbfTable::Column &c = h.Columns[size_t(i)];
-                    const Field *fl = source.Fields(i);
-                    QByteArray t;
-                    if (c.Type == 'C')
-                        t = Codepage::fromUnicode(fl->AsString()).leftJustified(c.Length, ' ', true);
-                    else if (c.Type == 'N')
-                        t = (c.Decimals ? QByteArray::number(fl->AsFloat(), 'f', c.Decimals) : QByteArray::number(fl->AsLargeInt())).rightJustified(c.Length, ' ');
-                    else if (c.Type == 'D')
-                        t = QByteArray(8, '2');
-                    else
-                        t = fl->AsBoolean() ? "T" : "F";
-                    body += t;
+        const auto [bare, ours] = inTurn(
+            [&] {
+                // the same record bytes, formatted from the values as text, in one write
+                QByteArray body;
+                body.reserve(int(qint64(rows) * h.RecordLength + 1));
+                for (source.First(); !source.Eof(); source.Next()) {
+                    body += ' ';
+                    for (int i = 0; i < source.FieldCount(); ++i) {
+                        const DbfTable::Column &c = h.Columns[size_t(i)];
+                        const Field *fl = source.Fields(i);
+                        QByteArray t;
+                        if (c.Type == 'C')
+                            t = Codepage::fromUnicode(fl->AsString()).leftJustified(c.Length, ' ', true);
+                        else if (c.Type == 'N')
+                            t = (c.Decimals ? QByteArray::number(fl->AsFloat(), 'f', c.Decimals) : QByteArray::number(fl->AsLargeInt())).rightJustified(c.Length, ' ');
+                        else if (c.Type == 'D')
+                            t = QByteArray(8, '2');
+                        else
+                            t = fl->AsBoolean() ? "T" : "F";
+                        body += t;
+                    }
                 }
+                body += '\x1A';
+                QFile o(bareOut);
+                o.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                o.write(header);
+                o.write(body);
+            },
+            [&] { TableCopyD(out, &source, false, QString(), false); });
+        { // the copy reads back as the rows it was given
+            MemDataSet back;
+            DbfTable::ReadFile(out, back);
+            int wrong = back.RecordCount() == source.RecordCount() && back.FieldCount() == source.FieldCount() ? 0 : -1;
+            if (wrong == 0)
+                for (source.First(), back.First(); !source.Eof(); source.Next(), back.Next())
+                    for (int i = 0; i < source.FieldCount(); ++i)
+                        wrong += back.Fields(i)->AsString() != source.Fields(i)->AsString();
+            if (wrong) {
+                std::printf("TableCopyD: the copy differs from its rows (%d cells, -1: its shape)\n", wrong);
+                return 1;
             }
-            body += '\x1A';
-            QFile o(bareOut);
-            o.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            o.write(header);
-            o.write(body);
-        });
-        const double ours = best([&] { TableCopyD(out, &source, false, QString(), false); });
+        }
         report("TableCopyD to DBF", bare, ours, 1.3);
     }
 
-    // 4. 10,000 in-place updates
+    // 4. 10,000 in-place updates, into the same table file: the bare side writes each of the
+    // records back as it was read before the rounds (all but the deletion mark: more bytes than our
+    // one field)
     {
         const int updates = std::min(10000, rows);
         TTable t;
         t.TableName = path;
         t.Open();
         const DbfTable::Header h = DbfTable::ReadHeader(path);
-        // Each run stores other values, so that every Post has a column to write (a Post that
-        // changes nothing writes nothing).
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QByteArray records(qsizetype(updates) * h.RecordLength, '\0');
+        if (::pread(fd, records.data(), size_t(records.size()), h.HeaderLength) != records.size())
+            std::perror("pread");
+        // Each of our runs stores other values, so that every Post has a column to write (a Post
+        // that changes nothing writes nothing).
         int run = 0;
-        const double ours = best([&] {
-            ++run;
-            t.First();
-            for (int i = 0; i < updates; ++i) {
-                t.Edit();
-                t.Fields(8)->SetAsInteger(run * updates + i);
-                t.Post();
-                t.Next();
-            }
-        });
-        { // the file holds what the last run posted
+        const auto bareSide = [&] {
+            for (int i = 0; i < updates; ++i)
+                if (::pwrite(fd, records.constData() + qsizetype(i) * h.RecordLength + 1, size_t(h.RecordLength - 1),
+                             h.HeaderLength + qint64(i) * h.RecordLength + 1)
+                    < 0)
+                    std::perror("pwrite");
+        };
+        const auto [bare, ours] = inTurn(
+            bareSide,
+            [&] {
+                ++run;
+                t.First();
+                for (int i = 0; i < updates; ++i) {
+                    t.Edit();
+                    t.Fields(8)->SetAsInteger(run * updates + i);
+                    t.Post();
+                    t.Next();
+                }
+            });
+        { // the last round ran our side last: the file holds what it posted
             MemDataSet back;
             DbfTable::ReadFile(path, back);
             int wrong = 0;
             back.First();
             for (int i = 0; i < updates; ++i, back.Next())
                 wrong += back.Fields(8)->AsInteger() != run * updates + i;
-            if (wrong)
+            if (wrong) {
                 std::printf("in-place updates: %d rows differ from what was posted\n", wrong);
+                return 1;
+            }
         }
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        const QByteArray rec(h.RecordLength - 1, ' ');
-        const double bare = best([&] {
-            for (int i = 0; i < updates; ++i)
-                if (::pwrite(fd, rec.constData(), size_t(rec.size()), h.HeaderLength + qint64(i) * h.RecordLength + 1) < 0)
-                    std::perror("pwrite");
-        });
-        ::close(fd);
         report("10,000 in-place updates", bare, ours, 1.3);
+        // What the system calls of a post cost alone, against the same bare side: the short lock,
+        // the stamp compared before the write, the field's write, the new stamp, the unlock.
+        const DbfTable::Column &field = h.Columns[8];
+        const auto [bareAgain, calls] = inTurn(bareSide, [&] {
+            for (int i = 0; i < updates; ++i) {
+                const qint64 at = qint64(i) * h.RecordLength + 1 + field.Offset;
+                struct stat st {};
+                ::flock(fd, LOCK_EX | LOCK_NB);
+                ::fstat(fd, &st);
+                if (::pwrite(fd, records.constData() + at, size_t(field.Length), h.HeaderLength + at) < 0)
+                    std::perror("pwrite");
+                ::fstat(fd, &st);
+                ::flock(fd, LOCK_UN);
+            }
+        });
+        std::printf("  the system calls of a post alone: ratio %.2f\n", calls / bareAgain);
+        ::close(fd);
     }
     return 0;
 }

@@ -260,6 +260,55 @@ TEST(data, DbfTablePostWritesOnlyTheColumnsItChanged)
     EXPECT_EQ(t.FieldByName("QTY")->AsInteger(), 43);
 }
 
+// Changed columns that follow one another in the record may go out together; a column between
+// two changed ones that the edit left alone keeps what another program wrote there meanwhile,
+// whatever the order the changed values come in.
+TEST(data, DbfTablePostOfSeveralColumnsKeepsTheColumnsBetweenThem)
+{
+    using Edits = std::vector<std::pair<const char *, Variant>>;
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<int, Variant>> other; // what another program writes into the record first
+        Edits ours;                                 // then our post
+        const char *seen;                           // the record as dbfread sees it afterwards
+    } cases[] = {
+        {"two columns around another program's one", {{2, Variant(8)}},
+         {{"PRICE", Variant(13.75)}, {"MADE", Variant::fromDateTime(dt::EncodeDate(2024, 2, 29))}},
+         "NAME=Аспирин УПСА|PRICE=13.7500|QTY=8|MADE=2024-02-29|OK=T|NOTE=Хранить в сухом месте|CODE=-7|SUM=123.4500"},
+        {"a run of four columns, another program's after it", {{6, Variant(5)}},
+         {{"PRICE", Variant(1.0)}, {"QTY", Variant(3)}, {"MADE", Variant::fromDateTime(dt::EncodeDate(2023, 5, 1))}, {"OK", Variant(false)}},
+         "NAME=Аспирин УПСА|PRICE=1.0000|QTY=3|MADE=2023-05-01|OK=F|NOTE=Хранить в сухом месте|CODE=5|SUM=123.4500"},
+        {"the first and the last column, set in reverse order", {{1, Variant(99.99)}},
+         {{"SUM", Variant(Currency::fromRaw(5000))}, {"NAME", Variant(QStringLiteral("Анальгин"))}},
+         "NAME=Анальгин|PRICE=99.9900|QTY=42|MADE=2024-01-31|OK=T|NOTE=Хранить в сухом месте|CODE=-7|SUM=0.5000"},
+        {"a memo inside a run", {{2, Variant(8)}},
+         {{"CODE", Variant(11)}, {"NOTE", Variant(QStringLiteral("Новая заметка"))}, {"OK", Variant(false)}},
+         "NAME=Аспирин УПСА|PRICE=12.5000|QTY=8|MADE=2024-01-31|OK=F|NOTE=Новая заметка|CODE=11|SUM=123.4500"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = MakeGoods(dir.path(), QStringLiteral("goods.dbf"), 4, 0xC9);
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        DbfWriter(path).UpdateFields(1, c.other);
+        t.Edit();
+        for (const auto &[name, value] : c.ours)
+            t.FieldByName(name)->SetValue(value);
+        t.Post();
+        const QStringList seen = DbfRead(path);
+        EXPECT_EQ(seen.value(0), QString::fromUtf8(c.seen));
+        EXPECT_EQ(seen.value(1), kGoodsSeen[1]);
+    }
+    // the writer itself, given the values out of the columns' order
+    QTemporaryDir dir;
+    const QString path = MakeGoods(dir.path(), QStringLiteral("goods.dbf"), 4, 0xC9);
+    DbfWriter(path).UpdateFields(1, {{3, Variant::fromDateTime(dt::EncodeDate(2000, 1, 2))}, {2, Variant(6)}, {1, Variant(7.5)}, {6, Variant(1)}, {4, Variant(false)}});
+    EXPECT_EQ(DbfRead(path).value(0), QStringLiteral("NAME=Аспирин УПСА|PRICE=7.5000|QTY=6|MADE=2000-01-02|OK=F|NOTE=Хранить в сухом месте|CODE=1|SUM=123.4500"));
+}
+
 TEST(data, DbfWriteDropsProductionIndexAndTextTablesAreRefused)
 {
     QTemporaryDir dir;

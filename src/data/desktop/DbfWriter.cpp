@@ -427,9 +427,15 @@ void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Varia
         writeMemos(whole, memos);
         std::memcpy(rec.data(), whole.constData(), size_t(rec.size()));
     }
+    // Places that follow one another in the record go out in one write: the same bytes, fewer calls.
     const qint64 base = FHeader.HeaderLength + qint64(recNo - 1) * FHeader.RecordLength + 1;
-    for (const DbfTable::Column *c : cols)
-        WriteFd(FFd, base + c->Offset, rec.constData() + 1 + c->Offset, c->Length, FFileName);
+    for (qsizetype i = 0; i < cols.size();) {
+        const int from = cols[i]->Offset;
+        int to = from + cols[i]->Length;
+        for (++i; i < cols.size() && cols[i]->Offset == to; ++i)
+            to += cols[i]->Length;
+        WriteFd(FFd, base + from, rec.constData() + 1 + from, to - from, FFileName);
+    }
 }
 
 void DbfWriter::writeMemos(QByteArray &record, const std::vector<std::pair<int, QByteArray>> &memos)
