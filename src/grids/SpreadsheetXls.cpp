@@ -550,7 +550,8 @@ void checkLibraryRecords(const QByteArray &w, bool mini)
     }
 }
 
-// What the library would read past its own buffers is refused before a file reaches it.
+// What the library would read past its own buffers is refused before a file reaches it, with a
+// message that says what is wrong; any other fault of the library ends only its helper process.
 void checkXlsForLibrary(const QString &fileName)
 {
     checkXlsDirectory(fileName);
