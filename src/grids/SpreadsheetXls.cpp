@@ -1,17 +1,18 @@
-// The old binary .xls workbooks: values through libfreexl, and what the library does not give
-// (the cells' number formats) or would read past its buffers (checked before it sees a file)
-// from the compound file itself.
+// The old binary .xls workbooks: values through libfreexl, which runs in a helper process of its
+// own (XlsHelperAnswer.h), and what the library does not give (the cells' number formats) or
+// would read past its buffers (checked before it sees a file) from the compound file itself.
 #include "SpreadsheetReaderParts.h"
 
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 
+#include "XlsHelperAnswer.h"
+#include "xlsread/XlsAnswerWire.h"
+
 #include <QFile>
 
-#include <freexl.h>
 #include <functional>
-#include <memory>
 #include <optional>
 
 using sheetread::badBook;
@@ -549,7 +550,8 @@ void checkLibraryRecords(const QByteArray &w, bool mini)
     }
 }
 
-// What the library would read past its own buffers is refused before a file reaches it.
+// What the library would read past its own buffers is refused before a file reaches it, with a
+// message that says what is wrong; any other fault of the library ends only its helper process.
 void checkXlsForLibrary(const QString &fileName)
 {
     checkXlsDirectory(fileName);
@@ -572,95 +574,77 @@ SheetData SpreadsheetFile::readXlsSheet(int index, const FormatSettings &fs) con
     sheet.Name = FSheetNames[index];
     auto put = [&sheet](int row, int col, SheetCell cell) { sheet.Cells.push_back({row, col, std::move(cell)}); };
 
-    {
-        checkXlsForLibrary(FFileName);
-        const void *h = nullptr;
-        QByteArray path = QFile::encodeName(FFileName);
-        if (freexl_open(path.constData(), &h) != FREEXL_OK)
-            throw Exception(QStringLiteral("Не удалось прочитать книгу ") + FFileName);
-        std::unique_ptr<const void, int (*)(const void *)> guard(h, freexl_close);
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_select_active_worksheet(h, (unsigned short)index) != FREEXL_OK
-            || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
-            throw Exception(QStringLiteral("Не удалось прочитать страницу ") + sheet.Name);
-        // A damaged header can claim billions of rows (of no columns), each then walked in turn.
-        if (rows > unsigned(MaxSheetRows))
-            pastSheetLimits(QStringLiteral("строка %1").arg(rows));
-        const XlsFormats formats = readXlsFormats(FFileName, fs);
-        const QHash<quint32, QString> noFormats;
-        const QHash<quint32, QString> &cellFormats = size_t(index) < formats.sheets.size() ? formats.sheets[index] : noFormats;
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                    continue;
-                SheetCell cell{Variant::null(), QString(), QString(), QString()};
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.Value = Variant(double(v.value.int_value));
-                    cell.Shown = generalText(v.value.int_value, fs);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.Value = Variant(v.value.double_value);
-                    cell.Shown = generalText(v.value.double_value, fs);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.Value = Variant(QString::fromUtf8(v.value.text_value));
-                    cell.Shown = cell.Value.toString();
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    QString t = QString::fromUtf8(v.value.text_value);
-                    DateTime d = 0, tm = 0;
-                    QString datePart = v.type == FREEXL_CELL_TIME ? QString() : t.left(10);
-                    QString timePart = v.type == FREEXL_CELL_DATE ? QString() : t.right(8);
-                    if (!datePart.isEmpty())
-                        dt::TryEncodeDate(datePart.left(4).toInt(), datePart.mid(5, 2).toInt(), datePart.mid(8, 2).toInt(), d);
-                    if (!timePart.isEmpty())
-                        dt::TryEncodeTime(timePart.left(2).toInt(), timePart.mid(3, 2).toInt(), timePart.mid(6, 2).toInt(), 0, tm);
-                    cell.Value = Variant::fromDateTime(d + tm);
-                    cell.Shown = v.type == FREEXL_CELL_DATE ? FormatDateTime(QStringLiteral("dd.mm.yyyy"), d, fs)
-                               : v.type == FREEXL_CELL_TIME ? FormatDateTime(QStringLiteral("hh:nn:ss"), tm, fs)
-                                                            : FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), d + tm, fs);
-                    break;
-                }
-                default:
-                    continue;
-                }
-                // Numbers and dates as their cell's own number format shows them.
-                const QString format = v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT
-                                           ? QString()
-                                           : cellFormats.value(XlsFormats::key(r, c));
-                if (!format.isEmpty()) {
-                    try {
-                        cell.Shown = FormatSpreadsheetValue(cell.Value, format, fs, formats.date1904);
-                    } catch (const Exception &) {
-                    }
-                }
-                put(int(r), int(c), std::move(cell));
+    checkXlsForLibrary(FFileName);
+    const QByteArray wire = sheetread::runXlsHelper(
+        {QStringLiteral("sheet"), QString::number(index), QString::number(MaxSheetRows), FFileName}, FFileName);
+    const std::optional<sheetread::XlsSheetAnswer> answer = sheetread::decodeXlsSheet(wire);
+    if (!answer)
+        throw Exception(QStringLiteral("Не удалось прочитать книгу ") + FFileName);
+    if (!answer->Readable)
+        throw Exception(QStringLiteral("Не удалось прочитать страницу ") + sheet.Name);
+    // A damaged header can claim billions of rows (of no columns); the helper gives no cells then.
+    if (answer->Rows > unsigned(MaxSheetRows))
+        pastSheetLimits(QStringLiteral("строка %1").arg(answer->Rows));
+    const XlsFormats formats = readXlsFormats(FFileName, fs);
+    const QHash<quint32, QString> noFormats;
+    const QHash<quint32, QString> &cellFormats = size_t(index) < formats.sheets.size() ? formats.sheets[index] : noFormats;
+    for (const sheetread::XlsCell &v : answer->Cells) {
+        const unsigned r = v.Row, c = v.Col;
+        SheetCell cell{Variant::null(), QString(), QString(), QString()};
+        switch (v.Type) {
+        case xlswire::CellInt:
+            cell.Value = Variant(double(v.Int));
+            cell.Shown = generalText(v.Int, fs);
+            break;
+        case xlswire::CellDouble:
+            cell.Value = Variant(v.Double);
+            cell.Shown = generalText(v.Double, fs);
+            break;
+        case xlswire::CellText:
+        case xlswire::CellSstText:
+            cell.Value = Variant(v.Text);
+            cell.Shown = cell.Value.toString();
+            break;
+        case xlswire::CellDate:
+        case xlswire::CellDateTime:
+        case xlswire::CellTime: {
+            const QString &t = v.Text;
+            DateTime d = 0, tm = 0;
+            QString datePart = v.Type == xlswire::CellTime ? QString() : t.left(10);
+            QString timePart = v.Type == xlswire::CellDate ? QString() : t.right(8);
+            if (!datePart.isEmpty())
+                dt::TryEncodeDate(datePart.left(4).toInt(), datePart.mid(5, 2).toInt(), datePart.mid(8, 2).toInt(), d);
+            if (!timePart.isEmpty())
+                dt::TryEncodeTime(timePart.left(2).toInt(), timePart.mid(3, 2).toInt(), timePart.mid(6, 2).toInt(), 0, tm);
+            cell.Value = Variant::fromDateTime(d + tm);
+            cell.Shown = v.Type == xlswire::CellDate ? FormatDateTime(QStringLiteral("dd.mm.yyyy"), d, fs)
+                       : v.Type == xlswire::CellTime ? FormatDateTime(QStringLiteral("hh:nn:ss"), tm, fs)
+                                                     : FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), d + tm, fs);
+            break;
+        }
+        default:
+            continue;
+        }
+        // Numbers and dates as their cell's own number format shows them.
+        const QString format = v.Type == xlswire::CellText || v.Type == xlswire::CellSstText
+                                   ? QString()
+                                   : cellFormats.value(XlsFormats::key(r, c));
+        if (!format.isEmpty()) {
+            try {
+                cell.Shown = FormatSpreadsheetValue(cell.Value, format, fs, formats.date1904);
+            } catch (const Exception &) {
             }
-        return sheet;
+        }
+        put(int(r), int(c), std::move(cell));
     }
+    return sheet;
 }
 
 QStringList sheetread::xlsSheetNames(const QString &fileName)
 {
-    QStringList names;
     checkXlsForLibrary(fileName);
-    const void *h = nullptr;
-    QByteArray path = QFile::encodeName(fileName);
-    if (freexl_open(path.constData(), &h) != FREEXL_OK)
+    const std::optional<QStringList> names = decodeXlsNames(runXlsHelper({QStringLiteral("names"), fileName}, fileName));
+    if (!names)
         throw Exception(QStringLiteral("Не удалось прочитать книгу ") + fileName);
-    unsigned int count = 0;
-    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
-    for (unsigned int i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        freexl_get_worksheet_name(h, (unsigned short)i, &name);
-        names << QString::fromUtf8(name ? name : "");
-    }
-    freexl_close(h);
-    return names;
+    return *names;
 }

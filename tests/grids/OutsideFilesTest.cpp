@@ -495,3 +495,29 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
         }
     }
 }
+
+// Books on which libfreexl itself faults (a read at an unmapped address, a copy of 131,050 bytes
+// from a 65,768-byte block) which the checks before it do not catch. The library runs in a helper
+// process of its own: the program only hears that the book cannot be read.
+TEST_F(grids_OutsideFiles, BooksTheLibraryFaultsOnNeverTakeTheProgramDown)
+{
+    const QString unmapped = caseFile("xls/makefuzz_freexl_root_name_unreadable.xls");
+    const QString refused = QStringLiteral("Не удалось прочитать книгу ") + unmapped;
+    MemDataSet ds;
+    EXPECT_EQ(readError(unmapped, ds), refused);
+    EXPECT_FALSE(ds.Active());
+    try {
+        SpreadsheetFile book(unmapped);
+        ADD_FAILURE() << "the book opened";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), refused);
+    }
+
+    // The overlong copy only reads, so what the library answers then depends on what lies past
+    // its block (a checking build stops it; otherwise it finds no sheets): the program's own
+    // error either way.
+    const QString overread = caseFile("xls/makefuzz_freexl_difat_count_format_length.xls");
+    const QString error = readError(overread, ds);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(ds.Active());
+}
