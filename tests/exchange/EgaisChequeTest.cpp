@@ -335,6 +335,64 @@ TEST_F(exchange_egais_cheque, RowsSharingTheirNeighboursValuesAreWrittenFromThei
     EXPECT_EQ(BuiltBottles(FDM.get(), rows.get()), expected);
 }
 
+// The bottle's code (MARK_BARCODE, else the 2D code) and the barcode come out as AsString gives
+// them whatever kind of field holds them and whatever value is stored: texts, blanks, Null,
+// numbers, bytes, and values a field's own setter would have converted (a text in a float or a
+// byte field, a number in a text field).
+TEST_F(exchange_egais_cheque, CodesAndBarcodesAreReadAsAsStringGivesThemFromEveryKindOfField)
+{
+    const QList<Variant> texts = {Variant(QStringLiteral(" 22N<1> ")), Variant(QStringLiteral("Код&")), Variant::null(),
+                                  Variant(QString()), Variant(qint64(42)), Variant(QStringLiteral("460123456789"))};
+    const QList<Variant> numbers = {Variant(qint64(4601234567890)), Variant::null(), Variant(QStringLiteral("460123456789")),
+                                    Variant(12.5), Variant(QStringLiteral("12,50"))};
+    const QList<Variant> bytes = {Variant(QByteArray("4601&<")), Variant(QStringLiteral("Ж")), Variant::null(),
+                                  Variant(QByteArray())};
+    const auto valuesOf = [&](DataType t) -> const QList<Variant> & {
+        return t == ftLargeint || t == ftFloat ? numbers : t == ftBlob || t == ftBytes ? bytes : texts;
+    };
+    const auto sizeOf = [](DataType t) { return DataTypeHasSize(t) ? 50 : 0; };
+    struct Layout
+    {
+        DataType Barcode, Marks, Bottle; // ftUnknown: no MARK_BARCODE field
+    };
+    const Layout layouts[] = {
+        {ftString, ftMemo, ftUnknown},        {ftWideString, ftWideMemo, ftUnknown}, {ftLargeint, ftString, ftWideString},
+        {ftFloat, ftBlob, ftMemo},            {ftBlob, ftFloat, ftUnknown},          {ftMemo, ftLargeint, ftLargeint},
+        {ftString, ftWideString, ftFloat},    {ftBytes, ftMemo, ftBlob},
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(QStringLiteral("barcode %1, 2D code %2, bottle %3")
+                         .arg(DataTypeName(l.Barcode), DataTypeName(l.Marks), DataTypeName(l.Bottle))
+                         .toStdString());
+        auto rows = std::make_unique<MemDataSet>();
+        rows->GetFieldDefs().Add(QStringLiteral("ID_GOODS"), ftLargeint);
+        rows->GetFieldDefs().Add(QStringLiteral("CENA"), ftFloat);
+        rows->GetFieldDefs().Add(QStringLiteral("BARCODE"), l.Barcode, sizeOf(l.Barcode));
+        rows->GetFieldDefs().Add(QStringLiteral("MARKS_BARCODES"), l.Marks, sizeOf(l.Marks));
+        rows->GetFieldDefs().Add(QStringLiteral("LITRES"), ftFloat);
+        if (l.Bottle != ftUnknown)
+            rows->GetFieldDefs().Add(QStringLiteral("MARK_BARCODE"), l.Bottle, sizeOf(l.Bottle));
+        rows->CreateDataSet();
+        // Every value of each field's list meets the others' at different rows; stored as given.
+        for (int i = 0; i < 12; ++i) {
+            std::vector<Variant> values = {Variant(Vodka), Variant(100.0 + i), valuesOf(l.Barcode)[i % valuesOf(l.Barcode).size()],
+                                           valuesOf(l.Marks)[(i + 1) % valuesOf(l.Marks).size()], Variant(0.5)};
+            if (l.Bottle != ftUnknown)
+                values.push_back(valuesOf(l.Bottle)[(i + 2) % valuesOf(l.Bottle).size()]);
+            rows->AppendPackedRow(PackedRow(values));
+        }
+        QStringList expected;
+        const Field *code = rows->FindField(l.Bottle != ftUnknown ? QStringLiteral("MARK_BARCODE") : QStringLiteral("MARKS_BARCODES"));
+        for (rows->First(); !rows->Eof(); rows->Next())
+            expected << ExpectedBottle(code->AsString(), rows->FieldByName(QStringLiteral("BARCODE"))->AsString(),
+                                       rows->FieldByName(QStringLiteral("CENA"))->AsFloat(), 0.5);
+        const QStringList got = BuiltBottles(FDM.get(), rows.get());
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].toStdString(), expected[i].toStdString()) << "row " << i;
+    }
+}
+
 // Each cheque reads the shop and the goods item's place in the filter as they are at that
 // moment, whatever the list holds (a code pattern, a group, both, a group reached after a
 // pattern that fails, a pattern in lower case): a change between two cheques to the shop's INN,

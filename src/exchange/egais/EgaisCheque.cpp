@@ -24,7 +24,10 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <string_view>
 #include <cmath>
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -70,9 +73,11 @@ public:
     QString Goods() const { return text(FGoods); }
     QString Name() const { return text(FName); }
     double Price() const { return number(FPrice); }
-    QString Marks() const { return text(FMarks); }
-    QString Barcode() const { return text(FBarcode); }
-    QString Bottle() const { return text(FBottle); }
+    // The field's value in the current row; Empty without the field.
+    static Variant Value(const Field *f) { return f ? f->Value() : Variant(); }
+    const Field *MarksField() const { return FMarks; }
+    const Field *BarcodeField() const { return FBarcode; }
+    const Field *BottleField() const { return FBottle; }
     // The bottle's code is the 2D code itself.
     bool BottleIsMarks() const { return FBottle == FMarks; }
     double Litres() const { return number(FLitres); }
@@ -118,6 +123,19 @@ private:
     qint64 FLastGoods = 0;
     bool FLastAlcohol = false;
 };
+
+// A text field's value in the current row as AsString gives it, from the value read (Value): a
+// text or memo field holding a string is that string itself, without the copy AsString hands
+// out; anything else is AsString's text, kept in Other. The view lives as long as both.
+inline QStringView textOf(const Field *f, const Variant &value, QString &other)
+{
+    if (!f)
+        return {};
+    if (const QString *s = f->IsStringField() || f->IsMemoField() ? value.stringData() : nullptr)
+        return *s;
+    other = f->AsString();
+    return other;
+}
 
 // Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
 // short, and a call of the library's copy for each costs more than the copy.
@@ -172,6 +190,12 @@ public:
     Text &operator+=(QStringView v)
     {
         append(reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size()));
+        return *this;
+    }
+    // A literal's characters: its length is known when the program is built.
+    Text &operator+=(std::u16string_view v)
+    {
+        append(v.data(), v.size());
         return *this;
     }
     Text &operator+=(char16_t c)
@@ -277,7 +301,7 @@ inline QStringView trimmedView(QStringView v)
 }
 
 // Appends ` name="value"` to the text, the value escaped; the name with its blank and "=\"".
-void attr(Text &s, QStringView nameIs, QStringView value)
+void attr(Text &s, std::u16string_view nameIs, QStringView value)
 {
     s += nameIs;
     appendEscaped(s, value);
@@ -361,7 +385,11 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
             continue;
         any = true;
         const double cena = r.Price();
-        const QString marks = r.Marks(), barcode = r.Barcode();
+        // The row's texts are read once each, as the values themselves.
+        const Variant marksValue = r.Value(r.MarksField()), barcodeValue = r.Value(r.BarcodeField());
+        QString marksOther, barcodeOther;
+        const QStringView marks = textOf(r.MarksField(), marksValue, marksOther),
+                          barcode = textOf(r.BarcodeField(), barcodeValue, barcodeOther);
         if (Check) {
             const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
                                 : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
@@ -370,26 +398,29 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
-        s += QStringView(u"\r\n<Bottle barcode=\"");
+        s += u"\r\n<Bottle barcode=\""sv;
         if (r.BottleIsMarks())
             appendEscaped(s, trimmedView(marks));
-        else
-            appendEscaped(s, trimmedView(r.Bottle()));
+        else {
+            const Variant bottleValue = r.Value(r.BottleField());
+            QString bottleOther;
+            appendEscaped(s, trimmedView(textOf(r.BottleField(), bottleValue, bottleOther)));
+        }
         // BarcodeAdd13 changes only a code of twelve characters.
         const QStringView code = trimmedView(barcode);
         s += ean.get(code, [&](Text &t) {
             if (code.size() == 12)
-                attr(t, u"\" ean=\"", BarcodeAdd13(code.toString()));
+                attr(t, u"\" ean=\""sv, BarcodeAdd13(code.toString()));
             else
-                attr(t, u"\" ean=\"", code);
-            t += QStringView(u" price=\"");
+                attr(t, u"\" ean=\""sv, code);
+            t += u" price=\""sv;
         });
         appendFixed(s, IsReturn ? -cena : cena, 2, money, dot);
         const double volumeValue = r.Litres();
         s += volume.get(std::bit_cast<quint64>(volumeValue), [&](Text &t) {
-            t += QStringView(u"\" volume=\"");
+            t += u"\" volume=\""sv;
             appendFixed(t, volumeValue, 4, litres, dot);
-            t += QStringView(u"\"/>");
+            t += u"\"/>"sv;
         });
     }
     return any || !Check ? QString() : kNoAlcohol;
@@ -427,8 +458,8 @@ QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, 
     const QDateTime t = dt::ToQDateTime(Time);
     Text s;
     s.reserve(256 + Shop.Address.size() + Shop.Name.size());
-    s += QStringView(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque");
-    attr(s, u" inn=\"", Shop.Inn);
+    s += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Cheque"sv;
+    attr(s, u" inn=\""sv, Shop.Inn);
     // "ddMMyyHHmm" as toString gives it, written straight for the years 1 to 9999.
     const QDate day = t.date();
     if (t.isValid() && day.year() >= 1 && day.year() <= 9999) {
@@ -439,18 +470,18 @@ QString chequeText(Text &bottles, const QString &Kassa, const TEgaisShop &Shop, 
             stamp[2 * i] = char16_t(u'0' + parts[i] / 10);
             stamp[2 * i + 1] = char16_t(u'0' + parts[i] % 10);
         }
-        attr(s, u" datetime=\"", QStringView(stamp, 10));
+        attr(s, u" datetime=\""sv, QStringView(stamp, 10));
     } else {
-        attr(s, u" datetime=\"", t.toString(QStringLiteral("ddMMyyHHmm")));
+        attr(s, u" datetime=\""sv, t.toString(QStringLiteral("ddMMyyHHmm")));
     }
-    attr(s, u" kpp=\"", Shop.Kpp);
-    attr(s, u" kassa=\"", Kassa);
-    attr(s, u" address=\"", Shop.Address);
-    attr(s, u" name=\"", Shop.Name);
-    attr(s, u" number=\"", QString::number(Number));
-    attr(s, u" shift=\"", Shift);
-    s += QStringView(u" >");
-    bottles += QStringView(u"\r\n</Cheque>");
+    attr(s, u" kpp=\""sv, Shop.Kpp);
+    attr(s, u" kassa=\""sv, Kassa);
+    attr(s, u" address=\""sv, Shop.Address);
+    attr(s, u" name=\""sv, Shop.Name);
+    attr(s, u" number=\""sv, QString::number(Number));
+    attr(s, u" shift=\""sv, Shift);
+    s += u" >"sv;
+    bottles += u"\r\n</Cheque>"sv;
     bottles.prepend(s.take());
     return bottles.take();
 }
