@@ -208,11 +208,12 @@ int main(int argc, char **argv)
         std::printf("check %-34s %016llx rows %d\n", "marks table loaded", static_cast<unsigned long long>(DataSetDigest(sheet.TableMarks)),
                     sheet.TableMarks.RecordCount());
     }
-    // Where the loading time goes: the sheet's own statement fetched bare.
+    // The sheet's rows statement that joins the goods to every row, fetched bare (Load reads
+    // the goods once per goods item instead).
     QElapsedTimer own;
     own.start();
     const int ownRows = fetchAll(db, sheet.RowsSQL(), {Variant(current)});
-    std::printf("the rows statement of the sheet fetched bare: %.3f s (rows %d)\n", seconds(own), ownRows);
+    std::printf("the rows statement with the goods joined to each row fetched bare: %.3f s wall (rows %d)\n", seconds(own), ownRows);
     dm.Disconnect();
     if (!dir.autoRemove())
         std::printf("database kept: %s\n", qPrintable(path));

@@ -3,6 +3,7 @@
 
 #include "DM.h"
 #include "Exceptions.h"
+#include "FbDataSet.h"
 #include "FbOneCall.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -53,14 +54,24 @@ const QString kInsertHeader = QStringLiteral(
 // The rows lead the join and come in ID order along their key (a header joined in let the header
 // lead and sorted every wide row of the sheet). The storage whose box is shown is the sheet's:
 // for a whole sheet it is read once by the sheet's ID, for one row through the row's header.
-const QString kRowsSelectHead = QStringLiteral(
+// Load reads the goods' columns apart, once per goods item (kGoodsColumnsLater).
+const QString kRowsSelectLot = QStringLiteral(
     "select r.id, r.id_in_invoices_rows, r.id_goods, r.id_cards, r.id_producers, r.id_countries,\n"
     "  r.code_goods, r.name, r.units, r.seria, r.barcode, r.number_doc, r.date_doc,\n"
     "  r.price as price_out, r.price_in as price_sup, r.nds as nds_out, r.nds_in as nds_sup,\n"
-    "  r.place_cap, r.box_type, r.shelf_life, r.name_producer, r.name_country,\n"
+    "  r.place_cap, r.box_type, r.shelf_life, r.name_producer, r.name_country,\n");
+// The goods' columns; the code groups follow, in the data module's form.
+const QString kGoodsColumns = QStringLiteral(
     "  g.article,\n"
     "  coalesce(gs.box, ga.box) as box,\n"
     "  g.dnmr\n");
+// The same goods columns of the same types, left empty: a whole sheet's rows are many rows of
+// few goods, so Load reads the goods' values once per goods item (kSheetGoods) and copies them
+// into every row of the item instead of joining the goods, their two attribute rows and the
+// groups list subquery for each row.
+const QString kGoodsColumnsLater = QStringLiteral(
+    "  cast(null as varchar(100)) as article, cast(null as varchar(50)) as box, cast(null as integer) as dnmr,\n"
+    "  cast(null as varchar(300)) as goods_groups_code,\n");
 const QString kRowsSelectTail = QStringLiteral(
     "  r.quantity_in, r.quantity_in_dnmr, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr,\n"
     "  iif(coalesce(nullif(r.balance_dnmr, 0), 1) = 1, cast(r.balance as varchar(50)),\n"
@@ -82,14 +93,15 @@ const QString kRowsSelectEnd = QStringLiteral(
     "  cast(null as integer) as realmarkscount,\n"
     "  iif(exists(select 1 from in_invoices_marks im where im.id_in_invoices_rows = r.id_in_invoices_rows), 1, null)\n"
     "     as ismarking\n"
-    "from inventories_rows r\n"
-    "  left join goods g on g.id = r.id_goods\n");
+    "from inventories_rows r\n");
+const QString kGoodsJoin = QStringLiteral("  left join goods g on g.id = r.id_goods\n");
 const QString kRowsOfSheet = QStringLiteral(
     "  left join goods_attributes gs on gs.id_goods = r.id_goods\n"
     "    and gs.id_storage = (select h.id_storage from inventories h where h.id = :id)\n"
-    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
-    "where r.id_inventories = :id\norder by r.id");
+    "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n");
+const QString kWhereSheet = QStringLiteral("where r.id_inventories = :id\norder by r.id");
 const QString kRowById = QStringLiteral(
+    "  left join goods g on g.id = r.id_goods\n"
     "  left join goods_attributes gs on gs.id_goods = r.id_goods\n"
     "    and gs.id_storage = (select h.id_storage from inventories h where h.id = r.id_inventories)\n"
     "  left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage is null\n"
@@ -278,16 +290,30 @@ bool TInventorySheet::Load(qint64 id)
     return true;
 }
 
+QString TInventorySheet::goodsGroupsColumn() const
+{
+    return FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
+}
+
 QString TInventorySheet::RowsSQL(bool countMarks) const
 {
-    return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-           QStringLiteral(",\n") + kRowsSelectTail + (countMarks ? kMarkCounts : kMarkCountsLater) + kRowsSelectEnd + kRowsOfSheet;
+    return kRowsSelectLot + kGoodsColumns + goodsGroupsColumn() + QStringLiteral(",\n") + kRowsSelectTail +
+           (countMarks ? kMarkCounts : kMarkCountsLater) + kRowsSelectEnd + kGoodsJoin + kRowsOfSheet + kWhereSheet;
 }
 
 QString TInventorySheet::RowSQL() const
 {
-    return kRowsSelectHead + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
-           QStringLiteral(",\n") + kRowsSelectTail + kMarkCounts + kRowsSelectEnd + kRowById;
+    return kRowsSelectLot + kGoodsColumns + goodsGroupsColumn() + QStringLiteral(",\n") + kRowsSelectTail + kMarkCounts +
+           kRowsSelectEnd + kRowById;
+}
+
+// The goods' columns of RowsSQL once for each goods item of the sheet (parameter ID), by the
+// same joins: the derived table of the sheet's goods takes the rows' alias.
+QString TInventorySheet::sheetGoodsSQL() const
+{
+    return QStringLiteral("select r.id_goods,\n") + kGoodsColumns + goodsGroupsColumn() +
+           QStringLiteral("\nfrom (select distinct id_goods from inventories_rows where id_inventories = :id and id_goods is not null) r\n") +
+           kGoodsJoin + kRowsOfSheet;
 }
 
 // The sheet's marks and rows, read on one transaction, the marks first: each row's three mark
@@ -310,16 +336,39 @@ void TInventorySheet::readSheet(qint64 id, MemDataSet &rows, MemDataSet &marks)
         if (!real->IsNull() && real->AsLargeInt() > 0)
             ++c.realInBalance;
     }
-    fb::RunOneCall(scope.transaction(), RowsSQL(), {Variant(id)}, [&](fb::Statement &q) {
-        if (counts.isEmpty()) {
-            fb::CopyQueryToMemDataSet(&rows, &q);
-            return;
+    // The goods' four columns of each goods item, packed as the rows' cells are.
+    QHash<qint64, PackedRow> goods;
+    fb::RunOneCall(scope.transaction(), sheetGoodsSQL(), {Variant(id)}, [&](fb::Statement &q) {
+        std::vector<::DataType> types;
+        for (int i = 0, n = q.FieldCount(); i < n; ++i) {
+            int size;
+            types.push_back(fb::FieldTypeOfColumn(q.Field(i), size));
         }
+        PackedRowBuilder b;
+        for (bool row = q.HasRow(); row; row = q.Next()) {
+            const qint64 key = q.Value(0).toInt64();
+            q.PackColumns(b, &types);
+            goods.insert(key, b.finish());
+        }
+    });
+    fb::RunOneCall(scope.transaction(), loadRowsSQL(), {Variant(id)}, [&](fb::Statement &q) {
         const int key = q.FieldIndex(QStringLiteral("ID"));
+        const int goodsKey = q.FieldIndex(QStringLiteral("ID_GOODS"));
+        const int goodsCells[] = {q.FieldIndex(QStringLiteral("ARTICLE")), q.FieldIndex(QStringLiteral("BOX")),
+                                  q.FieldIndex(QStringLiteral("DNMR")), q.FieldIndex(QStringLiteral("GOODS_GROUPS_CODE"))};
         const int all = q.FieldIndex(QStringLiteral("MARKSCOUNT"));
         const int inBalance = q.FieldIndex(QStringLiteral("MARKSINBALANCECOUNT"));
         const int realInBalance = q.FieldIndex(QStringLiteral("REALMARKSINBALANCECOUNT"));
         fb::CopyQueryToMemDataSet(&rows, &q, [&](fb::Statement &row, PackedRowBuilder &b) {
+            const Variant goodsID = row.Value(goodsKey);
+            if (!goodsID.isNull()) {
+                const auto g = goods.constFind(goodsID.toInt64());
+                if (g != goods.cend())
+                    for (int k = 0; k < 4; ++k)
+                        b.copyCell(goodsCells[k], *g, k + 1);
+            }
+            if (counts.isEmpty())
+                return;
             const auto c = counts.constFind(row.Value(key).toInt64());
             if (c == counts.cend())
                 return;
@@ -328,6 +377,12 @@ void TInventorySheet::readSheet(qint64 id, MemDataSet &rows, MemDataSet &marks)
             b.setInt64(realInBalance, c->realInBalance);
         });
     });
+}
+
+// RowsSQL without the goods' columns and without the mark counts, for Load to fill.
+QString TInventorySheet::loadRowsSQL() const
+{
+    return kRowsSelectLot + kGoodsColumnsLater + kRowsSelectTail + kMarkCountsLater + kRowsSelectEnd + kWhereSheet;
 }
 
 // The rows table over the rows read, with the calculated fields beside the stored ones.

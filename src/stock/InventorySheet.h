@@ -133,10 +133,11 @@ public:
     // status. A sheet that no longer exists loads nothing: the tables are closed, the ID is 0
     // and the warning "Не найдена инвентарная ведомость с ID = " + ID is shown; false then.
     bool Load(qint64 id);
-    // The statement that reads a sheet's rows (parameter ID). Load runs it without the marks
-    // counted (MARKSCOUNT, MARKSINBALANCECOUNT and REALMARKSINBALANCECOUNT 0) and fills the
-    // counts from the marks it reads; with countMarks the statement counts them itself, as
-    // RowSQL does for one row.
+    // The statement that reads a sheet's rows (parameter ID), without the marks counted
+    // (MARKSCOUNT, MARKSINBALANCECOUNT and REALMARKSINBALANCECOUNT 0) or, with countMarks,
+    // counting them itself, as RowSQL does for one row. Load reads the same rows and values in
+    // two statements: the rows without their goods' columns, which it takes from a read of each
+    // goods item of the sheet once, and fills the counts from the marks it reads.
     QString RowsSQL(bool countMarks = false) const;
     // Closes both tables; no sheet is current.
     void Close();
@@ -188,5 +189,8 @@ private:
     void applyView();
     void setStatus(int status);
     void readSheet(qint64 id, MemDataSet &rows, MemDataSet &marks);
+    QString goodsGroupsColumn() const;
+    QString sheetGoodsSQL() const;
+    QString loadRowsSQL() const;
     void installMarks(MemDataSet &read);
 };

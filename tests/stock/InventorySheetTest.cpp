@@ -457,3 +457,73 @@ TEST_F(stock_Sheet, RowsCountTheirMarksAsTheCountingStatementDoes)
     EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("MARKSINBALANCECOUNT"))->Value().toInt64(), 1);
     EXPECT_EQ(sheet->TableMarks.RecordCount(), 7);
 }
+
+// A whole sheet reads each goods item's article, box, parts per package and code groups once
+// and gives them to every row of the item: each row, of several items with several lots each,
+// an item without any of them, a row without goods and one whose goods item is gone, has every
+// column of the type, size and value the one statement that joins the goods to each row gives.
+TEST_F(stock_Sheet, RowsOfManyGoodsTakeTheirGoodsColumnsAsTheRowsStatementGivesThem)
+{
+    const qint64 cat = id(QStringLiteral("insert into goods_groups_cat (name) values ('Категория') returning id"));
+    // Groups by code prefix, in an order unlike their codes'; one in a category and one without
+    // a name, neither of which is listed.
+    for (const auto &[code, name, inCat] : std::vector<std::tuple<const char *, const char *, bool>>{
+             {"GA1", "Подгруппа", false}, {"G", "Лекарства", false}, {"GA", "Анальгетики", false}, {"GA", "В категории", true},
+             {"GB", "Витамины", false}, {"G", nullptr, false}, {"X", "Прочее", false}})
+        exec(QStringLiteral("insert into goods_groups (code, name, id_goods_groups_cat) values (:c, :n, :k)"),
+             {Variant(QString::fromUtf8(code)), name ? Variant(QString::fromUtf8(name)) : Variant::null(),
+              inCat ? Variant(cat) : Variant::null()});
+    const qint64 g2 = id(QStringLiteral("insert into goods (code, name, units, article, dnmr) values ('GA12', 'Парацетамол', 'уп', 'P-500', 10) "
+                                        "returning id"));
+    const qint64 g3 = id(QStringLiteral("insert into goods (code, name, units, dnmr) values ('GB7', 'Аскорбинка', 'уп', null) returning id"));
+    const qint64 g4 = id(QStringLiteral("insert into goods (code, name, units) values ('Z9', 'Бинт', 'шт') returning id"));
+    for (int n = 0; n < 3; ++n) {
+        receive(S, dt::EncodeDate(2024, 3, 3), 20 + n, g2, n + 1, 1, QStringLiteral("P%1").arg(n));
+        receive(S, dt::EncodeDate(2024, 3, 3), 30 + n, g3, n + 2, 2, QStringLiteral("V%1").arg(n));
+    }
+    receive(S, dt::EncodeDate(2024, 3, 4), 40, g4, 1, 1, QStringLiteral("B1"));
+    updateRegister();
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A-12')"), {Variant(g2), Variant(S)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'Общий')"), {Variant(g2)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'Полка 3')"), {Variant(g3)});
+    exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :t, 'Чужой')"), {Variant(g4), Variant(T)});
+    const qint64 a = create(paramsOf(S));
+    exec(QStringLiteral("insert into inventories_rows (id_inventories, name, balance_real) values (:s, 'Без товара', 1)"), {Variant(a)});
+    exec(QStringLiteral("insert into inventories_rows (id_inventories, id_goods, name, balance_real) values (:s, :g, 'Удален', 1)"),
+         {Variant(a), Variant(g4 + 1000)});
+
+    ASSERT_TRUE(sheet->Load(a));
+    MemDataSet joined;
+    uib::UIBReadQueryDB(&joined, sheet->RowsSQL(true), {Variant(a)}, db());
+    ASSERT_EQ(joined.RecordCount(), 11);
+    ASSERT_EQ(sheet->Table.RecordCount(), joined.RecordCount());
+    QStringList groups;
+    sheet->Table.First();
+    for (joined.First(); !joined.Eof(); joined.Next(), sheet->Table.Next()) {
+        SCOPED_TRACE(joined.FieldByName(QStringLiteral("NAME"))->AsString().toStdString());
+        for (int i = 0; i < joined.FieldCount(); ++i) {
+            const Field *f = joined.Fields(i);
+            SCOPED_TRACE(f->FieldName().toStdString());
+            const Field *g = sheet->Table.FieldByName(f->FieldName());
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->DataType(), f->DataType());
+            EXPECT_EQ(g->Size(), f->Size());
+            EXPECT_EQ(g->IsNull(), f->IsNull());
+            EXPECT_EQ(g->AsString(), f->AsString());
+        }
+        // The list's own order is the engine's; both sides share it, the sum below does not.
+        QStringList names = sheet->Table.FieldByName(QStringLiteral("GOODS_GROUPS_CODE"))->AsString().split(QLatin1Char(';'));
+        names.sort();
+        groups << sheet->Table.FieldByName(QStringLiteral("ARTICLE"))->AsString() + QLatin1Char('|') +
+                      sheet->Table.FieldByName(QStringLiteral("BOX"))->AsString() + QLatin1Char('|') +
+                      sheet->Table.FieldByName(QStringLiteral("DNMR"))->AsString() + QLatin1Char('|') + names.join(QLatin1Char(';'));
+    }
+    // Every kind of goods row is there with its own values.
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("P-500|A-12|10|Анальгетики;Лекарства;Подгруппа"),
+                                   QStringLiteral("P-500|A-12|10|Анальгетики;Лекарства;Подгруппа"),
+                                   QStringLiteral("P-500|A-12|10|Анальгетики;Лекарства;Подгруппа"), QStringLiteral("||1|"),
+                                   QStringLiteral("||1|Лекарства"), QStringLiteral("||1|Лекарства"), QStringLiteral("|||"),
+                                   QStringLiteral("|||"), QStringLiteral("|Полка 3||Витамины;Лекарства"),
+                                   QStringLiteral("|Полка 3||Витамины;Лекарства"), QStringLiteral("|Полка 3||Витамины;Лекарства")}));
+}
