@@ -5,7 +5,8 @@
 //   against its bare statement fetched row by row (target at most 1.3 x);
 // - the lines of the 2,000-line request against the bare line statement (target 1.3 x);
 // - sending 300 requests (lock, checks, targets, script with its variables and lines, sent date)
-//   against 300 bare runs of the same script over the same line datasets (target 1.3 x).
+//   against 300 bare runs of the same script over the same line datasets (target 1.3 x), in rounds
+//   taken in turn, each side's median round compared.
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -26,13 +27,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
-#include <utility>
+#include <map>
 #include <vector>
 
 namespace {
 
-constexpr int kSuppliers = 50, kRequests = 20000, kLinesEach = 20, kBigLines = 2000, kSent = 300;
+constexpr int kSuppliers = 50, kRequests = 20000, kLinesEach = 20, kBigLines = 2000, kSent = 300, kSentRounds = 6;
 
 // The script hands what it sent (the address and the lines' sum) to BenchSent, which records it.
 const char *const kScript = "var s: Double;\nbegin\n  s := 0;\n  Dataset.First;\n  while not Dataset.Eof do begin\n"
@@ -150,21 +152,15 @@ int main(int argc, char **argv)
     std::printf("lines: %d (bare %d)\n", lines.RecordCount(), bareLines.first);
     ReportBareRatio("lines of 2,000 (half archived)", linesTook, linesBare, 1.3);
 
-    // Sending 300 requests against the same script run bare over the same lines.
+    // Sending 300 requests against the same script run bare over the same lines. Both sides run in
+    // rounds of 50 requests taken in turn (bare, export, export, bare, bare ...), so that neither side
+    // always runs on the heap, caches and engine state the other left behind, and each side's
+    // median round is compared (a scheduler hiccup or the first script host's one-time set-up
+    // moves one round only). Every round's times are printed.
     QList<qint64> ids;
     for (int i = 1; i <= kSent; ++i)
         ids << i;
-    const auto sendThreads = threadTimes();
-    t.restart();
-    for (qint64 id : ids) {
-        element.SetIDInt(id);
-        element.ExportOnePreq();
-    }
-    const double sendTook = t.seconds();
-    const auto afterSend = threadTimes();
-    // What the export sent and stamped: the requests' own addresses, and the sent date on exactly
-    // the 300 requests.
-    const std::vector<Sent> exported = std::exchange(gSent, {});
+    // The addresses the export must send to, read before anything is sent.
     QStringList addresses;
     for (qint64 id : ids)
         addresses << dm.QueryValue(QStringLiteral("select coalesce(c.export_out_preq_email, b.export_out_preq_email) from out_preq a "
@@ -172,29 +168,79 @@ int main(int argc, char **argv)
                                                   "where a.id = :id"),
                                    {Variant(id)})
                          .toString();
+    std::vector<Sent> exported, bare;
+    std::vector<double> sendRounds, bareRounds;
+    std::map<int, ThreadTime> sendThreads, bareThreads;
+    // Adds each thread's processor time between two readings to a side's account.
+    auto account = [](std::map<int, ThreadTime> &into, const std::map<int, ThreadTime> &before, const std::map<int, ThreadTime> &after) {
+        for (const auto &[tid, a] : after) {
+            const auto b = before.find(tid);
+            into[tid].name = a.name;
+            into[tid].seconds += a.seconds - (b == before.end() ? 0 : b->second.seconds);
+        }
+    };
+    // The bare runs and the export of requests [from, to), each timed as one round of its side.
+    auto bareRound = [&](int from, int to) {
+        const auto threads = threadTimes();
+        t.restart();
+        for (int i = from; i < to; ++i) {
+            TMyFastScript host;
+            MemDataSet ds;
+            host.LoadFromFile(script);
+            host.SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(addresses[i]));
+            dm.ReadQuery(&ds, element.SQLTextDetail(), {Variant(ids[i])});
+            host.SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(&host, &ds));
+            if (!host.Compile())
+                host.RaiseErrorStr();
+            host.Execute();
+        }
+        bareRounds.push_back(t.seconds());
+        account(bareThreads, threads, threadTimes());
+        bare.insert(bare.end(), gSent.begin(), gSent.end());
+        gSent.clear();
+    };
+    auto sendRound = [&](int from, int to) {
+        const auto threads = threadTimes();
+        t.restart();
+        for (int i = from; i < to; ++i) {
+            element.SetIDInt(ids[i]);
+            element.ExportOnePreq();
+        }
+        sendRounds.push_back(t.seconds());
+        account(sendThreads, threads, threadTimes());
+        exported.insert(exported.end(), gSent.begin(), gSent.end());
+        gSent.clear();
+    };
+    // The side that reads a round's lines first alternates too.
+    for (int round = 0; round < kSentRounds; ++round) {
+        const int from = round * kSent / kSentRounds, to = (round + 1) * kSent / kSentRounds;
+        if (round % 2 == 0) {
+            bareRound(from, to);
+            sendRound(from, to);
+        } else {
+            sendRound(from, to);
+            bareRound(from, to);
+        }
+    }
+    // What the export stamped: the sent date on exactly the 300 requests.
     const QString stamped =
         dm.QueryValue(QStringLiteral("select count(*) || ' ' || coalesce(min(id), 0) || ' ' || coalesce(max(id), 0) from out_preq "
                                      "where date_sent is not null"))
             .toString();
-    const auto bareThreads = threadTimes();
-    t.restart();
-    for (int i = 0; i < ids.size(); ++i) {
-        const qint64 id = ids[i];
-        TMyFastScript host;
-        MemDataSet ds;
-        host.LoadFromFile(script);
-        host.SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(addresses[i]));
-        dm.ReadQuery(&ds, element.SQLTextDetail(), {Variant(id)});
-        host.SetVariable(QStringLiteral("Dataset"), QStringLiteral("TDataSet"), ScriptDataSetValue(&host, &ds));
-        if (!host.Compile())
-            host.RaiseErrorStr();
-        host.Execute();
-    }
-    const double sendBare = t.seconds();
-    const auto afterBare = threadTimes();
-    std::printf("threads, sending: %s\nthreads, bare runs: %s\n", qPrintable(threadTimesText(sendThreads, afterSend)),
-                qPrintable(threadTimesText(bareThreads, afterBare)));
-    const std::vector<Sent> bare = std::exchange(gSent, {});
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    auto listed = [](const std::vector<double> &v) {
+        QStringList parts;
+        for (double x : v)
+            parts << QString::number(x, 'f', 3);
+        return parts.join(QStringLiteral(", "));
+    };
+    std::printf("sending, %d rounds of %d requests in turn: export %s s; bare %s s\n", kSentRounds, kSent / kSentRounds,
+                qPrintable(listed(sendRounds)), qPrintable(listed(bareRounds)));
+    std::printf("threads, sending: %s\nthreads, bare runs: %s\n", qPrintable(threadTimesText({}, sendThreads)),
+                qPrintable(threadTimesText({}, bareThreads)));
     // Where the sending time goes: the parts of one export, each over the same 300 requests.
     t.restart();
     for (qint64 id : ids) {
@@ -244,6 +290,7 @@ int main(int argc, char **argv)
     const bool stampedRight = stamped == QStringLiteral("%1 1 %1").arg(kSent);
     std::printf("sent and stamped: %zu runs, stamped \"%s\": %s\n", exported.size(), qPrintable(stamped),
                 same && stampedRight ? "as the bare runs" : "DIFFERENT");
-    ReportBareRatio("sending 300 requests", sendTook, sendBare, 1.3);
+    // Each side's median round, counted for all 300 requests.
+    ReportBareRatio("sending 300 requests", median(sendRounds) * kSentRounds, median(bareRounds) * kSentRounds, 1.3);
     return same && stampedRight ? 0 : 1;
 }

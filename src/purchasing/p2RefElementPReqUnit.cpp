@@ -19,20 +19,39 @@ struct Closing
     ~Closing() { q->Close(fb::EndAction::StayIn); }
 };
 
-// The list of requests: the header with its names, line count and sums.
-const char *const kHeadersSQL =
-    "select z.*,\n"
-    "  iif(z.can_use = 1, cast('Готова' as varchar(10)), cast('Не готова' as varchar(10))) can_use_text,\n"
+// The header with its names, line count and sums: the list's statement, and the one-record read.
+#define PREQ_HEADER_NAMES                                                                                     \
+    "select z.*,\n"                                                                                           \
+    "  iif(z.can_use = 1, cast('Готова' as varchar(10)), cast('Не готова' as varchar(10))) can_use_text,\n" \
     "  u.name name_user, o.name name_org, s.name name_storage,\n"
+#define PREQ_HEADER_JOINS                                                                                     \
+    "  left join db_users u on u.id = z.id_db_users\n"                                                        \
+    "  left join orgs o on o.id = z.id_orgs\n"                                                                \
+    "  left join orgs s on s.id = z.id_storage\n"                                                             \
+    "  left join prices_headers ph on ph.id = z.id_prices_headers\n"
+
+// The list of requests: the count and the sums of each request's lines.
+const char *const kHeadersSQL =
+    PREQ_HEADER_NAMES
     "  (select count(*) from out_preq_rows r where r.id_out_preq = z.id) rows_count,\n"
     "  (select sum(cast(r.quantity as tdbl) * r.price) from out_preq_rows r where r.id_out_preq = z.id) preq_sum,\n"
     "  (select sum(cast(r.quantity as tdbl) * r.price_original) from out_preq_rows r where r.id_out_preq = z.id) preq_sum_pr,\n"
     "  ph.code code_prices_headers\n"
+    "from out_preq z\n" PREQ_HEADER_JOINS;
+
+// One request (the element adds "z.ID = :p_ID"): the same columns, its lines counted and summed
+// in one pass over them instead of three.
+const char *const kHeaderRecordSQL =
+    PREQ_HEADER_NAMES
+    "  t.rows_count, t.preq_sum, t.preq_sum_pr,\n"
+    "  ph.code code_prices_headers\n"
     "from out_preq z\n"
-    "  left join db_users u on u.id = z.id_db_users\n"
-    "  left join orgs o on o.id = z.id_orgs\n"
-    "  left join orgs s on s.id = z.id_storage\n"
-    "  left join prices_headers ph on ph.id = z.id_prices_headers\n";
+    "  cross join (select count(*) rows_count, sum(cast(r.quantity as tdbl) * r.price) preq_sum,\n"
+    "    sum(cast(r.quantity as tdbl) * r.price_original) preq_sum_pr from out_preq_rows r where r.id_out_preq = :p_ID) t\n"
+    PREQ_HEADER_JOINS;
+
+#undef PREQ_HEADER_NAMES
+#undef PREQ_HEADER_JOINS
 
 // The lines of one request: every value of the price row from PRICES_ROWS (pr), else from its
 // archive PRICES_ROWS_DEL (pr_old), each of the six books joined once for either.
@@ -80,6 +99,11 @@ const char *const kLinesSQL =
 } // namespace
 
 QString tp2RefElementPReq::SQLText() const { return QString::fromUtf8(kHeadersSQL); }
+QString tp2RefElementPReq::RecordSQLText() const
+{
+    static const QString text = QString::fromUtf8(kHeaderRecordSQL);
+    return text;
+}
 QString tp2RefElementPReq::SQLTextDetail() const { return QString::fromUtf8(kLinesSQL); }
 
 TPReqHeaderDialog tp2RefElementPReq::HeaderToDialog() const

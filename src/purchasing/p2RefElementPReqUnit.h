@@ -124,6 +124,8 @@ public:
     QString TableName() const override { return QStringLiteral("OUT_PREQ"); }
     QString TableNameDetail() const override { return QStringLiteral("OUT_PREQ_ROWS"); }
     QString SQLText() const override;
+    // One request's row as SQLText gives it, its lines read once for the count and both sums.
+    QString RecordSQLText() const override;
     QString SQLTextDetail() const override;
     QString GetEditFormClass() const override { return QStringLiteral("TEditPReqForm"); }
     QString GetEditFormClassDetail() const override { return QStringLiteral("TEditPReqDetailForm"); }

@@ -510,7 +510,7 @@ void TzvRefElement::GetFieldValues()
     if (FID.isEmpty())
         return;
     const QString table = TableName();
-    const QString own = SQLText();
+    const QString own = RecordSQLText();
     // Built again only when the table or the book's text changed since the last read (a record
     // is read again after every write).
     if (FValuesSQL.isEmpty() || table != FValuesSQLTable || own != FValuesSQLFrom) {

@@ -209,6 +209,9 @@ public:
     virtual QString TableNameWithAlias() const;
     virtual QString TableNameDetailWithAlias() const;
     virtual QString SQLText() const { return QString(); }
+    // The select one record is read with (GetFieldValues adds the ID to its WHERE): SQLText
+    // unless a book reads one record more cheaply with the same columns and values.
+    virtual QString RecordSQLText() const { return SQLText(); }
     virtual QString SQLTextDetail() const { return QString(); }
     // Registered form class names; empty = none.
     virtual QString GetEditFormClass() const { return QString(); }

@@ -13,7 +13,78 @@ protected:
     }
 };
 
+// Reads one request with the list's own statement, as the element did before it read one
+// request's lines once for the count and both sums.
+class ListStatementElement : public tp2RefElementPReq
+{
+public:
+    QString RecordSQLText() const override { return SQLText(); }
+};
+
+// Every value of the element's current request: name, kind and text, in order.
+QStringList valuesOf(const tp2RefElementPReq &e)
+{
+    QStringList out;
+    for (int i = 0; i < e.GetValueCount(); ++i) {
+        const Variant v = e.GetValue(i);
+        out << QStringLiteral("%1=%2:%3").arg(e.GetValueName(i)).arg(int(v.type())).arg(v.isNull() ? QStringLiteral("null") : v.toString());
+    }
+    return out;
+}
+
 } // namespace
+
+TEST_F(purchasing_PReqQueries, OneRequestReadsAsItsListRow)
+{
+    const qint64 user = Id(QStringLiteral("insert into db_users (name) values ('Иванов') returning id"));
+    // Two lines, one with an original price.
+    const qint64 full = Preq(A, HA, true, Storage);
+    Exec(QStringLiteral("update out_preq set id_db_users = :u, info = 'срочно' where id = :id"), {user, full});
+    Line(full, 0, 2, 10.5);
+    const qint64 withOriginal = Line(full, 0, 3, 1.25);
+    Exec(QStringLiteral("update out_preq_rows set price_original = 2 where id = :id"), {withOriginal});
+    // By hand, not ready, without user, storage or lines.
+    const qint64 bare = Preq(B, 0, false);
+    Exec(QStringLiteral("update out_preq set id_db_users = null where id = :id"), {bare});
+    // A line without a price still counts; the sums take the priced lines only.
+    const qint64 unpriced = Preq(B, HB, true);
+    Line(unpriced, 0, 4, 7);
+    const qint64 noPrice = Line(unpriced, 0, 1, 1);
+    Exec(QStringLiteral("update out_preq_rows set price = null where id = :id"), {noPrice});
+    // Sent, with the most lines.
+    const qint64 sent = Preq(A, 0, true);
+    for (int q = 1; q <= 5; ++q)
+        Line(sent, 0, q, q * 1.5);
+    Exec(QStringLiteral("update out_preq set date_sent = current_timestamp where id = :id"), {sent});
+
+    const struct
+    {
+        qint64 id;
+        const char *counted; // ROWS_COUNT|PREQ_SUM|PREQ_SUM_PR
+    } cases[] = {{full, "2|24,75|6"}, {bare, "0|null|null"}, {unpriced, "2|28|null"}, {sent, "5|82,5|null"}, {999999, ""}};
+    tp2RefElementPReq e;
+    ListStatementElement list;
+    for (const auto &c : cases) {
+        e.SetIDInt(c.id);
+        list.SetIDInt(c.id);
+        const QStringList got = valuesOf(e);
+        EXPECT_EQ(got, valuesOf(list)) << c.id;
+        const QString counted = got.isEmpty() ? QString()
+                                              : QStringList{e.AsString(QStringLiteral("ROWS_COUNT")),
+                                                            e.IsNull(QStringLiteral("PREQ_SUM")) ? QStringLiteral("null")
+                                                                                                   : e.AsString(QStringLiteral("PREQ_SUM")),
+                                                            e.IsNull(QStringLiteral("PREQ_SUM_PR")) ? QStringLiteral("null")
+                                                                                                      : e.AsString(QStringLiteral("PREQ_SUM_PR"))}
+                                                    .join(QLatin1Char('|'));
+        EXPECT_EQ(counted, QString::fromLatin1(c.counted)) << c.id;
+    }
+    // The stored sent date is read back the same way after the element writes it.
+    e.SetIDInt(full);
+    e.SetDateSent(dt::EncodeDate(2026, 3, 1));
+    list.SetIDInt(full);
+    EXPECT_EQ(valuesOf(e), valuesOf(list));
+    EXPECT_EQ(e.DateSent(), dt::EncodeDate(2026, 3, 1));
+}
 
 TEST_F(purchasing_PReqQueries, ListSumsCountsAndNames)
 {
