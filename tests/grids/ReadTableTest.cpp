@@ -168,23 +168,55 @@ TEST_F(grids_ReadTable, DbfValuesShowTheTextsOfTheirTypedValues)
         f.seek(0);
         f.write(b);
     }
-    MemDataSet typed;
-    ASSERT_NO_THROW(DbfTable::ReadFile(file("n.dbf"), typed));
-    for (const int decode : {1, 0}) {
-        SCOPED_TRACE(decode);
-        MemDataSet ds;
-        ASSERT_TRUE(ReadTableFromParams(&ds, file("n.dbf"), QString(), decode ? "ID" : "", QString(), 10, decode));
-        const int lead = decode ? 1 : 0;
-        ASSERT_EQ(ds.FieldCount(), typed.FieldCount() + lead);
-        ASSERT_EQ(ds.RecordCount(), typed.RecordCount());
-        for (typed.First(), ds.First(); !typed.Eof(); typed.Next(), ds.Next())
-            for (int k = 0; k < typed.FieldCount(); ++k) {
-                const Variant v = typed.Fields(k)->Value();
-                const QString want = ConversionString(v.isNullOrEmpty() ? QString() : v.toString(), ConversionTypes(decode));
-                EXPECT_EQ(ds.Fields(lead + k)->AsString(), want) << typed.Fields(k)->FieldName().toStdString() << " row "
-                                                                 << typed.RecNo();
-                EXPECT_EQ(ds.Fields(lead + k)->IsNull(), v.isNullOrEmpty());
-            }
+    // Integers: N(9, 0) and N(18, 0), in every form a writer might leave them.
+    {
+        MemDataSet src;
+        src.GetFieldDefs().Add("I", ftString, 9);
+        src.GetFieldDefs().Add("L", ftString, 18);
+        src.CreateDataSet();
+        const std::vector<std::pair<QString, QString>> integers = {
+            {"0", "0"}, {"-0", "-0"}, {"+5", "+17"}, {"007", "-0042"}, {"  42", "42  "}, {"-12", "-1"},
+            {"123456789", "123456789012345678"}, {"-12345678", "-12345678901234567"}, {"000", "+0"},
+            {"", "******************"}, {"*********", ""}, {"2147483", "99999999999"}};
+        for (const auto &[i, l] : integers) {
+            src.Append();
+            src.Fields(0)->SetAsString(i);
+            src.Fields(1)->SetAsString(l);
+            src.Post();
+        }
+        DbfTable::WriteOptions o;
+        o.Level = 3;
+        o.LanguageDriver = 201;
+        DbfTable::WriteFile(file("i.dbf"), src, o);
+        QFile f(file("i.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        b[32 + 11] = 'N';
+        b[64 + 11] = 'N';
+        f.seek(0);
+        f.write(b);
+    }
+    for (const char *name : {"n.dbf", "i.dbf"}) {
+        SCOPED_TRACE(name);
+        MemDataSet typed;
+        ASSERT_NO_THROW(DbfTable::ReadFile(file(name), typed));
+        ASSERT_EQ(typed.Fields(0)->DataType(), std::string(name) == "i.dbf" ? ftInteger : ftFloat);
+        for (const int decode : {1, 0}) {
+            SCOPED_TRACE(decode);
+            MemDataSet ds;
+            ASSERT_TRUE(ReadTableFromParams(&ds, file(name), QString(), decode ? "ID" : "", QString(), 10, decode));
+            const int lead = decode ? 1 : 0;
+            ASSERT_EQ(ds.FieldCount(), typed.FieldCount() + lead);
+            ASSERT_EQ(ds.RecordCount(), typed.RecordCount());
+            for (typed.First(), ds.First(); !typed.Eof(); typed.Next(), ds.Next())
+                for (int k = 0; k < typed.FieldCount(); ++k) {
+                    const Variant v = typed.Fields(k)->Value();
+                    const QString want = ConversionString(v.isNullOrEmpty() ? QString() : v.toString(), ConversionTypes(decode));
+                    EXPECT_EQ(ds.Fields(lead + k)->AsString(), want) << typed.Fields(k)->FieldName().toStdString() << " row "
+                                                                     << typed.RecNo();
+                    EXPECT_EQ(ds.Fields(lead + k)->IsNull(), v.isNullOrEmpty());
+                }
+        }
     }
 }
 
