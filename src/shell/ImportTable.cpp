@@ -31,6 +31,30 @@ QStringList column0(fb::Database *db, const QString &sql, const fb::VarArr &para
     return out;
 }
 
+// The text Field::AsString gives for the field's value v, without reading the value again: the
+// value's own text for the kinds whose text it is, FloatToStr for floats, else AsString itself.
+QString fieldTextOf(const Field *f, const Variant &v)
+{
+    if (v.isNullOrEmpty())
+        return QString();
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftBoolean:
+        return v.toString();
+    case ftFloat:
+        return FloatToStr(v.toDouble());
+    default:
+        return f->AsString();
+    }
+}
+
 // ---- the source filter ----
 
 struct Comparison
@@ -224,7 +248,8 @@ void TImportTableModel::SetFilter(const QString &Text)
 void TImportTableModel::AddLog(const QString &Text)
 {
     QString t = Text;
-    if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+    const auto lineBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    if (std::any_of(t.cbegin(), t.cend(), lineBreak))
         t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     // The stamp is formatted once a second. Reading the system clock costs more than the rest
     // of a line, so it is read again only when its second may have ended.
@@ -373,6 +398,7 @@ bool TImportTableModel::Run(Options o)
         const int step = std::max(1, total / 1000);
         int n = 0;
         QString line; // the row's log text, built in the same room row after row
+        std::vector<Variant> values(sources.size()); // each value read once, for the log and the statement
         for (FSource.First(); !FSource.Eof(); FSource.Next()) {
             if (n % step == 0 || n + 1 >= total)
                 wait.SetProgress(n);
@@ -383,9 +409,10 @@ bool TImportTableModel::Run(Options o)
             line += QLatin1StringView(digits, end - digits);
             line += QLatin1StringView(" - (");
             for (size_t i = 0; i < sources.size(); ++i) {
+                values[i] = sources[i]->Value();
                 if (i)
                     line += QLatin1Char(',');
-                line += sources[i]->AsString();
+                line += fieldTextOf(sources[i], values[i]);
             }
             line += QLatin1Char(')');
             AddLog(line);
@@ -395,7 +422,7 @@ bool TImportTableModel::Run(Options o)
                 FTrWrite->StartTransaction();
             }
             for (size_t i = 0; i < sources.size(); ++i)
-                q.SetParam(int(i), sources[i]->IsNull() ? Variant::null() : sources[i]->Value());
+                q.SetParam(int(i), sources[i]->IsNull() ? Variant::null() : values[i]);
             try {
                 q.Execute();
                 AppendLogMark(QStringLiteral(" -Ок"));
