@@ -248,8 +248,7 @@ void TImportTableModel::SetFilter(const QString &Text)
 void TImportTableModel::AddLog(const QString &Text)
 {
     QString t = Text;
-    const auto lineBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    if (std::any_of(t.cbegin(), t.cend(), lineBreak))
+    if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
         t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     // The stamp is formatted once a second. Reading the system clock costs more than the rest
     // of a line, so it is read again only when its second may have ended.
