@@ -324,7 +324,9 @@ bool rtCopyOpenFile(int in, const QString &to, const QByteArray *bytes)
             off_t from = done;
             n = ::sendfile(out.Fd, in, &from, want);
         } else if (bytes) {
-            n = rtWriteAll(out.Fd, bytes->constData() + done, want) ? ssize_t(want) : -1;
+            if (!rtWriteAll(out.Fd, bytes->constData() + done, want))
+                return false;
+            n = ssize_t(want);
         } else {
             buf.resize(size_t(4) << 20);
             n = ::pread(in, buf.data(), buf.size(), done);
