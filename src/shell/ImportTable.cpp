@@ -421,7 +421,7 @@ bool TImportTableModel::Run(Options o)
                 FTrWrite->StartTransaction();
             }
             for (size_t i = 0; i < sources.size(); ++i)
-                q.SetParam(int(i), sources[i]->IsNull() ? Variant::null() : values[i]);
+                q.SetParam(int(i), values[i].isNullOrEmpty() ? Variant::null() : values[i]); // IsNull is this test
             try {
                 q.Execute();
                 AppendLogMark(QStringLiteral(" -Ок"));
