@@ -2,7 +2,9 @@
 // against bare DbfTable::ReadFile and ReadTXT of the same files (target at most 1.3 x), a
 // 100,000-row copy through the field mapping against a bare append loop of the same values
 // (at most 2 x), and the import of 50,000 rows into a table against a bare prepared insert
-// loop in one transaction (at most 1.3 x). Each is the best of three runs.
+// loop in one transaction (at most 1.3 x). Each side's figure is its best of five runs, the two
+// sides taking turns (which goes first alternates), so a stretch of load elsewhere on the
+// machine falls on both rather than on three runs of one side.
 #include "CopyTab2Tab.h"
 #include "DataSetLoading.h"
 #include "DbfTable.h"
@@ -24,17 +26,34 @@
 namespace {
 constexpr int kRows = 100000, kImportRows = 50000;
 
-// prepare runs before each timed run, outside the time.
-double best(const std::function<void()> &f, const std::function<void()> &prepare = nullptr)
+struct Times
 {
-    double b = 1e18;
-    for (int i = 0; i < 3; ++i) {
+    double Bare = 1e18, Ours = 1e18;
+};
+
+// Five rounds of a bare and an own run in turn; prepare runs before each timed run, outside the
+// time, and after (round, ours) is told when a run is over, outside the time as well.
+Times bestInTurns(const std::function<void()> &bare, const std::function<void()> &ours,
+                  const std::function<void()> &prepare = nullptr,
+                  const std::function<void(int, bool)> &after = nullptr)
+{
+    Times b;
+    const auto timed = [&](const std::function<void()> &f) {
         if (prepare)
             prepare();
         QElapsedTimer t;
         t.start();
         f();
-        b = std::min(b, double(t.nsecsElapsed()) / 1e6);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool own = (k == 0) == (round % 2 == 1);
+            const double ms = timed(own ? ours : bare);
+            (own ? b.Ours : b.Bare) = std::min(own ? b.Ours : b.Bare, ms);
+            if (after)
+                after(round, own);
+        }
     }
     return b;
 }
@@ -56,8 +75,9 @@ void fill(MemDataSet &ds, int rows)
     }
 }
 
-void report(const char *what, double bare, double ours, double limit)
+void report(const char *what, Times t, double limit)
 {
+    const double bare = t.Bare, ours = t.Ours;
     std::printf("%-28s bare %9.1f ms  ours %9.1f ms  ratio %5.2f (target <= %.1f) %s\n", what, bare, ours, ours / bare,
                 limit, ours / bare <= limit ? "ok" : "OVER");
 }
@@ -83,17 +103,17 @@ int main(int argc, char **argv)
 
     {
         MemDataSet a, b;
-        const double bare = best([&] { DbfTable::ReadFile(dbf, a); });
-        const double ours = best([&] { ReadTableFromParams(&b, dbf, QString(), QString(), QString(), 10, 1); });
-        report("DBF 100,000 rows", bare, ours, 1.3);
+        report("DBF 100,000 rows",
+               bestInTurns([&] { DbfTable::ReadFile(dbf, a); },
+                           [&] { ReadTableFromParams(&b, dbf, QString(), QString(), QString(), 10, 1); }),
+               1.3);
     }
     {
         MemDataSet a, b;
-        const double bare = best([&] { ReadTXT(&a, csv, ";"); });
-        const double ours = best([&] {
-            ReadTableFromParams(&b, csv, QString(), QString(), QString(), 5, 1, 0, false, 0, QString(), false, ";");
-        });
-        report("CSV 100,000 rows", bare, ours, 1.3);
+        report("CSV 100,000 rows", bestInTurns([&] { ReadTXT(&a, csv, ";"); }, [&] {
+                   ReadTableFromParams(&b, csv, QString(), QString(), QString(), 5, 1, 0, false, 0, QString(), false,
+                                       ";");
+               }), 1.3);
     }
     {
         MemDataSet dst;
@@ -102,7 +122,7 @@ int main(int argc, char **argv)
         dst.GetFieldDefs().Add("QTY", ftInteger);
         dst.GetFieldDefs().Add("PRICE", ftFloat);
         dst.CreateDataSet();
-        const double bare = best([&] {
+        const auto bare = [&] {
             dst.EmptyDataSet();
             for (table.First(); !table.Eof(); table.Next()) {
                 dst.Append();
@@ -110,13 +130,12 @@ int main(int argc, char **argv)
                     dst.Fields(i)->SetValue(Variant(table.Fields(i)->AsString()));
                 dst.Post();
             }
-        });
+        };
         SetCopyTab2TabDialog([](TCopyTab2TabModel &m) {
             m.FindEqual();
             return true;
         });
-        const double ours = best([&] { CopyTab2TabSimple(&table, &dst, nullptr, true); });
-        report("copy 100,000 rows", bare, ours, 2.0);
+        report("copy 100,000 rows", bestInTurns(bare, [&] { CopyTab2TabSimple(&table, &dst, nullptr, true); }), 2.0);
     }
     {
         fbbench::TempDatabase tdb;
@@ -143,7 +162,7 @@ int main(int argc, char **argv)
             tr.Commit();
             return std::make_pair(rows, all);
         };
-        const double bare = best([&] {
+        const auto bare = [&] {
             fb::Transaction tr(nullptr, db.get());
             tr.Params = QStringList{"write", "nowait", "rec_version", "read_committed"};
             fb::Statement q(nullptr, &tr);
@@ -155,16 +174,18 @@ int main(int argc, char **argv)
                 q.Execute();
             }
             tr.Commit();
-        }, empty);
-        const auto bareRows = stored();
-        const double ours = best([&] {
+        };
+        const auto ours = [&] {
             TImportTableModel m(db.get());
             m.SetSource(src);
             m.CopyFields("IMP");
             m.Run({"IMP", false, true, 1000000});
-        }, empty);
-        report("import 50,000 rows", bare, ours, 1.3);
-        const auto ourRows = stored();
+        };
+        std::pair<int, QString> bareRows, ourRows;
+        report("import 50,000 rows", bestInTurns(bare, ours, empty, [&](int round, bool own) {
+                   if (round == 0)
+                       (own ? ourRows : bareRows) = stored();
+               }), 1.3);
         if (bareRows.first != kImportRows || ourRows != bareRows) {
             std::printf("import: the stored rows differ from the bare side's (%d and %d rows)\n", ourRows.first, bareRows.first);
             return 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class MemDataSet;
+class PackedRow;
 
 class DataPacketWriter
 {
@@ -35,3 +36,8 @@ struct PacketCopy
     std::vector<std::vector<Variant>> Rows;
 };
 PacketCopy PacketCopyOf(MemDataSet &source);
+// The copy PacketCopyOf gives, as the source's own stored rows copied whole, when the packet keeps
+// every stored value as it is (no value of another kind, no Empty, nothing refused) and no field
+// is an autoincrement one; false, nothing given, otherwise (PacketCopyOf then gives the values or
+// the refusal). The source's pending edit is posted first.
+bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &rows);

@@ -257,16 +257,19 @@ void PutDateTime(PackedRowBuilder &b, int slot, const Column &c, const char *p)
 
 // The text FloatToStr gives the double of a decimal text of at most 15 significant digits, made
 // from the digits themselves (sep: the decimal separator in UTF-8): such a decimal comes back
-// unchanged from its nearest double at 15 digits. False for longer texts and for those
-// FloatToStr writes with an exponent.
-bool FloatTextOfDigits(const char *p, int n, const QByteArray &sep, std::vector<char> &out)
+// unchanged from its nearest double at 15 digits. Written to out (room for kFloatText bytes);
+// gives its length, or -1 for longer texts and for those FloatToStr writes with an exponent.
+constexpr int kFloatText = 64;
+int FloatTextOfDigits(const char *p, int n, const QByteArray &sep, char *out)
 {
+    if (sep.size() > 8)
+        return -1;
     bool neg = false;
     int i = 0;
     if (i < n && (p[i] == '-' || p[i] == '+'))
         neg = p[i++] == '-';
     char digits[32];
-    int count = 0, exp = 0;
+    int count = 0, exp = 0, significant = 0; // significant: the digits up to the last nonzero one
     bool point = false;
     for (; i < n; ++i) {
         const char ch = p[i];
@@ -280,36 +283,52 @@ bool FloatTextOfDigits(const char *p, int n, const QByteArray &sep, std::vector<
             continue;
         }
         if (count == int(sizeof digits))
-            return false;
+            return -1;
         digits[count++] = ch;
+        if (ch != '0')
+            significant = count;
         if (!point)
             ++exp;
     }
-    while (count > 0 && digits[count - 1] == '0')
-        --count;
-    out.clear();
+    count = significant;
+    char *o = out;
     if (count == 0) {
-        out.push_back('0');
-        return true;
+        *o = '0';
+        return 1;
     }
     if (count > 15 || exp > 15 || exp < -3)
-        return false;
+        return -1;
     if (neg)
-        out.push_back('-');
+        *o++ = '-';
+    const auto put = [&o](const char *from, int len) {
+        std::memcpy(o, from, size_t(len));
+        o += len;
+    };
     if (exp <= 0) {
-        out.push_back('0');
-        out.insert(out.end(), sep.begin(), sep.end());
-        out.insert(out.end(), size_t(-exp), '0');
-        out.insert(out.end(), digits, digits + count);
-        return true;
+        *o++ = '0';
+        put(sep.constData(), int(sep.size()));
+        std::memset(o, '0', size_t(-exp));
+        o += -exp;
+        put(digits, count);
+        return int(o - out);
     }
     for (int k = 0; k < exp; ++k)
-        out.push_back(k < count ? digits[k] : '0');
+        *o++ = k < count ? digits[k] : '0';
     if (count > exp) {
-        out.insert(out.end(), sep.begin(), sep.end());
-        out.insert(out.end(), digits + exp, digits + count);
+        put(sep.constData(), int(sep.size()));
+        put(digits + exp, count - exp);
     }
-    return true;
+    return int(o - out);
+}
+
+// The text std::to_chars gives an integer that NumberOf read from the text p of length n, when
+// that text is already it: no sign but a minus, no leading zero, not "-0".
+bool IsIntegerText(const char *p, int n)
+{
+    const int first = n > 0 && p[0] == '-' ? 1 : 0;
+    if (first >= n)
+        return false;
+    return (p[first] >= '1' && p[first] <= '9') || (n == 1 && p[0] == '0');
 }
 
 quint32 MemoBlock(const Column &c, const char *p)
@@ -641,13 +660,21 @@ void ReadBytesAsText(const QByteArray &bytes, const Header &h, MemDataSet &dest,
                 switch (NumberOf(c, p, n, i64, v)) {
                 case NumberKind::Null: b.setNull(slot); break;
                 case NumberKind::Int32:
-                case NumberKind::Int64: putInteger(slot, i64); break;
-                case NumberKind::Double:
-                    if (FloatTextOfDigits(p, n, separator, text))
-                        b.setUtf8(slot, text.data(), int(text.size()));
+                case NumberKind::Int64:
+                    if (IsIntegerText(p, n))
+                        b.setUtf8(slot, p, n);
+                    else
+                        putInteger(slot, i64);
+                    break;
+                case NumberKind::Double: {
+                    char digits[kFloatText];
+                    const int len = FloatTextOfDigits(p, n, separator, digits);
+                    if (len >= 0)
+                        b.setUtf8(slot, digits, len);
                     else
                         b.setString(slot, FloatToStr(v));
                     break;
+                }
                 }
                 break;
             }

@@ -778,6 +778,64 @@ PacketCopy PacketCopyOf(MemDataSet &source)
     return copy;
 }
 
+bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &rows)
+{
+    source.CheckBrowseMode();
+    struct Rows : MemDataSet
+    {
+        using DataSet::Store;
+    } all;
+    all.CloneCursor(source);
+    const RowStore &from = *all.Store();
+    const int count = from.Defs.Count();
+    if (count == 0 || count > 100000)
+        return false;
+    FieldDefs out;
+    for (const FieldDef &s : from.Defs) {
+        FieldDef d;
+        d.Name = s.Name;
+        d.DataType = s.DataType;
+        d.Size = s.Size;
+        d.Precision = s.Precision;
+        d.Required = s.Required;
+        // an autoincrement field's next value is counted when a packet's rows are opened
+        if (d.DataType <= ftUnknown || d.DataType > ftWideMemo || d.DataType == ftAutoInc)
+            return false;
+        try {
+            checkFieldSize(d);
+        } catch (...) {
+            return false;
+        }
+        out.Add(d);
+    }
+    std::vector<PackedRow> copy;
+    copy.reserve(from.Rows.size());
+    for (const DataRowPtr &r : from.Rows) {
+        const PackedRow &row = r->Values;
+        if (int(row.size()) != count)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const Variant v = row.at(i);
+            const Variant::Type t = v.type();
+            if (t == Variant::Null)
+                continue;
+            if (t == Variant::Empty || t == Variant::Array)
+                return false;
+            // a value the packet keeps in its own kind keeps its value too (see fieldValue)
+            try {
+                if (fieldValue(out[i], v).type() != t)
+                    return false;
+            } catch (...) {
+                return false;
+            }
+        }
+        copy.push_back(row);
+    }
+    defs = std::move(out);
+    rows = std::move(copy);
+    return true;
+}
+
 void MemDataSet::LoadFromBytes(const QByteArray &packet)
 {
     RowStorePtr store;

@@ -456,6 +456,26 @@ bool CopyClientDataSetData(MemDataSet *Source, MemDataSet *Destination)
     if (!Source->Active())
         return false;
     ScopedWait wait(true, nullptr, QStringLiteral("Идет копирование файлов"));
+    FieldDefs defs;
+    std::vector<PackedRow> packed;
+    if (Destination->Filter().empty() && PackedCopyOf(*Source, defs, packed)) {
+        // Rows the packet would keep as they are go into a store of their own, copied whole, and
+        // the destination opens as that store's only cursor: what AssignData gives, without
+        // unpacking and packing every value.
+        MemDataSet store;
+        store.GetFieldDefs() = defs;
+        store.CreateDataSet();
+        store.SetLogChanges(Destination->LogChanges());
+        store.ReserveRows(packed.size());
+        for (PackedRow &row : packed)
+            store.AppendPackedRow(std::move(row));
+        Destination->Close();
+        Destination->GetFieldDefs().Clear();
+        Destination->SetFiltered(false);
+        Destination->SetIndexFieldNames(QString());
+        Destination->CloneCursor(store);
+        return true;
+    }
     // the data as its packet loads, without the packet; a refusal leaves the destination as it was
     PacketCopy data = PacketCopyOf(*Source);
     Destination->Close();

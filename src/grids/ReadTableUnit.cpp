@@ -18,6 +18,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const QStringList TableDriverCaptions = {
     QStringLiteral("Универсальный"),
     QStringLiteral("DB - файлы Paradox (через BDE)"),
@@ -252,46 +258,105 @@ void TReadTableParams::WriteTo(CustomIniFile &Ini) const
 }
 
 namespace {
-// A plain copy through a buffer of a few megabytes: several times quicker here than QFile::copy,
-// which goes through a temporary file and a rename. The copy is made new; false on any failure.
-bool rtCopyFile(const QString &from, const QString &to)
+// An open file, closed with its owner.
+struct RtFd
 {
-    QFile in(from), out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        return false;
-    QByteArray buf(4 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buf.data(), buf.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (out.write(buf.constData(), n) != n)
-            return false;
+    int Fd;
+    explicit RtFd(int fd) : Fd(fd) {}
+    ~RtFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
     }
-    return out.flush();
+    RtFd(const RtFd &) = delete;
+    RtFd &operator=(const RtFd &) = delete;
+};
+
+int rtOpen(const QString &name, int flags, mode_t mode = 0)
+{
+    const QByteArray n = QFile::encodeName(name);
+    int fd;
+    do
+        fd = ::open(n.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-// The whole file read at once into Bytes; false on any failure.
-bool rtReadWhole(const QString &from, QByteArray &Bytes)
+bool rtWriteAll(int fd, const char *p, size_t n)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    Bytes = in.readAll();
-    return in.error() == QFileDevice::NoError;
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
 }
 
-// Bytes written as a new file, owner-only; false on any failure.
-bool rtWriteNew(const QString &to, const QByteArray &Bytes)
+// The open file In, from its start, copied into To, a new file readable and writable by its owner
+// only; false on any failure. With Bytes (the file's bytes as read) exactly those bytes are
+// copied, else the whole file.
+// The kernel copies file to file (copy_file_range, else sendfile), so the bytes never pass
+// through this process: a copy written from the process's memory waits for its address space,
+// and a thread filling rows keeps that busy with page faults (a 10 MB copy written alongside the
+// first load took 120 ms instead of 3). Where the kernel cannot copy between the two files,
+// the bytes are written from Bytes or read and written in turn.
+bool rtCopyOpenFile(int in, const QString &to, const QByteArray *bytes)
 {
-    QFile out(to);
-    if (!out.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+    RtFd out(rtOpen(to, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
+    if (out.Fd < 0 || ::fchmod(out.Fd, S_IRUSR | S_IWUSR) != 0)
         return false;
-    const bool ok = out.write(Bytes) == Bytes.size() && out.flush();
-    out.close();
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-    return ok && out.error() == QFileDevice::NoError;
+    enum { Range, Send, Plain } how = Range;
+    const qint64 size = bytes ? bytes->size() : -1;
+    constexpr qint64 chunk = qint64(1) << 30;
+    std::vector<char> buf;
+    qint64 done = 0;
+    while (size < 0 || done < size) {
+        const size_t want = size_t(size < 0 ? chunk : qMin(size - done, chunk));
+        ssize_t n;
+        if (how == Range) {
+            loff_t from = done;
+            n = ::copy_file_range(in, &from, out.Fd, nullptr, want, 0);
+        } else if (how == Send) {
+            off_t from = done;
+            n = ::sendfile(out.Fd, in, &from, want);
+        } else if (bytes) {
+            if (!rtWriteAll(out.Fd, bytes->constData() + done, want))
+                return false;
+            n = ssize_t(want);
+        } else {
+            buf.resize(size_t(4) << 20);
+            n = ::pread(in, buf.data(), buf.size(), done);
+            if (n > 0 && !rtWriteAll(out.Fd, buf.data(), size_t(n)))
+                return false;
+            if (n == 0)
+                break;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (how == Range && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                how = Send;
+                continue;
+            }
+            if (how == Send && (errno == EINVAL || errno == ENOSYS))
+                how = Plain;
+            else
+                return false;
+            continue;
+        }
+        // The kernel's end of file: what is left comes from the bytes, or is read until the end
+        // (a file whose length the system does not know reads as empty to the kernel's copy).
+        if (n == 0)
+            how = Plain;
+        done += n;
+    }
+    const int fd = out.Fd;
+    out.Fd = -1;
+    return ::close(fd) == 0;
 }
 } // namespace
 
@@ -309,19 +374,26 @@ TTableFileCopy::TTableFileCopy(const QString &FileName, bool KeepBytes)
             continue;
         const QString to = FDir->filePath(c.fileName());
         const bool main = c.fileName() == fi.fileName();
+        auto in = std::make_shared<RtFd>(rtOpen(c.filePath(), O_RDONLY));
+        if (in->Fd < 0)
+            throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
         if (main && KeepBytes) {
-            if (!rtReadWhole(c.filePath(), FBytes))
+            QFile f;
+            if (!f.open(in->Fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
-            // The copy is written from the bytes while the caller parses them (the array is
-            // shared read-only between the two).
+            FBytes = f.readAll();
+            if (f.error() != QFileDevice::NoError)
+                throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
+            // The copy is made from the same open file while the caller parses the bytes (the
+            // array is shared read-only between the two).
             FSource = c.filePath();
-            FWritten = std::async(std::launch::async, [to, bytes = FBytes] { return rtWriteNew(to, bytes); });
+            FWritten = std::async(std::launch::async,
+                                  [in, to, bytes = FBytes] { return rtCopyOpenFile(in->Fd, to, &bytes); });
             FFile = to;
             continue;
         }
-        if (!rtCopyFile(c.filePath(), to))
+        if (!rtCopyOpenFile(in->Fd, to, nullptr))
             throw EInOutError(QStringLiteral("Не удалось скопировать файл ") + c.filePath());
-        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
         if (main)
             FFile = to;
     }

@@ -31,6 +31,30 @@ QStringList column0(fb::Database *db, const QString &sql, const fb::VarArr &para
     return out;
 }
 
+// The text Field::AsString gives for the field's value v, without reading the value again: the
+// value's own text for the kinds whose text it is, FloatToStr for floats, else AsString itself.
+QString fieldTextOf(const Field *f, const Variant &v)
+{
+    if (v.isNullOrEmpty())
+        return QString();
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo:
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftBoolean:
+        return v.toString();
+    case ftFloat:
+        return FloatToStr(v.toDouble());
+    default:
+        return f->AsString();
+    }
+}
+
 // ---- the source filter ----
 
 struct Comparison
@@ -373,6 +397,7 @@ bool TImportTableModel::Run(Options o)
         const int step = std::max(1, total / 1000);
         int n = 0;
         QString line; // the row's log text, built in the same room row after row
+        std::vector<Variant> values(sources.size()); // each value read once, for the log and the statement
         for (FSource.First(); !FSource.Eof(); FSource.Next()) {
             if (n % step == 0 || n + 1 >= total)
                 wait.SetProgress(n);
@@ -383,9 +408,10 @@ bool TImportTableModel::Run(Options o)
             line += QLatin1StringView(digits, end - digits);
             line += QLatin1StringView(" - (");
             for (size_t i = 0; i < sources.size(); ++i) {
+                values[i] = sources[i]->Value();
                 if (i)
                     line += QLatin1Char(',');
-                line += sources[i]->AsString();
+                line += fieldTextOf(sources[i], values[i]);
             }
             line += QLatin1Char(')');
             AddLog(line);
@@ -395,7 +421,7 @@ bool TImportTableModel::Run(Options o)
                 FTrWrite->StartTransaction();
             }
             for (size_t i = 0; i < sources.size(); ++i)
-                q.SetParam(int(i), sources[i]->IsNull() ? Variant::null() : sources[i]->Value());
+                q.SetParam(int(i), values[i].isNullOrEmpty() ? Variant::null() : values[i]); // IsNull is this test
             try {
                 q.Execute();
                 AppendLogMark(QStringLiteral(" -Ок"));

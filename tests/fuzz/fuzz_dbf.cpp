@@ -37,6 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 texts.GetFieldDefs().Add(QStringLiteral("F%1").arg(n++), ftString, c.FieldType == ftString ? c.Length : 100);
         texts.CreateDataSet();
         DbfTable::ReadBytesAsText(bytes, h, texts, 1, true);
+        // The direct read shows the texts of the typed values: the same rows, and each value's
+        // text (a null as empty).
+        if (texts.RecordCount() != ds.RecordCount() || texts.FieldCount() != ds.FieldCount() + 1)
+            fuzz::Fail("the direct text read has other rows or fields than the typed read");
+        for (ds.First(), texts.First(); !ds.Eof(); ds.Next(), texts.Next())
+            for (int i = 0; i < ds.FieldCount(); ++i) {
+                const Variant v = ds.Fields(i)->Value();
+                const QString typed = v.isNullOrEmpty() ? QString() : v.toString();
+                const QString text = texts.Fields(i + 1)->AsString();
+                if (text != typed)
+                    fuzz::Fail("a direct text differs from the typed value's text", typed + QStringLiteral(" / ") + text);
+            }
     });
     return 0;
 }

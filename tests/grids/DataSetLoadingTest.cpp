@@ -5,6 +5,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "MemDataSet.h"
 #include "RecordingPortTest.h"
 
 #include <QCryptographicHash>
@@ -280,6 +281,97 @@ TEST_F(grids_Loading, CopiesKeepValuesAndStructure)
     src.Close();
     EXPECT_FALSE(CopyClientDataSetData(&src, &other));
     EXPECT_EQ(other.RecordCount(), 2);
+}
+
+// Destination.Data := Source.Data: the destination holds what the source's packet would load,
+// whether the source's rows are copied whole (every value already of its field's kind) or value
+// by value, keeps its own change log setting and its conditions, and stands alone afterwards.
+TEST_F(grids_Loading, CopiedDataIsWhatItsPacketLoads)
+{
+    using Rows = std::vector<std::vector<Variant>>;
+    struct Case
+    {
+        const char *what;
+        std::function<void(FieldDefs &, Rows &, MemDataSet &)> change;
+    };
+    const Case cases[] = {
+        {"every kind as stored", [](FieldDefs &, Rows &, MemDataSet &) {}},
+        {"a large integer in an integer field", [](FieldDefs &, Rows &r, MemDataSet &) { r[0][3] = Variant(qint64(5)); }},
+        {"an integer in a float field", [](FieldDefs &, Rows &r, MemDataSet &) { r[2][5] = Variant(3); }},
+        {"an empty value", [](FieldDefs &, Rows &r, MemDataSet &) { r[1][1] = Variant(); }},
+        {"an autoincrement field",
+         [](FieldDefs &d, Rows &r, MemDataSet &) {
+             d.Add("N", ftAutoInc);
+             for (size_t i = 0; i < r.size(); ++i)
+                 r[i].push_back(Variant(int(41 + i)));
+         }},
+        {"a destination without a change log", [](FieldDefs &, Rows &, MemDataSet &dst) { dst.SetLogChanges(false); }},
+        {"a destination with conditions",
+         [](FieldDefs &, Rows &, MemDataSet &dst) { dst.SetFilter({{"S", Variant(QStringLiteral("x")), false}}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldDefs defs;
+        defs.Add("S", ftString, 10, true);
+        defs.Add("WS", ftWideString, 5);
+        defs.Add("I2", ftSmallint);
+        defs.Add("I4", ftInteger);
+        defs.Add("I8", ftLargeint);
+        defs.Add("R8", ftFloat);
+        defs.Add("CUR", ftCurrency);
+        defs.Add("BCD", ftBCD, 4).Precision = 18;
+        defs.Add("D", ftDate);
+        defs.Add("DT", ftDateTime);
+        defs.Add("B", ftBoolean);
+        defs.Add("M", ftMemo);
+        defs.Add("BL", ftBlob);
+        Rows rows = {{Variant(QStringLiteral("Пр\"ив")), Variant(QStringLiteral("ü€")), Variant(-7), Variant(2147483647),
+                      Variant(qint64(9007199254740993LL)), Variant(0.1), Variant(Currency::fromRaw(-12345)),
+                      Variant(Currency::fromRaw(5)), Variant::fromDateTime(45000), Variant::fromDateTime(45000.25),
+                      Variant(true), Variant(QStringLiteral("a\r\nb")), Variant(QByteArray("\x00\x01", 2))},
+                     std::vector<Variant>(13, Variant::null()),
+                     {Variant(QStringLiteral("x")), Variant(QStringLiteral("w")), Variant(1), Variant(-3), Variant(qint64(0)),
+                      Variant(-2.5), Variant(Currency::fromRaw(0)), Variant(Currency::fromRaw(1)), Variant::fromDateTime(2),
+                      Variant::fromDateTime(1.5), Variant(false), Variant(QString()), Variant(QByteArray())}};
+        rows[1][0] = Variant(QStringLiteral("n"));
+        MemDataSet dst;
+        c.change(defs, rows, dst);
+        MemDataSet src;
+        src.AssignData(defs, rows);
+        src.SetIndexFieldNames(QStringLiteral("I4")); // the copy keeps the stored order
+        const bool logs = dst.LogChanges();
+        const size_t conditions = dst.Filter().size();
+        int seenAtOpen = -1;
+        dst.AfterOpen = [&](DataSet &ds) { seenAtOpen = ds.RecordCount(); };
+        ASSERT_TRUE(CopyClientDataSetData(&src, &dst));
+        MemDataSet packet;
+        packet.SetData(src.Data());
+        ASSERT_TRUE(dst.GetFieldDefs() == packet.GetFieldDefs());
+        ASSERT_EQ(dst.RecordCount(), 3);
+        for (dst.First(), packet.First(); !packet.Eof(); dst.Next(), packet.Next())
+            for (int i = 0; i < packet.FieldCount(); ++i) {
+                const Variant x = dst.Fields(i)->Value(), y = packet.Fields(i)->Value();
+                EXPECT_TRUE(x.identical(y) && x.type() == y.type()) << packet.Fields(i)->FieldName().toStdString();
+            }
+        EXPECT_EQ(dst.SaveToBytes(), packet.SaveToBytes());
+        EXPECT_EQ(seenAtOpen, 3);
+        EXPECT_EQ(dst.LogChanges(), logs);
+        EXPECT_EQ(dst.Filter().size(), conditions);
+        EXPECT_EQ(dst.ChangeCount(), 0);
+        // the copy stands alone, and counts on from the rows it got
+        dst.First();
+        dst.Edit();
+        dst.FieldByName("S")->SetAsString(QStringLiteral("new"));
+        dst.Post();
+        dst.Append();
+        dst.FieldByName("S")->SetAsString(QStringLiteral("added"));
+        dst.Post();
+        EXPECT_EQ(src.RecordCount(), 3);
+        for (src.First(); !src.Eof(); src.Next())
+            EXPECT_NE(src.FieldByName("S")->AsString(), QStringLiteral("new"));
+        if (Field *n = dst.FindField(QStringLiteral("N")))
+            EXPECT_EQ(n->AsInteger(), 44);
+    }
 }
 
 TEST_F(grids_Loading, ReadDataSetAddsFieldsAndChecksFirst)

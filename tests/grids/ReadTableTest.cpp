@@ -22,6 +22,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,23 +168,55 @@ TEST_F(grids_ReadTable, DbfValuesShowTheTextsOfTheirTypedValues)
         f.seek(0);
         f.write(b);
     }
-    MemDataSet typed;
-    ASSERT_NO_THROW(DbfTable::ReadFile(file("n.dbf"), typed));
-    for (const int decode : {1, 0}) {
-        SCOPED_TRACE(decode);
-        MemDataSet ds;
-        ASSERT_TRUE(ReadTableFromParams(&ds, file("n.dbf"), QString(), decode ? "ID" : "", QString(), 10, decode));
-        const int lead = decode ? 1 : 0;
-        ASSERT_EQ(ds.FieldCount(), typed.FieldCount() + lead);
-        ASSERT_EQ(ds.RecordCount(), typed.RecordCount());
-        for (typed.First(), ds.First(); !typed.Eof(); typed.Next(), ds.Next())
-            for (int k = 0; k < typed.FieldCount(); ++k) {
-                const Variant v = typed.Fields(k)->Value();
-                const QString want = ConversionString(v.isNullOrEmpty() ? QString() : v.toString(), ConversionTypes(decode));
-                EXPECT_EQ(ds.Fields(lead + k)->AsString(), want) << typed.Fields(k)->FieldName().toStdString() << " row "
-                                                                 << typed.RecNo();
-                EXPECT_EQ(ds.Fields(lead + k)->IsNull(), v.isNullOrEmpty());
-            }
+    // Integers: N(9, 0) and N(18, 0), in every form a writer might leave them.
+    {
+        MemDataSet src;
+        src.GetFieldDefs().Add("I", ftString, 9);
+        src.GetFieldDefs().Add("L", ftString, 18);
+        src.CreateDataSet();
+        const std::vector<std::pair<QString, QString>> integers = {
+            {"0", "0"}, {"-0", "-0"}, {"+5", "+17"}, {"007", "-0042"}, {"  42", "42  "}, {"-12", "-1"},
+            {"123456789", "123456789012345678"}, {"-12345678", "-12345678901234567"}, {"000", "+0"},
+            {"", "******************"}, {"*********", ""}, {"2147483", "99999999999"}};
+        for (const auto &[i, l] : integers) {
+            src.Append();
+            src.Fields(0)->SetAsString(i);
+            src.Fields(1)->SetAsString(l);
+            src.Post();
+        }
+        DbfTable::WriteOptions o;
+        o.Level = 3;
+        o.LanguageDriver = 201;
+        DbfTable::WriteFile(file("i.dbf"), src, o);
+        QFile f(file("i.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        b[32 + 11] = 'N';
+        b[64 + 11] = 'N';
+        f.seek(0);
+        f.write(b);
+    }
+    for (const char *name : {"n.dbf", "i.dbf"}) {
+        SCOPED_TRACE(name);
+        MemDataSet typed;
+        ASSERT_NO_THROW(DbfTable::ReadFile(file(name), typed));
+        ASSERT_EQ(typed.Fields(0)->DataType(), std::string(name) == "i.dbf" ? ftInteger : ftFloat);
+        for (const int decode : {1, 0}) {
+            SCOPED_TRACE(decode);
+            MemDataSet ds;
+            ASSERT_TRUE(ReadTableFromParams(&ds, file(name), QString(), decode ? "ID" : "", QString(), 10, decode));
+            const int lead = decode ? 1 : 0;
+            ASSERT_EQ(ds.FieldCount(), typed.FieldCount() + lead);
+            ASSERT_EQ(ds.RecordCount(), typed.RecordCount());
+            for (typed.First(), ds.First(); !typed.Eof(); typed.Next(), ds.Next())
+                for (int k = 0; k < typed.FieldCount(); ++k) {
+                    const Variant v = typed.Fields(k)->Value();
+                    const QString want = ConversionString(v.isNullOrEmpty() ? QString() : v.toString(), ConversionTypes(decode));
+                    EXPECT_EQ(ds.Fields(lead + k)->AsString(), want) << typed.Fields(k)->FieldName().toStdString() << " row "
+                                                                     << typed.RecNo();
+                    EXPECT_EQ(ds.Fields(lead + k)->IsNull(), v.isNullOrEmpty());
+                }
+        }
     }
 }
 
@@ -356,6 +389,71 @@ TEST_F(grids_ReadTable, ACopyThatCannotBeWrittenStopsTheLoad)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(error, QStringLiteral("Не удалось скопировать файл ") + QFileInfo(file("big.dbf")).absoluteFilePath());
     EXPECT_FALSE(ds.Active());
+}
+
+// The private copy holds exactly the bytes of the file and of its companions, for its owner only,
+// whether the caller keeps the bytes or not, and also from a folder on another file system,
+// where the kernel cannot copy from one file to the other directly.
+TEST_F(grids_ReadTable, ThePrivateCopyHoldsTheFilesBytesForItsOwnerOnly)
+{
+    const auto device = [](const QString &path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+    };
+    const auto mode = [](const QString &path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QTemporaryDir shm(QStringLiteral("/dev/shm/vex_rt_XXXXXX"));
+    struct Case
+    {
+        const char *what;
+        QString folder;
+        bool keep;
+    };
+    std::vector<Case> cases = {{"bytes kept", dir.path(), true}, {"copied whole", dir.path(), false}};
+    if (shm.isValid() && device(shm.path()) != device(tmp.path())) {
+        cases.push_back({"bytes kept, another file system", shm.path(), true});
+        cases.push_back({"copied whole, another file system", shm.path(), false});
+    } else {
+        ADD_FAILURE() << "no second file system: the copy between two of them is not shown";
+    }
+    QByteArray table(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (int i = 0; i < table.size(); ++i)
+        table[i] = char((i * 7919) >> 3);
+    const QByteArray memo = QByteArray(512, '\0') + "\x1A\x1A memo";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir folder(c.folder);
+        rtWriteBytes(folder.filePath("t.dbf"), table);
+        rtWriteBytes(folder.filePath("T.DBT"), memo);
+        rtWriteBytes(folder.filePath("t.mdx"), QByteArray());
+        rtWriteBytes(folder.filePath("other.dbf"), "not a companion");
+        QString made;
+        {
+            TTableFileCopy copy(folder.filePath("t.dbf"), c.keep);
+            if (c.keep) {
+                EXPECT_EQ(copy.TakeBytes(), table);
+            }
+            copy.WaitWritten();
+            made = copy.Folder();
+            EXPECT_EQ(mode(made), 0700);
+            EXPECT_EQ(copy.FileName(), QDir(made).filePath("t.dbf"));
+            const QStringList names = QDir(made).entryList(QDir::Files, QDir::Name);
+            EXPECT_EQ(names, (QStringList{"T.DBT", "t.dbf", "t.mdx"}));
+            for (const QString &name : names) {
+                SCOPED_TRACE(name.toStdString());
+                QFile source(folder.filePath(name)), copied(QDir(made).filePath(name));
+                ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+                ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(copied.readAll() == source.readAll());
+                EXPECT_EQ(mode(copied.fileName()), 0600);
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(made));
+        for (const char *name : {"t.dbf", "T.DBT", "t.mdx", "other.dbf"})
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 TEST_F(grids_ReadTable, RefusalsAndMissingFiles)

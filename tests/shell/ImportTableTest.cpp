@@ -181,6 +181,67 @@ TEST_F(shell_ImportTable, NothingMappedAndForgedColumnsAreRefused)
     EXPECT_EQ(committed(" where \"Note\" starting 'Товар'"), 3);
 }
 
+// A row's log line shows the texts AsString gives its values, whatever their kinds (line breaks
+// as spaces), and the statement gets the values themselves.
+TEST_F(shell_ImportTable, EveryKindOfValueIsLoggedAsItsTextAndStoredAsItself)
+{
+    fib::FibExecSQLDB("create table T2_KINDS (S varchar(40), I integer, L bigint, F double precision, "
+                      "C numeric(18, 4), D date, DT timestamp, B boolean, M blob sub_type text, W varchar(10))",
+                      {}, db());
+    MemDataSet src;
+    const std::vector<std::pair<const char *, DataType>> fields = {
+        {"S", ftString}, {"I", ftInteger}, {"L", ftLargeint}, {"F", ftFloat}, {"C", ftCurrency},
+        {"D", ftDate}, {"DT", ftDateTime}, {"B", ftBoolean}, {"M", ftMemo}, {"W", ftWideString}};
+    for (const auto &[name, type] : fields)
+        src.GetFieldDefs().Add(name, type, type == ftString ? 40 : type == ftWideString ? 10 : 0);
+    src.CreateDataSet();
+    const std::vector<std::vector<Variant>> rows = {
+        {Variant(QStringLiteral("Йод, 5%")), Variant(7), Variant(qint64(9000000000)), Variant(1234.5),
+         Variant(Currency::fromDouble(12.3456)), Variant::fromDateTime(45000), Variant::fromDateTime(45000.75),
+         Variant(true), Variant(QStringLiteral("строка 1\r\nстрока 2\nконец")), Variant(QStringLiteral("w"))},
+        {Variant::null(), Variant::null(), Variant::null(), Variant::null(), Variant::null(), Variant::null(),
+         Variant::null(), Variant::null(), Variant::null(), Variant::null()},
+        {Variant(QStringLiteral("x")), Variant(-1), Variant(qint64(-5)), Variant(0.1), Variant(Currency::fromDouble(-0.5)),
+         Variant::fromDateTime(2), Variant::fromDateTime(1.5), Variant(false), Variant(QStringLiteral("")),
+         Variant(QStringLiteral("Ж"))}};
+    QStringList expected;
+    for (const auto &row : rows) {
+        src.Append();
+        for (size_t i = 0; i < row.size(); ++i)
+            src.Fields(int(i))->SetValue(row[i]);
+        src.Post();
+        QStringList texts;
+        for (Field *f : src.FieldList())
+            texts << f->AsString().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\n', ' ');
+        expected << QString::number(expected.size() + 1) + QStringLiteral(" - (") + texts.join(',') + ')';
+    }
+    TImportTableModel m(db());
+    m.Now = [] { return 45000.5; };
+    m.SetSource(src);
+    m.CopyFields("T2_KINDS");
+    ASSERT_TRUE(m.Run({"T2_KINDS", false, true, 100}));
+    for (const QString &line : expected)
+        EXPECT_TRUE(m.Log.contains(QStringLiteral("15.03.2023 12:00:00 : ") + line + QStringLiteral("  -Ок")))
+            << line.toStdString();
+    EXPECT_EQ(fib::FIBQueryValueDB("select count(*) from T2_KINDS where S = 'Йод, 5%' and I = 7 and L = 9000000000 "
+                                   "and F = 1234.5 and C = 12.3456 and D = '15.03.2023' and B "
+                                   "and M = 'строка 1' || ascii_char(13) || ascii_char(10) || 'строка 2' || "
+                                   "ascii_char(10) || 'конец' and W = 'w'",
+                                   {}, db())
+                  .toInt(),
+              1);
+    EXPECT_EQ(fib::FIBQueryValueDB("select count(*) from T2_KINDS where S is null and I is null and L is null and F is "
+                                   "null and C is null and D is null and DT is null and B is null and M is null",
+                                   {}, db())
+                  .toInt(),
+              1);
+    EXPECT_EQ(fib::FIBQueryValueDB("select count(*) from T2_KINDS where I = -1 and L = -5 and F = 0.1 and C = -0.5 "
+                                   "and not B and W = 'Ж'",
+                                   {}, db())
+                  .toInt(),
+              1);
+}
+
 TEST_F(shell_ImportTable, TheSourceFilter)
 {
     auto m = model(12);
