@@ -83,7 +83,7 @@ Variant PreparedValue(uib::TUIBPreparedQ &prepared, const QString &sql, const st
 
 Field *FieldCache::Get(const DataSet &rows, const char *name)
 {
-    RecentLatin1 &recent = FRecentLatin1[size_t((quintptr(name) >> 1) * 0x9E3779B97F4A7C15ULL >> 58)];
+    RecentLatin1 &recent = FRecentLatin1[size_t((quintptr(name) >> 1) * 0x9E3779B97F4A7C15ULL >> 56)];
     if (recent.Chars == name && name && qstrcmp(recent.Name.constData(), name) == 0)
         return recent.F;
     Field *f = Get(rows, QString::fromLatin1(name));

@@ -86,7 +86,7 @@ private:
         QByteArray Name;
         Field *F = nullptr;
     };
-    std::array<RecentLatin1, 64> FRecentLatin1{};
+    std::array<RecentLatin1, 256> FRecentLatin1{};
 };
 // The deleted marks' dataset (ID) and the marks' BeforeDelete that puts a stored mark's ID in it.
 void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted);
