@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QTimer>
+#include <functional>
 
 using core_Balances = StockTest;
 
@@ -124,6 +125,57 @@ TEST_F(core_Balances, RowBalancesInOnePassEqualTheSeparateReads)
     // The sums themselves, so that both reads cannot agree by being wrong together.
     // 19/2 + 7/3 in all storages, 19/2 in storage 1 and in the lot.
     EXPECT_EQ(text(onePass, g, s1, lot1), QStringLiteral("71|6|19|2|19|2"));
+}
+
+// The goods registers (a goods item in a storage, and in all storages) are the exact sums of
+// their lots' registers while lots are received, sold in fractions and whole, sold out, sold
+// back and deleted: each step adds, changes or removes lot register rows with whole and
+// fractional balances, and every register is checked as a reduced fraction.
+TEST_F(core_Balances, GoodsRegistersAreTheExactSumsOfTheirLots)
+{
+    const qint64 s1 = Org(), s2 = Org();
+    const qint64 g = Goods();
+    const qint64 in1 = InInvoice(s1, Today() - 5), in2 = InInvoice(s2, Today() - 5);
+    const qint64 a = InRow(in1, g, 10), b = InRow(in1, g, 7), c = InRow(in1, g, 4), d = InRow(in2, g, 3);
+    const qint64 out = OutInvoice(s1, Today() - 2);
+    const qint64 half = OutRow(out, a, 1, 2);
+    OutRow(out, b, 7, 1);
+    OutRow(out, d, 2, 3);
+    auto registers = [&] {
+        QStringList got;
+        for (const Variant &storage : {Variant(s1), Variant(s2), Variant::null()})
+            got << Value(QStringLiteral("select balance || '/' || balance_dnmr || ':' || balance_isnot0 from goods_registries "
+                                        "where id_goods = :g and id_storage is not distinct from :s"),
+                         {g, storage})
+                       .toString();
+        return got.join(QLatin1Char(' '));
+    };
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        const char *want;   // storage 1, storage 2, all storages
+    };
+    const Step steps[] = {
+        {"received and sold: 19/2 + 0 + 4 and 3 - 2/3", [] {}, "27/2:1 7/3:1 95/6:1"},
+        {"one whole package more of the whole lot",
+         [&] { OutRow(out, c, 1, 1); }, "25/2:1 7/3:1 89/6:1"},
+        {"the half package sold back",
+         [&] { Exec(QStringLiteral("delete from out_invoices_rows where id = :id"), {half}); }, "13/1:1 7/3:1 46/3:1"},
+        {"the storage 2 lot sold out in thirds",
+         [&] { OutRow(out, d, 7, 3); }, "13/1:1 0/1:0 13/1:1"},
+        {"the whole lot and its sale deleted",
+         [&] {
+             Exec(QStringLiteral("delete from out_invoices_rows where id_in_invoices_rows = :id"), {c});
+             Exec(QStringLiteral("delete from in_invoices_rows where id = :id"), {c});
+         },
+         "10/1:1 0/1:0 10/1:1"},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        ASSERT_TRUE(dm()->SetGoodsBalances(0, false)) << step.what;
+        EXPECT_EQ(registers(), QString::fromLatin1(step.want)) << step.what;
+    }
 }
 
 TEST_F(core_Balances, ALockedRegisterRowKeepsTheChangeQueued)

@@ -274,14 +274,14 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
 
 TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)
 {
-    setVersion(QStringLiteral("725"));
+    setVersion(QStringLiteral("726"));
     check(Workstation());
     EXPECT_EQ(confirms(), 0);
     EXPECT_TRUE(logFiles().isEmpty());
     FDMs.clear();
     CloseAll();
     const QString out = testdb::Isql(path(), QStringLiteral("set list on; select db_version from db_vars;"));
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+725")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+726")))) << out.toStdString();
 }
 
 TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)
@@ -390,6 +390,9 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
             "  BARCODELIKE varchar(50) default null)\n"
             "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
             "alter procedure GENERATE_INVENTORY_ROWS (ID_INVENTORIES bigint) as begin exit; end^\n"
+            "alter procedure GOODS_REGISTRIES_ADD (ID_GOODS bigint, ID_STORAGE bigint, N bigint, D bigint)\n"
+            "as begin exit; end^\n"
+            "alter trigger IN_INVOICES_ROWS_REG_AIUD as begin exit; end^\n"
             "SET TERM ; ^\n"
             "drop procedure GET_ROW_BALANCES;\n"
             "drop procedure GET_REGISTRY_PRICE_VALUE;\n"

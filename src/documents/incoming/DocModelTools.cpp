@@ -81,6 +81,16 @@ Variant PreparedValue(uib::TUIBPreparedQ &prepared, const QString &sql, const st
     return rows.empty() || rows[0].empty() ? Variant::null() : rows[0][0];
 }
 
+Field *FieldCache::Get(const DataSet &rows, const char *name)
+{
+    RecentLatin1 &recent = FRecentLatin1[size_t((quintptr(name) >> 1) * 0x9E3779B97F4A7C15ULL >> 56)];
+    if (recent.Chars == name && name && qstrcmp(recent.Name.constData(), name) == 0)
+        return recent.F;
+    Field *f = Get(rows, QString::fromLatin1(name));
+    recent = {name, QByteArray(name), f};
+    return f;
+}
+
 Field *FieldCache::Get(const DataSet &rows, const QString &name)
 {
     const QChar *chars = name.constData();

@@ -9,6 +9,7 @@
 #include "Rational.h"
 #include "Variant.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -56,10 +57,14 @@ class FieldCache
 {
 public:
     Field *Get(const DataSet &rows, const QString &name);
+    // The same for a Latin-1 name: a name passed again from the same characters with the same
+    // text is answered without making a string of it.
+    Field *Get(const DataSet &rows, const char *name);
     void clear()
     {
         FFields.clear();
         FRecent.fill({});
+        FRecentLatin1.fill({});
     }
 
 private:
@@ -74,6 +79,14 @@ private:
         Field *F = nullptr;
     };
     std::array<Recent, 64> FRecent{};
+    // The same by the address of a Latin-1 name, with a copy of its text compared on every use.
+    struct RecentLatin1
+    {
+        const char *Chars = nullptr;
+        QByteArray Name;
+        Field *F = nullptr;
+    };
+    std::array<RecentLatin1, 256> FRecentLatin1{};
 };
 // The deleted marks' dataset (ID) and the marks' BeforeDelete that puts a stored mark's ID in it.
 void DefineDeletedMarks(MemDataSet &marks, MemDataSet &deleted);

@@ -105,6 +105,14 @@ std::vector<Variant> CheckReads::Row(const QString &sql, const std::vector<Varia
     return rows.empty() ? std::vector<Variant>() : std::move(rows.front());
 }
 
+std::vector<std::vector<Variant>> CheckReads::Rows(const QString &sql, const std::vector<Variant> &params)
+{
+    fb::Transaction *tr = transaction();
+    return FStatements.Rows(tr, sql, params);
+}
+
+void CheckReads::Found(const char *table, qint64 id) { FFound[{std::string(table), id}] = true; }
+
 bool CheckReads::Missing(const char *table, qint64 id)
 {
     auto [it, added] = FFound.try_emplace({std::string(table), id}, false);

@@ -53,6 +53,11 @@ public:
     Variant Value(const QString &sql, const std::vector<Variant> &params);
     // The first row's values; empty when there is no row.
     std::vector<Variant> Row(const QString &sql, const std::vector<Variant> &params);
+    // Every row's values.
+    std::vector<std::vector<Variant>> Rows(const QString &sql, const std::vector<Variant> &params);
+    // Records that the table has a row of that ID (read by the caller on this transaction), so
+    // that Missing answers without reading it again.
+    void Found(const char *table, qint64 id);
 
 private:
     fb::Database *FDB;

@@ -94,6 +94,8 @@ Field *InInvoiceDocument::fld(const QString &name) const
     return FFieldCache.Get(TaThis, name);
 }
 
+Field *InInvoiceDocument::fld(const char *name) const { return FFieldCache.Get(TaThis, name); }
+
 std::vector<std::vector<Variant>> InInvoiceDocument::cached(const QString &sql, const fb::VarArr &params)
 {
     return doctools::PreparedRows(*FPrepared, sql, params);
@@ -571,7 +573,7 @@ void InInvoiceDocument::loadRows(qint64 ID)
               dnmrAt = column(QStringLiteral("QUANTITY_DNMR")), blockAt = column(QStringLiteral("BLOCK_ISENABLED")),
               summaryAt = column(QStringLiteral("SUMMARY_PRICE")),
               summaryOutAt = rows->FieldIndex(QStringLiteral("SUMMARY_PRICE_OUT"));
-    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(n); };
     Field *const quantityOld = F("QUANTITY_OLD"), *const dnmrOld = F("QUANTITY_OLD_DNMR"), *const block = F("BlockIsEnabled"),
                  *const summary = F("SUMMARY"), *const summaryOut = summaryOutAt >= 0 ? F("SUMMARY_OUT") : nullptr,
                  *const outRow = F("ID_OUT_INVOICES_ROWS"), *const spec = F("ID_SPEC");

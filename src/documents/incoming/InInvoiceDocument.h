@@ -378,6 +378,7 @@ private:
     struct TLookupCache;
     TLookupCache *FLookups = nullptr;
     Field *fld(const QString &name) const;
+    Field *fld(const char *name) const;
     bool FSuppressChangeMark = false;
     bool FInBarCodeChange = false;
     void TaThisBarCodeChange(Field &Sender);

@@ -17,7 +17,7 @@ using namespace ininvoice;
 void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
 {
     TMyDBIniFile *ini = FDM->Ini();
-    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(n); };
     if (ini->AllwaysEqualCens() && F("PRICE_OUT")->AsCurrency() != F("PRICE")->AsCurrency()) {
         ensureEdit();
         if (CheckRSCena)

@@ -43,7 +43,7 @@ bool InInvoiceDocument::DivideAmount(bool Divide, int N, qint64 Goods)
             setRational(QStringLiteral("QUANTITY"), Divide ? q / MakeRational(N, 1) : q * MakeRational(N, 1));
         // Prices go the other way: a multiplied quantity divides them.
         for (const char *name : reshape::kPrices) {
-            Field *f = fld(QLatin1String(name));
+            Field *f = fld(name);
             if (!f->AsCurrency().isZero())
                 f->SetAsCurrency(reshape::scaled(f->AsCurrency(), N, !Divide));
         }
@@ -80,7 +80,7 @@ int InInvoiceDocument::GoodsDivide(const TGoodsDivideRuleLookup &Rule)
     const int oldSort = FSortedIndex;
     SetSortedIndex(0);
     int count = 0;
-    auto F = [this](const char *n) { return fld(QLatin1String(n)); };
+    auto F = [this](const char *n) { return fld(n); };
     TaThis.DisableControls();
     auto restore = [&] {
         TaThis.EnableControls();

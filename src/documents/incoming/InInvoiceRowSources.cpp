@@ -248,7 +248,7 @@ QString InInvoiceDocument::GoodsStatementSQL()
 
 void InInvoiceDocument::SetRecord()
 {
-    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(n); };
     const qint64 id = F("ID")->AsLargeInt();
     if (id != 0) {
         fb::Statement *q = FPrepared->Get(LotStatementSQL());
@@ -391,7 +391,7 @@ void InInvoiceDocument::SetRecordF(bool AllTable)
     if (!TaThis.Active() || (TaThis.IsEmpty() && TaThis.State() != dsInsert))
         return;
     auto fill = [this]() {
-        auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+        auto F = [&](const char *n) { return fld(n); };
         const qint64 sup = F("ID_SUP")->AsLargeInt();
         // A row read as the first receipt of its lot keeps what was read; so does a returned
         // row, read from the receipt that sold and kept apart from it until saved.
@@ -447,7 +447,7 @@ void InInvoiceDocument::SetRecordProducer(qint64 ID)
 void InInvoiceDocument::SetRecordCountry(qint64 ID)
 {
     for (const char *n : {"ID_COUNTRIES", "NAME_COUNTRIES", "CODE_COUNTRIES"})
-        fld(QLatin1String(n))->Clear();
+        fld(n)->Clear();
     if (!ID)
         return;
     fld(QStringLiteral("ID_COUNTRIES"))->SetAsLargeInt(ID);
@@ -624,7 +624,7 @@ int InInvoiceDocument::FindSeriaInOtherReceipts(bool WithProducer)
         TaThis.Edit();
         if (found.empty()) {
             for (const char *n : {"FSID_DOC_DETAIL", "FSID_DOC", "FSNUMBER_DOC", "FSDATE_DOC"})
-                fld(QLatin1String(n))->Clear();
+                fld(n)->Clear();
         } else {
             fld(QStringLiteral("FSID_DOC_DETAIL"))->SetValue(found[0][1]);
             fld(QStringLiteral("FSID_DOC"))->SetValue(found[0][0]);
@@ -667,7 +667,7 @@ void InInvoiceDocument::CopySeriaAttributes()
             continue;
         TaThis.Edit();
         for (size_t k = 0; k < std::size(kCopied); ++k) {
-            Field *f = fld(QLatin1String(kCopied[k][0]));
+            Field *f = fld(kCopied[k][0]);
             const bool empty = f->IsNull() || f->AsString().isEmpty()
                                || ((f->DataType() == ftLargeint || f->DataType() == ftDate) && f->AsLargeInt() == 0);
             if (empty && !r[0][k + 1].isNullOrEmpty())

@@ -114,6 +114,17 @@ const QStringList kChangeFields = {
     "DATE_CERTIFICATE", "date_producer_out", "DATE_ANALIZE", "DATE_PASSPORT", "CUSTOMS_DECLARATION", "AdvPricesIn",
     "ACTION_LAB", "IsMarking", "INDIVIDUAL_ORDER"};
 
+// A quantity's number, denominator and text fields, named once (the quantity handler runs for
+// every row a generation or an import makes).
+struct QuantityFields
+{
+    const char *Num, *Dnmr, *Text;
+};
+constexpr QuantityFields kQuantity = {"QUANTITY", "QUANTITY_DNMR", "QUANTITY_STRING"};
+constexpr QuantityFields kScattered = {"QUANTITY_SCATTERED", "QUANTITY_SCATTERED_DNMR", "QUANTITY_SCATTERED_STRING"};
+constexpr QuantityFields kDivInvoice = {"QUANTITY_DIV_INVOICE", "QUANTITY_DIV_INVOICE_DNMR", "QUANTITY_DIV_INVOICE_STRING"};
+constexpr const QuantityFields *kQuantityKinds[] = {&kQuantity, &kScattered, &kDivInvoice};
+
 // The whole number of packages of capacity cap in q (q as a double, truncated).
 qint64 packagesOf(TRational q, int cap)
 {
@@ -214,6 +225,13 @@ TRational InInvoiceDocument::fieldRational(const QString &num, const QString &dn
 
 void InInvoiceDocument::setRational(const QString &stem, TRational v)
 {
+    for (const QuantityFields *k : kQuantityKinds)
+        if (stem == QLatin1String(k->Num)) {
+            fld(k->Num)->SetAsLargeInt(v.Numerator);
+            fld(k->Dnmr)->SetAsInteger(v.Denominator <= 0 ? 1 : v.Denominator);
+            fld(k->Text)->SetAsString(RationalToString(v, true));
+            return;
+        }
     fld(stem)->SetAsLargeInt(v.Numerator);
     fld(stem + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator <= 0 ? 1 : v.Denominator);
     fld(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(v, true));
@@ -277,30 +295,30 @@ void InInvoiceDocument::TaThisQUANTITYChange(Field &Sender)
                                   || name == QLatin1String("QUANTITY_STRING");
         const bool fromScattered = name.startsWith(QLatin1String("QUANTITY_SCATTERED"));
         const bool fromCap = name == QLatin1String("PLACE_CAP");
-        auto textToPair = [&](const QString &stem) {
-            const QString text = fld(stem + QStringLiteral("_STRING"))->AsString();
+        auto textToPair = [&](const QuantityFields &k) {
+            const QString text = fld(k.Text)->AsString();
             TRational q = ParseStringToRational(text);
             if (q.Denominator == 0 && !text.trimmed().isEmpty())
                 throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is not a valid quantity"));
-            fld(stem)->SetAsLargeInt(q.Numerator);
-            fld(stem + QStringLiteral("_DNMR"))->SetAsInteger(q.Denominator <= 0 ? 1 : q.Denominator);
+            fld(k.Num)->SetAsLargeInt(q.Numerator);
+            fld(k.Dnmr)->SetAsInteger(q.Denominator <= 0 ? 1 : q.Denominator);
         };
-        auto pairToText = [&](const QString &stem) {
-            TRational q = fieldRational(stem, stem + QStringLiteral("_DNMR"));
-            fld(stem + QStringLiteral("_STRING"))->SetAsString(RationalToString(q, true));
+        auto pairToText = [&](const QuantityFields &k) {
+            const int d = fld(k.Dnmr)->AsInteger();
+            TRational q = MakeRational(fld(k.Num)->AsLargeInt(), d <= 0 ? 1 : d);
+            fld(k.Text)->SetAsString(RationalToString(q, true));
         };
         // 2. text and number in step
-        for (const QString &stem : {QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_SCATTERED"),
-                                   QStringLiteral("QUANTITY_DIV_INVOICE")}) {
-            if (name == stem + QStringLiteral("_STRING"))
-                textToPair(stem);
-            else if (name == stem || name == stem + QStringLiteral("_DNMR"))
-                pairToText(stem);
+        for (const QuantityFields *k : kQuantityKinds) {
+            if (name == QLatin1String(k->Text))
+                textToPair(*k);
+            else if (name == QLatin1String(k->Num) || name == QLatin1String(k->Dnmr))
+                pairToText(*k);
             else
                 continue;
-            if (stem == QLatin1String("QUANTITY"))
+            if (k == &kQuantity)
                 rowSums = true;
-            else if (stem == QLatin1String("QUANTITY_DIV_INVOICE"))
+            else if (k == &kDivInvoice)
                 totals = FAutoShowSumma;
         }
         auto placesTotal = [&]() {

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 using namespace docsave;
 
@@ -87,6 +88,28 @@ bool codeListed(const QString &list, const QString &code)
         if (item.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The source lots of the rows of the outgoing document that holds outRow (at most limit of its
+// rows), each as the row's own read gives it (0: none), read at once; the goods of those rows
+// that exist are recorded as found. A check over a transfer's thousand rows reads them in one
+// statement instead of two a row.
+std::unordered_map<qint64, qint64> readSourceRows(CheckReads &reads, qint64 outRow, qint64 limit)
+{
+    std::unordered_map<qint64, qint64> lots;
+    const Variant doc =
+        reads.Value(QStringLiteral("select id_out_invoices from out_invoices_rows where id = :id"), {outRow});
+    if (doc.isNullOrEmpty())
+        return lots;
+    for (const auto &r : reads.Rows(QStringLiteral("select first (:n) o.id, r.id_cards, g.id from out_invoices_rows o left join "
+                                                   "in_invoices_rows r on r.id = o.id_in_invoices_rows left join goods g on "
+                                                   "g.id = o.id_goods where o.id_out_invoices = :doc"),
+                                    {limit, doc})) {
+        lots[r[0].toInt64()] = r[1].isNullOrEmpty() ? 0 : r[1].toInt64();
+        if (!r[2].isNullOrEmpty())
+            reads.Found("goods", r[2].toInt64());
+    }
+    return lots;
 }
 
 } // namespace
@@ -164,8 +187,15 @@ QString InInvoiceSaver::Check(fb::Database *db)
     bool negative = false;
     QString refusal;
     FieldsByName f(t);   // each field looked up once for all rows
+    std::unordered_map<qint64, qint64> sourceLots;   // outgoing row -> its lot, read ahead
+    bool sourceRowsRead = false;
     for (t.First(); refusal.isEmpty() && !t.Eof(); t.Next()) {
         const qint64 goods = f("ID_GOODS")->AsLargeInt();
+        const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
+        if (outRow && !sourceRowsRead && t.RecordCount() > 1) {
+            sourceRowsRead = true;
+            sourceLots = readSourceRows(reads, outRow, 2 * qint64(t.RecordCount()));
+        }
         if (!goods || missing("goods", goods)) {
             // A saved row whose goods left the goods book since it was chosen.
             refusal = QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(goods);
@@ -177,9 +207,10 @@ QString InInvoiceSaver::Check(fb::Database *db)
             selected = f("IDPRIMARY")->AsLargeInt();
             break;
         }
-        const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt();
         qint64 sourceLot = 0;
-        if (outRow) {
+        if (auto known = sourceLots.find(outRow); outRow && known != sourceLots.end()) {
+            sourceLot = known->second;
+        } else if (outRow) {
             const Variant v = reads.Value(QStringLiteral("select r.id_cards from out_invoices_rows o join "
                                                          "in_invoices_rows r on r.id = o.id_in_invoices_rows where o.id = :id"),
                                           {outRow});

@@ -41,12 +41,12 @@ void InInvoiceDocument::SetRecordSummary()
     TRational qr = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
     const double q = double(qr.Numerator) / double(qr.Denominator);
     auto sums = [&](const char *price, const char *nds, const char *sum, const char *sumNds, const char *sumWo) {
-        const Currency s = Currency::fromDouble(R4(fld(QLatin1String(price))->AsCurrency().toDouble() * q));
-        const int rate = fld(QLatin1String(nds))->AsInteger();
+        const Currency s = Currency::fromDouble(R4(fld(price)->AsCurrency().toDouble() * q));
+        const int rate = fld(nds)->AsInteger();
         const Currency v = rate == -100 ? Currency() : Currency::fromDouble(R4(rate * s.toDouble() / (rate + 100)));
-        fld(QLatin1String(sum))->SetAsCurrency(s);
-        fld(QLatin1String(sumNds))->SetAsCurrency(v);
-        fld(QLatin1String(sumWo))->SetAsCurrency(s - v);
+        fld(sum)->SetAsCurrency(s);
+        fld(sumNds)->SetAsCurrency(v);
+        fld(sumWo)->SetAsCurrency(s - v);
     };
     sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
     sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
@@ -56,7 +56,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
 {
     if (CalcFieldsDisabled >= 1)
         return;
-    auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+    auto F = [&](const char *n) { return fld(n); };
     F("RecNom")->SetAsInteger(ds.RecNo());
     // balances
     if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
@@ -68,13 +68,13 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
         const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
         const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
         q->Close();
-        auto put = [&](const char *stem, TRational v) {
+        auto put = [&](const char *stem, const char *dnmr, TRational v) {
             F(stem)->SetAsLargeInt(v.Numerator);
-            fld(QLatin1String(stem) + QStringLiteral("_DNMR"))->SetAsInteger(v.Denominator);
+            F(dnmr)->SetAsInteger(v.Denominator);
         };
-        put("BALANCE", bal);
-        put("BALANCE_STORAGE", balS);
-        put("BALANCE_CARDS", balC);
+        put("BALANCE", "BALANCE_DNMR", bal);
+        put("BALANCE_STORAGE", "BALANCE_STORAGE_DNMR", balS);
+        put("BALANCE_CARDS", "BALANCE_CARDS_DNMR", balC);
         F("BALANCE_STRING")->SetAsString(doctools::BalancesText(bal, balS, balC));
         TRational old = MakeRational(0, 1), delta = MakeRational(0, 1), qty = MakeRational(0, 1);
         if (DateShipping != 0) {
@@ -83,9 +83,9 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
             qty = fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR"));
         }
         TRational fut = bal + delta - old, futS = balS + delta - old, futC = balC + qty - old;
-        put("BALANCE_FUTURE", fut);
-        put("BALANCE_FUTURE_STORAGE", futS);
-        put("BALANCE_FUTURE_CARDS", futC);
+        put("BALANCE_FUTURE", "BALANCE_FUTURE_DNMR", fut);
+        put("BALANCE_FUTURE_STORAGE", "BALANCE_FUTURE_STORAGE_DNMR", futS);
+        put("BALANCE_FUTURE_CARDS", "BALANCE_FUTURE_CARDS_DNMR", futC);
         F("BALANCE_FUTURE_STRING")->SetAsString(doctools::BalancesText(fut, futS, futC));
     }
     // prices and markups
@@ -171,7 +171,7 @@ void InInvoiceDocument::ShowSummary()
                 ~Back() { --c; }
             } back{CalcFieldsDisabled};
             // The fields and the settings once for the whole pass.
-            auto F = [&](const char *n) { return fld(QLatin1String(n)); };
+            auto F = [&](const char *n) { return fld(n); };
             Field *const fQuantity = F("QUANTITY"), *const fQuantityDnmr = F("QUANTITY_DNMR"), *const fNdsOut = F("NDS_OUT"),
                          *const fNds = F("NDS"), *const fPriceOut = F("PRICE_OUT"), *const fPrice = F("PRICE"),
                          *const fPlaces = F("QUANTITY_PLACES"), *const fCheck = F("QUANTITY_CHECK"),

@@ -209,9 +209,10 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
             byName.emplace_back(f, g);
     }
     QSet<qint64> outIds;
-    const bool wasAuto = t->AutoShowSumma(), outAuto = FOut.AutoShowSumma();
+    // The new invoice's totals are shown once its rows are made; the transfer's rows are only
+    // read, so its totals stay as they are shown.
+    const bool wasAuto = t->AutoShowSumma();
     t->SetAutoShowSumma(false);
-    FOut.SetAutoShowSumma(false);
     t->DisableCalcFields();
     // The transfer's rows are only read here: their balances are not worked out row by row.
     FOut.DisableCalcFields();
@@ -222,7 +223,6 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         o.EnableControls();
         t->EnableCalcFields();
         FOut.EnableCalcFields();
-        FOut.SetAutoShowSumma(outAuto);
         t->SetAutoShowSumma(wasAuto);
     };
     try {

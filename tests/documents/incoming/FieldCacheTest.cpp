@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -49,6 +50,11 @@ TEST(incoming_FieldCache, EveryWayOfMakingANameFindsItsOwnField)
                 ASSERT_EQ(cache.Get(rows, longer.left(names[i].size())), rows.Fields(i));
                 const char *latin = i % 2 ? "F1" : "F2";
                 ASSERT_EQ(cache.Get(rows, QLatin1String(latin)), rows.Fields(i % 2 ? 1 : 2));
+                // Latin-1 names as they are: literals, and one buffer written over for every name.
+                ASSERT_EQ(cache.Get(rows, latin), rows.Fields(i % 2 ? 1 : 2));
+                char buffer[16];
+                std::snprintf(buffer, sizeof buffer, "F%d", i);
+                ASSERT_EQ(cache.Get(rows, static_cast<const char *>(buffer)), rows.Fields(i)) << buffer;
             }
         }
     };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,84 @@ TEST_F(incoming_Save, RowsFromOutgoingRowsAreCheckedAgainstTheirSourceLots)
         F("ID_CARDS")->SetAsLargeInt(c.lot);
         F("ID_OUT_INVOICES_ROWS")->SetAsLargeInt(c.outRow);
         Doc().TaThis.Post();
+        const bool saved = InInvoiceSaver(Doc()).Save();
+        EXPECT_EQ(saved, c.message.isEmpty());
+        EXPECT_EQ(Doc().MSGResult, c.message);
+    }
+}
+
+// A document of many rows from outgoing rows has its source lots and goods read ahead, with the
+// rows of the outgoing document of its first linked row (at most twice its own rows): every row
+// must still get the answer of its own reads. Four rows: from the first and the last row of a
+// twelve-row transfer (the last beyond what is read ahead), from another transfer, and from a
+// vanished outgoing row; each case moves one of them off its lot or changes the reason or goods.
+TEST_F(incoming_Save, ManyRowsFromOutgoingRowsAreEachCheckedAgainstTheirOwnSourceLot)
+{
+    const qint64 r03 = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('03', 'Перемещение', 1, 1) "
+                          "returning id");
+    const qint64 receipt = Invoice();
+    // Made first, so that no lot has the ID of a row.
+    const qint64 other = Lot(G1);
+    auto transfer = [&](int number) {
+        return Id("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status) "
+                  "values (:n, :d, :s, :o, :r, 1) returning id",
+                  {number, Variant::fromDateTime(Today()), S1, P1, r03});
+    };
+    struct Source
+    {
+        qint64 outRow, lot, goods;
+    };
+    auto source = [&](qint64 out, qint64 goods) {
+        const qint64 lot = Lot(goods);
+        const qint64 inRow = Row(receipt, goods, 5, 10, 10, lot);
+        return Source{Id("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, price, nds) "
+                         "values (:o, :r, :g, 1, 10, 10) returning id",
+                         {out, inRow, goods}),
+                      lot, goods};
+    };
+    const qint64 big = transfer(5);
+    std::vector<Source> bigRows;
+    for (int i = 0; i < 12; ++i)
+        bigRows.push_back(source(big, i % 2 ? G2 : G1));
+    const Source first = bigRows.front(), last = bigRows.back(), elsewhere = source(transfer(6), G1);
+    const Source vanished{bigRows.back().outRow + 1000, Lot(G1), G1};
+    const QString secondary = QStringLiteral("Неверные номера карточек во вторичном приходе: они должны повторять номера "
+                                             "карт, с которых они сгенерированы");
+    const QString primary = QStringLiteral("Неверные номера карточек в первичном приходе: повторяют номера карт, с которых "
+                                           "они сгенерированы");
+    struct Case
+    {
+        const char *name;
+        qint64 reason;
+        int moved;          // the row put on another lot (-1: none)
+        qint64 goodsOfRow2; // the goods of the row from the other transfer
+        QString message;    // empty: saved
+    };
+    const Case cases[] = {
+        {"every row on its source lot", r03, -1, G1, QString()},
+        {"the first transfer's first row moved", r03, 0, G1, secondary},
+        {"the row beyond the read-ahead moved", r03, 1, G1, secondary},
+        {"the other transfer's row moved", r03, 2, G1, secondary},
+        {"the vanished row's lot changed", r03, 3, G1, QString()},
+        {"a purchase keeps the source lots", R01, -1, G1, primary},
+        {"a purchase with one row moved off its source lot", R01, 0, G1, primary},
+        {"vanished goods on the other transfer's row", r03, -1, 987654321,
+         QStringLiteral("Не найден товар в справочнике с кодом ID = 987654321")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        NewDocument();
+        Doc().SetIDDocReason(c.reason);
+        const Source rows[] = {first, last, {elsewhere.outRow, elsewhere.lot, c.goodsOfRow2}, vanished};
+        for (int i = 0; i < 4; ++i) {
+            AddRow(G1, "1", "10");
+            Doc().TaThis.Edit();
+            F("ID_GOODS")->SetAsLargeInt(rows[i].goods);
+            F("ID_CARDS")->SetAsLargeInt(i == c.moved ? other : rows[i].lot);
+            F("ID_OUT_INVOICES_ROWS")->SetAsLargeInt(rows[i].outRow);
+            Doc().TaThis.Post();
+        }
         const bool saved = InInvoiceSaver(Doc()).Save();
         EXPECT_EQ(saved, c.message.isEmpty());
         EXPECT_EQ(Doc().MSGResult, c.message);

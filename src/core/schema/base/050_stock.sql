@@ -676,7 +676,8 @@ END^
    taken and its register row written together, so a failure (a register row locked by
    another transaction) leaves that lot queued and keeps the lots done before it. A lot's
    balance is GET_LOT_BALANCE's without a date, worked out here from the one read of its row
-   that also gives its goods and storage. */
+   that also gives its goods and storage. Whole quantities are added here as RATIONAL_ADD adds
+   them, without calling it (a call costs as much as a row read). */
 CREATE PROCEDURE SET_GOODS_BALANCES (ID BIGINT DEFAULT NULL, CHECKEXISTS SMALLINT DEFAULT 0)
 RETURNS (ID_IN_INVOICES_ROWS BIGINT, BALANCE BIGINT, BALANCE_DNMR INTEGER)
 AS
@@ -709,7 +710,13 @@ BEGIN
           INTO :Q, :QD, :LOT_GOODS, :LOT_STORAGE DO
       BEGIN
         FOUND = 1;
-        EXECUTE PROCEDURE RATIONAL_ADD(0, 1, :Q, :QD) RETURNING_VALUES :N, :D;
+        IF (COALESCE(QD, 0) IN (0, 1)) THEN
+        BEGIN
+          N = COALESCE(Q, 0);
+          D = 1;
+        END
+        ELSE
+          EXECUTE PROCEDURE RATIONAL_ADD(0, 1, :Q, :QD) RETURNING_VALUES :N, :D;
       END
       IF (FOUND = 1) THEN
       BEGIN
@@ -717,7 +724,10 @@ BEGIN
             JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES + 0
             WHERE O.ID_IN_INVOICES_ROWS = :LOT
             INTO :Q, :QD DO
-          EXECUTE PROCEDURE RATIONAL_ADD(:N, :D, -COALESCE(:Q, 0), :QD) RETURNING_VALUES :N, :D;
+          IF (D = 1 AND COALESCE(QD, 0) IN (0, 1)) THEN
+            N = N - COALESCE(Q, 0);
+          ELSE
+            EXECUTE PROCEDURE RATIONAL_ADD(:N, :D, -COALESCE(:Q, 0), :QD) RETURNING_VALUES :N, :D;
         UPDATE OR INSERT INTO IN_INVOICES_ROWS_REG (ID_IN_INVOICES_ROWS, ID_GOODS, ID_STORAGE, BALANCE, BALANCE_DNMR,
             BALANCE_ISNOT0)
           VALUES (:LOT, :LOT_GOODS, :LOT_STORAGE, :N, :D, IIF(:N <> 0, 1, 0))
@@ -736,7 +746,8 @@ BEGIN
 END^
 
 /* Adds N/D exactly to the register of a goods item in a storage (NULL: the all-storages
-   row), creating the row when it is missing. */
+   row), creating the row when it is missing. Whole quantities are added without calling
+   RATIONAL_ADD. */
 CREATE PROCEDURE GOODS_REGISTRIES_ADD (ID_GOODS BIGINT, ID_STORAGE BIGINT, N BIGINT, D BIGINT)
 AS
   DECLARE RID BIGINT;
@@ -749,7 +760,13 @@ BEGIN
   SELECT G.ID, G.BALANCE, G.BALANCE_DNMR FROM GOODS_REGISTRIES G
     WHERE G.ID_GOODS = :ID_GOODS AND G.ID_STORAGE IS NOT DISTINCT FROM :ID_STORAGE
     INTO :RID, :BN, :BD;
-  EXECUTE PROCEDURE RATIONAL_ADD(:BN, :BD, :N, :D) RETURNING_VALUES :BN, :BD;
+  IF (COALESCE(BD, 0) IN (0, 1) AND COALESCE(D, 0) IN (0, 1)) THEN
+  BEGIN
+    BN = COALESCE(BN, 0) + COALESCE(N, 0);
+    BD = 1;
+  END
+  ELSE
+    EXECUTE PROCEDURE RATIONAL_ADD(:BN, :BD, :N, :D) RETURNING_VALUES :BN, :BD;
   IF (RID IS NULL) THEN
     INSERT INTO GOODS_REGISTRIES (ID_GOODS, ID_STORAGE, BALANCE, BALANCE_DNMR, BALANCE_ISNOT0)
       VALUES (:ID_GOODS, :ID_STORAGE, :BN, :BD, IIF(:BN <> 0, 1, 0));
@@ -759,7 +776,7 @@ BEGIN
 END^
 
 /* A lot register row's change reaches the registers of its goods item in its storage and in
-   all storages: new minus old, exactly. */
+   all storages: new minus old, exactly (whole quantities without calling RATIONAL_ADD). */
 CREATE TRIGGER IN_INVOICES_ROWS_REG_AIUD FOR IN_INVOICES_ROWS_REG ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
   DECLARE N BIGINT;
@@ -768,8 +785,14 @@ BEGIN
   IF (UPDATING AND NEW.ID_GOODS IS NOT DISTINCT FROM OLD.ID_GOODS
       AND NEW.ID_STORAGE IS NOT DISTINCT FROM OLD.ID_STORAGE) THEN
   BEGIN
-    EXECUTE PROCEDURE RATIONAL_ADD(NEW.BALANCE, NEW.BALANCE_DNMR, -COALESCE(OLD.BALANCE, 0), OLD.BALANCE_DNMR)
-      RETURNING_VALUES :N, :D;
+    IF (COALESCE(NEW.BALANCE_DNMR, 0) IN (0, 1) AND COALESCE(OLD.BALANCE_DNMR, 0) IN (0, 1)) THEN
+    BEGIN
+      N = COALESCE(NEW.BALANCE, 0) - COALESCE(OLD.BALANCE, 0);
+      D = 1;
+    END
+    ELSE
+      EXECUTE PROCEDURE RATIONAL_ADD(NEW.BALANCE, NEW.BALANCE_DNMR, -COALESCE(OLD.BALANCE, 0), OLD.BALANCE_DNMR)
+        RETURNING_VALUES :N, :D;
     IF (N <> 0) THEN
     BEGIN
       IF (NEW.ID_STORAGE IS NOT NULL) THEN

@@ -2,7 +2,8 @@ SET TERM ^ ;
 /* The balances an invoice row shows, in one pass over the goods item's lots: BALANCE of the
    goods item in all storages and BALANCE1 in ID_STORAGE (GET_BALANCES1 without a date), and
    BALANCE2 of the row's own lot (GET_BALANCES without a date). Without a goods item both sums
-   come from GET_BALANCES2 as GET_BALANCES1 gives them. */
+   come from GET_BALANCES2 as GET_BALANCES1 gives them. Whole quantities are added without
+   calling RATIONAL_ADD. */
 CREATE PROCEDURE GET_ROW_BALANCES (ID_GOODS BIGINT, ID_STORAGE BIGINT, ID_IN_INVOICES_ROWS BIGINT)
 RETURNS (BALANCE BIGINT, BALANCE_DNMR INTEGER, BALANCE1 BIGINT, BALANCE_DNMR1 INTEGER, BALANCE2 BIGINT,
   BALANCE_DNMR2 INTEGER)
@@ -28,9 +29,17 @@ BEGIN
         INTO :S, :N, :D DO
       IF (COALESCE(N, 0) <> 0) THEN
       BEGIN
-        EXECUTE PROCEDURE RATIONAL_ADD(:SN, :SD, :N, :D) RETURNING_VALUES :SN, :SD;
+        IF (SD = 1 AND COALESCE(D, 0) IN (0, 1)) THEN
+          SN = SN + N;
+        ELSE
+          EXECUTE PROCEDURE RATIONAL_ADD(:SN, :SD, :N, :D) RETURNING_VALUES :SN, :SD;
         IF (ID_STORAGE IS NULL OR S = ID_STORAGE) THEN
-          EXECUTE PROCEDURE RATIONAL_ADD(:TN, :TD, :N, :D) RETURNING_VALUES :TN, :TD;
+        BEGIN
+          IF (TD = 1 AND COALESCE(D, 0) IN (0, 1)) THEN
+            TN = TN + N;
+          ELSE
+            EXECUTE PROCEDURE RATIONAL_ADD(:TN, :TD, :N, :D) RETURNING_VALUES :TN, :TD;
+        END
       END
   BALANCE = SN;
   BALANCE_DNMR = SD;

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 725;
+update DB_VARS set DB_VERSION = 726;
