@@ -47,10 +47,9 @@ inline void JournalBenchRun(TInvoiceKind Kind, JournalBuild Build, const Journal
         done = true;
     };
     th->start();
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
+    // As the window does: the main thread sleeps until the job's end handler is posted to it.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // What the journal and the bare statement must agree on: the rows' IDs in their order, and each
