@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <sched.h>
 
 namespace {
 double elapsed(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
@@ -99,6 +100,17 @@ int main(int argc, char **argv)
     TDBOutInvoicesListThread probe(true, enUIB);
     BuildOutInvoicesListSQL(f, probe);
     std::printf("engine idle after %.1f s\n", waitForIdleThreads());
+    // Both sides on one processor: the main thread stays on the one it is on, and the journal's
+    // thread, started from it, inherits that. The processors of a virtual machine can differ by
+    // a tenth or more in speed, which would otherwise weigh on whichever side ran on the slower.
+    const int processor = sched_getcpu();
+    if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            std::printf("both sides on processor %d\n", processor);
+    }
 
     // Every round (the first one untimed) runs the bare statement and then the journal, and both
     // must give the same rows in the same order, the same sums and the same sale total.
