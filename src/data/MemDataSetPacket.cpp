@@ -42,6 +42,18 @@ constexpr quint16 PacketVersion = 1;
 constexpr qint64 MaxFieldSize = INT32_MAX / 2;
 
 // A field's size and precision as a packet gives them: from 0 to MaxFieldSize.
+// What a packet keeps of a field definition: name, type, size, precision and Required.
+FieldDef packetDef(const FieldDef &s)
+{
+    FieldDef d;
+    d.Name = s.Name;
+    d.DataType = s.DataType;
+    d.Size = s.Size;
+    d.Precision = s.Precision;
+    d.Required = s.Required;
+    return d;
+}
+
 void checkFieldSize(const FieldDef &d)
 {
     if (d.Size < 0 || d.Size > MaxFieldSize || d.Precision < 0 || d.Precision > MaxFieldSize)
@@ -735,12 +747,7 @@ PacketCopy PacketCopyOf(MemDataSet &source)
     };
     PacketCopy copy;
     for (const FieldDef &s : from.Defs) {
-        FieldDef d;
-        d.Name = s.Name;
-        d.DataType = s.DataType;
-        d.Size = s.Size;
-        d.Precision = s.Precision;
-        d.Required = s.Required;
+        FieldDef d = packetDef(s);
         if (d.DataType <= ftUnknown || d.DataType > ftWideMemo) {
             refuseArrays(0); // the writer stops at an array before anything is read
             badPacket(QStringLiteral("неизвестный тип поля %1").arg(int(d.DataType)));
@@ -792,12 +799,7 @@ bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &r
         return false;
     FieldDefs out;
     for (const FieldDef &s : from.Defs) {
-        FieldDef d;
-        d.Name = s.Name;
-        d.DataType = s.DataType;
-        d.Size = s.Size;
-        d.Precision = s.Precision;
-        d.Required = s.Required;
+        FieldDef d = packetDef(s);
         // an autoincrement field's next value is counted when a packet's rows are opened
         if (d.DataType <= ftUnknown || d.DataType > ftWideMemo || d.DataType == ftAutoInc)
             return false;
