@@ -249,7 +249,11 @@ void Field::SetValue(const Variant &v)
 
 QString Field::PlainText() const
 {
-    Variant v = Value();
+    return PlainTextOf(Value());
+}
+
+QString Field::PlainTextOf(const Variant &v) const
+{
     if (v.isNullOrEmpty())
         return QString();
     switch (FType) {

@@ -135,6 +135,8 @@ public:
     void Clear() { SetValue(Variant::null()); }
 
     QString AsString() const;
+    // The text AsString gives when the field holds v.
+    QString PlainTextOf(const Variant &v) const;
     void SetAsString(const QString &s);
     // The value SetAsString stores for the text (Null for an empty text of a field that is no
     // text field); raises as SetAsString does.

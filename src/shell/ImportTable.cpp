@@ -31,30 +31,6 @@ QStringList column0(fb::Database *db, const QString &sql, const fb::VarArr &para
     return out;
 }
 
-// The text Field::AsString gives for the field's value v, without reading the value again: the
-// value's own text for the kinds whose text it is, FloatToStr for floats, else AsString itself.
-QString fieldTextOf(const Field *f, const Variant &v)
-{
-    if (v.isNullOrEmpty())
-        return QString();
-    switch (f->DataType()) {
-    case ftString:
-    case ftWideString:
-    case ftMemo:
-    case ftWideMemo:
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftBoolean:
-        return v.toString();
-    case ftFloat:
-        return FloatToStr(v.toDouble());
-    default:
-        return f->AsString();
-    }
-}
-
 // ---- the source filter ----
 
 struct Comparison
@@ -411,7 +387,7 @@ bool TImportTableModel::Run(Options o)
                 values[i] = sources[i]->Value();
                 if (i)
                     line += QLatin1Char(',');
-                line += fieldTextOf(sources[i], values[i]);
+                line += sources[i]->PlainTextOf(values[i]);
             }
             line += QLatin1Char(')');
             AddLog(line);
