@@ -6,7 +6,8 @@
 // - the lines of the 2,000-line request against the bare line statement (target 1.3 x);
 // - sending 300 requests (lock, checks, targets, script with its variables and lines, sent date)
 //   against 300 bare runs of the same script over the same line datasets (target 1.3 x), in rounds
-//   taken in turn, each side's median round compared.
+//   taken in turn, each side's median round compared. Each side's write calls (during the rounds
+//   only the database writes, each page synchronously) and blocking waits are printed with it.
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -48,6 +50,26 @@ struct Sent
     double Sum;
 };
 std::vector<Sent> gSent;
+
+// The process's write calls and its blocking waits (voluntary context switches), every thread's.
+struct WritesAndWaits
+{
+    qint64 writes = 0, waits = 0;
+};
+
+WritesAndWaits writesAndWaits()
+{
+    WritesAndWaits now;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("syscw:"))
+                now.writes = line.mid(6).trimmed().toLongLong();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    now.waits = usage.ru_nvcsw;
+    return now;
+}
 
 } // namespace
 
@@ -171,6 +193,12 @@ int main(int argc, char **argv)
     std::vector<Sent> exported, bare;
     std::vector<double> sendRounds, bareRounds;
     std::map<int, ThreadTime> sendThreads, bareThreads;
+    WritesAndWaits sendIo, bareIo;
+    auto addIo = [](WritesAndWaits &into, const WritesAndWaits &before) {
+        const WritesAndWaits after = writesAndWaits();
+        into.writes += after.writes - before.writes;
+        into.waits += after.waits - before.waits;
+    };
     // Adds each thread's processor time between two readings to a side's account.
     auto account = [](std::map<int, ThreadTime> &into, const std::map<int, ThreadTime> &before, const std::map<int, ThreadTime> &after) {
         for (const auto &[tid, a] : after) {
@@ -181,6 +209,7 @@ int main(int argc, char **argv)
     };
     // The bare runs and the export of requests [from, to), each timed as one round of its side.
     auto bareRound = [&](int from, int to) {
+        const WritesAndWaits io = writesAndWaits();
         const auto threads = threadTimes();
         t.restart();
         for (int i = from; i < to; ++i) {
@@ -196,10 +225,12 @@ int main(int argc, char **argv)
         }
         bareRounds.push_back(t.seconds());
         account(bareThreads, threads, threadTimes());
+        addIo(bareIo, io);
         bare.insert(bare.end(), gSent.begin(), gSent.end());
         gSent.clear();
     };
     auto sendRound = [&](int from, int to) {
+        const WritesAndWaits io = writesAndWaits();
         const auto threads = threadTimes();
         t.restart();
         for (int i = from; i < to; ++i) {
@@ -208,6 +239,7 @@ int main(int argc, char **argv)
         }
         sendRounds.push_back(t.seconds());
         account(sendThreads, threads, threadTimes());
+        addIo(sendIo, io);
         exported.insert(exported.end(), gSent.begin(), gSent.end());
         gSent.clear();
     };
@@ -241,6 +273,8 @@ int main(int argc, char **argv)
                 qPrintable(listed(sendRounds)), qPrintable(listed(bareRounds)));
     std::printf("threads, sending: %s\nthreads, bare runs: %s\n", qPrintable(threadTimesText({}, sendThreads)),
                 qPrintable(threadTimesText({}, bareThreads)));
+    std::printf("writes and waits, sending: %lld writes (%.1f a request), %lld waits; bare runs: %lld writes, %lld waits\n",
+                sendIo.writes, double(sendIo.writes) / kSent, sendIo.waits, bareIo.writes, bareIo.waits);
     // Where the sending time goes: the parts of one export, each over the same 300 requests.
     t.restart();
     for (qint64 id : ids) {
