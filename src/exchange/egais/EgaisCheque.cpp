@@ -57,11 +57,13 @@ class ReceiptRows
 {
 public:
     ReceiptRows(TDM *dm, DataSet *rows, qint64 shopID = 0)
-        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find("ID_GOODS")), FName(find("NAME").F),
+        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find(QStringLiteral("id_goods"))),
+          FName(FRows->FindField(QStringLiteral("name"))),
           // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
-          FPrice(find("CENA", "PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
+          FPrice(find(QStringLiteral("cena"), QStringLiteral("price"))), FMarks(find(QStringLiteral("marks_barcodes"))),
+          FBarcode(find(QStringLiteral("barcode"))),
           // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
-          FBottle(find("MARK_BARCODE", FMarks)), FLitres(find("LITRES"))
+          FBottle(find(QStringLiteral("mark_barcode"), FMarks)), FLitres(find(QStringLiteral("litres")))
     {
     }
     // Whether the current row's goods item is in the filter; the row's other reads follow this.
@@ -109,18 +111,20 @@ public:
     bool BottleIsMarks() const { return FBottle.F == FMarks.F; }
 
 private:
-    Column find(const char *name) const
+    // Fields are found without case: the names are given folded already, as the definitions'
+    // look-up folds them (a folded name is not copied).
+    Column find(const QString &name) const
     {
-        const Field *f = FRows->FindField(QString::fromLatin1(name));
-        return {f, f && f->Kind() == fkData ? FRows->GetFieldDefs().IndexOf(f->FieldName()) : -1};
+        const Field *f = FRows->FindField(name);
+        return {f, f && f->Kind() == fkData ? FRows->GetFieldDefs().IndexOf(name) : -1};
     }
     // The field of the name, else Otherwise.
-    Column find(const char *name, const Column &otherwise) const
+    Column find(const QString &name, const Column &otherwise) const
     {
         const Column c = find(name);
         return c.F ? c : otherwise;
     }
-    Column find(const char *name, const char *otherwise) const
+    Column find(const QString &name, const QString &otherwise) const
     {
         const Column c = find(name);
         return c.F ? c : find(otherwise);
