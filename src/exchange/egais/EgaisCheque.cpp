@@ -356,12 +356,15 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     if (decimals >= 1 && decimals <= 4) {
         const double scaled = std::nearbyint(value * kScale[decimals]);
         if (std::fabs(scaled) < 1e15 && scaled / kScale[decimals] == value) {
-            // written from the last place back: Decimals places, the point, the whole digits (at
-            // least one), the sign
+            // written into the text from the last place back: Decimals places, the point, the
+            // whole digits (at least one), the sign; the length is counted first, so that no
+            // character is read back (read back at once, the narrow writes would stall the load)
+            static constexpr quint64 kPlaces[] = {1, 10, 100, 1000, 10000};
             quint64 u = quint64(std::fabs(scaled));
-            char16_t text[32];
-            char16_t *const end = text + std::size(text);
-            char16_t *p = end;
+            qsizetype n = decimals + 2 + (scaled < 0);
+            for (quint64 whole = u / kPlaces[decimals]; whole >= 10; whole /= 10)
+                ++n;
+            char16_t *p = s.room(n) + n;
             for (int i = 0; i < decimals; ++i, u /= 10)
                 *--p = char16_t(u'0' + u % 10);
             *--p = u'.';
@@ -370,7 +373,7 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
             while (u /= 10);
             if (scaled < 0)
                 *--p = u'-';
-            s.append(p, size_t(end - p));
+            s.advance(n);
             return;
         }
     }
