@@ -393,6 +393,91 @@ TEST_F(exchange_egais_cheque, CodesAndBarcodesAreReadAsAsStringGivesThemFromEver
     }
 }
 
+// Each bottle's values come from its own row's fields however the dataset's fields are set up:
+// default fields over definitions in an order of their own, persistent fields in another order
+// than the definitions, a name defined twice (the first is the field's), and each of the values
+// a calculated field standing over a stored definition of the same name that holds something
+// else. Neighbouring rows share their goods item and barcode, with a row of other goods between.
+TEST_F(exchange_egais_cheque, EveryBottleIsReadFromItsOwnFieldsHoweverTheyAreSetUp)
+{
+    const QStringList names = {QStringLiteral("LITRES"), QStringLiteral("MARKS_BARCODES"), QStringLiteral("BARCODE"),
+                               QStringLiteral("CENA"), QStringLiteral("ID_GOODS")};
+    const auto typeOf = [](const QString &name) {
+        return name == u"ID_GOODS" ? ftLargeint : name == u"BARCODE" ? ftString : name == u"MARKS_BARCODES" ? ftMemo : ftFloat;
+    };
+    const QString b1 = QStringLiteral("460123456789"), b2 = QStringLiteral("4601234567890");
+    // Row i's own value of the name, and what a definition left behind holds instead.
+    const auto own = [&](const QString &name, int i) {
+        if (name == u"ID_GOODS")
+            return Variant(i == 3 ? G1 : Vodka);
+        if (name == u"CENA")
+            return Variant(100.0 + i);
+        if (name == u"BARCODE")
+            return Variant(i < 2 || i > 5 ? b1 : b2);
+        if (name == u"MARKS_BARCODES")
+            return Variant(QStringLiteral("C%1").arg(i));
+        return Variant(i < 4 ? 0.5 : 0.75);
+    };
+    const auto stale = [&](const QString &name, int i) {
+        if (name == u"ID_GOODS") // the other goods' row too
+            return Variant(Vodka);
+        if (name == u"BARCODE")
+            return Variant(QStringLiteral("999999999999"));
+        if (name == u"MARKS_BARCODES")
+            return Variant(QStringLiteral("OLD"));
+        return Variant(9.0);
+    };
+    struct Setup
+    {
+        const char *Name;
+        bool Persistent = false, BarcodeTwice = false;
+        QString Calculated; // a calculated field of this name over SOURCE
+    };
+    std::vector<Setup> setups = {{"default fields"}, {"persistent fields", true}, {"a name defined twice", false, true},
+                                 {"a name defined twice, persistent fields", true, true}};
+    for (const QString &n : names)
+        setups.push_back({"calculated", true, false, n});
+    for (const Setup &setup : setups) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(setup.Name), setup.Calculated).toStdString());
+        auto rows = std::make_unique<MemDataSet>();
+        for (const QString &n : names)
+            rows->GetFieldDefs().Add(n, typeOf(n), typeOf(n) == ftString ? 50 : 0);
+        if (setup.BarcodeTwice)
+            rows->GetFieldDefs().Add(QStringLiteral("BARCODE"), ftString, 50);
+        if (!setup.Calculated.isEmpty())
+            rows->GetFieldDefs().Add(QStringLiteral("SOURCE"), typeOf(setup.Calculated), typeOf(setup.Calculated) == ftString ? 50 : 0);
+        if (setup.Persistent) {
+            // The reverse of the definitions' order.
+            for (qsizetype k = names.size() - 1; k >= 0; --k)
+                rows->CreateField(names[k], typeOf(names[k]), typeOf(names[k]) == ftString ? 50 : 0,
+                                  names[k] == setup.Calculated ? fkCalculated : fkData);
+            if (!setup.Calculated.isEmpty()) {
+                rows->CreateField(QStringLiteral("SOURCE"), typeOf(setup.Calculated), typeOf(setup.Calculated) == ftString ? 50 : 0);
+                rows->OnCalcFields = [&](DataSet &d) {
+                    d.FieldByName(setup.Calculated)->SetValue(d.FieldByName(QStringLiteral("SOURCE"))->Value());
+                };
+            }
+        }
+        rows->CreateDataSet();
+        for (int i = 0; i < 8; ++i) {
+            std::vector<Variant> values;
+            for (const QString &n : names)
+                values.push_back(n == setup.Calculated ? stale(n, i) : own(n, i));
+            if (setup.BarcodeTwice)
+                values.push_back(stale(QStringLiteral("BARCODE"), i));
+            if (!setup.Calculated.isEmpty())
+                values.push_back(own(setup.Calculated, i));
+            rows->AppendPackedRow(PackedRow(values));
+        }
+        QStringList expected;
+        for (int i = 0; i < 8; ++i)
+            if (i != 3)
+                expected << ExpectedBottle(own(QStringLiteral("MARKS_BARCODES"), i).toString(), own(QStringLiteral("BARCODE"), i).toString(),
+                                           100.0 + i, own(QStringLiteral("LITRES"), i).toDouble());
+        EXPECT_EQ(BuiltBottles(FDM.get(), rows.get()), expected);
+    }
+}
+
 // Each cheque reads the shop and the goods item's place in the filter as they are at that
 // moment, whatever the list holds (a code pattern, a group, both, a group reached after a
 // pattern that fails, a pattern in lower case): a change between two cheques to the shop's INN,

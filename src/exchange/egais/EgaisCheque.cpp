@@ -39,65 +39,97 @@ const QString kShopSQL = QStringLiteral("select inn, kpp, address, name from org
 const QString kCodeAndShopSQL = QStringLiteral("select g.code, o.id, o.inn, o.kpp, o.address, o.name from rdb$database "
                                                "left join goods g on g.id = :goods left join orgs o on o.id = :shop");
 
+// A field of the receipt's rows and the place of its value in a stored row: a stored row holds a
+// value per field definition, in their order, and a data field reads the first definition of its
+// name. -1 when the value is read through the field only (no field, or a calculated one).
+struct Column
+{
+    const Field *F = nullptr;
+    int Slot = -1;
+};
+
 // The receipt's rows as the cheque reads them: the fields found once, each goods item's place in
 // the EGAIS filter asked of the database once. Given the shop, the first goods item's code the
 // filter reads comes with the shop's row, which is kept for the cheque's head: one read where
-// there would be two.
+// there would be two. A row's values come from its stored row, as the fields would read them,
+// whenever the dataset hands it out (browsing, no display record); else through the fields.
 class ReceiptRows
 {
 public:
     ReceiptRows(TDM *dm, DataSet *rows, qint64 shopID = 0)
-        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find("ID_GOODS")), FName(find("NAME")),
+        : FDM(dm), FRows(rows), FShopID(shopID), FGoods(find(QStringLiteral("id_goods"))),
+          FName(FRows->FindField(QStringLiteral("name"))),
           // CENA, or PRICE in a dataset that names it so (the cash desk's receipt).
-          FPrice(find("CENA", "PRICE")), FMarks(find("MARKS_BARCODES")), FBarcode(find("BARCODE")),
+          FPrice(find(QStringLiteral("cena"), QStringLiteral("price"))), FMarks(find(QStringLiteral("marks_barcodes"))),
+          FBarcode(find(QStringLiteral("barcode"))),
           // The bottle's excise code: MARK_BARCODE, else the scanned 2D code.
-          FBottle(find("MARK_BARCODE", FMarks)), FLitres(find("LITRES"))
+          FBottle(find(QStringLiteral("mark_barcode"), FMarks)), FLitres(find(QStringLiteral("litres")))
     {
     }
+    // Whether the current row's goods item is in the filter; the row's other reads follow this.
     bool IsAlcohol()
     {
+        FStored = FRows->CurrentStoredRow();
+        // A receipt's bottles of one goods item follow each other: a value identical to the last
+        // item's is that item.
+        if (FLastGoodsKept && same(FGoods, FLastGoodsValue))
+            return FLastAlcohol;
         // Null reads as 0, and no goods item 0 is in a filter.
-        const qint64 goods = FGoods ? FGoods->AsLargeInt() : 0;
+        const qint64 goods = FGoods.F ? FGoods.F->AsLargeInt() : 0;
         if (goods == 0)
             return false;
-        // A receipt's bottles of one goods item follow each other.
-        if (goods == FLastGoods)
-            return FLastAlcohol;
-        const auto it = FKnown.constFind(goods);
-        FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, inFilter(goods));
-        FLastGoods = goods;
+        if (goods != FLastGoods) {
+            const auto it = FKnown.constFind(goods);
+            FLastAlcohol = it != FKnown.constEnd() ? *it : *FKnown.insert(goods, inFilter(goods));
+            FLastGoods = goods;
+        }
+        FLastGoodsKept = FStored && FGoods.Slot >= 0;
+        if (FLastGoodsKept)
+            FLastGoodsValue = FStored->at(FGoods.Slot);
         return FLastAlcohol;
     }
     // The shop's row read with a goods item's code; null when none was read.
     const fb::VarArr *ShopRow() const { return FShopRead ? &FShop : nullptr; }
-    QString Goods() const { return text(FGoods); }
+    QString Goods() const { return text(FGoods.F); }
     QString Name() const { return text(FName); }
-    double Price() const { return number(FPrice); }
+    // 0 for Null, as AsFloat gives it otherwise.
+    double Price() const { return FieldFloatOf(Value(FPrice)); }
+    double Litres() const { return FieldFloatOf(Value(FLitres)); }
     // The field's value in the current row; Empty without the field.
-    static Variant Value(const Field *f) { return f ? f->Value() : Variant(); }
-    const Field *MarksField() const { return FMarks; }
-    const Field *BarcodeField() const { return FBarcode; }
-    const Field *BottleField() const { return FBottle; }
+    Variant Value(const Column &c) const
+    {
+        if (FStored && c.Slot >= 0)
+            return FStored->at(c.Slot);
+        return c.F ? c.F->Value() : Variant();
+    }
+    // Whether the current row holds the value itself (false when that is not known).
+    bool same(const Column &c, const Variant &value) const { return FStored && c.Slot >= 0 && FStored->identicalAt(c.Slot, value); }
+    const Column &Marks() const { return FMarks; }
+    const Column &Barcode() const { return FBarcode; }
+    const Column &Bottle() const { return FBottle; }
     // The bottle's code is the 2D code itself.
-    bool BottleIsMarks() const { return FBottle == FMarks; }
-    double Litres() const { return number(FLitres); }
+    bool BottleIsMarks() const { return FBottle.F == FMarks.F; }
 
 private:
-    const Field *find(const char *name) const { return FRows->FindField(QString::fromLatin1(name)); }
-    // The field of the name, else Otherwise.
-    const Field *find(const char *name, const Field *otherwise) const
+    // Fields are found without case: the names are given folded already, as the definitions'
+    // look-up folds them (a folded name is not copied).
+    Column find(const QString &name) const
     {
-        const Field *f = find(name);
-        return f ? f : otherwise;
+        const Field *f = FRows->FindField(name);
+        return {f, f && f->Kind() == fkData ? FRows->GetFieldDefs().IndexOf(name) : -1};
     }
-    const Field *find(const char *name, const char *otherwise) const
+    // The field of the name, else Otherwise.
+    Column find(const QString &name, const Column &otherwise) const
     {
-        const Field *f = find(name);
-        return f ? f : find(otherwise);
+        const Column c = find(name);
+        return c.F ? c : otherwise;
+    }
+    Column find(const QString &name, const QString &otherwise) const
+    {
+        const Column c = find(name);
+        return c.F ? c : find(otherwise);
     }
     static QString text(const Field *f) { return f ? f->AsString() : QString(); }
-    // 0 for Null, as AsFloat gives it otherwise (the value read once).
-    static double number(const Field *f) { return f ? FieldFloatOf(f->Value()) : 0; }
     bool inFilter(qint64 goods)
     {
         if (FShopID == 0 || FShopRead)
@@ -118,10 +150,16 @@ private:
     qint64 FShopID;
     fb::VarArr FShop;
     bool FShopRead = false;
-    const Field *FGoods, *FName, *FPrice, *FMarks, *FBarcode, *FBottle, *FLitres;
+    Column FGoods;
+    const Field *FName;
+    Column FPrice, FMarks, FBarcode, FBottle, FLitres;
+    const PackedRow *FStored = nullptr;
     QHash<qint64, bool> FKnown;
     qint64 FLastGoods = 0;
     bool FLastAlcohol = false;
+    // The stored goods value of the last item asked about, while rows are read stored.
+    Variant FLastGoodsValue;
+    bool FLastGoodsKept = false;
 };
 
 // A text field's value in the current row as AsString gives it, from the value read (Value): a
@@ -318,12 +356,15 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
     if (decimals >= 1 && decimals <= 4) {
         const double scaled = std::nearbyint(value * kScale[decimals]);
         if (std::fabs(scaled) < 1e15 && scaled / kScale[decimals] == value) {
-            // written from the last place back: Decimals places, the point, the whole digits (at
-            // least one), the sign
+            // written into the text from the last place back: Decimals places, the point, the
+            // whole digits (at least one), the sign; the length is counted first, so that no
+            // character is read back (read back at once, the narrow writes would stall the load)
+            static constexpr quint64 kPlaces[] = {1, 10, 100, 1000, 10000};
             quint64 u = quint64(std::fabs(scaled));
-            char16_t text[32];
-            char16_t *const end = text + std::size(text);
-            char16_t *p = end;
+            qsizetype n = decimals + 2 + (scaled < 0);
+            for (quint64 whole = u / kPlaces[decimals]; whole >= 10; whole /= 10)
+                ++n;
+            char16_t *p = s.room(n) + n;
             for (int i = 0; i < decimals; ++i, u /= 10)
                 *--p = char16_t(u'0' + u % 10);
             *--p = u'.';
@@ -332,7 +373,7 @@ void appendFixed(Text &s, double value, int decimals, const QString &format, con
             while (u /= 10);
             if (scaled < 0)
                 *--p = u'-';
-            s.append(p, size_t(end - p));
+            s.advance(n);
             return;
         }
     }
@@ -379,6 +420,11 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     // price on: the volume, by its bits (0 and -0 are kept apart).
     KeptPiece<QString> ean;
     KeptPiece<quint64> volume;
+    // The last bottle's barcode as read, and its piece: a row that holds the same value takes
+    // the piece without reading its barcode (that row passed the checks).
+    Variant lastBarcode;
+    QStringView eanPiece;
+    bool barcodeRead = false;
     bool any = false;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
@@ -386,15 +432,16 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         any = true;
         const double cena = r.Price();
         // The row's texts are read once each, as the values themselves.
-        const Variant marksValue = r.Value(r.MarksField()), barcodeValue = r.Value(r.BarcodeField());
+        const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
+        const Variant marksValue = r.Value(r.Marks()), barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
         QString marksOther, barcodeOther;
-        const QStringView marks = textOf(r.MarksField(), marksValue, marksOther),
-                          barcode = textOf(r.BarcodeField(), barcodeValue, barcodeOther);
+        const QStringView marks = textOf(r.Marks().F, marksValue, marksOther),
+                          barcode = sameBarcode ? QStringView() : textOf(r.Barcode().F, barcodeValue, barcodeOther);
         if (Check) {
-            const char *fault = !(cena > 0)                          ? " имеет некорректную цену"
-                                : trimmedView(marks).isEmpty()   ? " имеет пустой 2D-код"
-                                : trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
-                                                                           : nullptr;
+            const char *fault = !(cena > 0)                                   ? " имеет некорректную цену"
+                                : trimmedView(marks).isEmpty()                ? " имеет пустой 2D-код"
+                                : !sameBarcode && trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
+                                                                                 : nullptr;
             if (fault)
                 return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
         }
@@ -402,19 +449,24 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         if (r.BottleIsMarks())
             appendEscaped(s, trimmedView(marks));
         else {
-            const Variant bottleValue = r.Value(r.BottleField());
+            const Variant bottleValue = r.Value(r.Bottle());
             QString bottleOther;
-            appendEscaped(s, trimmedView(textOf(r.BottleField(), bottleValue, bottleOther)));
+            appendEscaped(s, trimmedView(textOf(r.Bottle().F, bottleValue, bottleOther)));
         }
-        // BarcodeAdd13 changes only a code of twelve characters.
-        const QStringView code = trimmedView(barcode);
-        s += ean.get(code, [&](Text &t) {
-            if (code.size() == 12)
-                attr(t, u"\" ean=\""sv, BarcodeAdd13(code.toString()));
-            else
-                attr(t, u"\" ean=\""sv, code);
-            t += u" price=\""sv;
-        });
+        if (!sameBarcode) {
+            // BarcodeAdd13 changes only a code of twelve characters.
+            const QStringView code = trimmedView(barcode);
+            eanPiece = ean.get(code, [&](Text &t) {
+                if (code.size() == 12)
+                    attr(t, u"\" ean=\""sv, BarcodeAdd13(code.toString()));
+                else
+                    attr(t, u"\" ean=\""sv, code);
+                t += u" price=\""sv;
+            });
+            lastBarcode = barcodeValue;
+            barcodeRead = true;
+        }
+        s += eanPiece;
         appendFixed(s, IsReturn ? -cena : cena, 2, money, dot);
         const double volumeValue = r.Litres();
         s += volume.get(std::bit_cast<quint64>(volumeValue), [&](Text &t) {
