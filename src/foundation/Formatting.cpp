@@ -710,7 +710,48 @@ QString FloatToStr(double v, const FormatSettings &fs)
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    return generalText(decimalOf(v, 15), 15, fs.DecimalSeparator);
+    // The text generalText gives, written straight from the shortest digits where decimalOf
+    // would take them: no Decimal and no intermediate strings for the common values.
+    char digits[24];
+    int n = 0, exp = 0;
+    if (!std::isnormal(v) || !shortestDigits(std::fabs(v), digits, n, exp))
+        return generalText(decimalOf(v, 15), 15, fs.DecimalSeparator);
+    char16_t out[48];
+    int k = 0;
+    const char16_t sep = fs.DecimalSeparator.unicode();
+    if (v < 0)
+        out[k++] = u'-';
+    if (exp > 15 || exp < -3) {
+        out[k++] = char16_t(digits[0]);
+        if (n > 1) {
+            out[k++] = sep;
+            for (int i = 1; i < n; ++i)
+                out[k++] = char16_t(digits[i]);
+        }
+        out[k++] = u'E';
+        char e[8];
+        const auto end = std::to_chars(e, e + sizeof e, exp - 1).ptr;
+        for (const char *p = e; p < end; ++p)
+            out[k++] = char16_t(*p);
+    } else if (exp <= 0) {
+        out[k++] = u'0';
+        out[k++] = sep;
+        for (int i = 0; i < -exp; ++i)
+            out[k++] = u'0';
+        for (int i = 0; i < n; ++i)
+            out[k++] = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < std::min(n, exp); ++i)
+            out[k++] = char16_t(digits[i]);
+        for (int i = n; i < exp; ++i)
+            out[k++] = u'0';
+        if (n > exp) {
+            out[k++] = sep;
+            for (int i = exp; i < n; ++i)
+                out[k++] = char16_t(digits[i]);
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out), k);
 }
 
 QString CurrToStr(Currency v, const FormatSettings &fs)
