@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 
 namespace formatting_detail {
 
@@ -68,6 +70,26 @@ void roundDecimals(Decimal &d, int decimals)
 // significant digits.
 static bool shortestDigits(double a, char (&digits)[24], int &n, int &exp)
 {
+    // Most values are short decimals (prices, quantities): a whole number r below 1e15 with
+    // r / 10^k == a, the division rounded as the reading of "r E-k" is. Decimals of at most
+    // fifteen significant digits read as distinct doubles, so r's digits are the shortest
+    // text's, and r needs no printing of the double. (The division must round to nearest.)
+    static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    for (int k = std::fegetround() == FE_TONEAREST ? 0 : 7; k < 7; ++k) {
+        const double r = std::nearbyint(a * tens[k]);
+        if (r >= 1e15)
+            break;
+        if (r >= 1 && r / tens[k] == a) {
+            char text[24];
+            const auto end = std::to_chars(text, text + sizeof text, quint64(r)).ptr;
+            n = int(end - text);
+            exp = n - k;
+            std::memcpy(digits, text, size_t(n));
+            while (n > 0 && digits[n - 1] == '0')
+                --n;
+            return true;
+        }
+    }
     char text[40];
     const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
     if (r.ec != std::errc())
