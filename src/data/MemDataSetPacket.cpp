@@ -819,12 +819,14 @@ bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &r
         }
     };
     // Whether a text or a byte string keeps its kind depends on the field's type alone, so those
-    // cells are answered once per field, without making their values.
-    std::vector<char> keepsText(size_t(count), 0), keepsBytes(size_t(count), 0);
-    for (int i = 0; i < count; ++i) {
-        keepsText[size_t(i)] = keepsKind(out[i], Variant(QStringLiteral("x")));
-        keepsBytes[size_t(i)] = keepsKind(out[i], Variant(QByteArrayLiteral("x")));
-    }
+    // cells are answered once per field (at its first such cell), without making their values.
+    std::vector<signed char> keepsText(size_t(count), -1), keepsBytes(size_t(count), -1);
+    const auto keepsStrings = [&](int i, Variant::Type t) {
+        signed char &known = (t == Variant::String ? keepsText : keepsBytes)[size_t(i)];
+        if (known < 0)
+            known = keepsKind(out[i], t == Variant::String ? Variant(QStringLiteral("x")) : Variant(QByteArrayLiteral("x")));
+        return known != 0;
+    };
     std::vector<PackedRow> copy;
     copy.reserve(from.Rows.size());
     for (const DataRowPtr &r : from.Rows) {
@@ -838,7 +840,7 @@ bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &r
             if (t == Variant::Empty || t == Variant::Array)
                 return false;
             if (t == Variant::String || t == Variant::Bytes) {
-                if (!(t == Variant::String ? keepsText : keepsBytes)[size_t(i)])
+                if (!keepsStrings(i, t))
                     return false;
             } else if (!keepsKind(out[i], row.at(i))) { // a scalar costs nothing to make
                 return false;
