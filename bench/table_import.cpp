@@ -2,9 +2,10 @@
 // against bare DbfTable::ReadFile and ReadTXT of the same files (target at most 1.3 x), a
 // 100,000-row copy through the field mapping against a bare append loop of the same values
 // (at most 2 x), and the import of 50,000 rows into a table against a bare prepared insert
-// loop in one transaction (at most 1.3 x). Each side's figure is its best of five runs, the two
-// sides taking turns (which goes first alternates), so a stretch of load elsewhere on the
-// machine falls on both rather than on three runs of one side.
+// loop in one transaction (at most 1.3 x). The two sides take turns over several rounds (which
+// goes first alternates), so a stretch of load elsewhere on the machine falls on both rather
+// than on the runs of one side; each side's figure is the median of its runs, and every round's
+// ratio and the ratio of the best runs are printed beside it.
 #include "CopyTab2Tab.h"
 #include "DataSetLoading.h"
 #include "DbfTable.h"
@@ -20,22 +21,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 constexpr int kRows = 100000, kImportRows = 50000;
 
 struct Times
 {
-    double Bare = 1e18, Ours = 1e18;
+    std::vector<double> Bare, Ours; // ms, one of each a round
 };
 
-// Five rounds of a bare and an own run in turn; prepare runs before each timed run, outside the
+// Rounds of a bare and an own run in turn; prepare runs before each timed run, outside the
 // time, and after (round, ours) is told when a run is over, outside the time as well.
-Times bestInTurns(const std::function<void()> &bare, const std::function<void()> &ours,
-                  const std::function<void()> &prepare = nullptr,
-                  const std::function<void(int, bool)> &after = nullptr)
+Times inTurns(int rounds, const std::function<void()> &bare, const std::function<void()> &ours,
+              const std::function<void()> &prepare = nullptr, const std::function<void(int, bool)> &after = nullptr)
 {
     Times b;
     const auto timed = [&](const std::function<void()> &f) {
@@ -46,16 +48,22 @@ Times bestInTurns(const std::function<void()> &bare, const std::function<void()>
         f();
         return double(t.nsecsElapsed()) / 1e6;
     };
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 2; ++k) {
             const bool own = (k == 0) == (round % 2 == 1);
-            const double ms = timed(own ? ours : bare);
-            (own ? b.Ours : b.Bare) = std::min(own ? b.Ours : b.Bare, ms);
+            (own ? b.Ours : b.Bare).push_back(timed(own ? ours : bare));
             if (after)
                 after(round, own);
         }
     }
     return b;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void fill(MemDataSet &ds, int rows)
@@ -75,11 +83,17 @@ void fill(MemDataSet &ds, int rows)
     }
 }
 
-void report(const char *what, Times t, double limit)
+void report(const char *what, const Times &t, double limit)
 {
-    const double bare = t.Bare, ours = t.Ours;
+    const double bare = median(t.Bare), ours = median(t.Ours);
     std::printf("%-28s bare %9.1f ms  ours %9.1f ms  ratio %5.2f (target <= %.1f) %s\n", what, bare, ours, ours / bare,
                 limit, ours / bare <= limit ? "ok" : "OVER");
+    std::printf("    %zu rounds, medians; each round's ratio", t.Bare.size());
+    for (size_t i = 0; i < t.Bare.size(); ++i)
+        std::printf(" %.2f", t.Ours[i] / t.Bare[i]);
+    std::printf("; best runs %.1f and %.1f ms, ratio %.2f\n", *std::min_element(t.Bare.begin(), t.Bare.end()),
+                *std::min_element(t.Ours.begin(), t.Ours.end()),
+                *std::min_element(t.Ours.begin(), t.Ours.end()) / *std::min_element(t.Bare.begin(), t.Bare.end()));
 }
 } // namespace
 
@@ -104,13 +118,13 @@ int main(int argc, char **argv)
     {
         MemDataSet a, b;
         report("DBF 100,000 rows",
-               bestInTurns([&] { DbfTable::ReadFile(dbf, a); },
-                           [&] { ReadTableFromParams(&b, dbf, QString(), QString(), QString(), 10, 1); }),
+               inTurns(15, [&] { DbfTable::ReadFile(dbf, a); },
+                       [&] { ReadTableFromParams(&b, dbf, QString(), QString(), QString(), 10, 1); }),
                1.3);
     }
     {
         MemDataSet a, b;
-        report("CSV 100,000 rows", bestInTurns([&] { ReadTXT(&a, csv, ";"); }, [&] {
+        report("CSV 100,000 rows", inTurns(9, [&] { ReadTXT(&a, csv, ";"); }, [&] {
                    ReadTableFromParams(&b, csv, QString(), QString(), QString(), 5, 1, 0, false, 0, QString(), false,
                                        ";");
                }), 1.3);
@@ -135,7 +149,7 @@ int main(int argc, char **argv)
             m.FindEqual();
             return true;
         });
-        report("copy 100,000 rows", bestInTurns(bare, [&] { CopyTab2TabSimple(&table, &dst, nullptr, true); }), 2.0);
+        report("copy 100,000 rows", inTurns(9, bare, [&] { CopyTab2TabSimple(&table, &dst, nullptr, true); }), 2.0);
     }
     {
         fbbench::TempDatabase tdb;
@@ -182,7 +196,7 @@ int main(int argc, char **argv)
             m.Run({"IMP", false, true, 1000000});
         };
         std::pair<int, QString> bareRows, ourRows;
-        report("import 50,000 rows", bestInTurns(bare, ours, empty, [&](int round, bool own) {
+        report("import 50,000 rows", inTurns(9, bare, ours, empty, [&](int round, bool own) {
                    if (round == 0)
                        (own ? ourRows : bareRows) = stored();
                }), 1.3);

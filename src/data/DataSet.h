@@ -78,6 +78,8 @@ public:
     // at(i).identical(v), without making a copy of a stored text or byte string.
     bool identicalAt(int i, const Variant &v) const;
     bool isNullOrEmpty(int i) const;
+    // at(i).type(), without making a copy of a stored text or byte string.
+    Variant::Type typeAt(int i) const;
     std::vector<Variant> toVector() const;
     void assign(const std::vector<Variant> &values);
     // Bytes held by the buffer.

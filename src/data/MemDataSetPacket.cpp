@@ -810,6 +810,23 @@ bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &r
         }
         out.Add(d);
     }
+    // a value the packet keeps in its own kind keeps its value too (see fieldValue)
+    const auto keepsKind = [](const FieldDef &d, const Variant &v) {
+        try {
+            return fieldValue(d, v).type() == v.type();
+        } catch (...) {
+            return false;
+        }
+    };
+    // Whether a text or a byte string keeps its kind depends on the field's type alone, so those
+    // cells are answered once per field (at its first such cell), without making their values.
+    std::vector<signed char> keepsText(size_t(count), -1), keepsBytes(size_t(count), -1);
+    const auto keepsStrings = [&](int i, Variant::Type t) {
+        signed char &known = (t == Variant::String ? keepsText : keepsBytes)[size_t(i)];
+        if (known < 0)
+            known = keepsKind(out[i], t == Variant::String ? Variant(QStringLiteral("x")) : Variant(QByteArrayLiteral("x")));
+        return known != 0;
+    };
     std::vector<PackedRow> copy;
     copy.reserve(from.Rows.size());
     for (const DataRowPtr &r : from.Rows) {
@@ -817,17 +834,15 @@ bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &r
         if (int(row.size()) != count)
             return false;
         for (int i = 0; i < count; ++i) {
-            const Variant v = row.at(i);
-            const Variant::Type t = v.type();
+            const Variant::Type t = row.typeAt(i);
             if (t == Variant::Null)
                 continue;
             if (t == Variant::Empty || t == Variant::Array)
                 return false;
-            // a value the packet keeps in its own kind keeps its value too (see fieldValue)
-            try {
-                if (fieldValue(out[i], v).type() != t)
+            if (t == Variant::String || t == Variant::Bytes) {
+                if (!keepsStrings(i, t))
                     return false;
-            } catch (...) {
+            } else if (!keepsKind(out[i], row.at(i))) { // a scalar costs nothing to make
                 return false;
             }
         }

@@ -193,6 +193,27 @@ bool PackedRow::isNullOrEmpty(int i) const
     return k == ckEmpty || k == ckNull;
 }
 
+Variant::Type PackedRow::typeAt(int i) const
+{
+    if (!FData || i < 0 || size_t(i) >= size())
+        return Variant::Null;
+    switch (quint8(*cellAt(FData, i))) {
+    case ckEmpty: return Variant::Empty;
+    case ckNull: return Variant::Null;
+    case ckBool: return Variant::Bool;
+    case ckInt32: return Variant::Int32;
+    case ckInt64: return Variant::Int64;
+    case ckDouble: return Variant::Double;
+    case ckCurrency: return Variant::CurrencyT;
+    case ckDateTime: return Variant::DateTimeT;
+    case ckLatin1:
+    case ckUtf8:
+    case ckUtf16: return Variant::String;
+    case ckBytes: return Variant::Bytes;
+    default: return at(i).type(); // boxed
+    }
+}
+
 std::vector<Variant> PackedRow::toVector() const
 {
     std::vector<Variant> out;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cfenv>
 #include <cmath>
+#include <cstring>
 
 namespace formatting_detail {
 
@@ -68,6 +70,26 @@ void roundDecimals(Decimal &d, int decimals)
 // significant digits.
 static bool shortestDigits(double a, char (&digits)[24], int &n, int &exp)
 {
+    // Most values are short decimals (prices, quantities): a whole number r below 1e15 with
+    // r / 10^k == a, the division rounded as the reading of "r E-k" is. Decimals of at most
+    // fifteen significant digits read as distinct doubles, so r's digits are the shortest
+    // text's, and r needs no printing of the double. (The division must round to nearest.)
+    static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    for (int k = std::fegetround() == FE_TONEAREST ? 0 : 7; k < 7; ++k) {
+        const double r = std::nearbyint(a * tens[k]);
+        if (r >= 1e15)
+            break;
+        if (r >= 1 && r / tens[k] == a) {
+            char text[24];
+            const auto end = std::to_chars(text, text + sizeof text, quint64(r)).ptr;
+            n = int(end - text);
+            exp = n - k;
+            std::memcpy(digits, text, size_t(n));
+            while (n > 0 && digits[n - 1] == '0')
+                --n;
+            return true;
+        }
+    }
     char text[40];
     const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific);
     if (r.ec != std::errc())
@@ -710,7 +732,48 @@ QString FloatToStr(double v, const FormatSettings &fs)
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    return generalText(decimalOf(v, 15), 15, fs.DecimalSeparator);
+    // The text generalText gives, written straight from the shortest digits where decimalOf
+    // would take them: no Decimal and no intermediate strings for the common values.
+    char digits[24];
+    int n = 0, exp = 0;
+    if (!std::isnormal(v) || !shortestDigits(std::fabs(v), digits, n, exp))
+        return generalText(decimalOf(v, 15), 15, fs.DecimalSeparator);
+    char16_t out[48];
+    int k = 0;
+    const char16_t sep = fs.DecimalSeparator.unicode();
+    if (v < 0)
+        out[k++] = u'-';
+    if (exp > 15 || exp < -3) {
+        out[k++] = char16_t(digits[0]);
+        if (n > 1) {
+            out[k++] = sep;
+            for (int i = 1; i < n; ++i)
+                out[k++] = char16_t(digits[i]);
+        }
+        out[k++] = u'E';
+        char e[8];
+        const auto end = std::to_chars(e, e + sizeof e, exp - 1).ptr;
+        for (const char *p = e; p < end; ++p)
+            out[k++] = char16_t(*p);
+    } else if (exp <= 0) {
+        out[k++] = u'0';
+        out[k++] = sep;
+        for (int i = 0; i < -exp; ++i)
+            out[k++] = u'0';
+        for (int i = 0; i < n; ++i)
+            out[k++] = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < std::min(n, exp); ++i)
+            out[k++] = char16_t(digits[i]);
+        for (int i = n; i < exp; ++i)
+            out[k++] = u'0';
+        if (n > exp) {
+            out[k++] = sep;
+            for (int i = exp; i < n; ++i)
+                out[k++] = char16_t(digits[i]);
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(out), k);
 }
 
 QString CurrToStr(Currency v, const FormatSettings &fs)

@@ -373,6 +373,7 @@ TTableFileCopy::TTableFileCopy(const QString &FileName, bool KeepBytes)
         if (c.completeBaseName().compare(base, Qt::CaseInsensitive) != 0)
             continue;
         const QString to = FDir->filePath(c.fileName());
+        FMade.push_back(QFile::encodeName(to));
         const bool main = c.fileName() == fi.fileName();
         auto in = std::make_shared<RtFd>(rtOpen(c.filePath(), O_RDONLY));
         if (in->Fd < 0)
@@ -405,6 +406,12 @@ TTableFileCopy::~TTableFileCopy()
 {
     if (FWritten.valid())
         FWritten.wait();
+    // The copies are removed by name and then the folder, which is then empty unless a reader
+    // left a file of its own there: only then is the folder listed and emptied whole.
+    for (const QByteArray &f : FMade)
+        ::unlink(f.constData());
+    if (::rmdir(QFile::encodeName(FDir->path()).constData()) == 0)
+        FDir->setAutoRemove(false);
 }
 
 void TTableFileCopy::WaitWritten()

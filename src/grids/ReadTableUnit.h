@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <vector>
 
 class CustomIniFile;
 class MemDataSet;
@@ -87,6 +88,7 @@ private:
     QString FFile;
     QString FSource; // the file copied, for the error text
     QByteArray FBytes;
+    std::vector<QByteArray> FMade; // the copies' paths, removed by name
     std::future<bool> FWritten;
 };
 

@@ -11,6 +11,7 @@
 #include "zvMessageUnit.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <typeinfo>
@@ -223,9 +224,24 @@ void TImportTableModel::SetFilter(const QString &Text)
 
 void TImportTableModel::AddLog(const QString &Text)
 {
-    QString t = Text;
-    if (t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
-        t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    addLogText(Text);
+}
+
+void TImportTableModel::addLogText(QStringView Text)
+{
+    // the text as a QString without a copy: QString's search for one character is the quick one
+    const QString raw = QString::fromRawData(Text.data(), Text.size());
+    if (!raw.contains(QChar(u'\n')) && !raw.contains(QChar(u'\r'))) {
+        addLogLine(Text);
+        return;
+    }
+    QString t = Text.toString();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    addLogLine(t);
+}
+
+void TImportTableModel::addLogLine(QStringView Text)
+{
     // The stamp is formatted once a second. Reading the system clock costs more than the rest
     // of a line, so it is read again only when its second may have ended.
     const bool system = Now.target_type() == typeid(SystemClock);
@@ -243,10 +259,10 @@ void TImportTableModel::AddLog(const QString &Text)
     }
     // room for the mark that usually follows
     QString line;
-    line.reserve(FStamp.size() + t.size() + 8);
+    line.reserve(FStamp.size() + Text.size() + 8);
     line += FStamp;
-    line += t;
-    Log << line;
+    line += Text;
+    Log.append(std::move(line));
     if (OnLog)
         OnLog();
 }
@@ -372,25 +388,30 @@ bool TImportTableModel::Run(Options o)
         // repaint the same pixels
         const int step = std::max(1, total / 1000);
         int n = 0;
-        QString line; // the row's log text, built in the same room row after row
+        QVarLengthArray<char16_t, 512> line; // the row's log text, built in the same room row after row
+        const auto put = [&line](const char *text, qsizetype size) {
+            for (qsizetype i = 0; i < size; ++i)
+                line.append(char16_t(uchar(text[i])));
+        };
         std::vector<Variant> values(sources.size()); // each value read once, for the log and the statement
         for (FSource.First(); !FSource.Eof(); FSource.Next()) {
             if (n % step == 0 || n + 1 >= total)
                 wait.SetProgress(n);
             ++n;
-            line.resize(0);
+            line.clear();
             char digits[16];
             const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-            line += QLatin1StringView(digits, end - digits);
-            line += QLatin1StringView(" - (");
+            put(digits, end - digits);
+            put(" - (", 4);
             for (size_t i = 0; i < sources.size(); ++i) {
                 values[i] = sources[i]->Value();
                 if (i)
-                    line += QLatin1Char(',');
-                line += sources[i]->PlainTextOf(values[i]);
+                    line.append(u',');
+                const QString text = sources[i]->PlainTextOf(values[i]);
+                line.append(reinterpret_cast<const char16_t *>(text.constData()), text.size());
             }
-            line += QLatin1Char(')');
-            AddLog(line);
+            line.append(u')');
+            addLogText(QStringView(line.constData(), line.size()));
             if (o.AutoCommit && n % flush == 0) {
                 if (FTrWrite->Active())
                     FTrWrite->Commit();

@@ -71,6 +71,9 @@ public:
     void AppendLogMark(const QString &Mark);
 
 private:
+    // AddLog of a text held elsewhere; addLogLine of one without line breaks.
+    void addLogText(QStringView Text);
+    void addLogLine(QStringView Text);
     fb::Database *FDb;
     MemDataSet FSource;
     MemDataSet FFields;

@@ -77,7 +77,9 @@ TEST(data_PackedRow, EveryKindOfValueComesBackIdentical)
         EXPECT_TRUE(row[int(i)].identical(values[i])) << row[int(i)].toString().toStdString();
         EXPECT_EQ(row[int(i)].varTypeHint(), values[i].varTypeHint());
         EXPECT_EQ(row.isNullOrEmpty(int(i)), values[i].isNullOrEmpty());
+        EXPECT_EQ(row.typeAt(int(i)), values[i].type());
     }
+    EXPECT_EQ(row.typeAt(int(values.size())), Variant::Null);
     // Copies own their boxed values; a moved-from row is empty.
     PackedRow copy = row;
     PackedRow moved = std::move(row);
@@ -128,10 +130,12 @@ TEST(data_PackedRow, IdenticalAtAnswersAsTheValueReadBack)
                              Variant(QStringLiteral("caf\uFFFD")), Variant(QByteArray("plaiN")),
                              Variant(QByteArray()), Variant::unsignedOrdinal(8, 17)})
         probes.push_back(v);
-    for (int i = 0; i <= out; ++i)
+    for (int i = 0; i <= out; ++i) {
+        EXPECT_EQ(row.typeAt(i), row.at(i).type()) << "cell " << i; // texts of each encoding included
         for (size_t k = 0; k < probes.size(); ++k)
             EXPECT_EQ(row.identicalAt(i, probes[k]), row.at(i).identical(probes[k]))
                 << "cell " << i << ", probe " << k << " " << probes[k].toString().toStdString();
+    }
     // the matrix holds both answers for texts, bytes and numbers
     EXPECT_TRUE(row.identicalAt(10, Variant(QStringLiteral("Аптека \U0001F48A"))));
     EXPECT_TRUE(row.identicalAt(utf8, Variant(QStringLiteral("Аптека"))));

@@ -184,10 +184,61 @@ TEST(foundation, FloatToStrGeneralFifteenDigits)
         {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {0.0001, "0,0001"}, {1e-5, "1E-5"},
         {1.0 / 3, "0,333333333333333"}, {0.0, "0"}, {-0.0, "0"}, {2.675, "2,675"},
         {1234500.0, "1234500"}, {-12.0, "-12"}, {-1234.5678, "-1234,5678"}, {100000000000000.5, "100000000000001"},
+        // the edges of the plain and exponent forms, sixteen- and seventeen-digit values,
+        // subnormals and the ends of the range
+        {999999999999999.0, "999999999999999"}, {-999999999999999.0, "-999999999999999"},
+        {9999999999999999.0, "1E16"}, {9007199254740992.0, "9,00719925474099E15"},
+        {123456789012345678.0, "1,23456789012346E17"}, {0.1 + 0.2, "0,3"}, {-0.00012345, "-0,00012345"},
+        {0.001, "0,001"}, {9.999e-5, "9,999E-5"}, {-1.5e-5, "-1,5E-5"}, {1e-300, "1E-300"}, {-1e100, "-1E100"},
+        {5e-324, "4,94065645841247E-324"}, {1.7976931348623157e308, "1,79769313486232E308"},
+        {12345678901234.5, "12345678901234,5"}, {1e14, "100000000000000"}, {7.0, "7"}, {0.5, "0,5"},
+        {1.25e21, "1,25E21"}, {-123.0e-3, "-0,123"},
     };
     for (const auto &[v, s] : cases)
         EXPECT_EQ(FloatToStr(v, fs), QString::fromUtf8(s)) << v;
+    EXPECT_EQ(FloatToStr(std::nan(""), fs), QStringLiteral("NAN"));
+    EXPECT_EQ(FloatToStr(-HUGE_VAL, fs), QStringLiteral("-INF"));
     EXPECT_EQ(CurrToStr(Currency::fromRaw(12345000), fs), QStringLiteral("1234,5"));
+}
+
+// FloatToStr writes most values straight from their shortest digits; every text must be the
+// general text of the value's fifteen printed digits, whatever the decimal separator (a null
+// one included), for any double.
+TEST(foundation, FloatToStrIsTheGeneralTextOfTheFifteenPrintedDigits)
+{
+    using formatting_detail::decimalOfPrinted;
+    using formatting_detail::generalText;
+    std::vector<double> values = {2.675, 1e15, 1e16, 1e-4, 1e-5, 999999999999999.9, 5e-324, 2.2250738585072014e-308,
+                                  -0.0, 0.0, 1.7976931348623157e308, -2.5e-4, 65536.0, 1e22};
+    std::mt19937_64 random(20261216);
+    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> power(-25, 25);
+    for (int i = 0; i < 200000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: v = double(cents(random)) / 100; break;
+        case 1: v = 10 + double(i % 977) * 1.25; break;
+        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
+        default: {
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        }
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    FormatSettings fs = RussianFormatSettings();
+    int mismatches = 0;
+    for (QChar sep : {QChar(u','), QChar(u'.'), QChar(), QChar(0x066B)}) {
+        fs.DecimalSeparator = sep;
+        for (double v : values) {
+            const QString text = FloatToStr(v, fs), general = generalText(decimalOfPrinted(v, 15), 15, sep);
+            if (text != general && ++mismatches < 10)
+                ADD_FAILURE() << qPrintable(QString::number(v, 'g', 17)) << ": " << qPrintable(text)
+                              << " != " << qPrintable(general);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(foundation, CurrToStrFPlacesTheCurrencyString)

@@ -299,6 +299,9 @@ TEST_F(grids_Loading, CopiedDataIsWhatItsPacketLoads)
         {"a large integer in an integer field", [](FieldDefs &, Rows &r, MemDataSet &) { r[0][3] = Variant(qint64(5)); }},
         {"an integer in a float field", [](FieldDefs &, Rows &r, MemDataSet &) { r[2][5] = Variant(3); }},
         {"an empty value", [](FieldDefs &, Rows &r, MemDataSet &) { r[1][1] = Variant(); }},
+        {"a byte string in a memo field",
+         [](FieldDefs &, Rows &r, MemDataSet &) { r[2][11] = Variant(QByteArray("m\xd0\xb5", 3)); }},
+        {"a text in a blob field", [](FieldDefs &, Rows &r, MemDataSet &) { r[0][12] = Variant(QStringLiteral("т")); }},
         {"an autoincrement field",
          [](FieldDefs &d, Rows &r, MemDataSet &) {
              d.Add("N", ftAutoInc);

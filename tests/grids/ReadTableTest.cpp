@@ -449,6 +449,9 @@ TEST_F(grids_ReadTable, ThePrivateCopyHoldsTheFilesBytesForItsOwnerOnly)
                 EXPECT_TRUE(copied.readAll() == source.readAll());
                 EXPECT_EQ(mode(copied.fileName()), 0600);
             }
+            // a file a reader leaves in the folder goes with it
+            if (!c.keep)
+                rtWriteBytes(QDir(made).filePath("t.lck"), "lock");
         }
         EXPECT_FALSE(QFileInfo::exists(made));
         for (const char *name : {"t.dbf", "T.DBT", "t.mdx", "other.dbf"})
