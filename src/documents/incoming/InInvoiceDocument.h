@@ -325,7 +325,8 @@ public:
     // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
     // reference data once and remembers it: the goods with their storage attributes and
     // registries, producers, countries, certifiers, the reasons of lots' first receipts, the
-    // organisations named with an opening's lots, the registered and the current prices. A
+    // organisations named with an opening's lots, the registered and the current prices, the
+    // registered-price look-up's settings and whether rows are looked up among rejected series. A
     // generation completes thousands of rows of a few hundred goods, and an opening reads its
     // rows inside one. Nothing is remembered beyond the scope's life; whoever changes such data
     // meanwhile says so (ForgetGoods). A scope opened inside another uses the outer one's memory.

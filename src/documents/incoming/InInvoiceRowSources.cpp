@@ -358,7 +358,14 @@ void InInvoiceDocument::SetRecord()
     SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
     SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
     LookupRegisteredPrice();
-    if (FDM->Ini()->AutoScanBadSeries()) {
+    bool scanBadSeries = false;
+    if (!FLookups)
+        scanBadSeries = FDM->Ini()->AutoScanBadSeries();
+    else if (FLookups->AutoScanBadSeries)
+        scanBadSeries = *FLookups->AutoScanBadSeries;
+    else
+        FLookups->AutoScanBadSeries = scanBadSeries = FDM->Ini()->AutoScanBadSeries();
+    if (scanBadSeries) {
         fb::Statement *q = FPrepared->Get(QStringLiteral(
             "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
         q->SetParam(QStringLiteral("id_goods"), idOrNull(goods));
