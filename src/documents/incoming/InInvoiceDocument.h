@@ -339,6 +339,9 @@ public:
         TLookupScope &operator=(const TLookupScope &) = delete;
         // The goods' own row is read again on its next use (its columns were changed).
         void ForgetGoods(qint64 ID);
+        // Reads ahead, in one statement, the goods rows (for the document's storage) of the goods
+        // of the outgoing invoice's rows as stored, for rows about to be made from them.
+        void ReadAheadForOutgoing(qint64 ID);
 
     private:
         InInvoiceDocument &FDoc;
@@ -357,7 +360,12 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
-    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL;
+    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL, FGoodsColumnsSQL;
+    // The goods statement's select list and its joins for the document's storage (:id_storage).
+    const QString &goodsColumnsSQL();
+    static QString goodsJoinsSQL();
+    // The fields the goods statement's columns fill, found by the columns' names (once).
+    void goodsColumnsOf(fb::Statement &q);
     // What SetRecord takes from the lot statement, for every row of a document (:ID) at once.
     const QString &documentLotsSQL();
     // Each row's values of that read by the row's ID, in SetRecord's order of the lot's fields
