@@ -298,7 +298,7 @@ void InInvoiceDocument::TLookupScope::ReadAheadForOutgoing(qint64 ID)
     if (!q->Eof())
         d.goodsColumnsOf(*q);
     const int idAt = q->FieldIndex(QStringLiteral("ID_GOODS_READ_AHEAD"));
-    for (; !q->Eof(); q->Next()) {
+    for (; idAt >= 0 && !q->Eof(); q->Next()) {
         std::vector<Variant> row = q->Row();
         const qint64 goods = row[size_t(idAt)].toInt64();
         row.resize(size_t(idAt));
