@@ -139,6 +139,7 @@ TEST_F(core_Balances, GoodsRegistersAreTheExactSumsOfTheirLots)
     const qint64 a = InRow(in1, g, 10), b = InRow(in1, g, 7), c = InRow(in1, g, 4), d = InRow(in2, g, 3);
     const qint64 out = OutInvoice(s1, Today() - 2);
     const qint64 half = OutRow(out, a, 1, 2);
+    qint64 e = 0, f = 0;
     OutRow(out, b, 7, 1);
     OutRow(out, d, 2, 3);
     auto registers = [&] {
@@ -170,6 +171,19 @@ TEST_F(core_Balances, GoodsRegistersAreTheExactSumsOfTheirLots)
              Exec(QStringLiteral("delete from in_invoices_rows where id = :id"), {c});
          },
          "10/1:1 0/1:0 10/1:1"},
+        // Whole registers that exist take whole changes in place.
+        {"a whole lot received in each storage",
+         [&] {
+             e = InRow(in1, g, 5);
+             f = InRow(in2, g, 2);
+         },
+         "15/1:1 2/1:1 17/1:1"},
+        {"whole packages sold, the storage 2 lot sold out",
+         [&] {
+             OutRow(out, e, 2, 1);
+             OutRow(out, f, 2, 1);
+         },
+         "13/1:1 0/1:0 13/1:1"},
     };
     for (const Step &step : steps) {
         step.change();

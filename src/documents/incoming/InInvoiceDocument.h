@@ -325,7 +325,8 @@ public:
     // While one lives, completing a row (SetRecord, CheckCenaInPrihod) reads each piece of
     // reference data once and remembers it: the goods with their storage attributes and
     // registries, producers, countries, certifiers, the reasons of lots' first receipts, the
-    // organisations named with an opening's lots, the registered and the current prices. A
+    // organisations named with an opening's lots, the registered and the current prices, the
+    // registered-price look-up's settings and whether rows are looked up among rejected series. A
     // generation completes thousands of rows of a few hundred goods, and an opening reads its
     // rows inside one. Nothing is remembered beyond the scope's life; whoever changes such data
     // meanwhile says so (ForgetGoods). A scope opened inside another uses the outer one's memory.
@@ -338,6 +339,9 @@ public:
         TLookupScope &operator=(const TLookupScope &) = delete;
         // The goods' own row is read again on its next use (its columns were changed).
         void ForgetGoods(qint64 ID);
+        // Reads ahead, in one statement, the goods rows (for the document's storage) of the goods
+        // of the outgoing invoice's rows as stored, for rows about to be made from them.
+        void ReadAheadForOutgoing(qint64 ID);
 
     private:
         InInvoiceDocument &FDoc;
@@ -356,7 +360,12 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     TRational FEditOldQuantity;
-    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL;
+    QString FLotSQL, FDocumentLotsSQL, FGoodsSQL, FGoodsColumnsSQL;
+    // The goods statement's select list and its joins for the document's storage (:id_storage).
+    const QString &goodsColumnsSQL();
+    static QString goodsJoinsSQL();
+    // The fields the goods statement's columns fill, found by the columns' names (once).
+    void goodsColumnsOf(fb::Statement &q);
     // What SetRecord takes from the lot statement, for every row of a document (:ID) at once.
     const QString &documentLotsSQL();
     // Each row's values of that read by the row's ID, in SetRecord's order of the lot's fields

@@ -35,4 +35,9 @@ struct InInvoiceDocument::TLookupCache
     std::map<QString, std::vector<std::vector<Variant>>> Rows;
     // The registered prices by the procedure's arguments.
     std::map<QString, Variant> RegistryPrices;
+    // The look-up's settings as GET_REGISTRY_PRICE_VALUE reads them (algorithm, vital goods
+    // only), read at the first price asked.
+    std::optional<std::pair<int, int>> RegistrySettings;
+    // Whether completing a row looks its series up among the rejected ones (read once).
+    std::optional<bool> AutoScanBadSeries;
 };

@@ -116,6 +116,19 @@ void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QSt
             fld(QStringLiteral("PRICE_RP"))->SetValue(known->second);
             return;
         }
+        // The procedure's first test, on its own reading of the settings: with the look-up off,
+        // or for vital goods only and these goods not vital, every price is 0.
+        std::optional<std::pair<int, int>> &settings = FLookups->RegistrySettings;
+        if (!settings) {
+            const auto r = cached(QStringLiteral("select first 1 coalesce(registrypricesalgorithm, 0), "
+                                                 "coalesce(checkreestronlyforliveneed, 0) from db_vars"),
+                                  {});
+            settings = r.empty() ? std::pair(0, 0) : std::pair(r[0][0].toInt(), r[0][1].toInt());
+        }
+        if (settings->first < 1 || settings->first > 4 || (settings->second == 1 && !IsLiveneed)) {
+            fld(QStringLiteral("PRICE_RP"))->SetValue(Variant(Currency()));
+            return;
+        }
     }
     // The price alone, without the register row's long texts.
     fb::Statement *q = FPrepared->Get(

@@ -226,8 +226,16 @@ std::unordered_map<qint64, std::vector<Variant>> InInvoiceDocument::readDocument
 QString InInvoiceDocument::GoodsStatementSQL()
 {
     if (FGoodsSQL.isEmpty())
-        FGoodsSQL =
-            // The goods columns a row takes (see SetRecord), not the whole wide goods row.
+        FGoodsSQL = goodsColumnsSQL() + QStringLiteral(" from GOODS") + goodsJoinsSQL() + QStringLiteral(" where goods.id = :id_goods");
+    return FGoodsSQL;
+}
+
+const QString &InInvoiceDocument::goodsColumnsSQL()
+{
+    // The goods columns a row takes (see SetRecord), not the whole wide goods row; made once,
+    // so that every goods statement of the document has the same columns.
+    if (FGoodsColumnsSQL.isEmpty())
+        FGoodsColumnsSQL =
             QStringLiteral("select goods.article,goods.name,goods.code,goods.units,goods.isfloatbarcode,goods.isrecepted,"
                            "goods.isneedrecept,goods.isliveneed,goods.ispril,goods.isprotocol,goods.isnarcotic,"
                            "goods.isprecursor,goods.mnn,goods.dnmr,goods.ispartial_discount ")
@@ -236,14 +244,67 @@ QString InInvoiceDocument::GoodsStatementSQL()
             + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
                              "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
                              "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
-                             "coalesce(gr.abc,gr1.abc) as abc"
-                             " from GOODS"
-                             " left join goods_attributes ga on ga.id_goods = goods.id and ga.id_storage = :id_storage"
-                             " left join goods_attributes ga1 on ga1.id_goods = goods.id and ga1.id_storage is null"
-                             " left join goods_registries gr on gr.id_goods = goods.id and gr.id_storage = :id_storage"
-                             " left join goods_registries gr1 on gr1.id_goods = goods.id and gr1.id_storage is null"
-                             " where goods.id = :id_goods");
-    return FGoodsSQL;
+                             "coalesce(gr.abc,gr1.abc) as abc");
+    return FGoodsColumnsSQL;
+}
+
+QString InInvoiceDocument::goodsJoinsSQL()
+{
+    return QStringLiteral(" left join goods_attributes ga on ga.id_goods = goods.id and ga.id_storage = :id_storage"
+                          " left join goods_attributes ga1 on ga1.id_goods = goods.id and ga1.id_storage is null"
+                          " left join goods_registries gr on gr.id_goods = goods.id and gr.id_storage = :id_storage"
+                          " left join goods_registries gr1 on gr1.id_goods = goods.id and gr1.id_storage is null");
+}
+
+void InInvoiceDocument::goodsColumnsOf(fb::Statement &q)
+{
+    if (!FGoodsColumns.empty())
+        return;
+    static const char *const map[][2] = {
+        {"ARTICLE_GOODS", "ARTICLE"}, {"NAME", "NAME"}, {"CODE_GOODS", "CODE"}, {"UNITS", "UNITS"},
+        {"ISFLOATBARCODE", "ISFLOATBARCODE"}, {"ISRECEPTED", "ISRECEPTED"}, {"ISNEEDRECEPT", "ISNEEDRECEPT"},
+        {"ISLIVENEED", "ISLIVENEED"}, {"ISPRIL", "ISPRIL"}, {"ISPROTOCOL", "ISPROTOCOL"},
+        {"ISNARCOTIC", "ISNARCOTIC"}, {"ISPRECURSOR", "ISPRECURSOR"}, {"MNN", "MNN"}, {"BOX", "BOX"},
+        {"ISREQUIRED", "ISREQUIRED"}, {"MIN_QUANTITY", "MIN_QUANTITY"}, {"GOODS_MAX_PRICE", "MAX_PRICE"},
+        {"GOODS_MIN_PRICE", "MIN_PRICE"}, {"PRICE_AVG", "PRICE_AVG"}, {"ABC_STORAGE", "ABC"},
+        {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
+        {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
+    };
+    for (const auto &m : map)
+        FGoodsColumns.push_back({fld(m[0]), q.FieldIndex(QLatin1String(m[1]))});
+    // The names of the goods' groups, one field per category.
+    for (qint64 cat : GoodsGroupCategories) {
+        const QString id = QString::number(cat);
+        if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
+            FGoodsColumns.push_back({g, q.FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
+    }
+}
+
+void InInvoiceDocument::TLookupScope::ReadAheadForOutgoing(qint64 ID)
+{
+    InInvoiceDocument &d = FDoc;
+    if (!d.FLookups || !ID)
+        return;
+    // The goods rows, as the goods statement reads each of them for the document's storage,
+    // with the goods ID after its columns.
+    fb::Statement *q = d.FPrepared->Get(
+        d.goodsColumnsSQL()
+        + QStringLiteral(",goods.id as id_goods_read_ahead from (select distinct id_goods from out_invoices_rows where "
+                         "id_out_invoices = :id_out) x join GOODS on goods.id = x.id_goods")
+        + d.goodsJoinsSQL());
+    q->SetParam(QStringLiteral("id_storage"), d.IDStorage);
+    q->SetParam(QStringLiteral("id_out"), ID);
+    q->Execute();
+    if (!q->Eof())
+        d.goodsColumnsOf(*q);
+    const int idAt = q->FieldIndex(QStringLiteral("ID_GOODS_READ_AHEAD"));
+    for (; idAt >= 0 && !q->Eof(); q->Next()) {
+        std::vector<Variant> row = q->Row();
+        const qint64 goods = row[size_t(idAt)].toInt64();
+        row.resize(size_t(idAt));
+        d.FLookups->Goods.emplace(std::make_pair(d.IDStorage, goods), std::move(row));
+    }
+    q->Close();
 }
 
 void InInvoiceDocument::SetRecord()
@@ -312,26 +373,7 @@ void InInvoiceDocument::SetRecord()
             q->SetParam(QStringLiteral("id_goods"), goods);
             q->Execute();
             if (!q->Eof()) {
-                static const char *const map[][2] = {
-                    {"ARTICLE_GOODS", "ARTICLE"}, {"NAME", "NAME"}, {"CODE_GOODS", "CODE"}, {"UNITS", "UNITS"},
-                    {"ISFLOATBARCODE", "ISFLOATBARCODE"}, {"ISRECEPTED", "ISRECEPTED"}, {"ISNEEDRECEPT", "ISNEEDRECEPT"},
-                    {"ISLIVENEED", "ISLIVENEED"}, {"ISPRIL", "ISPRIL"}, {"ISPROTOCOL", "ISPROTOCOL"},
-                    {"ISNARCOTIC", "ISNARCOTIC"}, {"ISPRECURSOR", "ISPRECURSOR"}, {"MNN", "MNN"}, {"BOX", "BOX"},
-                    {"ISREQUIRED", "ISREQUIRED"}, {"MIN_QUANTITY", "MIN_QUANTITY"}, {"GOODS_MAX_PRICE", "MAX_PRICE"},
-                    {"GOODS_MIN_PRICE", "MIN_PRICE"}, {"PRICE_AVG", "PRICE_AVG"}, {"ABC_STORAGE", "ABC"},
-                    {"GOODS_GROUPS_CODE", "GOODS_GROUPS_CODE"}, {"GOODS_DNMR", "DNMR"},
-                    {"IS_PARTIAL_DISCOUNT", "ISPARTIAL_DISCOUNT"},
-                };
-                if (FGoodsColumns.empty()) {
-                    for (const auto &m : map)
-                        FGoodsColumns.push_back({F(m[0]), q->FieldIndex(QLatin1String(m[1]))});
-                    // The names of the goods' groups, one field per category.
-                    for (qint64 cat : GoodsGroupCategories) {
-                        const QString id = QString::number(cat);
-                        if (Field *g = TaThis.FindField(QStringLiteral("goods_groups_") + id))
-                            FGoodsColumns.push_back({g, q->FieldIndex(QStringLiteral("GOODS_GROUPS_") + id)});
-                    }
-                }
+                goodsColumnsOf(*q);
                 read = q->Row();
             }
             q->Close();
@@ -358,7 +400,14 @@ void InInvoiceDocument::SetRecord()
     SetRecordIDAnalize(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt());
     SetRecordAdvPricesList(F("ID_CARDS")->AsLargeInt());
     LookupRegisteredPrice();
-    if (FDM->Ini()->AutoScanBadSeries()) {
+    bool scanBadSeries = false;
+    if (!FLookups)
+        scanBadSeries = FDM->Ini()->AutoScanBadSeries();
+    else if (FLookups->AutoScanBadSeries)
+        scanBadSeries = *FLookups->AutoScanBadSeries;
+    else
+        FLookups->AutoScanBadSeries = scanBadSeries = FDM->Ini()->AutoScanBadSeries();
+    if (scanBadSeries) {
         fb::Statement *q = FPrepared->Get(QStringLiteral(
             "select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"));
         q->SetParam(QStringLiteral("id_goods"), idOrNull(goods));

@@ -230,6 +230,9 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         // made each of those is read once. Nothing here writes them, and the scope ends
         // before the invoice is saved.
         InInvoiceDocument::TLookupScope lookups(*t);
+        // Every row of a first generation is new: the goods of all rows are read ahead.
+        if (!earlier)
+            lookups.ReadAheadForOutgoing(FOut.ActiveID());
         const auto bm = o.GetBookmark();
         for (o.First(); !o.Eof(); o.Next()) {
             const qint64 outId = O("ID")->AsLargeInt();

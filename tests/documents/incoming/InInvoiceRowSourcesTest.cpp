@@ -1,6 +1,6 @@
 // Rows entering an incoming invoice by goods ID and by goods code: the rights, unknown and
-// disabled goods, and what a new goods row takes from its goods; the keys its remembered
-// look-ups are found by.
+// disabled goods, and what a new goods row takes from its goods; registered prices inside a
+// look-up scope; the keys its remembered look-ups are found by.
 #include "InInvoiceDocumentPrivate.h"
 #include "InInvoiceFixture.h"
 
@@ -97,6 +97,54 @@ TEST_F(incoming_RowSources, ChosenFieldsOfANewGoodsRowRepeatTheLastPostedRow)
         EXPECT_EQ(F("ID_PRODUCERS")->AsLargeInt(), c.producer ? pr : 0);
         EXPECT_EQ(F("ID_CERTIFIERS")->AsLargeInt(), c.sertif ? c1 : 0);
         EXPECT_EQ(F("ID_CERTIFIERS_ANALIZE")->AsLargeInt(), c.analize ? c2 : 0);
+    }
+}
+
+// A row's registered price looked up inside a look-up scope (which reads the look-up's
+// settings once and answers 0 itself where they turn the look-up off) is the price the
+// procedure gives outside a scope, for every setting: none, off, by goods and producer only, by
+// barcode in either order, an unknown algorithm, and for vital goods only.
+TEST_F(incoming_RowSources, RegisteredPricesInALookupScopeAreTheProceduresForEverySetting)
+{
+    Exec("update goods set isliveneed = 1 where id = :g", {G1});
+    Exec("insert into registry_prices (barcode, price, date_start) values ('4601', 50, '2024-01-01')");
+    Exec("insert into registry_prices (barcode, price, date_start) values ('4602', 70, '2024-01-01')");
+    const struct
+    {
+        int algorithm;   // -1: Null
+        int vitalOnly;
+        double vital, other;
+    } cases[] = {{-1, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 50, 70}, {3, 0, 50, 70},
+                 {4, 0, 50, 70}, {5, 0, 0, 0},  {2, 1, 50, 0},  {4, 1, 50, 0},  {0, 1, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("algorithm %1, vital only %2").arg(c.algorithm).arg(c.vitalOnly).toStdString());
+        Exec("update db_vars set registrypricesalgorithm = :a, checkreestronlyforliveneed = :v",
+             {c.algorithm < 0 ? Variant::null() : Variant(c.algorithm), c.vitalOnly});
+        doc.reset();
+        NewDocument(R01);
+        const struct
+        {
+            qint64 goods;
+            const char *barcode;
+            double want;
+        } rows[] = {{G1, "4601", c.vital}, {G2, "4602", c.other}};
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.barcode);
+            Doc().SetIDGoods(r.goods);
+            Doc().TaThis.Edit();
+            F("BarCode")->SetAsString(QString::fromLatin1(r.barcode));
+            F("PRICE_RP")->Clear();
+            Doc().LookupRegisteredPrice();
+            const Variant alone = F("PRICE_RP")->Value();
+            EXPECT_DOUBLE_EQ(alone.toDouble(), r.want);
+            F("PRICE_RP")->Clear();
+            {
+                InInvoiceDocument::TLookupScope scope(Doc());
+                Doc().LookupRegisteredPrice();
+            }
+            EXPECT_TRUE(F("PRICE_RP")->Value().identical(alone)) << F("PRICE_RP")->AsString().toStdString();
+            Doc().TaThis.Post();
+        }
     }
 }
 

@@ -152,6 +152,45 @@ TEST_F(incoming_Save, ResaveUpdatesRowsPricesAndDeletesARemovedRowWithItsLot)
     EXPECT_EQ(Value("select doc_status from in_invoices where id = :id", {id}).toInt64(), 1);
 }
 
+// A re-save writes every existing lot's prices from its row's list (kept, changed, shortened,
+// lengthened, emptied, filled); a lot that a later row shares ends with that row's list,
+// written over what the earlier row left.
+TEST_F(incoming_Save, ResaveWritesEachLotsPricesFromItsRowsList)
+{
+    const char *const before[] = {"10", "10;11", "", "10;11;12", "12"};
+    const char *const after[] = {"10", "10;13", "15", "10", ""};
+    constexpr int kRows = 12;
+    NewDocument();
+    for (int i = 0; i < kRows; ++i)
+        AddRow(i % 2 ? G1 : G2, "1", "5", before[i % 5]);
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Write()) << Doc().MSGResult.toStdString();
+    // In row order: each row's new list; the last row takes the first row's lot with a list of
+    // its own (the first row empties the lot's two prices, the last one writes two again).
+    std::vector<qint64> lots;
+    int i = 0;
+    for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next(), ++i) {
+        Doc().TaThis.Edit();
+        if (i == kRows - 1)
+            F("ID_CARDS")->SetAsLargeInt(lots.front());
+        F("AdvPricesIn")->SetAsString(QString::fromLatin1(i == 0 ? "" : i == kRows - 1 ? "20;21" : after[i % 5]));
+        Doc().TaThis.Post();
+        lots.push_back(F("ID_CARDS")->AsLargeInt());
+    }
+    ASSERT_EQ(lots.size(), size_t(kRows));
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Write()) << Doc().MSGResult.toStdString();
+    auto stored = [&](qint64 lot) {
+        const Variant v = uib::UIBQueryValues2DDB(
+            QStringLiteral("select price from cards_prices_in where id_cards = :c order by id"), {lot}, db());
+        QStringList r;
+        for (int k = 0; v.isArray() && k < v.count(2); ++k)
+            r << QString::number(v.at(0, k).toDouble());
+        return r.join(QLatin1Char(';'));
+    };
+    for (int k = 1; k < kRows - 1; ++k)
+        EXPECT_EQ(stored(lots[size_t(k)]), QString::fromLatin1(after[k % 5])) << "row " << k;
+    EXPECT_EQ(stored(lots.front()), QStringLiteral("20;21"));
+}
+
 TEST_F(incoming_Save, ResaveKeepsUnchangedMarksAndDeletesARemovedOne)
 {
     NewDocument();

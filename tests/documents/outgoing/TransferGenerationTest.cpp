@@ -208,4 +208,60 @@ TEST_F(outgoing_Transfer, RowsOfSharedGoodsEachCompletedFromTheGoodsAsStored)
     }
 }
 
+// A first generation reads the goods of all its rows ahead in one statement: every row is
+// completed as a row completed alone is: the goods' code and category groups, the receiving
+// storage's attributes and registers before the general ones (not another storage's), and its
+// lot's prices in their order, none for a lot without.
+TEST_F(outgoing_Transfer, RowsReadAheadAreCompletedAsARowCompletedAlone)
+{
+    const qint64 cat = Id("insert into goods_groups_cat (name) values ('Форма') returning id");
+    const qint64 tabs = Id("insert into goods_groups (name, id_goods_groups_cat) values ('Таблетки', :c) returning id", {cat});
+    Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gg)", {G1, tabs});
+    Exec("insert into goods_groups (name, code) values ('Группа G', 'G')");
+    Exec("insert into goods_attributes (id_goods, id_storage, box, min_quantity) values (:g, :s, 'A-1', 3)", {G1, S2});
+    Exec("insert into goods_attributes (id_goods, id_storage, box, max_price) values (:g, null, 'B-2', 99.5)", {G2});
+    Exec("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'C-3')", {G2, S1});
+    Exec("insert into goods_registries (id_goods, id_storage, price_avg, abc) values (:g, :s, 7.5, 'C')", {G2, S2});
+    Exec("update goods_registries set price_avg = 11.25, abc = 'A' where id_storage is null");
+    auto card = [&](qint64 lot) { return Id("select id_cards from in_invoices_rows where id = :l", {lot}); };
+    for (const double price : {30.0, 20.5})
+        Exec("insert into cards_prices_in (id_cards, price) values (:c, :p)", {card(L1), price});
+    Exec("insert into cards_prices_in (id_cards, price) values (:c, 15)", {card(L3)});
+
+    ASSERT_TRUE(Gen().Run(false));
+    InInvoiceDocument &t = *gen->Target();
+    InInvoiceDocument alone(FDM.get());
+    alone.IDStorage = S2;
+    alone.IDOrg = S1;
+    ASSERT_TRUE(alone.NewInvoice());
+    const QString groups = QStringLiteral("goods_groups_") + QString::number(cat);
+    const QStringList names = {QStringLiteral("ARTICLE_GOODS"), QStringLiteral("NAME"), QStringLiteral("CODE_GOODS"),
+                               QStringLiteral("UNITS"), QStringLiteral("ISLIVENEED"), QStringLiteral("MNN"),
+                               QStringLiteral("BOX"), QStringLiteral("ISREQUIRED"), QStringLiteral("MIN_QUANTITY"),
+                               QStringLiteral("GOODS_MAX_PRICE"), QStringLiteral("GOODS_MIN_PRICE"), QStringLiteral("PRICE_AVG"),
+                               QStringLiteral("ABC_STORAGE"), QStringLiteral("GOODS_GROUPS_CODE"), QStringLiteral("GOODS_DNMR"),
+                               QStringLiteral("IS_PARTIAL_DISCOUNT"), QStringLiteral("AdvPricesIn"), groups};
+    QStringList got;
+    ASSERT_EQ(t.TaThis.RecordCount(), 3);
+    for (t.TaThis.First(); !t.TaThis.Eof(); t.TaThis.Next()) {
+        alone.TaThis.Append();
+        for (const char *n : {"ID_GOODS", "ID_CARDS"})
+            alone.TaThis.FieldByName(QLatin1String(n))->SetValue(t.TaThis.FieldByName(QLatin1String(n))->Value());
+        alone.SetRecord();
+        QStringList row;
+        for (const QString &n : names) {
+            SCOPED_TRACE(n.toStdString());
+            EXPECT_EQ(t.TaThis.FieldByName(n)->AsString(), alone.TaThis.FieldByName(n)->AsString());
+            row << t.TaThis.FieldByName(n)->AsString();
+        }
+        alone.TaThis.Cancel();
+        got << row.mid(6, 8).join(QLatin1Char('|')) + QLatin1Char('|') + row.mid(16).join(QLatin1Char('|'));
+    }
+    // What the rows hold (rows X1, X2, X3 in their order): BOX to GOODS_GROUPS_CODE, the lot's
+    // prices and the category's groups.
+    EXPECT_EQ(got, QStringList({QStringLiteral("A-1|0|3|||11,25|A|Группа G|30,00;20,50|Таблетки"),
+                                QStringLiteral("B-2|0||99,5||7,5|C|Группа G||"),
+                                QStringLiteral("A-1|0|3|||11,25|A|Группа G|15,00|Таблетки")}));
+}
+
 } // namespace
