@@ -21,6 +21,30 @@ struct FloatCase
     double value;
     const char *expected; // "_" stands for the no-break space
 };
+
+// Awkward doubles appended to Values, the same for a seed: cents, money-like values (with tenths
+// of a cent when Jitter), cents scaled by powers of ten up to MaxPower either way, and raw bit
+// patterns (the non-finite ones left out).
+void appendAwkwardDoubles(std::vector<double> &Values, quint64 Seed, int MaxPower, bool Jitter)
+{
+    std::mt19937_64 random(Seed);
+    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> power(-MaxPower, MaxPower);
+    for (int i = 0; i < 200000; ++i) {
+        double v = 0;
+        switch (i % 4) {
+        case 0: v = double(cents(random)) / 100; break;
+        case 1: v = 10 + double(i % 977) * 1.25 + (Jitter ? double(cents(random)) / 1000 : 0.0); break;
+        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
+        default: {
+            const quint64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        }
+        if (std::isfinite(v))
+            Values.push_back(v);
+    }
+}
 } // namespace
 
 TEST(foundation, FormatFloatSectionsPlaceholdersAndLiterals)
@@ -137,23 +161,7 @@ TEST(foundation, FifteenDigitDecimalsAreThePrintedOnes)
     std::vector<double> values = {2.675, 1.005, 0.1 + 0.2, 1e15, 1e16, 1e23, 999999999999999.9, 9.99999999999999e14,
                                   123456789012345.6, 1e-300, 5e-324, 2.2250738585072014e-308, 2.225073858507201e-308,
                                   1.7976931348623157e308, -0.5, 1.0 / 3, 0.1, -1e-7, 4.35, 1e22, 8.41e21};
-    std::mt19937_64 random(20261217);
-    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
-    std::uniform_int_distribution<int> power(-30, 30);
-    for (int i = 0; i < 200000; ++i) {
-        double v = 0;
-        switch (i % 4) {
-        case 0: v = double(cents(random)) / 100; break;
-        case 1: v = 10 + double(i % 977) * 1.25 + double(cents(random)) / 1000; break;
-        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
-        default: {
-            const quint64 bits = random();
-            std::memcpy(&v, &bits, sizeof v);
-        }
-        }
-        if (std::isfinite(v))
-            values.push_back(v);
-    }
+    appendAwkwardDoubles(values, 20261217, 30, true);
     int mismatches = 0;
     for (double v : values) {
         for (int precision : {15, 7}) {
@@ -210,23 +218,7 @@ TEST(foundation, FloatToStrIsTheGeneralTextOfTheFifteenPrintedDigits)
     using formatting_detail::generalText;
     std::vector<double> values = {2.675, 1e15, 1e16, 1e-4, 1e-5, 999999999999999.9, 5e-324, 2.2250738585072014e-308,
                                   -0.0, 0.0, 1.7976931348623157e308, -2.5e-4, 65536.0, 1e22};
-    std::mt19937_64 random(20261216);
-    std::uniform_int_distribution<qint64> cents(-100000000, 100000000);
-    std::uniform_int_distribution<int> power(-25, 25);
-    for (int i = 0; i < 200000; ++i) {
-        double v = 0;
-        switch (i % 4) {
-        case 0: v = double(cents(random)) / 100; break;
-        case 1: v = 10 + double(i % 977) * 1.25; break;
-        case 2: v = double(cents(random)) * std::pow(10.0, power(random)); break;
-        default: {
-            const quint64 bits = random();
-            std::memcpy(&v, &bits, sizeof v);
-        }
-        }
-        if (std::isfinite(v))
-            values.push_back(v);
-    }
+    appendAwkwardDoubles(values, 20261216, 25, false);
     FormatSettings fs = RussianFormatSettings();
     int mismatches = 0;
     for (QChar sep : {QChar(u','), QChar(u'.'), QChar(), QChar(0x066B)}) {
