@@ -214,6 +214,27 @@ Variant::Type PackedRow::typeAt(int i) const
     }
 }
 
+bool PackedRow::appendTextAt(int i, QString &to) const
+{
+    if (!FData || i < 0 || size_t(i) >= size())
+        return false;
+    const char *c = cellAt(FData, i);
+    const char *p = c + 1;
+    const char *text = FData + rd32(p);
+    const qsizetype n = qsizetype(rd32(p + 4));
+    switch (quint8(*c)) {
+    case ckLatin1: to.append(QLatin1StringView(text, n)); return true;
+    case ckUtf8: to.append(QString::fromUtf8(text, n)); return true;
+    case ckUtf16: { // the text may start at an odd offset: copied as bytes
+        const qsizetype from = to.size();
+        to.resize(from + n);
+        std::memcpy(to.data() + from, text, size_t(n) * 2);
+        return true;
+    }
+    default: return false; // a boxed value is never a text
+    }
+}
+
 std::vector<Variant> PackedRow::toVector() const
 {
     std::vector<Variant> out;

@@ -143,6 +143,57 @@ TEST(data_PackedRow, IdenticalAtAnswersAsTheValueReadBack)
     EXPECT_FALSE(row.identicalAt(12, Variant(QStringLiteral("plain"))));
 }
 
+// appendTextAt gives a stored text as the value read back does, whatever its encoding (one
+// byte a character, UTF-8, UTF-16 at an odd offset, empty), after what the buffer holds
+// already; any other kind is no text and leaves the buffer as it is.
+TEST(data_PackedRow, AStoredTextIsAppendedAsTheValueReadBackGivesIt)
+{
+    const std::vector<Variant> stored = {
+        Variant(),
+        Variant::null(),
+        Variant(true),
+        Variant(qint64(7)),
+        Variant(0.1),
+        Variant(Currency::fromRaw(7)),
+        Variant::fromDateTime(0.1),
+        Variant(QStringLiteral("x")),                      // one byte: the next text starts at an odd offset
+        Variant(QStringLiteral("Аптека \U0001F48A")),      // UTF-16
+        Variant(QStringLiteral("caf\u00e9")),              // Latin-1 beyond ASCII
+        Variant(QString()),
+        Variant(QByteArray("plain")),
+        Variant::unsignedOrdinal(7, 17),                   // boxed
+        Variant::arrayOf({Variant(QStringLiteral("a"))}),  // boxed
+    };
+    const int utf8 = int(stored.size()), badUtf8 = utf8 + 1, out = badUtf8 + 1;
+    PackedRowBuilder b;
+    b.begin(int(stored.size()) + 2);
+    for (size_t i = 0; i < stored.size(); ++i)
+        b.setVariant(int(i), stored[i]);
+    const QByteArray cyrillic = QStringLiteral("Аптека").toUtf8();
+    b.setUtf8(utf8, cyrillic.constData(), int(cyrillic.size()));
+    b.setUtf8(badUtf8, "caf\xe9", 4);
+    const PackedRow row = b.finish();
+
+    int texts = 0;
+    for (int i = 0; i <= out; ++i) {
+        const Variant v = row.at(i);
+        for (const QString &before : {QString(), QStringLiteral("<Bottle barcode=\"")}) {
+            QString to = before;
+            to.reserve(before.size() + 1); // room to spare or not, the text goes after
+            const bool text = row.appendTextAt(i, to);
+            EXPECT_EQ(text, v.type() == Variant::String) << "cell " << i;
+            EXPECT_EQ(to, text ? before + v.toString() : before) << "cell " << i;
+            texts += text;
+        }
+    }
+    EXPECT_EQ(texts, 2 * 6); // the four stored texts and the two UTF-8 ones
+    QString to = QStringLiteral("a");
+    EXPECT_FALSE(PackedRow().appendTextAt(0, to));
+    EXPECT_FALSE(row.appendTextAt(out + 1, to));
+    EXPECT_FALSE(row.appendTextAt(-1, to));
+    EXPECT_EQ(to, QStringLiteral("a"));
+}
+
 // An edited record packs the row it began from with the values set in their places: every
 // stored kind (texts of each encoding, bytes, boxed values) replaced by every kind of value,
 // scalars over scalars (written in place) and the rest (the row built again), one value or

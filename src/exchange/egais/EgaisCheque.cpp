@@ -39,6 +39,19 @@ const QString kShopSQL = QStringLiteral("select inn, kpp, address, name from org
 const QString kCodeAndShopSQL = QStringLiteral("select g.code, o.id, o.inn, o.kpp, o.address, o.name from rdb$database "
                                                "left join goods g on g.id = :goods left join orgs o on o.id = :shop");
 
+// A text field's value in the current row as AsString gives it, from the value read (Value): a
+// text or memo field holding a string is that string itself, without the copy AsString hands
+// out; anything else is AsString's text, kept in Other. The view lives as long as both.
+inline QStringView textOf(const Field *f, const Variant &value, QString &other)
+{
+    if (!f)
+        return {};
+    if (const QString *s = f->IsStringField() || f->IsMemoField() ? value.stringData() : nullptr)
+        return *s;
+    other = f->AsString();
+    return other;
+}
+
 // A field of the receipt's rows and the place of its value in a stored row: a stored row holds a
 // value per field definition, in their order, and a data field reads the first definition of its
 // name. -1 when the value is read through the field only (no field, or a calculated one).
@@ -46,6 +59,8 @@ struct Column
 {
     const Field *F = nullptr;
     int Slot = -1;
+    // A text or memo field: its text is the stored text itself.
+    bool Text = false;
 };
 
 // The receipt's rows as the cheque reads them: the fields found once, each goods item's place in
@@ -102,6 +117,19 @@ public:
             return FStored->at(c.Slot);
         return c.F ? c.F->Value() : Variant();
     }
+    // The field's text in the current row as AsString gives it. A text or memo field's stored
+    // text is copied into Scratch (no string is made for it); anything else is read as textOf
+    // reads it, into Value and Other. The view lives as long as those.
+    QStringView TextOf(const Column &c, QString &scratch, Variant &value, QString &other) const
+    {
+        if (FStored && c.Slot >= 0 && c.Text) {
+            scratch.resize(0);
+            if (FStored->appendTextAt(c.Slot, scratch))
+                return scratch;
+        }
+        value = Value(c);
+        return textOf(c.F, value, other);
+    }
     // Whether the current row holds the value itself (false when that is not known).
     bool same(const Column &c, const Variant &value) const { return FStored && c.Slot >= 0 && FStored->identicalAt(c.Slot, value); }
     const Column &Marks() const { return FMarks; }
@@ -116,7 +144,8 @@ private:
     Column find(const QString &name) const
     {
         const Field *f = FRows->FindField(name);
-        return {f, f && f->Kind() == fkData ? FRows->GetFieldDefs().IndexOf(name) : -1};
+        return {f, f && f->Kind() == fkData ? FRows->GetFieldDefs().IndexOf(name) : -1,
+                f && (f->IsStringField() || f->IsMemoField())};
     }
     // The field of the name, else Otherwise.
     Column find(const QString &name, const Column &otherwise) const
@@ -161,19 +190,6 @@ private:
     Variant FLastGoodsValue;
     bool FLastGoodsKept = false;
 };
-
-// A text field's value in the current row as AsString gives it, from the value read (Value): a
-// text or memo field holding a string is that string itself, without the copy AsString hands
-// out; anything else is AsString's text, kept in Other. The view lives as long as both.
-inline QStringView textOf(const Field *f, const Variant &value, QString &other)
-{
-    if (!f)
-        return {};
-    if (const QString *s = f->IsStringField() || f->IsMemoField() ? value.stringData() : nullptr)
-        return *s;
-    other = f->AsString();
-    return other;
-}
 
 // Copies n characters; eight at a time where the processor allows. The pieces of a cheque are
 // short, and a call of the library's copy for each costs more than the copy.
@@ -425,6 +441,8 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     Variant lastBarcode;
     QStringView eanPiece;
     bool barcodeRead = false;
+    // The stored 2D code and bottle code of the row, copied (their room is kept from row to row).
+    QString marksText, bottleText;
     bool any = false;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
@@ -433,9 +451,10 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         const double cena = r.Price();
         // The row's texts are read once each, as the values themselves.
         const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
-        const Variant marksValue = r.Value(r.Marks()), barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
+        Variant marksValue;
+        const Variant barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
         QString marksOther, barcodeOther;
-        const QStringView marks = textOf(r.Marks().F, marksValue, marksOther),
+        const QStringView marks = r.TextOf(r.Marks(), marksText, marksValue, marksOther),
                           barcode = sameBarcode ? QStringView() : textOf(r.Barcode().F, barcodeValue, barcodeOther);
         if (Check) {
             const char *fault = !(cena > 0)                                   ? " имеет некорректную цену"
@@ -449,9 +468,9 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         if (r.BottleIsMarks())
             appendEscaped(s, trimmedView(marks));
         else {
-            const Variant bottleValue = r.Value(r.Bottle());
+            Variant bottleValue;
             QString bottleOther;
-            appendEscaped(s, trimmedView(textOf(r.Bottle().F, bottleValue, bottleOther)));
+            appendEscaped(s, trimmedView(r.TextOf(r.Bottle(), bottleText, bottleValue, bottleOther)));
         }
         if (!sameBarcode) {
             // BarcodeAdd13 changes only a code of twelve characters.
