@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,6 +30,14 @@ constexpr int kBottles = 200, kCheques = 20, kWriteOffRows = 5000;
 const int kRounds = qEnvironmentVariableIntValue("EGAIS_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("EGAIS_BENCH_ROUNDS") : 7;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The process's page faults so far (each costs the kernel a page's clearing and mapping).
+long pageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 // A receipt of many bottles of one goods item, each with its own 2D code.
 std::unique_ptr<MemDataSet> Receipt(qint64 goods)
@@ -87,9 +97,11 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     CpuTimer cpu;
     const DateTime when = dt::Now();
+    long chequeFaults = 0, bareFaults = 0;
     for (int round = 0; round < kRounds; ++round) {
         t.start();
         cpu.restart();
+        long faults = pageFaults();
         for (int i = 0; i < kCheques; ++i)
             if (!SendEgaisCheque(&dm, transport, receipt.get(), false, QStringLiteral("0009999"), sent, url, sign, cheque, result,
                                  when, i, QStringLiteral("1"), 0, shop)) {
@@ -98,6 +110,7 @@ int main(int argc, char **argv)
             }
         chequesCpu = std::min(chequesCpu, cpu.seconds());
         cheques = std::min(cheques, seconds(t));
+        chequeFaults += pageFaults() - faults;
         t.restart();
         for (int i = 0; i < kCheques; ++i)
             BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when, i, QStringLiteral("1"));
@@ -105,10 +118,12 @@ int main(int argc, char **argv)
         const QByteArray bytes = cheque.toUtf8();
         t.restart();
         cpu.restart();
+        faults = pageFaults();
         for (int i = 0; i < kCheques; ++i)
             transport.PostDocument(QStringLiteral("/xml"), QStringLiteral("@Cheque.xml"), bytes, answer);
         barePostsCpu = std::min(barePostsCpu, cpu.seconds());
         barePosts = std::min(barePosts, seconds(t));
+        bareFaults += pageFaults() - faults;
     }
     // What was sent is the cheque the text alone gives, and the bare side posts those bytes.
     if (sent != cheque || cheque != BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when,
@@ -120,6 +135,8 @@ int main(int argc, char **argv)
                 "bare POSTs %.4f s; ratio %.2f (target <= 1.5)\n",
                 kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
     std::printf("  processor time: cheques %.4f s, bare POSTs %.4f s; ratio %.2f\n", chequesCpu, barePostsCpu, chequesCpu / barePostsCpu);
+    std::printf("  page faults per cheque %.1f, per bare POST %.1f\n", double(chequeFaults) / (kRounds * kCheques),
+                double(bareFaults) / (kRounds * kCheques));
     // "cheque": the cheques alone (for a profile).
     if (argc > 1 && QByteArray(argv[1]) == "cheque")
         return 0;

@@ -130,6 +130,8 @@ public:
         value = Value(c);
         return textOf(c.F, value, other);
     }
+    // The current row's stored row when the field's text is its stored text; else null.
+    const PackedRow *StoredText(const Column &c) const { return FStored && c.Slot >= 0 && c.Text ? FStored : nullptr; }
     // Whether the current row holds the value itself (false when that is not known).
     bool same(const Column &c, const Variant &value) const { return FStored && c.Slot >= 0 && FStored->identicalAt(c.Slot, value); }
     const Column &Marks() const { return FMarks; }
@@ -236,6 +238,17 @@ public:
         return reinterpret_cast<char16_t *>(FBuf.data()) + FEnd;
     }
     void advance(qsizetype n) { FEnd += n; }
+    // Puts the row's stored text (PackedRow::appendTextAt) where the next characters go, viewed
+    // by Written; advance() takes them into the text. False when the value is no text.
+    bool putStored(const PackedRow &row, int slot, QStringView &written)
+    {
+        FBuf.resize(FEnd); // within the room there is: nothing moves
+        const bool text = row.appendTextAt(slot, FBuf);
+        const qsizetype n = FBuf.size() - FEnd;
+        FBuf.resize(FBuf.capacity()); // the room there is again, left as it is
+        written = QStringView(FBuf).sliced(FEnd, n);
+        return text;
+    }
     void append(const char16_t *from, size_t n)
     {
         copyChars(room(qsizetype(n)), from, n);
@@ -346,6 +359,15 @@ void appendEscaped(Text &s, QStringView value)
         s += QStringView(egais::Escaped(value.toString()));
 }
 
+// Whether the value is written as it is: nothing in it escaped, nothing at its ends trimmed.
+bool isPlain(QStringView value)
+{
+    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
+    // copied onto itself, the value stays as it is
+    return !value.isEmpty() && printable(value.front()) && printable(value.back())
+        && copyPlain(const_cast<char16_t *>(reinterpret_cast<const char16_t *>(value.utf16())), value);
+}
+
 // The value without blanks at its ends, as trimmed() gives it: one that starts and ends with a
 // printable ASCII character is so already.
 inline QStringView trimmedView(QStringView v)
@@ -449,23 +471,42 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
             continue;
         any = true;
         const double cena = r.Price();
-        // The row's texts are read once each, as the values themselves.
-        const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
-        Variant marksValue;
-        const Variant barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
-        QString marksOther, barcodeOther;
-        const QStringView marks = r.TextOf(r.Marks(), marksText, marksValue, marksOther),
-                          barcode = sameBarcode ? QStringView() : textOf(r.Barcode().F, barcodeValue, barcodeOther);
-        if (Check) {
-            const char *fault = !(cena > 0)                                   ? " имеет некорректную цену"
-                                : trimmedView(marks).isEmpty()                ? " имеет пустой 2D-код"
-                                : !sameBarcode && trimmedView(barcode).isEmpty() ? " имеет пустой штрихкод"
-                                                                                 : nullptr;
-            if (fault)
-                return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(fault);
-        }
+        const auto fault = [&](const char *what) {
+            return QStringLiteral("Ошибка: товар ") + r.Goods() + QStringLiteral(": ") + r.Name() + QString::fromUtf8(what);
+        };
+        if (Check && !(cena > 0))
+            return fault(" имеет некорректную цену");
         s += u"\r\n<Bottle barcode=\""sv;
-        if (r.BottleIsMarks())
+        // The row's texts are read once each, as the values themselves. A 2D code that is the
+        // bottle's code and a stored text is put straight where it goes in the text, and taken
+        // as it is when nothing in it is trimmed or escaped (the rest is a copy, written below).
+        QStringView marks;
+        Variant marksValue;
+        QString marksOther;
+        bool marksWritten = false;
+        const PackedRow *stored = r.BottleIsMarks() ? r.StoredText(r.Marks()) : nullptr;
+        if (stored && s.putStored(*stored, r.Marks().Slot, marks)) {
+            marksWritten = isPlain(marks);
+            if (!marksWritten) {
+                marksOther = marks.toString();
+                marks = marksOther;
+            }
+        } else {
+            marks = r.TextOf(r.Marks(), marksText, marksValue, marksOther);
+        }
+        const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
+        const Variant barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
+        QString barcodeOther;
+        const QStringView barcode = sameBarcode ? QStringView() : textOf(r.Barcode().F, barcodeValue, barcodeOther);
+        if (Check) {
+            if (trimmedView(marks).isEmpty())
+                return fault(" имеет пустой 2D-код");
+            if (!sameBarcode && trimmedView(barcode).isEmpty())
+                return fault(" имеет пустой штрихкод");
+        }
+        if (marksWritten)
+            s.advance(marks.size());
+        else if (r.BottleIsMarks())
             appendEscaped(s, trimmedView(marks));
         else {
             Variant bottleValue;
