@@ -80,10 +80,9 @@ public:
     bool isNullOrEmpty(int i) const;
     // at(i).type(), without making a copy of a stored text or byte string.
     Variant::Type typeAt(int i) const;
-    // When the value is a text: appends it to To as at(i).toString() gives it and answers true;
-    // otherwise false, To unchanged. A text kept one byte a character or in UTF-16 is copied
-    // without a string being made.
-    bool appendTextAt(int i, QString &to) const;
+    // A text kept one byte a character (Latin-1, as at(i).toString() reads it), viewed where it
+    // is stored; a null view for any other value (texts kept otherwise included).
+    QLatin1StringView latin1At(int i) const;
     std::vector<Variant> toVector() const;
     void assign(const std::vector<Variant> &values);
     // Bytes held by the buffer.

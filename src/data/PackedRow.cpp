@@ -214,25 +214,14 @@ Variant::Type PackedRow::typeAt(int i) const
     }
 }
 
-bool PackedRow::appendTextAt(int i, QString &to) const
+QLatin1StringView PackedRow::latin1At(int i) const
 {
     if (!FData || i < 0 || size_t(i) >= size())
-        return false;
+        return {};
     const char *c = cellAt(FData, i);
-    const char *p = c + 1;
-    const char *text = FData + rd32(p);
-    const qsizetype n = qsizetype(rd32(p + 4));
-    switch (quint8(*c)) {
-    case ckLatin1: to.append(QLatin1StringView(text, n)); return true;
-    case ckUtf8: to.append(QString::fromUtf8(text, n)); return true;
-    case ckUtf16: { // the text may start at an odd offset: copied as bytes
-        const qsizetype from = to.size();
-        to.resize(from + n);
-        std::memcpy(to.data() + from, text, size_t(n) * 2);
-        return true;
-    }
-    default: return false; // a boxed value is never a text
-    }
+    if (quint8(*c) != ckLatin1)
+        return {};
+    return QLatin1StringView(FData + rd32(c + 1), qsizetype(rd32(c + 5)));
 }
 
 std::vector<Variant> PackedRow::toVector() const

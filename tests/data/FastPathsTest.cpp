@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 
 using namespace fb;
 
@@ -143,10 +144,10 @@ TEST(data_PackedRow, IdenticalAtAnswersAsTheValueReadBack)
     EXPECT_FALSE(row.identicalAt(12, Variant(QStringLiteral("plain"))));
 }
 
-// appendTextAt gives a stored text as the value read back does, whatever its encoding (one
-// byte a character, UTF-8, UTF-16 at an odd offset, empty), after what the buffer holds
-// already; any other kind is no text and leaves the buffer as it is.
-TEST(data_PackedRow, AStoredTextIsAppendedAsTheValueReadBackGivesIt)
+// latin1At views a text kept one byte a character, which reads back as its view does (plain
+// ASCII from a fetch included, empty, a byte beyond ASCII as its Latin-1 character); every
+// other value, a text kept in UTF-8 or UTF-16 included, gives a null view.
+TEST(data_PackedRow, ATextKeptOneByteACharacterIsViewedAsItReadsBack)
 {
     const std::vector<Variant> stored = {
         Variant(),
@@ -156,7 +157,7 @@ TEST(data_PackedRow, AStoredTextIsAppendedAsTheValueReadBackGivesIt)
         Variant(0.1),
         Variant(Currency::fromRaw(7)),
         Variant::fromDateTime(0.1),
-        Variant(QStringLiteral("x")),                      // one byte: the next text starts at an odd offset
+        Variant(QStringLiteral("x")),
         Variant(QStringLiteral("Аптека \U0001F48A")),      // UTF-16
         Variant(QStringLiteral("caf\u00e9")),              // Latin-1 beyond ASCII
         Variant(QString()),
@@ -164,34 +165,27 @@ TEST(data_PackedRow, AStoredTextIsAppendedAsTheValueReadBackGivesIt)
         Variant::unsignedOrdinal(7, 17),                   // boxed
         Variant::arrayOf({Variant(QStringLiteral("a"))}),  // boxed
     };
-    const int utf8 = int(stored.size()), badUtf8 = utf8 + 1, out = badUtf8 + 1;
+    const int ascii = int(stored.size()), utf8 = ascii + 1, badUtf8 = utf8 + 1, out = badUtf8 + 1;
     PackedRowBuilder b;
-    b.begin(int(stored.size()) + 2);
+    b.begin(int(stored.size()) + 3);
     for (size_t i = 0; i < stored.size(); ++i)
         b.setVariant(int(i), stored[i]);
+    b.setUtf8(ascii, "22N0000123", 10);
     const QByteArray cyrillic = QStringLiteral("Аптека").toUtf8();
     b.setUtf8(utf8, cyrillic.constData(), int(cyrillic.size()));
     b.setUtf8(badUtf8, "caf\xe9", 4);
     const PackedRow row = b.finish();
 
-    int texts = 0;
-    for (int i = 0; i <= out; ++i) {
-        const Variant v = row.at(i);
-        for (const QString &before : {QString(), QStringLiteral("<Bottle barcode=\"")}) {
-            QString to = before;
-            to.reserve(before.size() + 1); // room to spare or not, the text goes after
-            const bool text = row.appendTextAt(i, to);
-            EXPECT_EQ(text, v.type() == Variant::String) << "cell " << i;
-            EXPECT_EQ(to, text ? before + v.toString() : before) << "cell " << i;
-            texts += text;
-        }
+    const std::set<int> oneByte = {7, 9, 10, ascii};
+    for (int i = -1; i <= out + 1; ++i) {
+        const QLatin1StringView v = row.latin1At(i);
+        EXPECT_EQ(!v.isNull(), oneByte.count(i) == 1) << "cell " << i;
+        if (!v.isNull())
+            EXPECT_EQ(QString(v), row.at(i).toString()) << "cell " << i;
     }
-    EXPECT_EQ(texts, 2 * 6); // the four stored texts and the two UTF-8 ones
-    QString to = QStringLiteral("a");
-    EXPECT_FALSE(PackedRow().appendTextAt(0, to));
-    EXPECT_FALSE(row.appendTextAt(out + 1, to));
-    EXPECT_FALSE(row.appendTextAt(-1, to));
-    EXPECT_EQ(to, QStringLiteral("a"));
+    EXPECT_EQ(row.latin1At(9), QLatin1StringView("caf\xe9"));
+    EXPECT_TRUE(row.latin1At(10).isEmpty());
+    EXPECT_TRUE(PackedRow().latin1At(0).isNull());
 }
 
 // An edited record packs the row it began from with the values set in their places: every

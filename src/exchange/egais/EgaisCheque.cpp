@@ -117,19 +117,6 @@ public:
             return FStored->at(c.Slot);
         return c.F ? c.F->Value() : Variant();
     }
-    // The field's text in the current row as AsString gives it. A text or memo field's stored
-    // text is copied into Scratch (no string is made for it); anything else is read as textOf
-    // reads it, into Value and Other. The view lives as long as those.
-    QStringView TextOf(const Column &c, QString &scratch, Variant &value, QString &other) const
-    {
-        if (FStored && c.Slot >= 0 && c.Text) {
-            scratch.resize(0);
-            if (FStored->appendTextAt(c.Slot, scratch))
-                return scratch;
-        }
-        value = Value(c);
-        return textOf(c.F, value, other);
-    }
     // The current row's stored row when the field's text is its stored text; else null.
     const PackedRow *StoredText(const Column &c) const { return FStored && c.Slot >= 0 && c.Text ? FStored : nullptr; }
     // Whether the current row holds the value itself (false when that is not known).
@@ -238,17 +225,6 @@ public:
         return reinterpret_cast<char16_t *>(FBuf.data()) + FEnd;
     }
     void advance(qsizetype n) { FEnd += n; }
-    // Puts the row's stored text (PackedRow::appendTextAt) where the next characters go, viewed
-    // by Written; advance() takes them into the text. False when the value is no text.
-    bool putStored(const PackedRow &row, int slot, QStringView &written)
-    {
-        FBuf.resize(FEnd); // within the room there is: nothing moves
-        const bool text = row.appendTextAt(slot, FBuf);
-        const qsizetype n = FBuf.size() - FEnd;
-        FBuf.resize(FBuf.capacity()); // the room there is again, left as it is
-        written = QStringView(FBuf).sliced(FEnd, n);
-        return text;
-    }
     void append(const char16_t *from, size_t n)
     {
         copyChars(room(qsizetype(n)), from, n);
@@ -359,13 +335,44 @@ void appendEscaped(Text &s, QStringView value)
         s += QStringView(egais::Escaped(value.toString()));
 }
 
-// Whether the value is written as it is: nothing in it escaped, nothing at its ends trimmed.
-bool isPlain(QStringView value)
+// Writes a text kept one byte a character to To, each byte a character, when it is written as
+// it is: nothing at its ends trimmed (it starts and ends with a printable ASCII character) and
+// nothing in it escaped. False otherwise, and what was written to To is not to be used. Where
+// the processor allows, sixteen bytes go at a time, the last block ending at the text's end.
+bool putPlainLatin1(char16_t *to, QLatin1StringView value)
 {
-    const auto printable = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7F; };
-    // copied onto itself, the value stays as it is
-    return !value.isEmpty() && printable(value.front()) && printable(value.back())
-        && copyPlain(const_cast<char16_t *>(reinterpret_cast<const char16_t *>(value.utf16())), value);
+    const auto *p = reinterpret_cast<const unsigned char *>(value.data());
+    const qsizetype n = value.size();
+    const auto printable = [](unsigned char c) { return c > ' ' && c < 0x7F; };
+    if (n == 0 || !printable(p[0]) || !printable(p[n - 1]))
+        return false;
+#ifdef __SSE2__
+    if (n >= 16) {
+        const __m128i zero = _mm_setzero_si128(), quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'),
+                      apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+        // widens the block at At; true when one of its bytes is escaped
+        const auto block = [&](qsizetype at) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), _mm_unpacklo_epi8(c, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at + 8), _mm_unpackhi_epi8(c, zero));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, amp)),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(c, apos),
+                                                               _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)))))
+                != 0;
+        };
+        qsizetype at = 0;
+        for (; n - at >= 16; at += 16)
+            if (block(at))
+                return false;
+        return at == n || !block(n - 16);
+    }
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == '"' || p[i] == '&' || p[i] == '\'' || p[i] == '<' || p[i] == '>')
+            return false;
+        to[i] = char16_t(p[i]);
+    }
+    return true;
 }
 
 // The value without blanks at its ends, as trimmed() gives it: one that starts and ends with a
@@ -463,8 +470,6 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     Variant lastBarcode;
     QStringView eanPiece;
     bool barcodeRead = false;
-    // The stored 2D code and bottle code of the row, copied (their room is kept from row to row).
-    QString marksText, bottleText;
     bool any = false;
     for (Rows->First(); !Rows->Eof(); Rows->Next()) {
         if (!r.IsAlcohol())
@@ -478,22 +483,23 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
             return fault(" имеет некорректную цену");
         s += u"\r\n<Bottle barcode=\""sv;
         // The row's texts are read once each, as the values themselves. A 2D code that is the
-        // bottle's code and a stored text is put straight where it goes in the text, and taken
-        // as it is when nothing in it is trimmed or escaped (the rest is a copy, written below).
+        // bottle's code and is stored one byte a character is written straight where it goes,
+        // and taken as it is when nothing in it is trimmed or escaped.
         QStringView marks;
-        Variant marksValue;
-        QString marksOther;
         bool marksWritten = false;
-        const PackedRow *stored = r.BottleIsMarks() ? r.StoredText(r.Marks()) : nullptr;
-        if (stored && s.putStored(*stored, r.Marks().Slot, marks)) {
-            marksWritten = isPlain(marks);
-            if (!marksWritten) {
-                marksOther = marks.toString();
-                marks = marksOther;
+        if (const PackedRow *stored = r.BottleIsMarks() ? r.StoredText(r.Marks()) : nullptr) {
+            const QLatin1StringView code = stored->latin1At(r.Marks().Slot);
+            if (!code.isNull()) {
+                char16_t *to = s.room(code.size());
+                marksWritten = putPlainLatin1(to, code);
+                if (marksWritten)
+                    marks = QStringView(to, code.size());
             }
-        } else {
-            marks = r.TextOf(r.Marks(), marksText, marksValue, marksOther);
         }
+        const Variant marksValue = marksWritten ? Variant() : r.Value(r.Marks());
+        QString marksOther;
+        if (!marksWritten)
+            marks = textOf(r.Marks().F, marksValue, marksOther);
         const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
         const Variant barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
         QString barcodeOther;
@@ -509,9 +515,9 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         else if (r.BottleIsMarks())
             appendEscaped(s, trimmedView(marks));
         else {
-            Variant bottleValue;
             QString bottleOther;
-            appendEscaped(s, trimmedView(r.TextOf(r.Bottle(), bottleText, bottleValue, bottleOther)));
+            const Variant bottleValue = r.Value(r.Bottle());
+            appendEscaped(s, trimmedView(textOf(r.Bottle().F, bottleValue, bottleOther)));
         }
         if (!sameBarcode) {
             // BarcodeAdd13 changes only a code of twelve characters.
