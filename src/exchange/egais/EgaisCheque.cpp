@@ -117,8 +117,12 @@ public:
             return FStored->at(c.Slot);
         return c.F ? c.F->Value() : Variant();
     }
-    // The current row's stored row when the field's text is its stored text; else null.
-    const PackedRow *StoredText(const Column &c) const { return FStored && c.Slot >= 0 && c.Text ? FStored : nullptr; }
+    // The field's text in the current row when it is its stored text kept one byte a character
+    // (viewed where it is stored); else a null view.
+    QLatin1StringView Latin1(const Column &c) const
+    {
+        return FStored && c.Slot >= 0 && c.Text ? FStored->latin1At(c.Slot) : QLatin1StringView();
+    }
     // Whether the current row holds the value itself (false when that is not known).
     bool same(const Column &c, const Variant &value) const { return FStored && c.Slot >= 0 && FStored->identicalAt(c.Slot, value); }
     const Column &Marks() const { return FMarks; }
@@ -468,6 +472,9 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
     // The last bottle's barcode as read, and its piece: a row that holds the same value takes
     // the piece without reading its barcode (that row passed the checks).
     Variant lastBarcode;
+    // and its bytes, when it was kept one byte a character
+    std::string lastBarcodeBytes;
+    bool lastBarcodeLatin1 = false;
     QStringView eanPiece;
     bool barcodeRead = false;
     bool any = false;
@@ -487,20 +494,22 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
         // and taken as it is when nothing in it is trimmed or escaped.
         QStringView marks;
         bool marksWritten = false;
-        if (const PackedRow *stored = r.BottleIsMarks() ? r.StoredText(r.Marks()) : nullptr) {
-            const QLatin1StringView code = stored->latin1At(r.Marks().Slot);
-            if (!code.isNull()) {
-                char16_t *to = s.room(code.size());
-                marksWritten = putPlainLatin1(to, code);
-                if (marksWritten)
-                    marks = QStringView(to, code.size());
-            }
+        if (const QLatin1StringView code = r.BottleIsMarks() ? r.Latin1(r.Marks()) : QLatin1StringView(); !code.isNull()) {
+            char16_t *to = s.room(code.size());
+            marksWritten = putPlainLatin1(to, code);
+            if (marksWritten)
+                marks = QStringView(to, code.size());
         }
         const Variant marksValue = marksWritten ? Variant() : r.Value(r.Marks());
         QString marksOther;
         if (!marksWritten)
             marks = textOf(r.Marks().F, marksValue, marksOther);
-        const bool sameBarcode = barcodeRead && r.same(r.Barcode(), lastBarcode);
+        // A barcode kept one byte a character is the last one when its bytes are the last one's.
+        const QLatin1StringView barcodeBytes = r.Latin1(r.Barcode());
+        const bool sameBarcode = barcodeRead && (barcodeBytes.isNull() ? r.same(r.Barcode(), lastBarcode)
+                                                                       : lastBarcodeLatin1
+                                                                             && std::string_view(barcodeBytes.data(), size_t(barcodeBytes.size()))
+                                                                                    == lastBarcodeBytes);
         const Variant barcodeValue = sameBarcode ? Variant() : r.Value(r.Barcode());
         QString barcodeOther;
         const QStringView barcode = sameBarcode ? QStringView() : textOf(r.Barcode().F, barcodeValue, barcodeOther);
@@ -530,6 +539,9 @@ QString appendBottles(Text &s, ReceiptRows &r, DataSet *Rows, bool IsReturn, boo
                 t += u" price=\""sv;
             });
             lastBarcode = barcodeValue;
+            lastBarcodeLatin1 = !barcodeBytes.isNull();
+            if (lastBarcodeLatin1)
+                lastBarcodeBytes.assign(barcodeBytes.data(), size_t(barcodeBytes.size()));
             barcodeRead = true;
         }
         s += eanPiece;
