@@ -159,7 +159,9 @@ TEST_F(exchange_egais_cheque, BottleValuesAreWrittenAsTheGeneralRoutinesGiveThem
     const QString codes[] = {QStringLiteral("22N0000123"), QStringLiteral("&22N"), QStringLiteral("1234567<9012345"),
                              QStringLiteral("12345678\"0123456"), QStringLiteral("123456789'123456"), QStringLiteral("0123456789abcde>"),
                              QStringLiteral("0123456789abcdef&"), QStringLiteral("  22N  "), QStringLiteral("Код\u00A0марки\U0001F600<"),
-                             QStringLiteral("\u00A022N\u3000"), QStringLiteral("\t22N~\x7F"), QStringLiteral("!22N\u2009")};
+                             QStringLiteral("\u00A022N\u3000"), QStringLiteral("\t22N~\x7F"), QStringLiteral("!22N\u2009"),
+                             // kept one byte a character beyond ASCII: short, and long enough to go sixteen at a time
+                             QStringLiteral("2\u00E9N"), QStringLiteral("22N\u00FF\u00A0\u00800123456789abcdef\u00E9X")};
     const QString barcodes[] = {QStringLiteral("460123456789"), QStringLiteral(" 460123456789 "), QStringLiteral("4601234567890"),
                                 QStringLiteral("46012345678<"), QStringLiteral("46012345678A"), QStringLiteral("7")};
     int n = 0;
