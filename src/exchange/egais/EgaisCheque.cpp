@@ -278,6 +278,20 @@ private:
     qsizetype FBegin, FEnd;
 };
 
+// The characters XML escaping changes: '"', '&', '\'', '<', '>'.
+inline bool escapedChar(char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; }
+
+#ifdef __SSE2__
+// Whether one of the sixteen bytes is such a character.
+inline bool anyEscapedByte(__m128i c)
+{
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('&'))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\'')),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('<')), _mm_cmpeq_epi8(c, _mm_set1_epi8('>')))));
+    return _mm_movemask_epi8(hits) != 0;
+}
+#endif
+
 // Copies the value to To while looking for a character XML escaping changes ('"', '&', '\'',
 // '<', '>'): false, with part of the value copied, as soon as one turns up. Where the processor
 // allows, sixteen characters go at a time, looked at as bytes (a character above 0xFF narrows to
@@ -289,14 +303,7 @@ bool copyPlain(char16_t *to, QStringView value)
 #ifdef __SSE2__
     const auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
     const auto store = [](char16_t *at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v); };
-    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'),
-                  gt = _mm_set1_epi8('>');
-    const auto special = [&](__m128i a, __m128i b) {
-        const __m128i c = _mm_packus_epi16(a, b);
-        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, amp)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(c, apos),
-                                                           _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt))))) != 0;
-    };
+    const auto special = [](__m128i a, __m128i b) { return anyEscapedByte(_mm_packus_epi16(a, b)); };
     const qsizetype n = value.size();
     if (n >= 8) {
         char16_t *const toEnd = to + n;
@@ -323,7 +330,7 @@ bool copyPlain(char16_t *to, QStringView value)
     }
 #endif
     for (; p < end; ++p, ++to) {
-        if (*p == u'&' || *p == u'<' || *p == u'>' || *p == u'"' || *p == u'\'')
+        if (escapedChar(*p))
             return false;
         *to = *p;
     }
@@ -352,17 +359,13 @@ bool putPlainLatin1(char16_t *to, QLatin1StringView value)
         return false;
 #ifdef __SSE2__
     if (n >= 16) {
-        const __m128i zero = _mm_setzero_si128(), quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'),
-                      apos = _mm_set1_epi8('\''), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+        const __m128i zero = _mm_setzero_si128();
         // widens the block at At; true when one of its bytes is escaped
         const auto block = [&](qsizetype at) {
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), _mm_unpacklo_epi8(c, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at + 8), _mm_unpackhi_epi8(c, zero));
-            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, amp)),
-                                                  _mm_or_si128(_mm_cmpeq_epi8(c, apos),
-                                                               _mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)))))
-                != 0;
+            return anyEscapedByte(c);
         };
         qsizetype at = 0;
         for (; n - at >= 16; at += 16)
@@ -372,7 +375,7 @@ bool putPlainLatin1(char16_t *to, QLatin1StringView value)
     }
 #endif
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '"' || p[i] == '&' || p[i] == '\'' || p[i] == '<' || p[i] == '>')
+        if (escapedChar(p[i]))
             return false;
         to[i] = char16_t(p[i]);
     }
