@@ -10,6 +10,7 @@
 #include "PreparedSQL.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void TImportInvoice::ImportInvoiceFromJournal(qint64 ID)
     if (ID == 0)
         return;
     FIDImportInvoice = ID;
+    TMyWait wait(QStringLiteral("Открытие накладной"), WaitParent, WaitParent);
     fb::Database *db = FDM->GetDB();
     const std::vector<fb::VarArr> head = [&] {
         std::vector<fb::VarArr> rows;
@@ -317,6 +319,7 @@ void TImportInvoice::ImportInvoiceFromPeloriaPackage(const QString &FileName)
     try {
         if (!Table.Active())
             CreateImportDataset(Table);
+        TMyWait wait(QStringLiteral("Идет просмотр пакета"));
         Table.DisableControls();
         // Our names of each code are read once for the packet.
         std::map<std::pair<const QString *, qint64>, fb::VarArr> read;

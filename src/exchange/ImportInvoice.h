@@ -47,6 +47,9 @@ public:
     int PassNNC = 0, PassProducerC = 0, PassSertifC = 0, PassAnalizeC = 0;
     // The storage of the invoice (the window's storage field).
     qint64 IDStorage = 0;
+    // The window the wait windows of the loads and of the generation sit over (owner and
+    // parent; nullptr: none).
+    QObject *WaitParent = nullptr;
 
     StringList &Header() { return FHeader; }
     qint64 IDImportInvoice() const { return FIDImportInvoice; }

@@ -11,6 +11,7 @@
 #include "ScriptStrings.h"
 #include "StringList.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 
 #include <memory>
 
@@ -116,7 +117,7 @@ void SetFromText(Field *f, const QString &text)
 } // namespace
 
 void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QString &VariantFile,
-                            const QString &VariantName, const QString &FileName)
+                            const QString &VariantName, const QString &FileName, bool CopyWait)
 {
     StringList data;
     MemDataSet scratch;
@@ -158,6 +159,11 @@ void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QStri
             Header.SetValue(QString::fromUtf8(r[1]), value);
     }
 
+    std::unique_ptr<TMyWait> wait;
+    if (CopyWait && data.Count() > 0) {
+        wait = std::make_unique<TMyWait>(QStringLiteral("Идет копирование данных"));
+        wait->ShowProgress();
+    }
     if (data.Count() > 0 && ReadTXTList(&scratch, data, QStringLiteral("\t"), true, QString(), ConversionTypes::ctNone, false, 1, true)) {
         // Scratch columns and the import fields they fill.
         std::vector<std::pair<Field *, Field *>> columns;
@@ -167,7 +173,11 @@ void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QStri
             if (src->FieldName().compare(QLatin1String("producercountryname"), Qt::CaseInsensitive) == 0)
                 columns.push_back({src, Dataset.FieldByName(QStringLiteral("NAME_COUNTRY"))});
         }
+        const int count = scratch.RecordCount();
+        int copied = 0;
         for (scratch.First(); !scratch.Eof(); scratch.Next()) {
+            if (wait)
+                wait->SetProgressBarPos(int(qint64(++copied) * 100 / count));
             Dataset.Append();
             for (auto &[src, dst] : columns) {
                 try {
@@ -185,7 +195,7 @@ void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QStri
 void TImportInvoice::ImportInvoiceFromScript(const QString &ScriptFile, const QString &SessVarName)
 {
     try {
-        RunInvoiceImportScript(Table, FHeader, ScriptFile, SessVarName, QString());
+        RunInvoiceImportScript(Table, FHeader, ScriptFile, SessVarName, QString(), true);
     } catch (const Exception &e) {
         emit DataChanged();
         if (FNoDialog)

@@ -6,6 +6,9 @@
 // After the run each non-empty result variable (Var*) sets its header key, and Data's rows are
 // appended to the import dataset with each column converted by the field's type.
 //
+// With CopyWait the copy of Data's rows runs under the wait window "Идет копирование данных"
+// (no owner), its progress the copied row × 100 div the rows.
+//
 // A script that is not found or does not compile raises the script host's text; the import
 // dataset is left as it was then. Every temporary object is freed in every case.
 #include <QString>
@@ -14,4 +17,4 @@ class MemDataSet;
 class StringList;
 
 void RunInvoiceImportScript(MemDataSet &Dataset, StringList &Header, const QString &VariantFile,
-                            const QString &VariantName, const QString &FileName);
+                            const QString &VariantName, const QString &FileName, bool CopyWait = false);

@@ -16,10 +16,12 @@
 #include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
+#include "zvWaitUnit1.h"
 
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +42,7 @@ const QString kConsignorByCode = QStringLiteral(
 const QString kGoods = QStringLiteral("select id, nds, id_producers from goods where id = :id");
 const QString kUpdateMnn = QStringLiteral("update goods set mnn = :mnn where id = :id and mnn is distinct from :mnn");
 const QString kBadSeries = QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)");
+const QString kPriceByAltGroups = QStringLiteral("Расценить товар в накладной по альт.группам (вариант 1)?");
 
 Variant IdOrNull(const Field *f) { return f->IsNull() || f->AsLargeInt() == 0 ? Variant::null() : Variant(f->AsLargeInt()); }
 
@@ -226,9 +229,13 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         if (storage == 0)
             return false;
     }
+    // 5. The wait window over the import window, up until the end of the rows; its controls
+    // are disabled meanwhile.
+    auto wait = std::make_unique<TMyWait>(QStringLiteral("Идет импорт накладной"), imp.WaitParent, imp.WaitParent, false, true);
     const bool checkMnn = ini->ReadBool(kGenerationSettings, QStringLiteral("ImportInvoiceCheckMNN"), false);
+    const bool autoGoodsDivide = ini->ReadBool(kGenerationSettings, QStringLiteral("ImportInvoiceAutoGoodsDivide"), false);
     const bool isNdsOut = ini->IsNDSOut();
-    const bool checkFactura = ini->ReadBool(QStringLiteral("ImportInvoice"), QStringLiteral("ImportInvoiceCheckFacturaNumber"), false);
+    const bool checkFactura = ini->ImportInvoiceCheckFacturaNumber();
     const double equalCensPercent = ini->EqualCensPercent();
     const bool scanBadSeries = ini->AutoScanBadSeries();
 
@@ -428,7 +435,10 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         InInvoiceDocument::TLookupScope lookups(*doc);
         qint64 previous = 0;
         int index = 0;
+        const int rowCount = t.RecordCount();
+        wait->ShowProgress();
         for (t.First(); !t.Eof(); t.Next(), ++index) {
+            wait->SetProgressBarPos(int(qint64(index + 1) * 100 / rowCount));
             const qint64 goods = fGoods->IsNull() ? 0 : fGoods->AsLargeInt();
             const bool continuation = goods == 0 && Empty(fName) && Empty(fForm);
             GoodsRow goodsData;
@@ -651,6 +661,9 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                 lookups.ForgetGoods(rowGoods);
             }
         }
+        // 17. The goods division of the document, as its button runs it (with its own alert).
+        if (autoGoodsDivide && doc->CanEditInvoiceBody)
+            doc->GoodsDivide();
         doc->SetDocIsChanged(true);
         QString text = QStringLiteral("Процедура формирования накладной завершена");
         if (!RowErrors.isEmpty()) {
@@ -670,6 +683,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         throw;
     }
     restore();
+    wait.reset();
     rows.First();
     t.First();
 
@@ -684,5 +698,17 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     if (!doc->NoDialog && ini->ReadBool(kGenerationSettings, QStringLiteral("autochecknumdocafterimport"), false)
         && !doc->NumberDocOrgs.isEmpty() && CheckDuplicateNumberDoc)
         CheckDuplicateNumberDoc(doc->NumberDocOrgs, doc->ActiveID(), doc->IDOrg);
+    // 20. Pricing by the alternative groups (variant 1), asked unless the document runs
+    // without dialogs.
+    if (ini->AutoPricesAfterImportInvoice() == 1 && doc->InfoPreq.isEmpty()
+        && (doc->NoDialog || GetConfirm(kPriceByAltGroups) == 1)) {
+        {
+            TMyWait pricing(QStringLiteral("Расценка накладной"));
+            doc->Pricing().NacAltGr(0, &pricing);
+        }
+        if (!doc->NoDialog)
+            CreateHint(QStringLiteral("Расценка по альт.группам (вариант 1) произведена"), QStringLiteral("Импорт накладной"), 3,
+                       mtCustom);
+    }
     return true;
 }

@@ -1,10 +1,15 @@
 // The supplier script source: the script fills the header through its result variables and
 // the rows through Data (tab-separated, the first line naming the columns), each value
-// converted by the field's type; a script that does not compile is an error alert.
+// converted by the field's type; a script that does not compile is an error alert. The three
+// loads of the import window show their wait windows.
 #include "ExchangeFixture.h"
 #include "Exceptions.h"
 #include "ImportInvoice.h"
 #include "ImportScript.h"
+#include "ImportRegister.h"
+#include "PacketFiles.h"
+#include "Codepage.h"
+#include "zvWaitUnit1.h"
 #include "MemDataSet.h"
 #include "MyFastScript.h"
 #include "ScriptModules.h"
@@ -141,6 +146,55 @@ TEST_F(exchange_script, ColumnLineAloneAndBrokenScript)
     imp.FNoDialog = true;
     EXPECT_THROW(imp.ImportInvoiceFromScript(FDir.filePath("missing.pas"), ""), Exception);
     EXPECT_EQ(TMyFastScript::LiveCount(), 0);
+}
+
+// Each load of the import window runs under its wait window, gone at the end: the register
+// entry, the script's Data (its copy advancing to 100 over 500 lines) and the packet.
+TEST_F(exchange_script, TheLoadsShowTheirWaitWindows)
+{
+    auto waits = [&](const QString &text) {
+        QList<UiRecord> r;
+        for (const UiRecord &u : FPort->Records(UiRecord::Wait))
+            if (u.Text == text)
+                r << u;
+        return r;
+    };
+    TImportInvoice imp(FDM.get());
+
+    ImportRegisterEntry e;
+    e.Header = {{"ID_ORGS", Variant(P1)}, {"NUMBER_DOC", "5"}};
+    ImportRegisterRow row;
+    row.Values = {{"NAME", "Аспирин"}, {"QUANTITY", 1.0}};
+    e.Rows.push_back(row);
+    FPort->Clear();
+    imp.ImportInvoiceFromJournal(InsertImportInvoice(db(), e));
+    ASSERT_EQ(imp.Table.RecordCount(), 1);
+    ASSERT_FALSE(waits("Открытие накладной").isEmpty());
+    EXPECT_FALSE(waits("Открытие накладной").first().CanStop);
+    EXPECT_TRUE(LiveWaits().isEmpty());
+
+    QString text = "begin\n  Data.Add('NAME'#9'QUANTITY');\n";
+    for (int i = 0; i < 500; ++i)
+        text += QStringLiteral("  Data.Add('Товар %1'#9'%2');\n").arg(i).arg(i + 1);
+    text += "end.";
+    FPort->Clear();
+    imp.ImportInvoiceFromScript(Script("many.pas", text), "1");
+    EXPECT_EQ(imp.Table.RecordCount(), 500);
+    const QList<UiRecord> copy = waits("Идет копирование данных");
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(copy.last().VisibleProgress);
+    EXPECT_EQ(copy.last().ProgressPos, 100);
+    EXPECT_LT(copy.first().ProgressPos, 100);
+    EXPECT_TRUE(LiveWaits().isEmpty());
+
+    const QString packet = FDir.filePath("p.zip");
+    packets::WriteZip(packet, {{"header.txt", packets::ToCp1251("№=55\n")},
+                               {"naklad.txt", Codepage::fromUnicode("NAME\tQUANTITY\r\nБинт\t4\r\n")}});
+    FPort->Clear();
+    imp.ImportInvoiceFromPeloriaPackage(packet);
+    EXPECT_EQ(imp.Table.RecordCount(), 1);
+    EXPECT_FALSE(waits("Идет просмотр пакета").isEmpty());
+    EXPECT_TRUE(LiveWaits().isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "InInvoiceDocument.h"
 #include "InvoiceGeneration.h"
 #include "OrgLookups.h"
+#include "MyDBIniFile.h"
+#include "zvWaitUnit1.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +543,130 @@ TEST_F(exchange_generation, RowsOfSharedGoodsEachCompletedFromTheGoodsAsStored)
         check({changed, bandage, withPrices(stored, 88, 222), bandageStored, stored});
     }
     EXPECT_EQ(Value("select mnn from goods where id = :g", {G1}).toString(), "АСК");
+}
+
+// The end of a generation by the site's settings: the goods division of the document
+// (setting "ImportInvoiceAutoGoodsDivide" and the right to edit the body) and the pricing by
+// alternative groups (AutoPricesAfterImportInvoice = 1, no purchase request), asked unless the
+// document runs without dialogs. Aspirin comes in boxes of 20 (a division rule of the supplier
+// P1 turns it into pieces); the bandage is in an alternative group with a fixed price of 150.
+TEST_F(exchange_generation, DivisionAndAlternativeGroupPricingFollowTheSettings)
+{
+    const qint64 piece = Id("insert into goods (code, name, nds) values ('G3', 'Аспирин штучно', 10) returning id");
+    Exec("insert into goods_divide (id_goods, id_goods_to, id_orgs, qnt_multiple) values (:a, :b, :o, 20)", {G1, piece, P1});
+    const qint64 group = Id("insert into goods_groups (name) values ('Перевязка') returning id");
+    Exec("insert into goods_groups_ref (id_goods, id_goods_groups) values (:g, :gr)", {G2, group});
+    Exec("insert into goods_fixed_prices (id_goods_groups, id_storage, fixedprice) values (:gr, :s, 150)", {group, S1});
+    const QString divided = "|Автоматический делитель товаров: заменено позиций: 1";
+    const QString finished = "Генерация накладной|Процедура формирования накладной завершена";
+    const QString priced = "Импорт накладной|Расценка по альт.группам (вариант 1) произведена";
+    const QString question = "Расценить товар в накладной по альт.группам (вариант 1)?";
+    struct Case
+    {
+        const char *name;
+        bool divide, right;
+        int pricing;
+        bool request, noDialog;
+        int answer; // -1: no answer queued
+        bool wantDivided, wantAsked, wantPriced, wantPricedAlert;
+    };
+    const Case cases[] = {
+        {"division on", true, true, 0, false, true, -1, true, false, false, false},
+        {"division off", false, true, 0, false, true, -1, false, false, false, false},
+        {"division without the right to edit the body", true, false, 0, false, true, -1, false, false, false, false},
+        {"pricing answered OK", false, true, 1, false, false, 1, false, true, true, true},
+        {"pricing cancelled", false, true, 1, false, false, 2, false, true, false, false},
+        {"pricing without dialogs", false, true, 1, false, true, -1, false, false, true, false},
+        {"pricing with a purchase request", false, true, 1, true, false, 1, false, false, false, false},
+        {"pricing setting 0", false, true, 0, false, false, 1, false, false, false, false},
+        {"both", true, true, 1, false, true, -1, true, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FDM->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ImportInvoiceAutoGoodsDivide"), c.divide);
+        FDM->Ini()->SetAutoPricesAfterImportInvoice(c.pricing);
+        const qint64 entry = Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 10.0}, {"PRICE", Variant(Currency::fromInt(400))},
+                                     {"PRICE_OUT", Variant(Currency::fromInt(500))}},
+                                    {{"NAME", "Бинт"}, {"QUANTITY", 3.0}, {"PRICE", Variant(Currency::fromInt(100))},
+                                     {"PRICE_OUT", Variant(Currency::fromInt(130))}}},
+                                   P1);
+        TImportInvoice imp(FDM.get());
+        imp.FNoDialog = true;
+        imp.ImportInvoiceFromJournal(entry);
+        imp.FHeader.SetValue("Заявка", c.request ? "Заявка 7" : "");
+        Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+        InInvoiceDocument doc(FDM.get());
+        doc.NoDialog = c.noDialog;
+        doc.CanEditInvoiceBody = c.right;
+        FPort->Clear();
+        if (c.answer >= 0)
+            FPort->PushAnswer(c.answer);
+        ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        MemDataSet &rows = doc.TaThis;
+        ASSERT_EQ(rows.RecordCount(), 2);
+        rows.First();
+        EXPECT_EQ(rows.FieldByName("ID_GOODS")->AsLargeInt(), c.wantDivided ? piece : G1);
+        EXPECT_EQ(rows.FieldByName("QUANTITY")->AsLargeInt(), c.wantDivided ? 200 : 10);
+        EXPECT_EQ(rows.FieldByName("PRICE")->AsCurrency(), Currency::fromInt(c.wantDivided ? 20 : 400));
+        rows.Next();
+        EXPECT_EQ(rows.FieldByName("PRICE_OUT")->AsCurrency(), Currency::fromInt(c.wantPriced ? 150 : 130));
+
+        const QStringList custom = Alerts(mtCustom);
+        const qsizetype end = custom.indexOf(finished);
+        ASSERT_GE(end, 0) << custom.join('\n').toStdString();
+        EXPECT_EQ(custom.indexOf(divided), c.wantDivided ? end - 1 : -1) << custom.join('\n').toStdString();
+        EXPECT_EQ(custom.contains(priced), c.wantPricedAlert);
+        int asked = 0;
+        for (const UiRecord &r : FPort->Records(UiRecord::Confirm))
+            asked += r.Text == question;
+        EXPECT_EQ(asked, c.wantAsked ? 1 : 0);
+    }
+}
+
+// The wait window over the rows: shown once, its progress reaching 100, gone at the end, and
+// gone as well when a mark that cannot be stored ends the run.
+TEST_F(exchange_generation, TheImportWaitWindowIsFreedInEveryCase)
+{
+    const QString waitText = "Идет импорт накладной";
+    auto waitRecords = [&] {
+        QList<UiRecord> r;
+        for (const UiRecord &u : FPort->Records(UiRecord::Wait))
+            if (u.Text == waitText)
+                r << u;
+        return r;
+    };
+    std::vector<ImportColumnValues> rowsIn;
+    for (int i = 0; i < 12; ++i)
+        rowsIn.push_back({{"NAME", i % 2 ? "Бинт" : "Аспирин"}, {"QUANTITY", 1.0 + i}, {"PRICE", Variant(Currency::fromInt(5))}});
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a mark that cannot be stored" : "all rows");
+        const qint64 entry = Entry(rowsIn, P1, failing ? QStringList{QString(250, QLatin1Char('7'))} : QStringList{});
+        TImportInvoice imp(FDM.get());
+        imp.FNoDialog = true;
+        imp.ImportInvoiceFromJournal(entry);
+        Match(imp, {{"Аспирин", G1}, {"Бинт", G2}});
+        InInvoiceDocument doc(FDM.get());
+        doc.NoDialog = true;
+        FPort->Clear();
+        if (failing)
+            EXPECT_THROW(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc), Exception);
+        else
+            ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        const QList<UiRecord> waits = waitRecords();
+        ASSERT_FALSE(waits.isEmpty());
+        int shown = 0;
+        bool wasVisible = false;
+        int top = 0;
+        for (const UiRecord &u : waits) {
+            shown += u.Visible && !wasVisible;
+            wasVisible = u.Visible;
+            EXPECT_FALSE(u.CanStop);
+            top = std::max(top, u.ProgressPos);
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(top, failing ? 8 : 100); // the first of twelve rows fails at its mark
+        EXPECT_TRUE(LiveWaits().isEmpty());
+    }
 }
 
 } // namespace
