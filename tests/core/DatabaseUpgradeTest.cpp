@@ -132,6 +132,14 @@ protected:
         return out;
     }
     void check(TDM *dm) { ClassHelper::CheckDatabaseVersion(dm); }
+    // isql-fb on the detached file: the monitoring report's link to an incoming row empties
+    // when the row goes.
+    void expectLinkRuleAfterDetach()
+    {
+        const QString out = testdb::Isql(path(), QStringLiteral("set list on; select rdb$delete_rule as delete_rule from rdb$ref_constraints "
+                                                                "where rdb$constraint_name = 'FK_STAT_CURR_IN_INVOICES_ROWS';"));
+        EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DELETE_RULE\\s+SET NULL")))) << out.toStdString();
+    }
 
     std::vector<TUpdateScript> FScripts = scripts();
     QStringList FArgs = {QStringLiteral("vexlager")};
@@ -274,14 +282,14 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
 
 TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)
 {
-    setVersion(QStringLiteral("727"));
+    setVersion(QStringLiteral("728"));
     check(Workstation());
     EXPECT_EQ(confirms(), 0);
     EXPECT_TRUE(logFiles().isEmpty());
     FDMs.clear();
     CloseAll();
     const QString out = testdb::Isql(path(), QStringLiteral("set list on; select db_version from db_vars;"));
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+727")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+728")))) << out.toStdString();
 }
 
 TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)
@@ -316,6 +324,59 @@ TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)
     const QString upgraded = extractMetadata(path());
     ASSERT_TRUE(upgraded.contains(QStringLiteral("UPG_P")));
     EXPECT_EQ(upgraded, extractMetadata(fresh));
+}
+
+// The monitoring report's link to an incoming row empties when the row is deleted: a fresh
+// database has the rule; one of the previous version gains it from the program's upgrade
+// script, and running that script again changes nothing.
+TEST_F(core_Upgrade, TheMonitoringLinkEmptiesWhenItsIncomingRowIsDeleted)
+{
+    const QString ruleSql = QStringLiteral(
+        "select trim(c.rdb$delete_rule) || ' ' || trim(i.rdb$index_name) from rdb$ref_constraints c "
+        "join rdb$relation_constraints r on r.rdb$constraint_name = c.rdb$constraint_name "
+        "join rdb$indices i on i.rdb$index_name = r.rdb$index_name "
+        "where c.rdb$constraint_name = 'FK_STAT_CURR_IN_INVOICES_ROWS'");
+    auto rule = [&] { return fib::FIBQueryValueDB(ruleSql, {}, db()).toString(); };
+    EXPECT_TRUE(rule().startsWith(QStringLiteral("SET NULL "))) << rule().toStdString();
+
+    // The previous version's constraint, without a delete rule.
+    fib::FibExecSQLDB(QStringLiteral("alter table stat_curr drop constraint fk_stat_curr_in_invoices_rows"), {}, db());
+    fib::FibExecSQLDB(QStringLiteral("alter table stat_curr add constraint fk_stat_curr_in_invoices_rows foreign key "
+                                     "(id_in_invoices_rows) references in_invoices_rows (id)"),
+                      {}, db());
+    ASSERT_TRUE(rule().startsWith(QStringLiteral("RESTRICT "))) << rule().toStdString();
+    FScripts.clear();
+    for (const TUpdateScript &u : ResourceUpdateScripts())
+        if (u.Version == 728)
+            FScripts.push_back(u);
+    ASSERT_EQ(FScripts.size(), 1u);
+    QString upgraded;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        setVersion(QStringLiteral("727"));
+        FDMs.clear();
+        FPort->Clear();
+        FPort->PushAnswer(1);
+        check(Workstation());
+        EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(version().toInt(), 728);
+        EXPECT_TRUE(rule().startsWith(QStringLiteral("SET NULL "))) << rule().toStdString();
+        if (run == 1)
+            upgraded = rule();
+        else
+            EXPECT_EQ(rule(), upgraded); // the second run left the constraint and its index alone
+    }
+
+    FDMs.clear();
+    CloseAll();
+    expectLinkRuleAfterDetach();
+}
+
+TEST_F(core_Upgrade, AFreshDatabaseHasTheMonitoringLinkRule)
+{
+    FDMs.clear();
+    CloseAll();
+    expectLinkRuleAfterDetach();
 }
 
 TEST(core_Scripter, ScriptVersionIsTheDigitsOfAMarkedFirstLine)
