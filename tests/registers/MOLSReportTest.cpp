@@ -2,6 +2,7 @@
 #include "MOLSFixture.h"
 
 #include "Field.h"
+#include "InInvoiceDocument.h"
 #include "LotPriceFields.h"
 
 namespace {
@@ -279,4 +280,29 @@ TEST_F(registers_MOLS, MarksCoverTheWholeTableAndConditionsOnlyAdd)
         many << 900000 + i;
     MOLSMarkByCondition(dm(), 0, 0, many);
     EXPECT_EQ(marks(), QStringLiteral("010"));
+}
+
+// A lot in the last report can still leave its invoice: the incoming document saved without the
+// row, the report row keeps its copied values with an empty link.
+TEST_F(registers_MOLSGather, AnIncomingRowInTheReportCanBeDeleted)
+{
+    Seed();
+    Ui->PushAnswer(1);
+    ASSERT_TRUE(MOLSCheckStorageList(dm()));
+    ASSERT_TRUE(Gather(dt::EncodeDate(2024, 3, 31)));
+    ASSERT_TRUE(GatheredRows().contains(L.Plain));
+    const QStringList kept = Rows(QStringLiteral("select name, series, price, first_balance from stat_curr where id_in_invoices_rows = :r"),
+                                  {V(L.Plain)});
+    ASSERT_EQ(kept.size(), 1);
+    const qint64 invoice = Value(QStringLiteral("select id_in_invoices from in_invoices_rows where id = :r"), {V(L.Plain)}).toInt64();
+    const qint64 reason = Id(QStringLiteral("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id"));
+    Exec(QStringLiteral("update in_invoices set id_doc_reasons = :r where id = :i"), {V(reason), V(invoice)});
+    InInvoiceDocument doc(dm());
+    doc.NoDialog = true;
+    doc.OpenInvoice(invoice, 0);
+    ASSERT_TRUE(doc.IsOpened());
+    ASSERT_TRUE(doc.DeleteRecord(QStringLiteral("ID"), QString::number(L.Plain)));
+    ASSERT_TRUE(doc.SaveInvoice()) << doc.MSGResult.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from in_invoices_rows where id = :r"), {V(L.Plain)}).toInt(), 0);
+    EXPECT_EQ(Rows(QStringLiteral("select name, series, price, first_balance from stat_curr where id_in_invoices_rows is null")), kept);
 }

@@ -89,11 +89,7 @@ TCheckMarksOutRRForm::TCheckMarksOutRRForm(QWidget *parent)
     connect(ActionAccept531Invoice, &QAction::triggered, this, [this] { Send531(true); });
     connect(ActionAccept531One, &QAction::triggered, this, [this] { Send531(false); });
     connect(ActionCheckRequestOne, &QAction::triggered, this, [this] { CheckRequest(); });
-    // No cancellation request exists in the registrar client: nothing is sent, nothing logged.
-    connect(ActionRefusal, &QAction::triggered, this, [this] {
-        if (CheckTable())
-            CreateHintW(QStringLiteral("Функция недоступна в данном проекте."));
-    });
+    connect(ActionRefusal, &QAction::triggered, this, [this] { Refusal(); });
     UpdateActions();
 }
 
@@ -226,5 +222,35 @@ void TCheckMarksOutRRForm::CheckRequest()
         CreateHintW(kRRStopped);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при запросе статуса"));
+    }
+}
+
+void TCheckMarksOutRRForm::Refusal()
+{
+    if (!CheckTable())
+        return;
+    try {
+        QStringList keys = SelectedKeys();
+        if (keys.isEmpty())
+            keys << CurrentKey();
+        {
+            TMyWait wait(QStringLiteral("Идет отправка запроса отмены в РВ"), this, this);
+            wait.SetProgressBounds(0, int(keys.size()));
+            wait.ShowProgress();
+            // Each chosen key still in the table, in table order. The cancellation request
+            // itself is not defined for the registrar: only the log line is written.
+            MemDataSet rows;
+            rows.CloneCursor(Table);
+            Field *id = rows.FieldByName(QStringLiteral("ID"));
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                if (!keys.contains(id->AsString()))
+                    continue;
+                AddLog(QStringLiteral("Отправка запроса отмены на строку: ") + id->AsString());
+                wait.IncProgress();
+            }
+        }
+        ActionRefreshExecute();
+    } catch (const Exception &e) {
+        AddLog(QStringLiteral("Ошибка: ") + e.message(), true);
     }
 }

@@ -2,7 +2,8 @@
 // "Марки в расходных документах для регистратора выбытия": the marks of the outgoing invoices
 // whose reason goes through the withdrawal registrar. Its commands send marks to the registrar
 // (a whole invoice's listed marks, or the chosen ones), write them off past it by scheme 531,
-// and ask the registrar the state of a mark's request; all are enabled only while the
+// and ask the registrar the state of a mark's request, and log the cancellation of the chosen
+// rows ("Отказ", which sends nothing); all are enabled only while the
 // registrar is on at this workstation and the list holds rows.
 #include "CheckMarksOutExternalUnit.h"
 
@@ -25,6 +26,11 @@ public:
     QList<qint64> ChosenMarks();
     // The listed marks of the current row's invoice; the selection is emptied.
     QList<qint64> InvoiceMarks();
+    // "Отказ": after the table checks, the log line "Отправка запроса отмены на строку: " + ID
+    // for each selected row (or the current one) still in the table, under the wait window
+    // "Идет отправка запроса отмены в РВ", then the list is loaded again. Nothing is sent; an
+    // error is logged with a warning.
+    void Refusal();
 
 protected:
     void UpdateActions() override;

@@ -152,16 +152,13 @@ TEST_F(RRMarksWindow, WriteOffOneByOneStopsAtTheFirstFailure)
     EXPECT_EQ(w->Table.RecordCount(), 4); // reloaded
 }
 
-TEST_F(RRMarksWindow, StatusAndRefusalSendNothing)
+TEST_F(RRMarksWindow, StatusSendsNothingWithoutARequest)
 {
     Load();
     port->Clear();
     Trigger("ActionCheckRequestOne");
     EXPECT_TRUE(Warnings().contains(QStringLiteral("Запрос по данной позиции не отправлялся или имеет неподходящий тип (не отправка в РВ)")));
-    Trigger("ActionRefusal");
-    EXPECT_TRUE(Warnings().contains(QStringLiteral("Функция недоступна в данном проекте.")));
     EXPECT_TRUE(handed.empty());
-    EXPECT_FALSE(w->MemoLog->toPlainText().contains(QStringLiteral("Отправка запроса отмены")));
 
     // A mark sent to the registrar whose request has an answer: the question, declined.
     seed().Exec(QStringLiteral("update out_invoices_marks set sent_type = 3"));
@@ -176,4 +173,55 @@ TEST_F(RRMarksWindow, StatusAndRefusalSendNothing)
     port->PushAnswer(mrConfirmOk);
     Trigger("ActionCheckRequestOne");
     EXPECT_EQ(handed.size(), 1u);
+}
+
+// "Отказ" logs one line per chosen row still in the list, in table order, under its wait
+// window, sends nothing anywhere and loads the list again; on an empty list it only warns.
+TEST_F(RRMarksWindow, RefusalLogsTheChosenRowsAndSendsNothing)
+{
+    auto p = std::make_shared<RRFailingPort>();
+    RegisterService<IMdlpSenders>(p);
+    struct Unregister
+    {
+        ~Unregister() { ServiceRegistry::instance().Unregister<IMdlpSenders>(); }
+    } unregister;
+    Load();
+    const QList<qint64> order = TableOrder();
+    for (const QString &m : {marks[3], marks[0], marks[1]})
+        w->SetRowSelected(m, true);
+    // A mark added meanwhile shows after the reload.
+    const MarksSeed s = seed();
+    s.OutMark(s.OutRow(inv, R1, goods), 0, QStringLiteral("04601234567890RR00000000009"));
+    port->Clear();
+    Trigger("ActionRefusal");
+    QStringList expected;
+    for (qint64 id : order)
+        if (id != marks[2].toLongLong())
+            expected << QStringLiteral("Отправка запроса отмены на строку: ") + QString::number(id);
+    QStringList logged;
+    for (const QString &line : w->MemoLog->toPlainText().split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(QStringLiteral("Отправка запроса отмены")); at >= 0)
+            logged << line.mid(at).trimmed();
+    EXPECT_EQ(logged, expected);
+    EXPECT_TRUE(Warnings().isEmpty()) << Warnings().join(QLatin1Char('\n')).toStdString();
+    int top = -1;
+    for (const UiRecord &r : port->Records(UiRecord::Wait))
+        if (r.Text == QStringLiteral("Идет отправка запроса отмены в РВ") && r.VisibleProgress) {
+            EXPECT_EQ(r.ProgressMax, 3);
+            top = std::max(top, r.ProgressPos);
+        }
+    EXPECT_EQ(top, 3);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(p->Calls.empty());
+    EXPECT_EQ(w->Table.RecordCount(), 5);
+
+    // An empty list: the table's own warning and nothing logged.
+    Load(QStringLiteral("нет такой марки"));
+    ASSERT_EQ(w->Table.RecordCount(), 0);
+    EXPECT_FALSE(w->ActionRefusal->isEnabled());
+    const QString before = w->MemoLog->toPlainText();
+    port->Clear();
+    w->Refusal();
+    EXPECT_EQ(Warnings(), QStringList{QStringLiteral("Таблица пуста")});
+    EXPECT_EQ(w->MemoLog->toPlainText(), before);
 }
