@@ -111,6 +111,8 @@ void DefineImportDataset(MemDataSet &Table)
     Field *volume = Table.FieldByName(QStringLiteral("Volume"));
     Field *marks = Table.FieldByName(QStringLiteral("MARKS_BARCODES"));
     Field *marksCount = Table.FieldByName(QStringLiteral("marks_count"));
+    // The grid shows the marks as their text, not as a memo placeholder.
+    marks->OnGetText = [](const Field &f, bool) { return f.AsString(); };
     // The last marks text counted and its count: a row's text is counted again only once it
     // has changed (every change of any field of a row works the calculation out again).
     Table.OnCalcFields = [=, counted = QString(), count = 0](DataSet &) mutable {

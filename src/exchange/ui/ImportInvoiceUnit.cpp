@@ -28,6 +28,7 @@
 #include "zvCursorUnit.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 
@@ -230,6 +231,10 @@ TImportInvoiceForm::TImportInvoiceForm(QWidget *parent) : QWidget(parent), FMode
     };
     glossaryFollowsRow();
     buildRowCommands(layout);
+    // The user's saved layout; one stored before the header, analysis, EGAIS and extra price
+    // columns were designed takes them in.
+    Grid->Saver()->SetDesignVersion(1);
+    Grid->Loaded();
     refresh();
 }
 
