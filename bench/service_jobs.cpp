@@ -2,8 +2,10 @@
 // 300 weekly templates of 50 services, 200,000 finished visits and 40,000 contracts of 20,000
 // clients ("--no-generator" leaves the generator out). Timed in one
 // run against the same statements fetched bare through the data layer (target 1.3 x):
-//   - the service-job journal's full load of a month and of a year (TServiceJobJournal);
-//   - the visit journal's load of a year (TVisitJournal);
+//   - the service-job journal's full load of a month and of a year, and the visit journal's load
+//     of a year, as their windows run them: a query thread with its own attachment fills the
+//     list, then the completing step (AfterLoad); the bare side attaches anew for the same
+//     statement as well;
 //   - both sales statements for a year by service and client (their threads into a MemDataSet);
 //   - the generator over three months against the same existence queries and inserts run bare
 //     over other three months; the two alternate three times over fresh periods and the best
@@ -11,6 +13,7 @@
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
+#include "DBThread.h"
 #include "DM.h"
 #include "FormatSettings.h"
 #include "OutSummaryServiceJobsDBThread.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -61,6 +65,50 @@ int main(int argc, char **argv)
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal_cl"), {}, db).toString()),
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from visitors"), {}, db).toString()), fill.seconds());
 
+    // The bare yardstick of a background load: an attachment of its own, the statement, detached.
+    auto bareOwnAttachment = [&](const QString &sql, const QStringList &names, const std::vector<Variant> &params) {
+        fb::Database own;
+        own.DatabaseName = base.Path();
+        own.Attach();
+        const int rows = FetchBare(&own, sql, names, params).first;
+        own.Detach();
+        return rows;
+    };
+    // A window's load: the query thread into the list, run to its end, then the completing step.
+    auto threadLoad = [&](MemDataSet &list, const QString &sql, const QStringList &names, const std::vector<Variant> &params,
+                          const std::function<void()> &after) {
+        list.Close();
+        list.ClearFields();
+        auto *t = new TDBThread(true, enUIB);
+        t->DisconnectAfterExecute = true;
+        t->SetReturnData(&list);
+        t->SQLText = sql;
+        for (int i = 0; i < names.size(); ++i)
+            t->SetParam(names[i], params[size_t(i)]);
+        bool ended = false;
+        t->OnTerminate = [&ended](TDBThread *) { ended = true; };
+        t->start();
+        WaitProcessingEvents([&] { return !ended; });
+        after();
+    };
+    auto timeBoth = [&](const char *what, MemDataSet &list, const QString &sql, const QStringList &names,
+                        const std::vector<Variant> &params, const std::function<void()> &after) {
+        bareOwnAttachment(sql, names, params);
+        threadLoad(list, sql, names, params, after);
+        double bare = 1e9, took = 1e9;
+        int rowsBare = 0;
+        for (int run = 0; run < 3; ++run) {
+            CpuTimer t;
+            rowsBare = bareOwnAttachment(sql, names, params);
+            bare = std::min(bare, t.seconds());
+            t.restart();
+            threadLoad(list, sql, names, params, after);
+            took = std::min(took, t.seconds());
+        }
+        std::printf("%s: rows %d (bare %d)\n", what, list.RecordCount(), rowsBare);
+        ReportBareRatio(what, took, bare, 1.3);
+    };
+
     struct Period
     {
         const char *what;
@@ -75,21 +123,8 @@ int main(int argc, char **argv)
         journal.Filter.MaxDate = p.max;
         std::vector<Variant> params;
         QStringList names;
-        const QString sql = journal.BuildSQL(false, params, 0, &names);
-        FetchBare(db, sql, names, params);
-        journal.Load();
-        double bare = 1e9, took = 1e9;
-        int rowsBare = 0;
-        for (int run = 0; run < 3; ++run) {
-            CpuTimer t;
-            rowsBare = FetchBare(db, sql, names, params).first;
-            bare = std::min(bare, t.seconds());
-            t.restart();
-            journal.Load();
-            took = std::min(took, t.seconds());
-        }
-        std::printf("%s: rows %d (bare %d)\n", p.what, journal.TaThis.RecordCount(), rowsBare);
-        ReportBareRatio(p.what, took, bare, 1.3);
+        const QString sql = journal.FullLoadSQL(params, names);
+        timeBoth(p.what, journal.TaThis, sql, names, params, [&] { journal.AfterLoad(0); });
     }
 
     {
@@ -97,20 +132,9 @@ int main(int argc, char **argv)
         vj.Filter.MinDate = dt::EncodeDate(2024, 1, 1);
         vj.Filter.MaxDate = dt::EncodeDate(2024, 12, 31);
         std::vector<Variant> params;
-        const QString sql = vj.BuildSQL(params);
-        const QStringList names{QStringLiteral("min_date_doc"), QStringLiteral("max_date_doc")};
-        FetchBare(db, sql, names, params);
-        double bare = 1e9, took = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            CpuTimer t;
-            FetchBare(db, sql, names, params);
-            bare = std::min(bare, t.seconds());
-            t.restart();
-            vj.Load();
-            took = std::min(took, t.seconds());
-        }
-        std::printf("visit journal, one year: rows %d\n", vj.CDS.RecordCount());
-        ReportBareRatio("visit journal, one year", took, bare, 1.3);
+        QStringList names;
+        const QString sql = vj.BuildSQL(params, &names);
+        timeBoth("visit journal, one year", vj.CDS, sql, names, params, [&] { vj.AfterLoad(0); });
     }
 
     {

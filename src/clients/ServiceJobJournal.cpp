@@ -126,10 +126,19 @@ QString TServiceJobJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id,
     return sql;
 }
 
+QString TServiceJobJournal::FullLoadSQL(fb::VarArr &params, QStringList &names) const
+{
+    QString sql = BuildSQL(false, params, 0, &names);
+    if (OnLoadSQL)
+        OnLoadSQL(sql);
+    return sql;
+}
+
 void TServiceJobJournal::Load(qint64 KeepID)
 {
     fb::VarArr params;
-    const QString sql = BuildSQL(false, params);
+    QStringList names;
+    const QString sql = FullLoadSQL(params, names);
     fb::WorkScope scope(DM()->GetDB(), false);
     ReloadJournal(TaThis, scope.transaction(), sql, params, [&] { AfterLoad(KeepID); });
 }

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace fb {
 class Transaction;
 using VarArr = std::vector<Variant>;
@@ -65,6 +67,13 @@ public:
     // The statement and its parameters in the order of their first appearance (names alongside
     // when asked); single adds " and sjj.id = :id".
     QString BuildSQL(bool single, fb::VarArr &params, qint64 id = 0, QStringList *names = nullptr) const;
+    // The statement of a full load with its parameters and their names (a load's thread binds
+    // them by name), after OnLoadSQL.
+    QString FullLoadSQL(fb::VarArr &params, QStringList &names) const;
+    // Test hook: sees, and may change or refuse, the statement of every full load.
+    std::function<void(QString &sql)> OnLoadSQL;
+    // The full load on the main thread's attachment (the window runs the same statement on a
+    // thread of its own, then AfterLoad).
     void Load(qint64 KeepID = 0);
     // After a full load: formats, totals, order, then the row of KeepID, else the latest job.
     void AfterLoad(qint64 KeepID);

@@ -85,9 +85,10 @@ QString TVisitors::ElapsedText(qint64 Seconds)
     return text;
 }
 
-QString TVisitJournal::BuildSQL(fb::VarArr &params) const
+QString TVisitJournal::BuildSQL(fb::VarArr &params, QStringList *names) const
 {
     params.clear();
+    QStringList n;
     QString sql = QStringLiteral("select a.*,") + DM()->GetFieldsSQL(QStringLiteral("ORGS"), QStringLiteral("orgs"), QStringLiteral("orgs"), true);
     for (const char *piece : kVisitFrom)
         sql += QString::fromUtf8(piece);
@@ -96,15 +97,22 @@ QString TVisitJournal::BuildSQL(fb::VarArr &params) const
     } else if (!Filter.OrgText.isEmpty()) {
         sql += QStringLiteral(" and orgs.name containing :name_org");
         params.push_back(Variant(Filter.OrgText));
+        n << QStringLiteral("name_org");
     }
     if (Filter.MinDate != 0) {
         sql += QStringLiteral(" and a.dt_start>=:min_date_doc");
         params.push_back(Variant::fromDateTime(dt::DateOf(Filter.MinDate)));
+        n << QStringLiteral("min_date_doc");
     }
     if (Filter.MaxDate != 0) {
         sql += QStringLiteral(" and a.dt_end<:max_date_doc");
         params.push_back(Variant::fromDateTime(dt::DateOf(Filter.MaxDate) + 1));
+        n << QStringLiteral("max_date_doc");
     }
+    if (names)
+        *names = n;
+    if (OnLoadSQL)
+        OnLoadSQL(sql);
     return sql;
 }
 
@@ -113,19 +121,37 @@ void TVisitJournal::Load(qint64 KeepID)
     fb::VarArr params;
     const QString sql = BuildSQL(params);
     fb::WorkScope scope(DM()->GetDB(), false);
-    ReloadJournal(CDS, scope.transaction(), sql, params, [&] {
-        for (const char *f : {"DT_START", "DT_END"})
-            if (Field *fld = CDS.FindField(QString::fromLatin1(f)))
-                fld->DisplayFormat = QStringLiteral("dd/mm/yy hh:nn");
-        ApplyOrder();
-        if (KeepID == 0 || !CDS.Locate(QStringLiteral("ID"), Variant(KeepID))) {
-            if (Order == 0)
-                CDS.Last();
-            else
-                CDS.First();
-        }
-    });
+    ReloadJournal(CDS, scope.transaction(), sql, params, [&] { placeAfterLoad(KeepID); });
     OpenDetail();
+}
+
+void TVisitJournal::AfterLoad(qint64 KeepID)
+{
+    if (CDS.Active()) {
+        CDS.DisableControls();
+        try {
+            placeAfterLoad(KeepID);
+        } catch (...) {
+            CDS.EnableControls();
+            throw;
+        }
+        CDS.EnableControls();
+    }
+    OpenDetail();
+}
+
+void TVisitJournal::placeAfterLoad(qint64 KeepID)
+{
+    for (const char *f : {"DT_START", "DT_END"})
+        if (Field *fld = CDS.FindField(QString::fromLatin1(f)))
+            fld->DisplayFormat = QStringLiteral("dd/mm/yy hh:nn");
+    ApplyOrder();
+    if (KeepID == 0 || !CDS.Locate(QStringLiteral("ID"), Variant(KeepID))) {
+        if (Order == 0)
+            CDS.Last();
+        else
+            CDS.First();
+    }
 }
 
 void TVisitJournal::ApplyOrder() { ApplyJournalOrder(CDS, Order == 1, QStringLiteral("DT_START")); }

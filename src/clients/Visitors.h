@@ -15,6 +15,9 @@
 #include "MemDataSet.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace fb {
 using VarArr = std::vector<Variant>;
@@ -46,9 +49,20 @@ public:
     TVisitFilter Filter;
     int Order = 0; // 0 "Дата/Время", 1 "Дата/Время- обратное"
 
-    QString BuildSQL(fb::VarArr &params) const;
+    // The statement of the list and its parameters, their names in names when asked; after
+    // OnLoadSQL.
+    QString BuildSQL(fb::VarArr &params, QStringList *names = nullptr) const;
+    // Test hook: sees, and may change or refuse, the list's statement.
+    std::function<void(QString &sql)> OnLoadSQL;
+    // The load on the main thread's attachment: the statement, then AfterLoad.
     void Load(qint64 KeepID = 0);
+    // After the rows arrived: formats, order, the row of KeepID or else the latest visit, and
+    // the participations of the current one.
+    void AfterLoad(qint64 KeepID);
     void ApplyOrder();
     // The participations of the current visit; the first row, or the row of ID.
     void OpenDetail(qint64 ID = 0);
+
+private:
+    void placeAfterLoad(qint64 KeepID);
 };

@@ -17,6 +17,7 @@
 #include "Formatting.h"
 #include "KnownForms.h"
 #include "LedgerUiCommon.h"
+#include "PaymentFormsCommon.h"
 #include "RefCardForm.h"
 #include "ServiceJobGenerator.h"
 #include "StaffBooks.h"
@@ -244,6 +245,7 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
 
 TServiceJobJournalForm::~TServiceJobJournalForm()
 {
+    StopPaymentQuery(FThread.data());
     CustomIniFile *ini = GetAppIniFile();
     const QString section = SjjSection(this);
     ini->WriteInteger(section, QStringLiteral("edittype"), int(BoundID(EditType)));
@@ -277,11 +279,46 @@ void TServiceJobJournalForm::Open(bool RefreshFULL, qint64 ID)
         UserProgram()->ShowWarning();
         return;
     }
-    FiltersToModel();
+    if (FThread)
+        return;
+    const QString errorHeader = QStringLiteral("Ошибка при генерации запроса по журналу услуг");
     try {
-        Journal.Open(RefreshFULL, ID);
-    } catch (const std::exception &e) {
-        CreateHintE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка при генерации запроса по журналу услуг"));
+        FiltersToModel();
+        if (!RefreshFULL && ID != 0 && Journal.TaThis.Active()) {
+            Journal.RefreshOne(ID);
+            ShowSummary();
+            return;
+        }
+        fb::VarArr params;
+        QStringList names;
+        const QString sql = Journal.FullLoadSQL(params, names);
+        FDS->SetDataSet(nullptr);
+        Journal.TaThis.Close();
+        Journal.TaThis.ClearFields();
+        Journal.OpenDetail();
+        ShowSummary();
+        FThread = StartPaymentQuery(this, &Journal.TaThis, QStringLiteral("Просмотр расписания"), sql, names, params, errorHeader,
+                                    [this, ID](TDBThread *t) { openTerminate(t, ID); });
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), errorHeader);
+    }
+}
+
+void TServiceJobJournalForm::openTerminate(TDBThread *Sender, qint64 ID)
+{
+    FThread = nullptr;
+    try {
+        // Stopped or failed: the grid stays detached, the list closed, until the next load.
+        if (!PaymentQueryShown(Sender, &Journal.TaThis)) {
+            Journal.TaThis.Close();
+            Journal.OpenDetail();
+            ShowSummary();
+            return;
+        }
+        FDS->SetDataSet(&Journal.TaThis);
+        Journal.AfterLoad(ID);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по журналу услуг"));
     }
     ShowSummary();
 }

@@ -3,11 +3,17 @@
 // boxes, type, service, performer, status, order), the jobs with their totals and the
 // participants of the current job, and the actions on jobs: open, cancel/resume, delete and
 // the generation from templates. Cancelled jobs are drawn in ColorDisabledCode.
+//
+// A full load runs on a query thread with its own attachment behind the wait window "Просмотр
+// расписания" (elapsed time, Stop); meanwhile the controls other than panels, tool bars and
+// tool buttons are disabled and the grid shows nothing. A load stopped or ended by an error
+// leaves the grid empty until the next one. The single-row refresh stays on the main thread.
 #include "InterfaceIDOrgUnit.h"
 #include "InterfaceOpenUnit.h"
 #include "ServiceJobJournal.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class DataSource;
 class DateEdit;
@@ -16,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
+class TDBThread;
 class TzvComboEdit;
 class TzvDBGrid;
 
@@ -34,7 +41,7 @@ public:
     qint64 GetIDORG() override;
     void Open(qint64 ID, qint64) override { Open(true, ID); }
     bool IsOpened() override { return Journal.TaThis.Active(); }
-    bool IsOpening() override { return false; }
+    bool IsOpening() override { return !FThread.isNull(); }
     void ShowSummary();
     void FiltersToModel();
     void ActionDisableExecute();
@@ -59,6 +66,8 @@ public:
 
 private:
     DataSource *FDS = nullptr, *FDSClients = nullptr;
+    QPointer<TDBThread> FThread;
+    void openTerminate(TDBThread *Sender, qint64 ID);
     bool jobChosen(const QString &EmptyText);
     // Where Insert, Edit and Delete act: -1 not known (a shortcut: the focused grid decides),
     // 0 the jobs, 1 the participants; cleared after each run.

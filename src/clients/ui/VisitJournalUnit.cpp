@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LedgerUiCommon.h"
+#include "PaymentFormsCommon.h"
 #include "RefCardForm.h"
 #include "RepoManagerService.h"
 #include "p2RefElementClubMansUnit.h"
@@ -148,6 +149,7 @@ TVisitJournalForm::TVisitJournalForm(QWidget *owner) : QDialog(owner)
 
 TVisitJournalForm::~TVisitJournalForm()
 {
+    StopPaymentQuery(FThread.data());
     Journal.CDS.AfterScroll = nullptr;
     CustomIniFile *ini = GetAppIniFile();
     const QString section = VjSection(this);
@@ -189,17 +191,49 @@ void TVisitJournalForm::Open(qint64 ID)
         UserProgram()->ShowWarning();
         return;
     }
+    if (FThread)
+        return;
     if (ID == 0 && Journal.CDS.Active() && !Journal.CDS.IsEmpty())
         ID = Journal.CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    filtersToModel();
-    FLoading = true;
+    const QString errorHeader = QStringLiteral("Ошибка при генерации запроса по журналу посещений");
     try {
-        Journal.Load(ID);
-    } catch (const std::exception &e) {
-        CreateHintE(QString::fromUtf8(e.what()), QStringLiteral("Ошибка при генерации запроса по журналу посещений"));
+        filtersToModel();
+        fb::VarArr params;
+        QStringList names;
+        const QString sql = Journal.BuildSQL(params, &names);
+        FDS->SetDataSet(nullptr);
+        // No participations are read while the list changes, until the load has ended.
+        FLoading = true;
+        Journal.CDS.Close();
+        Journal.CDS.ClearFields();
+        Journal.OpenDetail();
+        showCounts();
+        FThread = StartPaymentQuery(this, &Journal.CDS, QStringLiteral("Просмотр журнала посещений"), sql, names, params, errorHeader,
+                                    [this, ID](TDBThread *t) { queryTerminated(t, ID); });
+        FLoading = !FThread.isNull();
+    } catch (const Exception &e) {
+        FLoading = false;
+        CreateHintE(e.message(), errorHeader);
+    }
+}
+
+void TVisitJournalForm::queryTerminated(TDBThread *Sender, qint64 ID)
+{
+    FThread = nullptr;
+    try {
+        // Stopped or failed: the grid stays detached, the list closed, until the next load.
+        if (PaymentQueryShown(Sender, &Journal.CDS)) {
+            FDS->SetDataSet(&Journal.CDS);
+            ShowSummary();
+            Journal.AfterLoad(ID);
+        } else {
+            Journal.CDS.Close();
+            Journal.OpenDetail();
+        }
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при завершении запроса по журналу посещений"));
     }
     FLoading = false;
-    ShowSummary();
     showCounts();
 }
 

@@ -3,11 +3,17 @@
 // and beside the current visit that client's participations on the days of the visit.
 // SaveDt off (a caller that presets the period) clears the fix boxes and writes them back on
 // close only when the user checked them.
+//
+// The visits load on a query thread with its own attachment behind the wait window "Просмотр
+// журнала посещений" (elapsed time, Stop); meanwhile the controls other than panels, tool bars
+// and tool buttons are disabled and the grid shows nothing. A stopped or failed load leaves the
+// grid empty and the window usable. The participations are read on the main thread.
 #include "InterfaceIDOrgUnit.h"
 #include "InterfaceOpenUnit.h"
 #include "Visitors.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class DataSource;
 class DateEdit;
@@ -16,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSplitter;
+class TDBThread;
 class TzvComboEdit;
 class TzvDBGrid;
 
@@ -40,7 +47,7 @@ public:
     qint64 GetIDORG() override;
     void Open(qint64 ID, qint64) override { Open(ID); }
     bool IsOpened() override { return Journal.CDS.Active(); }
-    bool IsOpening() override { return false; }
+    bool IsOpening() override { return !FThread.isNull(); }
 
     QAction *ActionRefresh = nullptr, *ActionPrint = nullptr;
     DateEdit *EditMindate = nullptr, *EditMaxDate = nullptr;
@@ -55,6 +62,8 @@ private:
     DataSource *FDS = nullptr, *FDSClients = nullptr;
     bool FSaveDt = true;
     bool FLoading = false;
+    QPointer<TDBThread> FThread;
+    void queryTerminated(TDBThread *Sender, qint64 ID);
     void filtersToModel();
     void showCounts();
 };

@@ -4,6 +4,7 @@
 
 #include "AppIniFile.h"
 #include "DateEdit.h"
+#include "DocInterfaces.h"
 #include "EditServiceJobJournalUnit.h"
 #include "EditServiceJobJournalClientUnit.h"
 #include "Formatting.h"
@@ -64,6 +65,7 @@ TEST_F(clients_ui_ServiceVisits, VisitJournalShowsBothDaysAndKeepsFixBoxesWhenPr
     f->EditMaxDate->SetDate(dt::EncodeDate(2024, 3, 2)); // the visit ends on the end date
     f->SetIDORG(A);
     f->ActionRefresh->trigger();
+    ASSERT_TRUE(WaitOpen(f));
     ASSERT_EQ(f->Journal.CDS.RecordCount(), 1);
     EXPECT_EQ(f->Journal.CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt(), visit);
     EXPECT_EQ(f->Journal.CDSClients.RecordCount(), 2); // 1 and 2 March, not the 3rd
@@ -107,6 +109,7 @@ TEST_F(clients_ui_ServiceVisits, ParticipantDeletedFromItsToolBarRefreshesTotals
     f->EditMindate->SetDate(dt::EncodeDate(2024, 3, 1));
     f->EditMaxDate->SetDate(dt::EncodeDate(2024, 3, 1));
     f->ActionRefresh->trigger();
+    ASSERT_TRUE(WaitOpen(f));
     ASSERT_TRUE(f->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(job)));
     f->Journal.OpenDetail(b);
     EXPECT_EQ(f->LabSummary->text(), CurrToStr(Money(650)));
