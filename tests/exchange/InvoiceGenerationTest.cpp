@@ -669,4 +669,25 @@ TEST_F(exchange_generation, TheImportWaitWindowIsFreedInEveryCase)
     }
 }
 
+// The tax invoice follows the supplier's number and date when the setting its page writes
+// ([ImportInvoice] CheckFacturaNumber) is on and the header gives no tax invoice.
+TEST_F(exchange_generation, TaxInvoiceFollowsTheInvoiceByTheSetting)
+{
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        FDM->Ini()->SetImportInvoiceCheckFacturaNumber(on);
+        TImportInvoice imp(FDM.get());
+        imp.FNoDialog = true;
+        imp.ImportInvoiceFromJournal(Entry({{{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}}}, P1));
+        imp.FHeader.SetValue("СЧЕТ-ФАКТУРА", "");
+        Match(imp, {{"Аспирин", G1}});
+        InInvoiceDocument doc(FDM.get());
+        doc.NoDialog = true;
+        ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        EXPECT_EQ(doc.NumberDocOrgs, "123");
+        EXPECT_EQ(doc.NumberFactOrgs, on ? "123" : "");
+        EXPECT_EQ(doc.DateFactOrgs, on ? dt::EncodeDate(2026, 3, 1) : 0);
+    }
+}
+
 } // namespace
