@@ -9,6 +9,9 @@
 // QUANTITY_REFUSED or BARCODE of a row that came from the register is written back to that
 // register row; bulk fills run with controls disabled and write nothing back.
 //
+// Opening from the register shows the wait window "Открытие накладной" over WaitParent, reading
+// a packet "Идет просмотр пакета".
+//
 // Faults: an unknown register ID raises "Не найдено накладной с указанным ID = <id> в реестре
 // импортированных накладных" under FNoDialog and shows it as an error alert otherwise; a packet
 // that cannot be read shows "Ошибка при приеме:" with the reader's text (raised under FNoDialog).

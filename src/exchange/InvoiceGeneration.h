@@ -14,6 +14,16 @@
 // is an error alert. An error while filling one row is collected (the row is still posted) and the final
 // alert "Процедура формирования накладной завершена" lists up to ten of them; RowErrors keeps
 // them all for unattended callers.
+//
+// From the storage choice to the end of the rows the wait window "Идет импорт накладной" (no
+// Stop) sits over the import window's WaitParent, freed on every exit. At the end of the rows,
+// with the database setting "ImportInvoiceAutoGoodsDivide" on and the document's body editable,
+// the document's goods division runs (its own alert before the closing one). Last, with
+// AutoPricesAfterImportInvoice = 1 and no purchase request, the document is priced by the
+// alternative groups (variant 1): at once under the document's NoDialog, else after the
+// question "Расценить товар в накладной по альт.группам (вариант 1)?" and followed by the alert
+// "Расценка по альт.группам (вариант 1) произведена". A failure of either ends the run with its
+// exception.
 #include <QString>
 #include <QStringList>
 
