@@ -382,6 +382,7 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
         ~Restore() { GetAppIniFile()->SetF3Alternative(false); }
     } restore;
     openMain(QStringLiteral("admin"));
+    dm->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 5);
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();
