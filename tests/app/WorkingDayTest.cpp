@@ -991,6 +991,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     ASSERT_TRUE(cash->Desk().ReceiptOpen());
     scanFirstGoods(cash);
     ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    child<QLineEdit>(cash, "CurrencySum")->clear(); // the last receipt's received sum
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const qint64 refusedBefore = value(u"select max(id) from out_invoices"_s).toInt64();
     action(cash, "ActionNew")->trigger();
