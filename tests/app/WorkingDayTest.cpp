@@ -33,6 +33,7 @@
 #include "OutInvoiceUnit.h"
 #include "p2EditGoodsUnit.h"
 #include "p2ParamProgUnit.h"
+#include "ParamsRefEdit.h"
 #include "p2RefGoodsUnit.h"
 #include "p2RefUnit.h"
 #include "PreviewUnit.h"
@@ -878,6 +879,34 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     ASSERT_NE(saleReason, 0);
     ASSERT_NE(returnReason, 0);
     port->Clear();
+
+    // The cash desk's reason pages of "Установки" show the reasons the new database set.
+    mainAction(main, "ActionAdmin")->trigger();
+    Tp2ParamProgForm *params = ParamProgForm();
+    ASSERT_NE(params, nullptr);
+    const struct
+    {
+        QString Page;
+        const char *Field;
+        qint64 Reason;
+        QString Name;
+    } pages[] = {{u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s, "EditDEfaultOsnov", saleReason,
+                  u"Розничная продажа"_s},
+                 {u"Документы: Накладные: Чеки ТЗ: Основания для основных операций в чеке возврата"_s, "EditDefaultOsnovReturn",
+                  returnReason, u"Розничный возврат"_s}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.Field);
+        ASSERT_TRUE(params->SelectPath(p.Page));
+        auto *edit = child<TParamsRefEdit>(params, p.Field);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->IDText(), QString::number(p.Reason));
+        auto *shown = edit->findChild<TzvComboEdit *>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), p.Name);
+    }
+    action(params, "ActionClose")->trigger();
+    settle();
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty()) << "nothing was changed";
 
     // 11. A cash sale: the receipt carries the sale reason the new database set.
     TCashForm *cash = openCash(main);
