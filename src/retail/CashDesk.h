@@ -44,6 +44,8 @@ struct SummGr
 // The warning of a workstation without a storage: receipts cannot be saved, and where the
 // storage is set.
 QString NoStorageText();
+// The refusal of a receipt whose sale mode and payment kind have no reason, and where it is set.
+QString NoCashReasonText();
 
 class TCashDesk
 {
@@ -139,6 +141,12 @@ public:
     // card-terminal status hints.
     QString Caption, DiscountLabel, KassaHint, CardsHint;
     bool GridEnabled = false;
+    // The last receipt was saved without the register; the status line says so until the next
+    // receipt gets its first row or the register is switched.
+    bool SavedWithoutRegister = false;
+    // The status line's words on the register: whether the receipts go through it or are saved
+    // without it, or that the last one was saved without it.
+    QString RegisterStatusText();
 
     // The creation steps that are not layout: state cleared, the storage and its flags, the
     // timed base percents, the mode buttons; any error shows "Ошибка: " + message (10 s).

@@ -37,6 +37,22 @@ QString NoStorageText()
                           "(Администратор → Установки → Общие)");
 }
 
+QString NoCashReasonText()
+{
+    return QStringLiteral("Не указано основание чека: укажите его в Установки → Документы → Накладные → Чеки ТЗ → "
+                          "Основания для основных операций");
+}
+
+QString TCashDesk::RegisterStatusText()
+{
+    if (SavedWithoutRegister && TaThis.Active() && !TaThis.IsEmpty())
+        SavedWithoutRegister = false;
+    if (SavedWithoutRegister && CheckNotKassa)
+        return QStringLiteral("Чек сохранен без фискального регистратора");
+    return CheckNotKassa ? QStringLiteral("Без фискального регистратора (касса автономна)")
+                         : QStringLiteral("С фискальным регистратором");
+}
+
 void TCashDesk::Create()
 {
     FAutoShowSummaryDisabled = 0;

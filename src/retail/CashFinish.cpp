@@ -2,6 +2,7 @@
 #include "CashDesk.h"
 
 #include "AppIniFile.h"
+#include "CashDocSave.h"
 #include "CashEgais.h"
 #include "CashUtilsUnit.h"
 #include "EgaisHooks.h"
@@ -146,6 +147,13 @@ void TCashDesk::FinishReceipt()
                 return;
             }
     }
+    // A document without a reason is refused before the alcohol or the fiscal register hears of it.
+    for (const TCashDocInput &in : CashDocInputs())
+        if (in.DocReason == 0) {
+            CreateHintE(NoCashReasonText(), QStringLiteral("Ошибка сохранения"), 10);
+            finishLog(NoCashReasonText());
+            return;
+        }
     if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
@@ -231,6 +239,7 @@ void TCashDesk::FinishReceipt()
         finishLog(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
             finishLog(QStringLiteral("Финиш"));
+            SavedWithoutRegister = outcome == 5;
             const Currency total = ShowSumma(true, QString());
             CloseNaklad();
             openNewReceipt();

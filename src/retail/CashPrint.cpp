@@ -99,6 +99,7 @@ void TCashDesk::SwitchKassa()
     if (GetConfirm(q) != 1)
         return;
     CheckNotKassa = !CheckNotKassa;
+    SavedWithoutRegister = false;
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
     RefreshCashState();
 }
@@ -349,7 +350,7 @@ bool TCashDesk::PrintCash()
 
             // The register.
             if (CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
-                const QString t = QStringLiteral("Не указан скрипт для работы с кассой");
+                const QString t = NoCashScriptText();
                 CreateHintW(t, QString(), 10);
                 WriteCashLog(t);
                 throw StopPrinting();

@@ -324,7 +324,7 @@ bool TCashReturn::PrintReturnCash()
         return false;
 
     if (CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
-        CreateHintW(QStringLiteral("Не указан скрипт для работы с кассой"));
+        CreateHintW(NoCashScriptText());
         return false;
     }
     try {

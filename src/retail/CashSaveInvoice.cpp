@@ -149,6 +149,10 @@ bool TCashDesk::SaveInvoice()
             if (TaThis.IsEmpty())
                 throw Exception(QStringLiteral("Чек пуст!"));
             inputs = CashDocInputs();
+            // A receipt without a reason is lost to every report by reason: none is stored.
+            for (const TCashDocInput &in : inputs)
+                if (in.DocReason == 0)
+                    throw Exception(NoCashReasonText());
             for (const TCashDocInput &in : inputs) {
                 WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
                 if (in.JournalMode == 3) {

@@ -37,6 +37,12 @@ bool numericType(const QString &upper)
 
 } // namespace
 
+QString NoCashScriptText()
+{
+    return kNoScript + QStringLiteral(": укажите его в Установки → Документы → Накладные → Чеки ТЗ → Периферия → "
+                                      "\"Кассовый аппарат, скрипт\" либо включите \"Касса автономна\"");
+}
+
 void CheckCashScriptThread()
 {
     QCoreApplication *app = QCoreApplication::instance();

@@ -44,6 +44,9 @@ void FreeCashScript(TCashScriptKind kind);
 void CheckCashScriptThread();
 
 // ---- the register script
+// The refusal of a receipt or return to be printed while the register is switched on and no
+// script is named: what is missing and where it is set.
+QString NoCashScriptText();
 // Raises "Не указан скрипт для работы с кассой" for an empty cashscriptname; a compile failure
 // raises the host's error text (the instance stays until unloaded).
 TMyFastScript *GetMainCashScript();

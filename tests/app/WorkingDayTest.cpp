@@ -4,7 +4,10 @@
 // name, keys typed into fields and grid cells, or a row chosen in a picker. The figures of the
 // journal, the goods balances and the turnover sheet are held to sums queried apart; the
 // invoice's preview is saved as PDF through the file dialog and read back with pdftotext; at
-// the end every window closes without a question.
+// the end every window closes without a question. The rest of the week follows on the same
+// database: a cash sale and its return with the reasons the new database set, the turnover
+// sheet counting the return as one, and a sale refused with the register switched on but no
+// script, then saved without the register; the stored reasons are read back with isql-fb.
 //
 // With VEX_SCREENSHOT_DIR set, the steps a person should see are saved there as q6_*.png.
 #include "EventLoopWait.h"
@@ -16,6 +19,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "CashReturnUnit.h"
 #include "CashUnit.h"
 #include "DateTime.h"
 #include "DM.h"
@@ -29,6 +33,7 @@
 #include "OutInvoiceUnit.h"
 #include "p2EditGoodsUnit.h"
 #include "p2ParamProgUnit.h"
+#include "ParamsRefEdit.h"
 #include "p2RefGoodsUnit.h"
 #include "p2RefUnit.h"
 #include "PreviewUnit.h"
@@ -57,6 +62,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -238,6 +245,52 @@ QAction *mainAction(TMainVexlagerForm *main, const char *name)
     return a;
 }
 
+// A journal opened from the main window, maximised and refreshed until it counts the documents.
+QWidget *journal(TMainVexlagerForm *main, const char *mainActionName, const char *className, int documents)
+{
+    mainAction(main, mainActionName)->trigger();
+    QWidget *j = openWindow(main, className);
+    if (!j)
+        return nullptr;
+    j->parentWidget()->showMaximized();
+    action(j, "SpeedButtonRefresh")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(j, "LabQNTDocs")->text() == QString::number(documents); }, 30000))
+        << className << ": " << child<QLabel>(j, "LabQNTDocs")->text().toStdString();
+    return j;
+}
+
+// The cash window opened from the main window ("Чек розницы"), maximised.
+TCashForm *openCash(TMainVexlagerForm *main)
+{
+    mainAction(main, "ActionRosnOper")->trigger();
+    const QList<TCashForm *> open = openWindows<TCashForm>(main);
+    if (open.size() != 1) {
+        ADD_FAILURE() << open.size() << " cash windows";
+        return nullptr;
+    }
+    open.first()->parentWidget()->showMaximized();
+    settle();
+    return open.first();
+}
+
+// The turnover sheet opened from the main window and refreshed until it shows both goods.
+QWidget *turnoverSheet(TMainVexlagerForm *main, DataSet *&sheet)
+{
+    sheet = nullptr;
+    mainAction(main, "ActionOborot")->trigger();
+    QWidget *w = openWindow(main, "TOborotForm");
+    if (!w)
+        return nullptr;
+    action(w, "SpButtonRefresh")->trigger();
+    auto *grid = child<TzvDBGrid>(w, "Grid");
+    if (!WaitUntil([&] { return grid->model()->rowCount() == 2; })) {
+        ADD_FAILURE() << "the turnover sheet shows " << grid->model()->rowCount() << " rows";
+        return w;
+    }
+    sheet = grid->DataSource()->DataSet();
+    return w;
+}
+
 } // namespace
 
 class app_WorkingDay : public ::testing::Test
@@ -349,6 +402,13 @@ protected:
 
     void runProgram(const std::function<void(TMainVexlagerForm *)> &steps);
     void walk(TMainVexlagerForm *main);
+    void week(TMainVexlagerForm *main);
+    // A unit of the first goods into the open receipt: its barcode typed on the grid, the lot
+    // taken in the lot picker.
+    void scanFirstGoods(TCashForm *cash);
+
+    // The week's documents, read back with isql-fb once the program has detached.
+    qint64 weekSale = 0, weekReturn = 0, autonomousSale = 0;
 };
 
 // Starts the program as main.cpp does, logged in from the command line, and runs the steps
@@ -388,7 +448,30 @@ void app_WorkingDay::runProgram(const std::function<void(TMainVexlagerForm *)> &
 
 TEST_F(app_WorkingDay, APharmacistsFirstDayThroughTheWindows)
 {
-    runProgram([this](TMainVexlagerForm *main) { walk(main); });
+    runProgram([this](TMainVexlagerForm *main) {
+        walk(main);
+        if (!HasFatalFailure())
+            week(main);
+    });
+    // The stored reasons, read by isql-fb from the file the program left.
+    other.reset();
+    ASSERT_NE(weekSale, 0);
+    ASSERT_NE(weekReturn, 0);
+    ASSERT_NE(autonomousSale, 0);
+    const QString stored = testdb::Isql(
+        db, u"set list off; set heading off;\n"
+            "select 'S', o.id, r.name, r.invoice_type from out_invoices o join doc_reasons r on r.id = o.id_doc_reasons "
+            "where o.id in (%1, %3) order by o.id;\n"
+            "select 'R', i.id, r.name, r.invoice_type, r.is_cash_reason from in_invoices i join doc_reasons r on r.id = i.id_doc_reasons "
+            "where i.id = %2;\n"
+            "select 'N', count(*) from out_invoices where id_doc_reasons is null;\n"_s.arg(weekSale).arg(weekReturn).arg(autonomousSale));
+    QStringList lines;
+    for (const QString &line : stored.split(u'\n'))
+        if (!line.simplified().isEmpty())
+            lines << line.simplified();
+    EXPECT_EQ(lines, (QStringList{u"S %1 Розничная продажа 0"_s.arg(weekSale), u"S %1 Розничная продажа 0"_s.arg(autonomousSale),
+                                  u"R %1 Розничный возврат 2 1"_s.arg(weekReturn), u"N 0"_s}))
+        << stored.toStdString();
 }
 
 void app_WorkingDay::walk(TMainVexlagerForm *main)
@@ -562,27 +645,11 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     settle();
 
     // 6. A cash receipt started by a barcode typed on the empty receipt, then finished.
-    mainAction(main, "ActionRosnOper")->trigger();
-    ASSERT_EQ(openWindows<TCashForm>(main).size(), 1);
-    TCashForm *cash = openWindows<TCashForm>(main).first();
-    cash->parentWidget()->showMaximized();
-    settle();
+    TCashForm *cash = openCash(main);
+    ASSERT_NE(cash, nullptr);
     ASSERT_TRUE(cash->Desk().ReceiptOpen()) << errors().toStdString();
     ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 0);
-    cash->Grid()->setFocus();
-    SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
-    ASSERT_NE(cash->CellEdit(), nullptr);
-    TypeText(cash->CellEdit(), kGoods[0].Barcode.mid(1));
-    // Two lots of the goods: the lot picker offers them; Enter takes the current one.
-    bool lotChosen = false;
-    OnModal<QWidget>([&](QWidget *picker) {
-        EXPECT_STREQ(picker->metaObject()->className(), "TGetNNKolForm");
-        lotChosen = true;
-        child<QPushButton>(picker, "BtnEnter")->click();
-    });
-    SendKey(cash->CellEdit(), Qt::Key_Return);
-    EXPECT_TRUE(lotChosen);
-    cash->Desk().TaThis.CheckBrowseMode();
+    scanFirstGoods(cash);
     ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
     EXPECT_EQ(cash->Desk().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
     shot(cash, "cash_receipt_first_scan");
@@ -590,6 +657,8 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     const int sales = value(u"select count(*) from out_invoices"_s).toInt();
     action(cash, "ActionNew")->trigger();
     EXPECT_EQ(value(u"select count(*) from out_invoices"_s).toInt(), sales + 1) << errors().toStdString();
+    // Without a register the receipt is saved as it is, and the status line says so.
+    EXPECT_EQ(child<QLabel>(cash, "LabKassaState")->text(), u"Чек сохранен без фискального регистратора"_s);
     cash->parentWidget()->close();
     settle();
 
@@ -628,16 +697,12 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     EXPECT_EQ(balance[0], 13.0);
     EXPECT_EQ(balance[1], 4.0);
 
-    mainAction(main, "ActionInInvoicesList")->trigger();
-    QWidget *journal = openWindow(main, "TInInvoicesListForm");
-    ASSERT_NE(journal, nullptr);
-    action(journal, "SpeedButtonRefresh")->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(journal, "LabQNTDocs")->text() == u"1"_s; }, 30000))
-        << child<QLabel>(journal, "LabQNTDocs")->text().toStdString();
+    QWidget *inJournal = journal(main, "ActionInInvoicesList", "TInInvoicesListForm", 1);
+    ASSERT_NE(inJournal, nullptr);
     const double inSum = value(u"select sum(summary_price) from in_invoices_rows where id_in_invoices = :i"_s, {invoice}).toDouble();
     EXPECT_EQ(inSum, 10 * 25 + 6 * 48.5 + 4 * 26);
-    EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text(), FormatFloat(u",#0.00"_s, inSum));
-    journal->parentWidget()->close();
+    EXPECT_EQ(child<QLabel>(inJournal, "LabSummary")->text(), FormatFloat(u",#0.00"_s, inSum));
+    inJournal->parentWidget()->close();
 
     mainAction(main, "ActionBalancesGoods")->trigger();
     QWidget *balances = openWindow(main, "TBalancesGoodsForm");
@@ -652,13 +717,9 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text(), FormatFloat(u",#0.00"_s, inPrices));
     balances->parentWidget()->close();
 
-    mainAction(main, "ActionOborot")->trigger();
-    QWidget *turnover = openWindow(main, "TOborotForm");
-    ASSERT_NE(turnover, nullptr);
-    action(turnover, "SpButtonRefresh")->trigger();
-    auto *turnoverGrid = child<TzvDBGrid>(turnover, "Grid");
-    ASSERT_TRUE(WaitUntil([&] { return turnoverGrid->model()->rowCount() == 2; })) << turnoverGrid->model()->rowCount();
-    DataSet *sheet = turnoverGrid->DataSource()->DataSet();
+    DataSet *sheet = nullptr;
+    QWidget *turnover = turnoverSheet(main, sheet);
+    ASSERT_TRUE(turnover && sheet);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(sheet->Locate(u"ID"_s, Variant(goodsId[i])));
@@ -790,4 +851,201 @@ TEST_F(app_WorkingDay, ColumnsInsertedInTheTableEditorStayShown)
         in->parentWidget()->close();
         settle();
     });
+}
+
+void app_WorkingDay::scanFirstGoods(TCashForm *cash)
+{
+    cash->Grid()->setFocus();
+    SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
+    ASSERT_NE(cash->CellEdit(), nullptr);
+    TypeText(cash->CellEdit(), kGoods[0].Barcode.mid(1));
+    // Two lots of the goods: the lot picker offers them; Enter takes the current one.
+    bool lotChosen = false;
+    OnModal<QWidget>([&](QWidget *picker) {
+        EXPECT_STREQ(picker->metaObject()->className(), "TGetNNKolForm");
+        lotChosen = true;
+        child<QPushButton>(picker, "BtnEnter")->click();
+    });
+    SendKey(cash->CellEdit(), Qt::Key_Return);
+    EXPECT_TRUE(lotChosen);
+    cash->Desk().TaThis.CheckBrowseMode();
+}
+
+// The rest of the week on the database of the day.
+void app_WorkingDay::week(TMainVexlagerForm *main)
+{
+    const qint64 saleReason = value(u"select id from doc_reasons where name = 'Розничная продажа'"_s).toInt64();
+    const qint64 returnReason = value(u"select id from doc_reasons where name = 'Розничный возврат'"_s).toInt64();
+    ASSERT_NE(saleReason, 0);
+    ASSERT_NE(returnReason, 0);
+    port->Clear();
+
+    // The cash desk's reason pages of "Установки" show the reasons the new database set.
+    mainAction(main, "ActionAdmin")->trigger();
+    Tp2ParamProgForm *params = ParamProgForm();
+    ASSERT_NE(params, nullptr);
+    const struct
+    {
+        QString Page;
+        const char *Field;
+        qint64 Reason;
+        QString Name;
+    } pages[] = {{u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s, "EditDEfaultOsnov", saleReason,
+                  u"Розничная продажа"_s},
+                 {u"Документы: Накладные: Чеки ТЗ: Основания для основных операций в чеке возврата"_s, "EditDefaultOsnovReturn",
+                  returnReason, u"Розничный возврат"_s}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.Field);
+        ASSERT_TRUE(params->SelectPath(p.Page));
+        auto *edit = child<TParamsRefEdit>(params, p.Field);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->IDText(), QString::number(p.Reason));
+        auto *shown = edit->findChild<TzvComboEdit *>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), p.Name);
+    }
+    action(params, "ActionClose")->trigger();
+    settle();
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty()) << "nothing was changed";
+
+    // 11. A cash sale: the receipt carries the sale reason the new database set.
+    TCashForm *cash = openCash(main);
+    ASSERT_NE(cash, nullptr);
+    ASSERT_TRUE(cash->Desk().ReceiptOpen()) << errors().toStdString();
+    auto *registerState = child<QLabel>(cash, "LabKassaState");
+    EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
+    scanFirstGoods(cash);
+    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
+    const qint64 before = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+    action(cash, "ActionNew")->trigger();
+    weekSale = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+    ASSERT_GT(weekSale, before) << errors().toStdString();
+    EXPECT_EQ(value(u"select id_doc_reasons from out_invoices where id = :i"_s, {weekSale}).toInt64(), saleReason);
+    EXPECT_EQ(registerState->text(), u"Чек сохранен без фискального регистратора"_s);
+    const qint64 saleRow = value(u"select min(id) from out_invoices_rows where id_out_invoices = :i"_s, {weekSale}).toInt64();
+    const qint64 soldLot = value(u"select id_in_invoices_rows from out_invoices_rows where id = :r"_s, {saleRow}).toInt64();
+
+    // 12. The customer brings the unit back: "Возврат" opens the return window, the sales
+    //     journal hands the sold row over, and the tool button "Сохранить" stores the return
+    //     without a register (no register script is named) under the return reason.
+    action(cash, "Actionvoz")->trigger();
+    settle();
+    ASSERT_EQ(openWindows<TCashReturnForm>(main).size(), 1);
+    TCashReturnForm *ret = openWindows<TCashReturnForm>(main).first();
+    ret->parentWidget()->showMaximized();
+    ASSERT_TRUE(ret->IsOpened());
+    EXPECT_TRUE(ret->CheckNotKassa->isChecked()) << "the return starts without a register, as a sale does";
+    ret->SetRowFromOutJournalGoods(TRational{1, 1}, saleRow);
+    ASSERT_EQ(ret->Model().TableMain.RecordCount(), 1);
+    EXPECT_EQ(ret->PanelSumma->text(), ret->Model().ShowSummary());
+    shot(ret, "cash_return_window");
+    auto *saveButton = qobject_cast<QToolButton *>(child<QToolBar>(ret, "ToolBar")->widgetForAction(ret->ActionSave));
+    ASSERT_NE(saveButton, nullptr);
+    EXPECT_EQ(saveButton->text(), u"Сохранить"_s);
+    saveButton->click();
+    settle();
+    weekReturn = value(u"select coalesce(max(id), 0) from in_invoices where id_doc_reasons = :r"_s, {returnReason}).toInt64();
+    ASSERT_NE(weekReturn, 0) << errors().toStdString();
+    EXPECT_EQ(ret->Model().TableMain.RecordCount(), 0) << "a new return is started";
+    EXPECT_EQ(value(u"select count(*) from in_invoices_rows ir join in_invoices_rows_join j on j.id_in_invoices_rows = ir.id "
+                    "where ir.id_in_invoices = :i and j.id_out_invoices_rows = :s and ir.quantity = 1"_s,
+                    {weekReturn, saleRow})
+                  .toInt(),
+              1);
+    EXPECT_EQ(value(u"select invoice_type from doc_reasons where id = :r"_s, {returnReason}).toInt(), 2);
+    EXPECT_EQ(value(u"select count(*) from in_invoices_rows where id_in_invoices = :i and id_cards = "
+                    "(select id_cards from in_invoices_rows where id = :l)"_s,
+                    {weekReturn, soldLot})
+                  .toInt(),
+              1)
+        << "the unit goes back into the lot it was sold from";
+    ret->parentWidget()->close();
+    settle();
+
+    // The incoming journal lists the return under its reason, not as a receipt of a sale.
+    QWidget *inJournal = journal(main, "ActionInInvoicesList", "TInInvoicesListForm", 2);
+    ASSERT_NE(inJournal, nullptr);
+    {
+        auto *grid = child<TzvDBGrid>(inJournal, "GridInInvoicesList");
+        DataSet *rows = grid->DataSource()->DataSet();
+        ASSERT_TRUE(rows->Locate(u"ID"_s, Variant(weekReturn)));
+        EXPECT_EQ(rows->FieldByName(u"NAME_DOC_REASON"_s)->AsString(), u"Розничный возврат"_s);
+        shot(inJournal, "cash_return_saved");
+    }
+    inJournal->parentWidget()->close();
+    settle();
+
+    // 13. The turnover sheet: the returned unit among the returns, not among the primary receipts.
+    DataSet *sheet = nullptr;
+    QWidget *turnover = turnoverSheet(main, sheet);
+    ASSERT_TRUE(turnover && sheet);
+    const qint64 goods0 = value(u"select id from goods where name = :n"_s, {kGoods[0].Name}).toInt64();
+    ASSERT_TRUE(sheet->Locate(u"ID"_s, Variant(goods0)));
+    EXPECT_EQ(sheet->FieldByName(u"IN_RET_QUANTITY_DBL"_s)->AsFloat(), 1.0);
+    EXPECT_EQ(sheet->FieldByName(u"IN_QUANTITY_DBL"_s)->AsFloat(), 14.0) << "the received units only";
+    EXPECT_EQ(sheet->FieldByName(u"IN_ALL_QUANTITY_DBL"_s)->AsFloat(), 15.0);
+    turnover->parentWidget()->close();
+    settle();
+
+    // 14. The outgoing journal: every receipt and invoice shows its reason.
+    const int outDocs = value(u"select count(*) from out_invoices"_s).toInt();
+    QWidget *outJournal = journal(main, "ActionOutInvoicesList", "TOutInvoicesListForm", outDocs);
+    ASSERT_NE(outJournal, nullptr);
+    {
+        auto *grid = child<TzvDBGrid>(outJournal, "GridOutInvoicesList");
+        const int column = ColumnOf(grid, u"NAME_DOC_REASON"_s);
+        ASSERT_GE(column, 0);
+        ASSERT_EQ(grid->model()->rowCount(), outDocs);
+        int cashReceipts = 0;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString reason = grid->DataModel()->DisplayText(r, column);
+            EXPECT_FALSE(reason.isEmpty()) << "row " << r;
+            cashReceipts += reason == u"Розничная продажа"_s;
+        }
+        EXPECT_EQ(cashReceipts, 2) << "the day's receipt and the week's";
+    }
+    outJournal->parentWidget()->close();
+    settle();
+
+    // 15. The register switched on with no script: the receipt is refused with what to do, and
+    //     saved once the register is autonomous again.
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(cash->parentWidget()));
+    port->Clear();
+    port->PushAnswer(1); // "Вы хотите подключить кассовый аппарат к программе?"
+    action(cash, "SpButtonDoCash")->trigger();
+    settle();
+    ASSERT_FALSE(cash->Desk().CheckNotKassa) << errors().toStdString();
+    EXPECT_EQ(registerState->text(), u"С фискальным регистратором"_s);
+    ASSERT_TRUE(cash->Desk().ReceiptOpen());
+    scanFirstGoods(cash);
+    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    child<QLineEdit>(cash, "CurrencySum")->clear(); // the last receipt's received sum
+    TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
+    const qint64 refusedBefore = value(u"select max(id) from out_invoices"_s).toInt64();
+    action(cash, "ActionNew")->trigger();
+    settle();
+    EXPECT_EQ(value(u"select max(id) from out_invoices"_s).toInt64(), refusedBefore) << "nothing stored";
+    EXPECT_TRUE(alerts(mtWarning).join(u'\n').contains(u"|Не указан скрипт для работы с кассой: укажите его в Установки → Документы → "
+                                                      "Накладные → Чеки ТЗ → Периферия → \"Кассовый аппарат, скрипт\" либо включите "
+                                                      "\"Касса автономна\""_s))
+        << errors().toStdString();
+    EXPECT_EQ(cash->Desk().TaThis.RecordCount(), 1) << "the receipt stays for the next try";
+    port->PushAnswer(1); // "Вы хотите отключить программу от кассового аппарата и сделать его автономным?"
+    action(cash, "SpButtonDoCash")->trigger();
+    settle();
+    ASSERT_TRUE(cash->Desk().CheckNotKassa);
+    EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
+    action(cash, "ActionNew")->trigger();
+    settle();
+    autonomousSale = value(u"select max(id) from out_invoices"_s).toInt64();
+    EXPECT_GT(autonomousSale, refusedBefore) << errors().toStdString();
+    EXPECT_EQ(registerState->text(), u"Чек сохранен без фискального регистратора"_s);
+    shot(cash, "cash_saved_without_register");
+
+    port->Clear();
+    mainAction(main, "ActionCloseAll")->trigger();
+    settle();
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(port->Records(UiRecord::MessageDlg).isEmpty());
 }

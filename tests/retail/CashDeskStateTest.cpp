@@ -47,6 +47,7 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
 
     // A second "ЧЕК" on an open receipt finishes it: stored (the register autonomous), and a
     // new empty receipt is open.
+    SetCashSaleReason();
     desk->SetBarCode(QStringLiteral("4600000000017"));
     const qint64 stored = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
     desk->NewOpen();

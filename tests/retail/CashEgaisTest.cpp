@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         retail_cash::SetUp();
+        SetCashSaleReason();
         RegisterCashScriptPort();
         ini = dm()->Ini();
         vodka = s->Goods(QStringLiteral("V"));

@@ -264,8 +264,10 @@ TEST_F(retail_cash, PrintingFailures)
     const QString missingExec = Script("noexec.pas", QStringLiteral("var X: integer;\nbegin\nend."));
     const QString broken = Script("broken.pas", QStringLiteral("var X: integer;\nbegin\n  X := ;\nend."));
     const Case cases[] = {
-        {"no script", [&] { app->SetCashScriptName(QString()); }, QStringLiteral("|Не указан скрипт для работы с кассой|10"),
-         QStringLiteral("Не указан скрипт для работы с кассой")},
+        {"no script", [&] { app->SetCashScriptName(QString()); },
+         QStringLiteral("|Не указан скрипт для работы с кассой: укажите его в Установки → Документы → Накладные → Чеки ТЗ → "
+                        "Периферия → \"Кассовый аппарат, скрипт\" либо включите \"Касса автономна\"|10"),
+         QStringLiteral("Не указан скрипт для работы с кассой: укажите его в Установки")},
         {"no CASH_Execute", [&] { app->SetCashScriptName(missingExec); },
          QStringLiteral("|Функция CASH_Execute не прописана в скрипте, работающем с кассой|10"), QString()},
         {"missing file", [&] { app->SetCashScriptName(QStringLiteral("kkm_gone.pas")); },

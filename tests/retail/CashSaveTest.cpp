@@ -200,6 +200,38 @@ TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
     }
 }
 
+// A receipt whose rows and sale mode give no reason would be lost to every report by reason:
+// the save refuses it, says where the reason is set, and stores it once the reason is set.
+TEST_F(retail_save, AReceiptWithoutAReasonIsRefusedUntilTheSaleReasonIsSet)
+{
+    dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 0);
+    Row(100);
+    Row(50);
+    EXPECT_FALSE(desk->SaveInvoice());
+    EXPECT_TRUE(NewDocs().isEmpty());
+    ASSERT_FALSE(Alerts().isEmpty());
+    EXPECT_TRUE(Alerts().last().startsWith(u"Ошибка при сохранении чека розницы!|Не указано основание чека: укажите его в "
+                                           "Установки → Документы → Накладные → Чеки ТЗ → Основания для основных операций|"_s))
+        << Alerts().last().toStdString();
+    EXPECT_EQ(desk->TaThis.RecordCount(), 2) << "the receipt stays for the next try";
+    // "ЧЕК" with the register on refuses it before the register prints anything.
+    desk->CheckNotKassa = false;
+    ui().Clear();
+    desk->FinishReceipt();
+    EXPECT_TRUE(NewDocs().isEmpty());
+    EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty()) << Writes().join(u'\n').toStdString();
+    EXPECT_TRUE(Alerts().join(u'\n').contains(u"|Не указано основание чека: укажите его в Установки"_s)) << Alerts().join(u'\n').toStdString();
+    EXPECT_EQ(desk->TaThis.RecordCount(), 2);
+    desk->CheckNotKassa = true;
+
+    dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 7);
+    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {Variant(docs[0])}).toInt64(), 7);
+    dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 0);
+}
+
 TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
 {
     struct Case

@@ -75,6 +75,7 @@ TEST_F(retail_split, SplitRowKeepsItsLotAndSellsTheWholeQuantity)
         return MakeRational(v.at(0).toInt64(), v.at(1).toInt() == 0 ? 1 : v.at(1).toInt());
     };
     const TRational before = balance();
+    SetCashSaleReason();
     // 5 packages at 100.00, certificate 250.00: 2.5 under the certificate, 2.5 to cash, one lot.
     Row(100, 0, 0, 5, 1);
     desk->DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));

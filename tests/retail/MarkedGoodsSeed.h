@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         retail_cash::SetUp();
+        SetCashSaleReason();
         SetMarkSGTINDecoder(&MDLPMarkToSGTIN);
         TMyDBIniFile *ini = dm()->Ini();
         ini->SetFilterNNTobacco(QStringLiteral("TOB*"));

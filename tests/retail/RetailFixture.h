@@ -54,6 +54,16 @@ protected:
             r << u.Text;
         return r;
     }
+    // The cash sale reason of a set-up cash desk: a reason row and the setting that names it (a
+    // receipt with no reason is not saved).
+    qint64 SetCashSaleReason(qint64 id = 9001)
+    {
+        Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
+                            "values (:id, 'RS', 'Розничная продажа', 1, 1) matching (id)"),
+             {Variant(id)});
+        dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), id);
+        return id;
+    }
     qint64 F(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsLargeInt(); }
     QString S(const char *name) { return desk->TaThis.FieldByName(QString::fromLatin1(name))->AsString(); }
 

@@ -251,7 +251,8 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
 }
 
 // A database made for use starts with what a first receipt and sale read: the VAT rates, the
-// common units, the reasons and the home country; creating over an existing file adds nothing.
+// common units, the reasons, the cash desk's reason settings and the home country; creating
+// over an existing file adds nothing.
 TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
 {
     const QString file = dir.filePath(u"empty/base.fdb"_s);
@@ -261,7 +262,9 @@ TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
                           "select 'E', name, fvalues from enums order by id;\n"
                           "select 'U', smallname_ru from units order by id;\n"
                           "select 'R', name, is_in, is_out, is_cash_reason, invoice_type from doc_reasons order by id;\n"
-                          "select 'C', name, code_iso_alpha2 from countries order by id;\n"_s;
+                          "select 'C', name, code_iso_alpha2 from countries order by id;\n"
+                          "select 'I', i.fsection, i.ident, r.name from ini i join doc_reasons r on r.id = "
+                          "cast(i.fvalue as bigint) where i.ident containing 'OSNOV' order by i.ident;\n"_s;
     const auto rows = [&] {
         QStringList lines;
         for (QString line : testdb::Isql(file, query).split(u'\n')) {
@@ -279,7 +282,16 @@ TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
         u"R Розничная продажа 0 1 1 0"_s,
         u"R Возврат поставщику 0 1 0 2"_s,
         u"R Возврат от покупателя 1 0 0 2"_s,
+        u"R Розничный возврат 1 0 1 2"_s,
         u"C Россия RU"_s,
+        u"I COMMON BN1OSNOV Розничная продажа"_s,
+        u"I COMMON BN1OSNOVRETURN Розничный возврат"_s,
+        u"I COMMON BNOSNOV Розничная продажа"_s,
+        u"I COMMON BNOSNOVRETURN Розничный возврат"_s,
+        u"I COMMON DEFAULTOSNOV Розничная продажа"_s,
+        u"I COMMON DEFAULTOSNOVRETURN Розничный возврат"_s,
+        u"I COMMON SERTOSNOV Розничная продажа"_s,
+        u"I COMMON SERTOSNOVRETURN Розничный возврат"_s,
     };
     EXPECT_EQ(rows(), expected);
 

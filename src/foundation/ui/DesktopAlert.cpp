@@ -56,6 +56,41 @@ TmyDesktopAlertStack *gStack = nullptr;
 // is active) where that window reaches the alerts' column: its own buttons sit above its client
 // area; in a main window those of a maximised document window sit in its menu bar, those of
 // another document window on that window's title bar. The area's top when none is in the way.
+// The widgets no alert may cover, and the screen rectangles of those now visible.
+QList<QPointer<QWidget>> &keptClear()
+{
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+QList<QRect> keptClearRects()
+{
+    QList<QRect> rects;
+    QList<QPointer<QWidget>> &list = keptClear();
+    list.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget> &w : std::as_const(list))
+        if (w->isVisible() && !w->window()->isMinimized())
+            rects << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return rects;
+}
+// The top (moving down) or the bottom (moving up) of an alert of the size that covers none of
+// the rectangles, from the wanted place on.
+int pastKeptClear(const QList<QRect> &rects, int left, int top, QSize size, bool up)
+{
+    for (int guard = 0; guard <= rects.size(); ++guard) {
+        const QRect place(QPoint(left, top), size);
+        const QRect *hit = nullptr;
+        for (const QRect &r : rects)
+            if (place.intersects(r)) {
+                hit = &r;
+                break;
+            }
+        if (!hit)
+            break;
+        top = up ? hit->top() - 10 - size.height() : hit->bottom() + 1 + 10;
+    }
+    return top;
+}
+
 int titleButtonsBottom(const QRect &area, int column)
 {
     QWidget *w = QApplication::activeWindow();
@@ -201,6 +236,11 @@ void TDesktopAlert::Execute()
     if (FState != Prepared)
         return;
     FState = Showing;
+    // The same message shown again replaces the earlier one instead of piling up under it.
+    for (TDesktopAlert *a : AlertStack().Items())
+        if (a != this && a->FKind == FKind && a->FHeaderText == FHeaderText && a->FMsg == FMsg
+            && (a->FState == Showing || a->FState == Displaying))
+            a->CloseNow();
     show();
     AlertStack().Add(this);
     fadeTo(PeakOpacity, [this] { startDisplayPhase(); });
@@ -469,6 +509,7 @@ void TmyDesktopAlertStack::Relayout()
                 running = qMax(running, wf->y() + wf->height());
         }
     }
+    const QList<QRect> clear = keptClearRects();
     for (TDesktopAlert *a : order) {
         if (!a->isVisible() || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
             || a->AlertState() == TDesktopAlert::Hiding || a->AlertState() == TDesktopAlert::Closed)
@@ -478,9 +519,11 @@ void TmyDesktopAlertStack::Relayout()
         bool outside;
         if (bottom) {
             running -= a->height();
+            running = pastKeptClear(clear, left, running, a->size(), true);
             top = running;
             outside = top + a->height() <= area.y();
         } else {
+            running = pastKeptClear(clear, left, running, a->size(), false);
             top = running;
             outside = top >= areaBottom;
         }
@@ -529,4 +572,13 @@ TmyDesktopAlertStack &AlertStack()
         });
     }
     return *gStack;
+}
+
+void KeepAlertsClearOf(QWidget *w)
+{
+    if (!w || keptClear().contains(w))
+        return;
+    keptClear().append(w);
+    if (gStack && gStack->Count() > 0)
+        gStack->Relayout();
 }

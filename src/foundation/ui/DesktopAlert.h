@@ -107,7 +107,9 @@ private:
 // The process-wide stack of alerts: placing them, the off-screen rule, and removals
 // collapsed into one re-layout by a 310 ms timer. At the top right the stack starts below the
 // title-bar buttons of the active window (its own and those of its active document window),
-// so that alerts never cover them.
+// so that alerts never cover them; an alert that would cover a field the user works in (see
+// KeepAlertsClearOf) goes past it. An alert shown with the kind, header and text of one already
+// in the stack takes that one's place: a repeated message shows once.
 class TmyDesktopAlertStack : public QObject
 {
     Q_OBJECT
@@ -138,3 +140,7 @@ private:
 
 // The stack, created on first use (after the application object).
 TmyDesktopAlertStack &AlertStack();
+
+// A widget the stack places no alert over while it is visible (a receipt's total, an entry
+// field); forgotten when the widget goes.
+void KeepAlertsClearOf(QWidget *w);

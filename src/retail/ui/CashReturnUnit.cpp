@@ -182,7 +182,10 @@ TCashReturnForm::TCashReturnForm(QWidget *parent) : QWidget(parent)
         CheckAutoQuery->setChecked(app->ReadBool(kReturnSection, QStringLiteral("AutoQuery"), true));
         FOrg->SetIDInt(StrToInt64Def(app->ReadString(kReturnSection, QStringLiteral("EditOrg"), QStringLiteral("0")), 0));
         RefreshComboEditText(EditOrg);
-        CheckNotKassa->setChecked(app->ReadBool(kReturnSection, QStringLiteral("CheckNotKassa"), false));
+        // Without a register script there is no register to print on: the return is saved the
+        // way a sale is, without it, unless the cashier switched the register on.
+        CheckNotKassa->setChecked(
+            app->ReadBool(kReturnSection, QStringLiteral("CheckNotKassa"), CashScriptSetting(TCashScriptKind::Register).isEmpty()));
     }
     CheckNotKassa->setEnabled(returnPolicy("OPER:CASH_INVOICES:CASH_DISABLE"));
     CheckNotCards->setEnabled(returnPolicy("OPER:CASH_INVOICES:CARDS_DISABLE"));

@@ -3,7 +3,8 @@
 // the return model (TCashReturn). Rows come from the sales journal through
 // IInterfaceOutJournalGoodsRowDestination; a digit or Backspace on the quantity column opens the
 // value dialog; "Сохранить" runs the cheque and stores the return, then starts the next one.
-// Kept in "TCashReturnForm": "AutoQuery", "EditOrg", "CheckNotKassa".
+// Kept in "TCashReturnForm": "AutoQuery", "EditOrg", "CheckNotKassa" (unset: the register is
+// off while no register script is named, so a return is saved without it, as a sale is).
 #include "CashReturn.h"
 #include "InterfaceOutJournalGoodsRowDestinationUnit.h"
 

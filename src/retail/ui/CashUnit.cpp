@@ -13,6 +13,7 @@
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DataSource.h"
+#include "DesktopAlert.h"
 #include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -187,6 +188,10 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     };
     label(DBStatusLabel, "DBStatusLabel");
     totals->addWidget(DBStatusLabel);
+    // The register's state in words beside the row counter.
+    LabKassaState = new QLabel(PanelSummary);
+    LabKassaState->setObjectName(QStringLiteral("LabKassaState"));
+    totals->addWidget(LabKassaState);
     totals->addStretch();
     totals->addWidget(new QLabel(QStringLiteral("наличные:"), PanelSummary));
     CurrencySum = new QLineEdit(PanelSummary);
@@ -218,6 +223,8 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
     label(LabCards, "LabCards");
     for (QLabel *l : {LabKassa, LabCards})
         l->setVisible(false);
+    // Alerts stay off the totals and the received sum.
+    KeepAlertsClearOf(PanelSummary);
 
     FSource = new DataSource(this, &FDesk->TaThis);
     FGrid = new TzvDBGrid(this);
@@ -548,6 +555,7 @@ void TCashForm::RefreshView()
     if (!FDesk->CanRefreshSumma && TimerClearSumma->interval() > 0 && !TimerClearSumma->isActive())
         TimerClearSumma->start();
     LabKassa->setText(FDesk->KassaHint);
+    LabKassaState->setText(FDesk->RegisterStatusText());
     LabCards->setText(FDesk->CardsHint);
     // The register and terminal switches, and the recovery commands while the register is used.
     const bool kassaUsed = !FDesk->CheckNotKassa;
@@ -641,6 +649,7 @@ void TCashForm::GridTypeIn(const QString &Text)
     FCellEdit->installEventFilter(this);
     FCellEdit->show();
     FCellEdit->setFocus();
+    KeepAlertsClearOf(FCellEdit);
 }
 
 // The scanner's codes while this window shows an open receipt (and no other window of the main

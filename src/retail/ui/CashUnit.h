@@ -123,6 +123,7 @@ private:
     QLineEdit *CurrencySum = nullptr;
     QLabel *LabItogNal = nullptr, *LabSumma = nullptr, *LabSummaAdv = nullptr, *LabSummaNacen = nullptr;
     QLabel *LabCashSummary = nullptr, *DBStatusLabel = nullptr, *LabKassa = nullptr, *LabCards = nullptr;
+    QLabel *LabKassaState = nullptr; // the register's state in words, in the status line
     QPlainTextEdit *MemoInfo = nullptr;
     QTimer *TimerClearSumma = nullptr, *TimerBalances = nullptr;
     QLineEdit *FCellEdit = nullptr;

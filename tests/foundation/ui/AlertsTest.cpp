@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -331,4 +332,63 @@ TEST_F(foundation_ui_Alerts, StackLeavesTheActiveWindowsTitleButtonsFree)
     AlertStack().Relayout();
     EXPECT_EQ(first->y(), mdi->mapToGlobal(QPoint(0, 0)).y() + 10);
     SetMainForm(previousMain);
+}
+
+// A receipt's total and entry field stay readable: an alert that would cover a field kept
+// clear goes below it (top right) or above it (bottom right), and the alerts after it follow;
+// the same error shown again replaces the earlier one instead of stacking a copy under it.
+TEST_F(foundation_ui_Alerts, AlertsKeepClearOfMarkedFieldsAndARepeatReplacesTheEarlier)
+{
+    const int right = area.x() + area.width(), top = area.y(), bottom = area.y() + area.height();
+    // A total at the top right where the first alert would go, an entry field at the bottom right.
+    QWidget total(nullptr, Qt::Tool | Qt::FramelessWindowHint), entry(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    total.setGeometry(right - 300, top + 30, 250, 60);
+    entry.setGeometry(right - 200, bottom - 60, 150, 30);
+    total.show();
+    entry.show();
+    // The active window is elsewhere, at the left (the stack leaves its title bar free on its own).
+    QWidget front;
+    front.setGeometry(area.x(), area.y() + 200, 100, 100);
+    front.show();
+    front.activateWindow();
+    QCoreApplication::processEvents();
+    const QRect totalRect(total.mapToGlobal(QPoint(0, 0)), total.size()), entryRect(entry.mapToGlobal(QPoint(0, 0)), entry.size());
+    KeepAlertsClearOf(&total);
+    KeepAlertsClearOf(&entry);
+
+    TDesktopAlert *first = alert(CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена")));
+    TDesktopAlert *second = alert(CreateHintW(QStringLiteral("второе")));
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->geometry().intersects(totalRect)) << first->y();
+    EXPECT_EQ(first->y(), totalRect.bottom() + 1 + 10);
+    EXPECT_EQ(second->y(), first->y() + 75);
+
+    // The same error again: one alert of that text, the new one, in the stack.
+    QPointer<TDesktopAlert> earlier = first;
+    TDesktopAlert *again = alert(CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(!earlier || earlier->AlertState() == TDesktopAlert::Closed);
+    AlertStack().RemovalTimerFired();
+    int copies = 0;
+    for (TDesktopAlert *a : AlertStack().Items())
+        copies += a->Message() == again->Message();
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(GetHintsCount(), 2);
+    // Another kind or text is another message and stays.
+    CreateHintW(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"));
+    EXPECT_EQ(GetHintsCount(), 3);
+    for (TDesktopAlert *a : AlertStack().Items())
+        EXPECT_FALSE(a->geometry().intersects(totalRect)) << a->Message().toStdString();
+
+    // At the bottom right the stack climbs over the entry field.
+    SetHintsBottom(true);
+    AlertStack().Relayout();
+    for (TDesktopAlert *a : AlertStack().Items())
+        EXPECT_FALSE(a->geometry().intersects(entryRect)) << a->Message().toStdString() << " at " << a->y();
+    EXPECT_EQ(AlertStack().Items().first()->y(), entryRect.top() - 10 - 75);
+
+    // A field that is hidden or gone no longer moves the alerts.
+    entry.hide();
+    AlertStack().Relayout();
+    EXPECT_EQ(AlertStack().Items().first()->y(), bottom - 85);
 }

@@ -10,6 +10,7 @@
 #include "MDLPMarkCodes.h"
 #include "MarkStatus.h"
 #include "CashUtilsUnit.h"
+#include "DesktopAlert.h"
 #include "DevicePort.h"
 #include "RepoManager.h"
 #include "ScriptModules.h"
@@ -20,9 +21,11 @@
 #include "FormatSettings.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
+#include "QtUiPort.h"
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
 #include "zvDBGridControl.h"
+#include "zvShowHintUnit.h"
 
 #include <ostream>
 
@@ -370,6 +373,45 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     EXPECT_TRUE(f->findChild<QAction *>(QStringLiteral("CheckNotKassa"))->isChecked());
 }
 
+// An alert of the cash desk sits below the totals panel (received sum, change, total), never
+// over it; the same refusal twice shows once.
+TEST_F(retail_window, AlertsKeepOffTheTotalsAndTheTypedCell)
+{
+    openMain(QStringLiteral("admin"));
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    ASSERT_EQ(cashForms().size(), 1);
+    TCashForm *f = cashForms().first();
+    f->parentWidget()->showMaximized();
+    QCoreApplication::processEvents();
+    auto *totals = f->findChild<QWidget *>(QStringLiteral("PanelSummary"));
+    ASSERT_NE(totals, nullptr);
+    const QRect totalsRect(totals->mapToGlobal(QPoint(0, 0)), totals->size());
+
+    TDesktopAlert::SetAnimationsEnabled(false);
+    auto qt = std::make_shared<TQtUiPort>();
+    std::shared_ptr<IUiPort> recording = SetUiPort(qt);
+    struct Back
+    {
+        std::shared_ptr<IUiPort> port;
+        ~Back()
+        {
+            CloseHints();
+            AlertStack().RemovalTimerFired();
+            SetUiPort(port);
+        }
+    } back{recording};
+    const QString refusal = QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена");
+    CreateHintE(refusal, QString(), 10);
+    CreateHintE(refusal, QString(), 10);
+    AlertStack().RemovalTimerFired();
+    ASSERT_EQ(AlertStack().Count(), 1);
+    TDesktopAlert *a = AlertStack().Items().first();
+    EXPECT_FALSE(a->geometry().intersects(totalsRect)) << a->y() << " over the totals at " << totalsRect.y();
+    EXPECT_GT(a->y(), totalsRect.bottom());
+    // Without the rule the stack would start right under the window's title, over the totals.
+    EXPECT_LT(totalsRect.top(), f->mapToGlobal(QPoint(0, 0)).y() + 10 + TDesktopAlert::AlertHeight);
+}
+
 TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
 {
     for (qint64 r : {5})
@@ -382,6 +424,7 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
         ~Restore() { GetAppIniFile()->SetF3Alternative(false); }
     } restore;
     openMain(QStringLiteral("admin"));
+    dm->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 5);
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();

@@ -38,6 +38,8 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QComboBox>
 
 #include <cmath>
@@ -162,6 +164,46 @@ TEST_F(retail_return_window, MainWindowOpensANewReturnThatStoresTheHandedRows)
     EXPECT_NE(w->Model().LastSavedID(), 0);
     EXPECT_TRUE(w->Model().TableMain.IsEmpty());
     EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from in_invoices_rows_join"_s, {}, db()).toInt64(), 3);
+}
+
+// With no register script named the return starts without the register, as a sale does, and
+// the tool button "Сохранить" stores it; switched on without a script, the register refuses the
+// return with where the script is set, and nothing is stored.
+TEST_F(retail_return_window, ToolButtonSavesWithoutARegisterAndARegisterWithoutAScriptIsRefused)
+{
+    GetAppIniFile()->SetCashScriptName(QString());
+    openMain(u"admin"_s);
+    main->Action(u"ActionCashReturn"_s)->trigger();
+    ASSERT_EQ(forms<TCashReturnForm>().size(), 1);
+    TCashReturnForm *w = forms<TCashReturnForm>().first();
+    EXPECT_TRUE(w->CheckNotKassa->isChecked());
+    auto *bar = w->findChild<QToolBar *>(u"ToolBar"_s);
+    ASSERT_NE(bar, nullptr);
+    auto *save = qobject_cast<QToolButton *>(bar->widgetForAction(w->ActionSave));
+    ASSERT_NE(save, nullptr);
+    const qint64 sold = uib::UIBQueryValueDB(u"select max(id) from out_invoices_rows"_s, {}, db()).toInt64();
+    const auto stored = [&] { return uib::UIBQueryValueDB(u"select count(*) from in_invoices"_s, {}, db()).toInt64(); };
+    const qint64 before = stored();
+
+    w->SpButtonDoCash->click(); // the register switched on
+    EXPECT_FALSE(w->CheckNotKassa->isChecked());
+    w->SetRowFromOutJournalGoods(MakeRational(1, 1), sold);
+    port->Clear();
+    save->click();
+    EXPECT_EQ(stored(), before);
+    QStringList shown;
+    for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+        shown << r.Text;
+    EXPECT_TRUE(shown.contains(u"Не указан скрипт для работы с кассой: укажите его в Установки → Документы → Накладные → "
+                               "Чеки ТЗ → Периферия → \"Кассовый аппарат, скрипт\" либо включите \"Касса автономна\""_s))
+        << shown.join(u'\n').toStdString();
+    EXPECT_EQ(w->Model().TableMain.RecordCount(), 1);
+
+    w->SpButtonDoCash->click(); // autonomous again
+    save->click();
+    EXPECT_EQ(stored(), before + 1);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select id_doc_reasons from in_invoices where id = :i"_s, {w->Model().LastSavedID()}, db()).toInt64(), 502);
+    EXPECT_TRUE(w->Model().TableMain.IsEmpty());
 }
 
 TEST_F(retail_return_window, TakingsOfAWeekByDatesAndUsers)

@@ -1,13 +1,20 @@
 /* The rows a database made for use starts with, so that the first receipt, sale and goods card
-   need nothing set up by hand: the VAT rates, the common units, the reasons of a first receipt
-   and sale, and the home country. Run once, right after the base scripts, by the creation of a
+   need nothing set up by hand: the VAT rates, the common units, the reasons of a first receipt,
+   sale and return with the cash desk's reason settings, and the home country. Run once, right after the base scripts, by the creation of a
    database for use (vexctl db create, the first make run); never on an existing database. The
    test fixture's bare schema leaves them out: its tests make the reference rows they need.
 
    VAT rates: the enumeration "nds" (values separated by ";"), read by the goods card, the
    invoices and the VAT totals.
    Reasons: IS_IN / IS_OUT offer a reason to incoming / outgoing documents, IS_CASH_REASON to
-   the cash desk's receipts; INVOICE_TYPE 2 marks a return, 0 an ordinary document. */
+   the cash desk's receipts; INVOICE_TYPE 2 marks a return, 0 an ordinary document. The cash
+   desk's return is an incoming document of the return kind, so the turnover sheet counts it
+   among the returns, never as a primary receipt.
+   The cash desk's reason settings (the database settings, section "common": the sale reason
+   of a payment kind under kind + "osnov", the return's under kind + "osnovreturn", kinds
+   Default, BN, BN1 and Sert) point at the retail sale and the retail return, so the first
+   receipt and the first return carry their reasons. The settings table keeps section and key
+   upper-cased. */
 
 INSERT INTO ENUMS (NAME, FVALUES) VALUES ('nds', '0;10;20');
 
@@ -29,6 +36,15 @@ INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Возврат поставщику', 0, 1, 0, 2);
 INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Возврат от покупателя', 1, 0, 0, 2);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
+  VALUES ('Розничный возврат', 1, 0, 1, 2);
+
+INSERT INTO INI (FSECTION, IDENT, FVALUE)
+  SELECT 'COMMON', TRIM(K.KIND) || IIF(R.INVOICE_TYPE = 2, 'OSNOVRETURN', 'OSNOV'), CAST(R.ID AS VARCHAR(20))
+  FROM DOC_REASONS R
+  CROSS JOIN (SELECT 'DEFAULT' AS KIND FROM RDB$DATABASE UNION ALL SELECT 'BN' FROM RDB$DATABASE
+              UNION ALL SELECT 'BN1' FROM RDB$DATABASE UNION ALL SELECT 'SERT' FROM RDB$DATABASE) K
+  WHERE R.IS_CASH_REASON = 1;
 
 INSERT INTO COUNTRIES (NAME, NAME_ENGLISH, CODE, CODE_ISO_NUM, CODE_ISO_ALPHA2, CODE_ISO_ALPHA3)
   VALUES ('Россия', 'Russia', '643', '643', 'RU', 'RUS');
