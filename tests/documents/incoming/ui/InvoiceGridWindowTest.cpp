@@ -4,6 +4,7 @@
 #include "InInvoiceWindowFixture.h"
 
 #include "DocDialogs.h"
+#include "InvoicePromptTyping.h"
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "SelectionRowsHelper.h"
@@ -239,6 +240,32 @@ TEST_F(incoming_GridWindow, CellEditorPromptsAndMoves)
     EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
     EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger(), 2);
     d.TaThis.Post();
+}
+
+// "25" typed into a cell through its real prompt: the key that opens the prompt is its first
+// character, so the prompt holds "25" and the row reads 25 back. The goods columns' prompts are
+// cancelled after typing (they would look the goods up).
+TEST_F(incoming_GridWindow, TypedDigitsAllReachThePrompt)
+{
+    TInInvoiceForm *f = Open(1);
+    gridtyping::TypeIntoEachPrompt(f->CellEditor(), GridOf(f), f->Document().TaThis,
+                                   {
+                                       {"PERCENT_IN", true, "PRICE_FIRST", 72.73},   // 100 without 10 % VAT, less 25 %
+                                       {"PERCENT_FIRST", true, nullptr, 0},
+                                       {"PERCENT", true, "PERCENT", 25},
+                                       {"PERCENT_RP", true, nullptr, 0},
+                                       {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
+                                       {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
+                                       {"SUMMARY_WITHOUT_NDS", true, "SUMMARY_WITHOUT_NDS", 25},
+                                       {"SUMMARY", true, "SUMMARY", 25},
+                                       {"PRICE_FIRST_WITH_NDS", true, "PRICE_FIRST", 22.73},   // 25 without 10 % VAT
+                                       {"PRICE_OUT_DNMR", true, "PRICE_OUT_DNMR", 25},
+                                       {"BARCODE", true, "BARCODE", -1},
+                                       {"GTIN", true, "GTIN", -1},
+                                       {"QUANTITY_STRING", true, "QUANTITY_STRING", -1},
+                                       {"CODE_GOODS", false, nullptr, 0},
+                                       {"ID_GOODS", false, nullptr, 0},
+                                   });
 }
 
 TEST_F(incoming_GridWindow, KeysOpenNothingWhileAPickerIsOpen)

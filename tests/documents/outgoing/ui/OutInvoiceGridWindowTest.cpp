@@ -2,6 +2,7 @@
 // marks, the order items, the painted colours, lots typed into the lot cell, and a screenshot.
 #include "../OutInvoiceFixture.h"
 
+#include "InvoicePromptTyping.h"
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "OutInvoiceUnit.h"
@@ -135,6 +136,34 @@ TEST_F(outgoing_GridWindow, LotNumbersTypedIntoTheLotCell)
     e->EditGridField(key);
     EXPECT_EQ(d.TaThis.RecordCount(), 2);
     EXPECT_TRUE(d.TaThis.Locate(QStringLiteral("ID_IN_INVOICES_ROWS"), Variant(L1)));
+}
+
+// "25" typed into a cell through its real prompt: the key that opens the prompt is its first
+// character, so the prompt holds "25" and the row reads 25 back. The prompts that would look
+// goods or lots up are cancelled after typing.
+TEST_F(outgoing_GridWindow, TypedDigitsAllReachThePrompt)
+{
+    OutInvoiceDocument &d = Form->Document();
+    d.AddRow(L2, RationalInit(1), Currency::fromInt(25), false);
+    gridtyping::TypeIntoEachPrompt(Form->CellEditor(), Grid(), d.TaThis,
+                                   {
+                                       {"PERCENT_FIRST", true, nullptr, 0},
+                                       {"PERCENT", true, nullptr, 0},
+                                       {"PERCENT_RP", true, nullptr, 0},
+                                       {"ADVPERCENT", true, nullptr, 0},
+                                       {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
+                                       {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
+                                       {"SUMMARY_WITHOUT_NDS", true, nullptr, 0},
+                                       {"SUMMARY", true, "SUMMARY", 25},
+                                       {"PRICE_FIRST_WITH_NDS", true, nullptr, 0},
+                                       {"PRICE_OUT_DNMR", true, nullptr, 0},
+                                       {"BARCODE", true, "BARCODE", -1},
+                                       {"QUANTITY_STRING", true, "QUANTITY_STRING", -1},
+                                       {"CODE_GOODS", false, nullptr, 0},
+                                       {"ID_CARDS", false, nullptr, 0},
+                                       {"NAME", false, nullptr, 0},
+                                       {"ID_GOODS", false, nullptr, 0},
+                                   });
 }
 
 TEST_F(outgoing_GridWindow, Screenshot)
