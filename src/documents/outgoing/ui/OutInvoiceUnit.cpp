@@ -3,6 +3,7 @@
 
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"
+#include "CompHelpersUi.h"
 #include "InvoicePricingMenu.h"
 #include "InvoiceRegisterMenus.h"
 #include "RRClient.h"
@@ -636,9 +637,7 @@ void TOutInvoiceForm::SetIDORG(qint64 Value)
 
 void TOutInvoiceForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 void TOutInvoiceForm::SetBarcode(const QString &Value)

@@ -8,6 +8,7 @@
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "SelectionRowsHelper.h"
+#include "p2RefGoodsUnit.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -266,6 +268,51 @@ TEST_F(incoming_GridWindow, TypedDigitsAllReachThePrompt)
                                        {"CODE_GOODS", false, nullptr, 0},
                                        {"ID_GOODS", false, nullptr, 0},
                                    });
+}
+
+// The goods book opened from the invoice (F6): its "Вернуться" and its F6 make the invoice the
+// active window of the main window again.
+TEST_F(incoming_GridWindow, ReturnFromTheGoodsBookActivatesTheInvoice)
+{
+    TInInvoiceForm *f = Open(1);
+    FMain->activateWindow();
+    QApplication::processEvents();
+    auto *invoiceSub = qobject_cast<QMdiSubWindow *>(f->parentWidget());
+    ASSERT_NE(invoiceSub, nullptr);
+    Item(f, "ActionSpTovar")->trigger();
+    QApplication::processEvents();
+    tP2RefGoodsForm *book = nullptr;
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (auto *b = qobject_cast<tP2RefGoodsForm *>(s->widget()))
+            book = b;
+    ASSERT_NE(book, nullptr);
+    auto *bookSub = qobject_cast<QMdiSubWindow *>(book->parentWidget());
+    auto front = [this] { return FArea->currentSubWindow(); };
+    const struct
+    {
+        const char *how;
+        bool key;
+    } ways[] = {{"Вернуться", false}, {"F6", true}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.how);
+        FArea->setActiveSubWindow(bookSub);
+        QApplication::processEvents();
+        ASSERT_EQ(front(), bookSub);
+        book->UpdateDestinationActions();
+        QAction *back = book->findChild<QAction *>(QStringLiteral("ActionReturn"));
+        ASSERT_TRUE(back->isVisible() && back->isEnabled());
+        if (w.key) {
+            QWidget *grid = book->findChild<TzvDBGrid *>();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_F6);
+        } else {
+            back->trigger();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(front(), invoiceSub);
+        EXPECT_FALSE(invoiceSub->isMinimized());
+    }
 }
 
 TEST_F(incoming_GridWindow, KeysOpenNothingWhileAPickerIsOpen)
