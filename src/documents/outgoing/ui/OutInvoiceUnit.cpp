@@ -357,6 +357,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     layout->addLayout(totals);
 
     FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
+    // The labels under the grid follow every recalculation of the totals, as rows come and go.
+    FDoc->OnTotals = [this] { ShowSummary(); };
     // The print commands, the receipt order and the cash receipt.
     InstallOutInvoicePrinting(this);
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES"))) {
@@ -377,6 +379,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
 
 TOutInvoiceForm::~TOutInvoiceForm()
 {
+    FDoc->OnTotals = nullptr;
     try {
         SaveControlBar(FAdvBar, QStringLiteral("_1"));
     } catch (const Exception &) {
