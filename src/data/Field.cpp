@@ -408,6 +408,10 @@ QString Field::FormattedText() const
 {
     if (IsNull())
         return QString();
+    // Day zero is the program's "no date" (a date written from an empty DateTime): shown empty,
+    // never as 30.12.1899.
+    if ((FType == ftDate || FType == ftDateTime) && AsDateTime() == 0)
+        return QString();
     if (IsMemoField())
         return QStringLiteral("(MEMO)");
     if (FType == ftBlob)

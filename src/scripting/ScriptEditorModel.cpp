@@ -61,11 +61,16 @@ TScriptEditorModel::TScriptEditorModel(const QString &Description)
 
 QString TScriptEditorModel::FriendlyCategory(const QString &Category)
 {
+    // The engine's categories and the English names modules register under share one Russian
+    // node each.
     static const QHash<QString, QString> names{
-        {QStringLiteral("ctMath"), QStringLiteral("Mathematical")}, {QStringLiteral("ctAggregate"), QStringLiteral("Aggregate")},
-        {QStringLiteral("ctConv"), QStringLiteral("Conversion")},   {QStringLiteral("ctString"), QStringLiteral("Strings")},
-        {QStringLiteral("ctOther"), QStringLiteral("CommonUtils")}, {QStringLiteral("ctDate"), QStringLiteral("DateTime")},
-        {QStringLiteral("ctFormat"), QStringLiteral("Format")}};
+        {QStringLiteral("ctMath"), QStringLiteral("Математические")},   {QStringLiteral("Mathematical"), QStringLiteral("Математические")},
+        {QStringLiteral("ctAggregate"), QStringLiteral("Агрегатные")},  {QStringLiteral("Aggregate"), QStringLiteral("Агрегатные")},
+        {QStringLiteral("ctConv"), QStringLiteral("Преобразования")},   {QStringLiteral("Conversion"), QStringLiteral("Преобразования")},
+        {QStringLiteral("ctString"), QStringLiteral("Строковые")},      {QStringLiteral("Strings"), QStringLiteral("Строковые")},
+        {QStringLiteral("ctOther"), QStringLiteral("Общие")},           {QStringLiteral("CommonUtils"), QStringLiteral("Общие")},
+        {QStringLiteral("ctDate"), QStringLiteral("Дата и время")},     {QStringLiteral("DateTime"), QStringLiteral("Дата и время")},
+        {QStringLiteral("ctFormat"), QStringLiteral("Форматирование")}, {QStringLiteral("Format"), QStringLiteral("Форматирование")}};
     return names.value(Category, Category);
 }
 

@@ -125,7 +125,7 @@ const std::vector<CatalogueRow> &CatalogueRows()
          {RightsKind::None, u""_s}, u"tp2RefServiceJobTypesForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionServiceJobs"_s, u"Наборы услуг"_s, u"Справочники"_s, {u"Услуги"_s}, u"Справочники"_s,
          {RightsKind::None, u""_s}, u"tP2RefServiceJobsForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
-        {u"ActionOutOrgsContractTypes"_s, u"Типовые договора с покупателямм"_s, u"Справочники"_s, {u"Договора с покупателями"_s}, u"Справочники"_s,
+        {u"ActionOutOrgsContractTypes"_s, u"Типовые договора с покупателями"_s, u"Справочники"_s, {u"Договора с покупателями"_s}, u"Справочники"_s,
          {RightsKind::Policy, u"REF:CONTRACTSOUTTYPES"_s}, u"tP2RefOutOrgsContractTypesForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionOutOrgsContractTypeGroups"_s, u"Группы типовых договоров с покупателями"_s, u"Справочники"_s, {u"Договора с покупателями"_s}, u"Справочники"_s,
          {RightsKind::Policy, u"REF:CONTRACTSOUTTYPEGROUPS"_s}, u"tP2RefOutOrgsContractTypeGroupsForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},

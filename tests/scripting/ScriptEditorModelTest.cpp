@@ -46,9 +46,9 @@ TEST(scripting_ScriptEditor, TreesMergeAModuleCategoryWithTheEngines)
     TScriptEditorModel m(DescribeFunctionSet());
     int stringsNodes = 0;
     for (const TScriptTreeNode &c : m.Functions())
-        stringsNodes += c.Text == u"Strings"_s;
+        stringsNodes += c.Text == u"Строковые"_s;
     EXPECT_EQ(stringsNodes, 1);
-    const TScriptTreeNode *strings = childNamed(m.Functions(), u"Strings"_s);
+    const TScriptTreeNode *strings = childNamed(m.Functions(), u"Строковые"_s);
     ASSERT_NE(strings, nullptr);
     EXPECT_NE(childNamed(strings->Children, u"EditorTestTwice(S: String): String"_s), nullptr);
     bool engineLength = false;
@@ -124,7 +124,7 @@ TEST(scripting_ScriptEditor, StoreNamesInsertTextsAndBreakpoints)
         EXPECT_EQ(TScriptEditorModel::StoreScriptName(c.typed), c.stored);
     }
     TScriptEditorModel m(SmallDescription);
-    const TScriptTreeNode *upper = &childNamed(m.Functions(), u"Strings"_s)->Children.at(0);
+    const TScriptTreeNode *upper = &childNamed(m.Functions(), u"Строковые"_s)->Children.at(0);
     EXPECT_EQ(TScriptEditorModel::InsertTextOf(*upper, 0), u"UpperCase(S: String)"_s);
     const TScriptTreeNode *hint = &childNamed(m.Functions(), u"Peloria"_s)->Children.at(0);
     EXPECT_EQ(TScriptEditorModel::InsertTextOf(*hint, 0), u"CreateHint(Msg: String)"_s);

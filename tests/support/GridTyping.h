@@ -1,6 +1,7 @@
 #pragma once
 // Typing into a data grid as a person does, for window tests: keys sent to the grid and to the
 // cell editor it opens. The test binary links the grids' window library.
+#include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace gridtyping {
 
@@ -35,6 +37,18 @@ inline int ColumnOf(TzvDBGrid *g, const QString &field)
         if (g->Columns()[i]->FieldName().compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+// The column of the field, added at the end when the grid does not show it (as a user adds one
+// through the columns editor).
+inline int ShowColumn(TzvDBGrid *g, const QString &field)
+{
+    int column = ColumnOf(g, field);
+    if (column < 0) {
+        g->Columns().Add()->SetFieldName(field);
+        column = ColumnOf(g, field);
+    }
+    return column;
 }
 
 // The editor the grid opened over its current cell, if any.
@@ -68,6 +82,36 @@ inline void TypeIntoCell(TzvDBGrid *g, const QString &field, const QString &text
     }
     SendKey(CellEditor(g), Qt::Key_Return);
     EXPECT_FALSE(g->IsEditing());
+}
+
+// Types the text into the prompt the grid opens over its current cell of the field (a modal
+// editor of its own, not the grid's in-place one; the column is shown when it is not): the
+// first character goes to the grid, the
+// others and Enter to the prompt's box once it shows. Returns what the box held just before
+// Enter; empty when no prompt opened.
+inline QString TypeIntoPrompt(TzvDBGrid *g, const QString &field, const QString &text)
+{
+    const int column = ShowColumn(g, field);
+    if (column < 0) {
+        ADD_FAILURE() << "no column " << field.toStdString();
+        return {};
+    }
+    g->setFocus();
+    g->SetSelectedIndex(column);
+    QString held;
+    QObject alive;
+    QTimer::singleShot(0, &alive, [&] {
+        QWidget *prompt = QApplication::activeModalWidget();
+        auto *box = prompt ? qobject_cast<QLineEdit *>(prompt->focusWidget()) : nullptr;
+        if (!box)
+            return;
+        TypeText(box, text.mid(1));
+        held = box->text();
+        SendKey(box, Qt::Key_Return);
+    });
+    const QChar first = text.at(0);
+    SendKey(g, first.unicode() < 128 ? int(first.toUpper().unicode()) : int(Qt::Key_unknown), QString(first));
+    return held;
 }
 
 } // namespace gridtyping

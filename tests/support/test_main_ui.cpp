@@ -1,3 +1,5 @@
+#include "QtTranslations.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@ int main(int argc, char **argv)
     QTemporaryDir userData;
     qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
     QApplication app(argc, argv);
+    // The windows under test see Qt's Russian texts as the program does.
+    InstallQtRussianTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

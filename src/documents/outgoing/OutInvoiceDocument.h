@@ -129,6 +129,8 @@ public:
     std::function<bool(qint64 id, const Variant &value)> PutAdvInfoValue;
     // The document was changed (the window colours LabUserName).
     std::function<void()> OnChanged;
+    // ShowSummary has new totals (the window refreshes the labels under the grid).
+    std::function<void()> OnTotals;
     // The save (set by the saver's owner); CloseInvoice calls it when the user says yes.
     std::function<bool()> SaveInvoice;
 
@@ -273,6 +275,8 @@ public:
     QString LotStatementSQL() const;
 
 private:
+    // The totals of the rows into Totals (ShowSummary without telling the window).
+    void computeTotals();
     TDM *FDM;
     bool FAutoShowSumma = true;
     int FSortedIndex = 0;

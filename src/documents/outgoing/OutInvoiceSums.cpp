@@ -124,6 +124,13 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
 
 void OutInvoiceDocument::ShowSummary()
 {
+    computeTotals();
+    if (OnTotals)
+        OnTotals();
+}
+
+void OutInvoiceDocument::computeTotals()
+{
     TMyDBIniFile *ini = FDM->Ini();
     const FormatSettings &fs = GetFormatSettings();
     const bool four = ini->SummaNaklad4Decimals();

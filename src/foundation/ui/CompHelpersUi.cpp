@@ -27,6 +27,28 @@ QWidget *OwnerFormOf(QWidget *w)
     return nullptr;
 }
 
+void ShowFormInFront(QWidget *Form)
+{
+    if (!Form)
+        return;
+    Form->show();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(Form->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+        sub->window()->raise();
+        sub->window()->activateWindow();
+        return;
+    }
+    if (Form->isMinimized())
+        Form->showNormal();
+    Form->raise();
+    Form->activateWindow();
+}
+
 void BeepBySoundIndex(int)
 {
     QApplication::beep();

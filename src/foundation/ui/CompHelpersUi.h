@@ -20,6 +20,11 @@ QWidget *OwnerFormOf(QWidget *w);
 // active one first). Hidden windows and windows whose close was accepted are left out.
 QList<QWidget *> OpenFormsFrontToBack();
 
+// Brings a form to the front: a form inside an MDI sub-window becomes the area's active
+// sub-window (restored when minimised) and its main window comes forward too; a top-level
+// form is shown, raised and activated. The ShowForm of the hand-over interfaces.
+void ShowFormInFront(QWidget *Form);
+
 // The first window of OpenFormsFrontToBack that implements I; null when none.
 template <class I>
 I *FindFormByInterface()

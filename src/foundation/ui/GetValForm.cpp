@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -47,8 +49,28 @@ bool TInPlaceEditorForm::handleKey(QKeyEvent *e)
     }
 }
 
+void TInPlaceEditorForm::setVisible(bool visible)
+{
+    FShowing = visible;
+    QDialog::setVisible(visible);
+    FShowing = false;
+}
+
 bool TInPlaceEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A dialog being shown gives its box the focus as if by Tab, and a line edit focused by Tab
+    // selects its whole text: the character the user typed to open the editor would then be
+    // replaced by the next one. That focus is passed on as a plain one, which keeps the text,
+    // its cursor and whatever the editor selected itself.
+    if (FShowing && event->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(watched)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            FShowing = false;
+            QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(watched, &plain);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);

@@ -21,6 +21,7 @@ class TInPlaceEditorForm : public QDialog
 public:
     explicit TInPlaceEditorForm(QWidget *parent = nullptr);
     int LastKey = 0;
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -30,6 +31,10 @@ protected:
     void closeWithKey(int key);
     // The editor's top-left corner at Rect's in Control.
     void placeAt(QWidget *Control, const QRect &Rect);
+
+private:
+    // While the editor is being shown: the dialog's own first focus on its box is not a Tab.
+    bool FShowing = false;
 };
 
 class TGetValForm : public TInPlaceEditorForm

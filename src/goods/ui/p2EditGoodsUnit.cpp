@@ -342,10 +342,13 @@ void TEditGoodsForm::FormCreate()
         // 4. The group tree.
         fillGroupTree();
         // 5. Rates.
-        EditNDS->addItem(QStringLiteral("0"));
-        EditNDS->addItems(DMGetEnumArr(QStringLiteral("NDS")));
-        EditMaxProcent->addItem(QStringLiteral("0"));
-        EditMaxProcent->addItems(DMGetEnumArr(QStringLiteral("MAXPERCENT")));
+        // "0" first, then the enumeration's values; a value the list has already is not repeated.
+        for (const auto &[box, name] : {std::pair{EditNDS, QStringLiteral("NDS")}, std::pair{EditMaxProcent, QStringLiteral("MAXPERCENT")}}) {
+            box->addItem(QStringLiteral("0"));
+            for (const QString &v : DMGetEnumArr(name))
+                if (box->findText(v) < 0)
+                    box->addItem(v);
+        }
         // 6. The producer: chosen through its button only.
         BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>(), QString(),
                                [this](QObject *) { EditProducerSetID(); });

@@ -119,7 +119,7 @@ TRepoEditPreview::TRepoEditPreview(PreparedReport report, TRepoEdit *edit, const
     addAction(QStringLiteral("Print"), QStringLiteral("Печать документа"), QStringLiteral("Печать"), [this] { PrintDocument(); });
     addAction(QStringLiteral("SaveToFile"), QStringLiteral("Сохранить в файле..."), QStringLiteral("Сохранить отчет в файле.."),
               [this] { SaveToFile(); });
-    addAction(QStringLiteral("LoadFromFile"), QStringLiteral("Загрузить их файла"), QStringLiteral("Загрузить отчет из файла"),
+    addAction(QStringLiteral("LoadFromFile"), QStringLiteral("Загрузить из файла"), QStringLiteral("Загрузить отчет из файла"),
               [this] { LoadFromFileAsked(); });
     addAction(QStringLiteral("Exit"), QStringLiteral("Выход"), QStringLiteral("Выход"), [this] { close(); });
 

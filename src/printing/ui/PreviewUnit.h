@@ -68,7 +68,7 @@ public:
     // relative name); "Файл не найден!" when it is in neither, and a file that is not ours keeps
     // the pages shown. True when loaded.
     bool LoadFile(const QString &fileName);
-    // "Загрузить их файла": asks the name, then LoadFile.
+    // "Загрузить из файла": asks the name, then LoadFile.
     void LoadFromFileAsked();
     // Up and Down: one step of the page, and over the page's edge to the next or previous page.
     void ScrollUp();

@@ -1,5 +1,6 @@
 #include "BookWindowParts.h"
 
+#include "CompHelpersUi.h"
 #include "DataSet.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
@@ -62,9 +63,7 @@ TBookTopPanel AddBookTopPanel(QWidget *Form, QBoxLayout *Layout, const QString &
 
 void ShowBookWindow(QWidget *Form)
 {
-    Form->show();
-    Form->raise();
-    Form->activateWindow();
+    ShowFormInFront(Form);
 }
 
 TBookSortAndBar AddBookSortAndBar(QWidget *Form, QBoxLayout *Row, const QString &OrderCaption, const QStringList &Orders)

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
 #include "ComboeditClassHelper.h"
+#include "CompHelpersUi.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "Exceptions.h"
@@ -228,11 +229,7 @@ void TCashReturnForm::fromModel()
 
 void TCashReturnForm::ShowForm()
 {
-    show();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->raise();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 void TCashReturnForm::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)

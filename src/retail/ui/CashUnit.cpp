@@ -1,5 +1,6 @@
 #include "CashUnit.h"
 #include "CashUtilsForm.h"
+#include "CompHelpersUi.h"
 #include "GetMoneyUnit.h"
 #include "QREvaluator.h"
 #include "SeeReservUnit.h"
@@ -777,9 +778,7 @@ void TCashForm::SetMNNLike(const QString &Value) { run([&] { FDesk->SetMNNLike(V
 
 void TCashForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 qint64 TCashForm::AddFromRefGoods(qint64 ID)

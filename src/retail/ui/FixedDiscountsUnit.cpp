@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
+#include "CompHelpersUi.h"
 #include "DiscountBooks.h"
 #include "EditFixedDiscountsUnit.h"
 #include "Exceptions.h"
@@ -157,9 +158,7 @@ bool TFixedDiscountsForm::IsOpened() const { return Table->Active(); }
 
 void TFixedDiscountsForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 void TFixedDiscountsForm::Open(qint64 ID)

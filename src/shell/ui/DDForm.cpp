@@ -39,7 +39,7 @@ TMakeDDForm::TMakeDDForm(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("MakeDDForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Data Dictionary"));
+    setWindowTitle(QStringLiteral("Словарь данных"));
     resize(820, 520);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Рабочая область:"), this));

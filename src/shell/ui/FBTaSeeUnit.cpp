@@ -41,7 +41,9 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &text)
     return b;
 }
 
-QString stateText(const DataSet &ds)
+} // namespace
+
+QString DataSetStateText(const DataSet &ds)
 {
     switch (ds.State()) {
     case dsInactive: return QStringLiteral("Закрыт");
@@ -51,7 +53,6 @@ QString stateText(const DataSet &ds)
     default: return QString();
     }
 }
-} // namespace
 
 TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
 {
@@ -68,7 +69,7 @@ TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
     row1->addWidget(new QLabel(QStringLiteral("Фильтр:"), this));
     EditFilter = consoleControl(new QLineEdit(this), "EditFilter");
     row1->addWidget(EditFilter, 1);
-    BitBtn1 = consoleControl(new QPushButton(QStringLiteral("Go"), this), "BitBtn1");
+    BitBtn1 = consoleControl(new QPushButton(QStringLiteral("Применить"), this), "BitBtn1");
     row1->addWidget(BitBtn1);
     FileEdit = consoleControl(new QComboBox(this), "FileEdit");
     FileEdit->setEditable(true);
@@ -77,12 +78,12 @@ TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
     lay->addLayout(row1);
 
     auto *row2 = new QHBoxLayout;
-    SpeedButtonOpen = speedButton(this, "SpeedButtonOpen", QStringLiteral("Open Table"));
-    SpeedButton3 = speedButton(this, "SpeedButton3", QStringLiteral("Open Query"));
-    SpeedButton1 = speedButton(this, "SpeedButton1", QStringLiteral("Fetch ALL"));
-    SpeedButtonSQL = speedButton(this, "SpeedButtonSQL", QStringLiteral("Exec SQL"));
-    BtnCommit = speedButton(this, "BtnCommit", QStringLiteral("Commit"));
-    SpeedButton4 = speedButton(this, "SpeedButton4", QStringLiteral("Rollback"));
+    SpeedButtonOpen = speedButton(this, "SpeedButtonOpen", QStringLiteral("Открыть таблицу"));
+    SpeedButton3 = speedButton(this, "SpeedButton3", QStringLiteral("Выполнить запрос"));
+    SpeedButton1 = speedButton(this, "SpeedButton1", QStringLiteral("Прочитать все"));
+    SpeedButtonSQL = speedButton(this, "SpeedButtonSQL", QStringLiteral("Выполнить SQL"));
+    BtnCommit = speedButton(this, "BtnCommit", QStringLiteral("Подтвердить"));
+    SpeedButton4 = speedButton(this, "SpeedButton4", QStringLiteral("Откатить"));
     for (QToolButton *b : {SpeedButtonOpen, SpeedButton3, SpeedButton1, SpeedButtonSQL, BtnCommit, SpeedButton4})
         row2->addWidget(b);
     DBNavigator = consoleControl(new QToolBar(this), "DBNavigator");
@@ -159,7 +160,7 @@ TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
     connect(BtnCommit, &QToolButton::clicked, this, [this] { BtnCommitClick(true); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { BtnCommitClick(false); });
     connect(BitBtn1, &QPushButton::clicked, this, &TFBtaSeeForm::BitBtn1Click);
-    // "Go" is the window's cancel button: Esc presses it.
+    // "Применить" is the window's cancel button: Esc presses it.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, BitBtn1, &QPushButton::click);
     connect(CheckSQLMonitor, &QCheckBox::toggled, this, [this](bool on) { FModel->SetSQLMonitor(on); });
@@ -249,7 +250,7 @@ void TFBtaSeeForm::UpdateStatus()
     if (StatusLabelRec->isEnabled())
         StatusLabelRec->setText(QStringLiteral("Строк: ") + QString::number(t->Active() ? t->RecordCount() : 0));
     if (StatusLabel->isEnabled())
-        StatusLabel->setText(stateText(*t));
+        StatusLabel->setText(DataSetStateText(*t));
 }
 
 void TFBtaSeeForm::StatusLabelRecDblClick()

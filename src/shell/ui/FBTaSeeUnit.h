@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class DataSet;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,6 +20,9 @@ class QPushButton;
 class TFBTaSee;
 class TzvDBGrid;
 class TzvFormSaver;
+
+// The state of a dataset in words, for the status labels of the table windows.
+QString DataSetStateText(const DataSet &ds);
 namespace fb {
 class Database;
 }

@@ -104,7 +104,7 @@ TImportTableForm::TImportTableForm(QWidget *parent, fb::Database *db) : QWidget(
     btnClear->setToolTip(QStringLiteral("Очистить колонку ") + QLatin1Char('"') + QStringLiteral("копировать в поле") + QLatin1Char('"'));
     BtnGo = named(new QPushButton(QStringLiteral("Начать"), this), "BtnGo");
     BtnGo->setToolTip(QStringLiteral("Начать перенос данных"));
-    BtnCommitALL = named(new QPushButton(QStringLiteral("Commit"), this), "BtnCommitALL");
+    BtnCommitALL = named(new QPushButton(QStringLiteral("Подтвердить"), this), "BtnCommitALL");
     BtnCommitALL->setToolTip(QStringLiteral("Подтвердить все изменения"));
     BtnRollback = named(new QPushButton(QStringLiteral("Откат"), this), "BtnRollback");
     BtnRollback->setToolTip(QStringLiteral("Откатить все изменения"));

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMdiArea>
+#include <QRegularExpression>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -196,7 +197,8 @@ void TMainVexlagerForm::buildActions()
     for (const CatalogueRow *row : CatalogueActions()) {
         auto *a = new QAction(row->Caption, this);
         a->setObjectName(row->Name);
-        a->setStatusTip(row->Caption);
+        // The hint in the status bar shows the caption as the menu does: without its hot-key "&".
+        a->setStatusTip(QString(row->Caption).replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1")));
         a->setCheckable(row->CheckItem);
         if (!row->ShortCut.isEmpty())
             a->setShortcut(QKeySequence(row->ShortCut));

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DDForm.h"
+#include "FBTaSeeUnit.h"
 #include "Exceptions.h"
 #include "RightsGate.h"
 #include "StringList.h"
@@ -122,10 +123,10 @@ TMytaSee::TMytaSee(QWidget *owner) : QWidget(owner, Qt::Window), ThisDS(this, &T
         row2->addWidget(b);
         return b;
     };
-    SpeedButtonOpen = button("SpeedButtonOpen", QStringLiteral("Open Table"));
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("Open Query"));
+    SpeedButtonOpen = button("SpeedButtonOpen", QStringLiteral("Открыть таблицу"));
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("Выполнить запрос"));
     SpeedButtonSQL = button("SpeedButtonSQL", QStringLiteral("SQL"));
-    SpeedButton2 = button("SpeedButton2", QStringLiteral("Flush"));
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("Сохранить в таблицу"));
     btnList = button("btnList", QStringLiteral("Список таблиц, полей, индексов"));
     DBNavigator = seeNamed(new QToolBar(this), "DBNavigator");
     const struct
@@ -157,7 +158,7 @@ TMytaSee::TMytaSee(QWidget *owner) : QWidget(owner, Qt::Window), ThisDS(this, &T
     row3->addWidget(new QLabel(QStringLiteral("Фильтр:"), this));
     EditFilter = seeNamed(new QLineEdit(this), "EditFilter");
     row3->addWidget(EditFilter, 1);
-    BitBtn1 = seeNamed(new QPushButton(QStringLiteral("Go"), this), "BitBtn1");
+    BitBtn1 = seeNamed(new QPushButton(QStringLiteral("Применить"), this), "BitBtn1");
     row3->addWidget(BitBtn1);
 
     Memo = seeNamed(new QPlainTextEdit(this), "Memo");
@@ -426,8 +427,7 @@ void TMytaSee::updateStatus()
 {
     DataSet *ds = Current();
     StatusLabelRec->setText(QStringLiteral("Строк: ") + (ds && ds->Active() ? QString::number(ds->RecNo()) + QLatin1Char('/') + QString::number(ds->RecordCount()) : QString()));
-    static const char *const states[] = {"Inactive", "Browse", "Edit", "Insert", "CalcFields"};
-    StatusLabel->setText(ds ? QString::fromLatin1(states[ds->State()]) : QString());
+    StatusLabel->setText(ds ? DataSetStateText(*ds) : QString());
 }
 
 void TMytaSee::trace(const QString &text)

@@ -11,7 +11,7 @@ TParamsFrameMainTax::TParamsFrameMainTax(QWidget *Owner) : TParamsFrameBase(Owne
                         QStringLiteral("Округление от цены")}),
               PARAMS_DB(RoundNDS));
     BindIndex(AddCombo(QStringLiteral("EditDefaultRoundparam"), QStringLiteral("Глобальные правила округления:"),
-                       {QStringLiteral("Вниз (по умолчанию в пелорияе)"),
+                       {QStringLiteral("Вниз (по умолчанию)"),
                         QStringLiteral("До ближайшего четного (Бухгалтерское округл.)"),
                         QStringLiteral("Вверх (математическое округление)"), QStringLiteral("Обрезание лишних символов")}),
               PARAMS_DB(DefaultRoundParam));

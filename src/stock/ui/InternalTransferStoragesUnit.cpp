@@ -42,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPainter>
 #include <QSpinBox>
@@ -80,6 +81,58 @@ const struct
     {"BALANCE_DAYS1", "Дней", 50},
     {"DAYS_WITHOUT_OUT1", "Дней без продаж", 60},
 };
+
+// The hide-repeat list as the user reads it: each field by the title of the column that shows
+// it. The goods number NN is shown by the code column and the quantity BALANCE by its text
+// column; a name no column has stays as it is.
+const struct
+{
+    const char *field, *shownBy;
+} kRepeatAliases[] = {{"NN", "CODE"}, {"BALANCE", "BALANCE_STRING"}};
+
+QStringList repeatTokens(const QString &list)
+{
+    QStringList r;
+    for (const QString &t : list.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+        if (!t.trimmed().isEmpty())
+            r << t.trimmed();
+    return r;
+}
+
+QString repeatFieldsToTitles(const QString &fields)
+{
+    QStringList titles;
+    for (QString t : repeatTokens(fields)) {
+        for (const auto &a : kRepeatAliases)
+            if (t.compare(QLatin1String(a.field), Qt::CaseInsensitive) == 0)
+                t = QLatin1String(a.shownBy);
+        QString title = t;
+        for (const auto &c : kTransferColumns)
+            if (t.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0) {
+                title = QString::fromUtf8(c.title);
+                break;
+            }
+        titles << title;
+    }
+    return titles.join(QLatin1Char(';'));
+}
+
+// Back from titles to the fields of the columns (the first column of a title); a text that is
+// no title is taken as a field name.
+QString repeatTitlesToFields(const QString &titles)
+{
+    QStringList fields;
+    for (const QString &t : repeatTokens(titles)) {
+        QString field = t;
+        for (const auto &c : kTransferColumns)
+            if (t.compare(QString::fromUtf8(c.title), Qt::CaseInsensitive) == 0) {
+                field = QLatin1String(c.field);
+                break;
+            }
+        fields << field;
+    }
+    return fields.join(QLatin1Char(';'));
+}
 
 // The grid with the line above each block.
 class TTransferGrid : public TzvDBGrid
@@ -197,6 +250,12 @@ TInternalTransferStoragesForm::TInternalTransferStoragesForm(QWidget *parent) : 
     CheckHideRepeats = named(new QCheckBox(QStringLiteral("Скрывать повторы в блоке"), common), "CheckHideRepeats");
     CheckHideRepeats->setChecked(true);
     EditHideRepeatFields = named(new QLineEdit(kHideRepeats, common), "EditHideRepeatFields");
+    EditHideRepeatFields->hide();
+    EditHideRepeatTitles = named(new QLineEdit(repeatFieldsToTitles(kHideRepeats), common), "EditHideRepeatTitles");
+    connect(EditHideRepeatTitles, &QLineEdit::textEdited, this, [this](const QString &titles) {
+        EditHideRepeatFields->setText(repeatTitlesToFields(titles));
+        Grid->viewport()->update();
+    });
     EditLineColor = named(new ColorBox(common), "EditLineColor");
     EditLineColor->AddSettingsItems();
     EditLineColor->SetDefaultColor(clBtnShadow);
@@ -208,7 +267,7 @@ TInternalTransferStoragesForm::TInternalTransferStoragesForm(QWidget *parent) : 
     f->addRow(rebuildLabel, EditSpeedRebuildPeriod);
     f->addRow(QStringLiteral("Сортировка:"), EditOrder);
     f->addRow(CheckHideRepeats);
-    f->addRow(QStringLiteral("Поля:"), EditHideRepeatFields);
+    f->addRow(QStringLiteral("Поля:"), EditHideRepeatTitles);
     f->addRow(QStringLiteral("Цвет линии:"), EditLineColor);
 
     QWidget *storages = page(QStringLiteral("Склады"), "TabSheetStorages");
@@ -409,6 +468,7 @@ void TInternalTransferStoragesForm::ReadSettings()
     for (int i = 0; i < filters.size(); ++i)
         filters[i]->setChecked(i == filter);
     ReadComponents(ini, storedControls());
+    EditHideRepeatTitles->setText(repeatFieldsToTitles(EditHideRepeatFields->text()));
 }
 
 void TInternalTransferStoragesForm::WriteSettings()

@@ -55,7 +55,9 @@ public:
     QDoubleSpinBox *EditFilter1MinSpeedStorageTo = nullptr;
     QComboBox *EditOrder = nullptr, *EditSpeedFormula = nullptr;
     QCheckBox *CheckHideRepeats = nullptr;
-    QLineEdit *EditHideRepeatFields = nullptr;
+    // The stored list of field names (hidden) and the same list by column titles, which the user
+    // reads and edits.
+    QLineEdit *EditHideRepeatFields = nullptr, *EditHideRepeatTitles = nullptr;
     ColorBox *EditLineColor = nullptr;
     TzvComboEdit *EditStorageFrom = nullptr, *EditOsn = nullptr;
     CheckTreeView *ListStoragesTo = nullptr, *ListDocReasons = nullptr;

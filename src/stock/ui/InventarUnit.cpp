@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "BarCodeSaveUnit.h"
+#include "CompHelpersUi.h"
 #include "ConfirmInventarChangeOstatUnit.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -866,8 +867,7 @@ bool TInventarForm::IsOpened() { return FSheet->IsOpened(); }
 
 void TInventarForm::ShowForm()
 {
-    show();
-    raise();
+    ShowFormInFront(this);
 }
 
 qint64 TInventarForm::AddFromRefGoods(qint64 ID)

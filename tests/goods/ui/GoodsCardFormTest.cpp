@@ -83,6 +83,16 @@ class goods_card : public goods
 {
 };
 
+// A fresh database lists the rate 0 in its enumeration too: the card offers it once.
+TEST_F(goods_card, TheVatRateZeroIsOfferedOnce)
+{
+    Exec(QStringLiteral("insert into enums (name, fvalues) values ('NDS', '0;10;20')"));
+    Exec(QStringLiteral("insert into enums (name, fvalues) values ('MAXPERCENT', '5;0')"));
+    TEditGoodsForm form;
+    EXPECT_EQ(items(form.EditNDS), (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20")}));
+    EXPECT_EQ(items(form.EditMaxProcent), (QStringList{QStringLiteral("0"), QStringLiteral("5")}));
+}
+
 TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
 {
     for (const char *u : {"УП", "ШТ", "УП"})

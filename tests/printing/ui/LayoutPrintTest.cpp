@@ -512,14 +512,21 @@ TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
     emit box->lineEdit()->editingFinished();
     EXPECT_EQ(w.Zoom(), 150);
 
-    QTimer::singleShot(0, [this] {
+    QStringList dialogButtons;
+    QTimer::singleShot(0, [this, &dialogButtons] {
         if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                if (b->isVisible())
+                    dialogButtons << b->text().remove(QLatin1Char('&'));
             dlg->selectFile(Dir.filePath("v"));
             static_cast<QDialog *>(dlg)->accept(); // QFileDialog::accept, as its button does
         }
     });
     w.findChild<QAction *>("SaveToFile")->trigger();
     EXPECT_EQ(pdfPageCount(Dir.filePath("v.pdf")), 3);
+    // Qt's own texts of the dialog are Russian.
+    EXPECT_TRUE(dialogButtons.contains(QStringLiteral("Сохранить"))) << dialogButtons.join(", ").toStdString();
+    EXPECT_TRUE(dialogButtons.contains(QStringLiteral("Отмена"))) << dialogButtons.join(", ").toStdString();
 
     int printed = 0;
     edit.AfterPrint = [&printed](TRepoEdit &) { ++printed; };

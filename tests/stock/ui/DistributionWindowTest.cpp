@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QApplication>
 #include <QCoreApplication>
@@ -188,6 +189,23 @@ TEST_F(stock_DistributionWindow, ChecksTypedQuantitiesClearingAndScripts)
     EXPECT_EQ(f.StorageSummaryLabel(S3)->text(), QStringLiteral("20,00"));
     ASSERT_TRUE(locate(f.Table, G[5], S2));
     EXPECT_EQ(f.Table.FieldByName(QStringLiteral("QUANTITY_STRING"))->AsString(), QStringLiteral("По два"));
+}
+
+// The fields whose repeats are hidden read as the grid's column titles; titles typed there are
+// stored as the columns' fields.
+TEST_F(stock_DistributionWindow, HiddenRepeatFieldsReadAsColumnTitles)
+{
+    TInternalTransferStoragesForm f;
+    auto *titles = f.findChild<QLineEdit *>(QStringLiteral("EditHideRepeatTitles"));
+    ASSERT_NE(titles, nullptr);
+    EXPECT_EQ(titles->text(), QStringLiteral("Код;Наименование;Цена;Ед.;Остаток (донор);Продано (донор);Дней (донор);"
+                                             "Скорость (донор);Дней без продаж;ABC"));
+    EXPECT_FALSE(f.EditHideRepeatFields->isVisible());
+    EXPECT_EQ(f.EditHideRepeatFields->text(),
+              QStringLiteral("NN;NAME;PRICE;UNITS;BALANCE;QUANTITY_OUT;BALANCE_DAYS;SPEED;DAYS_WITHOUT_OUT;ABC"));
+    titles->setText(QStringLiteral("наименование; Остаток (донор),Скорость"));
+    emit titles->textEdited(titles->text());
+    EXPECT_EQ(f.EditHideRepeatFields->text(), QStringLiteral("NAME;BALANCE_STRING;SPEED1"));
 }
 
 TEST_F(stock_DistributionWindow, PictureOfTheDistribution)

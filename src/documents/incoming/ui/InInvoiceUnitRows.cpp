@@ -2,6 +2,7 @@
 // sources' toolbar, the scanner and the series found in other receipts.
 #include "InInvoiceUnit.h"
 #include "InvoiceCellEditor.h"
+#include "CompHelpersUi.h"
 #include "InvoiceGridCommands.h"
 #include "DataSetLoading.h"
 #include "QueryDialogs.h"
@@ -374,11 +375,7 @@ void TInInvoiceForm::ScannerEvent(QString &Code)
 
 void TInInvoiceForm::ShowForm()
 {
-    show();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->showNormal();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 qint64 TInInvoiceForm::AddFromRefGoods(qint64 ID)

@@ -3,6 +3,7 @@
 
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"
+#include "CompHelpersUi.h"
 #include "InvoicePricingMenu.h"
 #include "InvoiceRegisterMenus.h"
 #include "RRClient.h"
@@ -356,6 +357,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     layout->addLayout(totals);
 
     FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
+    // The labels under the grid follow every recalculation of the totals, as rows come and go.
+    FDoc->OnTotals = [this] { ShowSummary(); };
     // The print commands, the receipt order and the cash receipt.
     InstallOutInvoicePrinting(this);
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:OUT_INVOICES"))) {
@@ -376,6 +379,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
 
 TOutInvoiceForm::~TOutInvoiceForm()
 {
+    FDoc->OnTotals = nullptr;
     try {
         SaveControlBar(FAdvBar, QStringLiteral("_1"));
     } catch (const Exception &) {
@@ -636,9 +640,7 @@ void TOutInvoiceForm::SetIDORG(qint64 Value)
 
 void TOutInvoiceForm::ShowForm()
 {
-    show();
-    raise();
-    activateWindow();
+    ShowFormInFront(this);
 }
 
 void TOutInvoiceForm::SetBarcode(const QString &Value)

@@ -4,9 +4,11 @@
 #include "InInvoiceWindowFixture.h"
 
 #include "DocDialogs.h"
+#include "InvoicePromptTyping.h"
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "SelectionRowsHelper.h"
+#include "p2RefGoodsUnit.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
 
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -239,6 +242,77 @@ TEST_F(incoming_GridWindow, CellEditorPromptsAndMoves)
     EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
     EXPECT_EQ(d.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger(), 2);
     d.TaThis.Post();
+}
+
+// "25" typed into a cell through its real prompt: the key that opens the prompt is its first
+// character, so the prompt holds "25" and the row reads 25 back. The goods columns' prompts are
+// cancelled after typing (they would look the goods up).
+TEST_F(incoming_GridWindow, TypedDigitsAllReachThePrompt)
+{
+    TInInvoiceForm *f = Open(1);
+    gridtyping::TypeIntoEachPrompt(f->CellEditor(), GridOf(f), f->Document().TaThis,
+                                   {
+                                       {"PERCENT_IN", true, "PRICE_FIRST", 72.73},   // 100 without 10 % VAT, less 25 %
+                                       {"PERCENT_FIRST", true, nullptr, 0},
+                                       {"PERCENT", true, "PERCENT", 25},
+                                       {"PERCENT_RP", true, nullptr, 0},
+                                       {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
+                                       {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
+                                       {"SUMMARY_WITHOUT_NDS", true, "SUMMARY_WITHOUT_NDS", 25},
+                                       {"SUMMARY", true, "SUMMARY", 25},
+                                       {"PRICE_FIRST_WITH_NDS", true, "PRICE_FIRST", 22.73},   // 25 without 10 % VAT
+                                       {"PRICE_OUT_DNMR", true, "PRICE_OUT_DNMR", 25},
+                                       {"BARCODE", true, "BARCODE", -1},
+                                       {"GTIN", true, "GTIN", -1},
+                                       {"QUANTITY_STRING", true, "QUANTITY_STRING", -1},
+                                       {"CODE_GOODS", false, nullptr, 0},
+                                       {"ID_GOODS", false, nullptr, 0},
+                                   });
+}
+
+// The goods book opened from the invoice (F6): its "Вернуться" and its F6 make the invoice the
+// active window of the main window again.
+TEST_F(incoming_GridWindow, ReturnFromTheGoodsBookActivatesTheInvoice)
+{
+    TInInvoiceForm *f = Open(1);
+    FMain->activateWindow();
+    QApplication::processEvents();
+    auto *invoiceSub = qobject_cast<QMdiSubWindow *>(f->parentWidget());
+    ASSERT_NE(invoiceSub, nullptr);
+    Item(f, "ActionSpTovar")->trigger();
+    QApplication::processEvents();
+    tP2RefGoodsForm *book = nullptr;
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (auto *b = qobject_cast<tP2RefGoodsForm *>(s->widget()))
+            book = b;
+    ASSERT_NE(book, nullptr);
+    auto *bookSub = qobject_cast<QMdiSubWindow *>(book->parentWidget());
+    auto front = [this] { return FArea->currentSubWindow(); };
+    const struct
+    {
+        const char *how;
+        bool key;
+    } ways[] = {{"Вернуться", false}, {"F6", true}};
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.how);
+        FArea->setActiveSubWindow(bookSub);
+        QApplication::processEvents();
+        ASSERT_EQ(front(), bookSub);
+        book->UpdateDestinationActions();
+        QAction *back = book->findChild<QAction *>(QStringLiteral("ActionReturn"));
+        ASSERT_TRUE(back->isVisible() && back->isEnabled());
+        if (w.key) {
+            QWidget *grid = book->findChild<TzvDBGrid *>();
+            ASSERT_NE(grid, nullptr);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_F6);
+        } else {
+            back->trigger();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(front(), invoiceSub);
+        EXPECT_FALSE(invoiceSub->isMinimized());
+    }
 }
 
 TEST_F(incoming_GridWindow, KeysOpenNothingWhileAPickerIsOpen)

@@ -2,6 +2,7 @@
 // marks, the order items, the painted colours, lots typed into the lot cell, and a screenshot.
 #include "../OutInvoiceFixture.h"
 
+#include "InvoicePromptTyping.h"
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "OutInvoiceUnit.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QMainWindow>
 #include <QMdiArea>
 
@@ -135,6 +138,77 @@ TEST_F(outgoing_GridWindow, LotNumbersTypedIntoTheLotCell)
     e->EditGridField(key);
     EXPECT_EQ(d.TaThis.RecordCount(), 2);
     EXPECT_TRUE(d.TaThis.Locate(QStringLiteral("ID_IN_INVOICES_ROWS"), Variant(L1)));
+}
+
+// "25" typed into a cell through its real prompt: the key that opens the prompt is its first
+// character, so the prompt holds "25" and the row reads 25 back. The prompts that would look
+// goods or lots up are cancelled after typing.
+TEST_F(outgoing_GridWindow, TypedDigitsAllReachThePrompt)
+{
+    OutInvoiceDocument &d = Form->Document();
+    d.AddRow(L2, RationalInit(1), Currency::fromInt(25), false);
+    gridtyping::TypeIntoEachPrompt(Form->CellEditor(), Grid(), d.TaThis,
+                                   {
+                                       {"PERCENT_FIRST", true, nullptr, 0},
+                                       {"PERCENT", true, nullptr, 0},
+                                       {"PERCENT_RP", true, nullptr, 0},
+                                       {"ADVPERCENT", true, nullptr, 0},
+                                       {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
+                                       {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
+                                       {"SUMMARY_WITHOUT_NDS", true, nullptr, 0},
+                                       {"SUMMARY", true, "SUMMARY", 25},
+                                       {"PRICE_FIRST_WITH_NDS", true, nullptr, 0},
+                                       {"PRICE_OUT_DNMR", true, nullptr, 0},
+                                       {"BARCODE", true, "BARCODE", -1},
+                                       {"QUANTITY_STRING", true, "QUANTITY_STRING", -1},
+                                       {"CODE_GOODS", false, nullptr, 0},
+                                       {"ID_CARDS", false, nullptr, 0},
+                                       {"NAME", false, nullptr, 0},
+                                       {"ID_GOODS", false, nullptr, 0},
+                                   });
+}
+
+// A new invoice, not saved: the labels under the grid show the sum of the rows after each row
+// that comes in and after a quantity typed into a row.
+TEST_F(outgoing_GridWindow, TotalsFollowEachRowOfANewInvoice)
+{
+    OutInvoiceDocument &d = Form->Document();
+    ASSERT_EQ(d.ActiveID(), 0);
+    auto shown = [this](const char *label) {
+        QString t = Form->findChild<QLabel *>(QLatin1String(label))->text();
+        t.remove(QRegularExpression(QStringLiteral("[^0-9,.-]")));
+        return t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    };
+    auto rowsSum = [&d] {
+        double sum = 0;
+        const int at = d.TaThis.RecNo();
+        for (d.TaThis.First(); !d.TaThis.Eof(); d.TaThis.Next())
+            sum += d.TaThis.FieldByName(QStringLiteral("SUMMARY"))->AsFloat();
+        d.TaThis.SetRecNo(at);
+        return sum;
+    };
+    const struct
+    {
+        qint64 Lot;
+        int Quantity;
+        int Price;
+        double Total, Units;
+    } rows[] = {{L1, 2, 12, 24, 2}, {L2, 1, 25, 49, 3}, {L1, 3, 12, 85, 6}};
+    for (const auto &r : rows) {
+        d.AddRow(r.Lot, RationalInit(r.Quantity), Currency::fromInt(r.Price), false);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(rowsSum(), r.Total);
+        EXPECT_DOUBLE_EQ(shown("LabSumma"), r.Total);
+        EXPECT_DOUBLE_EQ(shown("LabSummaKol"), r.Units);
+    }
+    // A quantity typed into the first row: 5 × 12 instead of 2 × 12.
+    d.TaThis.First();
+    EXPECT_EQ(gridtyping::TypeIntoPrompt(Grid(), QStringLiteral("QUANTITY_STRING"), QStringLiteral("5")), QStringLiteral("5"));
+    d.TaThis.CheckBrowseMode();
+    EXPECT_DOUBLE_EQ(rowsSum(), 121);
+    EXPECT_DOUBLE_EQ(shown("LabSumma"), 121);
+    EXPECT_DOUBLE_EQ(shown("LabSummaKol"), 9);
+    EXPECT_EQ(d.ActiveID(), 0);
 }
 
 TEST_F(outgoing_GridWindow, Screenshot)
