@@ -12,7 +12,9 @@
 #include "p2RefProducersUnit.h"
 #include "zvComboEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 class references_banks_producers : public RefFixture
@@ -80,6 +82,13 @@ TEST_F(references_banks_producers, BanksListFiltersByBikAndCorrespondentAccount)
     for (const char *m : {"bik_filter", "bik1_filter", "Corr_filter", "Corr1_filter"})
         EXPECT_EQ(macroCount(*f, m), 1) << m;
     EXPECT_FALSE(f->Table->ListQuery().SelectText().contains(QStringLiteral("044525225")));
+
+    // Enter in an edit refreshes at once
+    f->CheckBIKLike->setChecked(false);
+    f->EditBIK->setText(QStringLiteral("044525187"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(f->EditBIK, &enter);
+    EXPECT_EQ(names(*f), (QStringList{"ВТБ"}));
 
     // the filter string: search text, BIK, account
     f->SetFilterString(QStringLiteral("Сбер\r\n0445\r\n3010"));

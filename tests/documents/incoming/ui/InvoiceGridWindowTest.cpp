@@ -390,3 +390,29 @@ TEST_F(incoming_GridWindow, MarkedRowIsWrittenInTheLinkColourWithDefaultSettings
     EXPECT_GT(linkPixels(1), 20) << "the marked row's text";
     EXPECT_EQ(linkPixels(2), 0) << "an unmarked row";
 }
+
+TEST_F(incoming_GridWindow, VitalGoodsKeepTheirTextWithDefaultAndFormerColours)
+{
+    // the defaults (blue text, no background) and a settings file of earlier versions (blue on blue)
+    for (const bool former : {false, true}) {
+        SCOPED_TRACE(former ? "former" : "defaults");
+        if (former)
+            GetAppIniFile()->SetColorIsliveNeedbg(0x00FF0000u);
+        TInInvoiceForm *f = Open(2);
+        InInvoiceDocument &d = f->Document();
+        d.TaThis.First();
+        d.TaThis.Edit();
+        d.TaThis.FieldByName(QStringLiteral("ISLIVENEED"))->SetAsInteger(1);
+        d.TaThis.Post();
+        TzvDBGrid *g = GridOf(f);
+        Field *name = d.TaThis.FindField(QStringLiteral("CODE_GOODS"));
+        ASSERT_NE(name, nullptr);
+        CellFont font;
+        font.Color = clWindowText;
+        TColor bg = clWhite;
+        g->OnGetCellParams(g, name, font, bg, false);
+        EXPECT_EQ(font.Color, former ? clWindowText : clBlue);
+        EXPECT_EQ(bg, former ? clBlue : clWhite);
+        EXPECT_NE(font.Color, bg);
+    }
+}
