@@ -22,7 +22,7 @@
     X(S, Clr, ColorvAlute, "colors", "colorValute", 0x00008000u) \
     X(S, Clr, ColorFloatBarcode, "colors", "colorFloatBarcode", 0x00800000u) \
     X(S, Clr, ColorIsliveNeed, "colors", "colorIsLiveNeed", 0x00FF0000u) \
-    X(S, Clr, ColorIsliveNeedbg, "colors", "colorIsLiveNeedbg", 0x00FF0000u) \
+    X(S, Clr, ColorIsliveNeedbg, "colors", "colorIsLiveNeedbg", 0x1FFFFFFFu) \
     X(S, Clr, ColorPreqEdited, "colors", "colorPreqEdited", 0x00808000u) \
     X(S, Clr, ColorBKPreqEdited, "colors", "colorBKPreqEdited", 0x1FFFFFFFu) \
     X(S, Clr, ColorNotInReestr, "common", "ColorNotInReestr", 0x00FF0000u) \
@@ -128,7 +128,7 @@
     X(S, Clr, colorMaxPercentOpt, "CommonColors", "colorMaxpercentopt", 0x1FFFFFFFu) \
     X(S, Clr, ColorDisabledCode, "CommonColors", "ColorDisabledCode", 0x00808080u) \
     X(S, Clr, ColorDisabledCodeBG, "CommonColors", "ColorDisabledCodeBG", 0x1FFFFFFFu) \
-    X(S, Clr, ColorNDSDiffer, "CommonColors", "ColorNDSDiffer", 0x00C08080u) \
+    X(S, Clr, ColorNDSDiffer, "CommonColors", "ColorNDSDiffer", 0x1FFFFFFFu) \
     X(S, Clr, ColorNDSDifferBG, "CommonColors", "ColorNDSDifferBG", 0x00C08080u) \
     X(S, Clr, ColorInvoiceCheckQNT, "CommonColors", "ColorInvoiceCheckQNT1", 0x1FFFFFFFu) \
     X(S, Clr, ColorInvoiceCheckQNTBg, "CommonColors", "ColorInvoiceCheckQNTBG1", 0x00F0FFFFu) \

@@ -68,9 +68,12 @@ void TShowColumnProperties::GetValue(const QString &Name, const Field *AField, C
             continue;
         if (!FFieldLists[i].isEmpty() && !FFieldLists[i].contains(AField->FieldName().toUpper()))
             return;
-        if (FColors[i] != clNone && FColors[i] != clBlack)
+        const bool backgroundSet = FColorBGs[i] != clNone && FColorBGs[i] != clBlack && FColorBGs[i] != clWhite;
+        // a font colour equal to the rule's own background would hide the text (settings files
+        // of earlier versions store such pairs): the cell keeps its text colour then
+        if (FColors[i] != clNone && FColors[i] != clBlack && !(backgroundSet && FColors[i] == FColorBGs[i]))
             AFont.Color = FColors[i];
-        if (FColorBGs[i] != clNone && FColorBGs[i] != clBlack && FColorBGs[i] != clWhite)
+        if (backgroundSet)
             ColorBG = FColorBGs[i];
         if (FBolds[i] == zvBold)
             AFont.Font.setBold(true);

@@ -37,7 +37,7 @@ public:
     void SetValue(const QString &Name, const QString &Fields, TColor Color, TColor ColorBG, TBoolValue BoldValue);
     // Applies the first rule whose name is Name (exactly) or whose "%" template matches Name
     // (any letter case): font colour unless clNone or black, background unless clNone, black
-    // or white, and the bold style.
+    // or white, and the bold style. A font colour equal to the applied background is skipped.
     void GetValue(const QString &Name, const Field *AField, CellFont &AFont, TColor &ColorBG) const;
     // Clears the name of the first rule so named; the rule keeps its place.
     void DeleteValue(const QString &Name);

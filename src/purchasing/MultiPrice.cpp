@@ -237,6 +237,49 @@ int TMultiPrice::OrderQuantity(qint64 rowId, qint64 idBranch)
     return f ? f->AsInteger() : 0;
 }
 
+void TMultiPrice::FillPrintSet(MemDataSet &Print)
+{
+    ControlsDisabler off(&MainDS);
+    Print.Close();
+    Print.SetIndexFieldNames(QString());
+    FieldDefs defs;
+    std::vector<const Field *> copied;
+    const bool buffer = cdsMultiPricePreq.Active();
+    if (buffer) {
+        const FieldDefs &from = cdsMultiPricePreq.GetFieldDefs();
+        for (int i = 0; i < from.Count(); ++i)
+            if (!from[i].Name.contains(kPreqField, Qt::CaseInsensitive)) {
+                defs.Add(from[i]);
+                copied.push_back(cdsMultiPricePreq.FieldByName(from[i].Name));
+            }
+    }
+    defs.Add(QStringLiteral("ID_BRANCH"), ftLargeint);
+    defs.Add(kPreqField, ftInteger);
+    std::vector<std::vector<Variant>> rows;
+    if (buffer) {
+        ControlsDisabler still(&cdsMultiPricePreq);
+        const int at = cdsMultiPricePreq.RecNo();
+        for (cdsMultiPricePreq.First(); !cdsMultiPricePreq.Eof(); cdsMultiPricePreq.Next())
+            for (qint64 b : BranchesList) {
+                const Field *q = cdsMultiPricePreq.FindField(GetPreqFieldName(b));
+                if (!q || q->IsNull() || q->AsInteger() <= 0)
+                    continue;
+                std::vector<Variant> row;
+                row.reserve(copied.size() + 2);
+                for (const Field *f : copied)
+                    row.push_back(f->Value());
+                row.push_back(Variant(b));
+                row.push_back(Variant(q->AsInteger()));
+                rows.push_back(std::move(row));
+            }
+        if (at > 0)
+            cdsMultiPricePreq.SetRecNo(at);
+    }
+    Print.AssignData(defs, std::move(rows));
+    Print.SetLogChanges(false);
+    Print.SetIndexFieldNames(QStringLiteral("id_branch;name_org"));
+}
+
 void TMultiPrice::CopyRowToBuffer()
 {
     for (const char *name : {"ID", "ID_PRICES_HEADERS", "NAME_ORG", "SHELF_LIFE", "ID_GOODS", "ID_PRODUCERS"})

@@ -196,6 +196,12 @@ public:
     int OrderQuantity(qint64 rowId, qint64 idBranch);
     // The sum of quantity × price of a branch, or of every branch for -1.
     Currency OrderBufferTotal(qint64 idBranch);
+    // The print set of the preliminary list: the buffer's fields whose name does not contain
+    // "PREQ_FLD" (types and sizes kept), then ID_BRANCH (64-bit) and PREQ_FLD (the quantity);
+    // a row per buffer line and branch of BranchesList, in that order, with a quantity above 0
+    // (quantities of branches no longer listed are not printed); index "id_branch;name_org".
+    // MainDS's controls are off meanwhile; the buffer keeps its current line.
+    void FillPrintSet(MemDataSet &Print);
     // "Новая": after "Очистить текущий заказ?" empties the order and deletes the file.
     bool CreateNew();
 

@@ -73,9 +73,11 @@ bool MultiPriceColourSet(TColor c) { return c != clNone && c != clBlack; }
 
 void ApplyMultiPriceColourPair(TMultiPriceCellColours &c, TColor Font, TColor Background)
 {
-    if (MultiPriceColourSet(Font))
+    const bool backgroundSet = MultiPriceColourSet(Background) && Background != clWhite;
+    // a pair whose font equals its background would hide the text: the font stays as it is
+    if (MultiPriceColourSet(Font) && !(backgroundSet && Font == Background))
         c.Font = Font;
-    if (MultiPriceColourSet(Background) && Background != clWhite)
+    if (backgroundSet)
         c.Background = Background;
 }
 

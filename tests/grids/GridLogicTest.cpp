@@ -120,6 +120,32 @@ TEST(grids, ColouringRulesMatchByNameOrTemplate)
     EXPECT_EQ(f.Color, clBlack);
 }
 
+TEST(grids, ColouringRuleNeverPaintsTextInItsOwnBackground)
+{
+    MemDataSet ds;
+    makeRows(ds, 1);
+    Field *name = ds.FieldByName("NAME");
+    TShowColumnProperties rules;
+    // vital goods as settings files of earlier versions keep them (blue on blue), and as today's
+    // defaults have them (blue on nothing)
+    rules.SetValue("STORED", "NAME", clBlue, clBlue, zvUnassigned);
+    rules.SetValue("DEFAULTS", "NAME", clBlue, clNone, zvUnassigned);
+    rules.SetValue("WHITE", "NAME", clWhite, clWhite, zvUnassigned);
+    const struct { const char *rule; TColor font, bg; } cases[] = {
+        {"STORED", clBlack, clBlue},     // the background applies, the text keeps its colour
+        {"DEFAULTS", clBlue, clSilver},  // blue text on the grid's background
+        {"WHITE", clWhite, clSilver},    // a white background is never applied, so the font is
+    };
+    for (const auto &c : cases) {
+        CellFont f;
+        f.Color = clBlack;
+        TColor bg = clSilver;
+        rules.GetValue(QString::fromLatin1(c.rule), name, f, bg);
+        EXPECT_EQ(f.Color, c.font) << c.rule;
+        EXPECT_EQ(bg, c.bg) << c.rule;
+    }
+}
+
 TEST(grids, IndicatorPictureRule)
 {
     EXPECT_EQ(IndicatorIndex(dsBrowse, true, false), 0);

@@ -694,3 +694,53 @@ TEST_F(purchasing_MultiPrice, QuantitiesOfBranchesNoLongerListedStayInTheBuffer)
     m->SetBranchesList(QStringLiteral("0,12"));
     EXPECT_EQ(m->OrderQuantity(RA, 12), 3);
 }
+
+TEST_F(purchasing_MultiPrice, PrintSetHasARowPerLineAndListedBranchInBranchAndSupplierOrder)
+{
+    auto m = Model();
+    // the buffer as three branches knew it; branch 7 is then dropped from the list
+    m->SetBranchesList(QStringLiteral("0,12,7"));
+    m->ResetOrderBuffer();
+    MemDataSet &b = m->cdsMultiPricePreq;
+    auto line = [&](qint64 id, const char *org, const char *name, int q0, int q12, int q7) {
+        b.Append();
+        b.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(id);
+        b.FieldByName(QStringLiteral("NAME_ORG"))->SetAsString(QString::fromUtf8(org));
+        b.FieldByName(QStringLiteral("NAME"))->SetAsString(QString::fromUtf8(name));
+        b.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromInt(10));
+        b.FieldByName(QStringLiteral("PREQ_FLD"))->SetAsInteger(q0);
+        b.FieldByName(QStringLiteral("PREQ_FLD_12"))->SetAsInteger(q12);
+        b.FieldByName(QStringLiteral("PREQ_FLD_7"))->SetAsInteger(q7);
+        b.Post();
+    };
+    line(1, "Катрен", "Анальгин", 2, 3, 0);
+    line(2, "Арал", "Нурофен", 0, 1, 0);
+    line(3, "Протек", "Баралгин", 0, 0, 5);
+    m->SetBranchesList(QStringLiteral("0,12"));
+    b.SetRecNo(2);
+
+    MemDataSet print;
+    m->FillPrintSet(print);
+    EXPECT_EQ(b.RecNo(), 2) << "the buffer keeps its line";
+    EXPECT_EQ(print.IndexFieldNames(), QStringLiteral("id_branch;name_org"));
+    EXPECT_FALSE(print.LogChanges());
+    QStringList names;
+    for (const FieldDef &d : print.GetFieldDefs())
+        names << d.Name;
+    EXPECT_EQ(names, (QStringList{"ID", "ID_PRICES_HEADERS", "ID_ORGS", "NAME_ORG", "NAME", "NAME_PRODUCER", "NAME_COUNTRY",
+                                  "SHELF_LIFE", "ID_GOODS", "ID_PRODUCERS", "PRICE", "ID_BRANCH", "PREQ_FLD"}));
+    EXPECT_EQ(print.GetFieldDefs().Find(QStringLiteral("ID_BRANCH"))->DataType, ftLargeint);
+    EXPECT_EQ(print.GetFieldDefs().Find(QStringLiteral("NAME"))->Size, 1000);
+    QStringList rows;
+    for (print.First(); !print.Eof(); print.Next())
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(print.FieldByName(QStringLiteral("ID_BRANCH"))->AsString(), print.FieldByName(QStringLiteral("NAME_ORG"))->AsString(),
+                         print.FieldByName(QStringLiteral("NAME"))->AsString(), print.FieldByName(QStringLiteral("PREQ_FLD"))->AsString());
+    EXPECT_EQ(rows, (QStringList{"0 Катрен Анальгин 2", "12 Арал Нурофен 1", "12 Катрен Анальгин 3"}));
+
+    // an empty order prints nothing, and the set is rebuilt each time
+    m->ResetOrderBuffer();
+    m->FillPrintSet(print);
+    EXPECT_EQ(print.RecordCount(), 0);
+    EXPECT_NE(print.FindField(QStringLiteral("PREQ_FLD")), nullptr);
+}

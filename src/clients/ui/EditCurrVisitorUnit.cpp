@@ -12,6 +12,7 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "FBUserProgram.h"
+#include "GridColumnHelpers.h"
 #include "Formatting.h"
 #include "LedgerUiCommon.h"
 #include "MyDBIniFile.h"
@@ -23,7 +24,9 @@
 #include "VisitorsCurrentUnit.h"
 #include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
+#include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -55,9 +58,14 @@ const TLedgerGridColumn kVisitorContractColumns[] = {
     {"IsCommon", "Договор|Общий тип", 45},
     {"comments", "Договор|Комментарий", 140},
     {"date_doc", "Договор|Дата", 75},
-    {"name_service_jobs", "Спецификация|Услуга", 140},
-    {"spec_balance", "Спецификация|Остаток", 60},
-    {"visitors_count_balance", "Посещения|Остаток", 60},
+    {"name_service_jobs", "Услуга|Наим.", 140},
+    {"spec_checked_cnt", "Услуга|Отпущено", 60},
+    {"spec_balance", "Услуга|Остаток", 60},
+    {"price_spec", "Услуга|Стоимость", 70},
+    {"quantity_spec", "Услуга|Всего", 50},
+    {"VISITORS_COUNT", "Макс. количество визитов|Ограничение", 70},
+    {"VISITORS_COUNT_FIXED", "Макс. количество визитов|По факту", 70},
+    {"VISITORS_COUNT_BALANCE", "Макс. количество визитов|Остаток", 70},
 };
 
 const TLedgerGridColumn kVisitorJobColumns[] = {
@@ -76,8 +84,13 @@ const TLedgerGridColumn kVisitorJobColumns[] = {
     {"name_performer", "Исполнитель", 120},
     {"name_storage", "Организация", 100},
     {"name_type", "Тип", 90},
-    {"real_summary_all", "Сумма по всем", 80},
+    {"real_summary_all", "Сумма по всем кл.", 80},
+    {"price_sj", "Цена услуги", 70},
+    {"regdt_sj", "Зарегистрировано", 110},
+    {"date_doc", "Дата", 75},
 };
+// The version of both grids' designed columns: older stored layouts are brought up to it.
+constexpr int kVisitorColumnsVersion = 1;
 
 QString LabelText(const QString &t) { return QString(t).replace(QLatin1Char('\r'), QLatin1Char('\n')); }
 
@@ -153,6 +166,14 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
     AddLedgerColumns(GridMaster, kVisitorContractColumns);
     grid(GridAll1, "GridAll1", FDSall, &Visitor.CDSall);
     AddLedgerColumns(GridAll1, kVisitorJobColumns);
+    for (const char *field : {"check_this", "Is_Personal_SJ"})
+        if (TzvColumn *c = FindGridColumn(GridAll1, QLatin1String(field))) {
+            QFont f = GridAll1->font();
+            f.setBold(true);
+            c->SetFont(f);
+        }
+    for (TzvDBGrid *gr : {GridMaster, GridAll1})
+        gr->Saver()->SetDesignVersion(kVisitorColumnsVersion);
     layout->addWidget(split, 1);
 
     ActionRefresh = new QAction(QStringLiteral("Обновить"), this);
@@ -359,8 +380,10 @@ void TEditCurrVisitorForm::ShowClientWarnings()
 void TEditCurrVisitorForm::ButtonEditClick()
 {
     const qint64 id = ClientID();
-    if (id == 0)
+    if (id == 0) {
+        CreateHintW(QStringLiteral("Необходимо указать посетителя"));
         return;
+    }
     try {
         const qint64 row = TVisitors::Arrive(id, EditBoxNumber->text());
         if (TVisitorsCurrentForm *l = list()) {
@@ -376,8 +399,10 @@ void TEditCurrVisitorForm::ButtonEditClick()
 void TEditCurrVisitorForm::ButtonCloseClick()
 {
     const qint64 id = ClientID();
-    if (id == 0)
+    if (id == 0) {
+        CreateHintW(QStringLiteral("Необходимо указать посетителя"));
         return;
+    }
     try {
         TVisitors::Leave(id);
         if (TVisitorsCurrentForm *l = list())

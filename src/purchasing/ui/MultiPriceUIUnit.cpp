@@ -15,6 +15,7 @@
 #include "KnownForms.h"
 #include "MultiPriceOrderTotalUnit.h"
 #include "PricesHeadersForm.h"
+#include "RepoManager.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvDBGridColumns.h"
@@ -59,18 +60,77 @@ QPointer<TMultiPriceUIForm> &current()
 
 const QString kMultiPriceSection = QStringLiteral("TMultiPriceUIForm");
 
-struct GridColumn { const char *field; const char *caption; int width; };
+// The designed columns in their order; the order columns are put in front of them.
+struct GridColumn
+{
+    const char *field;
+    const char *caption;
+    int width;
+    bool bold = false;
+    bool hidden = false;
+};
 const GridColumn kColumns[] = {
     {"NAME", "Наименование", 280},
+    {"FORM", "Форма выпуска", 120},
+    {"NAME_ORIGINAL", "Ориг. наименование", 200},
     {"NAME_PRODUCER", "Производитель", 140},
+    {"NAME_PRODUCER_ORIGINAL", "Ориг. производитель", 140},
+    {"NAME_COUNTRY", "Страна", 90},
+    {"NAME_COUNTRY_ORIGINAL", "Ориг. страна", 90},
+    {"BADSERIES", "Письма с браком в этом коде", 120},
+    {"PRICE", "Цена с НДС", 70, true},
+    {"PRICE_DISCOUNT", "Цена со скидкой", 80, true},
+    {"PERCENT_PLUS", "% от первой", 60},
+    {"PERCENT_ONE_PLUS", "% от выбр. пост.", 60},
+    {"PRICE_FIRST", "Цена произв.", 70},
     {"NAME_ORG", "Поставщик", 130},
-    {"PRICE", "Цена", 70},
-    {"PRICE_DISCOUNT", "Цена со скидкой", 80},
-    {"PERCENT_PLUS", "% к первой", 60},
-    {"PRICE_CURRENT", "Наша цена", 70},
+    {"CODE_PRICES_HEADERS", "Код прайс-листа", 80},
+    {"BALANCE_STR", "Остаток", 70},
+    {"NAME_ORG_CITY", "Город", 90},
+    {"ISLIVENEED", "ЖНВЛС (справ)", 40, false, true},
     {"SHELF_LIFE", "Срок годности", 80},
+    {"SHELF_LIFE_DAYS", "Срок - дней", 60},
+    {"ISRECEPTED", "R", 20, false, true},
+    {"MAXPERCENT", "Max %", 50},
+    {"PERCENT", "% наценки", 60},
+    {"PERCENT_ENDS", "Остаточный % нац.", 70},
+    {"GOODS_NDS", "Quelt НДС", 50},
+    {"PRICE_NDS", "НДС в прайсе", 50},
+    {"MAXPRICE", "Макс. цена", 70},
+    {"ID", "ID", 60},
     {"SUMM", "Сумма", 80},
+    {"SUMM_DISCOUNT", "Сумма со скидкой", 90},
+    {"CODE", "Код партии", 80},
+    {"CODE_ORIGINAL", "Оригинальный код товара", 100},
+    {"CODE_GROUP", "Группа", 70},
+    {"REGDT_UPDATE_ORG", "Прайс-лист сформирован", 110},
+    {"REGDT_UPDATE_INTERNAL", "Прайс-лист принят", 110},
+    {"PRICE_RTL", "Рекоменд. розн. цена", 80},
+    {"DISCOUNT", "Надб/Ск. %", 60},
+    {"MNN", "МНН|Наш справочник", 150},
+    {"MNN_RP", "МНН|Реестр цен", 150},
+    {"MNN_P", "МНН|Прайс-лист", 150},
+    {"UNITS", "Ед.изм.ориг.", 60},
+    {"PLACE_CAP", "Емкость места", 60},
+    {"PRICE_REGISTRY", "Цена реестра", 80},
+    {"PRICE_REGISTRY_REF", "Цена реестра справочная", 80},
+    {"BARCODE", "Штрихкод", 110},
+    {"ISLIVENEED_ORIGINAL", "ЖНВЛС ориг", 60},
+    {"SERIA", "Серия", 80},
+    {"MIN_AMOUNT", "Минимум", 60},
+    {"PRICE_CURRENT", "Текущая прод.цена", 80},
+    {"PRICE_LAST_PREQ", "Цена в последнем заказе (по коду)", 90},
+    {"DATE_LAST_PREQ", "Дата последней заявки", 90},
+    {"MIN_PRICE_GROUP", "Мин.цена в группе поставщиков", 90},
+    {"MIN_PRICE_GROUP_OTHER", "Мин.цена в остальных группах поставщиков", 90},
+    {"PERCENT_PRICE_GROUP", "Разница в % межу мин.ценами в группе и остальными", 90},
+    {"PRICE_DIV_GROUP", "Разница в сумме между мин.ценами в группе поставщиков и остальными", 90},
+    {"ISMARKING", "Маркируется", 60},
+    {"GTIN", "GTIN", 110},
+    {"COMMENTS", "Комментарии", 200},
 };
+// The version of the designed columns: layouts stored with fewer columns are brought up to it.
+constexpr int kColumnsVersion = 1;
 
 QString multiPriceMoney(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
 
@@ -117,6 +177,14 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     ActionMakePreqs->setToolTip(QStringLiteral("Оформить заявки"));
     ActionMakePreqs->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("REPORTS:PREQLIST"))
                                 && UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Генерация заявок")));
+    ActionPrint = bar->addAction(QStringLiteral("Печать"), this, [this] { RepoManager->Execute(0); });
+    ActionPrint->setObjectName(QStringLiteral("ActionPrint"));
+    ActionPrint->setToolTip(QStringLiteral("Печать предварительного списка"));
+    RepoManager = new TRepoManager(this);
+    RepoManager->setObjectName(QStringLiteral("RepoManager"));
+    RepoManager->GroupName = QStringLiteral("ПредварительныйСводник");
+    RepoManager->SetDataSet(&CDSPrint);
+    RepoManager->OnNeedData = [this](QObject *) { FModel->FillPrintSet(CDSPrint); };
     ActionBranches = bar->addAction(QStringLiteral("Филиалы"), this, [this] { EditBranches(); });
     ActionBranches->setObjectName(QStringLiteral("ActionBranches"));
     ActionBranches->setToolTip(QStringLiteral("Список наших филиалов"));
@@ -204,9 +272,17 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     // at each collection and never stored in the layout.
     {
         int pos = 0;
-        for (const GridColumn &c : kColumns)
-            AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
+        for (const GridColumn &c : kColumns) {
+            TzvColumn *col = AddGridColumn(GridMain3, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
+            if (c.bold) {
+                QFont f = GridMain3->font();
+                f.setBold(true);
+                col->SetFont(f);
+            }
+            col->SetVisible(!c.hidden);
+        }
         GridMain3->Saver()->SetEnabled(true);
+        GridMain3->Saver()->SetDesignVersion(kColumnsVersion);
         GridMain3->Loaded();
     }
     LabSumma = new QLabel(QStringLiteral("Итого:"), TabData);
@@ -220,9 +296,6 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     bottom->addWidget(LabMNN);
     dataLayout->addLayout(bottom);
     BuildDefectPanel(bar, dataLayout);
-    FModel->MainDS.AfterScroll = [this](DataSet &ds) {
-        LabMNN->setText(ds.Active() && !ds.IsEmpty() ? TMultiPrice::MNNLabel(ds) : QString());
-    };
     BuildDisplayParts(bar, dataLayout);
     // The picture column to the right of the lists.
     dataLayout->removeWidget(SplitterGrid);

@@ -27,6 +27,7 @@
 #include <optional>
 
 class DataSource;
+class TRepoManager;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -152,6 +153,11 @@ public:
     QAction *ActionOpen = nullptr;
     QAction *ActionShowSummary = nullptr;
     QAction *ActionMakePreqs = nullptr;
+    // "Печать": the preliminary list per branch (print group "ПредварительныйСводник" over
+    // CDSPrint, which the data request fills from the order buffer).
+    QAction *ActionPrint = nullptr;
+    TRepoManager *RepoManager = nullptr;
+    MemDataSet CDSPrint;
     QAction *ActionFilterPreq = nullptr;
     QAction *ActionDiscount = nullptr;
     QAction *ActionShowPreqs = nullptr;

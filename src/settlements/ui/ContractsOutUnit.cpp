@@ -1,5 +1,7 @@
 #include "ContractsOutUnit.h"
 
+#include "ContractColorsPage.h"
+
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
 #include "ComboeditClassHelper.h"
@@ -58,7 +60,6 @@ std::function<void(qint64)> &ServiceJobsHandler()
     return handler;
 }
 
-const QString kContractColors = QStringLiteral("contract_colors");
 
 const TLedgerGridColumn kContractColumns[] = {
     {"name_org", "Организация", 160},
@@ -143,10 +144,13 @@ TContractsOutForm::TContractsOutForm(QWidget *owner) : QDialog(owner)
     ListContractTypes->SetColumns({QStringLiteral("Наименование"), QStringLiteral("ID")});
     tyl->addWidget(ListContractTypes);
     PageControl->addTab(types, QStringLiteral("Типовые договора"));
-    auto *colors = new QWidget(PageControl);
-    colors->setObjectName(QStringLiteral("TabColors"));
-    buildColors(colors);
-    PageControl->addTab(colors, QStringLiteral("Цвета"));
+    ColorsPage = new TContractColorsPage(true, PageControl);
+    ColorsPage->setObjectName(QStringLiteral("TabColors"));
+    ColorsPage->OnAccept = [this] {
+        GetColors();
+        Grid->viewport()->update();
+    };
+    PageControl->addTab(ColorsPage, QStringLiteral("Цвета"));
 
     // "Данные": the list with its totals and the freeze panel, the goods and service lists below.
     auto *data = new QWidget(PageControl);
@@ -350,39 +354,6 @@ void TContractsOutForm::buildFilters(QWidget *page)
     g->setColumnStretch(5, 1);
 }
 
-void TContractsOutForm::buildColors(QWidget *page)
-{
-    auto *cf = new QFormLayout(page);
-    auto edit = [&](QLineEdit *&e, const char *name, const QString &caption) {
-        e = new QLineEdit(page);
-        e->setObjectName(QString::fromLatin1(name));
-        cf->addRow(caption, e);
-    };
-    auto bold = [&](QCheckBox *&c, const char *name) {
-        c = new QCheckBox(QStringLiteral("Выделить жирным шрифтом"), page);
-        c->setObjectName(QString::fromLatin1(name));
-        cf->addRow(c);
-    };
-    cf->addRow(new QLabel(QStringLiteral("Активные договора:"), page));
-    edit(EditActiveColor, "EditActiveColor", QStringLiteral("шрифт"));
-    edit(EditActiveColorBG, "EditActiveColorBG", QStringLiteral("фон"));
-    edit(EditActiveFields, "EditActiveFields", QStringLiteral("поля"));
-    bold(CheckActiveBold, "CheckActiveBold");
-    cf->addRow(new QLabel(QStringLiteral("Не активные договора:"), page));
-    edit(EditNotActiveColor, "EditNotActiveColor", QStringLiteral("шрифт"));
-    edit(EditNotActiveColorBG, "EditNotActiveColorBG", QStringLiteral("фон"));
-    edit(EditNotActiveFields, "EditNotActiveFields", QStringLiteral("поля"));
-    bold(CheckNotActiveBold, "CheckNotActiveBold");
-    auto *apply = new QPushButton(QStringLiteral("Принять"), page);
-    apply->setObjectName(QStringLiteral("Button1"));
-    cf->addRow(apply);
-    connect(apply, &QPushButton::clicked, this, [this] {
-        SaveColors();
-        GetColors();
-        Grid->viewport()->update();
-    });
-}
-
 void TContractsOutForm::readSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
@@ -452,22 +423,8 @@ void TContractsOutForm::writeSettings()
 void TContractsOutForm::GetColors()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    auto color = [&](QLineEdit *e, const char *key, int def) {
-        e->setText(QString::number(ini.ReadInteger(kContractColors, QString::fromLatin1(key), e->text().isEmpty() ? def : e->text().toInt())));
-    };
-    const int none = int(clNone);
-    color(EditActiveColor, "activecolor", none);
-    color(EditActiveColorBG, "activecolorbg", none);
-    CheckActiveBold->setChecked(ini.ReadBool(kContractColors, QStringLiteral("activebold"), CheckActiveBold->isChecked()));
-    EditActiveFields->setText(ini.ReadString(kContractColors, QStringLiteral("activefields"), EditActiveFields->text()));
-    color(EditNotActiveColor, "notactivecolor", 0x808080);
-    color(EditNotActiveColorBG, "notactivecolorbg", none);
-    CheckNotActiveBold->setChecked(ini.ReadBool(kContractColors, QStringLiteral("notactivebold"), CheckNotActiveBold->isChecked()));
-    EditNotActiveFields->setText(ini.ReadString(kContractColors, QStringLiteral("notactivefields"), EditNotActiveFields->text()));
-    Grid->SetShowColumnProperty(QStringLiteral("Active"), EditActiveFields->text(), TColor(EditActiveColor->text().toInt()),
-                                TColor(EditActiveColorBG->text().toInt()), CheckActiveBold->isChecked());
-    Grid->SetShowColumnProperty(QStringLiteral("NotActive"), EditNotActiveFields->text(), TColor(EditNotActiveColor->text().toInt()),
-                                TColor(EditNotActiveColorBG->text().toInt()), CheckNotActiveBold->isChecked());
+    ColorsPage->Load();
+    ColorsPage->ApplyRules(Grid);
     Grid->SetShowColumnProperty(QStringLiteral("VISITORS_COUNT_BALANCE"), QStringLiteral("VISITORS_COUNT_BALANCE"),
                                 TColor(IniColorValue(QStringLiteral("colorMinusOstat"), 0x0000FF)),
                                 TColor(IniColorValue(QStringLiteral("colorMinusOstatBG"), quint32(clNone))), true);
@@ -476,18 +433,7 @@ void TContractsOutForm::GetColors()
     GridSpecSJ->SetShowColumnProperty(QStringLiteral("NULL_BALANCE"), QString(), nullColor, nullBG, false);
 }
 
-void TContractsOutForm::SaveColors()
-{
-    TAppIniFile &ini = *GetAppIniFile();
-    ini.WriteInteger(kContractColors, QStringLiteral("activecolor"), EditActiveColor->text().toInt());
-    ini.WriteInteger(kContractColors, QStringLiteral("activecolorbg"), EditActiveColorBG->text().toInt());
-    ini.WriteBool(kContractColors, QStringLiteral("activebold"), CheckActiveBold->isChecked());
-    ini.WriteString(kContractColors, QStringLiteral("activefields"), EditActiveFields->text());
-    ini.WriteInteger(kContractColors, QStringLiteral("notactivecolor"), EditNotActiveColor->text().toInt());
-    ini.WriteInteger(kContractColors, QStringLiteral("notactivecolorbg"), EditNotActiveColorBG->text().toInt());
-    ini.WriteBool(kContractColors, QStringLiteral("notactivebold"), CheckNotActiveBold->isChecked());
-    ini.WriteString(kContractColors, QStringLiteral("notactivefields"), EditNotActiveFields->text());
-}
+void TContractsOutForm::SaveColors() { ColorsPage->Save(); }
 
 void TContractsOutForm::FiltersToModel()
 {

@@ -21,6 +21,7 @@ class DataSource;
 class DateEdit;
 class QAction;
 class QCheckBox;
+class TContractColorsPage;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -112,10 +113,8 @@ public:
     QSplitter *SplitterRight = nullptr, *SplitterBottom = nullptr;
     QLabel *LabDaysCount = nullptr, *LabDaysMax = nullptr, *LabDaysRest = nullptr;
     TZVCurrencyLabel *LabSummary = nullptr, *LabSummaryPay = nullptr, *LabSummaryBalance = nullptr, *LabSummaryExpired = nullptr;
-    // The page "Цвета".
-    QLineEdit *EditActiveColor = nullptr, *EditActiveColorBG = nullptr, *EditActiveFields = nullptr;
-    QLineEdit *EditNotActiveColor = nullptr, *EditNotActiveColorBG = nullptr, *EditNotActiveFields = nullptr;
-    QCheckBox *CheckActiveBold = nullptr, *CheckNotActiveBold = nullptr;
+    // The page "Цвета" (writes "contract_colors" on "Принять").
+    TContractColorsPage *ColorsPage = nullptr;
 
 private:
     QPointer<TDBThread> FThread;
@@ -123,7 +122,6 @@ private:
     bool FLoading = false;
     void buildToolBar();
     void buildFilters(QWidget *page);
-    void buildColors(QWidget *page);
     QWidget *buildSleepPanel();
     QWidget *buildSpecPanel();
     void readSettings();

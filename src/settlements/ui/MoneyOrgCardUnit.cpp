@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CheckPayTovarUnit.h"
+#include "ColorBox.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -14,6 +15,7 @@
 #include "EditOutPayUnit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
+#include "Formatting.h"
 #include "GridColumnHelpers.h"
 #include "KnownForms.h"
 #include "PayDocUnit.h"
@@ -199,8 +201,11 @@ TMoneyOrgCardForm::TMoneyOrgCardForm(QWidget *parent) : QWidget(parent)
     TabVisual = new QWidget(Pager);
     TabVisual->setObjectName(QStringLiteral("TabVisual"));
     auto *visual = new QFormLayout(TabVisual);
-    EditItogRowColor = new QLineEdit(TabVisual);
+    EditItogRowColor = new ColorBox(TabVisual);
     EditItogRowColor->setObjectName(QStringLiteral("EditItogRowColor"));
+    EditItogRowColor->AddSettingsItems();
+    EditItogRowColor->SetDefaultColor(clBtnFace);
+    EditItogRowColor->SetSelected(clBtnFace);
     visual->addRow(QStringLiteral("Цвет строки итогов"), EditItogRowColor);
     CheckItogRowBold = new QCheckBox(QStringLiteral("Выделить строку итогов в таблице жирным цветом"), TabVisual);
     CheckItogRowBold->setObjectName(QStringLiteral("CheckItogRowBold"));
@@ -301,9 +306,7 @@ TMoneyOrgCardForm::TMoneyOrgCardForm(QWidget *parent) : QWidget(parent)
         if (kind == cardkind::Opening || kind == cardkind::Totals) {
             if (CheckItogRowBold->isChecked())
                 font.Font.setBold(true);
-            bool ok = false;
-            const uint color = EditItogRowColor->text().toUInt(&ok);
-            bg = ok ? TColor(color) : TColor(clBtnFace);
+            bg = EditItogRowColor->StoredColor();
         }
     };
 
@@ -338,7 +341,10 @@ TMoneyOrgCardForm::TMoneyOrgCardForm(QWidget *parent) : QWidget(parent)
         rule("PAY_SUMMARY_JOIN_BAD", "KREDIT_SUMMARY;DEBET_SUMMARY;PAY_SUMMARY_JOIN_BAD;PAY_SUMMARY_JOIN", "ColorBadSummaryJoin", BadColor,
              "ColorBadSummaryJoinBG", BadColorBG, false);
         try {
-            EditItogRowColor->setText(QString::number(ini.ReadInteger(Section, QStringLiteral("ItogRowColor"), int(clBtnFace))));
+            // a stored value that is no number is a failure to report, the design colour stays
+            const QString stored = ini.ReadString(Section, QStringLiteral("ItogRowColor"), QString()).trimmed();
+            if (!stored.isEmpty())
+                EditItogRowColor->SetSelected(TColor(StrToInt(stored)));
             CheckItogRowBold->setChecked(ini.ReadBool(Section, QStringLiteral("ItogRowBold"), true));
         } catch (const Exception &) {
             CreateHintE(QStringLiteral("Не могу проинициализировать цвет строки итогов"));
@@ -368,10 +374,7 @@ void TMoneyOrgCardForm::closeEvent(QCloseEvent *event)
         TAppIniFile &ini = *GetAppIniFile();
         for (QObject *c : std::initializer_list<QObject *>{CheckFixMindate, EditMindate, CheckOtgruska})
             WriteComponent(ini, c);
-        bool ok = false;
-        const int color = EditItogRowColor->text().toInt(&ok);
-        if (ok)
-            ini.WriteInteger(Section, QStringLiteral("ItogRowColor"), color);
+        ini.WriteInteger(Section, QStringLiteral("ItogRowColor"), int(EditItogRowColor->StoredColor()));
         ini.WriteBool(Section, QStringLiteral("ItogRowBold"), CheckItogRowBold->isChecked());
     } catch (const Exception &e) {
         CreateHintE(e.message());

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ColorBox;
 class DataSource;
 class DateEdit;
 class QAction;
@@ -64,7 +65,7 @@ public:
     TzvComboEdit *EditORG = nullptr;
     DateEdit *EditMindate = nullptr, *EditMaxDate = nullptr;
     QCheckBox *CheckFixMindate = nullptr, *CheckOtgruska = nullptr, *CheckItogRowBold = nullptr;
-    QLineEdit *EditItogRowColor = nullptr;
+    ColorBox *EditItogRowColor = nullptr;
     TzvDBGrid *Grid = nullptr;
     DataSource *DS = nullptr;
     QLabel *LabDebet_Balance1 = nullptr, *LabKredit_Balance1 = nullptr, *LabBalance1 = nullptr;

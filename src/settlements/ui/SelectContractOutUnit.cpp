@@ -1,5 +1,7 @@
 #include "SelectContractOutUnit.h"
 
+#include "ContractColorsPage.h"
+
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
@@ -130,6 +132,14 @@ TSelectContractOutForm::TSelectContractOutForm(QWidget *owner) : QDialog(owner)
     split->addWidget(Grid);
     split->addWidget(PanelBottom);
     PageControl->addTab(split, QStringLiteral("Данные"));
+    // The journal's colours, read from its section; "Принять" recolours this list only.
+    ColorsPage = new TContractColorsPage(false, PageControl);
+    ColorsPage->setObjectName(QStringLiteral("TabColors"));
+    ColorsPage->OnAccept = [this] {
+        ColorsPage->ApplyRules(Grid);
+        Grid->viewport()->update();
+    };
+    PageControl->addTab(ColorsPage, QStringLiteral("Цвета"));
     layout->addWidget(PageControl, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -189,15 +199,8 @@ TSelectContractOutForm::TSelectContractOutForm(QWidget *owner) : QDialog(owner)
     const int bottom = ini.ReadInteger(section, QStringLiteral("splitterbottom1"), 200);
     split->setSizes({std::max(height() - bottom, 100), bottom});
     PageControlBottom->setCurrentIndex(0);
-    const QString colors = QStringLiteral("contract_colors");
-    Grid->SetShowColumnProperty(QStringLiteral("Active"), ini.ReadString(colors, QStringLiteral("activefields"), QString()),
-                                TColor(ini.ReadInteger(colors, QStringLiteral("activecolor"), clNone)),
-                                TColor(ini.ReadInteger(colors, QStringLiteral("activecolorbg"), clNone)),
-                                ini.ReadBool(colors, QStringLiteral("activebold"), false));
-    Grid->SetShowColumnProperty(QStringLiteral("NotActive"), ini.ReadString(colors, QStringLiteral("notactivefields"), QString()),
-                                TColor(ini.ReadInteger(colors, QStringLiteral("notactivecolor"), 0x808080)),
-                                TColor(ini.ReadInteger(colors, QStringLiteral("notactivecolorbg"), clNone)),
-                                ini.ReadBool(colors, QStringLiteral("notactivebold"), false));
+    ColorsPage->Load();
+    ColorsPage->ApplyRules(Grid);
     GridSpecSJ->SetShowColumnProperty(QStringLiteral("NULL_BALANCE"), QString(),
                                       TColor(ini.ReadInteger(QStringLiteral("colors"), QStringLiteral("ColorNullOstat"), 0x808080)),
                                       TColor(ini.ReadInteger(QStringLiteral("colors"), QStringLiteral("ColorNullOstatBG"), clNone)), false);

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QTabWidget;
+class TContractColorsPage;
 class TDBThread;
 class TzvComboEdit;
 class TzvDBGrid;
@@ -46,6 +47,8 @@ public:
     TzvDBGrid *Grid = nullptr, *GridSpecSJ = nullptr;
     DataSource *DS = nullptr, *DSSpecSJ = nullptr;
     QWidget *PanelBottom = nullptr;
+    // The page "Цвета" (never writes "contract_colors").
+    TContractColorsPage *ColorsPage = nullptr;
     QPushButton *ButtonOk = nullptr, *ButtonCancel = nullptr, *ButtonNo = nullptr, *SpeedButtonRefresh = nullptr;
 
 private:

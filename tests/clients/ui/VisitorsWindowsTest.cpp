@@ -15,7 +15,9 @@
 #include "VisitJournalUnit.h"
 #include "Visitors.h"
 #include "VisitorsCurrentUnit.h"
+#include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -205,4 +207,67 @@ TEST_F(clients_ui_Visitors, VisitorWindowPicture)
         dir = vex::test::BinaryDir(u"/screenshots");
     QDir().mkpath(dir);
     ASSERT_TRUE(w->grab().save(dir + QStringLiteral("/clients_visitor_window.png")));
+}
+
+namespace {
+QStringList titlesOf(TzvDBGrid *g)
+{
+    QStringList out;
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        out << g->Columns()[i]->FieldName().toUpper() + QLatin1Char('#') + g->Columns()[i]->Title().Caption;
+    return out;
+}
+} // namespace
+
+TEST_F(clients_ui_Visitors, VisitorGridsShowTheirDesignedColumnsAndFormats)
+{
+    const qint64 ann = Id(QStringLiteral("insert into orgs (name, is_out_orgs) values ('Петрова Анна', 1) returning id"));
+    Exec(QStringLiteral("insert into out_orgs_contracts (id_orgs, date_doc, date_start, number_doc, summary, time_start, time_end)"
+                        " values (:o, current_date - 5, current_date - 5, 'К-1', 0, '07:30', '12:00')"),
+         {ann});
+    const qint64 pool = Service(QStringLiteral("Бассейн"), 0, 600);
+    Id(QStringLiteral("insert into service_job_journal (id_service_jobs, date_doc, time_start, time_end) values (:s, :d, '09:05', '10:00') returning id"),
+       {pool, Variant::fromDateTime(dt::DateOf(dt::Now()))});
+    TVisitorsCurrentForm *l = OpenList();
+    ASSERT_NE(l, nullptr);
+    TEditCurrVisitorForm *w = l->EditVisitor(ann);
+    ASSERT_NE(w, nullptr);
+    const QStringList contracts{
+        "LAST_DT#Активность|Срок до", "LAST_DT_DAYS#Активность|Дней до", "SLEEPING_TAG#Активность|В заморозке",
+        "TIME_START#Время|с..", "TIME_END#Время|до..", "SUMMARY#Оплата|Сумма", "SUMMARY_BALANCE#Оплата|Остаток",
+        "SUMMARY_PAY#Оплата|Оплачено", "PAY_DEADLINE#Оплата|Срок", "NAME_OUT_ORGS_CONTRACT_TYPES#Договор|Тип",
+        "ISCOMMON#Договор|Общий тип", "COMMENTS#Договор|Комментарий", "DATE_DOC#Договор|Дата", "NAME_SERVICE_JOBS#Услуга|Наим.",
+        "SPEC_CHECKED_CNT#Услуга|Отпущено", "SPEC_BALANCE#Услуга|Остаток", "PRICE_SPEC#Услуга|Стоимость",
+        "QUANTITY_SPEC#Услуга|Всего", "VISITORS_COUNT#Макс. количество визитов|Ограничение",
+        "VISITORS_COUNT_FIXED#Макс. количество визитов|По факту", "VISITORS_COUNT_BALANCE#Макс. количество визитов|Остаток"};
+    const QStringList jobs{"CHECK_THIS#Участвует", "SUMMARY_BALANCE#Остаток по оплате", "PAY_DEADLINE#Срок оплаты",
+                           "TIME_START#Старт", "TIME_END#Окончание", "INFO#Информация", "CLIENTS_COUNT#Клиентов (расч)",
+                           "REAL_CLIENTS_COUNT#Клиентов (реал.)", "NAME_SJ#Наименование", "IS_PERSONAL_SJ#Персон.",
+                           "SUMMARY_THIS#Сумма", "SUMMARY_PAY#Оплачено", "NAME_PERFORMER#Исполнитель",
+                           "NAME_STORAGE#Организация", "NAME_TYPE#Тип", "REAL_SUMMARY_ALL#Сумма по всем кл.",
+                           "PRICE_SJ#Цена услуги", "REGDT_SJ#Зарегистрировано", "DATE_DOC#Дата"};
+    EXPECT_EQ(titlesOf(w->GridMaster), contracts);
+    EXPECT_EQ(titlesOf(w->GridAll1), jobs);
+    EXPECT_EQ(w->GridMaster->Saver()->DesignVersion(), 1);
+    EXPECT_EQ(w->GridAll1->Saver()->DesignVersion(), 1);
+
+    // zero sums blank, times to the minute
+    ASSERT_EQ(w->Visitor.CDS.RecordCount(), 1);
+    EXPECT_EQ(w->Visitor.CDS.FieldByName(QStringLiteral("SUMMARY"))->DisplayText().trimmed(), QString());
+    EXPECT_EQ(w->Visitor.CDS.FieldByName(QStringLiteral("TIME_START"))->DisplayText(), QStringLiteral("07:30"));
+    ASSERT_EQ(w->Visitor.CDSall.RecordCount(), 1);
+    EXPECT_EQ(w->Visitor.CDSall.FieldByName(QStringLiteral("TIME_START"))->DisplayText(), QStringLiteral("09:05"));
+    EXPECT_EQ(w->Visitor.CDSall.FieldByName(QStringLiteral("PRICE_SJ"))->DisplayText(), QStringLiteral("600,00"));
+}
+
+TEST_F(clients_ui_Visitors, VisitWithoutAClientWarns)
+{
+    auto *w = new TEditCurrVisitorForm(nullptr);
+    for (auto click : {&TEditCurrVisitorForm::ButtonEditClick, &TEditCurrVisitorForm::ButtonCloseClick}) {
+        port().Clear();
+        (w->*click)();
+        EXPECT_EQ(Alerts(mtWarning).join(QLatin1Char('\n')).count(QStringLiteral("Необходимо указать посетителя")), 1);
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from visitors_current")).toInt64(), 0);
+    delete w;
 }

@@ -5,30 +5,49 @@
 #include "../PriceFixture.h"
 
 #include "AppIniFile.h"
+#include "Codepage.h"
+#include "GridColumnHelpers.h"
+#include "zvDBGridColumns.h"
+#include "zvdbGridSaver.h"
 #include "CheckTreeView.h"
 #include "ColorBox.h"
+#include "Formatting.h"
 #include "GridTypeAhead.h"
+#include "IniFile.h"
+#include "LayoutFormat.h"
 #include "KnownForms.h"
 #include "MultiPriceUIUnit.h"
 #include "OfferScreenshots.h"
 #include "PrivateProgramFolder.h"
 #include "QtColors.h"
 #include "RegisterPurchasing.h"
+#include "RepoEdit.h"
+#include "RepoEditOutput.h"
+#include "RepoManager.h"
+#include "ReportTypes.h"
+#include "SettingsLinks.h"
 #include "RightsGate.h"
 #include "ShortageList.h"
+#include "StringList.h"
+#include "TestDirs.h"
 #include "TreeViewHelperRef.h"
 #include "zvDBGridControl.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -106,6 +125,18 @@ protected:
             if (g->Columns()[c]->FieldName().compare(field, Qt::CaseInsensitive) == 0)
                 return g->visualRect(g->model()->index(row, c));
         return {};
+    }
+    // A fresh picture of the grid with the cell (row, field) scrolled into view, and the cell.
+    QImage Shot(int row, const QString &field, QRect &cell)
+    {
+        TzvDBGrid *g = Form->GridMain3;
+        for (int c = 0; c < g->Columns().Count(); ++c)
+            if (g->Columns()[c]->FieldName().compare(field, Qt::CaseInsensitive) == 0)
+                g->scrollTo(g->model()->index(row, c));
+        g->viewport()->update();
+        QApplication::processEvents();
+        cell = Cell(row, field);
+        return g->viewport()->grab().toImage();
     }
     qint64 A = 0, B = 0, G = 0;
     TMultiPriceUIForm *Form = nullptr;
@@ -219,7 +250,7 @@ TEST_F(purchasing_MultiPriceLook, SeparatorLinesAreDrawnOnTheGridAndTreesColourT
             same = row;
     Main().First();
     ASSERT_GT(same, 0);
-    const QRect price = Cell(same, QStringLiteral("PRICE"));
+    const QRect price = Cell(same, QStringLiteral("NAME"));
     EXPECT_EQ(coloured.pixelColor(price.left() + 3, price.center().y()), ColorToQColor(clAqua));
     EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_look.png"))));
 
@@ -369,4 +400,412 @@ TEST_F(purchasing_MultiPriceLook, ScanFindingsAreDroppedByTheNextCollection)
     Form->OpenMultiPrice(true, false);
     ASSERT_TRUE(Form->WaitCollected());
     EXPECT_FALSE(Form->BadSeriesScan()->CDSBadSeries.Active());
+}
+
+namespace {
+// The designed columns of the merged list after the order columns: field, title.
+const std::pair<const char *, const char *> kDesignedColumns[] = {
+    {"NAME", "Наименование"},
+    {"FORM", "Форма выпуска"},
+    {"NAME_ORIGINAL", "Ориг. наименование"},
+    {"NAME_PRODUCER", "Производитель"},
+    {"NAME_PRODUCER_ORIGINAL", "Ориг. производитель"},
+    {"NAME_COUNTRY", "Страна"},
+    {"NAME_COUNTRY_ORIGINAL", "Ориг. страна"},
+    {"BADSERIES", "Письма с браком в этом коде"},
+    {"PRICE", "Цена с НДС"},
+    {"PRICE_DISCOUNT", "Цена со скидкой"},
+    {"PERCENT_PLUS", "% от первой"},
+    {"PERCENT_ONE_PLUS", "% от выбр. пост."},
+    {"PRICE_FIRST", "Цена произв."},
+    {"NAME_ORG", "Поставщик"},
+    {"CODE_PRICES_HEADERS", "Код прайс-листа"},
+    {"BALANCE_STR", "Остаток"},
+    {"NAME_ORG_CITY", "Город"},
+    {"ISLIVENEED", "ЖНВЛС (справ)"},
+    {"SHELF_LIFE", "Срок годности"},
+    {"SHELF_LIFE_DAYS", "Срок - дней"},
+    {"ISRECEPTED", "R"},
+    {"MAXPERCENT", "Max %"},
+    {"PERCENT", "% наценки"},
+    {"PERCENT_ENDS", "Остаточный % нац."},
+    {"GOODS_NDS", "Quelt НДС"},
+    {"PRICE_NDS", "НДС в прайсе"},
+    {"MAXPRICE", "Макс. цена"},
+    {"ID", "ID"},
+    {"SUMM", "Сумма"},
+    {"SUMM_DISCOUNT", "Сумма со скидкой"},
+    {"CODE", "Код партии"},
+    {"CODE_ORIGINAL", "Оригинальный код товара"},
+    {"CODE_GROUP", "Группа"},
+    {"REGDT_UPDATE_ORG", "Прайс-лист сформирован"},
+    {"REGDT_UPDATE_INTERNAL", "Прайс-лист принят"},
+    {"PRICE_RTL", "Рекоменд. розн. цена"},
+    {"DISCOUNT", "Надб/Ск. %"},
+    {"MNN", "МНН|Наш справочник"},
+    {"MNN_RP", "МНН|Реестр цен"},
+    {"MNN_P", "МНН|Прайс-лист"},
+    {"UNITS", "Ед.изм.ориг."},
+    {"PLACE_CAP", "Емкость места"},
+    {"PRICE_REGISTRY", "Цена реестра"},
+    {"PRICE_REGISTRY_REF", "Цена реестра справочная"},
+    {"BARCODE", "Штрихкод"},
+    {"ISLIVENEED_ORIGINAL", "ЖНВЛС ориг"},
+    {"SERIA", "Серия"},
+    {"MIN_AMOUNT", "Минимум"},
+    {"PRICE_CURRENT", "Текущая прод.цена"},
+    {"PRICE_LAST_PREQ", "Цена в последнем заказе (по коду)"},
+    {"DATE_LAST_PREQ", "Дата последней заявки"},
+    {"MIN_PRICE_GROUP", "Мин.цена в группе поставщиков"},
+    {"MIN_PRICE_GROUP_OTHER", "Мин.цена в остальных группах поставщиков"},
+    {"PERCENT_PRICE_GROUP", "Разница в % межу мин.ценами в группе и остальными"},
+    {"PRICE_DIV_GROUP", "Разница в сумме между мин.ценами в группе поставщиков и остальными"},
+    {"ISMARKING", "Маркируется"},
+    {"GTIN", "GTIN"},
+    {"COMMENTS", "Комментарии"},
+};
+
+// "FIELD|title" of the grid's columns after the order columns.
+QStringList designedTitles(TzvDBGrid *g)
+{
+    QStringList out;
+    for (int i = 0; i < g->Columns().Count(); ++i) {
+        const TzvColumn *c = g->Columns()[i];
+        if (!c->FieldName().startsWith(QLatin1String("PREQ_FLD"), Qt::CaseInsensitive))
+            out << c->FieldName().toUpper() + QLatin1Char('#') + c->Title().Caption;
+    }
+    return out;
+}
+
+QStringList expectedTitles()
+{
+    QStringList out;
+    for (const auto &[field, title] : kDesignedColumns)
+        out << QString::fromLatin1(field) + QLatin1Char('#') + QString::fromUtf8(title);
+    return out;
+}
+
+// Pixels of a cell that differ from its background: the text drawn on it.
+int textPixels(const QImage &shot, const QRect &cell, const QColor &background)
+{
+    int n = 0;
+    for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            if (shot.pixelColor(x, y) != background)
+                ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(purchasing_MultiPriceLook, DesignedColumnsWithTheirTitlesAndLooks)
+{
+    TzvDBGrid *g = Form->GridMain3;
+    EXPECT_EQ(designedTitles(g), expectedTitles());
+    for (const char *bold : {"PRICE", "PRICE_DISCOUNT"}) {
+        const TzvColumn *c = FindGridColumn(g, QLatin1String(bold));
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->Font() && c->Font()->bold()) << bold;
+    }
+    EXPECT_FALSE(FindGridColumn(g, QStringLiteral("NAME"))->Font().value_or(QFont()).bold());
+    for (const char *hidden : {"ISLIVENEED", "ISRECEPTED"})
+        EXPECT_FALSE(FindGridColumn(g, QLatin1String(hidden))->Visible()) << hidden;
+    EXPECT_TRUE(FindGridColumn(g, QStringLiteral("MNN_P"))->Visible());
+}
+
+TEST_F(purchasing_MultiPriceLook, FormerNineColumnLayoutIsBroughtUpToTheDesignOnce)
+{
+    const QString file = Form->GridMain3->Saver()->GetLayoutFileName();
+    delete Form;
+    Form = nullptr;
+    // the layout of the former nine columns, one title changed by the user
+    const char *former[][3] = {{"NAME", "Наименование", "301"},       {"NAME_PRODUCER", "Производитель", "141"},
+                               {"NAME_ORG", "Мой поставщик", "131"},  {"PRICE", "Цена", "71"},
+                               {"PRICE_DISCOUNT", "Цена со скидкой", "81"}, {"PERCENT_PLUS", "% к первой", "61"},
+                               {"PRICE_CURRENT", "Наша цена", "72"},  {"SHELF_LIFE", "Срок годности", "82"},
+                               {"SUMM", "Сумма", "83"}};
+    QByteArray text;
+    for (int i = 0; i < 9; ++i)
+        text += Codepage::toAnsi(QStringLiteral("Column%1= Field=%2,ID=%3,Column=%4,Width=%5,Visible=1\r\n")
+                                     .arg(i, 3, 10, QLatin1Char('0'))
+                                     .arg(QLatin1String(former[i][0]))
+                                     .arg(i)
+                                     .arg(QString::fromUtf8(former[i][1]), QLatin1String(former[i][2])));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    Open();
+    TzvDBGrid *g = Form->GridMain3;
+    const QStringList got = designedTitles(g), want = expectedTitles();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_EQ(QSet<QString>(got.begin(), got.end()), QSet<QString>(want.begin(), want.end()));
+    EXPECT_EQ(FindGridColumn(g, QStringLiteral("PRICE"))->Title().Caption, QStringLiteral("Цена с НДС"));
+    EXPECT_EQ(FindGridColumn(g, QStringLiteral("NAME_ORG"))->Title().Caption, QStringLiteral("Поставщик"));
+    EXPECT_EQ(FindGridColumn(g, QStringLiteral("PRICE_CURRENT"))->Title().Caption, QStringLiteral("Текущая прод.цена"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(FindGridColumn(g, QLatin1String(former[i][0]))->Width(), QByteArray(former[i][2]).toInt()) << former[i][0];
+    // the stored order leads; a designed column comes after the designed one before it
+    const QStringList order = designedTitles(g);
+    auto at = [&](const char *field) {
+        for (int i = 0; i < order.size(); ++i)
+            if (order[i].startsWith(QLatin1String(field) + QLatin1Char('#')))
+                return i;
+        return -1;
+    };
+    EXPECT_EQ(at("NAME"), 0);
+    EXPECT_EQ(at("FORM"), 1);
+    EXPECT_EQ(at("NAME_ORIGINAL"), 2);
+    EXPECT_EQ(at("NAME_PRODUCER"), 3);
+    EXPECT_LT(at("NAME_ORG"), at("CODE_PRICES_HEADERS"));
+    EXPECT_EQ(at("CODE_PRICES_HEADERS"), at("NAME_ORG") + 1);
+    EXPECT_FALSE(FindGridColumn(g, QStringLiteral("ISLIVENEED"))->Visible());
+    EXPECT_TRUE(FindGridColumn(g, QStringLiteral("FORM"))->Visible());
+    const QByteArray upgraded = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(upgraded.contains("\r\nLayoutVersion=1\r\n"));
+
+    // the second opening changes nothing
+    delete Form;
+    Form = nullptr;
+    const QByteArray closed = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Open();
+    EXPECT_EQ(designedTitles(Form->GridMain3), order);
+    delete Form;
+    Form = nullptr;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), closed);
+    Open();
+}
+
+TEST_F(purchasing_MultiPriceLook, DefaultColoursKeepVatDifferencesAndExpiredLotsReadable)
+{
+    // the own goods of "Анальгин" has VAT 20, its offers VAT 10; a third supplier's lot has expired
+    Exec(QStringLiteral("update goods set nds = 20 where id = :g"), {G});
+    {
+        auto l = Loader(Header(Supplier(QStringLiteral("ООО Пульс")), QStringLiteral("ОСН")));
+        l->Field_SHELF_LIFE = QStringLiteral("shelf_life");
+        l->LoadFromTXT(File(QStringLiteral("expired.csv"),
+                            {QStringLiteral("code;name_goods;name_producer;price;price_first;nds;amount;shelf_life"),
+                             QStringLiteral("Е1;Валидол таб. №10;Татхимфарм;31,00;25,00;10;40;")
+                                 + FormatDateTime(QStringLiteral("dd.mm.yyyy"),
+                                                  Exec(QStringLiteral("select current_date - 10 from rdb$database")).toDateTime())}),
+                       QStringLiteral(";"));
+    }
+    delete Form;
+    Form = nullptr;
+    Open();
+    Form->show();
+    Form->CheckHideNames->setChecked(false);
+    QApplication::processEvents();
+    int vat = -1, expired = -1, row = 0;
+    for (Main().First(); !Main().Eof(); Main().Next(), ++row) {
+        if (vat < 0 && Main().FieldByName(QStringLiteral("GOODS_NDS"))->AsInteger() == 20)
+            vat = row;
+        const Field *days = Main().FieldByName(QStringLiteral("SHELF_LIFE_DAYS"));
+        if (expired < 0 && !days->IsNull() && days->AsInteger() < 0)
+            expired = row;
+    }
+    ASSERT_GE(vat, 0);
+    ASSERT_GE(expired, 0);
+    // the current row keeps the grid's highlight: the cursor stands on another one
+    int other = 0;
+    while (other == vat || other == expired)
+        ++other;
+    Main().First();
+    Main().MoveBy(other);
+    QApplication::processEvents();
+    const QColor tint = ColorToQColor(TColor(GetAppIniFile()->ColorNDSDifferBG()));
+    for (const char *field : {"PRICE_NDS", "PERCENT", "PERCENT_ENDS", "MAXPRICE"}) {
+        QRect cell;
+        const QImage shot = Shot(vat, QLatin1String(field), cell);
+        ASSERT_TRUE(cell.isValid()) << field;
+        EXPECT_EQ(shot.pixelColor(cell.left() + 2, cell.center().y()), tint) << field;
+        // a cell with a value on the tint shows its text
+        if (QLatin1String(field) == QLatin1String("PRICE_NDS"))
+            EXPECT_GT(textPixels(shot, cell, tint), 0);
+    }
+    const QColor shelfBG = ColorToQColor(TColor(GetAppIniFile()->ColorShelfLifeBG()));
+    for (const char *field : {"FORM", "SHELF_LIFE_DAYS"}) {
+        QRect cell;
+        const QImage shot = Shot(expired, QLatin1String(field), cell);
+        ASSERT_TRUE(cell.isValid()) << field;
+        EXPECT_EQ(shot.pixelColor(cell.left() + 2, cell.center().y()), shelfBG) << field;
+        if (QLatin1String(field) == QLatin1String("SHELF_LIFE_DAYS"))
+            EXPECT_GT(textPixels(shot, cell, shelfBG), 0);
+    }
+
+    // the form's separator line at a change of form within a name group
+    Form->EditLineFormColor->SetSelected(clRed);
+    Form->CheckLineFormColor->setChecked(true);
+    int repeat = -1;
+    row = 0;
+    for (Main().First(); !Main().Eof(); Main().Next(), ++row)
+        if (row > 0 && Tag() > 0) {
+            repeat = row;
+            Main().Edit();
+            Main().FieldByName(QStringLiteral("FORMCOLORTAG"))->SetAsInteger(0);
+            Main().Post();
+            break;
+        }
+    ASSERT_GT(repeat, 0);
+    EXPECT_EQ(Form->SeparatorLine(QStringLiteral("FORM")), std::optional<TColor>(clRed));
+    EXPECT_EQ(Form->SeparatorLine(QStringLiteral("NAME")), std::nullopt);
+    Main().First();
+    QRect form;
+    const QImage lined = Shot(repeat, QStringLiteral("FORM"), form);
+    EXPECT_EQ(lined.pixelColor(form.center().x(), form.top()), QColor(Qt::red));
+}
+
+TEST_F(purchasing_MultiPriceLook, PrintOfThePreliminaryListPerBranch)
+{
+    EXPECT_EQ(Form->ActionPrint->text(), QStringLiteral("Печать"));
+    EXPECT_EQ(Form->ActionPrint->toolTip(), QStringLiteral("Печать предварительного списка"));
+    EXPECT_EQ(Form->RepoManager->GroupName, QStringLiteral("ПредварительныйСводник"));
+    EXPECT_EQ(Form->RepoManager->DataSet(), &Form->CDSPrint);
+
+    // two offers ordered, one for two branches
+    delete Form;
+    Form = nullptr;
+    GetAppIniFile()->WriteString(QStringLiteral("TMultiPriceUIForm"), QStringLiteral("brancheslist"), QStringLiteral("0,12"));
+    Open();
+    std::vector<qint64> ids;
+    for (Main().First(); !Main().Eof(); Main().Next())
+        ids.push_back(Main().FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    ASSERT_GE(ids.size(), 2u);
+    Main().First();
+    Form->Model()->AddPReqToCDS(true, ids[0], 2, 0);
+    Form->Model()->AddPReqToCDS(true, ids[0], 3, 12);
+    Form->Model()->AddPReqToCDS(true, ids[1], 1, 12);
+    int scrolls = 0;
+    auto scrolled = Main().AfterScroll;
+    Main().AfterScroll = [&](DataSet &ds) {
+        if (!ds.ControlsDisabled())
+            ++scrolls;
+        scrolled(ds);
+    };
+    Form->RepoManager->OnNeedData(Form->RepoManager);
+    Main().AfterScroll = scrolled;
+    EXPECT_EQ(scrolls, 0) << "the merged list's controls are off meanwhile";
+    MemDataSet &p = Form->CDSPrint;
+    EXPECT_EQ(p.RecordCount(), 3);
+    EXPECT_EQ(p.FindField(QStringLiteral("PREQ_FLD_12")), nullptr);
+    QStringList rows;
+    for (p.First(); !p.Eof(); p.Next())
+        rows << p.FieldByName(QStringLiteral("ID_BRANCH"))->AsString() + QLatin1Char(' ') + p.FieldByName(QStringLiteral("PREQ_FLD"))->AsString();
+    EXPECT_EQ(rows.first(), QStringLiteral("0 2"));
+    EXPECT_EQ(rows.mid(1).join(QLatin1Char(',')).count(QStringLiteral("12 ")), 2);
+
+    // the shipped layout prints the rows to PDF
+    QTemporaryDir dir;
+    SetReportSharedDir(dir.path());
+    MemIniFile settings;
+    SetRepoEditSettings(&settings);
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    RegisterReportPrinter(QStringLiteral("TestPDF"), [pdf] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return printer;
+    });
+    InstallRepoEditUi();
+    const QString name = QStringLiteral("ПредварительныйСводник[Основной]");
+    QFile src(vex::test::SourceDir(u"/src/printing/layouts/") + name + QStringLiteral(".ini"));
+    QFile dst(GetRepoEditDir() + name + QStringLiteral(".qrsa"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(dst.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(dst.write(PackLayoutText(QString::fromUtf8(src.readAll()))), 0);
+    dst.close();
+    StringList vars;
+    TRepoEdit edit;
+    edit.ReportName = QStringLiteral("ПредварительныйСводник");
+    edit.CurrVariant = QStringLiteral("Основной");
+    edit.CurrPrinterName = QStringLiteral("TestPDF");
+    edit.RepoButton = 1;
+    edit.VarList = &vars;
+    edit.DataSet_ = &p;
+    EXPECT_EQ(edit.DoReportWTDialog(false), 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    UnregisterReportPrinter(QStringLiteral("TestPDF"));
+    SetRepoEditSettings(nullptr);
+    SetReportSharedDir(QString());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Предварительный список заказа"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Анальгин"))) << printed.toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("Филиал:")), 2) << "a group per branch: " << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("ЗАО Протек")) || printed.contains(QStringLiteral("ООО Катрен"))) << printed.toStdString();
+}
+
+TEST_F(purchasing_MultiPriceLook, PictureOfTwoHundredRowsFromFourSuppliers)
+{
+    const qint64 c = Supplier(QStringLiteral("ООО Пульс"));
+    const qint64 d = Supplier(QStringLiteral("АО Р-Фарм"));
+    const QStringList goods{QStringLiteral("Амоксициллин капс. 500мг №16"), QStringLiteral("Аспирин таб. 500мг №20"),
+                            QStringLiteral("Валидол таб. 60мг №10"), QStringLiteral("Глицин таб. 100мг №50"),
+                            QStringLiteral("Зодак таб. 10мг №10"), QStringLiteral("Ибупрофен таб. 200мг №50"),
+                            QStringLiteral("Йодомарин таб. 100мкг №100"), QStringLiteral("Кагоцел таб. 12мг №10"),
+                            QStringLiteral("Лоратадин таб. 10мг №10"), QStringLiteral("Мезим форте таб. №20"),
+                            QStringLiteral("Но-шпа таб. 40мг №24"), QStringLiteral("Омепразол капс. 20мг №30"),
+                            QStringLiteral("Парацетамол таб. 500мг №10"), QStringLiteral("Ренни таб. жев. №24"),
+                            QStringLiteral("Смекта пор. 3г №10"), QStringLiteral("Терафлю пор. №10"),
+                            QStringLiteral("Ундевит драже №50"), QStringLiteral("Фестал драже №20"),
+                            QStringLiteral("Цитрамон П таб. №20"), QStringLiteral("Энтеросгель паста 225г")};
+    const QStringList makers{QStringLiteral("Фармстандарт"), QStringLiteral("Озон"), QStringLiteral("Вертекс"), QStringLiteral("Татхимфарм")};
+    const qint64 orgs[] = {A, B, c, d};
+    const QString head = QStringLiteral("code;name_goods;name_producer;price;price_first;nds;amount;seria;shelf_life");
+    // the database's day decides what is expired
+    const DateTime today = Exec(QStringLiteral("select current_date from rdb$database")).toDateTime();
+    const QString expiredDate = FormatDateTime(QStringLiteral("dd.mm.yyyy"), today - 20);
+    const QString goodDate = FormatDateTime(QStringLiteral("dd.mm.yyyy"), today + 400);
+    int rows = 5; // the fixture's own
+    for (int s = 0; s < 4; ++s) {
+        QStringList lines{head};
+        const int count = s < 3 ? 49 : 200 - 5 - 3 * 49;
+        for (int i = 0; i < count; ++i) {
+            const QString name = goods[(i * 3 + s) % goods.size()] + (i >= goods.size() * 2 ? QStringLiteral(" (уп.%1)").arg(i / 20) : QString());
+            lines << QStringLiteral("S%1-%2;%3;%4;%5,%6;%7,00;%8;%9;SR%10;%11")
+                         .arg(s)
+                         .arg(i)
+                         .arg(name, makers[(i + s) % makers.size()])
+                         .arg(40 + (i * 7 + s * 13) % 260)
+                         .arg((i * 37) % 100, 2, 10, QLatin1Char('0'))
+                         .arg(30 + (i * 5) % 200)
+                         .arg(i % 9 == 0 ? 20 : 10)
+                         .arg(5 + (i * 11) % 300)
+                         .arg(i)
+                         .arg(i % 11 == 3 ? expiredDate : goodDate);
+        }
+        auto l = Loader(Header(orgs[s], QStringLiteral("ОСН")));
+        l->Field_Seria = QStringLiteral("seria");
+        l->Field_SHELF_LIFE = QStringLiteral("shelf_life");
+        l->LoadFromTXT(File(QStringLiteral("big%1.csv").arg(s), lines), QStringLiteral(";"));
+        rows += count;
+    }
+    ASSERT_EQ(rows, 200);
+    // own goods (VAT 10) for a few names: the offers at VAT 20 differ
+    for (int g = 0; g < 6; ++g) {
+        const qint64 id = Id(QStringLiteral("insert into goods (name, nds) values (:n, 10) returning id"), {goods[g * 3]});
+        Exec(QStringLiteral("update prices_rows set id_goods = :g where name_original starting :n"), {id, goods[g * 3]});
+    }
+    delete Form;
+    Form = nullptr;
+    Open();
+    EXPECT_EQ(Main().RecordCount(), 200);
+    Form->resize(1600, 900);
+    Form->show();
+    Main().First();
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_200.png"))));
+    // the VAT columns further right
+    QRect cell;
+    Shot(0, QStringLiteral("MAXPRICE"), cell);
+    EXPECT_TRUE(Form->grab().save(OfferScreenshotPath(QStringLiteral("purchasing_multiprice_200_vat.png"))));
 }

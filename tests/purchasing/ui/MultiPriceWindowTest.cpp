@@ -82,7 +82,7 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     FindActionHandler(QStringLiteral("ActionMultiprice"))();
     EXPECT_EQ(MultiPriceUIForm(), form) << "at most one window";
     EXPECT_EQ(form->Model()->MainDS.RecordCount(), 4);
-    EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
+    EXPECT_EQ(form->GridMain3->Columns().Count(), 1 + 58) << "one order column and the 58 designed ones";
     // Without MNN values the label is empty and the MNN filter stays off with a warning.
     EXPECT_TRUE(form->LabMNN->text().isEmpty());
     form->ActionFilterMNN->trigger();
@@ -262,7 +262,7 @@ TEST_F(purchasing_MultiPriceWindow, BranchesDialogListsStoragesAndRebuildsTheOrd
     ASSERT_TRUE(form->EditBranches());
     ASSERT_TRUE(form->WaitCollected());
     EXPECT_EQ(form->Model()->BranchesList, (std::vector<qint64>{0}));
-    EXPECT_EQ(form->GridMain3->Columns().Count(), 10);
+    EXPECT_EQ(form->GridMain3->Columns().Count(), 1 + 58);
     delete form;
 }
 

@@ -2,6 +2,9 @@
 // loaded journal, "Оплата" through the payment routine, the typical-contract tree mirrored with
 // its field, the clients book's way in (client filter, then load), and one screenshot.
 #include "ContractsJournalFixture.h"
+#include "AppIniFile.h"
+#include "ColorBox.h"
+#include "ContractColorsPage.h"
 #include "ContractsOutUnit.h"
 #include "DateEdit.h"
 #include "EditOutOrgsSleepUnit.h"
@@ -9,12 +12,16 @@
 #include "PaymentFormsCommon.h"
 #include "RegisterSettlementsUnit.h"
 #include "SelectContractOutUnit.h"
+#include "ShowColumnProperties.h"
 #include "TestDirs.h"
 #include "TreeViewHelper.h"
 #include "ZVCurrencyLabel.h"
 #include "zvComboEdit.h"
+#include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -236,3 +243,72 @@ TEST_F(settlements_ContractsOutWindow, FreezeDialogCouplesDaysAndEndDateWithinIt
 }
 
 } // namespace
+
+namespace {
+// The font colour of the grid's rule of that name (clDefault when there is none).
+TColor ruleFont(TzvDBGrid *g, const QString &name)
+{
+    const TShowColumnProperties *rules = g->ShowColumnProperties();
+    for (int i = 0; i < rules->Count(); ++i)
+        if (rules->Names(i) == name)
+            return rules->Colors(i);
+    return clDefault;
+}
+
+QStringList contractColorsSection()
+{
+    QStringList out;
+    for (const char *key : {"activecolor", "activecolorbg", "activebold", "activefields", "notactivecolor", "notactivecolorbg",
+                            "notactivebold", "notactivefields"})
+        out << GetAppIniFile()->ReadString(QStringLiteral("contract_colors"), QLatin1String(key), QStringLiteral("<none>"));
+    return out;
+}
+} // namespace
+
+TEST_F(settlements_ContractsOutWindow, ColourBoxesRoundTripAndTheChooserNeverWrites)
+{
+    Contract({.Org = A, .Number = QStringLiteral("1")});
+    auto *f = new TContractsOutForm;
+    TContractColorsPage *p = f->ColorsPage;
+    ASSERT_NE(p, nullptr);
+    // the design values: none, none, gray, none
+    EXPECT_EQ(p->EditActiveColor->Selected(), clNone);
+    EXPECT_EQ(p->EditActiveColorBG->Selected(), clNone);
+    EXPECT_EQ(p->EditNotActiveColor->Selected(), clGray);
+    EXPECT_EQ(p->EditNotActiveColorBG->Selected(), clNone);
+    p->EditActiveColor->SetSelected(clRed);
+    p->EditActiveColorBG->SetSelected(clYellow);
+    p->EditNotActiveColor->SetSelected(clBlue);
+    p->EditNotActiveColorBG->SetSelected(clAqua);
+    p->EditActiveFields->setText(QStringLiteral("NUMBER_DOC"));
+    p->CheckNotActiveBold->setChecked(true);
+    p->Button1->click();
+    const QStringList written{QString::number(clRed), QString::number(clYellow), QStringLiteral("0"), QStringLiteral("NUMBER_DOC"),
+                              QString::number(clBlue), QString::number(clAqua), QStringLiteral("1"), QString()};
+    EXPECT_EQ(contractColorsSection(), written);
+    EXPECT_EQ(ruleFont(f->Grid, QStringLiteral("Active")), clRed);
+    EXPECT_EQ(ruleFont(f->Grid, QStringLiteral("NotActive")), clBlue);
+    delete f;
+
+    // a new journal reads them back
+    f = new TContractsOutForm;
+    EXPECT_EQ(f->ColorsPage->EditActiveColor->Selected(), clRed);
+    EXPECT_EQ(f->ColorsPage->EditActiveColorBG->Selected(), clYellow);
+    EXPECT_EQ(f->ColorsPage->EditNotActiveColor->Selected(), clBlue);
+    EXPECT_EQ(f->ColorsPage->EditNotActiveColorBG->Selected(), clAqua);
+    delete f;
+
+    // the chooser shows the same page, and its "Принять" recolours its own list only
+    const QStringList before = contractColorsSection();
+    auto *c = new TSelectContractOutForm;
+    ASSERT_NE(c->ColorsPage, nullptr);
+    EXPECT_FALSE(c->ColorsPage->Writes());
+    EXPECT_EQ(c->ColorsPage->EditActiveColor->Selected(), clRed);
+    EXPECT_EQ(ruleFont(c->Grid, QStringLiteral("Active")), clRed);
+    c->ColorsPage->EditActiveColor->SetSelected(clGreen);
+    c->ColorsPage->Button1->click();
+    EXPECT_EQ(ruleFont(c->Grid, QStringLiteral("Active")), clGreen);
+    EXPECT_EQ(contractColorsSection(), before);
+    delete c;
+    EXPECT_EQ(contractColorsSection(), before);
+}

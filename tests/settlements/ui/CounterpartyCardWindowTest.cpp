@@ -4,6 +4,8 @@
 // contract of a typical contract.
 #include "SettlementsFixture.h"
 
+#include "ColorBox.h"
+
 #include "ComboeditClassHelper.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -148,6 +151,38 @@ TEST_F(settlements_ui_Card, AYearOfACounterpartyLoadsAndAPaymentIsDeleted)
     EXPECT_FALSE(f.Table.Locate(QStringLiteral("ID;TYPE_DOC"), Variant::arrayOf({Variant(pay), Variant(qint32(200))})));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_payments where id = :p"), {pay}).toInt64(), 0);
     EXPECT_TRUE(port().Records(UiRecord::Confirm).size() == 1);
+}
+
+TEST_F(settlements_ui_Card, TotalsRowColourIsChosenInAColourBox)
+{
+    const qint64 org = Year();
+    QPointer<TMoneyOrgCardForm> f = new TMoneyOrgCardForm;
+    EXPECT_EQ(f->EditItogRowColor->Selected(), clBtnFace) << "the design colour without a stored one";
+    f->show();
+    ASSERT_NO_FATAL_FAILURE(Load(*f, org));
+    f->EditItogRowColor->SetSelected(clRed);
+    ASSERT_TRUE(f->Table.Locate(QStringLiteral("TYPE_DOC"), Variant(qint32(0))));
+    auto paint = [&](TMoneyOrgCardForm &w) {
+        CellFont font;
+        TColor bg = clWhite;
+        w.Grid->OnGetCellParams(w.Grid, w.Table.FieldByName(QStringLiteral("TYPE_DOC")), font, bg, false);
+        return bg;
+    };
+    EXPECT_EQ(paint(*f), clRed) << "the totals row";
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(GetAppIniFile()->ReadString(QStringLiteral("TMoneyOrgCardForm"), QStringLiteral("ItogRowColor"), QString()),
+              QStringLiteral("255"));
+
+    // a stored value that is no colour: the alert, and the design colour
+    GetAppIniFile()->WriteString(QStringLiteral("TMoneyOrgCardForm"), QStringLiteral("ItogRowColor"), QStringLiteral("abc"));
+    port().Clear();
+    QPointer<TMoneyOrgCardForm> g = new TMoneyOrgCardForm;
+    EXPECT_EQ(g->EditItogRowColor->Selected(), clBtnFace);
+    EXPECT_TRUE(Alerts(mtError).join(QLatin1Char('\n')).contains(QStringLiteral("Не могу проинициализировать цвет строки итогов")))
+        << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    delete g;
 }
 
 TEST_F(settlements_ui_Card, AFailedLoadLeavesTheWindowUsable)

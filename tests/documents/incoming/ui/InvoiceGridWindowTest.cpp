@@ -432,3 +432,61 @@ TEST_F(incoming_GridWindow, ScreenshotOfAColouredInvoice)
     EXPECT_EQ(d.TaThis.RecordCount(), 3);
     EXPECT_TRUE(f->grab().save(dir + QStringLiteral("/d7-incoming-grid-filtered.png")));
 }
+
+TEST_F(incoming_GridWindow, MarkedRowIsWrittenInTheLinkColourWithDefaultSettings)
+{
+    // the workstation's defaults: marked rows in the hyperlink system colour, no background
+    EXPECT_EQ(GetAppIniFile()->ColorSelected(), 0xFF00001Au);
+    EXPECT_EQ(GetAppIniFile()->ColorSelectedBG(), 0x1FFFFFFFu);
+    TInInvoiceForm *f = Open(4);
+    InInvoiceDocument &d = f->Document();
+    d.TaThis.SetRecNo(2);
+    Item(f, "NSelect")->trigger();
+    d.TaThis.SetRecNo(4); // the current row keeps the grid's highlight: rows 2 and 3 are plain
+    f->show();
+    QApplication::processEvents();
+    TzvDBGrid *g = GridOf(f);
+    ASSERT_NE(g, nullptr);
+    const QImage shot = g->viewport()->grab().toImage();
+    const QColor link = QApplication::palette().color(QPalette::Link);
+    ASSERT_NE(link, QApplication::palette().color(QPalette::Text));
+    auto linkPixels = [&](int row) {
+        int n = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            const QRect r = g->visualRect(g->model()->index(row, c));
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (x >= 0 && y >= 0 && x < shot.width() && y < shot.height() && shot.pixelColor(x, y) == link)
+                        ++n;
+        }
+        return n;
+    };
+    EXPECT_GT(linkPixels(1), 20) << "the marked row's text";
+    EXPECT_EQ(linkPixels(2), 0) << "an unmarked row";
+}
+
+TEST_F(incoming_GridWindow, VitalGoodsKeepTheirTextWithDefaultAndFormerColours)
+{
+    // the defaults (blue text, no background) and a settings file of earlier versions (blue on blue)
+    for (const bool former : {false, true}) {
+        SCOPED_TRACE(former ? "former" : "defaults");
+        if (former)
+            GetAppIniFile()->SetColorIsliveNeedbg(0x00FF0000u);
+        TInInvoiceForm *f = Open(2);
+        InInvoiceDocument &d = f->Document();
+        d.TaThis.First();
+        d.TaThis.Edit();
+        d.TaThis.FieldByName(QStringLiteral("ISLIVENEED"))->SetAsInteger(1);
+        d.TaThis.Post();
+        TzvDBGrid *g = GridOf(f);
+        Field *name = d.TaThis.FindField(QStringLiteral("CODE_GOODS"));
+        ASSERT_NE(name, nullptr);
+        CellFont font;
+        font.Color = clWindowText;
+        TColor bg = clWhite;
+        g->OnGetCellParams(g, name, font, bg, false);
+        EXPECT_EQ(font.Color, former ? clWindowText : clBlue);
+        EXPECT_EQ(bg, former ? clBlue : clWhite);
+        EXPECT_NE(font.Color, bg);
+    }
+}
