@@ -19,6 +19,19 @@ constexpr int PerformSliceMs = 50;
 // meant for a server, being out of date. Anything else (a bad signature) still fails.
 int acceptDeviceFaults(int preverifyOk, X509_STORE_CTX *ctx)
 {
+    // the device's own certificate is held against the fingerprint it had at its first use
+    if (X509_STORE_CTX_get_error_depth(ctx) == 0) {
+        auto *ssl = static_cast<SSL *>(X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto *request = ssl ? static_cast<THttpRequest *>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))) : nullptr;
+        X509 *cert = X509_STORE_CTX_get_current_cert(ctx);
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        if (request && cert && X509_digest(cert, EVP_sha256(), md, &len) == 1
+            && !request->AcceptDevicePin(QByteArray(reinterpret_cast<const char *>(md), int(len)).toHex())) {
+            X509_STORE_CTX_set_error(ctx, X509_V_ERR_CERT_REJECTED);
+            return 0;
+        }
+    }
     if (preverifyOk)
         return 1;
     switch (X509_STORE_CTX_get_error(ctx)) {
@@ -38,8 +51,9 @@ int acceptDeviceFaults(int preverifyOk, X509_STORE_CTX *ctx)
     }
 }
 
-CURLcode deviceSslContext(CURL *, void *sslCtx, void *)
+CURLcode deviceSslContext(CURL *, void *sslCtx, void *request)
 {
+    SSL_CTX_set_app_data(static_cast<SSL_CTX *>(sslCtx), request);
     SSL_CTX_set_verify(static_cast<SSL_CTX *>(sslCtx), SSL_VERIFY_PEER, &acceptDeviceFaults);
     return CURLE_OK;
 }
@@ -177,13 +191,24 @@ int THttpRequest::onProgress(void *self, qint64 dlTotal, qint64 dlNow, qint64 ul
     return 0;
 }
 
+bool THttpRequest::AcceptDevicePin(const QByteArray &sha256Hex)
+{
+    FSeenPin = sha256Hex;
+    if (!FDevicePin.isEmpty() && FDevicePin != sha256Hex) {
+        FPinRefused = true;
+        return false;
+    }
+    return true;
+}
+
 void THttpRequest::Send()
 {
     FMulti = curl_multi_init();
     FEasy = curl_easy_init();
     CURL *e = easy(FEasy);
     curl_easy_setopt(e, CURLOPT_URL, FUrl.constData());
-    if (CURLSH *sh = sharedSessions())
+    // a device's certificate is looked at on every connection: its sessions are not resumed
+    if (CURLSH *sh = sharedSessions(); sh && !FAcceptDeviceCertificate)
         curl_easy_setopt(e, CURLOPT_SHARE, sh);
     // Only the allowed schemes, and no redirect anywhere: a link never reaches a local file or
     // another protocol.
@@ -199,7 +224,9 @@ void THttpRequest::Send()
         curl_easy_setopt(e, CURLOPT_CAINFO, FCaFile.constData());
     if (FAcceptDeviceCertificate) {
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &deviceSslContext);
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, this);
     }
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(FConnectTimeout > 0 ? FConnectTimeout : 30000));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(FTotalTimeout > 0 ? FTotalTimeout : 60000));

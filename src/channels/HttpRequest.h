@@ -16,7 +16,9 @@
 // verification are on, trusting the system's store or the named CA file. The only exception is
 // AcceptDeviceCertificate, which accepts a local device's own certificate despite an untrusted
 // issuer, a wrong usage, a wrong name or being out of date; only the disposal registrar's requests
-// set it, and no setting turns verification off.
+// set it, and no setting turns verification off. Such a request pins the device: it tells the
+// SHA-256 fingerprint of the certificate it was shown (DevicePin), and with SetDevicePin the
+// handshake fails before anything is sent when the device shows another one.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -52,6 +54,14 @@ public:
     // A transfer that moves no byte for this long fails (0: only the total time-out applies).
     void SetStallTimeout(int msec) { FStallTimeout = msec; }
     void SetAcceptDeviceCertificate(bool accept) { FAcceptDeviceCertificate = accept; }
+    // The fingerprint (hex) the device's certificate must have; empty: any (its first use).
+    void SetDevicePin(const QByteArray &sha256Hex) { FDevicePin = sha256Hex.toLower(); }
+    // The fingerprint of the certificate the device showed (empty before the handshake), and
+    // whether the handshake failed because it was not the pinned one.
+    const QByteArray &DevicePin() const { return FSeenPin; }
+    bool DevicePinRefused() const { return FPinRefused; }
+    // Called by the TLS check with the device certificate's fingerprint; false refuses it.
+    bool AcceptDevicePin(const QByteArray &sha256Hex);
     void SetProgress(ProgressFunc progress) { FProgress = std::move(progress); }
 
     // Starts the request; failures before the transfer (a scheme not allowed) show in Wait.
@@ -95,6 +105,8 @@ private:
     int FTotalTimeout = 60000;
     int FStallTimeout = 0;
     bool FAcceptDeviceCertificate = false;
+    QByteArray FDevicePin, FSeenPin;
+    bool FPinRefused = false;
     ProgressFunc FProgress;
     QList<QByteArray> FRequestHeaders;
     void *FMulti = nullptr;

@@ -335,6 +335,7 @@ void TEmailSender::SetIni(CustomIniFile *ini)
     SMTPAddress = ini->ReadString(kMailSect, QStringLiteral("mymailaddress"), QString());
     SMTPAddressName = ini->ReadString(kMailSect, QStringLiteral("mymailaddressname"), QString());
     SMTPConnectionType = ini->ReadInteger(kMailSect, QStringLiteral("smtpconnectiontype"), 0);
+    SMTPAllowPlainLogin = ini->ReadBool(kMailSect, QStringLiteral("smtpallowplainlogin"), false);
     SMTPHOST = ini->ReadString(kMailSect, QStringLiteral("smtpserver"), QString());
     SMTPPassword = ini->ReadString(kMailSect, QStringLiteral("smtppassword"), QString());
     SMTPPort = ini->ReadInteger(kMailSect, QStringLiteral("smtpport"), 25);
@@ -387,6 +388,11 @@ void *TEmailSender::session()
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (!CAFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(CAFile).constData());
+    if (SMTPConnectionType != 1) {
+        // STARTTLS whenever the server offers it; a password never travels in clear unless allowed
+        const bool mustEncrypt = !SMTPUserName.isEmpty() && !SMTPAllowPlainLogin;
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(mustEncrypt ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &discard);
     if (!SMTPUserName.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, SMTPUserName.toUtf8().constData());
@@ -413,7 +419,10 @@ void TEmailSender::perform(void *curl, const QString &what)
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK) {
-        QString text = QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
+        QString text = rc == CURLE_USE_SSL_FAILED
+                           ? QStringLiteral("сервер не поддерживает шифрование (STARTTLS), а отправка пароля открытым "
+                                            "текстом не разрешена в настройках")
+                           : QString::fromUtf8(error[0] ? error : curl_easy_strerror(rc));
         if (!SMTPPassword.isEmpty())
             text.replace(SMTPPassword, QStringLiteral("***"));
         throw Exception(what + QStringLiteral(" (") + SMTPHOST + QLatin1Char(':') + QString::number(SMTPPort)

@@ -10,9 +10,11 @@
 // base64, Reply-To the sender in full. Each SendMail builds a fresh message from the current
 // properties, so a second SendMail never carries an earlier message's attachments.
 //
-// Connection type 0 is a plain connection (with login when a user name is set); type 1 is TLS from
-// the first byte (smtps), TLS 1.2 or newer, with the server's certificate and name verified against
-// the system's store or CAFile. Connect and stall time-outs are 60 s. SendMail opens the connection
+// Connection type 0 starts plain and turns to TLS (STARTTLS) whenever the server offers it; type 1
+// is TLS from the first byte (smtps). Either way TLS 1.2 or newer, with the server's certificate and
+// name verified against the system's store or CAFile. On type 0 a login (user name set) goes only
+// over TLS: to a server that offers none the password is sent in clear only with SMTPAllowPlainLogin
+// (key "smtpallowplainlogin", off by default), otherwise the send is refused. Connect and stall time-outs are 60 s. SendMail opens the connection
 // only when Connect has not, and then closes it again; errors (refused connection, login, recipient,
 // time-out, an unreadable attachment) raise Exception after the connection is closed. The password
 // never reaches a log or an error text.
@@ -77,6 +79,7 @@ public:
     QString SMTPHOST;
     int SMTPPort = 25;
     int SMTPConnectionType = 0;
+    bool SMTPAllowPlainLogin = false;
     QString SMTPUserName;
     QString SMTPPassword;
     QString SMTPAddress;
@@ -90,7 +93,7 @@ public:
     std::function<QByteArray()> NewBoundary;
 
     CustomIniFile *Ini() const { return FIni; }
-    // Remembers the store (not owned) and reads the nine keys of section internet.
+    // Remembers the store (not owned) and reads the ten keys of section internet.
     void SetIni(CustomIniFile *ini);
     void IniSetMain();
 

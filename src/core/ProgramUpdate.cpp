@@ -3,6 +3,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "DataModule.h"
+#include "DetachedSignature.h"
 #include "Formatting.h"
 #include "WebFileDownloader.h"
 #include "zvConfirmUnit.h"
@@ -11,6 +12,8 @@
 #include "zvShowHintUnit.h"
 #include "zvStringUtils.h"
 #include "zvZIPUnit.h"
+
+#include "VexBuildSettings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -55,8 +58,40 @@ void syncFile(const QString &path)
         throw EInOutError(QStringLiteral("Не могу записать на диск файл ") + path);
 }
 
-// Writes the new program beside the running one by writeNew, then swaps them.
-void replaceProgram(const std::function<void(const QString &target)> &writeNew, DateTime sourceDate)
+QByteArray &updateKey()
+{
+    static QByteArray key = QByteArrayLiteral(VEX_UPDATE_PUBLIC_KEY_PEM);
+    return key;
+}
+
+const QString kRefused = QStringLiteral("Обновление программы отклонено: ");
+
+// The bytes of the file written beside the program must carry the copy's signature.
+void checkSignature(const QString &fresh, const QByteArray &signature, const QString &signatureName)
+{
+    const QByteArray key = ProgramUpdatePublicKey();
+    if (key.trimmed().isEmpty())
+        throw Exception(kRefused + QStringLiteral("в этой сборке программы не задан ключ для проверки подписи обновлений"));
+    if (signature.isEmpty())
+        throw Exception(kRefused + QStringLiteral("не найдена подпись файла программы ") + signatureName);
+    QFile f(fresh);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не могу открыть файл ") + fresh);
+    QString why;
+    if (!VerifyDetachedSignature(f.readAll(), signature, key, &why))
+        throw Exception(kRefused + QStringLiteral("подпись файла программы не прошла проверку (") + why + QLatin1Char(')'));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes the new program beside the running one by writeNew, checks it against the signature,
+// then swaps them.
+void replaceProgram(const std::function<void(const QString &target)> &writeNew, DateTime sourceDate,
+                    const QByteArray &signature, const QString &signatureName)
 {
     const QString program = programPath();
     const QString fresh = program + QStringLiteral(".new");
@@ -66,6 +101,7 @@ void replaceProgram(const std::function<void(const QString &target)> &writeNew, 
         writeNew(fresh);
         if (!QFileInfo::exists(fresh))
             throw EInOutError(QStringLiteral("Не могу записать файл ") + fresh);
+        checkSignature(fresh, signature, signatureName);
         QFile::setPermissions(fresh, QFile::permissions(program));
         {
             QFile f(fresh);
@@ -92,6 +128,12 @@ bool confirmed(bool Ask, const QString &text) { return !Ask || GetConfirm(text) 
 } // namespace
 
 QString ProgramUpdateDBFolder() { return QStringLiteral("exe\\"); }
+
+QByteArray ProgramUpdatePublicKey() { return updateKey(); }
+
+void SetProgramUpdatePublicKey(const QByteArray &Pem) { updateKey() = Pem; }
+
+QString UpdateSignatureName(const QString &CopyName) { return CopyName + QStringLiteral(".sig"); }
 
 QString ProgramUpdateSharedFolder()
 {
@@ -123,7 +165,15 @@ bool CheckProgramUpdate(IDBFilesInterface *DBFiles, const QString &DBFolder, con
                                             + QStringLiteral(" байт,\r обновить модуль?"));
             if (!wanted)
                 return false;
-            replaceProgram([&](const QString &target) { DBFiles->DBFileToFile(dbName, target); }, copyDate);
+            const QString sigName = UpdateSignatureName(dbName);
+            QByteArray signature;
+            if (DBFiles->DBFileExists(sigName)) {
+                const QString sigTemp = programPath() + QStringLiteral(".sig.new");
+                DBFiles->DBFileToFile(sigName, sigTemp);
+                signature = readFile(sigTemp);
+                QFile::remove(sigTemp);
+            }
+            replaceProgram([&](const QString &target) { DBFiles->DBFileToFile(dbName, target); }, copyDate, signature, sigName);
             zvMessage(kUpdated, QStringLiteral("!"));
             return true;
         }
@@ -152,7 +202,7 @@ bool CheckProgramUpdate(IDBFilesInterface *DBFiles, const QString &DBFolder, con
                 if (!QFile::copy(shared, target))
                     throw EInOutError(QStringLiteral("Не могу скопировать файл ") + shared + QStringLiteral(" в ") + target);
             },
-            copyDate);
+            copyDate, readFile(UpdateSignatureName(shared)), UpdateSignatureName(shared));
         zvMessage(kUpdated, QStringLiteral("!"));
         return true;
     } catch (const Exception &e) {
@@ -163,8 +213,13 @@ bool CheckProgramUpdate(IDBFilesInterface *DBFiles, const QString &DBFolder, con
     return false;
 }
 
-bool DownloadUpdateArchive(const QString &URL, IDBFilesInterface *DBFiles, const QString &DBFolder, const QString &SharedFolder)
+bool DownloadUpdateArchive(const QString &URL, IDBFilesInterface *DBFiles, const QString &DBFolder, const QString &SharedFolder,
+                           const QString &CAFile)
 {
+    if (!URL.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        CreateHintE(kRefused + QStringLiteral("обновление загружается только по защищенному протоколу (https): ") + URL);
+        return false;
+    }
     const QString tmpDir = CreateUniqueDir(GetTempDir());
     const QString archiveName = UpdateArchiveName();
     const QString localArchive = tmpDir + QLatin1Char('/') + archiveName;
@@ -184,6 +239,7 @@ bool DownloadUpdateArchive(const QString &URL, IDBFilesInterface *DBFiles, const
             current = QFileInfo::exists(shared) ? fileDate(shared) : fileDate(programPath());
         }
         TWebFileDownloader downloader(url, false, localArchive);
+        downloader.CAFile = CAFile;
         try {
             // Whole seconds, as file dates keep them.
             const DateTime remote = std::round(downloader.InetFileDate() * 86400.0) / 86400.0;
@@ -198,39 +254,60 @@ bool DownloadUpdateArchive(const QString &URL, IDBFilesInterface *DBFiles, const
                                   + FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), current)
                                   + QStringLiteral("\rСкачать и обновить?")) == 1
                        && downloader.GetFile()) {
-                // The program file is taken out of the archive in memory; nothing of it is run.
-                QByteArray program;
+                // The program file and its signature are taken out of the archive in memory;
+                // nothing of it is run.
+                QByteArray program, signature;
                 bool found = false;
+                const QString sigName = UpdateSignatureName(name);
                 TArchiveReader reader;
                 if (!reader.OpenFile(localArchive))
                     throw Exception(reader.ErrorString());
                 for (int r; (r = reader.Next()) != 0;) {
                     if (r < 0)
                         throw Exception(reader.ErrorString());
-                    if (!reader.IsFile() || QFileInfo(reader.Name()).fileName().compare(name, Qt::CaseInsensitive) != 0) {
+                    const QString itemName = QFileInfo(reader.Name()).fileName();
+                    const bool isProgram = itemName.compare(name, Qt::CaseInsensitive) == 0;
+                    const bool isSignature = itemName.compare(sigName, Qt::CaseInsensitive) == 0;
+                    if (!reader.IsFile() || (!isProgram && !isSignature) || (isProgram && found)) {
                         reader.Skip();
                         continue;
                     }
+                    QByteArray &into = isProgram ? program : signature;
+                    into.clear();
                     char buf[65536];
                     for (qint64 n; (n = reader.Read(buf, sizeof buf)) != 0;) {
                         if (n < 0)
                             throw Exception(reader.ErrorString());
-                        program.append(buf, int(n));
+                        into.append(buf, int(n));
                     }
-                    found = true;
-                    break;
+                    found = found || isProgram;
                 }
                 const QString unpacked = tmpDir + QLatin1Char('/') + name;
                 QFile out(unpacked);
                 if (!found || !out.open(QIODevice::WriteOnly) || out.write(program) != program.size())
                     throw Exception(QStringLiteral("Не найден распакованный из архива исполняемый модуль, обратитесь в техподдержку"));
                 out.close();
+                // the copy is put in place only with a valid signature, which goes beside it
+                QString why;
+                if (ProgramUpdatePublicKey().trimmed().isEmpty())
+                    throw Exception(kRefused + QStringLiteral("в этой сборке программы не задан ключ для проверки подписи обновлений"));
+                if (signature.isEmpty())
+                    throw Exception(kRefused + QStringLiteral("в архиве нет подписи ") + sigName);
+                if (!VerifyDetachedSignature(program, signature, ProgramUpdatePublicKey(), &why))
+                    throw Exception(kRefused + QStringLiteral("подпись файла программы не прошла проверку (") + why + QLatin1Char(')'));
+                const QString unpackedSig = tmpDir + QLatin1Char('/') + sigName;
+                QFile sigOut(unpackedSig);
+                if (!sigOut.open(QIODevice::WriteOnly) || sigOut.write(signature) != signature.size())
+                    throw EInOutError(QStringLiteral("Не могу записать файл ") + unpackedSig);
+                sigOut.close();
                 if (DBFiles) {
+                    DBFiles->DBFileFromFile(UpdateSignatureName(dbName), unpackedSig, ptZLib);
                     DBFiles->DBFileFromFile(dbName, unpacked, ptZLib);
                 } else {
-                    if (QFileInfo::exists(shared))
-                        QFile::remove(shared);
-                    if (!QFile::copy(unpacked, shared))
+                    for (const QString &f : {shared, UpdateSignatureName(shared)})
+                        if (QFileInfo::exists(f))
+                            QFile::remove(f);
+                    if (!QFile::copy(unpackedSig, UpdateSignatureName(shared)) || !QFile::copy(unpacked, shared))
                         throw Exception(QStringLiteral("Не могу скопировать файл в каталог архива"));
                 }
                 result = CheckProgramUpdate(DBFiles, DBFolder, SharedFolder, false, true);

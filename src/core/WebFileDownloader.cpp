@@ -67,6 +67,7 @@ QString TWebFileDownloader::RecordFileName() { return GetAppLocalDataFolder() + 
 void TWebFileDownloader::readRemote()
 {
     THttpRequest head(QStringLiteral("HEAD"), FUrl);
+    head.SetCAFile(CAFile);
     head.SetConnectTimeout(ConnectTimeoutMs);
     head.SetTotalTimeout(ConnectTimeoutMs + ReadTimeoutMs);
     if (!head.Perform())
@@ -79,6 +80,7 @@ void TWebFileDownloader::readRemote()
     FInetFileDate = httpDate(head.Header("Last-Modified"));
 
     THttpRequest range(QStringLiteral("HEAD"), FUrl);
+    range.SetCAFile(CAFile);
     range.SetConnectTimeout(ConnectTimeoutMs);
     range.SetTotalTimeout(ConnectTimeoutMs + ReadTimeoutMs);
     range.SetHeader(QStringLiteral("Range"), QStringLiteral("bytes=1-1"));
@@ -148,6 +150,7 @@ bool TWebFileDownloader::GetFile()
             FDownloadedBefore = out.size();
             FDownloaded = 0;
             THttpRequest get(QStringLiteral("GET"), FUrl);
+            get.SetCAFile(CAFile);
             get.SetConnectTimeout(ConnectTimeoutMs);
             // A whole download may take long: a stalled transfer fails, the rest has a day.
             get.SetTotalTimeout(24 * 3600 * 1000);

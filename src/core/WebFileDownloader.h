@@ -44,6 +44,8 @@ public:
     // Connect and read time-outs (the read time-out: no byte for this long).
     int ConnectTimeoutMs = 100000;
     int ReadTimeoutMs = 100000;
+    // Trusted CA certificates for https (empty: the system's store).
+    QString CAFile;
 
     QString LocalSaveFile() const { return FLocalSaveFile; }
     static QString RecordFileName(); // the download record file

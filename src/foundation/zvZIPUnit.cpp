@@ -205,7 +205,9 @@ bool ZipItemMatches(const QString &itemName, const QString &masks)
 
 bool SafeZipEntryName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    // a leading ":" makes Qt read the name as a resource path, which it never joins to the target
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
+        || name.startsWith(QLatin1Char(':')))
         return false;
     if (name.size() >= 2 && name[1] == QLatin1Char(':'))
         return false;

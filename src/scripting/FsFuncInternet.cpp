@@ -10,7 +10,9 @@
 #include "zvRAS.h"
 
 #include <QSaveFile>
+#include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <termios.h>
 
 namespace {
@@ -101,7 +103,19 @@ void RegisterTcallmethodclassUtils(ScriptScope &s)
             return Variant();
         });
     add(s, "procedure Sleep(milliseconds: Cardinal)", UtilsCategory, "Задержка в миллисекундах", [](CallContext &c) {
-        QThread::msleep(c.ArgCardinal(0));
+        // in slices, so that a stop request ends the script within a tenth of a second
+        const qint64 ms = c.ArgCardinal(0);
+        const TfsScript *e = engineOf(c);
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (e)
+                e->CheckTerminated();
+            const qint64 left = ms - t.elapsed();
+            if (left <= 0)
+                break;
+            QThread::msleep(quint32(std::min<qint64>(left, 100)));
+        }
         return Variant();
     });
     // Arrays of scripts start at 0; a value that is no array counts as an empty one.

@@ -246,6 +246,10 @@ int Startup::Run()
     if (FS.Sleep)
         FS.Sleep();
 
+    // A run without a user takes a stop signal from before its login on: one that comes while it
+    // logs in ends the run before any script starts.
+    if ((FAuto || FBatch) && FS.ArmStopSignals)
+        FS.ArmStopSignals();
     int errorsBeforeLogin = 0;
     {
         auto guard = std::make_unique<TActiveProcess>();
@@ -310,6 +314,7 @@ int Startup::Run()
         }
         if (closeSplash)
             closeSplash();
+        // again: the database library put its own handlers in place at its first attachment
         if ((FAuto || FBatch) && FS.ArmStopSignals)
             FS.ArmStopSignals();
         ExecMainScripts(FArgs, FS.RunScript, FS.StopSignal);

@@ -1,5 +1,6 @@
 #include "StopSignals.h"
 
+#include "FbClient.h"
 #include "fsScript.h"
 
 #include <QSocketNotifier>
@@ -16,14 +17,9 @@ volatile sig_atomic_t gEndScripts = 0;
 volatile sig_atomic_t gScriptStopped = 0;
 std::function<void()> gStop;
 
-void onSignal(int sig)
+// Notes the first stop: scripts are asked to end, the loop learns of it through the pipe.
+void noteStop(int sig)
 {
-    if (gStopping) {
-        // A second signal: at once, the way the signal ends a program by default.
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        return;
-    }
     gStopping = sig;
     if (gEndScripts && TfsScript::TerminateAll())
         gScriptStopped = 1;
@@ -32,6 +28,27 @@ void onSignal(int sig)
     if (gPipe[1] >= 0)
         (void)!::write(gPipe[1], &c, 1);
     errno = saved;
+}
+
+void onSignal(int sig)
+{
+    if (gStopping) {
+        // A second signal: at once, the way the signal ends a program by default.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    noteStop(sig);
+}
+
+// The database library held the handlers when the signal came (its first attachment, as a
+// login makes it): it closes the connections itself; the program learns of the stop here. The
+// library does not say which signal it was; it takes only SIGINT and SIGTERM, and the stop is
+// noted as SIGTERM.
+void onEngineStop()
+{
+    if (!gStopping)
+        noteStop(SIGTERM);
 }
 
 void installHandlers()
@@ -50,6 +67,7 @@ void ArmStopSignalsForScripts()
 {
     gEndScripts = 1;
     installHandlers();
+    fb::OnShutdownBySignal(&onEngineStop);
 }
 
 int StopSignalReceived() { return int(gStopping); }

@@ -34,6 +34,8 @@ protected:
         s.SMTPPort = server.Port();
         s.SMTPAddress = QStringLiteral("shop@example.ru");
         s.SMTPAddressName = QStringLiteral("Аптека №1");
+        // the stand-ins offer no STARTTLS unless a test asks for it
+        s.SMTPAllowPlainLogin = true;
         s.Now = [] { return FixedDate; };
         s.NewBoundary = [] { return QByteArray("BOUNDARY"); };
     }
@@ -232,6 +234,7 @@ TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
     const TestTlsCertificates &certs = GetTestTlsCertificates();
     SmtpStandIn plain("user", "secret");
     SmtpStandIn tls("user", "secret", certs.ServerCert, certs.ServerKey);
+    SmtpStandIn starttls("user", "secret", certs.ServerCert, certs.ServerKey, true);
     struct Case
     {
         const char *name;
@@ -239,10 +242,14 @@ TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
         int type;
         QString caFile;
         bool ok;
+        bool allowPlain = true;
     } cases[] = {
-        {"plain with login", &plain, 0, QString(), true},
+        {"plain with login, allowed", &plain, 0, QString(), true},
+        {"plain with login, not allowed", &plain, 0, QString(), false, false},
         {"TLS trusting the test CA", &tls, 1, certs.CAFile, true},
         {"TLS with the system store only", &tls, 1, QString(), false},
+        {"plain type, the server offers STARTTLS", &starttls, 0, certs.CAFile, true, false},
+        {"STARTTLS with the system store only", &starttls, 0, QString(), false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +260,7 @@ TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
         s.SMTPUserName = QStringLiteral("user");
         s.SMTPPassword = QStringLiteral("secret");
         s.CAFile = c.caFile;
+        s.SMTPAllowPlainLogin = c.allowPlain;
         s.Address = QStringLiteral("a@x.ru");
         if (c.ok) {
             ASSERT_NO_THROW(s.SendMail());
@@ -262,6 +270,23 @@ TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
             EXPECT_THROW(s.SendMail(), Exception);
             EXPECT_EQ(c.server->Messages().size(), before);
         }
+    }
+    // Where the server offers STARTTLS the password never went over the plain connection, and a
+    // server without it saw a login only where that was allowed.
+    EXPECT_EQ(starttls.StartedTls(), 1);
+    EXPECT_EQ(starttls.ClearLogins(), 0);
+    EXPECT_EQ(plain.ClearLogins(), 1);
+    try {
+        TEmailSender s;
+        point(s, plain);
+        s.SMTPAllowPlainLogin = false;
+        s.SMTPUserName = QStringLiteral("user");
+        s.SMTPPassword = QStringLiteral("secret");
+        s.Address = QStringLiteral("a@x.ru");
+        s.SendMail();
+        ADD_FAILURE() << "sent";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("сервер не поддерживает шифрование (STARTTLS)"))) << e.message().toStdString();
     }
 }
 

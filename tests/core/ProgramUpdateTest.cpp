@@ -1,7 +1,8 @@
 // The program's self-update in the program folder of this test process: a newer or other copy in
 // the file catalogue or the shared folder replaces the program file atomically; a copy that
 // cannot be written leaves the old program; the download of "<program>.7z" from a 127.0.0.1
-// server (resumed, restarted, refused, stopped).
+// server (resumed, restarted, refused, stopped). A copy is taken only with its signature under the
+// key set for the test; the archive comes over https only.
 #include "FormatSettings.h"
 #include "DateTime.h"
 #include "FakeDBFiles.h"
@@ -10,6 +11,7 @@
 #include "PrivateProgramFolder.h"
 #include "ProgramUpdate.h"
 #include "RecordingUiPort.h"
+#include "TestTlsCertificates.h"
 #include "WebFileDownloader.h"
 #include "zvZIPUnit.h"
 
@@ -22,7 +24,54 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 namespace {
+
+// A key pair of the test (P-256): its public key in PEM and signatures made with it.
+struct SigningKey
+{
+    EVP_PKEY *Key = nullptr;
+    SigningKey() { Key = EVP_EC_gen("P-256"); }
+    ~SigningKey() { EVP_PKEY_free(Key); }
+    QByteArray PublicPem() const
+    {
+        BIO *b = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(b, Key);
+        char *data = nullptr;
+        const long n = BIO_get_mem_data(b, &data);
+        QByteArray out(data, int(n));
+        BIO_free(b);
+        return out;
+    }
+    QByteArray Sign(const QByteArray &data) const
+    {
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        size_t len = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, Key);
+        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+        QByteArray sig(int(len), Qt::Uninitialized);
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
+        EVP_MD_CTX_free(ctx);
+        sig.resize(int(len));
+        return sig;
+    }
+};
+
+const SigningKey &testKey()
+{
+    static SigningKey k;
+    return k;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
 
 const QByteArray kOldProgram = "old program, version one";
 const QByteArray kNewProgram = "new program, version two, a little longer";
@@ -56,9 +105,11 @@ protected:
         FProgramDate = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0));
         setDate(FProgram, FProgramDate);
         FPrev = SetUiPort(FPort);
+        SetProgramUpdatePublicKey(testKey().PublicPem());
     }
     void TearDown() override
     {
+        SetProgramUpdatePublicKey(QByteArray());
         SetUiPort(FPrev);
         cleanFolder();
     }
@@ -74,11 +125,17 @@ protected:
                     QFile::remove(fi.filePath());
             }
     }
-    // The catalogue copy "exe\vexlager" with the given bytes and date.
-    void storeCopy(const QByteArray &data, const QDateTime &when)
+    // The catalogue copy "exe\vexlager" with the given bytes and date, and its signature
+    // ("exe\vexlager.sig"; none when signature is null).
+    void storeCopy(const QByteArray &data, const QDateTime &when, const QByteArray &signature = QByteArray("sign"))
     {
         const QString name = FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager"));
         FFiles.Files[name.toUpper()] = FakeDBFiles::File{name, data, dt::FromQDateTime(when)};
+        const QString sig = FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager.sig"));
+        FFiles.Files.remove(sig.toUpper());
+        if (!signature.isNull())
+            FFiles.Files[sig.toUpper()] = FakeDBFiles::File{sig, signature == "sign" ? testKey().Sign(data) : signature,
+                                                            dt::FromQDateTime(when)};
     }
     QStringList setAside() const
     {
@@ -186,6 +243,7 @@ TEST_F(core_ProgramUpdate, TheCopyIsChosenByDateOrWithCompareSizeBySize)
             f.write(c.data);
             f.close();
             setDate(f.fileName(), FProgramDate.addDays(c.days));
+            writeFile(sharedExe + QStringLiteral("vexlager.sig"), testKey().Sign(c.data));
         }
         EXPECT_EQ(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, c.compareSize), c.replaced);
         EXPECT_EQ(program(), c.replaced ? c.data : kOldProgram);
@@ -223,7 +281,14 @@ struct UpdateServer
     QDateTime Modified;
     bool Ranges = true;
     std::atomic<qint64> StallFirstGetAfter{-1};
-    HttpStandIn Http{[this](const HttpStandInRequest &r) { return answer(r); }};
+    HttpStandIn Http;
+
+    // tls: https with the test certificates
+    explicit UpdateServer(bool tls = false)
+        : Http([this](const HttpStandInRequest &r) { return answer(r); }, tls ? GetTestTlsCertificates().ServerCert : QString(),
+               tls ? GetTestTlsCertificates().ServerKey : QString())
+    {
+    }
 
     HttpStandInAnswer answer(const HttpStandInRequest &r)
     {
@@ -345,26 +410,24 @@ TEST_F(core_ProgramUpdate, AStoppedDownloadKeepsItsTemporaryFileForTheNextAttemp
 TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
 {
     QTemporaryDir dir;
-    // "<program>.7z" holding the new program file.
+    // "<program>.7z" holding the new program file and its signature, over https.
     const QString packDir = dir.path() + QStringLiteral("/pack");
     QDir().mkpath(packDir);
-    {
-        QFile f(packDir + QStringLiteral("/vexlager"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kNewProgram);
-    }
+    writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram);
+    writeFile(packDir + QStringLiteral("/vexlager.sig"), testKey().Sign(kNewProgram));
     EXPECT_EQ(UpdateArchiveName(), QStringLiteral("vexlager.7z"));
     const QString archive = dir.path() + QStringLiteral("/vexlager.7z");
-    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager")}, packDir);
-    UpdateServer server;
+    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
+    UpdateServer server(true);
     server.Data = readAll(archive);
     ASSERT_FALSE(server.Data.isEmpty());
     const QString url = server.Http.Url(QStringLiteral("/upd/"));
+    const QString ca = GetTestTlsCertificates().CAFile;
 
     // One minute newer than the catalogue copy: nothing to do.
     storeCopy(kOldProgram, FProgramDate);
     server.Modified = FProgramDate.addSecs(60);
-    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString(), ca));
     EXPECT_EQ(alerts(mtInformation), QStringList{QStringLiteral(" | Обновление не требуется")});
     EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
 
@@ -372,7 +435,7 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
     FPort->Clear();
     server.Modified = FProgramDate.addDays(1);
     FPort->PushAnswer(1);
-    EXPECT_TRUE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    EXPECT_TRUE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString(), ca));
     ASSERT_EQ(FPort->Records(UiRecord::Confirm).size(), 1);
     const QString format = QStringLiteral("dd/mm/yyyy hh:nn:ss");
     EXPECT_EQ(FPort->Records(UiRecord::Confirm)[0].Text,
@@ -397,11 +460,96 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
     server.Data = readAll(archive);
     server.Modified = QDateTime::currentDateTime().addDays(3);
     FPort->PushAnswer(1);
-    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString()));
+    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString(), ca));
     const QStringList errors = alerts(mtError);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("При попытке скачать обновление '") + url + QStringLiteral("vexlager' произошла ошибка!")))
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Сообщение системы: Не найден распакованный из архива исполняемый модуль, обратитесь в техподдержку")));
     EXPECT_EQ(program(), kNewProgram);
+}
+
+// A copy without a valid signature under the build's key, or a download over plain http, is
+// refused: the program file stays byte for byte, the catalogue keeps what it had.
+TEST_F(core_ProgramUpdate, UnsignedCopiesAndPlainDownloadsAreRefused)
+{
+    QTemporaryDir shared;
+    const QString sharedExe = shared.path() + QStringLiteral("/exe/");
+    const QByteArray otherSignature = testKey().Sign("another program");
+    struct Case
+    {
+        const char *name;
+        bool inStore;
+        QByteArray signature; // null: none
+        bool key;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"catalogue, no signature", true, QByteArray(), true, "не найдена подпись файла программы"},
+        {"catalogue, signature of another file", true, otherSignature, true, "подпись файла программы не прошла проверку"},
+        {"catalogue, damaged signature", true, QByteArray("xx"), true, "подпись файла программы не прошла проверку"},
+        {"catalogue, signed, no key in the build", true, QByteArray("sign"), false, "в этой сборке программы не задан ключ для проверки подписи"},
+        {"shared, no signature", false, QByteArray(), true, "не найдена подпись файла программы"},
+        {"shared, signature of another file", false, otherSignature, true, "подпись файла программы не прошла проверку"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FFiles.Files.clear();
+        FPort->Clear();
+        QDir(sharedExe).removeRecursively();
+        if (!c.key)
+            SetProgramUpdatePublicKey(QByteArray());
+        if (c.inStore) {
+            storeCopy(kNewProgram, FProgramDate.addDays(1), c.signature);
+        } else {
+            QDir().mkpath(sharedExe);
+            writeFile(sharedExe + QStringLiteral("vexlager"), kNewProgram);
+            setDate(sharedExe + QStringLiteral("vexlager"), FProgramDate.addDays(1));
+            if (!c.signature.isNull())
+                writeFile(sharedExe + QStringLiteral("vexlager.sig"), c.signature);
+        }
+        EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, false));
+        EXPECT_EQ(program(), kOldProgram);
+        EXPECT_TRUE(setAside().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(FProgram + QStringLiteral(".new")));
+        const QStringList errors = alerts(mtError);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удалось обновить программу | Обновление программы отклонено: ")
+                                         + QString::fromUtf8(c.refusal)))
+            << errors[0].toStdString();
+    }
+
+    // Over plain http nothing is asked for at all.
+    TearDown();
+    SetUp();
+    FPort->Clear();
+    UpdateServer plain;
+    plain.Modified = FProgramDate.addDays(1);
+    EXPECT_FALSE(DownloadUpdateArchive(plain.Http.Url(QStringLiteral("/upd/")), &FFiles, QStringLiteral("exe\\"), QString()));
+    EXPECT_TRUE(plain.Http.Requests().empty());
+    ASSERT_EQ(alerts(mtError).size(), 1);
+    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("только по защищенному протоколу (https)")));
+
+    // An archive whose signature is not the program's: refused, the catalogue keeps its copy.
+    QTemporaryDir dir;
+    const QString packDir = dir.path() + QStringLiteral("/pack");
+    QDir().mkpath(packDir);
+    writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram);
+    writeFile(packDir + QStringLiteral("/vexlager.sig"), otherSignature);
+    const QString archive = dir.path() + QStringLiteral("/vexlager.7z");
+    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
+    UpdateServer server(true);
+    server.Data = readAll(archive);
+    server.Modified = FProgramDate.addDays(1);
+    storeCopy(kOldProgram, FProgramDate);
+    FPort->Clear();
+    FPort->PushAnswer(1);
+    EXPECT_FALSE(DownloadUpdateArchive(server.Http.Url(QStringLiteral("/upd/")), &FFiles, QStringLiteral("exe\\"), QString(),
+                                       GetTestTlsCertificates().CAFile));
+    EXPECT_EQ(program(), kOldProgram);
+    EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, kOldProgram);
+    ASSERT_EQ(alerts(mtError).size(), 1);
+    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("подпись файла программы не прошла проверку"))) << alerts(mtError)[0].toStdString();
 }

@@ -144,6 +144,87 @@ TEST(data, LocalSqlWritesGoBackOrLeaveTheFile)
     EXPECT_TRUE(SameBytes(goods, dir.filePath("before.dbf")));
 }
 
+// dBase III, Windows-1251: ID N(8,0), NAME C(20), PRICE N(20,2), MADE D with a price no double
+// holds, written byte by byte as another program leaves it.
+QByteArray WideNumberTable()
+{
+    struct F
+    {
+        const char *name;
+        char type;
+        quint8 len, dec;
+    } fields[] = {{"ID", 'N', 8, 0}, {"NAME", 'C', 20, 0}, {"PRICE", 'N', 20, 2}, {"MADE", 'D', 8, 0}};
+    const struct
+    {
+        int id;
+        const char *name, *price, *made;
+    } rows[] = {{1, "Аспирин", "12.50", "20240301"}, {2, "Йод", "1234567890123456.78", "20240302"}};
+    const int headerLen = 32 + 32 * 4 + 1, recLen = 1 + 8 + 20 + 20 + 8;
+    QByteArray h(32, '\0');
+    h[0] = 3;
+    h[1] = 126;
+    h[2] = 1;
+    h[3] = 1;
+    h[4] = char(std::size(rows));
+    h[8] = char(headerLen & 0xFF);
+    h[9] = char(headerLen >> 8);
+    h[10] = char(recLen);
+    h[29] = char(0xC9);
+    for (const F &f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(qstrlen(f.name)), f.name);
+        d[11] = f.type;
+        d[16] = char(f.len);
+        d[17] = char(f.dec);
+        h += d;
+    }
+    h += '\r';
+    for (const auto &r : rows) {
+        h += ' ';
+        h += QByteArray::number(r.id).rightJustified(8, ' ');
+        // the two names in Windows-1251, by hand
+        const QByteArray name = QString::fromUtf8(r.name) == QStringLiteral("Аспирин") ? QByteArray("\xC0\xF1\xEF\xE8\xF0\xE8\xED")
+                                                                       : QByteArray("\xC9\xEE\xE4");
+        h += name.leftJustified(20, ' ');
+        h += QByteArray(r.price).rightJustified(20, ' ');
+        h += r.made;
+    }
+    return h + '\x1a';
+}
+
+// A statement that changes no row writes nothing; one that fails, even while the changed table
+// is read back for writing, leaves the file as it was and releases SQLite's database.
+TEST(data, LocalSqlLeavesAFileItDoesNotChangeByteIdentical)
+{
+    QTemporaryDir dir;
+    const QString t = dir.filePath("t.dbf");
+    {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WideNumberTable());
+    }
+    const QByteArray before = [&] {
+        QFile f(t);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto same = [&] {
+        QFile f(t);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll() == before;
+    };
+    const QString folder = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(LocalSQL::Exec(folder, QStringLiteral("update t set id = id where 1 = 0"), {}), 0);
+    EXPECT_TRUE(same()) << "no row changed, yet the file was rewritten";
+    EXPECT_EQ(LocalSQL::Exec(folder, QStringLiteral("delete from t where id > 5"), {}), 0);
+    EXPECT_TRUE(same());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Refusal([&] { LocalSQL::Exec(folder, QStringLiteral("update t set made = '2024-02-30' where id = 2"), {}); })
+                        .startsWith(QStringLiteral("Локальный SQL не может выполнить запрос: не дата: 2024-02-30")));
+        EXPECT_TRUE(same());
+    }
+}
+
 TEST(data, LocalSqlRefusals)
 {
     QTemporaryDir dir;

@@ -227,7 +227,14 @@ TEST_F(foundation_zip, HostileArchivesAreRefusedWhole)
         {"drive letter in a tar", true, {{"good.txt", "g"}, {"C:\\x", "x"}}, {}, "C:\\x"},
         {"inner parent step", false, {{"good.txt", "g"}, {"a/../../x", "x"}}, {}, "a/../../x"},
         {"symbolic link", true, {{"good.txt", "g"}}, "link", "link"},
+        // Qt takes a leading ":" for a resource path and would write beside the process
+        {"resource prefix", false, {{"good.txt", "g"}, {":evil.txt", "x"}}, {}, ":evil.txt"},
+        {"resource folder", false, {{"good.txt", "g"}, {":/y.txt", "x"}}, {}, ":/y.txt"},
     };
+    const QString cwd = path("cwd");
+    QDir().mkpath(cwd);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString archiveName = path(c.tar ? "h.tar" : "h.zip");
@@ -241,8 +248,10 @@ TEST_F(foundation_zip, HostileArchivesAreRefusedWhole)
         }
         EXPECT_TRUE(filesBelow(target).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path("x")));
+        EXPECT_TRUE(filesBelow(cwd).isEmpty());
         QFile::remove(archiveName);
     }
+    QDir::setCurrent(before);
 }
 
 TEST_F(foundation_zip, SizeLimitAndDamage)

@@ -169,3 +169,41 @@ TEST_F(printing_QREvaluator, ConstantTextsReadAsTheirValues)
     EXPECT_DOUBLE_EQ(ConstantValue("3.5").dblResult, 3.5);
     EXPECT_EQ(ConstantValue("Накладная").strResult, "Накладная");
 }
+
+// A layout's expression comes from a file anybody may hand over: nesting too deep for the
+// recursive parser and evaluator is refused with a text naming the expression, never a crash.
+TEST_F(printing_QREvaluator, DeepNestingIsRefusedNotOverflowed)
+{
+    auto nested = [](int n, const QString &open, const QString &inner, const QString &close) {
+        return open.repeated(n) + inner + close.repeated(n);
+    };
+    struct Case
+    {
+        const char *what;
+        QString expr;
+        bool refused;
+        QString value;
+    };
+    const Case cases[] = {
+        {"brackets a layout uses", nested(200, "(", "1+2", ")"), false, "3"},
+        {"6,000 brackets (the reproducer)", nested(6000, "(", "1", ")"), true, {}},
+        {"100,000 brackets", nested(100000, "(", "1", ")"), true, {}},
+        {"arguments of calls", nested(6000, "ABS(", "-1", ")"), true, {}},
+        {"signs", nested(6000, "-", "1", ""), true, {}},
+        {"NOTs", nested(6000, "NOT ", "TRUE", ""), true, {}},
+    };
+    TQREvEnvironment env;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TQRExpression e(c.expr);
+        const TQREvResult r = e.Value(env);
+        if (!c.refused) {
+            EXPECT_EQ(ResultToText(r), c.value);
+            continue;
+        }
+        ASSERT_TRUE(r.IsError());
+        EXPECT_TRUE(r.strResult.startsWith(QStringLiteral("Выражение слишком глубоко вложено: ") + c.expr.left(20)))
+            << r.strResult.toStdString();
+        EXPECT_LT(r.strResult.size(), 200);
+    }
+}

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -299,4 +301,42 @@ TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
     EXPECT_EQ(again.Code, 1);
     EXPECT_TRUE(again.Output.contains(u"Файл уже существует"_s)) << again.Output.toStdString();
     EXPECT_EQ(rows(), expected);
+}
+
+// "vexctl db create" stopped by a signal at several points of its work ends within a few seconds
+// with a non-zero code and leaves no file behind; left alone it makes the database.
+TEST_F(shell_MakeRun, AStoppedDatabaseCreationEndsAtOnceAndLeavesNoFile)
+{
+    const QString target = dir.filePath(u"stopped/s.fdb"_s);
+    for (const int delay : {0, 300, 800, 1500, 2500}) {
+        SCOPED_TRACE(delay);
+        QFile::remove(target);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home);
+        p.setProcessEnvironment(env);
+        p.start(bin + u"/vexctl"_s, {u"db"_s, u"create"_s, target});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        if (p.waitForFinished(delay)) {
+            // made before the signal: a whole database
+            EXPECT_EQ(p.exitCode(), 0);
+            continue;
+        }
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(20000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "vexctl did not end after SIGTERM";
+            continue;
+        }
+        // at once by the program's own handler; the bound holds on a loaded machine
+        EXPECT_LT(t.elapsed(), 5000);
+        // a signal before the handler is in place ends the process the default way
+        if (p.exitStatus() == QProcess::NormalExit)
+            EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+        EXPECT_FALSE(QFileInfo::exists(target)) << "a stopped creation left its file";
+    }
 }

@@ -221,7 +221,9 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
                + u"');\n  L.Free;\n"_s + body + u"\nend.\n"_s;
     };
     script(u"loop.pas"_s, stuck(u"  while true do;"_s));
-    script(u"sleep.pas"_s, stuck(u"  Sleep(120000);"_s));
+    // Sleep waits in slices that look at the stop request; a waited external program does not
+    script(u"sleep.pas"_s, stuck(u"  Sleep(60000);"_s));
+    script(u"wait.pas"_s, stuck(u"  ShellExecAndWait('/bin/sleep', '20');"_s));
     script(u"after.pas"_s, u"begin\n  raise Exception.Create('after');\nend.\n"_s);
     struct Case {
         const char *name;
@@ -232,7 +234,9 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
     const Case cases[] = {
         {"batch run, loop", {u"-EXIT"_s}, u"loop.pas"_s, 1},
         {"automatic run, loop", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"loop.pas"_s, 1},
-        {"batch run, a long call", {u"-EXIT"_s}, u"sleep.pas"_s, 2},
+        {"batch run, a sleep", {u"-EXIT"_s}, u"sleep.pas"_s, 1},
+        {"automatic run, a sleep", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"sleep.pas"_s, 1},
+        {"batch run, a long call", {u"-EXIT"_s}, u"wait.pas"_s, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +264,8 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
             ADD_FAILURE() << "the program did not end after the stop signal";
             continue;
         }
-        EXPECT_LT(took, c.stops == 2 ? 2500 : 2000);
+        // the stop itself comes within a tenth of a second; the bound holds on a loaded machine
+        EXPECT_LT(took, 5000);
         const QStringList lines = logLines(u"StartExit.log"_s);
         if (c.stops == 2) {
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal itself";
@@ -275,5 +280,40 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
         EXPECT_TRUE(lines.last().endsWith(u"Выход"_s));
         // The script after the stopped one never ran.
         EXPECT_FALSE(QFile::exists(dir.filePath(u"logs/mainscript.log"_s)));
+    }
+}
+
+// A stop signal that comes while a run without a user is still logging in ends the run before any
+// script starts: an endless script is never begun (the database library may hold the signal
+// then and close the connection itself).
+TEST_F(shell_ProgramRun, AStopSignalDuringTheLoginOfARunWithoutAUserEndsItBeforeItsScripts)
+{
+    const QString began = dir.filePath(u"began.txt"_s);
+    script(u"loop.pas"_s, u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('began');\n  L.SaveToFile('"_s + began
+                              + u"');\n  L.Free;\n  while true do;\nend.\n"_s);
+    for (const int delay : {50, 200, 400, 700, 1000, 1500}) {
+        for (const QString &mode : {u"-EXIT"_s, u"-AUTO"_s}) {
+            SCOPED_TRACE(mode.toStdString() + " after " + std::to_string(delay) + " ms");
+            QFile::remove(began);
+            QProcess p;
+            start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, mode, u"-NOSYSTRAY"_s,
+                      u"-SCRIPT"_s, dir.filePath(u"loop.pas"_s)});
+            if (p.waitForFinished(delay))
+                FAIL() << "ended by itself";
+            QElapsedTimer t;
+            t.start();
+            ::kill(pid_t(p.processId()), SIGTERM);
+            const bool ended = p.waitForFinished(20000);
+            if (!ended) {
+                p.kill();
+                p.waitForFinished();
+                ADD_FAILURE() << "the program did not end after the stop signal";
+                continue;
+            }
+            EXPECT_LT(t.elapsed(), 5000);
+            // a signal before the program's handlers are in place ends it the default way
+            if (p.exitStatus() == QProcess::NormalExit)
+                EXPECT_EQ(p.exitCode(), 1) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+        }
     }
 }

@@ -60,6 +60,31 @@ bool StandInConnection::ReadBytes(qint64 n, QByteArray &data)
     return true;
 }
 
+StandInConnection::~StandInConnection()
+{
+    if (FOwnSsl) {
+        SSL_shutdown(FOwnSsl);
+        SSL_free(FOwnSsl);
+    }
+}
+
+bool StandInConnection::StartTls(SSL_CTX *ctx)
+{
+    if (!ctx || FSsl)
+        return false;
+    FOwnSsl = SSL_new(ctx);
+    SSL_set_fd(FOwnSsl, FFd);
+    if (SSL_accept(FOwnSsl) != 1) {
+        SSL_free(FOwnSsl);
+        FOwnSsl = nullptr;
+        return false;
+    }
+    FSsl = FOwnSsl;
+    FBuffer.clear();
+    FStart = 0;
+    return true;
+}
+
 bool StandInConnection::Write(const QByteArray &data)
 {
     qint64 done = 0;
@@ -75,7 +100,7 @@ bool StandInConnection::Write(const QByteArray &data)
     return true;
 }
 
-NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile)
+NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile, bool implicitTls) : FImplicit(implicitTls)
 {
     // A client that hangs up while the answer (or a TLS record) is being written must not end
     // the test program: writes then fail with EPIPE instead.
@@ -154,7 +179,7 @@ void NetStandIn::acceptLoop()
         FThreads.emplace_back([this, fd] {
             SSL *ssl = nullptr;
             bool ok = true;
-            if (FCtx) {
+            if (FCtx && FImplicit) {
                 ssl = SSL_new(FCtx);
                 SSL_set_fd(ssl, fd);
                 ok = SSL_accept(ssl) == 1;

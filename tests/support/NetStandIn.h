@@ -18,6 +18,13 @@ class StandInConnection
 {
 public:
     StandInConnection(int fd, SSL *ssl, const std::atomic<bool> &stopping) : FFd(fd), FSsl(ssl), FStopping(stopping) {}
+    ~StandInConnection();
+    StandInConnection(const StandInConnection &) = delete;
+    StandInConnection &operator=(const StandInConnection &) = delete;
+    // Turns the plain connection into TLS (STARTTLS of a line protocol); false when the
+    // handshake failed.
+    bool StartTls(SSL_CTX *ctx);
+    bool Secure() const { return FSsl != nullptr; }
     // One line without its CR LF; false when the peer closed first.
     bool ReadLine(QByteArray &line);
     // Exactly n bytes; false when the peer closed first.
@@ -29,6 +36,7 @@ private:
     bool fill();
     int FFd;
     SSL *FSsl;
+    SSL *FOwnSsl = nullptr; // made by StartTls
     const std::atomic<bool> &FStopping;
     QByteArray FBuffer;
     qsizetype FStart = 0;   // the first unread byte of FBuffer
@@ -37,8 +45,9 @@ private:
 class NetStandIn
 {
 public:
-    // A TLS stand-in when certFile is given (PEM certificate and key).
-    NetStandIn(const QString &certFile = QString(), const QString &keyFile = QString());
+    // A TLS stand-in when certFile is given (PEM certificate and key): TLS from the first byte, or
+    // with implicitTls false a plain one whose handler may start TLS itself (TlsContext).
+    NetStandIn(const QString &certFile = QString(), const QString &keyFile = QString(), bool implicitTls = true);
     virtual ~NetStandIn();
     NetStandIn(const NetStandIn &) = delete;
     NetStandIn &operator=(const NetStandIn &) = delete;
@@ -54,6 +63,7 @@ public:
 protected:
     // Serves one connection until it returns; called on the connection's thread.
     virtual void Serve(StandInConnection &c) = 0;
+    SSL_CTX *TlsContext() const { return FCtx; }
     // Starts accepting (a derived class calls it at the end of its constructor) …
     void Start();
     // … and stops before its own members go (at the start of its destructor).
@@ -62,6 +72,7 @@ protected:
 private:
     void acceptLoop();
     SSL_CTX *FCtx = nullptr;
+    bool FImplicit = true;
     int FListen = -1;
     quint16 FPort = 0;
     std::atomic<bool> FStopping{false};

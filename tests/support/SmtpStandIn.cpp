@@ -11,8 +11,8 @@ QByteArray angleAddress(const QByteArray &line)
 } // namespace
 
 SmtpStandIn::SmtpStandIn(const QByteArray &user, const QByteArray &password, const QString &certFile,
-                         const QString &keyFile)
-    : NetStandIn(certFile, keyFile), FUser(user), FPassword(password)
+                         const QString &keyFile, bool startTls)
+    : NetStandIn(certFile, keyFile, !startTls), FUser(user), FPassword(password), FOfferStartTls(startTls)
 {
     Start();
 }
@@ -46,6 +46,18 @@ int SmtpStandIn::Quits() const
     return FQuits;
 }
 
+int SmtpStandIn::ClearLogins() const
+{
+    std::lock_guard<std::mutex> g(FDataLock);
+    return FClearLogins;
+}
+
+int SmtpStandIn::StartedTls() const
+{
+    std::lock_guard<std::mutex> g(FDataLock);
+    return FStartedTls;
+}
+
 void SmtpStandIn::Serve(StandInConnection &c)
 {
     const int session = ++FSessions;
@@ -69,10 +81,20 @@ void SmtpStandIn::Serve(StandInConnection &c)
         record(line);
         const QByteArray cmd = line.left(4).toUpper();
         if (cmd == "EHLO") {
-            c.Write("250-stand-in\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n");
+            c.Write(FOfferStartTls && !c.Secure() ? "250-stand-in\r\n250-STARTTLS\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n"
+                                                  : "250-stand-in\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n");
+        } else if (line.toUpper() == "STARTTLS" && FOfferStartTls && !c.Secure()) {
+            if (!c.Write("220 2.0.0 Ready to start TLS\r\n") || !c.StartTls(TlsContext()))
+                return;
+            std::lock_guard<std::mutex> g(FDataLock);
+            ++FStartedTls;
         } else if (cmd == "HELO") {
             c.Write("250 stand-in\r\n");
         } else if (cmd == "AUTH") {
+            if (!c.Secure()) {
+                std::lock_guard<std::mutex> g(FDataLock);
+                ++FClearLogins;
+            }
             const QList<QByteArray> parts = line.split(' ');
             const QByteArray mech = parts.value(1).toUpper();
             if (mech == "PLAIN") {

@@ -18,7 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +57,33 @@ const char *kHelp =
 void out(const QString &s) { std::fputs(s.toUtf8().constData(), stdout); }
 void err(const QString &s) { std::fputs(s.toUtf8().constData(), stderr); }
 
+// The database file being made: a stop signal removes it and ends at once, so a stopped
+// creation never leaves a half-made file nor goes on for the scripts' duration.
+char gCreating[4096] = {};
+
+[[noreturn]] void endCreation(int sig)
+{
+    if (gCreating[0])
+        ::unlink(gCreating);
+    ::_exit(128 + sig);
+}
+
+// The database library takes SIGINT and SIGTERM itself once it has made the file: it tells of
+// the stop through here (as SIGTERM; it does not say which).
+void engineStopped() { endCreation(SIGTERM); }
+
+void armCreationStop(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(gCreating, name.constData(), std::min<size_t>(size_t(name.size()), sizeof gCreating - 1));
+    struct sigaction sa = {};
+    sa.sa_handler = endCreation;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    fb::OnShutdownBySignal(&engineStopped);
+}
+
 int dbCreate(const QString &file)
 {
     QFileInfo fi(file);
@@ -65,8 +96,10 @@ int dbCreate(const QString &file)
         err(QStringLiteral("Не удалось создать папку %1\n").arg(fi.absolutePath()));
         return 1;
     }
+    armCreationStop(path);
     try {
         schema::CreateDatabase(path, schema::Contents::ForUse);
+        gCreating[0] = 0; // made: a stop from here on keeps the file
     } catch (const Exception &e) {
         err(QStringLiteral("Не удалось создать базу %1: %2\n").arg(path, e.message()));
         return 1;

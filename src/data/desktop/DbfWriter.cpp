@@ -129,6 +129,28 @@ void DeleteIndexFiles(const QString &fileName)
 
 } // namespace
 
+// Puts a table written under temp (with its memo tempMemo when memo) in place of fileName. The
+// memo goes first: once the table is renamed its memo pointers are read from the memo of its own
+// name, so that memo must already be the new one. A memo of the old table under another name
+// (".FPT" against ".DBT") is removed afterwards, as is the memo file when the new table has none.
+void InstallRewritten(const QString &temp, const QString &tempMemo, bool memo, const QString &fileName, bool fox,
+                      const QString &oldMemo)
+{
+    const QString newMemo = MemoNameFor(fileName, fox);
+    if (memo && ::rename(QFile::encodeName(tempMemo).constData(), QFile::encodeName(newMemo).constData()) != 0) {
+        QFile::remove(temp);
+        QFile::remove(tempMemo);
+        IoFail(newMemo);
+    }
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        QFile::remove(temp);
+        QFile::remove(tempMemo);
+        IoFail(fileName);
+    }
+    if (!oldMemo.isEmpty() && (!memo || QFileInfo(oldMemo).absoluteFilePath() != QFileInfo(newMemo).absoluteFilePath()))
+        QFile::remove(oldMemo);
+}
+
 DbfFieldSpec DbfWriter::SpecFor(const QString &name, ::DataType type, int size, int precision, int level)
 {
     const bool fox = level == 25;
@@ -629,16 +651,7 @@ void DbfWriter::Rewrite(const QString &fileName, int level, int languageDriver)
         QFile::remove(tempMemo);
         throw;
     }
-    const QString oldMemo = DbfTable::MemoFileName(fileName, h.FoxPro);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temp);
-        QFile::remove(tempMemo);
-        IoFail(fileName);
-    }
-    if (!oldMemo.isEmpty())
-        QFile::remove(oldMemo);
-    if (memo)
-        ::rename(QFile::encodeName(tempMemo).constData(), QFile::encodeName(MemoNameFor(fileName, fox)).constData());
+    InstallRewritten(temp, tempMemo, memo, fileName, fox, DbfTable::MemoFileName(fileName, h.FoxPro));
     if (h.ProductionIndex)
         DeleteIndexFiles(fileName);
 }
@@ -662,14 +675,7 @@ void DbfWriter::Zap(const QString &fileName)
         QFile::remove(MemoNameFor(temp, h.FoxPro));
         throw;
     }
-    const QString oldMemo = DbfTable::MemoFileName(fileName, h.FoxPro);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0)
-        IoFail(fileName);
-    if (!oldMemo.isEmpty())
-        QFile::remove(oldMemo);
-    if (memo)
-        ::rename(QFile::encodeName(MemoNameFor(temp, h.FoxPro)).constData(),
-                 QFile::encodeName(MemoNameFor(fileName, h.FoxPro)).constData());
+    InstallRewritten(temp, MemoNameFor(temp, h.FoxPro), memo, fileName, h.FoxPro, DbfTable::MemoFileName(fileName, h.FoxPro));
     if (h.ProductionIndex)
         DeleteIndexFiles(fileName);
 }
@@ -717,17 +723,8 @@ void DbfWriter::WriteTable(const QString &fileName, DataSet &source, const std::
         QFile::remove(tempMemo);
         throw;
     }
-    const QString oldMemo = DbfTable::MemoFileName(fileName, !fox);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(temp);
-        QFile::remove(tempMemo);
-        IoFail(fileName);
-    }
-    if (!oldMemo.isEmpty())
-        QFile::remove(oldMemo);
-    if (memo)
-        ::rename(QFile::encodeName(tempMemo).constData(), QFile::encodeName(MemoNameFor(fileName, fox)).constData());
-    else
+    InstallRewritten(temp, tempMemo, memo, fileName, fox, DbfTable::MemoFileName(fileName, !fox));
+    if (!memo)
         QFile::remove(MemoNameFor(fileName, fox));
     DeleteIndexFiles(fileName);
 }

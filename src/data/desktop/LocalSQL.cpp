@@ -183,6 +183,25 @@ Variant ReadValue(sqlite3_stmt *st, int col, ::DataType type, int decimals)
     }
 }
 
+// A prepared statement finalised however its scope is left: a statement left open keeps SQLite
+// from closing its database, which then stays in memory for good.
+struct Stmt
+{
+    sqlite3_stmt *p = nullptr;
+    Stmt() = default;
+    explicit Stmt(sqlite3_stmt *st) : p(st) {}
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    ~Stmt() { reset(); }
+    void reset(sqlite3_stmt *st = nullptr)
+    {
+        if (p)
+            sqlite3_finalize(p);
+        p = st;
+    }
+    operator sqlite3_stmt *() const { return p; }
+};
+
 struct Sqlite
 {
     sqlite3 *db = nullptr;
@@ -191,14 +210,25 @@ struct Sqlite
     bool loading = false;
     bool structure = false;
     QSet<QString> written;
+    QSet<QString> changed; // tables in which the statement inserted, changed or deleted a row
 
     explicit Sqlite(const QString &f) : folder(f)
     {
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
             throw Exception(kCannot + QStringLiteral("не удалось открыть SQLite"));
+        }
         sqlite3_set_authorizer(db, &Sqlite::authorize, this);
+        sqlite3_update_hook(db, &Sqlite::rowChanged, this);
     }
-    ~Sqlite() { sqlite3_close(db); }
+    ~Sqlite() { sqlite3_close_v2(db); }
+
+    static void rowChanged(void *self, int, const char *, const char *table, sqlite3_int64)
+    {
+        auto *s = static_cast<Sqlite *>(self);
+        if (!s->loading && table)
+            s->changed.insert(QString::fromUtf8(table).toLower());
+    }
 
     static int authorize(void *self, int action, const char *a1, const char *, const char *, const char *)
     {
@@ -293,7 +323,7 @@ struct Sqlite
         try {
             exec(QStringLiteral("create table %1 (%2)").arg(quoted, cols.join(QLatin1Char(','))).toUtf8().constData());
             exec("begin");
-            sqlite3_stmt *st = nullptr;
+            Stmt st;
             const QByteArray ins = QStringLiteral("insert into %1 values (%2)").arg(quoted, marks.join(QLatin1Char(','))).toUtf8();
             const QByteArray insId = QStringLiteral("insert into %1 (rowid, %3) values (?, %2)")
                                          .arg(quoted, marks.join(QLatin1Char(',')), [&] {
@@ -304,7 +334,7 @@ struct Sqlite
                                          }())
                                          .toUtf8();
             Q_UNUSED(ins);
-            if (sqlite3_prepare_v2(db, insId.constData(), -1, &st, nullptr) != SQLITE_OK)
+            if (sqlite3_prepare_v2(db, insId.constData(), -1, &st.p, nullptr) != SQLITE_OK)
                 throw Exception(kCannot + error());
             int r = 0;
             for (rows.First(); !rows.Eof(); rows.Next(), ++r) {
@@ -313,13 +343,10 @@ struct Sqlite
                 const PackedRow *stored = rows.CurrentStoredRow();
                 for (int i = 0; i < t.Defs.Count(); ++i)
                     BindField(st, i + 2, t.Defs[i], stored ? stored->at(i) : rows.Fields(i)->Value());
-                if (sqlite3_step(st) != SQLITE_DONE) {
-                    const QString e = error();
-                    sqlite3_finalize(st);
-                    throw Exception(kCannot + e);
-                }
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    throw Exception(kCannot + error());
             }
-            sqlite3_finalize(st);
+            st.reset();
             exec("commit");
         } catch (...) {
             loading = false;
@@ -373,10 +400,10 @@ struct Sqlite
         MemDataSet rows;
         rows.GetFieldDefs() = t.Defs;
         rows.CreateDataSet();
-        sqlite3_stmt *st = nullptr;
+        Stmt st;
         const QString quoted = QLatin1Char('"') + QString(sqlName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
         loading = true;
-        const int rc = sqlite3_prepare_v2(db, QStringLiteral("select * from %1 order by rowid").arg(quoted).toUtf8().constData(), -1, &st, nullptr);
+        const int rc = sqlite3_prepare_v2(db, QStringLiteral("select * from %1 order by rowid").arg(quoted).toUtf8().constData(), -1, &st.p, nullptr);
         loading = false;
         if (rc != SQLITE_OK)
             throw Exception(kCannot + error());
@@ -395,7 +422,7 @@ struct Sqlite
             }
             data.push_back(std::move(values));
         }
-        sqlite3_finalize(st);
+        st.reset();
         rows.AssignData(t.Defs, std::move(data));
         // a short advisory lock of the table file while it is replaced
         const int fd = ::open(QFile::encodeName(t.Path).constData(), O_RDONLY | O_CLOEXEC);
@@ -501,7 +528,7 @@ void Select(const QString &folder, const QString &sqlText, const std::vector<Var
         const auto m = head.match(sql);
         sql = sql.left(m.capturedEnd()) + QStringLiteral("rowid as \"__RECNO__\", ") + sql.mid(m.capturedEnd());
     }
-    sqlite3_stmt *st = s.prepare(sql);
+    Stmt st(s.prepare(sql));
     s.bindParams(st, params);
     const int first = wantLive ? 1 : 0;
     const int columns = sqlite3_column_count(st);
@@ -562,12 +589,9 @@ void Select(const QString &folder, const QString &sqlText, const std::vector<Var
         }
         raw.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) {
-        const QString e = s.error();
-        sqlite3_finalize(st);
-        throw Exception(kCannot + e);
-    }
-    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw Exception(kCannot + s.error());
+    st.reset();
     for (size_t c = 0; c < cols.size(); ++c) {
         Col &col = cols[c];
         if (col.type != ftUnknown)
@@ -650,28 +674,26 @@ int Exec(const QString &folder, const QString &sqlText, const std::vector<Varian
 {
     CheckStructure(sqlText);
     Sqlite s(folder);
-    sqlite3_stmt *st = s.prepare(QuoteFileNames(sqlText));
+    Stmt st(s.prepare(QuoteFileNames(sqlText)));
     s.bindParams(st, params);
     s.written.clear();
     // the authorizer told at prepare time which tables the statement writes
-    sqlite3_finalize(st);
-    st = s.prepare(QuoteFileNames(sqlText));
+    st.reset(s.prepare(QuoteFileNames(sqlText)));
     s.bindParams(st, params);
+    s.changed.clear();
     s.exec("begin");
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        const QString e = s.error();
-        sqlite3_finalize(st);
-        throw Exception(kCannot + e);
-    }
-    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw Exception(kCannot + s.error());
+    st.reset();
     const int changed = sqlite3_changes(s.db);
     s.exec("commit");
+    // a table the statement names but in which no row changed keeps its file as it is
     for (const QString &name : s.written) {
         const auto it = s.tables.find(name);
-        if (it != s.tables.end())
+        if (it != s.tables.end() && s.changed.contains(name))
             s.writeBack(it->second, name);
     }
     return changed;

@@ -2,6 +2,7 @@
 #include "FbStatement.h"
 
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +28,24 @@ Client &Client::instance()
 {
     static Client c;
     return c;
+}
+
+void OnShutdownBySignal(void (*notify)())
+{
+    static std::atomic<void (*)()> registered{nullptr};
+    void (*none)() = nullptr;
+    if (!notify || !registered.compare_exchange_strong(none, notify))
+        return;
+    ISC_STATUS_ARRAY status = {};
+    fb_shutdown_callback(
+        status,
+        [](const int reason, const int, void *) {
+            if (reason == fb_shutrsn_signal)
+                if (void (*n)() = registered.load())
+                    n();
+            return 0;
+        },
+        fb_shut_confirmation, nullptr);
 }
 
 Client::Client()

@@ -47,6 +47,12 @@ private:
     Firebird::IUtil *FUtil = nullptr;
 };
 
+// Calls notify when the client library itself caught a stop signal (it holds SIGINT and SIGTERM
+// while it makes its first attachment) and is about to close the process's connections. notify
+// runs on the library's own thread and must only note the stop. Registered once; later calls
+// change nothing.
+void OnShutdownBySignal(void (*notify)());
+
 // A status vector for one call. check() throws EFbError with the server's message and codes.
 class Status
 {

@@ -14,6 +14,7 @@
 #include "zvConfirmUnit.h"
 #include "zvWaitUnit1.h"
 
+#include <QUrl>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -36,6 +37,10 @@ const QString kOff = QStringLiteral("Регистратор выбытия от�
 const QString kNoUser = QStringLiteral("Не указан пользователь в настройках регистраторва выбытия");
 const QString kNoAddress = QStringLiteral("Не указан адрес в настройках регистратора выбытия");
 const QString kNoAnswer = QStringLiteral("Не могу дождаться ответа по указанному адресу: ");
+const QString kOtherCertificate = QStringLiteral(
+    "Регистратор выбытия предъявил другой сертификат, чем при первом подключении, соединение отклонено: ");
+// The fingerprints of the registrars' certificates, by host and port, kept at their first use.
+const QString kPinSection = QStringLiteral("RRCertificates");
 const QString kCantSend = QStringLiteral("Невозможно послать данные в РВ, поскольку ");
 const QString kQueued = QStringLiteral("Задание находится в очереди");
 const QString kInProgress = QStringLiteral("Задание в процессе выполнения");
@@ -187,8 +192,12 @@ void RRQueryData(const QString &Method, const QString &URL, const QString &PostD
         log->AddStr(QStringLiteral("address: ") + address);
 
     TRRClientSeams &seams = RRClientSeams();
+    const QUrl url(address);
+    const QString pinKey = url.host() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("http") ? 80 : 443));
+    const QByteArray pin = ini->ReadString(kPinSection, pinKey, QString()).toLatin1();
     THttpRequest rq(Method, address);
     rq.SetAcceptDeviceCertificate(true);
+    rq.SetDevicePin(pin);
     rq.SetTotalTimeout(0x7fffffff);
     rq.SetHeader(QStringLiteral("Content-type"), QStringLiteral("application/json; charset=UTF-8"));
     rq.SetHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
@@ -206,6 +215,13 @@ void RRQueryData(const QString &Method, const QString &URL, const QString &PostD
         const auto w = rq.Wait(seams.SliceMs);
         if (w == THttpRequest::Answered) {
             Status = {rq.Status(), QString::fromUtf8(rq.Body())};
+            // the device's certificate at its first use is the one it must show from now on
+            if (pin.isEmpty() && !rq.DevicePin().isEmpty())
+                ini->WriteString(kPinSection, pinKey, QString::fromLatin1(rq.DevicePin()));
+            break;
+        }
+        if (w == THttpRequest::Failed && rq.DevicePinRefused()) {
+            Status = {-5, kOtherCertificate + address};
             break;
         }
         if (w == THttpRequest::Failed) {

@@ -114,7 +114,7 @@ void processNotice(TMDLPNoticeInput in, qint64 ID)
         throw Except1(QStringLiteral("Неизвестный тип документа: ") + type);
     QDomDocument xml;
     QString error;
-    if (!xml.setContent(doc, &error))
+    if (!XMLLoadText(xml, doc, &error))
         throw Except1(error + kCRLF + (supplier ? QStringLiteral("текст: ") : QStringLiteral("строка: ")) + doc);
     const QDomElement root = xml.documentElement();
     QString B;

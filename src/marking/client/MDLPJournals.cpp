@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -278,6 +279,27 @@ QString MDLPJsonText(const QJsonValue &v)
     }
 }
 
+bool MDLPJsonCount(const QJsonValue &Value, int &Count)
+{
+    double d = 0;
+    if (Value.isDouble()) {
+        d = Value.toDouble();
+    } else if (Value.isString()) {
+        bool ok = false;
+        const qlonglong n = Value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        d = double(n);
+    } else {
+        return false;
+    }
+    if (!std::isfinite(d) || std::floor(d) != d || d < double(std::numeric_limits<int>::min())
+        || d > double(std::numeric_limits<int>::max()))
+        return false;
+    Count = int(d);
+    return true;
+}
+
 TDOCREC ParseDocRec(const QJsonObject &Entry)
 {
     auto required = [&](const char *key) {
@@ -347,8 +369,9 @@ QJsonArray MDLPJournalPage(const QString &Answer, int &Total, bool ServerList, c
     if (!root.contains(QLatin1String("total")))
         answerError(head + (ServerList ? QStringLiteral(" (JSONPair): ") : QStringLiteral("(JSONPair): ")) + kCRLF + Answer,
                     ServerList);
-    const QJsonValue total = root.value(QLatin1String("total"));
-    Total = total.isDouble() ? int(total.toDouble()) : MDLPJsonText(total).toInt();
+    if (!MDLPJsonCount(root.value(QLatin1String("total")), Total))
+        answerError(head + (ServerList ? QStringLiteral(" (JSONPair): ") : QStringLiteral("(JSONPair): ")) + kCRLF + Answer,
+                    ServerList);
     const QString list = QStringLiteral("Неожиданный ответ сервера МДЛП при запросе документов");
     if (!root.contains(QLatin1String(ArrayKey)))
         answerError(list + QStringLiteral(" (не найден \"entries\"):") + kCRLF + Answer, ServerList);

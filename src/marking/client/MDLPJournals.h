@@ -39,6 +39,11 @@ struct TDOCSAVEREC
 // anything else empty.
 QString MDLPJsonText(const QJsonValue &Value);
 
+// A count of the service (a page's "total"): a whole number, given as a number or as its digits,
+// that fits an int. Anything else leaves Count alone and returns false; the caller refuses the
+// answer with its own format error.
+bool MDLPJsonCount(const QJsonValue &Value, int &Count);
+
 // Reads an entry; a missing document_id, request_id, date or sys_id raises EMDLP
 // "Не найден <key>".
 TDOCREC ParseDocRec(const QJsonObject &Entry);

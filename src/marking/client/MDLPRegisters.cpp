@@ -451,9 +451,8 @@ bool MDLPReadSGTINSPage(const QString &Answer, int WithdrawalType, qint64 IDOrg,
                         const QString &WaitText)
 {
     const QJsonObject root = answerObject(Answer, QStringLiteral("Неожиданный ответ сервера МДЛП:") + kRegCRLF);
-    if (!root.contains(QLatin1String("total")))
+    if (!root.contains(QLatin1String("total")) || !MDLPJsonCount(root.value(QLatin1String("total")), Total))
         throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(JSONPair): ") + kRegCRLF + Answer);
-    Total = int(root.value(QLatin1String("total")).toDouble());
     if (!root.contains(QLatin1String("entries")))
         throw EMDLP(QStringLiteral("Неожиданный ответ сервера МДЛП(не найден \"entries\"):") + kRegCRLF + Answer);
     if (!root.value(QLatin1String("entries")).isArray())
@@ -735,9 +734,8 @@ void MDLPGetSSCCDown(const QString &SSCC, MemDataSet *SSCCDataSet, MemDataSet *S
                                 answer, false, false, 0, Wait, QStringLiteral("SSCC_SGTINS"), QStringList(), IDOrg);
                 const QJsonObject page = answerObject(answer, QStringLiteral("Неожиданный ответ сервера:") + kRegCRLF);
                 if (first) {
-                    if (!page.contains(QLatin1String("total")))
+                    if (!page.contains(QLatin1String("total")) || !MDLPJsonCount(page.value(QLatin1String("total")), total))
                         throw EMDLP(notFound(QStringLiteral("total"), answer));
-                    total = int(page.value(QLatin1String("total")).toDouble());
                     first = false;
                 }
                 const QJsonArray entries = requiredArray(page, "entries", QStringLiteral("entries"), answer);

@@ -96,7 +96,7 @@ int ParseOutcomeTicket(qint64 ID)
         throw EMDLP(QStringLiteral("Не указан ID документа в МДЛП"));
     QDomDocument xml;
     QString parseError;
-    if (!xml.setContent(ticket, &parseError))
+    if (!XMLLoadText(xml, ticket, &parseError))
         throw EMDLP(parseError + QStringLiteral("\r\n") + QStringLiteral("текст: ") + ticket);
     const QDomElement root = xml.documentElement();
     const QDomElement outcome = XMLFindPath(root, QStringLiteral("result;operation_result"));

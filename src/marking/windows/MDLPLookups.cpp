@@ -137,7 +137,11 @@ void MDLPDefine210Table(MemDataSet &Table)
 bool MDLPParse210Ticket(const QString &Ticket, MemDataSet &Table)
 {
     QDomDocument doc;
-    doc.setContent(Ticket);
+    QString error;
+    // a text that is no XML leaves the document empty and is reported as an unknown result below;
+    // nesting too deep for the reader is refused as such
+    if (!XMLLoadText(doc, Ticket, &error) && XMLNestingDepth(Ticket) > XMLMaxDepth)
+        throw Exception(error);
     const QDomElement root = doc.documentElement();
     const QDomElement found = lkAt(root, "kiz_info;result;found");
     if (found.isNull()) {

@@ -242,10 +242,15 @@ private:
 const QStringList kAggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("MIN"),
                                  QStringLiteral("MAX"), QStringLiteral("AVERAGE")};
 
+// Nesting (brackets, arguments, signs, NOT) deeper than any layout needs is refused while parsing,
+// so that neither the parser nor the evaluator, both recursive, can run out of stack on a layout
+// file made to do so.
+constexpr int kMaxExpressionDepth = 512;
+
 class Parser
 {
 public:
-    explicit Parser(const QString &s) : L(s) { advance(); }
+    explicit Parser(const QString &s) : S(s), L(s) { advance(); }
 
     std::unique_ptr<Node> parseAll()
     {
@@ -256,6 +261,20 @@ public:
     }
 
 private:
+    struct Nest
+    {
+        Parser &p;
+        explicit Nest(Parser &parser) : p(parser)
+        {
+            if (++p.depth > kMaxExpressionDepth) {
+                --p.depth;
+                const QString shown = p.S.size() > 80 ? p.S.left(80) + QStringLiteral("…") : p.S;
+                throw EConvertError(QStringLiteral("Выражение слишком глубоко вложено: %1").arg(shown));
+            }
+        }
+        ~Nest() { --p.depth; }
+    };
+
     void advance() { T = L.next(); }
     bool isWord(const char *w) const { return T.type == Token::Ident && T.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 
@@ -271,6 +290,7 @@ private:
 
     std::unique_ptr<Node> parseOr()
     {
+        Nest nest(*this);
         auto a = parseAnd();
         while (isWord("OR")) {
             advance();
@@ -290,6 +310,7 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (isWord("NOT")) {
+            Nest nest(*this);
             advance();
             auto n = std::make_unique<Node>();
             n->type = Node::Unary;
@@ -334,6 +355,7 @@ private:
     std::unique_ptr<Node> parseUnary()
     {
         if (T.type == Token::Op && (T.text == QLatin1String("-") || T.text == QLatin1String("+"))) {
+            Nest nest(*this);
             const QString op = T.text;
             advance();
             auto n = std::make_unique<Node>();
@@ -432,8 +454,10 @@ private:
         advance();
     }
 
+    const QString &S;
     Lexer L;
     Token T;
+    int depth = 0;
 };
 
 // ---------------------------------------------------------------- evaluation

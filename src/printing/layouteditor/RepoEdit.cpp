@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -435,8 +436,9 @@ void TRepoEdit::SaveReport()
         storeWrite(*GetDBFilesInterface(), fn, packed);
         return;
     }
-    QFile f(fn);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(packed) != packed.size())
+    // written beside and renamed over the old layout, so a failure midway leaves the old one
+    QSaveFile f(fn);
+    if (!f.open(QIODevice::WriteOnly) || f.write(packed) != packed.size() || !f.commit())
         throw EInOutError(QStringLiteral("Не удалось записать файл %1: %2").arg(fn, f.errorString()));
 }
 

@@ -153,6 +153,12 @@ bool TfsScript::TerminateAll()
     return FRunningAll.load() > 0;
 }
 
+void TfsScript::CheckTerminated() const
+{
+    if (FTerminated || TerminateAllRequested())
+        throw TerminateSignal();
+}
+
 void TfsScript::lineHook(Stmt *s)
 {
     if (FTerminated || TerminateAllRequested())

@@ -53,6 +53,9 @@ public:
     static bool TerminateAll();
     static bool TerminateAllRequested() { return FTerminateAll.load(std::memory_order_relaxed); }
     bool IsRunning() const { return FRunning > 0; }
+    // For natives that wait: ends the running script as its next statement would when it was asked
+    // to stop (Terminate, TerminateAll).
+    void CheckTerminated() const;
     bool IsCompiled() const { return bool(FProg); }
     Variant CallFunction(const QString &name, const Variant &params);
     Variant CallFunction1(const QString &name, Variant &params);

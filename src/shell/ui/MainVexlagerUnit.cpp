@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
+#include <QTimer>
+#include <QThread>
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -176,12 +179,44 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     // SIGTERM, SIGINT and SIGHUP end the program as the tray's exit does: without questions,
     // open work rolled back by the windows and the data module as they close.
     InstallStopSignals([form = QPointer<TMainVexlagerForm>(this)] {
-        if (form)
-            form->ExitWithoutQuestion();
-        else
-            QCoreApplication::quit();
+        CloseModalDialogsThen([form] {
+            if (form)
+                form->ExitWithoutQuestion();
+            else
+                QCoreApplication::quit();
+        });
     });
     CheckControls();
+}
+
+namespace {
+void closeModalsThen(std::shared_ptr<std::function<void()>> then, int attempt)
+{
+    bool open = false;
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m)
+            break;
+        open = true;
+        if (auto *d = qobject_cast<QDialog *>(m))
+            d->reject();
+        else
+            m->close();
+        if (QApplication::activeModalWidget() == m)
+            break;
+    }
+    // a dialog's own loop still runs below this call: wait for it to end
+    if ((open || QThread::currentThread()->loopLevel() > 1) && attempt < 50) {
+        QTimer::singleShot(10, qApp, [then, attempt] { closeModalsThen(then, attempt + 1); });
+        return;
+    }
+    (*then)();
+}
+} // namespace
+
+void CloseModalDialogsThen(std::function<void()> Then)
+{
+    closeModalsThen(std::make_shared<std::function<void()>>(std::move(Then)), 0);
 }
 
 TMainVexlagerForm::~TMainVexlagerForm()

@@ -5,6 +5,7 @@
 #include "Startup.h"
 
 #include <QHash>
+#include <functional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -25,6 +26,11 @@ QWidget *OpenKnownFormInMainWindow(const QString &ClassName);
 // installed by the user-menu unit, none until then.
 using TUserMenuLoader = std::function<void(QMenuBar *Menu, QAction *Anchor, bool InsertBefore)>;
 void SetUserMenuLoader(TUserMenuLoader Loader);
+
+// What a stop signal does before the program closes: every open modal dialog is rejected first,
+// and Then runs once the event loop is back at its own level with no dialog left (or after half a
+// second at most), so no window is destroyed under a dialog that still runs.
+void CloseModalDialogsThen(std::function<void()> Then);
 
 class TMainVexlagerForm : public QMainWindow
 {

@@ -316,3 +316,40 @@ TEST_F(outgoing_RRClient, ALongListKeepsItsOrderAcrossReadBatches)
     }
     EXPECT_EQ(Value("select count(*) from out_invoices_marks_io").toInt64(), 231);
 }
+
+// The registrar's own certificate is taken at its first use and held from then on: a device at
+// that address showing another certificate is refused before anything is sent.
+TEST_F(outgoing_RRClient, TheDeviceCertificateIsPinnedAtItsFirstUse)
+{
+    const auto &certs = GetTestTlsCertificates();
+    auto answer = [](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Body = "{\"status\":\"ok\"}";
+        return a;
+    };
+    HttpStandIn first(answer, certs.OtherServerCert, certs.OtherServerKey);
+    HttpStandIn second(answer, certs.ServerCert, certs.ServerKey);
+    TAppIniFile *ini = GetAppIniFile();
+    auto key = [](const HttpStandIn &peer) { return QStringLiteral("127.0.0.1:") + QString::number(peer.Port()); };
+    ini->EraseSection(QStringLiteral("RRCertificates"));
+
+    Address(first);
+    TRRStatus st;
+    RRGet(QStringLiteral("state"), nullptr, 5, st);
+    EXPECT_EQ(st.Status, 200);
+    const QString pinned = ini->ReadString(QStringLiteral("RRCertificates"), key(first), QString());
+    EXPECT_EQ(pinned.size(), 64) << "the SHA-256 fingerprint in hex";
+    RRGet(QStringLiteral("state"), nullptr, 5, st);
+    EXPECT_EQ(st.Status, 200) << "the same certificate again";
+
+    // another certificate where the pinned one was: refused, nothing reaches the device
+    ini->WriteString(QStringLiteral("RRCertificates"), key(second), pinned);
+    Address(second);
+    RRGet(QStringLiteral("state"), nullptr, 5, st);
+    EXPECT_EQ(st.Status, -5);
+    EXPECT_EQ(st.TExt, QStringLiteral("Регистратор выбытия предъявил другой сертификат, чем при первом подключении, соединение отклонено: ")
+                           + second.Url(QStringLiteral("/v1/state")));
+    EXPECT_TRUE(second.Requests().empty());
+    EXPECT_EQ(ini->ReadString(QStringLiteral("RRCertificates"), key(second), QString()), pinned);
+    ini->EraseSection(QStringLiteral("RRCertificates"));
+}

@@ -178,6 +178,12 @@ TEST_F(marking_notices, FaultyNoticesAreRecordedOrLeftUnprocessed)
         EXPECT_EQ(ParseIncomeDoc(id), c.result);
         EXPECT_TRUE(s.Result(id).second.startsWith(c.textStart)) << s.Result(id).second.toStdString();
     }
+    // A stored notice nested deeper than the reader takes: refused as a faulty notice, at once.
+    const QString deep = QStringLiteral("<documents>") + QStringLiteral("<a>").repeated(150000) + QStringLiteral("</a>").repeated(150000)
+                         + QStringLiteral("</documents>");
+    const qint64 deepId = s.Notice(QStringLiteral("601"), deep, org);
+    EXPECT_EQ(ParseIncomeDoc(deepId), 2);
+    EXPECT_TRUE(s.Result(deepId).second.startsWith(QStringLiteral("Слишком глубокая вложенность элементов XML")));
     // A parse error: the parser's message, then the text.
     const qint64 bad = s.Notice(QStringLiteral("601"), broken, org);
     EXPECT_EQ(ParseIncomeDoc(bad), 2);

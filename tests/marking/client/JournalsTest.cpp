@@ -238,6 +238,12 @@ TEST_F(marking_journals, UnexpectedAnswersNameTheFaultAndCarryTheAnswer)
     const Case cases[] = {
         {"not json", false, "EMDLP", QStringLiteral("Неожиданный ответ сервера МДЛП:") + crlf},
         {"{\"documents\":[]}", false, "EMDLP", QStringLiteral("Неожиданный ответ сервера МДЛП(JSONPair): ") + crlf},
+        // a total no int holds, or no whole number, is as malformed as a missing one
+        {"{\"total\":1e10,\"documents\":[]}", false, "EMDLP", QStringLiteral("Неожиданный ответ сервера МДЛП(JSONPair): ") + crlf},
+        {"{\"total\":-1e300,\"documents\":[]}", true, "Exception",
+         QStringLiteral("Неожиданный ответ сервера МДЛП при запросе документов (JSONPair): ") + crlf},
+        {"{\"total\":2.5,\"documents\":[]}", true, "Exception",
+         QStringLiteral("Неожиданный ответ сервера МДЛП при запросе документов (JSONPair): ") + crlf},
         {"{\"total\":1}", false, "EMDLP",
          QStringLiteral("Неожиданный ответ сервера МДЛП при запросе документов (не найден \"entries\"):") + crlf},
         {"{\"total\":1,\"documents\":{}}", false, "EMDLP",

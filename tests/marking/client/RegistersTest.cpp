@@ -239,6 +239,7 @@ TEST_F(marking_registers, AnswersTheClientRefuses)
     const std::vector<Case> cases = {
         {"not an object", false, "[1,2]", p + "Неожиданный ответ сервера МДЛП:\r\n"},
         {"no total", false, "{\"entries\":[]}", p + "Неожиданный ответ сервера МДЛП(JSONPair): \r\n"},
+        {"total beyond an int", false, "{\"total\":1e10,\"entries\":[]}", p + "Неожиданный ответ сервера МДЛП(JSONPair): \r\n"},
         {"no entries", false, "{\"total\":1}", p + "Неожиданный ответ сервера МДЛП(не найден \"entries\"):\r\n"},
         {"entries not an array", false, "{\"total\":1,\"entries\":{}}",
          p + "Неожиданный ответ сервера МДЛП (\"entries\" не является массивом):\r\n"},

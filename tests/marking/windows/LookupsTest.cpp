@@ -2,6 +2,7 @@
 // the 210 query with the document the stand-in received and the tickets it gave back.
 #include "MarkingFixture.h"
 
+#include "Exceptions.h"
 #include "MDLPLookups.h"
 #include "MDLPMarkCodes.h"
 #include "MemDataSet.h"
@@ -117,4 +118,22 @@ TEST_F(marking_lookups, Query210SendsTheCodeAndReadsTheTicket)
             EXPECT_EQ(Alerts()[0].Text, c.alert);
         }
     }
+}
+
+// A ticket nested far deeper than any answer of the service is refused at once, in linear time,
+// instead of taking minutes and the stack.
+TEST_F(marking_lookups, ADeeplyNestedTicketIsRefusedAtOnce)
+{
+    const int n = 150000;
+    const QString ticket = QStringLiteral("<documents><kiz_info><result><found>") + QStringLiteral("<a>").repeated(n)
+                           + QStringLiteral("true") + QStringLiteral("</a>").repeated(n)
+                           + QStringLiteral("</found></result></kiz_info></documents>");
+    MDLPDefine210Table(table);
+    try {
+        MDLPParse210Ticket(ticket, table);
+        ADD_FAILURE() << "not refused";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Слишком глубокая вложенность элементов XML"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(table.RecordCount(), 0);
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +31,31 @@ TEST(registers_WebBrowser, ProgressTextOfZeroMaximum)
 {
     EXPECT_EQ(TMyWebBrowserForm::ProgressText(5, 0), QStringLiteral("0% загружено.."));
     EXPECT_EQ(TMyWebBrowserForm::ProgressText(30, 120), QStringLiteral("25% загружено.."));
+}
+
+// The address line opens web addresses only: a local file or another scheme is refused.
+TEST(registers_WebBrowser, OnlyWebAddressesAreOpened)
+{
+    const struct
+    {
+        const char *text;
+        const char *opened; // empty: refused
+    } cases[] = {
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/a"},
+        {"https://grls.example.ru/x?y=1", "https://grls.example.ru/x?y=1"},
+        {"  grls.example.ru  ", "http://grls.example.ru"},
+        {"file:///etc/hostname", ""},
+        {"/etc/hostname", ""},
+        {"FILE:///etc/passwd", ""},
+        {"ftp://example.ru/x", ""},
+        {"javascript:alert(1)", ""},
+        {"data:text/html,<b>x</b>", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TMyWebBrowserForm::AllowedAddress(QString::fromUtf8(c.text)).toString(), QString::fromUtf8(c.opened));
+    }
 }
 
 TEST(registers_WebBrowser, CaptionAddressAndHistory)
@@ -62,9 +88,11 @@ TEST(registers_WebBrowser, CaptionAddressAndHistory)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>Local</title></head><body>ok</body></html>");
     out.close();
+    // a local file is not opened: the page shown stays
     f->Navigate(QUrl::fromLocalFile(file).toString());
-    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Local"); }));
-    EXPECT_EQ(f->EditAddress->text(), QUrl::fromLocalFile(file).toString());
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(f->WebBrowser1->url().toString(), site.Url(QStringLiteral("/b")));
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

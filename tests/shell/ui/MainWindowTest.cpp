@@ -1,12 +1,17 @@
 // The main window on a real login: its menus gated by the user's rights and by what is
 // registered, the windows its actions open, caption and status, closing, and another login.
 #include "MainWindowFixture.h"
+#include "MainVexlagerUnit.h"
 
 #include "ActionCatalogue.h"
 #include "DateTime.h"
 #include "IniFile.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -344,4 +349,37 @@ TEST_F(shell_MainWindow, AutomaticModeHidesAndEndsWithoutQuestion)
     EXPECT_FALSE(doc);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(confirms().isEmpty());
+}
+
+// A stop signal while a card dialog of a window runs: the dialog is rejected and its own loop
+// has ended before the window under it is destroyed (the dialog is never used after its parent).
+TEST(shell_StopWithDialog, OpenDialogsCloseBeforeTheirParents)
+{
+    auto *window = new QWidget;
+    window->show();
+    QPointer<QDialog> dialog = new QDialog(window);
+    int execResult = -1;
+    bool execEnded = false, endedBeforeThen = false, thenRan = false;
+    QTimer::singleShot(0, [&] {
+        execResult = dialog->exec();
+        execEnded = true;
+        // the caller frees its dialog, as the card dialogs do
+        delete dialog;
+    });
+    QTimer::singleShot(100, [&] {
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        CloseModalDialogsThen([&] {
+            endedBeforeThen = execEnded;
+            delete window;
+            thenRan = true;
+        });
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!thenRan && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(thenRan);
+    EXPECT_TRUE(endedBeforeThen);
+    EXPECT_EQ(execResult, int(QDialog::Rejected));
+    EXPECT_TRUE(dialog.isNull());
 }

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "KnownForms.h"
+#include "zvShowHintUnit.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -90,9 +91,14 @@ TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Wind
     ActionBack->setEnabled(false);
     ActionForward->setEnabled(false);
     connect(ActionOpen, &QAction::triggered, this, [this] {
+        const QUrl url = AllowedAddress(EditAddress->text());
+        if (!url.isValid()) {
+            CreateHintW(QStringLiteral("Открываются только адреса http и https: ") + EditAddress->text().trimmed());
+            return;
+        }
         FDocCompleted = false;
         ActionStop->setEnabled(true);
-        WebBrowser1->setUrl(QUrl::fromUserInput(EditAddress->text().trimmed()));
+        WebBrowser1->setUrl(url);
     });
     connect(ActionStop, &QAction::triggered, WebBrowser1, &QWebEngineView::stop);
     connect(ActionBack, &QAction::triggered, WebBrowser1, &QWebEngineView::back);
@@ -131,6 +137,15 @@ void TMyWebBrowserForm::updateHistory()
     FNavForward = WebBrowser1->history()->canGoForward();
     ActionBack->setEnabled(FNavBack);
     ActionForward->setEnabled(FNavForward);
+}
+
+QUrl TMyWebBrowserForm::AllowedAddress(const QString &Text)
+{
+    const QUrl url = QUrl::fromUserInput(Text.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
 }
 
 void TMyWebBrowserForm::Navigate(const QString &Address)

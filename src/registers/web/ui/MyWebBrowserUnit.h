@@ -1,4 +1,5 @@
 #pragma once
+#include <QUrl>
 // The window "Встроенный веб-браузер": a web page or a local HTML file inside the program, with
 // the address line, "Открыть", "Стоп", "Назад" and "Вперед", a memo of the browser's events and
 // a status bar (load percent, status text, progress bar; the security-zone panels stay empty:
@@ -28,6 +29,9 @@ public:
     // The progress event: percent of Progress over ProgressMax (0 when the maximum is 0).
     void ProgressChange(qint64 Progress, qint64 ProgressMax);
     static QString ProgressText(qint64 Progress, qint64 ProgressMax);
+    // The address a typed or passed text opens: only http and https (no local files or other
+    // schemes); an invalid URL when the text names none of them.
+    static QUrl AllowedAddress(const QString &Text);
 
     bool FDocCompleted = false, FNavBack = false, FNavForward = false;
     QLineEdit *EditAddress;
