@@ -106,7 +106,7 @@ void TImportInvoiceForm::buildRowCommands(QVBoxLayout *layout)
         if (highlight || !field || !t.Active() || t.IsEmpty())
             return;
         if (ColorBlankCell(t, field->FieldName()))
-            font.Color = GetAppIniFile()->ReadInteger(QStringLiteral("common"), QStringLiteral("ColorBlankStr"), clRed);
+            font.Color = GetAppIniFile()->ColorBlankStr();
     };
 
     // The grid page and the filter page.

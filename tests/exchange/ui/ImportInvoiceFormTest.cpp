@@ -484,3 +484,28 @@ TEST_F(exchange_window, HeaderBandAndEgaisColumnsPictured)
     EXPECT_EQ(f.Model()->Table.FieldByName("MARKS_BARCODES")->DisplayText(), f.Model()->Table.FieldByName("MARKS_BARCODES")->AsString());
     EXPECT_TRUE(f.grab().save(ScreenshotFile(QStringLiteral("import_invoice_header_egais.png"))));
 }
+
+// Unmatched cells take the colour the colours page keeps for "-незаполненные строки", the same
+// setting the other lists read.
+TEST_F(exchange_window, UnmatchedCellsTakeTheColourOfTheColoursPage)
+{
+    RegisterExchangeWindows();
+    const qint64 id = Entry(3);
+    TAppIniFile *ini = GetAppIniFile();
+    const auto before = ini->ColorBlankStr();
+    TImportInvoiceForm f;
+    f.ImportInvoiceFromJournal(id);
+    MemDataSet &t = f.Model()->Table;
+    ASSERT_FALSE(t.IsEmpty());
+    t.First();
+    ASSERT_TRUE(t.FieldByName("ID_GOODS")->IsNull()) << "a row no goods item was found for";
+    for (const TColor colour : {TColor(0x0000FF00), TColor(0x00FF00FF)}) {
+        SCOPED_TRACE(colour);
+        ini->SetColorBlankStr(colour);
+        CellFont font;
+        TColor background = clWindow;
+        f.Grid->OnGetCellParams(nullptr, t.FieldByName("NAME"), font, background, false);
+        EXPECT_EQ(font.Color, colour);
+    }
+    ini->SetColorBlankStr(before);
+}
