@@ -3,9 +3,11 @@
 #include "CashDocSave.h"
 #include "InventoryFixture.h"
 #include "IssueLots.h"
+#include "LogFileUnit.h"
 #include "OutInvoiceDocument.h"
 #include "OutInvoiceSaver.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -107,7 +109,8 @@ TEST_F(stock_IssueLots, ALotReceivedAfterTheDocumentsDateIsRefusedBeforeAnything
         {"invoice, the late lot after an early one", [&] { return SaveInvoice(before, Sale, {Early, Late, Early}); }, kLate},
         {"invoice on the receipt's day", [&] { return SaveInvoice(receipt, Sale, {Late}); }, QString()},
         {"invoice after the receipt", [&] { return SaveInvoice(after, Sale, {Early, Late}); }, QString()},
-        {"return to the supplier keeps its own rules", [&] { return SaveInvoice(before, Return, {Late}); }, QString()},
+        {"return to the supplier before the receipt", [&] { return SaveInvoice(before, Return, {Late}); }, kLate},
+        {"return to the supplier on the receipt's day", [&] { return SaveInvoice(receipt, Return, {Late}); }, QString()},
         {"receipt before the receipt", [&] { return SaveReceipt(before, {Early, Late}); },
          QStringLiteral("Сохранение чека розницы: ") + kLate},
         {"receipt on the receipt's day", [&] { return SaveReceipt(receipt, {Late}); }, QString()},
@@ -145,20 +148,28 @@ TEST_F(stock_IssueLots, ManyLotsAreCheckedInChunks)
 }
 
 // With balances as a hard limit, a lot another attachment holds longer than the wait fails the
-// outgoing save and the cash save with the database's error (the text of Firebird, kept as it
-// is), and nothing of either is stored: the file read by isql-fb afterwards holds no document.
+// outgoing save and the cash save with the Russian refusal naming the goods and the lot's
+// series, the engine's text going to the lock log, and nothing of either is stored: the file
+// read by isql-fb afterwards holds no document.
 TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
 {
     dm->Ini()->SetCannotMinusOstat(true);
+    QFile::remove(GetLogFilesDir() + QStringLiteral("LotLocks.log"));
     std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
     holder->StartTransaction();
-    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(Early)}, holder.get());
+    uib::UIBExecSQLTr(QStringLiteral("update in_invoices_rows set price_out = price_out where id = :id"), {Variant(Early)}, holder.get());
     const DateTime day = dt::EncodeDate(2024, 3, 20);
     const QString invoice = SaveInvoice(day, Sale, {Early}, 300);
     const QString receipt = SaveReceipt(day, {Early}, 300);
-    EXPECT_TRUE(invoice.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << invoice.toStdString();
-    EXPECT_TRUE(receipt.startsWith(QStringLiteral("Сохранение чека розницы: "))) << receipt.toStdString();
-    EXPECT_TRUE(receipt.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << receipt.toStdString();
+    const QString held = QStringLiteral("Партия товара \"Ранний\" (серия E1) сейчас изменяется на другом рабочем месте. "
+                                        "Повторите сохранение через несколько секунд.");
+    EXPECT_EQ(invoice, held);
+    EXPECT_EQ(receipt, QStringLiteral("Сохранение чека розницы: ") + held);
+    QFile log(GetLogFilesDir() + QStringLiteral("LotLocks.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_EQ(lines.count("concurrent transaction number"), 2) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QByteArray::number(Early) + ": ")) << lines.toStdString();
     holder->Rollback();
     holder.reset();
     const qint64 inventorySales = value(QStringLiteral("select count(*) from out_invoices")).toInt64();
