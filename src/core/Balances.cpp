@@ -77,6 +77,48 @@ bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
     }
 }
 
+namespace {
+
+std::function<void(const QString &)> &synchronousCatchUp()
+{
+    static std::function<void(const QString &)> log;
+    return log;
+}
+
+qint64 queuedLots(fb::Database *db)
+{
+    return AsInt64(uib::UIBQueryValueDB(QStringLiteral("select count(distinct id_in_invoices_rows) from goods_balances_queue"), {}, db),
+                   0);
+}
+
+} // namespace
+
+void SetSynchronousBalanceCatchUp(std::function<void(const QString &)> log) { synchronousCatchUp() = std::move(log); }
+const std::function<void(const QString &)> &SynchronousBalanceCatchUp() { return synchronousCatchUp(); }
+
+QString CatchUpGoodsBalances(fb::Database *db)
+{
+    const QString head = QStringLiteral("Фиксация изменений в остатках после прерванных сохранений");
+    qint64 before = 0;
+    try {
+        before = queuedLots(db);
+    } catch (const Exception &e) {
+        return head + QStringLiteral(" не выполнена: ") + e.message();
+    }
+    if (before == 0)
+        return QString();
+    TGoodsBalances(db).SetGoodsBalances(0, true);
+    qint64 left = 0;
+    try {
+        left = queuedLots(db);
+    } catch (const Exception &e) {
+        return head + QStringLiteral(" не выполнена: ") + e.message();
+    }
+    if (left == 0)
+        return head + QStringLiteral(": партий ") + QString::number(before);
+    return head + QStringLiteral(" не завершена: осталось партий ") + QString::number(left);
+}
+
 void TGoodsBalances::SetGoodsBalancesVisual()
 {
     try {

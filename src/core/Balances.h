@@ -8,6 +8,7 @@
 #include "Rational.h"
 
 #include <QString>
+#include <functional>
 
 // What a document window appends to its message when the registers could not be updated.
 extern const char *const GoodsBalancesLaterText;
@@ -37,6 +38,20 @@ private:
     TRational readBalance(const QString &SQL, const std::vector<Variant> &Params);
     fb::Database *FDB;
 };
+
+// The balances queue a process left when it ended between a save's commit and its balance
+// step (a crash, a killed process), caught up at once on db as SetGoodsBalances(0, true) does;
+// what it finished is committed. Returns the line for the log: "Фиксация изменений в остатках
+// после прерванных сохранений: партий N" when the queue is worked off, "... не завершена:
+// осталось партий N" when some work stays queued; empty when the queue was empty.
+QString CatchUpGoodsBalances(fb::Database *db);
+
+// The data module catches the queue up when it connects: on the event loop soon after (the
+// interactive start, under its wait window), or at once, before anything else runs, in a
+// process that turns no event loop (a run with -EXIT, vexctl) once it has set a non-empty log
+// function here, which then receives the line CatchUpGoodsBalances returns.
+void SetSynchronousBalanceCatchUp(std::function<void(const QString &)> log);
+const std::function<void(const QString &)> &SynchronousBalanceCatchUp();
 
 // The quarantine block of an incoming row, in the caller's transaction: Value 1 or 0 sets it,
 // -1 toggles it; raises "Не найден ID в составах приходных документов" for a missing row.
