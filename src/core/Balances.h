@@ -22,8 +22,9 @@ public:
     // of its own, fetches every row and commits in every case. Never raises: false when
     // anything failed (the pending work stays queued for the retry).
     bool SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists);
-    // The interactive catch-up of all pending work under a wait window with Stop; the part
-    // done is committed also when stopped. Errors are shown as an error alert.
+    // The interactive catch-up of all pending work, document by document, under a wait window
+    // with Stop (looked at after each document); the part done is committed also when
+    // stopped. Errors are shown as an error alert.
     void SetGoodsBalancesVisual();
 
     // Balances as exact fractions; 0 arguments (empty texts) mean "none"; database errors

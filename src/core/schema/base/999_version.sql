@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 727;
+update DB_VARS set DB_VERSION = 728;
