@@ -6,6 +6,7 @@
 #include "LogFileUnit.h"
 #include "OutInvoiceDocument.h"
 #include "OutInvoiceSaver.h"
+#include "zvWaitUnit1.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
         return saved ? QString() : msg;
     }
     // A cash receipt of the lots (one unit each) on the day: its error, empty when saved.
-    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000)
+    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000, WaitLink *link = nullptr)
     {
         dt::SetNowForTests(day + 0.5);
         TCashDocInput in;
@@ -82,7 +83,7 @@ protected:
             in.Rows << r;
         }
         try {
-            SaveCashDoc(in);
+            SaveCashDoc(in, link);
             return QString();
         } catch (const Exception &e) {
             return e.message();
@@ -177,6 +178,29 @@ TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
     CloseAll();
     const QString counted = testdb::Isql(path(), QStringLiteral("set list on; select count(*) as docs from out_invoices;\n"));
     EXPECT_TRUE(counted.simplified().contains(QStringLiteral("DOCS %1").arg(inventorySales))) << counted.toStdString();
+}
+
+// The cash desk's saves share one kept attachment: a refused receipt leaves it for the next
+// one, and one shut down from outside is replaced by the next save, which stores its receipt.
+TEST_F(stock_IssueLots, CashSavesShareOneAttachmentThatALossOnlyReplaces)
+{
+    std::unique_ptr<TMyWait> wait(new TMyWait(QStringLiteral("Сохранение")));
+    const std::shared_ptr<WaitLink> link = wait->Link();
+    const DateTime day = dt::EncodeDate(2024, 3, 20), before = dt::EncodeDate(2024, 3, 9);
+    auto attachmentOf = [&](const std::vector<qint64> &lots, DateTime on, bool saves) {
+        EXPECT_EQ(SaveReceipt(on, lots, 10000, link.get()).isEmpty(), saves);
+        return link->AttachmentID();
+    };
+    const qint64 first = attachmentOf({Early}, day, true);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(attachmentOf({Late}, before, false), first) << "a refused receipt gave up the attachment";
+    EXPECT_EQ(attachmentOf({Early, Late}, day, true), first);
+    uib::UIBExecSQL(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"), {Variant(first)}, Other());
+    const std::string was = Snapshot();
+    const qint64 replaced = attachmentOf({Late}, day, true);
+    EXPECT_NE(replaced, first);
+    EXPECT_NE(Snapshot(), was) << "the receipt after the loss was not stored";
+    EXPECT_EQ(attachmentOf({Early}, day, true), replaced);
 }
 
 } // namespace
