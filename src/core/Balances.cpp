@@ -11,6 +11,7 @@
 #include "zvWaitUnit1.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <memory>
 
 const char *const GoodsBalancesLaterText = "Не все остатки удалось изменить в реестрах остатков. Они изменятся позже.";
@@ -65,16 +66,67 @@ bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
                 }
                 q.closeCursor();
             }
-            // What the procedure finished before a failure is consistent and kept.
+            // What the procedure did is consistent (a failure undoes its statement) and kept.
             work.Commit();
-            if (ok)
-                return true;
+            // A lot another transaction held is left queued by the procedure, which goes on
+            // with the others: the work is whole only when none of it stays queued.
+            if (ok) {
+                const Variant left = uib::UIBQueryValueDB(
+                    QStringLiteral("select first 1 1 from goods_balances_queue where (cast(:id as bigint) is null or id_doc = :id)"),
+                    {nullIfZero(ID_INVOICE)}, FDB);
+                if (left.isNullOrEmpty())
+                    return true;
+                retry = true;
+            }
         } catch (...) {
             return false;
         }
         if (!retry || waited.elapsed() >= kRegisterWaitSeconds * 1000)
             return false;
+        QThread::msleep(20);
     }
+}
+
+namespace {
+
+std::function<void(const QString &)> &synchronousCatchUp()
+{
+    static std::function<void(const QString &)> log;
+    return log;
+}
+
+qint64 queuedLots(fb::Database *db)
+{
+    return AsInt64(uib::UIBQueryValueDB(QStringLiteral("select count(distinct id_in_invoices_rows) from goods_balances_queue"), {}, db),
+                   0);
+}
+
+} // namespace
+
+void SetSynchronousBalanceCatchUp(std::function<void(const QString &)> log) { synchronousCatchUp() = std::move(log); }
+const std::function<void(const QString &)> &SynchronousBalanceCatchUp() { return synchronousCatchUp(); }
+
+QString CatchUpGoodsBalances(fb::Database *db)
+{
+    const QString head = QStringLiteral("Фиксация изменений в остатках после прерванных сохранений");
+    qint64 before = 0;
+    try {
+        before = queuedLots(db);
+    } catch (const Exception &e) {
+        return head + QStringLiteral(" не выполнена: ") + e.message();
+    }
+    if (before == 0)
+        return QString();
+    TGoodsBalances(db).SetGoodsBalances(0, true);
+    qint64 left = 0;
+    try {
+        left = queuedLots(db);
+    } catch (const Exception &e) {
+        return head + QStringLiteral(" не выполнена: ") + e.message();
+    }
+    if (left == 0)
+        return head + QStringLiteral(": партий ") + QString::number(before);
+    return head + QStringLiteral(" не завершена: осталось партий ") + QString::number(left);
 }
 
 void TGoodsBalances::SetGoodsBalancesVisual()
@@ -83,20 +135,36 @@ void TGoodsBalances::SetGoodsBalancesVisual()
         TMyWait wait(QStringLiteral("Идет докачка измененных остатков в накладных"), nullptr, nullptr, true);
         wait.SHOW();
         fb::WorkScope work(FDB, true);
+        // The procedure does a whole call's work before its first row: the queue is worked
+        // off document by document, so that Stop keeps what is done and leaves the rest.
+        std::vector<qint64> docs;
+        {
+            fb::Statement d(nullptr, work.transaction());
+            d.SetSQL(QStringLiteral("select distinct id_doc from goods_balances_queue"));
+            d.Execute();
+            while (!d.Eof()) {
+                docs.push_back(AsInt64(d.Value(0), 0));
+                d.Next();
+            }
+            d.closeCursor();
+        }
         fb::Statement q(nullptr, work.transaction());
-        q.SetSQL(QStringLiteral("select * from set_goods_balances"));
-        q.Execute();
+        q.SetSQL(QStringLiteral("select * from set_goods_balances(:id)"));
         int count = 0;
         bool stopped = false;
-        while (!q.Eof()) {
-            ++count;
+        for (qint64 doc : docs) {
+            q.SetParam(0, nullIfZero(doc));
+            q.Execute();
+            while (!q.Eof()) {
+                ++count;
+                q.Next();
+            }
+            q.closeCursor();
             if (wait.CheckStopHint()) {
                 stopped = true;
                 break;
             }
-            q.Next();
         }
-        q.closeCursor();
         if (!stopped)
             CreateHint(QStringLiteral("Докачано позиций: ") + QString::number(count), QString(), -1, mtCustom);
         work.Commit();

@@ -8,6 +8,7 @@
 #include "Rational.h"
 
 #include <QString>
+#include <functional>
 
 // What a document window appends to its message when the registers could not be updated.
 extern const char *const GoodsBalancesLaterText;
@@ -21,8 +22,9 @@ public:
     // of its own, fetches every row and commits in every case. Never raises: false when
     // anything failed (the pending work stays queued for the retry).
     bool SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists);
-    // The interactive catch-up of all pending work under a wait window with Stop; the part
-    // done is committed also when stopped. Errors are shown as an error alert.
+    // The interactive catch-up of all pending work, document by document, under a wait window
+    // with Stop (looked at after each document); the part done is committed also when
+    // stopped. Errors are shown as an error alert.
     void SetGoodsBalancesVisual();
 
     // Balances as exact fractions; 0 arguments (empty texts) mean "none"; database errors
@@ -37,6 +39,20 @@ private:
     TRational readBalance(const QString &SQL, const std::vector<Variant> &Params);
     fb::Database *FDB;
 };
+
+// The balances queue a process left when it ended between a save's commit and its balance
+// step (a crash, a killed process), caught up at once on db as SetGoodsBalances(0, true) does;
+// what it finished is committed. Returns the line for the log: "Фиксация изменений в остатках
+// после прерванных сохранений: партий N" when the queue is worked off, "... не завершена:
+// осталось партий N" when some work stays queued; empty when the queue was empty.
+QString CatchUpGoodsBalances(fb::Database *db);
+
+// The data module catches the queue up when it connects: on the event loop soon after (the
+// interactive start, under its wait window), or at once, before anything else runs, in a
+// process that turns no event loop (a run with -EXIT, vexctl) once it has set a non-empty log
+// function here, which then receives the line CatchUpGoodsBalances returns.
+void SetSynchronousBalanceCatchUp(std::function<void(const QString &)> log);
+const std::function<void(const QString &)> &SynchronousBalanceCatchUp();
 
 // The quarantine block of an incoming row, in the caller's transaction: Value 1 or 0 sets it,
 // -1 toggles it; raises "Не найден ID в составах приходных документов" for a missing row.

@@ -97,6 +97,13 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     // Work left queued by a program that ended between a save's commit and its balances (a
     // crash, a killed process) is caught up soon after connecting, as the timer would.
     connect(this, &TDM::Connected, this, [this] {
+        // No event loop will turn here: the queue is worked off before anything else runs.
+        if (const auto &log = SynchronousBalanceCatchUp()) {
+            const QString line = CatchUpGoodsBalances(FUIBDB);
+            if (!line.isEmpty())
+                log(line);
+            return;
+        }
         try {
             if (uib::UIBQueryValueDB(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, FUIBDB).isNullOrEmpty())
                 return;

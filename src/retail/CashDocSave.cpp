@@ -7,6 +7,7 @@
 #include "FbClient.h"
 #include "FbOneCall.h"
 #include "IssueLots.h"
+#include "KeptAttachments.h"
 #include "LoginParams.h"
 #include "ReserveJournal.h"
 #include "UibHelpers.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -196,24 +198,32 @@ void CheckCashDocInput(const TCashDocInput &in)
 QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link)
 {
     QList<TCashDocResult> results;
-    auto db = std::make_unique<fb::Database>();
+    // The cash desk's saves share one kept attachment, lent to one save at a time: a receipt
+    // no longer pays for an attachment of its own. Each save is still one transaction of its
+    // own on it.
+    std::optional<fb::KeptAttachmentLease> lease;
+    fb::Database *db = nullptr;
     std::unique_ptr<fb::Transaction> tr;
     fb::StatementSet st;
     try {
         for (const TCashDocInput &in : Inputs)
             CheckCashDocInput(in);
-        SetLoginParams(db.get());
-        db->Attach();
-        SetContextParams(db.get());
+        lease.emplace(QStringLiteral("SAVECASHDOC"), [](fb::Database *d) { SetLoginParams(d); },
+                      [](fb::Database *d) { SetContextParams(d); });
+        db = lease->DB();
+        // The session's user and storage as for a new attachment: a kept one may carry the
+        // user of an earlier receipt.
+        if (!lease->Fresh())
+            SetContextParams(db);
         // A receipt rung up by another workstation's user is recorded for that user.
         if (!Inputs.isEmpty() && Inputs.first().IdDbUser != 0)
-            uib::SetContextVariable(db.get(), uib::csSession, QStringLiteral("ID_DB_USERS"),
+            uib::SetContextVariable(db, uib::csSession, QStringLiteral("ID_DB_USERS"),
                                     QString::number(Inputs.first().IdDbUser));
         if (link) {
             const qint64 id = db->AttachmentID();
             link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));
         }
-        tr = std::make_unique<fb::Transaction>(nullptr, db.get());
+        tr = std::make_unique<fb::Transaction>(nullptr, db);
         uib::SetUIBTransactionParams(tr.get(), true, false);
         tr->StartTransaction();
         // A receipt is dated today: no lot received later.
@@ -236,6 +246,10 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
             }
         }
         tr.reset();
+        // An engine failure may have been a lost or shut-down attachment: it is not kept. A
+        // refusal of the save itself leaves it sound.
+        if (lease && dynamic_cast<const EFbError *>(&e))
+            lease->Fail();
         const QString msg = QStringLiteral("Сохранение чека розницы: ") + e.message();
         saveLog(msg);
         throw Exception(msg);
@@ -244,14 +258,10 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
     // The balances of each stored document, on the same attachment.
     for (TCashDocResult &r : results) {
         saveLog(QStringLiteral("Остатки"));
-        if (!TGoodsBalances(db.get()).SetGoodsBalances(r.NewID, true)) {
+        if (!TGoodsBalances(db).SetGoodsBalances(r.NewID, true)) {
             r.PartialBalance = true;
             saveLog(QStringLiteral("-сохранение остатков прошло частично"));
         }
-    }
-    try {
-        db->Detach();
-    } catch (...) {
     }
     return results;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Storing a receipt as outgoing documents: the header with the cash-desk columns, the rows in
 // the receipt's order, their marking codes and gift links, and the coupons issued or used.
-// All documents of one receipt are written on an attachment of their own in one transaction
-// and committed once, so a failure leaves none of them; the balances of each document are
-// recomputed after the commit. The input is a plain value built on the main thread, so the
+// All documents of one receipt are written in one transaction and committed once, so a failure
+// leaves none of them; the balances of each document are recomputed after the commit. The
+// cash desk's saves share one kept attachment of their own (lent to one save at a time, given
+// up after an engine failure), not the data module's. The input is a plain value built on the main thread, so the
 // save may run on any thread.
 #include "Currency.h"
 #include "DateTime.h"

@@ -1,4 +1,5 @@
 #include "Startup.h"
+#include "Balances.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
@@ -209,6 +210,8 @@ Startup::Startup(QStringList Arguments, StartupServices Services)
 
 Startup::~Startup()
 {
+    if (FCatchUpSet)
+        SetSynchronousBalanceCatchUp({});
     if (FPort)
         SetUiPort(FPreviousPort);
 }
@@ -225,6 +228,10 @@ int Startup::Run()
     // Runs without a user never wait on a modal window: batch runs answer every question with
     // its cancel result; the automatic mode turns message boxes into alerts. Both log them.
     if (FBatch) {
+        // A batch run turns no event loop: balances left queued by an interrupted save are
+        // caught up at connect, before the first script, and logged here.
+        SetSynchronousBalanceCatchUp([](const QString &line) { WriteStartExitLine(line); });
+        FCatchUpSet = true;
         FRecording = std::make_shared<TRecordingUiPort>();
         FPort = std::make_shared<TStartExitUiPort>(FRecording, false);
         FPreviousPort = SetUiPort(FPort);

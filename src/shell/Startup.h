@@ -143,6 +143,8 @@ private:
     QStringList FArgs;
     StartupServices FS;
     bool FAuto = false, FBatch = false, FLogged = false, FUpdated = false;
+    // This run switched the connect-time balance catch-up to synchronous (undone at the end).
+    bool FCatchUpSet = false;
     std::unique_ptr<IStartupMainWindow> FMainWindow;
     std::shared_ptr<TStartExitUiPort> FPort;
     std::shared_ptr<TRecordingUiPort> FRecording;

@@ -2,8 +2,10 @@
 
 #include "Exceptions.h"
 #include "FbOneCall.h"
+#include "LogFileUnit.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,8 @@ namespace stock {
 namespace {
 
 const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
+// The size at which the lock log starts a new file.
+constexpr qint64 kLockLogLimit = 10000000;
 // The IDs bound in one run of the date check.
 constexpr size_t kLotsPerStatement = 64;
 
@@ -26,6 +30,31 @@ QString dayText(DateTime d)
 }
 
 } // namespace
+
+QString LotHeldText(fb::Transaction *tr, fb::StatementSet &st, qint64 lot, const QString &engineText)
+{
+    QString goods, seria;
+    try {
+        const auto rows = st.Rows(tr, QStringLiteral("select g.name, c.seria from in_invoices_rows r "
+                                                     "left join goods g on g.id = r.id_goods "
+                                                     "left join cards c on c.id = r.id_cards where r.id = :id"),
+                                  {Variant(lot)});
+        if (!rows.empty()) {
+            goods = rows[0][0].isNullOrEmpty() ? QString() : rows[0][0].toString();
+            seria = rows[0][1].isNullOrEmpty() ? QString() : rows[0][1].toString().trimmed();
+        }
+    } catch (const Exception &) {
+        // The names are a courtesy: the refusal stands without them.
+    }
+    try {
+        TLogFile(QStringLiteral("LotLocks"), false, kLockLogLimit)
+            .AddStr(QStringLiteral("Партия %1: ").arg(lot) + QString(engineText).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")));
+    } catch (...) {
+    }
+    const QString which = seria.isEmpty() ? QStringLiteral("партия %1").arg(lot) : QStringLiteral("серия ") + seria;
+    return QStringLiteral("Партия товара \"") + goods + QStringLiteral("\" (") + which
+           + QStringLiteral(") сейчас изменяется на другом рабочем месте. Повторите сохранение через несколько секунд.");
+}
 
 void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc, const std::vector<qint64> &lots)
 {
@@ -80,10 +109,10 @@ void CheckIssueBalances(fb::Transaction *tr, fb::StatementSet &st, const std::ve
             try {
                 st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(l)});
                 break;
-            } catch (const Exception &) {
+            } catch (const Exception &e) {
                 // Held by another save of the same lot: wait for its end, then recount.
                 if (waited.elapsed() > waitMs)
-                    throw;
+                    throw Exception(LotHeldText(tr, st, l, e.message()));
                 QThread::msleep(20);
             }
         }

@@ -1,8 +1,7 @@
 #pragma once
 // The lots a document issues goods from, checked in its saving transaction. Every document that
-// takes units from lots (outgoing invoice, cash receipt, and the transfers, write-offs and
-// inventory shortages to come) calls these two; returns to a supplier and corrections keep
-// their own rules.
+// takes units from lots (outgoing invoice with a return to the supplier among them, cash
+// receipt, and the transfers, write-offs and inventory shortages to come) calls these two.
 //
 // CheckIssueDates runs before anything of the document is written: a lot received after the
 // document's date (its incoming invoice dated later, compared by day) refuses the save with
@@ -13,12 +12,13 @@
 //
 // CheckIssueBalances runs after the rows are written, where balances are a hard limit
 // (CannotMinusOstat): every lot is locked in ascending order (a save of the same lot elsewhere
-// is waited for up to waitMs, then its Firebird error is raised), then counted again from the
+// is waited for up to waitMs, then the save is refused with LotHeldText), then counted again from the
 // committed movements plus this transaction's own rows; a negative balance refuses the save
 // with "Запрещены отрицательные остатки!". Two saves of the last units of one lot never both
 // store.
 #include "DateTime.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <vector>
 
@@ -33,5 +33,11 @@ namespace stock {
 void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc, const std::vector<qint64> &lots);
 
 void CheckIssueBalances(fb::Transaction *tr, fb::StatementSet &st, const std::vector<qint64> &lots, int waitMs);
+
+// The refusal of a save whose lot another workstation holds: "Партия товара "<goods>" (серия
+// <series>) сейчас изменяется на другом рабочем месте. Повторите сохранение через несколько
+// секунд." ("партия <ID>" for a lot without a series). The engine's own text goes to the log
+// LotLocks.log with the lot's ID, never to the user.
+QString LotHeldText(fb::Transaction *tr, fb::StatementSet &st, qint64 lot, const QString &engineText);
 
 } // namespace stock

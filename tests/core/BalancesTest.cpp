@@ -252,11 +252,11 @@ TEST_F(core_Balances, VisualCatchUpCountsOrStops)
     EXPECT_EQ(waits.first().Text, QStringLiteral("Идет докачка измененных остатков в накладных"));
     EXPECT_TRUE(waits.first().CanStop);
 
-    // Stop pressed while the first row is processed: that row is kept, the rest stays queued.
+    // Stop pressed while the first document's lots are processed: they are kept, the other
+    // documents' lots stay queued.
     FPort->Clear();
-    const qint64 in2 = InInvoice(s, Today());
     for (int i = 1; i <= 3; ++i)
-        InRow(in2, g, i);
+        InRow(InInvoice(s, Today()), g, i);
     QTimer::singleShot(0, [] {
         if (!LiveWaits().isEmpty())
             LiveWaits().last()->SetStopped(true);

@@ -424,9 +424,9 @@ TEST_F(core_ScripterDb, StopsAtTheFirstFailureAndLeavesTheWorkToTheCaller)
 
 // The program's own scripts: a database of the version before them, whose stock balance
 // procedures and sheet generation still have other bodies, which lacks the row balances and
-// the registered price value procedures and whose sheet rows have the single-column barcode
-// and lot indexes, ends at the program's version with the metadata (rights included) of a
-// fresh database.
+// the registered price value procedures, whose sheet rows have the single-column barcode and
+// lot indexes and which has no issue-date rule on outgoing rows, ends at the program's version
+// with the metadata (rights included) of a fresh database.
 TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
 {
     const std::vector<TUpdateScript> own = ResourceUpdateScripts();
@@ -460,7 +460,11 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
             "drop index IDX_INV_ROWS_SHEET_CARD;\n"
             "drop index IDX_INV_ROWS_SHEET_BARCODE;\n"
             "create index IDX_INVENTORIES_ROWS_CARDS on INVENTORIES_ROWS (ID_CARDS);\n"
-            "create index IDX_INVENTORIES_ROWS_BARCODE on INVENTORIES_ROWS (BARCODE);\n"));
+            "create index IDX_INVENTORIES_ROWS_BARCODE on INVENTORIES_ROWS (BARCODE);\n"
+            "drop trigger OUT_INVOICES_ROWS_LOT_DATE_BIU;\n"
+            "drop function GET_DATE_TEXT;\n"
+            "drop exception E_ISSUE_BEFORE_RECEIPT;\n"
+            "drop table GOODS_BALANCES_DONE;\n"));
     }
     setVersion(QStringLiteral("721"));
     FPort->PushAnswer(1);

@@ -8,6 +8,7 @@
 #include "UibHelpers.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QProcess>
 #include <csignal>
 #include <functional>
@@ -513,4 +514,68 @@ TEST_F(server, BalancesLeftByAProcessKilledAfterItsCommitAreCaughtUpAtTheNextCon
     EXPECT_EQ(c->Line(120000), QStringLiteral("DONE")) << c->Errors().toStdString();
     EXPECT_EQ(c->Finish(), 0);
     EXPECT_EQ(stock.RegisterMismatches(), 0);
+}
+
+// Another workstation holds a lot's row (its open transaction updated it) longer than the lock
+// wait of 10 s while an outgoing invoice and a cash receipt are saved on the lot in processes of
+// their own: each save is refused with the Russian text naming the goods and the lot's series,
+// and nothing of either is stored; once the holder commits, both save.
+TEST_F(server, ALotHeldByAnotherWorkstationRefusesTheSavesInRussianUntilItIsReleased)
+{
+    auto admin = Admin();
+    {
+        TMyDBIniFile ini(admin.get());
+        ini.SetCannotMinusOstat(true);
+    }
+    SellStock stock(admin.get());
+    const qint64 goods = stock.Goods(QStringLiteral("Аспирин"));
+    const qint64 lot = stock.Lot(goods, 5);
+    const qint64 card = uib::UIBExecSQLDB(QStringLiteral("insert into cards (id_goods, seria) values (:g, 'AB1') returning id"),
+                                          {Variant(goods)}, admin.get(), true)
+                            .toInt64();
+    uib::UIBExecSQLDB(QStringLiteral("update in_invoices_rows set id_cards = :c where id = :l"), {Variant(card), Variant(lot)},
+                      admin.get(), true);
+    const qint64 docs = stock.Value("select count(*) from out_invoices");
+    std::vector<std::unique_ptr<Job>> sellers;
+    sellers.push_back(Run({QStringLiteral("sell"), QStringLiteral("out")}));
+    sellers.push_back(Run({QStringLiteral("sell"), QStringLiteral("cash")}));
+
+    // The holder: another workstation's transaction that changed the lot's row.
+    auto holderDb = Admin();
+    fb::Transaction holder(nullptr, holderDb.get());
+    holder.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")};
+    holder.StartTransaction();
+    uib::UIBExecSQLTr(QStringLiteral("update in_invoices_rows set price_out = price_out where id = :l"), {Variant(lot)}, &holder);
+    QElapsedTimer held;
+    held.start();
+
+    const QString refusal = QStringLiteral("Партия товара \"Аспирин\" (серия AB1) сейчас изменяется на другом рабочем месте. "
+                                           "Повторите сохранение через несколько секунд.");
+    for (auto &j : sellers) {
+        j->Send(QStringLiteral("%1 1").arg(lot));
+        ASSERT_EQ(j->Line(), QStringLiteral("READY")) << j->Errors().toStdString();
+    }
+    for (auto &j : sellers)
+        j->Tell();
+    EXPECT_EQ(sellers[0]->Line(), QStringLiteral("REFUSED ") + refusal);
+    EXPECT_EQ(sellers[1]->Line(), QStringLiteral("REFUSED Сохранение чека розницы: ") + refusal);
+    EXPECT_GE(held.elapsed(), 10000) << "refused before the lock wait ran out";
+    EXPECT_EQ(stock.Value("select count(*) from out_invoices"), docs) << "a refused save stored its document";
+    // Held 12 s in all, then committed.
+    if (held.elapsed() < 12000)
+        QThread::msleep(12000 - held.elapsed());
+    holder.Commit();
+
+    for (auto &j : sellers) {
+        j->Send(QStringLiteral("%1 1").arg(lot));
+        ASSERT_EQ(j->Line(), QStringLiteral("READY")) << j->Errors().toStdString();
+        j->Tell();
+        EXPECT_EQ(j->Line(), QStringLiteral("SAVED"));
+    }
+    EXPECT_EQ(stock.Value("select count(*) from out_invoices"), docs + 2);
+    EXPECT_EQ(stock.Left(lot), 3);
+    for (auto &j : sellers) {
+        j->Send(QString());
+        EXPECT_EQ(j->Finish(), 0) << j->Errors().toStdString();
+    }
 }

@@ -25,7 +25,8 @@ protected:
         for (const auto &[inv, sum] : {std::pair{A, 600}, std::pair{B, 100}, std::pair{C, 30}})
             exec(QStringLiteral("update in_invoices set summary_price = :s, summary_nds = :n where id = :i"),
                  {Variant(Currency::fromInt(sum)), Variant(Currency::fromDouble(sum * 10.0 / 110.0)), Variant(inv)});
-        // three transfers of A to two points, one of B to S1 and an old one of B to S2
+        // three transfers of A to two points, one of B to S1 and an old one of B to S2 (the day
+        // after B came in)
         const qint64 t1 = outInvoice(S0, today - 5, Variant(RT), Variant(S1), 1);
         outRow(t1, a1, 2);
         outRow(t1, a2, 1);
@@ -33,7 +34,7 @@ protected:
         const qint64 t3 = outInvoice(S0, today - 3, Variant(RT), Variant(S1), 3);
         outRow(t3, a1, 1, 2);
         outRow(t3, b1, 5);
-        outRow(outInvoice(S0, today - 30, Variant(RT), Variant(S2), 4), b1, 1);
+        outRow(outInvoice(S0, today - 14, Variant(RT), Variant(S2), 4), b1, 1);
         // an ordinary sale of A is no transfer
         outRow(outInvoice(S0, today - 2, Variant(R1), Variant(SUP), 5), a2, 1);
 

@@ -3,9 +3,12 @@
 #include "CashDocSave.h"
 #include "InventoryFixture.h"
 #include "IssueLots.h"
+#include "LogFileUnit.h"
 #include "OutInvoiceDocument.h"
 #include "OutInvoiceSaver.h"
+#include "zvWaitUnit1.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -63,7 +66,7 @@ protected:
         return saved ? QString() : msg;
     }
     // A cash receipt of the lots (one unit each) on the day: its error, empty when saved.
-    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000)
+    QString SaveReceipt(DateTime day, const std::vector<qint64> &lots, int lotWaitMs = 10000, WaitLink *link = nullptr)
     {
         dt::SetNowForTests(day + 0.5);
         TCashDocInput in;
@@ -80,7 +83,7 @@ protected:
             in.Rows << r;
         }
         try {
-            SaveCashDoc(in);
+            SaveCashDoc(in, link);
             return QString();
         } catch (const Exception &e) {
             return e.message();
@@ -107,7 +110,8 @@ TEST_F(stock_IssueLots, ALotReceivedAfterTheDocumentsDateIsRefusedBeforeAnything
         {"invoice, the late lot after an early one", [&] { return SaveInvoice(before, Sale, {Early, Late, Early}); }, kLate},
         {"invoice on the receipt's day", [&] { return SaveInvoice(receipt, Sale, {Late}); }, QString()},
         {"invoice after the receipt", [&] { return SaveInvoice(after, Sale, {Early, Late}); }, QString()},
-        {"return to the supplier keeps its own rules", [&] { return SaveInvoice(before, Return, {Late}); }, QString()},
+        {"return to the supplier before the receipt", [&] { return SaveInvoice(before, Return, {Late}); }, kLate},
+        {"return to the supplier on the receipt's day", [&] { return SaveInvoice(receipt, Return, {Late}); }, QString()},
         {"receipt before the receipt", [&] { return SaveReceipt(before, {Early, Late}); },
          QStringLiteral("Сохранение чека розницы: ") + kLate},
         {"receipt on the receipt's day", [&] { return SaveReceipt(receipt, {Late}); }, QString()},
@@ -145,20 +149,28 @@ TEST_F(stock_IssueLots, ManyLotsAreCheckedInChunks)
 }
 
 // With balances as a hard limit, a lot another attachment holds longer than the wait fails the
-// outgoing save and the cash save with the database's error (the text of Firebird, kept as it
-// is), and nothing of either is stored: the file read by isql-fb afterwards holds no document.
+// outgoing save and the cash save with the Russian refusal naming the goods and the lot's
+// series, the engine's text going to the lock log, and nothing of either is stored: the file
+// read by isql-fb afterwards holds no document.
 TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
 {
     dm->Ini()->SetCannotMinusOstat(true);
+    QFile::remove(GetLogFilesDir() + QStringLiteral("LotLocks.log"));
     std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
     holder->StartTransaction();
-    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(Early)}, holder.get());
+    uib::UIBExecSQLTr(QStringLiteral("update in_invoices_rows set price_out = price_out where id = :id"), {Variant(Early)}, holder.get());
     const DateTime day = dt::EncodeDate(2024, 3, 20);
     const QString invoice = SaveInvoice(day, Sale, {Early}, 300);
     const QString receipt = SaveReceipt(day, {Early}, 300);
-    EXPECT_TRUE(invoice.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << invoice.toStdString();
-    EXPECT_TRUE(receipt.startsWith(QStringLiteral("Сохранение чека розницы: "))) << receipt.toStdString();
-    EXPECT_TRUE(receipt.contains(QStringLiteral("concurrent transaction number"), Qt::CaseInsensitive)) << receipt.toStdString();
+    const QString held = QStringLiteral("Партия товара \"Ранний\" (серия E1) сейчас изменяется на другом рабочем месте. "
+                                        "Повторите сохранение через несколько секунд.");
+    EXPECT_EQ(invoice, held);
+    EXPECT_EQ(receipt, QStringLiteral("Сохранение чека розницы: ") + held);
+    QFile log(GetLogFilesDir() + QStringLiteral("LotLocks.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_EQ(lines.count("concurrent transaction number"), 2) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QByteArray::number(Early) + ": ")) << lines.toStdString();
     holder->Rollback();
     holder.reset();
     const qint64 inventorySales = value(QStringLiteral("select count(*) from out_invoices")).toInt64();
@@ -166,6 +178,29 @@ TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
     CloseAll();
     const QString counted = testdb::Isql(path(), QStringLiteral("set list on; select count(*) as docs from out_invoices;\n"));
     EXPECT_TRUE(counted.simplified().contains(QStringLiteral("DOCS %1").arg(inventorySales))) << counted.toStdString();
+}
+
+// The cash desk's saves share one kept attachment: a refused receipt leaves it for the next
+// one, and one shut down from outside is replaced by the next save, which stores its receipt.
+TEST_F(stock_IssueLots, CashSavesShareOneAttachmentThatALossOnlyReplaces)
+{
+    std::unique_ptr<TMyWait> wait(new TMyWait(QStringLiteral("Сохранение")));
+    const std::shared_ptr<WaitLink> link = wait->Link();
+    const DateTime day = dt::EncodeDate(2024, 3, 20), before = dt::EncodeDate(2024, 3, 9);
+    auto attachmentOf = [&](const std::vector<qint64> &lots, DateTime on, bool saves) {
+        EXPECT_EQ(SaveReceipt(on, lots, 10000, link.get()).isEmpty(), saves);
+        return link->AttachmentID();
+    };
+    const qint64 first = attachmentOf({Early}, day, true);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(attachmentOf({Late}, before, false), first) << "a refused receipt gave up the attachment";
+    EXPECT_EQ(attachmentOf({Early, Late}, day, true), first);
+    uib::UIBExecSQL(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"), {Variant(first)}, Other());
+    const std::string was = Snapshot();
+    const qint64 replaced = attachmentOf({Late}, day, true);
+    EXPECT_NE(replaced, first);
+    EXPECT_NE(Snapshot(), was) << "the receipt after the loss was not stored";
+    EXPECT_EQ(attachmentOf({Early}, day, true), replaced);
 }
 
 } // namespace

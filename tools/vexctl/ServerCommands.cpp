@@ -1,6 +1,7 @@
 #include "ServerCommands.h"
 
 #include "AppDataFolderUnit.h"
+#include "Balances.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "Exceptions.h"
@@ -103,6 +104,13 @@ int ServerDbCreate(const QString &database, const QStringList &options)
     return 0;
 }
 
+void CatchUpBalances(fb::Database *db)
+{
+    const QString line = CatchUpGoodsBalances(db);
+    if (!line.isEmpty())
+        out(line + QLatin1Char('\n'));
+}
+
 int ServerDbAccount(const QStringList &args)
 {
     QMap<QString, QString> o;
@@ -153,6 +161,7 @@ int ServerDbAccount(const QStringList &args)
                           {}, db.get(), true);
         fb::ScriptRunner runner(db.get());
         runner.Run(grants, QString::fromLatin1(kGrantsScript));
+        CatchUpBalances(db.get());
         db->Detach();
     } catch (const Exception &e) {
         err(QStringLiteral("Учетная запись %1 не создана на %2: %3\n").arg(name, database, e.message()));

@@ -5,9 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+namespace fb { class Database; }
+
 // True for "host:/path" and "host/port:/path" (a database on a server).
 bool IsServerDatabaseString(const QString &text);
 // db create СТРОКА --sysdba-password-file ФАЙЛ
 int ServerDbCreate(const QString &database, const QStringList &options);
 // db account --db СТРОКА --sysdba-password-file ФАЙЛ --password-file ФАЙЛ [ИМЯ]
 int ServerDbAccount(const QStringList &args);
+
+// vexctl turns no event loop: balances left queued by a save interrupted between its commit and
+// its balance step are caught up on every program database it attaches to, the line printed.
+void CatchUpBalances(fb::Database *db);

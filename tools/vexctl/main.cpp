@@ -195,6 +195,7 @@ int layoutStore(const QString &dbFile, const QString &name, const QString &in)
         db.DatabaseName = QFileInfo(dbFile).absoluteFilePath();
         db.UserName = QStringLiteral("SYSDBA");
         db.Attach();
+        CatchUpBalances(&db);
         DbFilesStore store(&db);
         store.DBFileFromBytes(RepoEditStorePrefix() + n, PackLayoutText(text), dt::Now(), ptZLib);
         db.Detach();
@@ -252,6 +253,7 @@ int userAdd(const QStringList &args)
         db.DatabaseName = QFileInfo(dbFile).absoluteFilePath();
         db.UserName = QStringLiteral("SYSDBA");
         db.Attach();
+        CatchUpBalances(&db);
         const Variant same = uib::UIBQueryValueDB(
             QStringLiteral("select count(*) from db_users where upper(name) = upper(:name)"), {Variant(name)}, &db);
         if (same.toInt64() > 0) {

@@ -298,9 +298,9 @@ bool OutInvoiceSaver::Write(fb::Database *db)
     try {
         fb::WorkScope scope(db ? db : d.DB(), true);
         FTR = scope.transaction();
-        // No lot issued before its receipt; a return to the supplier keeps its own rules.
-        if (!d.DM()->IsReturn(d.IDDocReason))
-            stock::CheckIssueDates(FTR, FStatements, d.DateDoc, lotsOfRows());
+        // No lot issued before its receipt, a return to the supplier included: units sent back
+        // before they came would fall out of every opening balance.
+        stock::CheckIssueDates(FTR, FStatements, d.DateDoc, lotsOfRows());
         stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
         // A new document without a number under DisableGensInDocs draws it here, in this

@@ -35,7 +35,9 @@ protected:
         U8 = Id("insert into db_users (name) values ('Петров') returning id");
         G3 = Id("insert into goods (code, name, nds) values ('G3', 'Товар 3', 0) returning id");
         RS = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id");
+        // The lots are received before the first sale: no row issues a lot before its receipt.
         const qint64 in = Invoice(1);
+        Exec("update in_invoices set date_doc = '2024-03-01' where id = :i", {in});
         L10 = LotRow(in, G1, 10, 12, 10);
         L20 = LotRow(in, G2, 20, 25, 20);
         L0 = LotRow(in, G3, 5, 6, 0);

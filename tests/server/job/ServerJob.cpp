@@ -29,7 +29,8 @@
 //   server_job DATABASE PASSWORD-FILE connect        connects the data module as the program does at
 //                                                   start and says "DONE" once the balances queue
 //                                                   is empty ("PENDING" after 60 s)
-// DATABASE is "host/port:/path"; the account is the program's database account, PELORIA.
+// DATABASE is "host/port:/path" (or the path of an embedded file for the jobs that connect the
+// data module); the account is the program's database account, PELORIA.
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
@@ -77,8 +78,9 @@ const QString kAccount = QStringLiteral("PELORIA");
 // The program's data module on the server, connected as the program connects it.
 std::unique_ptr<TDM> connectDM(const QString &database, const QString &password)
 {
+    // A path without a host is an embedded database file.
     const int cut = database.indexOf(QStringLiteral(":/"));
-    const QString host = database.left(cut);
+    const QString host = cut < 0 ? QString() : database.left(cut);
     UserProgram()->Clear();
     UserProgram()->SetUserName(kAccount);
     UserProgram()->SetPassword(password);
