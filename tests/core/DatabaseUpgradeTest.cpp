@@ -282,14 +282,14 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
 
 TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)
 {
-    setVersion(QStringLiteral("728"));
+    setVersion(QStringLiteral("729"));
     check(Workstation());
     EXPECT_EQ(confirms(), 0);
     EXPECT_TRUE(logFiles().isEmpty());
     FDMs.clear();
     CloseAll();
     const QString out = testdb::Isql(path(), QStringLiteral("set list on; select db_version from db_vars;"));
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+728")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+729")))) << out.toStdString();
 }
 
 TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)

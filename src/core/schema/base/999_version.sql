@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 728;
+update DB_VARS set DB_VERSION = 729;
