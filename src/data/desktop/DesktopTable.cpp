@@ -205,6 +205,7 @@ RowStorePtr TTable::InternalOpen()
 void TTable::InternalClose()
 {
     FChangedElsewhere = false;
+    FStampPending = false;
     FWriter.reset();
     FLockCount = 0;
     FRecNos.clear();
@@ -352,8 +353,12 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         rewriteParadox(row, &values.values(), false);
         return;
     }
+    // Held by this object (TryLockTable, Exclusive), the table changes only through our own
+    // descriptor: the stamp is taken once when the hold ends (or before a refresh looks).
+    const bool held = FLockCount > 0;
     writeLocked([&] {
-        checkStampBeforeWrite(writer().Handle());
+        if (!held)
+            checkStampBeforeWrite(writer().Handle());
         if (inserting) {
             const quint32 recNo = writer().Append(values.values());
             const quint64 id = Store()->NextId;
@@ -379,7 +384,10 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         }
         // Still under the lock: no other writer can come between the write and the stamp. The
         // descriptor's file, not the path's: a table replaced meanwhile still shows as changed.
-        stampOpen(writer().Handle());
+        if (held)
+            FStampPending = true;
+        else
+            stampOpen(writer().Handle());
     });
     if (Tracing())
         Trace(QStringLiteral("Запись сохранена: ") + FOpenPath);
@@ -429,6 +437,10 @@ bool TTable::RefreshIfChanged()
 {
     if (!Active() || State() != dsBrowse)
         return false;
+    if (FStampPending && FWriter) {
+        FStampPending = false;
+        stampOpen(FWriter->Handle());
+    }
     const std::array<qint64, 4> now = FileStamp(FOpenPath);
     if (now == FStamp && !FChangedElsewhere)
         return false;
@@ -505,6 +517,10 @@ void TTable::UnlockTable()
 {
     if (FLockCount == 0)
         return;
+    if (FStampPending && FWriter) {
+        FStampPending = false;
+        stampOpen(FWriter->Handle());
+    }
     FLockCount = 0;
     if (FParadoxLockFd >= 0) {
         ::flock(FParadoxLockFd, LOCK_UN);

@@ -214,6 +214,8 @@ private:
     // Set when, before a write of ours, the file no longer had the stamp: another program changed
     // it since, and the next refresh reads it again although our write stamps the file anew.
     bool FChangedElsewhere = false;
+    // Our own writes while the table was held: the stamp is taken when the hold ends.
+    bool FStampPending = false;
     void checkStampBeforeWrite(int fd);
     template <class Write>
     void writeLocked(Write &&write);
