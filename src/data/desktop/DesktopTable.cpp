@@ -1,4 +1,6 @@
 #include "DesktopTable.h"
+
+#include "DataSetKeys.h"
 #include "DesktopTableParts.h"
 
 #include "DbfTable.h"
@@ -687,7 +689,70 @@ void TTable::AddIndex(const TIndexDef &def)
         order.Fields = def.Fields;
         order.Options = (def.Descending ? ixDescending : 0) | (def.CaseInsensitive ? ixCaseInsensitive : 0);
         SetIndexOrder(order);
+        FOrderIndex = def.Name;
     }
+}
+
+DataSetKeys &TTable::Keys()
+{
+    if (!FKeys)
+        FKeys = std::make_unique<DataSetKeys>(*this, [this] {
+            DataSetKeys::Order o;
+            if (!IndexFieldNames().isEmpty()) {
+                o.Fields = DataSetKeys::SplitFieldNames(IndexFieldNames());
+                return o;
+            }
+            for (const TIndexDef &d : IndexDefs)
+                if (!FOrderIndex.isEmpty() && d.Name.compare(FOrderIndex, Qt::CaseInsensitive) == 0) {
+                    o.Fields = DataSetKeys::SplitFieldNames(d.Fields);
+                    o.Descending = [desc = d.Descending](const QString &) { return desc; };
+                    o.CaseInsensitive = [noCase = d.CaseInsensitive](const QString &) { return noCase; };
+                }
+            return o;
+        });
+    return *FKeys;
+}
+
+void TTable::SetRangeStart() { Keys().Begin(DataSetKeys::RangeStart, true); }
+void TTable::SetRangeEnd() { Keys().Begin(DataSetKeys::RangeEnd, true); }
+
+void TTable::ApplyRange()
+{
+    DataSetKeys &keys = Keys();
+    if (!FRangeChained) {
+        // The range comes before the filter the table already has.
+        FFilterBeforeRange = OnFilterRecord;
+        OnFilterRecord = [this](const DataSet &ds, const DataRow &row) {
+            return (!FKeys || FKeys->InRange(row)) && (!FFilterBeforeRange || FFilterBeforeRange(ds, row));
+        };
+        FRangeChained = true;
+    }
+    keys.ApplyRange();
+}
+
+void TTable::CancelRange()
+{
+    if (!FKeys)
+        return;
+    if (FRangeChained) {
+        OnFilterRecord = FFilterBeforeRange;
+        FFilterBeforeRange = nullptr;
+        FRangeChained = false;
+    }
+    FKeys->CancelRange();
+}
+
+int TTable::OpenLevel() const
+{
+    if (FWriter)
+        return FWriter->Header().Level;
+    if (Active() && FOpenType != ttParadox && !FOpenPath.isEmpty()) {
+        try {
+            return DbfTable::ReadHeader(FOpenPath).Level;
+        } catch (const Exception &) {
+        }
+    }
+    return TableLevel;
 }
 
 void TTable::DeleteIndex(const QString &name)
