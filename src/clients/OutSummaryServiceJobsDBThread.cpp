@@ -160,7 +160,7 @@ void ApplyOutSummaryClubOrder(TOutSummaryClubKind Kind, MemDataSet &Result, int 
                                                : QStringLiteral("NAME_CONTRACT_TYPE;NAME_MANAGER;NAME_ORG;NAME_USER;NAME_STORAGE"));
 }
 
-TOutSummaryServiceJobsDBThread::TOutSummaryServiceJobsDBThread() : TDBThread(true, enUIB) {}
+TOutSummaryServiceJobsDBThread::TOutSummaryServiceJobsDBThread() : TDBThread(true, enUIB) { DirectRows = true; }
 
 void TOutSummaryServiceJobsDBThread::Execute()
 {

@@ -1,4 +1,6 @@
 #include "Balances.h"
+
+#include "DBThread.h"
 #include "KeptReads.h"
 
 #include "DocNumbering.h"
@@ -127,6 +129,36 @@ QString CatchUpGoodsBalances(fb::Database *db)
     if (left == 0)
         return head + QStringLiteral(": партий ") + QString::number(before);
     return head + QStringLiteral(" не завершена: осталось партий ") + QString::number(left);
+}
+
+TDBThread *TGoodsBalances::StartSetGoodsBalancesThread(std::function<void(TDBThread *)> onEnd)
+{
+    std::unique_ptr<TDBThread> t;
+    try {
+        t = std::make_unique<TDBThread>(true, enUIB);
+        t->SetIsUpdate(true);
+        t->SQLText = QStringLiteral("select * from set_goods_balances(null,1)");
+        t->OnTerminate = [onEnd = std::move(onEnd)](TDBThread *s) {
+            // The thread commits what it did when it is freed: a stopped run is undone first.
+            if (s->Terminated() && s->Transaction() && s->Transaction()->Active()) {
+                try {
+                    s->Transaction()->Rollback();
+                } catch (...) {
+                    s->Transaction()->Abandon();
+                }
+            }
+            if (onEnd)
+                onEnd(s);
+        };
+        auto *wait = new TMyWait(QStringLiteral("Фиксация изменений в остатках"), nullptr, nullptr, true);
+        t->FreeWaitForm = true;
+        t->SetWaitForm(wait);
+        wait->SHOW();
+        t->start();
+    } catch (...) {
+        return nullptr;
+    }
+    return t.release();
 }
 
 void TGoodsBalances::SetGoodsBalancesVisual()

@@ -10,8 +10,12 @@
 #include <QString>
 #include <functional>
 
+#include <functional>
+
 // What a document window appends to its message when the registers could not be updated.
 extern const char *const GoodsBalancesLaterText;
+
+class TDBThread;
 
 class TGoodsBalances
 {
@@ -26,6 +30,14 @@ public:
     // with Stop (looked at after each document); the part done is committed also when
     // stopped. Errors are shown as an error alert.
     void SetGoodsBalancesVisual();
+
+    // The background catch-up of all pending work: a TDBThread on the UIB engine with its own
+    // attachment, in a write transaction, running "select * from set_goods_balances(null,1)"
+    // under a wait window "Фиксация изменений в остатках" with Stop; the thread frees itself and
+    // its window when it ends, after calling onEnd (main thread). A stop rolls the whole
+    // recomputation back, so the queue stays for the next catch-up. Nullptr when the thread
+    // could not be started (no data module): nothing else happens then.
+    static TDBThread *StartSetGoodsBalancesThread(std::function<void(TDBThread *)> onEnd = {});
 
     // Balances as exact fractions; 0 arguments (empty texts) mean "none"; database errors
     // pass to the caller.

@@ -91,8 +91,7 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     // second attachment.
     connect(&TimerSetGoodsBalances, &QTimer::timeout, this, [this] {
         TimerSetGoodsBalances.stop();
-        TMyWait wait(QStringLiteral("Фиксация изменений в остатках"));
-        TGoodsBalances(FUIBDB).SetGoodsBalances(0, true);
+        StartGoodsBalancesCatchUp(false);
     });
     // Work left queued by a program that ended between a save's commit and its balances (a
     // crash, a killed process) is caught up soon after connecting, as the timer would.
@@ -111,11 +110,8 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
             return;
         }
         QTimer::singleShot(0, this, [this] {
-            if (!FUIBDB->Connected())
-                return;
-            TMyWait wait(QStringLiteral("Фиксация изменений в остатках"));
-            if (!TGoodsBalances(FUIBDB).SetGoodsBalances(0, true))
-                TimerSetGoodsBalances.start();
+            if (FUIBDB->Connected())
+                StartGoodsBalancesCatchUp(true);
         });
     });
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
@@ -164,8 +160,27 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     }
 }
 
+void TDM::StartGoodsBalancesCatchUp(bool retryOnError)
+{
+    if (FBalancesThread)
+        return; // one run at a time; the running one takes the queue as it finds it
+    FBalancesThread = TGoodsBalances::StartSetGoodsBalancesThread([this, retryOnError](TDBThread *t) {
+        if (retryOnError && !t->Terminated() && !t->ExceptionMessage().isEmpty())
+            TimerSetGoodsBalances.start();
+    });
+}
+
 TDM::~TDM()
 {
+    // A running balance catch-up is stopped and undone before the module goes.
+    if (FBalancesThread) {
+        TDBThread *t = FBalancesThread.data();
+        t->Terminate();
+        t->wait();
+        if (t->Transaction() && t->Transaction()->Active())
+            t->Transaction()->Abandon();
+        delete t;
+    }
     // No request may run once the module starts going.
     FHttpServer.reset();
     FLockers.clear();

@@ -114,10 +114,15 @@ public:
     // The compiled price scripts of the price helpers, made on first use (none at creation).
     QPointer<QObject> FScriptEqualCens;
     QPointer<QObject> FScriptEqualRSCens;
+    QPointer<TDBThread> FBalancesThread;
 
     // ---- timers
     QTimer TimerReconnectInterval;
     QTimer TimerSetGoodsBalances;
+    // The background balance catch-up (the timer's and the one after connecting): started
+    // unless one runs; retryOnError starts the timer again when the run fails.
+    void StartGoodsBalancesCatchUp(bool retryOnError);
+    TDBThread *GoodsBalancesThread() const { return FBalancesThread.data(); }
     TTimerHardDisconnectThreads &TimerHardDisconnectThreads() { return *FTimerHardDisconnectThreads; }
     // The reconnection interval in minutes (negative counts as 0); the timer runs exactly when
     // the interval is not 0.
@@ -391,7 +396,10 @@ public:
     void CreateNotify(const QString &Msg, const QString &Sender, TNotifyLogTypes NOtifyLogType,
                       const QString &Subject, qint64 IDMessage);
     // Recomputes the statistics of every user index under a wait window with Stop; the alert
-    // "Операция завершена" after the last one. AfterIndex (tests) runs after each index.
+    // "Операция завершена" after the last one. AfterIndex (tests) runs after each index. An
+    // account without the right (ALTER ANY TABLE, granted by the base schema and by vexctl db
+    // account) stops at the first refusal: Exception "Нет права на обновление статистики
+    // индексов. Выполните vexctl db account для учетной записи программы."
     void CheckIndexStatistics(const std::function<void(TMyWait &)> &AfterIndex = {});
     // The first member of the zip package in the field that matches the ";"-separated masks.
     QByteArray LoadFileFromPackData(Field *PackField, const QString &Filemask);

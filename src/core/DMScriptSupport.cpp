@@ -13,6 +13,10 @@ namespace {
 const char *const NotifySQL =
     "insert into notify_logs(id_mail_messages, notify_log_type,msg,sender,subject) "
     "values (:id_mail_messages,:notify_log_type,:msg, :sender, :subject)";
+// Firebird's "no permission for … access to …" (isc_no_priv).
+constexpr qint64 kNoPrivilegeCode = 335544352;
+const char *const NoStatisticsRightText =
+    "Нет права на обновление статистики индексов. Выполните vexctl db account для учетной записи программы.";
 const char *const UserIndicesSQL = "select rdb$index_name from rdb$indices  where rdb$system_flag = 0";
 const char *const HasMarksSQL = "select count(*) from in_invoices_marks where id_in_invoices_rows = :id";
 const char *const IsMarkingSQL = "select ismarking from cards where id = :id";
@@ -52,7 +56,15 @@ void TDM::CheckIndexStatistics(const std::function<void(TMyWait &)> &AfterIndex)
     wait.SHOW();
     for (names.First(); !names.Eof(); names.Next()) {
         const QString name = names.Fields(0)->AsString().trimmed();
-        uib::UIBExecSQL(QStringLiteral(" set statistics index ") + fib::QuoteIdentifier(name), {}, FUIBDB);
+        try {
+            uib::UIBExecSQL(QStringLiteral(" set statistics index ") + fib::QuoteIdentifier(name), {}, FUIBDB);
+        } catch (const EFbError &e) {
+            // Only the table's owner, an administrator or a holder of ALTER ANY TABLE may: the
+            // first refusal ends the run with what to do about it.
+            if (e.gdsCode() == kNoPrivilegeCode || e.message().contains(QLatin1String("no permission"), Qt::CaseInsensitive))
+                throw Exception(QString::fromUtf8(NoStatisticsRightText));
+            throw;
+        }
         wait.IncProgress();
         if (AfterIndex)
             AfterIndex(wait);

@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "DataModule.h"
+#include "DesktopTable.h"
 #include "FibHelpers.h"
 #include "LogFileUnit.h"
 #include "MemDataSet.h"
@@ -16,6 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUuid>
+
+#include <sys/stat.h>
+#include <typeinfo>
 
 namespace {
 std::function<void(const QString &, const QStringList &)> &showLogWindow()
@@ -393,6 +398,41 @@ void TDBThread::copyResultFields(MemDataSet *mem, fb::FbDataSet *src)
     mem->SetLogChanges(false);
 }
 
+void TDBThread::prepareDbfResult(TDbf *dbf, fb::FbDataSet *src)
+{
+    // The files of the previous result go first (their name too, when the table had none).
+    DeleteDbfTableFiles(dbf);
+    if (dbf->TableName.trimmed().isEmpty()) {
+        dbf->FilePathProperty = QDir::tempPath();
+        dbf->TableName = QStringLiteral("PELTEMP") + QUuid::createUuid().toString(QUuid::WithBraces).toUpper() +
+                         QStringLiteral(".DBF");
+    }
+    // The fields a client dataset would get (money exact), then the table file from them.
+    SyncDataSetFields(dbf, src, 0, 1 | 8 | 16 | 32);
+    for (const TAddFieldRec &f : FAddFields)
+        if (!dbf->FindField(f.FName) && f.FKind == fkData)
+            dbf->CreateField(f.FName, f.FType, f.FSize, f.FKind);
+    FieldDefs &defs = dbf->GetFieldDefs();
+    defs.Clear();
+    for (int i = 0; i < dbf->FieldCount(); ++i) {
+        const Field *f = dbf->Fields(i);
+        if (f->Kind() != fkData)
+            continue;
+        FieldDef &d = defs.Add(f->FieldName(), f->DataType(), f->Size());
+        d.Precision = f->Precision;
+    }
+    dbf->CreateTable();
+    // A result table is the user's own: readable by its owner only.
+    const QString path = dbf->FilePath();
+    for (const QString &file : {path, QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".DBT")})
+        if (QFileInfo::exists(file))
+            ::chmod(QFile::encodeName(file).constData(), 0600);
+    dbf->ClearFields();
+    dbf->Open();
+    // Held exclusively while the rows go in, the table is written through one open descriptor.
+    FDbfLocked = dbf->TryLockTable();
+}
+
 void TDBThread::Execute()
 {
     LastStoppingTC = 0;
@@ -406,8 +446,25 @@ void TDBThread::Execute()
 
     auto *mem = dynamic_cast<MemDataSet *>(FReturnData);
     auto *fbResult = dynamic_cast<fb::FbDataSet *>(FReturnData);
-    if (FReturnData && !mem && !fbResult)
+    // A dBase result is a table file filled record by record (each through DoPostRecord).
+    auto *dbf = dynamic_cast<TDbf *>(FReturnData);
+    if (dbf)
+        mem = nullptr;
+    if (FReturnData && !mem && !fbResult && !dbf)
         throw Exception(UnknownResultMsg);
+    // The exclusive hold of a dBase result ends with the job, however it ends.
+    struct DbfRelease
+    {
+        TDBThread *t;
+        TDbf *dbf;
+        ~DbfRelease()
+        {
+            if (dbf && t->FDbfLocked) {
+                t->FDbfLocked = false;
+                dbf->UnlockTable();
+            }
+        }
+    } dbfRelease{this, dbf};
 
     if (fbResult && FEngineType == enIB)
         FEngineType = enFibPlus;
@@ -476,11 +533,14 @@ void TDBThread::Execute()
 
         ds->OnClose = fb::EndAction::StayIn;
         ds->Open();
-        if (mem) {
+        if (mem || dbf) {
             // Nothing of the fill reaches the result's observers before the end handler.
-            mem->DisableControls();
+            FReturnData->DisableControls();
             FControlsDisabled = true;
-            copyResultFields(mem, ds);
+            if (mem)
+                copyResultFields(mem, ds);
+            else
+                prepareDbfResult(dbf, ds);
         }
         auto firstColumn = [ds]() { return ds->FieldCount() > 0 && !ds->Eof() ? ds->Fields(0)->AsString() : QString(); };
         if (UseQueryAsLog) {
@@ -495,7 +555,10 @@ void TDBThread::Execute()
 
         // Without a handler that edits the new record, rows go straight into the result's
         // store; the source keeps only its current row, so no row is held twice.
-        const bool direct = mem && !OnPostRecord;
+        // Only where DoPostRecord is known not to be overridden: the plain thread, or a
+        // descendant that says so (DirectRows).
+        const bool direct = mem && !OnPostRecord && (DirectRows || typeid(*this) == typeid(TDBThread));
+        MemDataSet *rowTarget = mem ? mem : dbf;
         const bool forget = ds != FReturnData;
         struct Slot
         {
@@ -541,20 +604,20 @@ void TDBThread::Execute()
                 if (OnRowValues)
                     OnRowValues(this, *mem, values);
                 mem->AppendPackedRow(PackedRow(values));
-            } else if (canAdd && mem) {
-                mem->Append();
+            } else if (canAdd && rowTarget) {
+                rowTarget->Append();
                 for (int i = 0; i < ds->FieldCount(); ++i) {
                     Field *s = ds->Fields(i);
                     Field *t = nullptr;
-                    if (i < mem->FieldCount() && mem->Fields(i)->FieldName().compare(s->FieldName(), Qt::CaseInsensitive) == 0)
-                        t = mem->Fields(i);
+                    if (i < rowTarget->FieldCount() && rowTarget->Fields(i)->FieldName().compare(s->FieldName(), Qt::CaseInsensitive) == 0)
+                        t = rowTarget->Fields(i);
                     else
-                        t = mem->FindField(s->FieldName());
+                        t = rowTarget->FindField(s->FieldName());
                     if (t)
                         t->SetValue(s->Value());
                 }
-                DoPostRecord(mem);
-                mem->Post();
+                DoPostRecord(rowTarget);
+                rowTarget->Post();
             }
             const quint32 now = GetTickCount();
             if (now >= LastStoppingTC && now - LastStoppingTC > quint32(qMax(AutoInterval, 0))) {

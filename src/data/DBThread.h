@@ -1,7 +1,8 @@
 #pragma once
 // A database job of a report, journal or batch operation in a worker thread with its own
 // attachment, behind a wait window with progress and Stop. The rows land in the caller's
-// in-memory dataset (or fill a dataset over the database in place); the end handler runs on
+// in-memory dataset, in a dBase table (TDbf: a new table file, see prepareDbfResult) or fill a
+// dataset over the database in place; the end handler runs on
 // the main thread and reports a stop or an error as an alert.
 #include "DataSet.h"
 #include "FbDataSet.h"
@@ -101,6 +102,10 @@ public:
     bool DisconnectAfterExecute = false;
     bool LimitedBuffer = false;
     bool DoFirstRecord = false;
+    // Rows may go straight into an in-memory result's store, bypassing DoPostRecord, when no
+    // OnPostRecord is set. The plain TDBThread does so; a descendant sets this in its
+    // constructor only when it does not override DoPostRecord (else every row reaches its hook).
+    bool DirectRows = false;
 
     TOnGetRecordProc OnGetRecord;
     TOnPostRecordProc OnPostRecord;
@@ -153,6 +158,11 @@ private:
     fb::Database *CurrDatabase() const;
     void applyParams(fb::Statement &q);
     void copyResultFields(MemDataSet *mem, fb::FbDataSet *src);
+    // A dBase result: the old files deleted, a nameless table named "PELTEMP{GUID}.DBF" in the
+    // system temp folder, fields as for an in-memory result, created (0600), opened and held
+    // exclusively when it can be.
+    void prepareDbfResult(class TDbf *dbf, fb::FbDataSet *src);
+    bool FDbfLocked = false;
 
     TDBEngineType FEngineType;
     bool FIsUpdate = false;

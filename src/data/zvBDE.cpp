@@ -163,6 +163,10 @@ FieldDefs CopyDefs(DataSet &source, const QString &idField, bool paradox)
             t = ftString;
         else if (t == ftWideMemo)
             t = ftMemo;
+        // A dBase text column holds 254 characters: a longer text field becomes a memo, which
+        // keeps its values whole.
+        if (!paradox && t == ftString && f->Size() > 254)
+            t = ftMemo;
         FieldDef &d = defs.Add(f->FieldName(), t, DataTypeHasSize(t) ? f->Size() : 0);
         d.Precision = f->Precision;
     }

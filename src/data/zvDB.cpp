@@ -11,10 +11,12 @@
 #include "FileExecute.h"
 #include "zvShowHintUnit.h"
 #include "XlsxBookWriter.h"
+#include "DesktopTable.h"
 #include <QHash>
 
 #include <QBuffer>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <fcntl.h>
@@ -287,8 +289,10 @@ QString cellText(QString s, const QString &delimiter)
     return quote ? QLatin1Char('"') + s + QLatin1Char('"') : s;
 }
 
+} // namespace
+
 // cellText(s) appended to the line; a text with nothing to change goes in as it is.
-void appendCell(QString &line, const QString &s, const QString &delimiter)
+void AppendDelimitedCell(QString &line, const QString &s, const QString &delimiter)
 {
     const char16_t single = delimiter.size() == 1 ? delimiter.front().unicode() : 0;
     bool plain = single != 0 || delimiter.isEmpty() || !s.contains(delimiter);
@@ -302,6 +306,8 @@ void appendCell(QString &line, const QString &s, const QString &delimiter)
     line += plain ? s : cellText(s, delimiter);
 }
 
+namespace {
+
 void appendFieldCell(QString &line, const Field *f, bool p0AsNull, const QString &delimiter)
 {
     if (f->IsNull())
@@ -312,7 +318,7 @@ void appendFieldCell(QString &line, const Field *f, bool p0AsNull, const QString
     if (f->IsStringField() && s.isEmpty())
         line += QLatin1String("\"\"");
     else
-        appendCell(line, s, delimiter);
+        AppendDelimitedCell(line, s, delimiter);
 }
 
 QString effectiveDelimiter(const QString &FileName, const QString &Delimiter)
@@ -838,6 +844,33 @@ Variant ReadDataSetToArray(DataSet *SourceDataset, bool ColumnsFirst, const QStr
 }
 
 // ---- DBF ----
+
+bool DeleteDbfTableFiles(TDbf *Table)
+{
+    if (!Table)
+        return false;
+    bool deleted = false;
+    try {
+        Table->Close();
+        const QString path = Table->FilePath();
+        if (!path.isEmpty()) {
+            const QFileInfo info(path);
+            const QString base = info.completeBaseName();
+            const QFileInfoList files = QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QFileInfo &f : files)
+                if (f.completeBaseName().compare(base, Qt::CaseInsensitive) == 0 && QFile::remove(f.absoluteFilePath()))
+                    deleted = true;
+        }
+    } catch (...) {
+    }
+    try {
+        Table->ClearFields();
+        Table->GetFieldDefs().Clear();
+        Table->IndexDefs.clear();
+    } catch (...) {
+    }
+    return deleted;
+}
 
 void CheckDBFCP(const QString &TableName, quint8 CP, bool ChangeAllways)
 {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class TMyWait;
+class TDbf;
 
 // The wait window of a routine: the caller's when given (kept), else one made here with the
 // text (freed at the end). With show false there is none.
@@ -83,6 +84,9 @@ int GetTableFileType(const QString &fileName);
 
 // ---- delimited text ----
 
+// A cell of a delimited text line appended to line: CR, LF and tab become blanks, quotes are
+// doubled, and the text is quoted when it holds a quote or the delimiter.
+void AppendDelimitedCell(QString &line, const QString &text, const QString &delimiter);
 void SaveDatasetToStream(QIODevice &stream, DataSet *Dataset, const StringList *Fields, bool p0AsNull,
                          const QString &Delimiter, bool ShowDialog, TMyWait *WF);
 void SaveDatasetToTxt(const QString &FileName, DataSet *Dataset, const StringList *Fields = nullptr, bool p0AsNull = false,
@@ -123,6 +127,12 @@ bool SyncDataSetFields(DataSet *destination, DataSet *source, int tag, int flags
 Variant ReadDataSetToArray(DataSet *SourceDataset, bool ColumnsFirst = true, const QString &Fields = QString());
 
 // ---- DBF ----
+
+// Closes the table and deletes every file of its folder whose base name is the table's (any
+// extension: data, memo, indexes), comparing names letter for letter without case and never
+// as a pattern ("a*" is no wildcard); then clears the table's field and index definitions.
+// Errors are swallowed; true when a file was deleted.
+bool DeleteDbfTableFiles(TDbf *Table);
 
 // Sets the language-driver byte (29) of a version-3 DBF when it is 0 or ChangeAllways.
 void CheckDBFCP(const QString &TableName, quint8 CP, bool ChangeAllways = false);

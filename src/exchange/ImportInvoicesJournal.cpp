@@ -189,6 +189,7 @@ void SetAnswerTexts(DataSet &ds)
 TDBImportInvoicesJournalThread::TDBImportInvoicesJournalThread(const ImportInvoicesJournalFilter &f)
     : TDBThread(true, enUIB)
 {
+    DirectRows = true;
     DisconnectAfterExecute = true;
     SQLText = ImportInvoicesJournalSQL(f);
     for (const auto &[name, value] : ImportInvoicesJournalParams(f))

@@ -333,12 +333,25 @@ void TMyWait::CheckStopAbort()
 const QList<TMyWait *> &LiveWaits() { return liveWaits(); }
 int GetWaitFormCount() { return int(liveWaits().size()); }
 
+namespace {
+
+// Whether control is the form or sits inside it at any depth (a panel in a page in the form).
+bool onForm(const QObject *control, const QObject *form)
+{
+    for (const QObject *o = control; o; o = o->parent())
+        if (o == form)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool StopWaitsOnForm(QObject *form)
 {
     bool had = false;
     const QList<TMyWait *> waits = liveWaits();
     for (TMyWait *w : waits) {
-        if (w->parent() == form || (w->Parent() && w->Parent() == form)) {
+        if (w->parent() == form || (form && onForm(w->Parent(), form))) {
             had = true;
             if (w->CanStop())
                 w->SetStopped(true);

@@ -189,6 +189,7 @@ const QList<TMyWait *> &LiveWaits();
 int GetWaitFormCount();
 inline int WaitFormCount() { return GetWaitFormCount(); }
 
-// Asks every stoppable wait of the form (owned by it, or whose window sits on it) to stop;
+// Asks every stoppable wait of the form (owned by it, or whose window sits on it or on any
+// control inside it, at any depth) to stop;
 // true only when the form has no wait at all, so it may close.
 bool StopWaitsOnForm(QObject *form);

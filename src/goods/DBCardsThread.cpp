@@ -44,6 +44,7 @@ const std::vector<Field *> &TRowFields::Of(const DataSet &Row)
 TDBCardsThread::TDBCardsThread(bool CreateSuspended)
     : TDBThread(CreateSuspended, enUIB), FSummaryFields(cardsSummaryColumns())
 {
+    DirectRows = true;
     FSummary = new TSummary(nullptr, QStringLiteral("Картотека"));
     DisconnectAfterExecute = true;
     DoFirstRecord = true;

@@ -50,6 +50,7 @@ TGoodsJournalThread::TGoodsJournalThread(bool CreateSuspended, bool Sales)
     : TDBThread(CreateSuspended, enUIB), FSales(Sales),
       FPriceValues(Sales ? TLotPriceFieldNames::Journals() : TLotPriceFieldNames()), FSummaryFields(journalSummaryColumns(Sales))
 {
+    DirectRows = true;
     FSummary = new TSummary(nullptr, QString());
     DisconnectAfterExecute = true;
     DoFirstRecord = true;

@@ -197,6 +197,7 @@ QString NNKartTotalText(TRational Total) { return RationalToString(Total, true);
 
 TGetNNKartFormThread::TGetNNKartFormThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB)
 {
+    DirectRows = true;
     DisconnectAfterExecute = true;
 }
 

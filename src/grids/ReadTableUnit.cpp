@@ -2,12 +2,14 @@
 
 #include "DataSetLoading.h"
 #include "DbfTable.h"
+#include "DesktopTable.h"
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "MemDataSet.h"
 #include "ParadoxTable.h"
 #include "Tab2TabVariants.h"
+#include "zvBDE.h"
 #include "zvDB.h"
 #include "zvFiles.h"
 #include "zvStringUtils.h"
@@ -627,4 +629,31 @@ bool ReadTableToMemTable(MemDataSet *Table, const QString &FileName, const QStri
                          const QString &DopFieldName, const QString &SessionVarName, QString &VariantName)
 {
     return ReadTable(Table, FileName, IDFieldName, DopFieldName, SessionVarName, VariantName);
+}
+
+QString ReadTableToTempTable(const QString &TableBase, const QString &FileName, const QString &IDFieldName,
+                             const QString &DopFieldName, const QString &SessionVarName, QString &VariantName)
+{
+    MemDataSet loaded;
+    if (!ReadTable(&loaded, FileName, IDFieldName, DopFieldName, SessionVarName, VariantName))
+        return QString();
+    loaded.Open();
+    TTable table;
+    table.DatabaseName = TableBase;
+    table.TableType = ttDBase;
+    table.TableName = GetTempTableName(TableBase, QString(), QStringLiteral(".DBF"));
+    const QString folder = table.DatabaseFolder();
+    if (!folder.isEmpty() && QFileInfo(table.TableName).isRelative())
+        table.TableName = QDir(folder).filePath(table.TableName);
+    try {
+        BatchMoveToTable(&table, &loaded);
+        const QString path = table.FilePath();
+        for (const QString &file : {path, QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".DBT")})
+            if (QFileInfo::exists(file))
+                ::chmod(QFile::encodeName(file).constData(), 0600);
+        return QFileInfo(path).absoluteFilePath();
+    } catch (...) {
+        DeleteTableIfExists(&table);
+        throw;
+    }
 }

@@ -131,3 +131,10 @@ bool ReadTable(MemDataSet *CDS, const QString &FileName, const QString &IDFieldN
 // to disk); true when it holds the loaded table.
 bool ReadTableToMemTable(MemDataSet *Table, const QString &FileName, const QString &IDFieldName,
                          const QString &DopFieldName, const QString &SessionVarName, QString &VariantName);
+// ReadTable into a temporary in-memory table, then copied (BatchMoveToTable) into a new dBase
+// table named by GetTempTableName(TableBase, "zv_", ".DBF") in the database TableBase (an alias
+// or a folder): the table's file path, empty when the dialog was cancelled. dBase rather than
+// Paradox so that memos survive: a text field longer than 254 characters becomes a memo. The
+// table is readable by its owner only; deleting it is the caller's (DeleteTableIfExists).
+QString ReadTableToTempTable(const QString &TableBase, const QString &FileName, const QString &IDFieldName,
+                             const QString &DopFieldName, const QString &SessionVarName, QString &VariantName);

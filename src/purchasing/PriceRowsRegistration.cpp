@@ -38,7 +38,7 @@ constexpr int kCommitStep = 50;
 class TAutoRegisterThread : public TDBThread
 {
 public:
-    TAutoRegisterThread() : TDBThread(true, enUIB) {}
+    TAutoRegisterThread() : TDBThread(true, enUIB) { DirectRows = true; }
     QList<qint64> IDs;
 
 protected:

@@ -155,6 +155,7 @@ QString MOLSInsertSQL()
 
 TDBThreadMOLS::TDBThreadMOLS() : TDBThread(true, enUIB)
 {
+    DirectRows = true;
     SetIsUpdate(true);
     const TLotPriceDefaults d = TLotPriceDefaults::Read();
     FDefaultNacenType = d.NacenType;

@@ -10,6 +10,7 @@ TMyRegistryThread::TMyRegistryThread(const QList<qint64> &IDs, const QString &De
                                      bool ReReg)
     : TDBThread(true, enFibPlus), FIDs(IDs), FDeleteSQL(DeleteSQL), FRegisterSQL(RegisterSQL), FReReg(ReReg)
 {
+    DirectRows = true;
     SetIsUpdate(true);
     IsQuery = false;
     ShowReturnStringOnTerminate = true;

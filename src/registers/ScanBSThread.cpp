@@ -17,6 +17,7 @@ const char *const CountsLine = "'ВСЕГО: ' || CNT || ' Найдено: ' || 
 
 TScanBSThread::TScanBSThread(bool pShowWait, bool pShowResultHint) : TDBThread(true, enUIB)
 {
+    DirectRows = true;
     if (pShowWait) {
         SetWaitForm(new TMyWait(WaitText, nullptr, nullptr, true));
         FreeWaitForm = true;

@@ -1,6 +1,7 @@
 #include "DBMainScriptsUnit.h"
 #include "DM.h"
 #include "DatabaseBackup.h"
+#include "FsFuncXMLLoad.h"
 #include "DbFilesStore.h"
 #include "FBLoginModel.h"
 #include "IniFile.h"
@@ -526,6 +527,23 @@ const Row Rows[] = {
          s->SetPosition(0);
          return Variant();
      }},
+    {"procedure LoadXMLFromPackData(TableName :string; ID :int64; OutXML :tjclSimpleXML; Filemask :string = '';  PackFieldName :string = 'packdata')",
+     Peloria, "Загрузить в XML содержимое файла из ZIP-пакета данных в BLOB-поле",
+     [](CallContext &c) {
+         if (!c.ArgObject(2))
+             LoadScriptXMLBytes(nullptr, {});
+         LoadScriptXMLBytes(c.ArgObject(2), dm().LoadFileFromPackData(c.ArgString(0), c.ArgString(4), c.ArgString(3), c.ArgInt64(1)));
+         return Variant();
+     }},
+    {"procedure LoadXMLFromPackData1(PackField :tField; OutXML :tjclSimpleXML; Filemask :string = '')", Peloria,
+     "Загрузить в XML содержимое файла из ZIP-пакета данных в поле набора данных",
+     [](CallContext &c) {
+         if (!c.ArgObject(1))
+             LoadScriptXMLBytes(nullptr, {});
+         auto *f = c.ArgObjectAs<ScriptField>(0);
+         LoadScriptXMLBytes(c.ArgObject(1), dm().LoadFileFromPackData(f ? &f->Get() : nullptr, c.ArgString(2)));
+         return Variant();
+     }},
     // J. Strings
     {"function LeveDist(const Value1,Value2 :string): integer", Peloria, "Рассчитать расстояние Левенштейна",
      [](CallContext &c) { return Variant(LeveDist(c.ArgString(0), c.ArgString(1))); }},
@@ -559,17 +577,6 @@ void registerMainScriptTypes(ScriptScope &scope)
     scope.AddVariable(QStringLiteral("ID_ORG_MAIN"), QStringLiteral("int64"), Variant(d ? d->Ini()->MainOrg() : qint64(0)));
 }
 } // namespace
-
-const QStringList &DBMainScriptsDeferred()
-{
-    static const QStringList names{
-        QStringLiteral("LoadRegistryFromRosminzdrav"), QStringLiteral("ImportBadSeries"), QStringLiteral("LoadBadSeriesFile"),
-        QStringLiteral("LoadBadSeriesFileFromFN"),      QStringLiteral("LoadBadSeriesFileFromMZ"),
-        QStringLiteral("LoadBadSeriesFileFromRZND"),
-        QStringLiteral("LoadXMLFromPackData"),          QStringLiteral("LoadXMLFromPackData1"),
-    };
-    return names;
-}
 
 void RegisterDBMainScripts(ScriptScope &scope)
 {

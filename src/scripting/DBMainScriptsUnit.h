@@ -19,11 +19,6 @@ class ScriptScope;
 // The module's list name (several units call their module Tcallmethodclass).
 extern const char *const DBMainScriptsUnitModuleName;
 
-// Functions of the Part's tables that other subsystems register here once they exist, with
-// their declarations, category and description (the state-register imports and
-// the XML forms of the packed data).
-const QStringList &DBMainScriptsDeferred();
-
 void RegisterDBMainScripts(ScriptScope &scope);
 // Adds the module to the process-wide list in its slot, marked as needing the data module.
 void RegisterDBMainScriptsModule();

@@ -8,6 +8,8 @@
 #include "FsFuncUnit.h"
 
 #include "Codepage.h"
+#include "DataSetKeys.h"
+#include "DesktopTable.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "ScriptClientDataSet.h"
@@ -121,6 +123,8 @@ void registerGlobals(ScriptScope &s)
 int stateMember(ScriptDataSet &w)
 {
     if (auto *c = dynamic_cast<ClientDataSet *>(&w.Data()); c && c->EditingKey() != ClientDataSet::NoKey)
+        return 4;
+    if (auto *t = dynamic_cast<TTable *>(&w.Data()); t && t->Keys().Editing() != DataSetKeys::NoKey)
         return 4;
     switch (w.Data().State()) {
     case dsInactive: return 0;
@@ -380,6 +384,62 @@ void registerIcon(ScriptScope &s)
     own("procedure LoadFromResourceID(Instance: Integer; ResID: Integer)", noResources);
 }
 
+// ---------------------------------------------------------------- TTable
+
+TTable &tableOf(QObject *o)
+{
+    auto *w = dynamic_cast<ScriptDataSet *>(o);
+    auto *t = w ? dynamic_cast<TTable *>(&w->Data()) : nullptr;
+    if (!t)
+        throw EInvalidCast(QStringLiteral("Набор данных не является TTable"));
+    return *t;
+}
+
+// The desktop table's level, ranges over its current index and a refresh from the file, for a
+// class the desktop-table module declares; members it already has are left as they are.
+void registerTable(ScriptScope &s)
+{
+    // Adding a member the class already has keeps the first one.
+    ClassEntry *t = s.AddClassIfNew(QStringLiteral("TTable"), QStringLiteral("TDBDataSet"));
+    t->AddProperty(QStringLiteral("TableLevel"), QStringLiteral("Integer"),
+                       [](QObject *o, ClassEntry *, const QString &) { return Variant(tableOf(o).OpenLevel()); },
+                       [](QObject *o, ClassEntry *, const QString &, const Variant &v) { tableOf(o).TableLevel = v.toInt(); });
+    // While a range key is typed, field values go into it, not into the record.
+    const auto keyTyping = [](QObject *o) {
+        auto *w = dynamic_cast<ScriptDataSet *>(o);
+        TTable *table = &tableOf(o);
+        if (w && !w->KeyWriter)
+            w->KeyWriter = [table](Field &f, const Variant &v) {
+                if (table->Keys().Editing() == DataSetKeys::NoKey)
+                    return false;
+                table->Keys().SetKeyValue(f.FieldName(), v);
+                return true;
+            };
+    };
+    const struct
+    {
+        const char *decl;
+        void (TTable::*fn)();
+    } methods[] = {
+        {"procedure SetRangeStart", &TTable::SetRangeStart},
+        {"procedure SetRangeEnd", &TTable::SetRangeEnd},
+        {"procedure ApplyRange", &TTable::ApplyRange},
+        {"procedure CancelRange", &TTable::CancelRange},
+    };
+    for (const auto &m : methods)
+        t->AddMethod(QString::fromLatin1(m.decl), [fn = m.fn, keyTyping](QObject *o, ClassEntry *, const QString &, CallContext &) {
+                keyTyping(o);
+                (tableOf(o).*fn)();
+                return Variant();
+            });
+    t->AddMethod(QStringLiteral("procedure Refresh"), [](QObject *o, ClassEntry *, const QString &, CallContext &) {
+            TTable &table = tableOf(o);
+            if (!table.RefreshIfChanged() && table.Active())
+                table.RefreshFilter();
+            return Variant();
+        });
+}
+
 void addToStdModule(ScriptScope &s)
 {
     registerObject(s);
@@ -388,7 +448,7 @@ void addToStdModule(ScriptScope &s)
     registerGlobals(s);
     registerDataSet(s);
     registerStrings(s);
-    // TTable (the BDE table) is unknown to the engine: it gets nothing
+    registerTable(s);
     fsfunc::RunWidgetPart(fsfunc::WidgetPart::ButtonClick, s);
     // TfrxReport (the report designer's report) is unknown to the engine: it gets nothing
     registerIcon(s);

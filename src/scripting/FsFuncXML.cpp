@@ -10,6 +10,7 @@
 // (XMLLoadText); resources of program modules do not exist here, so LoadFromResourceName
 // raises. Writing Version of the prolog or SimpleXML of an element has no effect.
 #include "FsFuncXML.h"
+#include "FsFuncXMLLoad.h"
 #include "FsFuncUnit.h"
 
 #include "Codepage.h"
@@ -435,3 +436,11 @@ void registerXml(ScriptScope &s)
 } // namespace fs_xml
 
 void RegisterTCallMethodXML(ScriptScope &scope) { fs_xml::registerXml(scope); }
+
+void LoadScriptXMLBytes(QObject *xmlObject, const QByteArray &bytes)
+{
+    auto *d = dynamic_cast<fs_xml::XmlDoc *>(xmlObject);
+    if (!d)
+        throw Exception(QStringLiteral("Не задан объект XML"));
+    fs_xml::loadDoc(*d, bytes, XMLEncoding::Auto);
+}

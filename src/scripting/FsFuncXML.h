@@ -1,7 +1,8 @@
 #pragma once
 // The pieces the XML module's files share: the script's objects over one QDomDocument per
 // TJclSimpleXML, the helpers that read and change the tree as the simple XML model sees it, and
-// the registration of each group of classes. Used only by FsFuncXML*.cpp.
+// the registration of each group of classes. Used only by FsFuncXML*.cpp (others load bytes
+// into a script's XML object through FsFuncXMLLoad.h).
 #include "Exceptions.h"
 #include "ScriptStreams.h"
 #include "ScriptWrappers.h"

@@ -7,41 +7,17 @@
 #include <type_traits>
 
 namespace {
-const char *const NoIndexText = "Нет активного индекса";
-
-QStringList splitFieldNames(const QString &names)
-{
-    QStringList out;
-    for (const QString &p : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!p.trimmed().isEmpty())
-            out << p.trimmed();
-    return out;
-}
-
 bool listed(const QString &names, const QString &field)
 {
-    for (const QString &n : splitFieldNames(names))
+    for (const QString &n : DataSetKeys::SplitFieldNames(names))
         if (n.compare(field, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-// One key value against a record's: nulls first, texts without case where the order says so.
-int compareValues(const Variant &a, const Variant &b, bool caseInsensitive)
-{
-    if (a.isNullOrEmpty() || b.isNullOrEmpty())
-        return int(!a.isNullOrEmpty()) - int(!b.isNullOrEmpty());
-    if (caseInsensitive && a.type() == Variant::String && b.type() == Variant::String)
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    try {
-        return VarCompareValue(a, b);
-    } catch (const Exception &) {
-        return QString::compare(a.toString(), b.toString());
-    }
-}
 } // namespace
 
-ClientDataSet::ClientDataSet()
+ClientDataSet::ClientDataSet() : FKeys(*this, [this] { return keyOrder(); })
 {
     // the row an edit starts from, while the cursor still stands on it
     BeforeEdit = [this](DataSet &) {
@@ -53,7 +29,7 @@ ClientDataSet::ClientDataSet()
             FEditStatus = row->Status;
         }
     };
-    OnFilterRecord = [this](const DataSet &, const DataRow &row) { return !FRangeApplied || inRange(row); };
+    OnFilterRecord = [this](const DataSet &, const DataRow &row) { return FKeys.InRange(row); };
 }
 
 // ---------------------------------------------------------------- change log
@@ -247,8 +223,8 @@ QStringList ClientDataSet::IndexFields() const
     if (!FIndexName.isEmpty())
         for (const IndexDef &d : FIndexes)
             if (d.Name.compare(FIndexName, Qt::CaseInsensitive) == 0)
-                return splitFieldNames(d.Fields);
-    return splitFieldNames(IndexFieldNames());
+                return DataSetKeys::SplitFieldNames(d.Fields);
+    return DataSetKeys::SplitFieldNames(IndexFieldNames());
 }
 
 int ClientDataSet::KeySize() const
@@ -271,81 +247,35 @@ int ClientDataSet::KeySize() const
 
 // ---------------------------------------------------------------- keys and ranges
 
-void ClientDataSet::beginKey(KeyBuffer b, bool clear)
+DataSetKeys::Order ClientDataSet::keyOrder() const
 {
-    CheckActive();
-    CheckBrowseMode();
-    if (IndexFields().isEmpty())
-        throw EDatabaseError(QString::fromUtf8(NoIndexText));
-    if (clear)
-        FKeys[b] = Key{};
-    FEditing = b;
-}
-
-void ClientDataSet::SetKeyValue(const QString &fieldName, const Variant &value)
-{
-    if (FEditing == NoKey)
-        return;
-    const QStringList fields = IndexFields();
-    for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(fieldName, Qt::CaseInsensitive) == 0) {
-            std::vector<Variant> &v = FKeys[FEditing].values;
-            if (int(v.size()) <= i)
-                v.resize(size_t(i) + 1);
-            v[size_t(i)] = value;
-            return;
-        }
-    throw EDatabaseError(QStringLiteral("Поле '%1' не входит в индекс").arg(fieldName));
-}
-
-void ClientDataSet::keyFromValues(KeyBuffer b, const std::vector<Variant> &values)
-{
-    beginKey(b, true);
-    const int n = std::min(int(values.size()), int(IndexFields().size()));
-    FKeys[b].values.assign(values.begin(), values.begin() + n);
-}
-
-int ClientDataSet::compareRow(const DataRow &row, const Key &key) const
-{
-    return compareKey([&](const QString &field) { return RowValue(row, field); }, key);
-}
-
-int ClientDataSet::compareKey(const std::function<Variant(const QString &)> &value, const Key &key) const
-{
-    const QStringList fields = IndexFields();
+    DataSetKeys::Order o;
+    o.Fields = IndexFields();
     const IndexDef *def = nullptr;
     for (const IndexDef &d : FIndexes)
         if (!FIndexName.isEmpty() && d.Name.compare(FIndexName, Qt::CaseInsensitive) == 0)
             def = &d;
-    // the leading fields the key gives
-    int n = 0;
-    while (n < int(key.values.size()) && n < int(fields.size()) && !key.values[size_t(n)].isEmpty())
-        ++n;
-    if (key.FieldCount > 0)
-        n = std::min(n, key.FieldCount);
-    for (int i = 0; i < n; ++i) {
-        const bool desc = def && ((def->Options & ixDescending) || listed(def->DescFields, fields[i]));
-        const bool noCase = def && ((def->Options & ixCaseInsensitive) || listed(def->CaseInsFields, fields[i]));
-        int c = compareValues(value(fields[i]), key.values[size_t(i)], noCase);
-        if (c != 0)
-            return desc ? -c : c;
+    if (def) {
+        const IndexDef d = *def;
+        o.Descending = [d](const QString &f) { return (d.Options & ixDescending) || listed(d.DescFields, f); };
+        o.CaseInsensitive = [d](const QString &f) { return (d.Options & ixCaseInsensitive) || listed(d.CaseInsFields, f); };
     }
-    return 0;
+    return o;
 }
 
 // The current order sorts by the key's fields, so the first record at or after the key is found
 // by halving the records.
 bool ClientDataSet::seek(bool exact)
 {
-    FEditing = NoKey;
+    FKeys.StopEditing();
     CheckActive();
     CheckBrowseMode();
-    const Key &key = FKeys[SearchKey];
+    const DataSetKeys::Key &key = FKeys.Buffer(SearchKey);
     const Bookmark start = GetBookmark();
     const auto fieldValue = [this](const QString &field) { return FieldByName(field)->Value(); };
     const auto compareAt = [&](int i) {
         SetRecNo(i + 1);
-        return compareKey(fieldValue, key);
+        return FKeys.CompareKey(fieldValue, key);
     };
     ControlsDisabler off(this);
     const int n = RecordCount();
@@ -374,62 +304,19 @@ void ClientDataSet::GotoNearest() { seek(false); }
 
 bool ClientDataSet::FindKey(const std::vector<Variant> &values)
 {
-    keyFromValues(SearchKey, values);
+    FKeys.FromValues(SearchKey, values);
     return seek(true);
 }
 
 void ClientDataSet::FindNearest(const std::vector<Variant> &values)
 {
-    keyFromValues(SearchKey, values);
+    FKeys.FromValues(SearchKey, values);
     seek(false);
 }
 
 void ClientDataSet::SetRange(const std::vector<Variant> &startValues, const std::vector<Variant> &endValues)
 {
-    keyFromValues(RangeStart, startValues);
-    keyFromValues(RangeEnd, endValues);
-    ApplyRange();
-}
-
-bool ClientDataSet::inRange(const DataRow &row) const
-{
-    const Key &lo = FKeys[RangeStart], &hi = FKeys[RangeEnd];
-    if (!lo.values.empty()) {
-        const int c = compareRow(row, lo);
-        if (c < 0 || (c == 0 && lo.Exclusive))
-            return false;
-    }
-    if (!hi.values.empty()) {
-        const int c = compareRow(row, hi);
-        if (c > 0 || (c == 0 && hi.Exclusive))
-            return false;
-    }
-    return true;
-}
-
-void ClientDataSet::ApplyRange()
-{
-    CheckActive();
-    FEditing = NoKey;
-    if (!FRangeApplied)
-        FFilteredBeforeRange = Filtered();
-    FRangeApplied = true;
-    if (Filtered())
-        RefreshFilter();
-    else
-        SetFiltered(true);
-}
-
-void ClientDataSet::CancelRange()
-{
-    FEditing = NoKey;
-    if (!FRangeApplied)
-        return;
-    FRangeApplied = false;
-    if (!Active())
-        return;
-    if (FFilteredBeforeRange)
-        RefreshFilter();
-    else
-        SetFiltered(false);
+    FKeys.FromValues(RangeStart, startValues);
+    FKeys.FromValues(RangeEnd, endValues);
+    FKeys.ApplyRange();
 }

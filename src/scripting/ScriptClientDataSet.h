@@ -13,6 +13,7 @@
 //   unless KeyExclusive was set while typing it. A range filters through the record filter, so
 //   Filtered reads true while one is applied.
 // Only the leading fields given in a key take part (KeyFieldCount, when set, limits them).
+#include "DataSetKeys.h"
 #include "MemDataSet.h"
 
 #include <algorithm>
@@ -38,27 +39,29 @@ public:
     // The fields of the current order (empty without one).
     QStringList IndexFields() const;
 
-    // Key buffers: the search key, the range start and the range end.
-    enum KeyBuffer { NoKey = -1, SearchKey = 0, RangeStart = 1, RangeEnd = 2 };
-    KeyBuffer EditingKey() const { return FEditing; }
-    void SetKey() { beginKey(SearchKey, true); }
-    void SetRangeStart() { beginKey(RangeStart, true); }
-    void SetRangeEnd() { beginKey(RangeEnd, true); }
-    void EditRangeStart() { beginKey(RangeStart, false); }
-    void EditRangeEnd() { beginKey(RangeEnd, false); }
+    // Key buffers: the search key, the range start and the range end (DataSetKeys.h).
+    using KeyBuffer = DataSetKeys::KeyBuffer;
+    static constexpr KeyBuffer NoKey = DataSetKeys::NoKey, SearchKey = DataSetKeys::SearchKey,
+                               RangeStart = DataSetKeys::RangeStart, RangeEnd = DataSetKeys::RangeEnd;
+    KeyBuffer EditingKey() const { return FKeys.Editing(); }
+    void SetKey() { FKeys.Begin(SearchKey, true); }
+    void SetRangeStart() { FKeys.Begin(RangeStart, true); }
+    void SetRangeEnd() { FKeys.Begin(RangeEnd, true); }
+    void EditRangeStart() { FKeys.Begin(RangeStart, false); }
+    void EditRangeEnd() { FKeys.Begin(RangeEnd, false); }
     // A field value typed while a key buffer is edited.
-    void SetKeyValue(const QString &fieldName, const Variant &value);
+    void SetKeyValue(const QString &fieldName, const Variant &value) { FKeys.SetKeyValue(fieldName, value); }
     bool GotoKey();
     void GotoNearest();
     bool FindKey(const std::vector<Variant> &values);
     void FindNearest(const std::vector<Variant> &values);
     void SetRange(const std::vector<Variant> &startValues, const std::vector<Variant> &endValues);
-    void ApplyRange();
-    void CancelRange();
-    bool KeyExclusive() const { return FKeys[bufferInUse()].Exclusive; }
-    void SetKeyExclusive(bool v) { FKeys[bufferInUse()].Exclusive = v; }
-    int KeyFieldCount() const { return FKeys[bufferInUse()].FieldCount; }
-    void SetKeyFieldCount(int n) { FKeys[bufferInUse()].FieldCount = std::max(0, n); }
+    void ApplyRange() { FKeys.ApplyRange(); }
+    void CancelRange() { FKeys.CancelRange(); }
+    bool KeyExclusive() const { return FKeys.Buffer(FKeys.InUse()).Exclusive; }
+    void SetKeyExclusive(bool v) { FKeys.Buffer(FKeys.InUse()).Exclusive = v; }
+    int KeyFieldCount() const { return FKeys.Buffer(FKeys.InUse()).FieldCount; }
+    void SetKeyFieldCount(int n) { FKeys.Buffer(FKeys.InUse()).FieldCount = std::max(0, n); }
     // Bytes of one key of the current order: strings their size plus one, other types their
     // fixed size.
     int KeySize() const;
@@ -78,24 +81,11 @@ private:
         UpdateStatus oldStatus = UpdateStatus::Unmodified;
         int position = 0;
     };
-    struct Key
-    {
-        std::vector<Variant> values; // by position in the order's fields; Empty = not given
-        bool Exclusive = false;
-        int FieldCount = 0;
-    };
-
     const DataRow *currentRow() const;
     void gotoRow(quint64 id);
-    void beginKey(KeyBuffer b, bool clear);
-    int bufferInUse() const { return FEditing == NoKey ? SearchKey : FEditing; }
-    void keyFromValues(KeyBuffer b, const std::vector<Variant> &values);
-    // Compares the row's order fields with the key (only the key's given leading fields):
-    // below 0 the row sorts before the key.
-    int compareRow(const DataRow &row, const Key &key) const;
-    int compareKey(const std::function<Variant(const QString &)> &value, const Key &key) const;
     bool seek(bool exact);
-    bool inRange(const DataRow &row) const;
+    // The current order as the key buffers see it.
+    DataSetKeys::Order keyOrder() const;
 
     std::vector<Change> FLog;
     // the record an edit started from (BeforeEdit)
@@ -105,8 +95,5 @@ private:
     UpdateStatus FEditStatus = UpdateStatus::Unmodified;
     std::vector<IndexDef> FIndexes;
     QString FIndexName;
-    Key FKeys[3];
-    KeyBuffer FEditing = NoKey;
-    bool FRangeApplied = false;
-    bool FFilteredBeforeRange = false;
+    DataSetKeys FKeys;
 };

@@ -252,7 +252,7 @@ void TContractsOutTotals::Add(const Variant &summary, const Variant &pay, const 
         SummaryExpired += b;
 }
 
-TContractsOutDBThread::TContractsOutDBThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB), Today(dt::Date()) {}
+TContractsOutDBThread::TContractsOutDBThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB), Today(dt::Date()) { DirectRows = true; }
 
 void TContractsOutDBThread::DoGetRecord(DataSet *Sender, bool &CanAdd)
 {

@@ -7,6 +7,7 @@
 #include "FbStatement.h"
 #include "FibHelpers.h"
 #include "Formatting.h"
+#include "zvBDE.h"
 #include "zvDB.h"
 #include "zvMessageUnit.h"
 
@@ -130,6 +131,7 @@ TImportTableModel::~TImportTableModel()
     // rows awaiting Commit end with the transaction: rolled back
     if (Pending())
         FTrWrite->Rollback();
+    CloseSource();
 }
 
 QStringList TImportTableModel::UserTables() const { return column0(FDb, QString::fromLatin1(UserTablesSQL), {}); }
@@ -148,9 +150,28 @@ void TImportTableModel::SetSource(MemDataSet &Loaded)
         Rollback();
     CloseSource();
     CopyClientDataSetData(&Loaded, &FSource);
+    makeMap();
+}
+
+void TImportTableModel::SetSourceFile(const QString &FileName)
+{
+    if (Pending())
+        Rollback();
+    CloseSource();
+    FTable.DatabaseName.clear();
+    FTable.TableType = ttDBase;
+    FTable.ReadOnly = true;
+    FTable.TableName = FileName;
+    FSourceIsFile = true;
+    FTable.Open();
+    makeMap();
+}
+
+void TImportTableModel::makeMap()
+{
     FFields.Close();
     FFields.CreateDataSet();
-    for (Field *f : FSource.FieldList()) {
+    for (Field *f : src().FieldList()) {
         FFields.Append();
         FFields.FieldByName(QStringLiteral("FromName"))->SetAsString(f->FieldName());
         FFields.Post();
@@ -160,9 +181,18 @@ void TImportTableModel::SetSource(MemDataSet &Loaded)
 
 void TImportTableModel::CloseSource()
 {
-    FSource.OnFilterRecord = nullptr;
-    FSource.SetFiltered(false);
-    FSource.Close();
+    src().OnFilterRecord = nullptr;
+    src().SetFiltered(false);
+    src().Close();
+    if (FSourceIsFile) {
+        FSourceIsFile = false;
+        try {
+            DeleteTableIfExists(&FTable);
+        } catch (const Exception &) {
+            // a file that cannot be deleted stays in the temp folder
+        }
+        FTable.TableName.clear();
+    }
 }
 
 void TImportTableModel::CopyFields(const QString &Table)
@@ -197,16 +227,16 @@ void TImportTableModel::ClearMap()
 
 void TImportTableModel::SetFilter(const QString &Text)
 {
-    FSource.SetFiltered(false);
-    FSource.OnFilterRecord = nullptr;
+    src().SetFiltered(false);
+    src().OnFilterRecord = nullptr;
     if (Text.trimmed().isEmpty())
         return;
     const FilterExpr e = parseFilter(Text.trimmed());
     for (const auto &term : e.terms)
         for (const Comparison &c : term)
-            if (!FSource.FindField(c.field))
+            if (!src().FindField(c.field))
                 badFilter(Text);
-    FSource.OnFilterRecord = [e](const DataSet &ds, const DataRow &row) {
+    src().OnFilterRecord = [e](const DataSet &ds, const DataRow &row) {
         for (const auto &term : e.terms) {
             bool all = true;
             for (const Comparison &c : term) {
@@ -219,7 +249,7 @@ void TImportTableModel::SetFilter(const QString &Text)
         }
         return false;
     };
-    FSource.SetFiltered(true);
+    src().SetFiltered(true);
 }
 
 void TImportTableModel::AddLog(const QString &Text)
@@ -337,7 +367,7 @@ bool TImportTableModel::Run(Options o)
                 column = columns[i];
         if (column.isEmpty())
             throw Exception(QStringLiteral("Поле ") + p.second + QStringLiteral(" не найдено в таблице ") + table);
-        sources.push_back(FSource.FieldByName(p.first));
+        sources.push_back(src().FieldByName(p.first));
         targets << fib::QuoteIdentifier(column);
         params << QLatin1Char(':') + (plainIdentifier(column) ? column : QStringLiteral("P%1").arg(params.size() + 1));
     }
@@ -378,11 +408,11 @@ bool TImportTableModel::Run(Options o)
         q.SetDatabase(FDb);
         q.SetSQL(sql);
         q.Prepare();
-        if (!FSource.Active())
-            FSource.Open();
-        ControlsDisabler off(&FSource);
+        if (!src().Active())
+            src().Open();
+        ControlsDisabler off(&src());
         const int flush = std::max(1, o.FlushCount);
-        const int total = std::max(1, FSource.RecordCount());
+        const int total = std::max(1, src().RecordCount());
         wait.SetProgressMax(total);
         // the bar moves by a thousandth of its length at least: a step per row would only
         // repaint the same pixels
@@ -394,7 +424,7 @@ bool TImportTableModel::Run(Options o)
                 line.append(char16_t(uchar(text[i])));
         };
         std::vector<Variant> values(sources.size()); // each value read once, for the log and the statement
-        for (FSource.First(); !FSource.Eof(); FSource.Next()) {
+        for (src().First(); !src().Eof(); src().Next()) {
             if (n % step == 0 || n + 1 >= total)
                 wait.SetProgress(n);
             ++n;

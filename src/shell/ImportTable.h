@@ -8,7 +8,9 @@
 // committed every N rows when auto-commit is on (N below 1 counts as 1), else left for Commit or
 // Rollback. A row that fails is logged with "ERROR: " and the import goes on. Every step is
 // logged: the date and time, " : " and the text; a mark (" -Ок") is appended to the last line.
-// Closing or reading another source with rows pending rolls them back.
+// Closing or reading another source with rows pending rolls them back. A source read from a
+// temporary table file deletes that file when it closes.
+#include "DesktopTable.h"
 #include "MemDataSet.h"
 
 #include <QString>
@@ -36,11 +38,15 @@ public:
     QStringList TableColumns(const QString &Table) const;
 
     // The source (taFrom) and the field map (taFields: FromName, ToName, Source, Size, precision).
-    MemDataSet &Source() { return FSource; }
+    MemDataSet &Source() { return src(); }
     MemDataSet &Fields() { return FFields; }
     // Takes the loaded table as the source and makes one map row per source field (pending rows
     // are rolled back first).
     void SetSource(MemDataSet &Loaded);
+    // The same over a temporary dBase table file (ReadTableToTempTable): taFrom reads the file,
+    // which belongs to the model from now on and is deleted whenever the source closes and
+    // when the model goes.
+    void SetSourceFile(const QString &FileName);
     void CloseSource();
     // Copies FromName into ToName for every row whose FromName is a column of Table.
     void CopyFields(const QString &Table);
@@ -75,7 +81,11 @@ private:
     void addLogText(QStringView Text);
     void addLogLine(QStringView Text);
     fb::Database *FDb;
-    MemDataSet FSource;
+    void makeMap();
+    MemDataSet &src() { return FSourceIsFile ? static_cast<MemDataSet &>(FTable) : FSource; }
+    MemDataSet FSource;  // an in-memory source
+    TTable FTable;       // a source read from a temporary table file
+    bool FSourceIsFile = false;
     MemDataSet FFields;
     std::unique_ptr<fb::Transaction> FTrWrite;
     QString FStamp;

@@ -261,6 +261,7 @@ TAssignInvoice AssignInvoiceToOpen(DataSet &Result, bool OutgoingReport)
 
 TPRNaklAssignSkladDBThread::TPRNaklAssignSkladDBThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB)
 {
+    DirectRows = true;
     CreateAssignSummary(CDSSummary);
 }
 
@@ -273,7 +274,7 @@ void TPRNaklAssignSkladDBThread::Execute()
     Totals = SumAssignResult(*ReturnData(), &CDSSummary);
 }
 
-TRSNaklAssignSkladDBThread::TRSNaklAssignSkladDBThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB) {}
+TRSNaklAssignSkladDBThread::TRSNaklAssignSkladDBThread(bool CreateSuspended) : TDBThread(CreateSuspended, enUIB) { DirectRows = true; }
 
 void TRSNaklAssignSkladDBThread::Execute()
 {

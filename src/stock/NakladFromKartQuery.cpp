@@ -300,7 +300,7 @@ void NakladFromKartKeepAboveMax(DataSet &ds, bool WithReg)
     ds.First();
 }
 
-TGetNakladFromKartThread::TGetNakladFromKartThread() : TDBThread(true, enUIB) {}
+TGetNakladFromKartThread::TGetNakladFromKartThread() : TDBThread(true, enUIB) { DirectRows = true; }
 
 void TGetNakladFromKartThread::Execute()
 {

@@ -5,6 +5,8 @@
 #include "Balances.h"
 #include "zvWaitUnit1.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <functional>
@@ -278,4 +280,73 @@ TEST_F(core_Balances, AFailureIsReportedNotRaised)
     const QStringList errors = Alerts(mtError);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Докачка измененных остатков в накладных|")));
+}
+
+// The retry of the registers runs in a thread with its own attachment: while it works the
+// main thread keeps serving queued calls; Stop undoes the whole run (registers and queue as
+// before); a full run empties the queue and the registers equal get_balances.
+TEST_F(core_Balances, BackgroundRetryServesTheMainThreadAndAStopUndoesIt)
+{
+    const qint64 s = Org();
+    const qint64 g = Goods();
+    const qint64 in = InInvoice(s, Today());
+    Exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 20000) do begin "
+                        "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr) values (%1, %2, 3, 2); "
+                        "i = i + 1; end end")
+             .arg(in)
+             .arg(g));
+    const qint64 queued = Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64();
+    ASSERT_GE(queued, 20000);
+    const QString regs = QStringLiteral("select count(*) from in_invoices_rows_reg");
+
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "full run");
+        FPort->Clear();
+        int served = 0, servedWhileRunning = 0;
+        bool stopAsked = false;
+        dm()->TimerSetGoodsBalances.setInterval(0);
+        dm()->TimerSetGoodsBalances.start();
+        QElapsedTimer clock, running;
+        clock.start();
+        while ((dm()->TimerSetGoodsBalances.isActive() || dm()->GoodsBalancesThread()) && clock.elapsed() < 120000) {
+            QMetaObject::invokeMethod(
+                dm(),
+                [&] {
+                    ++served;
+                    if (TDBThread *t = dm()->GoodsBalancesThread(); t && t->isRunning())
+                        ++servedWhileRunning;
+                },
+                Qt::QueuedConnection);
+            // Stop once the run has worked a while (the procedure hands its rows one by one).
+            if (dm()->GoodsBalancesThread() && !running.isValid())
+                running.start();
+            if (stop && !stopAsked && running.isValid() && running.elapsed() > 300 && !LiveWaits().isEmpty()) {
+                LiveWaits().last()->SetStopped(true);
+                stopAsked = true;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_FALSE(dm()->GoodsBalancesThread()) << "the run ended and freed itself";
+        EXPECT_GT(served, 0);
+        if (!stop)
+            EXPECT_GT(servedWhileRunning, 0) << "queued calls are served while the thread works";
+        const QList<UiRecord> waits = FPort->Records(UiRecord::Wait);
+        ASSERT_FALSE(waits.isEmpty());
+        EXPECT_EQ(waits.first().Text, QStringLiteral("Фиксация изменений в остатках"));
+        EXPECT_TRUE(waits.first().CanStop);
+        if (stop) {
+            EXPECT_TRUE(stopAsked);
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64(), queued);
+            EXPECT_EQ(Value(regs).toInt64(), 0);
+        } else {
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64(), 0);
+            EXPECT_EQ(Value(regs).toInt64(), 20000);
+            EXPECT_EQ(Value(QStringLiteral("select count(*) from in_invoices_rows_reg r where r.balance is distinct from "
+                                           "(select balance from get_balances(r.id_in_invoices_rows)) or r.balance_dnmr "
+                                           "is distinct from (select balance_dnmr from get_balances(r.id_in_invoices_rows))"))
+                          .toInt64(),
+                      0);
+            EXPECT_EQ(RatText(dm()->GetBalances1(g, s, 0)), QStringLiteral("30000/1"));
+        }
+    }
 }

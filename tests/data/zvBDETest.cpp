@@ -248,3 +248,29 @@ TEST(data, BdeLockTableAgainstFlockAndUnlockOfClosedTable)
     EXPECT_EQ(t.LockCount(), 0);
     EXPECT_EQ(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), dbf, QStringLiteral("true")}), 0);
 }
+
+// A dBase text column holds 254 characters: a longer text field of the source becomes a memo,
+// so a batch move keeps the whole value.
+TEST(data, BdeBatchMoveKeepsLongTextsAsMemos)
+{
+    QTemporaryDir dir;
+    MemDataSet src;
+    src.GetFieldDefs().Add("NAME", ftString, 300);
+    src.GetFieldDefs().Add("CODE", ftString, 10);
+    src.CreateDataSet();
+    const QString longText = QString(280, QChar(u'ж')) + QStringLiteral("конец");
+    src.Append();
+    src.FieldByName("NAME")->SetValue(longText);
+    src.FieldByName("CODE")->SetValue(QStringLiteral("A1"));
+    src.Post();
+    TTable t;
+    t.TableName = dir.filePath("long.dbf");
+    EXPECT_EQ(BatchMoveToTable(&t, &src), 1);
+    const DbfTable::Header h = DbfTable::ReadHeader(t.FilePath());
+    ASSERT_EQ(h.Columns.size(), 2u);
+    EXPECT_EQ(h.Columns[0].Type, 'M');
+    EXPECT_EQ(h.Columns[1].Type, 'C');
+    const QStringList rows = desktoptest::DbfRead(t.FilePath());
+    ASSERT_EQ(rows.size(), 1) << rows.value(0).toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("NAME=") + longText + QStringLiteral("|CODE=A1"));
+}

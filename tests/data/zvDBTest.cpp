@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "RecordingUiPort.h"
+#include "DesktopTable.h"
 #include "zvDB.h"
 
 #include <QDir>
@@ -334,4 +335,39 @@ TEST(data, TextExportQuotesByTheWholeDelimiter)
         const QStringList lines = SaveDatasetToString(&ds, nullptr, false, d).split(QStringLiteral("\r\n"));
         EXPECT_EQ(lines.value(1), QStringLiteral("1") + d + QString::fromUtf8(c.cell) + d + QStringLiteral("1,5"));
     }
+}
+
+// A table's files go by its base name compared letter for letter: "a*" is no pattern, so the
+// files of "abc" and "a" beside it stay; the definitions are cleared; nothing to delete is false.
+TEST(data, DeleteDbfTableFilesDeletesOnlyItsOwnFiles)
+{
+    QTemporaryDir dir;
+    TDbf t;
+    t.FilePathProperty = dir.path();
+    t.TableName = "a*";
+    t.GetFieldDefs().Add("NAME", ftString, 10);
+    t.GetFieldDefs().Add("NOTE", ftMemo);
+    t.CreateTable();
+    t.Open();
+    t.Append();
+    t.FieldByName("NAME")->SetValue(QString("x"));
+    t.FieldByName("NOTE")->SetValue(QString("memo"));
+    t.Post();
+    t.IndexDefs.push_back(TIndexDef{"BYNAME", "NAME"});
+    writeBytes(dir.filePath("A*.MDX"), "index");
+    for (const char *other : {"abc.dbf", "a.dbf", "a.dbt", "xa*.dbf", "a*x.dbf"})
+        writeBytes(dir.filePath(other), "keep");
+    ASSERT_TRUE(QFile::exists(t.FilePath()));
+
+    EXPECT_TRUE(DeleteDbfTableFiles(&t));
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(t.GetFieldDefs().Count(), 0);
+    EXPECT_EQ(t.FieldCount(), 0);
+    EXPECT_TRUE(t.IndexDefs.empty());
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"a*x.dbf", "a.dbf", "a.dbt", "abc.dbf", "xa*.dbf"}));
+
+    EXPECT_FALSE(DeleteDbfTableFiles(&t)) << "nothing left to delete";
+    EXPECT_FALSE(DeleteDbfTableFiles(nullptr));
 }

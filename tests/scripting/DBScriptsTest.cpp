@@ -478,6 +478,39 @@ TEST_F(scripting_DBScripts, PackedDataGivesTheMatchingMemberOrTheRoutinesTexts)
     fb::SetPrepareHook({});
     for (const QString &sql : prepared)
         EXPECT_FALSE(sql.contains(QStringLiteral("1=1")) || sql.contains(QStringLiteral("from goods"))) << sql.toStdString();
+
+    // The XML forms parse the chosen member into the script's XML object.
+    EXPECT_EQ(Eval("X.Root.Name + '|' + X.Root.Properties.Value('a')", "var X: TJclSimpleXML;",
+                   "X := TJclSimpleXML.Create;\nLoadXMLFromPackData('T_PACK', 5, X, '*.xml');")
+                  .toString(),
+              QStringLiteral("root|1"));
+    EXPECT_EQ(Eval("X.Root.Name", "var X: TJclSimpleXML; cds: TClientDataSet;",
+                   "X := TJclSimpleXML.Create; cds := TClientDataSet.Create(nil);\n"
+                   "DBReadQuery(cds, 'select packdata from t_pack where id = 5', []);\n"
+                   "LoadXMLFromPackData1(cds.FieldByName('PACKDATA'), X, 'doc/*');")
+                  .toString(),
+              QStringLiteral("root"));
+    // A member that is no XML fails as the object's own loading does; no member, a missing
+    // record and a table name that is no identifier keep the routine's texts.
+    const QString malformed =
+        Fail(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; X.LoadFromString('text'); end."));
+    ASSERT_FALSE(malformed.isEmpty());
+    const struct
+    {
+        const char *call;
+        QString text;
+    } xmlFailures[] = {
+        {"LoadXMLFromPackData('T_PACK', 5, X, '*.txt')", malformed.section(QLatin1Char(':'), -1).trimmed()},
+        {"LoadXMLFromPackData('T_PACK', 5, X, '*.pdf')", QStringLiteral("Не могу извлечь файл *.pdf из архива (не найден файл?)")},
+        {"LoadXMLFromPackData('T_PACK', 6, X, '*.xml')", QStringLiteral("Не найдена запись в таблице T_PACK с ID = 6")},
+        {"LoadXMLFromPackData('goods where 1=1 --', 5, X, '*.xml')", QStringLiteral("Недопустимое имя таблицы: goods where 1=1 --")},
+    };
+    for (const auto &f : xmlFailures) {
+        SCOPED_TRACE(f.call);
+        const QString failure = Fail(QStringLiteral("var X: TJclSimpleXML; begin X := TJclSimpleXML.Create; ") +
+                                     QString::fromUtf8(f.call) + "; end.");
+        EXPECT_TRUE(failure.endsWith(f.text)) << failure.toStdString() << "\n" << f.text.toStdString();
+    }
 }
 
 TEST_F(scripting_DBScripts, RegisteredNamesFollowTheirLists)
@@ -498,16 +531,20 @@ TEST_F(scripting_DBScripts, RegisteredNamesFollowTheirLists)
         const QString diff = CompareWithNamesFixture(share, QString::fromLatin1(m.fixture));
         EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
     }
-    // every function of the Part's tables but the deferred ones, and none of those
+    // The 96 functions of the database module's tables: all here but the six state-register
+    // imports, which the registers subsystem registers in its own module.
+    const QStringList registers{QStringLiteral("LoadRegistryFromRosminzdrav"), QStringLiteral("ImportBadSeries"),
+                                QStringLiteral("LoadBadSeriesFile"),           QStringLiteral("LoadBadSeriesFileFromFN"),
+                                QStringLiteral("LoadBadSeriesFileFromMZ"),     QStringLiteral("LoadBadSeriesFileFromRZND")};
     int functions = 0;
     for (const QString &line : ScriptModuleShare(QString::fromLatin1(DBMainScriptsUnitModuleName))) {
         if (!line.contains(QLatin1Char('\t')))
             continue;
         ++functions;
-        EXPECT_FALSE(DBMainScriptsDeferred().contains(ScriptDeclaredName(line.section(QLatin1Char('\t'), 0, 0)), Qt::CaseInsensitive))
+        EXPECT_FALSE(registers.contains(ScriptDeclaredName(line.section(QLatin1Char('\t'), 0, 0)), Qt::CaseInsensitive))
             << line.toStdString();
     }
-    EXPECT_EQ(functions, 96 - int(DBMainScriptsDeferred().size()));
+    EXPECT_EQ(functions, 96 - int(registers.size()));
     // registering the modules again adds nothing
     const int count = int(ScriptModuleList::instance().Modules().size());
     RegisterScriptModules();

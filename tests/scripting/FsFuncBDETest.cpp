@@ -8,6 +8,7 @@
 #include "ScriptRun.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,4 +118,70 @@ begin
 end.)"));
     // the engine looks the method up by the object's own class: a client dataset has none
     EXPECT_EQ(cast, QStringLiteral("Exception: У класса TClientDataSet нет метода или свойства PackTable"));
+}
+
+// A table indexed on CODE in a script: the range B..C shows exactly those rows, CancelRange all
+// again, Refresh sees a row another table object appended; TableLevel reads the file's level,
+// and a level written before CreateTable makes the new table that level.
+TEST_F(scripting_BDEFunctions, TableRangesRefreshAndLevel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("codes.dbf");
+    DbfWriter::Create(path, {{QStringLiteral("CODE"), 'C', 5, 0}, {QStringLiteral("NOTE"), 'M', 10, 0}}, {4, 0xC9});
+    {
+        DbfWriter w(path);
+        for (const char *code : {"D", "B", "A", "C", "B"})
+            w.Append({Variant(QString::fromLatin1(code)), Variant(QStringLiteral("п"))});
+    }
+    TMyFastScript host;
+    host.SetVariable(QStringLiteral("D"), QStringLiteral("string"), Variant(dir.path()));
+    RunScriptText(host, QStringLiteral(R"(
+var t, u, n: TTable; inRange, all, refreshed, level: integer; codes: string;
+begin
+  t := TTable.Create(nil);
+  t.TableName := D + '/codes.dbf';
+  t.Open;
+  BDECheckIndex(t, 'CODE');
+  t.SetRangeStart;
+  t.FieldByName('CODE').AsString := 'B';
+  t.SetRangeEnd;
+  t.FieldByName('CODE').AsString := 'C';
+  t.ApplyRange;
+  inRange := t.RecordCount;
+  codes := '';
+  t.First;
+  while not t.Eof do begin codes := codes + t.FieldByName('CODE').AsString; t.Next; end;
+  t.CancelRange;
+  all := t.RecordCount;
+  u := TTable.Create(nil);
+  u.TableName := D + '/codes.dbf';
+  u.Open;
+  u.Append;
+  u.FieldByName('CODE').AsString := 'E';
+  u.Post;
+  u.Free;
+  t.Refresh;
+  refreshed := t.RecordCount;
+  level := t.TableLevel;
+  t.Free;
+  n := TTable.Create(nil);
+  n.TableName := D + '/level3.dbf';
+  n.TableLevel := 3;
+  n.FieldDefs.Add('NAME', ftString, 10);
+  n.FieldDefs.Add('NOTE', ftMemo);
+  n.CreateTable;
+  n.Free;
+end.)"));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("inRange")).toInt(), 3);
+    EXPECT_EQ(host.GetVariable(QStringLiteral("codes")).toString(), QStringLiteral("BBC"));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("all")).toInt(), 5);
+    EXPECT_EQ(host.GetVariable(QStringLiteral("refreshed")).toInt(), 6);
+    EXPECT_EQ(host.GetVariable(QStringLiteral("level")).toInt(), 4);
+    const DbfTable::Header h = DbfTable::ReadHeader(dir.filePath("level3.dbf"));
+    EXPECT_EQ(h.Level, 3);
+    EXPECT_EQ(h.Version, 0x83) << "dBase III with its memo file";
+    QProcess dbview;
+    dbview.start(QStringLiteral("dbview"), {QStringLiteral("-i"), dir.filePath("level3.dbf")});
+    ASSERT_TRUE(dbview.waitForFinished(30000));
+    EXPECT_EQ(dbview.exitCode(), 0) << dbview.readAllStandardError().toStdString();
 }

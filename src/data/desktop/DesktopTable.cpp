@@ -1,4 +1,6 @@
 #include "DesktopTable.h"
+
+#include "DataSetKeys.h"
 #include "DesktopTableParts.h"
 
 #include "DbfTable.h"
@@ -205,6 +207,7 @@ RowStorePtr TTable::InternalOpen()
 void TTable::InternalClose()
 {
     FChangedElsewhere = false;
+    FStampPending = false;
     FWriter.reset();
     FLockCount = 0;
     FRecNos.clear();
@@ -352,8 +355,12 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         rewriteParadox(row, &values.values(), false);
         return;
     }
+    // Held by this object (TryLockTable, Exclusive), the table changes only through our own
+    // descriptor: the stamp is taken once when the hold ends (or before a refresh looks).
+    const bool held = FLockCount > 0;
     writeLocked([&] {
-        checkStampBeforeWrite(writer().Handle());
+        if (!held)
+            checkStampBeforeWrite(writer().Handle());
         if (inserting) {
             const quint32 recNo = writer().Append(values.values());
             const quint64 id = Store()->NextId;
@@ -379,7 +386,10 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
         }
         // Still under the lock: no other writer can come between the write and the stamp. The
         // descriptor's file, not the path's: a table replaced meanwhile still shows as changed.
-        stampOpen(writer().Handle());
+        if (held)
+            FStampPending = true;
+        else
+            stampOpen(writer().Handle());
     });
     if (Tracing())
         Trace(QStringLiteral("Запись сохранена: ") + FOpenPath);
@@ -429,6 +439,10 @@ bool TTable::RefreshIfChanged()
 {
     if (!Active() || State() != dsBrowse)
         return false;
+    if (FStampPending && FWriter) {
+        FStampPending = false;
+        stampOpen(FWriter->Handle());
+    }
     const std::array<qint64, 4> now = FileStamp(FOpenPath);
     if (now == FStamp && !FChangedElsewhere)
         return false;
@@ -505,6 +519,10 @@ void TTable::UnlockTable()
 {
     if (FLockCount == 0)
         return;
+    if (FStampPending && FWriter) {
+        FStampPending = false;
+        stampOpen(FWriter->Handle());
+    }
     FLockCount = 0;
     if (FParadoxLockFd >= 0) {
         ::flock(FParadoxLockFd, LOCK_UN);
@@ -671,7 +689,70 @@ void TTable::AddIndex(const TIndexDef &def)
         order.Fields = def.Fields;
         order.Options = (def.Descending ? ixDescending : 0) | (def.CaseInsensitive ? ixCaseInsensitive : 0);
         SetIndexOrder(order);
+        FOrderIndex = def.Name;
     }
+}
+
+DataSetKeys &TTable::Keys()
+{
+    if (!FKeys)
+        FKeys = std::make_unique<DataSetKeys>(*this, [this] {
+            DataSetKeys::Order o;
+            if (!IndexFieldNames().isEmpty()) {
+                o.Fields = DataSetKeys::SplitFieldNames(IndexFieldNames());
+                return o;
+            }
+            for (const TIndexDef &d : IndexDefs)
+                if (!FOrderIndex.isEmpty() && d.Name.compare(FOrderIndex, Qt::CaseInsensitive) == 0) {
+                    o.Fields = DataSetKeys::SplitFieldNames(d.Fields);
+                    o.Descending = [desc = d.Descending](const QString &) { return desc; };
+                    o.CaseInsensitive = [noCase = d.CaseInsensitive](const QString &) { return noCase; };
+                }
+            return o;
+        });
+    return *FKeys;
+}
+
+void TTable::SetRangeStart() { Keys().Begin(DataSetKeys::RangeStart, true); }
+void TTable::SetRangeEnd() { Keys().Begin(DataSetKeys::RangeEnd, true); }
+
+void TTable::ApplyRange()
+{
+    DataSetKeys &keys = Keys();
+    if (!FRangeChained) {
+        // The range comes before the filter the table already has.
+        FFilterBeforeRange = OnFilterRecord;
+        OnFilterRecord = [this](const DataSet &ds, const DataRow &row) {
+            return (!FKeys || FKeys->InRange(row)) && (!FFilterBeforeRange || FFilterBeforeRange(ds, row));
+        };
+        FRangeChained = true;
+    }
+    keys.ApplyRange();
+}
+
+void TTable::CancelRange()
+{
+    if (!FKeys)
+        return;
+    if (FRangeChained) {
+        OnFilterRecord = FFilterBeforeRange;
+        FFilterBeforeRange = nullptr;
+        FRangeChained = false;
+    }
+    FKeys->CancelRange();
+}
+
+int TTable::OpenLevel() const
+{
+    if (FWriter)
+        return FWriter->Header().Level;
+    if (Active() && FOpenType != ttParadox && !FOpenPath.isEmpty()) {
+        try {
+            return DbfTable::ReadHeader(FOpenPath).Level;
+        } catch (const Exception &) {
+        }
+    }
+    return TableLevel;
 }
 
 void TTable::DeleteIndex(const QString &name)

@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+class DataSetKeys;
 class DbfWriter;
 class TBDEDataSet;
 
@@ -167,6 +168,19 @@ public:
     void AddIndex(const TIndexDef &def);
     void DeleteIndex(const QString &name);
 
+    // Ranges over the fields of the current order (IndexFieldNames, else the index AddIndex
+    // last applied), as DataSetKeys.h describes them: SetRangeStart/SetRangeEnd begin a key
+    // (field values then go into it through Keys().SetKeyValue), ApplyRange shows only the rows
+    // between the keys, CancelRange all again. The range is checked before OnFilterRecord.
+    DataSetKeys &Keys();
+    void SetRangeStart();
+    void SetRangeEnd();
+    void ApplyRange();
+    void CancelRange();
+    // The dBase level of the open file (3, 4, 7, 25 FoxPro); TableLevel when none is open or the
+    // table is Paradox.
+    int OpenLevel() const;
+
     // The advisory lock of the table file held by this object (BDELockTable): taken without
     // waiting; counted, released whole by UnlockTable.
     bool TryLockTable();
@@ -214,6 +228,12 @@ private:
     // Set when, before a write of ours, the file no longer had the stamp: another program changed
     // it since, and the next refresh reads it again although our write stamps the file anew.
     bool FChangedElsewhere = false;
+    std::unique_ptr<DataSetKeys> FKeys;
+    QString FOrderIndex; // the index AddIndex applied last
+    std::function<bool(const DataSet &, const DataRow &)> FFilterBeforeRange;
+    bool FRangeChained = false;
+    // Our own writes while the table was held: the stamp is taken when the hold ends.
+    bool FStampPending = false;
     void checkStampBeforeWrite(int fd);
     template <class Write>
     void writeLocked(Write &&write);

@@ -198,6 +198,7 @@ void BuildInInvoicesListSQL(const JournalFilter &F, TDBThread &T)
 TDBInvoicesListThread::TDBInvoicesListThread(TInvoiceKind K, bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), Kind(K), FSummary(std::make_unique<TSummary>())
 {
+    DirectRows = true;
 }
 
 TDBInvoicesListThread::~TDBInvoicesListThread() = default;

@@ -324,8 +324,11 @@ void TQtWaitView::SetParent(QObject *parent)
     if (FDisabledParent && FDisabledParent != pw)
         SetParentControlsDisabled(false);
     WF->setParent(pw, pw ? Qt::Widget : TopLevelFlags);
-    if (pw && pw->isWindow() && !pw->findChild<TFormCloseQueryFuncHelper *>(QString(), Qt::FindDirectChildrenOnly))
-        new TFormCloseQueryFuncHelper(pw);
+    // The form the window sits on (the parent itself, or the form holding that control)
+    // refuses to close while the wait lives.
+    QWidget *form = pw ? pw->window() : nullptr;
+    if (form && !form->findChild<TFormCloseQueryFuncHelper *>(QString(), Qt::FindDirectChildrenOnly))
+        new TFormCloseQueryFuncHelper(form);
     if (shown)
         WF->show();
 }

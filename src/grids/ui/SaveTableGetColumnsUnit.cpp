@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -67,6 +68,7 @@ TSaveTableGetColumnsForm::TSaveTableGetColumnsForm(QWidget *parent) : QDialog(pa
     FormGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FormGrid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     FormGrid->setMouseTracking(true);
+    FormGrid->viewport()->installEventFilter(this);
     FormGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     NPlus = new QAction(QStringLiteral("Пометить все"), FormGrid);
     NPlus->setObjectName(QStringLiteral("NPlus"));
@@ -231,6 +233,68 @@ void TSaveTableGetColumnsForm::SetTitle(int row, const QString &title)
 {
     if (row >= 0 && row < int(FRows.size()))
         FormGrid->item(row, 1)->setText(title);
+}
+
+void TSaveTableGetColumnsForm::MoveRow(int from, int to)
+{
+    const int n = int(FRows.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    TExportRow row = std::move(FRows[size_t(from)]);
+    FRows.erase(FRows.begin() + from);
+    FRows.insert(FRows.begin() + to, std::move(row));
+    fillGrid();
+    SetCurrentRow(to);
+}
+
+// The grid's own row move: press on a row, move past the drag distance, let go over another row
+// (plain mouse events, so the move needs no drag-and-drop session).
+bool TSaveTableGetColumnsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FormGrid->viewport())
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::LeftButton) {
+            FDragRow = FormGrid->rowAt(m->position().toPoint().y());
+            FDragStart = m->position().toPoint();
+            FDragging = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (FDragRow >= 0 && (m->buttons() & Qt::LeftButton) &&
+            (m->position().toPoint() - FDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            FDragging = true;
+            FormGrid->viewport()->setCursor(Qt::DragMoveCursor);
+            return true; // no selection sweep while a row is carried
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() != Qt::LeftButton)
+            break;
+        const int from = FDragRow;
+        const bool dragged = FDragging;
+        FDragRow = -1;
+        FDragging = false;
+        FormGrid->viewport()->unsetCursor();
+        if (dragged) {
+            int to = FormGrid->rowAt(m->position().toPoint().y());
+            if (to < 0) // let go below the last row
+                to = m->position().toPoint().y() < 0 ? 0 : int(FRows.size()) - 1;
+            MoveRow(from, to);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSaveTableGetColumnsForm::swapRows(int a, int b)

@@ -60,11 +60,20 @@ public:
     int CurrentRow() const;
     void ToggleMark(int row);
     void SetTitle(int row, const QString &title);
+    // Moves a row (mark, title and its column) to another place; the rows between shift by one.
+    // A row pressed and dragged over the grid with the left button is moved where it is let go.
+    void MoveRow(int from, int to);
     // What the last successful export asked to show.
     TExportShow LastShow() const { return FLastShow; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::vector<TExportRow> FRows;
+    int FDragRow = -1;       // the row pressed, while the left button is down
+    QPoint FDragStart;
+    bool FDragging = false;
     TExportShow FLastShow = TExportShow::None;
     bool FFilling = false;
     void fillGrid();

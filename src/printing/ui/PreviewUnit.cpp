@@ -6,6 +6,7 @@
 #include "PreparedReportFile.h"
 #include "QueryDialogs.h"
 #include "ReportPainter.h"
+#include "ReportTableExport.h"
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"
 #include "IniFile.h"
@@ -290,22 +291,41 @@ QString TRepoEditPreview::SaveToFile()
     QString title = CorrectFilename(FReport.Title.trimmed());
     if (title.isEmpty())
         title = QStringLiteral("Отчет");
+    QStringList filters{QStringLiteral("Документы PDF (*.pdf)"), QStringLiteral("Подготовленные отчеты (*.qrp)")};
+    filters += ReportTableFormatFilters();
     QFileDialog dlg(this, QStringLiteral("Сохранить в файле..."), QDir(dir).filePath(title + QStringLiteral(".pdf")),
-                    QStringLiteral("Документы PDF (*.pdf);;Подготовленные отчеты (*.qrp)"));
+                    filters.join(QStringLiteral(";;")));
     dlg.setObjectName(QStringLiteral("SaveDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    // A name typed without an extension gets the chosen filter's first one.
+    auto filterSuffix = [](const QString &filter) {
+        const qsizetype star = filter.indexOf(QLatin1String("*."));
+        if (star < 0)
+            return QStringLiteral("pdf");
+        qsizetype end = star + 2;
+        while (end < filter.size() && filter[end].isLetterOrNumber())
+            ++end;
+        return filter.mid(star + 2, end - star - 2);
+    };
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    connect(&dlg, &QFileDialog::filterSelected, &dlg,
+            [&dlg, filterSuffix](const QString &f) { dlg.setDefaultSuffix(filterSuffix(f)); });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     QString name = dlg.selectedFiles().first();
-    // A prepared-report file when asked for by its extension, else a PDF.
-    const bool prepared = QFileInfo(name).suffix().compare(QLatin1String("qrp"), Qt::CaseInsensitive) == 0;
-    if (!prepared && QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+    // The format by the extension: a prepared-report file, a table format, else a PDF (a name
+    // with another extension gets ".pdf" added).
+    const QString suffix = QFileInfo(name).suffix();
+    const bool prepared = suffix.compare(QLatin1String("qrp"), Qt::CaseInsensitive) == 0;
+    const ReportTableFormat table = ReportTableFormatOf(name);
+    if (!prepared && table == ReportTableFormat::None && suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         name += QStringLiteral(".pdf");
     try {
         if (prepared)
             SavePreparedReportFile(FReport, name);
+        else if (table != ReportTableFormat::None)
+            ExportPreparedReport(FReport, name, table);
         else
             WriteReportPdf(FReport, name);
     } catch (const Exception &e) {

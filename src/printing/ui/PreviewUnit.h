@@ -3,8 +3,8 @@
 // time in a scroll area beside a column of page thumbnails (its width kept in "qrpreview.ini",
 // section "common", key "splitter"), with zoom, page navigation (the zoom and page-step buttons
 // repeat while held: after 500 ms, then 300, then every 100), text search, printing on the
-// run's printer, printer setup, saving as PDF or as a prepared-report file (".qrp") and loading
-// such a file back.
+// run's printer, printer setup, saving as PDF, as a prepared-report file (".qrp") or as one of the
+// table formats (CSV, Excel, RTF, text, HTML; ReportTableExport.h) and loading a ".qrp" back.
 #include "BandEngine.h"
 
 #include <QMainWindow>
@@ -54,7 +54,9 @@ public:
     // "Установки принтера".
     void PrinterSetup();
     // "Сохранить в файле...": a file dialog ("SaveDialog") in the user's documents folder asks
-    // the name; ".pdf" is added when missing. Returns the written file, empty when cancelled.
+    // the name; the format follows the extension (a name without one gets the chosen filter's),
+    // another extension gets ".pdf" added. Returns the written file, empty when cancelled or
+    // when the save failed (the message shown, an existing file kept).
     QString SaveToFile();
 
     // Shows the window and waits until it is closed.

@@ -61,7 +61,7 @@ const char *const kLineColumns[][2] = {
 class Tp2SpravPreqsThread : public TDBThread
 {
 public:
-    Tp2SpravPreqsThread() : TDBThread(true, enUIB) {}
+    Tp2SpravPreqsThread() : TDBThread(true, enUIB) { DirectRows = true; }
 
 protected:
     void Execute() override

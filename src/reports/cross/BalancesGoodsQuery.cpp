@@ -334,6 +334,7 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
 TDBBalancesGoodsThread::TDBBalancesGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummaryPtr(std::make_unique<TSummary>())
 {
+    DirectRows = true;
 }
 
 TDBBalancesGoodsThread::~TDBBalancesGoodsThread() = default;

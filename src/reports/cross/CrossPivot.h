@@ -120,6 +120,7 @@ class TCrossDBThread : public TDBThread
 public:
     explicit TCrossDBThread(bool CreateSuspended = true, TDBEngineType pEngineType = enUIB) : TDBThread(CreateSuspended, pEngineType)
     {
+        DirectRows = true;
         OnPostRecord = [this](TDBThread *, DataSet *Row) { PostRecordStep(Row); };
     }
     MemDataSet *CDSSummary = nullptr;

@@ -84,6 +84,7 @@ QStringList CrossPeriodItems() { return {QStringLiteral("День"), QStringLite
 TCrossStoragesDocReasonsDBThread::TCrossStoragesDocReasonsDBThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TCrossDBThread(CreateSuspended, pEngineType)
 {
+    DirectRows = false; // DoPostRecord counts the rows
     RowStep = [this](DataSet *Row) {
         CrossRowTotalReasons(Row, ReasonIDs, FRows);
         CrossAddToSummary(Row, CDSSummary);

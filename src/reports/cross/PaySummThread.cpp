@@ -118,6 +118,7 @@ void BuildPaySummDays(MemDataSet &Payments, MemDataSet &Days)
 TPaySummThread::TPaySummThread()
     : TDBThread(true, enUIB), CDS(std::make_unique<MemDataSet>()), FOwnDetail(std::make_unique<MemDataSet>())
 {
+    DirectRows = true;
     DisconnectAfterExecute = true;
     SetReturnData(FOwnDetail.get());
 }

@@ -69,6 +69,7 @@ public:
     explicit TBalancesGroupThread(bool CreateSuspended = true, TDBEngineType pEngineType = enUIB)
         : TDBThread(CreateSuspended, pEngineType)
     {
+    DirectRows = true;
     }
     TBalancesGroupTotals Totals;
 

@@ -146,7 +146,7 @@ QString TDvigNNColumns::SQLOut()
                             " left join orgs orgf on orgf.id = ii.id_orgs_source_of_finance ");
 }
 
-TDvigNNThread::TDvigNNThread(bool CreateSuspended, TDBEngineType pEngineType) : TDBThread(CreateSuspended, pEngineType) {}
+TDvigNNThread::TDvigNNThread(bool CreateSuspended, TDBEngineType pEngineType) : TDBThread(CreateSuspended, pEngineType) { DirectRows = true; }
 
 QString TDvigNNThread::conditions(const QString &s)
 {

@@ -332,6 +332,7 @@ QString InContractText(fb::Database *db, qint64 ID) { return ReportContractText(
 TDBInSummaryGoodsThread::TDBInSummaryGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummary(std::make_unique<TSummary>())
 {
+    DirectRows = true;
 }
 
 TDBInSummaryGoodsThread::~TDBInSummaryGoodsThread() = default;

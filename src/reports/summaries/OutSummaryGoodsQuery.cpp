@@ -459,6 +459,7 @@ int StatementRate(DataSet *Row, const char *FieldName)
 TDBOutSummaryGoodsThread::TDBOutSummaryGoodsThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummary(std::make_unique<TSummary>())
 {
+    DirectRows = true;
 }
 
 TDBOutSummaryGoodsThread::~TDBOutSummaryGoodsThread() = default;

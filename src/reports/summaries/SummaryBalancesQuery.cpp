@@ -195,6 +195,7 @@ void BookSummaryBalancesRecord(TSummary &Summary, DataSet &Row, const std::vecto
 TSummaryStoragesBalancesThread::TSummaryStoragesBalancesThread(bool CreateSuspended, TDBEngineType pEngineType)
     : TDBThread(CreateSuspended, pEngineType), FSummary(new TSummary(this))
 {
+    DirectRows = true;
 }
 
 TSummaryStoragesBalancesThread::~TSummaryStoragesBalancesThread() = default;

@@ -14,6 +14,7 @@ public:
     TOborotSummaryStoragesDBThread(bool CreateSuspended = true, TDBEngineType pEngineType = enFibPlus)
         : TDBThread(CreateSuspended, pEngineType)
     {
+    DirectRows = true;
     }
 
     // The rate list of the statement's per-rate columns (the window's own list) and the

@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QDir>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -247,13 +248,22 @@ void TImportTableForm::RefreshFields()
 
 void TImportTableForm::LoadSource(MemDataSet &Loaded, const QString &Name)
 {
+    takeSource(Name, [&] { FModel->SetSource(Loaded); });
+}
+
+void TImportTableForm::takeSource(const QString &Name, const std::function<void()> &open)
+{
     Status->setText(Name);
     try {
-        FModel->SetSource(Loaded);
+        open();
+        // an in-memory source and a table file are two datasets: the grid shows the one open
+        if (FFromSource.DataSet() != &FModel->Source())
+            FFromSource.SetDataSet(&FModel->Source());
         tableChanged();
         RefreshFields();
         Pages->setCurrentIndex(0);
     } catch (const std::exception &e) {
+        FModel->CloseSource();
         zvMessageError(QStringLiteral("Ошибка открытии файла:\r") + QString::fromUtf8(e.what()));
     }
     updateButtons();
@@ -264,10 +274,12 @@ void TImportTableForm::readFromFile()
     if (BtnRollback->isEnabled())
         commitOrRollback(false);
     FModel->CloseSource();
-    MemDataSet loaded;
-    QString variant;
+    // The table is read through a temporary dBase table in the system temp folder, which the
+    // model deletes when the source closes.
+    QString variant, file;
     try {
-        if (!ReadTableToMemTable(&loaded, QString(), QString(), QString(), QString(), variant)) {
+        file = ReadTableToTempTable(QDir::tempPath(), QString(), QString(), QString(), QString(), variant);
+        if (file.isEmpty()) {
             Status->clear();
             return;
         }
@@ -275,7 +287,7 @@ void TImportTableForm::readFromFile()
         zvMessageError(QStringLiteral("Ошибка открытии файла:\r") + QString::fromUtf8(e.what()));
         return;
     }
-    LoadSource(loaded, variant);
+    takeSource(variant, [&] { FModel->SetSourceFile(file); });
 }
 
 void TImportTableForm::tableChanged()

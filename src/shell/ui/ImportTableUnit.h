@@ -5,6 +5,7 @@
 #include "ImportTable.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -44,11 +45,14 @@ public:
     // The pick list of "Копировать в поле".
     QStringList ToNamePickList;
 
-    // Takes a loaded table as the source (what "Из файла.." does after the reader).
+    // Takes an in-memory table as the source ("Из файла.." reads the file through a temporary
+    // dBase table instead, which the model deletes with the source).
     void LoadSource(MemDataSet &Loaded, const QString &Name);
     void RefreshFields();
 
 private:
+    // Opens a source through open (the status shows Name); a failure closes it and is shown.
+    void takeSource(const QString &Name, const std::function<void()> &open);
     std::unique_ptr<TImportTableModel> FModel;
     DataSource FFromSource;
     TzvFormSaver *FSaver;

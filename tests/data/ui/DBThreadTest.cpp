@@ -1,6 +1,9 @@
 // The background query against real embedded databases: rows, hooks, ID sets, the stop
 // protocol and the hard stop through the main connection.
 #include "DBThread.h"
+#include "DesktopTable.h"
+#include "../DesktopTestUtil.h"
+#include "zvDB.h"
 #include "DataModule.h"
 #include "FibHelpers.h"
 #include "HardDisconnect.h"
@@ -17,6 +20,10 @@
 #include "ActiveProcessUnit.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
@@ -436,5 +443,111 @@ TEST_F(data_ui_DBThread, MoneyArrivesExactAndTheRowsAreHeldOnce)
             sum += result.FieldByName(QStringLiteral("M"))->AsCurrency();
         }
         EXPECT_EQ(sum.raw(), 123456789012345674);
+    }
+}
+
+namespace {
+
+// A descendant with its own per-row hook and no OnPostRecord.
+class TCountingThread : public TDBThread
+{
+public:
+    using TDBThread::TDBThread;
+    int Hooked = 0;
+
+protected:
+    void DoPostRecord(DataSet *Sender) override
+    {
+        ++Hooked;
+        TDBThread::DoPostRecord(Sender);
+    }
+};
+
+// A descendant that does not override DoPostRecord and says so.
+class TDirectThread : public TDBThread
+{
+public:
+    TDirectThread(bool CreateSuspended, TDBEngineType e) : TDBThread(CreateSuspended, e) { DirectRows = true; }
+};
+
+} // namespace
+
+// A dBase result without a name: a new table "PELTEMP{GUID}.DBF" in the temp folder, owner-only,
+// holding every row (money exact to its four places, Cyrillic text); run again, the object's
+// old files go before the new rows are written.
+TEST_F(data_ui_DBThread, DbfResultIsANewTableInTheTempFolder)
+{
+    fib::FibExecSQLDB(QStringLiteral("create table T_DBF (ID integer, NAME varchar(20), PRICE numeric(18,4))"), {}, db());
+    fib::FibExecSQLDB(QStringLiteral("insert into T_DBF select id, 'Товар ' || id, cast(id * 1000.1234 as numeric(18,4)) - 3 from T120"), {},
+                      db());
+    TDbf result;
+    auto *t = new TDBThread(true, enUIB);
+    t->SetReturnData(&result);
+    t->SQLText = QStringLiteral("select ID, NAME, PRICE from T_DBF order by ID");
+    int posted = 0;
+    t->OnPostRecord = [&](TDBThread *, DataSet *ds) {
+        ++posted;
+        EXPECT_EQ(ds, &result);
+    };
+    ASSERT_TRUE(Run(t));
+    EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(posted, 120);
+    const QString file = result.FilePath();
+    const QFileInfo info(file);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_TRUE(info.fileName().contains(QRegularExpression(QStringLiteral("^PELTEMP\\{[0-9A-F-]{36}\\}\\.DBF$")))) << file.toStdString();
+    EXPECT_EQ(int(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)), 0);
+    EXPECT_EQ(result.LockCount(), 0) << "the exclusive hold ends with the job";
+    const QStringList rows = desktoptest::DbfRead(file);
+    ASSERT_EQ(rows.size(), 120) << rows.value(0).toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("ID=1|NAME=Товар 1|PRICE=997.1234"));
+    EXPECT_EQ(rows[119], QStringLiteral("ID=120|NAME=Товар 120|PRICE=120011.8080"));
+    EXPECT_EQ(result.RecordCount(), 120);
+
+    // The same object again: its old files are deleted, the new rows written.
+    auto *again = new TDBThread(true, enUIB);
+    again->SetReturnData(&result);
+    again->SQLText = QStringLiteral("select ID, NAME from T_DBF where ID <= 5");
+    ASSERT_TRUE(Run(again));
+    EXPECT_EQ(desktoptest::DbfRead(result.FilePath()).size(), 5);
+    EXPECT_EQ(result.FieldCount(), 2);
+    result.Close();
+    EXPECT_TRUE(DeleteDbfTableFiles(&result));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// The direct fill skips DoPostRecord: only the plain thread and a descendant that says it does
+// not override the hook take it; an overriding descendant sees its hook once per row.
+TEST_F(data_ui_DBThread, DirectRowsOnlyWhereDoPostRecordIsNotOverridden)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<TDBThread *()> make;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"plain", [] { return new TDBThread(true, enUIB); }, true},
+        {"overriding", [] { return new TCountingThread(true, enUIB); }, false},
+        {"declared direct", [] { return new TDirectThread(true, enUIB); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemDataSet result;
+        TDBThread *t = c.make();
+        t->SetReturnData(&result);
+        t->SQLText = QStringLiteral("select ID, NAME from T120");
+        t->AddField(QStringLiteral("EXTRA"), ftInteger, 0, fkData);
+        int directRows = 0, hooked = -1;
+        t->OnRowValues = [&](TDBThread *, const DataSet &, std::vector<Variant> &) { ++directRows; };
+        t->OnTerminate = [&](TDBThread *th) {
+            if (auto *counting = dynamic_cast<TCountingThread *>(th))
+                hooked = counting->Hooked;
+        };
+        ASSERT_TRUE(Run(t));
+        EXPECT_EQ(result.RecordCount(), 120);
+        EXPECT_EQ(directRows, c.direct ? 120 : 0);
+        if (!c.direct)
+            EXPECT_EQ(hooked, 120);
     }
 }

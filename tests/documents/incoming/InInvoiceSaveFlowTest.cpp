@@ -364,8 +364,9 @@ TEST_F(incoming_SaveFlow, AfterTheCommitFailuresWarnAndTheTimerCatchesUp)
     FDM->TimerSetGoodsBalances.setInterval(0);
     QElapsedTimer wait;
     wait.start();
-    while (FDM->TimerSetGoodsBalances.isActive() && wait.elapsed() < 10000)
-        QCoreApplication::processEvents();
+    // The retry runs in a thread of its own: wait for the timer and then the thread.
+    while ((FDM->TimerSetGoodsBalances.isActive() || FDM->GoodsBalancesThread()) && wait.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(FDM->TimerSetGoodsBalances.isActive()) << "it stops itself";
     EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 5);
 }

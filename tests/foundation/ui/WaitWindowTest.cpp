@@ -140,6 +140,25 @@ TEST_F(foundation_ui_Wait, HostFormRefusesToCloseWhileStoppableWaitLives)
     EXPECT_TRUE(form.close());
 }
 
+// A wait whose window sits on a panel inside a page of the form holds the form as well.
+TEST_F(foundation_ui_Wait, HostFormRefusesToCloseWhileAWaitOnAnInnerPanelLives)
+{
+    QWidget form;
+    auto *page = new QWidget(&form);
+    auto *panel = new QWidget(page);
+    form.show();
+    auto *w = new TMyWait(QStringLiteral("долго"), nullptr, panel, true);
+    EXPECT_FALSE(StopWaitsOnForm(&form));
+    w->SetStopped(false);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(w->Stopped()) << "the stop is requested";
+    EXPECT_TRUE(form.isVisible());
+    QObject elsewhere;
+    EXPECT_TRUE(StopWaitsOnForm(&elsewhere));
+    delete w;
+    EXPECT_TRUE(form.close());
+}
+
 TEST_F(foundation_ui_Wait, DisableControlsOnParentGivesBackFormerStates)
 {
     QWidget form;

@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QDate>
 #include <QTemporaryDir>
@@ -671,6 +672,60 @@ TEST_F(grids_TableExport, DocumentViewer)
     EXPECT_GE(text.count(QLatin1Char('\f')), 3) << "pages";
     EXPECT_TRUE(text.contains(QStringLiteral("line 200")));
     EXPECT_TRUE(text.contains(QStringLiteral("line 1\n")));
+}
+
+// A row pressed, carried and let go over another row moves there with its mark and title, and
+// the file's columns follow; the Up and Down buttons still step the moved row.
+TEST_F(grids_TableExport, DialogRowsMoveByDragging)
+{
+    const QString csv = dir.filePath(QStringLiteral("drag.csv"));
+    auto f = dialog(csv);
+    f->resize(420, 400);
+    f->show();
+    QApplication::processEvents();
+    ASSERT_GE(f->FormGrid->rowCount(), 6);
+    std::vector<QString> before;
+    for (const TExportRow &r : f->Rows())
+        before.push_back(r.FieldName);
+    f->findChild<QAction *>(QStringLiteral("NMinus"))->trigger();
+    for (int r : {1, 2, 5})
+        f->ToggleMark(r);
+    f->SetTitle(5, u("Перенесенная"));
+    QWidget *vp = f->FormGrid->viewport();
+    auto rowPoint = [&](int row) { return f->FormGrid->visualItemRect(f->FormGrid->item(row, 1)).center(); };
+    const QPoint from = rowPoint(5), to = rowPoint(2);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, QPoint(from.x(), from.y() - 4));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    std::vector<QString> after = before;
+    QString moved = after[5];
+    after.erase(after.begin() + 5);
+    after.insert(after.begin() + 2, moved);
+    std::vector<QString> got;
+    for (const TExportRow &r : f->Rows())
+        got.push_back(r.FieldName);
+    EXPECT_EQ(got, after);
+    EXPECT_EQ(f->CurrentRow(), 2);
+    EXPECT_EQ(f->FormGrid->item(2, 1)->text(), u("Перенесенная"));
+    EXPECT_TRUE(f->Rows()[2].Checked);
+    EXPECT_FALSE(f->Rows()[5].Checked) << "the row that was 4 moved down one with its mark";
+    // A click without a carry leaves the order.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, rowPoint(4));
+    got.clear();
+    for (const TExportRow &r : f->Rows())
+        got.push_back(r.FieldName);
+    EXPECT_EQ(got, after);
+
+    f->SetCurrentRow(2);
+    f->findChild<QToolButton *>(QStringLiteral("SpeedButtonDown"))->click();
+    EXPECT_EQ(f->Rows()[3].FieldName, moved);
+    f->findChild<QToolButton *>(QStringLiteral("SpeedButtonUp"))->click();
+    EXPECT_EQ(f->Rows()[2].FieldName, moved);
+    ASSERT_TRUE(f->BtnOkClick());
+    const QStringList header = Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0).split(QLatin1Char(';'));
+    ASSERT_EQ(header.size(), 3);
+    EXPECT_EQ(header[1], u("Перенесенная")) << "the moved column is written second of the marked ones";
 }
 
 #include "TableExportTest.moc"

@@ -29,5 +29,8 @@ BEGIN
   FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :NAME DO
     EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || REPLACE(NAME, '"', '""') || '" TO PELORIA';
+  /* "Обновить статистику индексов" runs SET STATISTICS INDEX, which Firebird allows only to
+     the table's owner, an administrator or a holder of this system privilege. */
+  EXECUTE STATEMENT 'GRANT ALTER ANY TABLE TO PELORIA';
 END^
 SET TERM ; ^

@@ -30,7 +30,7 @@ class TzvDBGrid;
 class TMDLPJournalThread : public TDBThread
 {
 public:
-    explicit TMDLPJournalThread(bool Out) : TDBThread(true, enUIB), FOut(Out) {}
+    explicit TMDLPJournalThread(bool Out) : TDBThread(true, enUIB), FOut(Out) { DirectRows = true; }
 
 protected:
     void Execute() override;

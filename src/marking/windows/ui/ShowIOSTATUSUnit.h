@@ -18,7 +18,7 @@ class TzvDBGrid;
 class TIOStatusThread : public TDBThread
 {
 public:
-    TIOStatusThread() : TDBThread(true, enUIB) {}
+    TIOStatusThread() : TDBThread(true, enUIB) { DirectRows = true; }
     qint64 ID = 0;
     bool IsOut = false;
     // The mark and its invoice after the run.
