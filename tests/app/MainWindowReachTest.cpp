@@ -344,8 +344,15 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
         programrun::Settle();
         if (const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR"); !shots.isEmpty()) {
             QDir().mkpath(shots);
+            dlg->hide();
             dlg->move(main->geometry().center() - QPoint(dlg->width() / 2, dlg->height() / 3));
-            programrun::Settle();
+            dlg->show();
+            dlg->ListActions->setCurrentRow(0);
+            // The frame repaints what the dialog covered before.
+            QElapsedTimer painted;
+            painted.start();
+            while (painted.elapsed() < 700)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QPixmap pixmap = QGuiApplication::platformName() != u"offscreen"_s && main->windowHandle()
                                  ? main->screen()->grabWindow(0)
                                  : main->grab();
