@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -379,6 +380,20 @@ TEST_F(shell_MainWindowTools, HandlersOfTheMainWindow)
         EXPECT_EQ(form->MdiArea()->background().color(), QColor(0x12, 0x34, 0x56));
         EXPECT_EQ(form->MainColor(), 0x563412);
         EXPECT_NE(GetAppIniFile()->ReadInteger(u"TMainVexlagerForm"_s, u"MainColor"_s, 0), 0x563412);
+        // A double click on the frame opens the same choice, on the current colour.
+        QColor offered;
+        QTimer::singleShot(50, [&offered] {
+            if (auto *d = qobject_cast<QColorDialog *>(QApplication::activeModalWidget())) {
+                offered = d->currentColor();
+                d->reject();
+            }
+        });
+        const QPointF at(20, 20);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, form->MdiArea()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->MdiArea()->viewport(), &dbl);
+        EXPECT_EQ(offered, QColor(0x12, 0x34, 0x56));
+        EXPECT_EQ(form->MainColor(), 0x563412);
     }
     {
         SCOPED_TRACE("links");
