@@ -5,6 +5,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "AutoScanWatch.h"
+#include "FbErrorOptions.h"
 #include "Balances.h"
 #include "GridLayoutList.h"
 #include "HardDisconnect.h"
@@ -84,6 +85,8 @@ const QStringList &TDM::EventNames()
 
 TDM::TDM(QObject *parent) : TCustomDM(parent)
 {
+    // The error handler's options, all five, for every statement while the module lives.
+    fb::SetErrorHandlerOptions(fb::AllErrorHandlerOptions);
     RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     TimerReconnectInterval.setInterval(0);
     TimerSetGoodsBalances.setInterval(60000);
@@ -172,6 +175,7 @@ void TDM::StartGoodsBalancesCatchUp(bool retryOnError)
 
 TDM::~TDM()
 {
+    fb::SetErrorHandlerOptions(0);
     // A running balance catch-up is stopped and undone before the module goes.
     if (FBalancesThread) {
         TDBThread *t = FBalancesThread.data();

@@ -15,6 +15,8 @@
 
 const char *const MOLSHostName = "mols.roszdravnadzor.ru";
 const char *const MOLSPolicyKey = "INTEGRATION:MOLS_ROSZDRAVNADZOR";
+const char *const MCLSHostName = "mcls.roszdravnadzor.ru";
+const char *const MCLSPolicyKey = "INTEGRATION:MCLS_ROSZDRAVNADZOR";
 
 namespace {
 
@@ -111,11 +113,17 @@ QString MOLSActionCaption()
            QString::fromLatin1(MOLSHostName) + QLatin1Char(')');
 }
 
+QString MCLSActionCaption()
+{
+    return QStringLiteral("Еженедельный мониторинг лекарственных средств в ") + QString::fromLatin1(MCLSHostName) +
+           QStringLiteral(" (остатки)");
+}
+
 void RegisterMOLSPolicy()
 {
-    const QString caption = MOLSActionCaption();
-    RegisterPolicy(QString::fromLatin1(MOLSPolicyKey), caption,
-                   QStringLiteral("Доступ к отчету \"") + caption + QLatin1Char('"'), true, false, 1);
+    for (const auto &[key, caption] : {std::pair{MOLSPolicyKey, MOLSActionCaption()}, std::pair{MCLSPolicyKey, MCLSActionCaption()}})
+        RegisterPolicy(QString::fromLatin1(key), caption, QStringLiteral("Доступ к отчету \"") + caption + QLatin1Char('"'),
+                       true, false, 1);
 }
 
 TMOLSPrices CalcMOLSPrices(const TMOLSPriceInput &in, int DefaultNacenType, int DefaultFormula)

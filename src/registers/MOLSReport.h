@@ -33,7 +33,13 @@ extern const char *const MOLSHostName;
 // "Отчет в мониторинг ассортимента и цен на ЖНВЛП в Росздравнадзор (" + host + ")".
 QString MOLSActionCaption();
 extern const char *const MOLSPolicyKey; // "INTEGRATION:MOLS_ROSZDRAVNADZOR"
-// The right of the report: default 0, checked, index 1, captioned as the action.
+// The weekly stock monitoring: its host and caption ("Еженедельный мониторинг лекарственных
+// средств в " + host + " (остатки)"); its report is not built yet.
+extern const char *const MCLSHostName;
+QString MCLSActionCaption();
+extern const char *const MCLSPolicyKey; // "INTEGRATION:MCLS_ROSZDRAVNADZOR"
+// The rights of both reports: default 0, checked, index 1, captioned as their actions, hinted
+// "Доступ к отчету "<caption>"".
 void RegisterMOLSPolicy();
 
 // ---- pricing -----------------------------------------------------------------------------

@@ -31,7 +31,9 @@ bool ActionAvailable(const CatalogueRow &Row, const GateInput &In)
 
 ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
 {
-    const bool available = ActionAvailable(Row, In);
+    // An action disabled by design runs nothing: it stays visible and greyed, as the menus show
+    // it, whether or not anything would run it.
+    const bool available = Row.DesignDisabled || ActionAvailable(Row, In);
     const bool allowed = !In.User || RuleHolds(Row.Rights, *In.User);
     ActionState s;
     s.Enabled = available && allowed && !Row.DesignDisabled;

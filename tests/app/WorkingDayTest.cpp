@@ -14,6 +14,7 @@
 #include "GridTyping.h"
 #include "ModalSteps.h"
 #include "PrivateProgramFolder.h"
+#include "ProgramRun.h"
 #include "TestDatabase.h"
 #include "TestDirs.h"
 
@@ -96,22 +97,8 @@ const struct
     {0, "ПА0226", "01.02.2030", "4", "26", "40", 2030, 2, 1},
 };
 
-QString run(const QString &program, const QStringList &args, int *code = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using programrun::Settle;
+void settle() { Settle(); }
 
 // A picture for a person, under VEX_SCREENSHOT_DIR when it is set.
 void shot(QWidget *w, const char *name)
@@ -305,7 +292,7 @@ protected:
     QTimer questionWatch;
     QPointer<QWidget> lastModal;
     QElapsedTimer modalSince;
-    QByteArray oldHome, oldConfig;
+    std::unique_ptr<programrun::PrivateHome> home;
 
     void SetUp() override
     {
@@ -322,30 +309,13 @@ protected:
         for (const QString &f : QDir(shipped).entryList(QDir::Files))
             QFile::copy(shipped + u'/' + f, program + u"/Shared/RepoEdit/"_s + f);
         // The user's home: the file dialog opens in its documents folder.
-        QDir().mkpath(dir.filePath(u"home/Documents"_s));
-        oldHome = qgetenv("HOME");
-        oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(dir.filePath(u"home"_s)));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"config"_s)));
+        home = std::make_unique<programrun::PrivateHome>(dir.path());
 
         // The database as "make run" makes it, with its administrator.
         db = dir.filePath(u"vexlager.fdb"_s);
-        int code = -1;
-        const QString vexctl = vex::test::BinaryDir(u"/bin/vexctl"_s);
-        QString out = run(vexctl, {u"db"_s, u"create"_s, db}, &code);
-        ASSERT_EQ(code, 0) << out.toStdString();
-        const QString pw = dir.filePath(u"admin.password"_s);
-        {
-            QFile f(pw);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(password.toUtf8() + '\n');
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-        out = run(vexctl, {u"user"_s, u"add"_s, u"--db"_s, db, u"--password-file"_s, pw, u"--group"_s, u"Администраторы"_s,
-                           u"--admins"_s, u"admin"_s},
-                  &code);
-        ASSERT_EQ(code, 0) << out.toStdString();
+        programrun::CreateProgramDatabase(db, dir.filePath(u"admin.password"_s), password);
+        if (HasFatalFailure())
+            return;
 
         // One fixed day; Russian formats.
         dt::SetNowForTests(dt::EncodeDate(2026, 3, 10) + 0.5);
@@ -380,8 +350,7 @@ protected:
         other.reset();
         SetUiPort(previousPort);
         dt::SetNowForTests(0);
-        qputenv("HOME", oldHome);
-        oldConfig.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        home.reset();
     }
 
     Variant value(const QString &sql, const fb::VarArr &params = {})
@@ -415,34 +384,7 @@ protected:
 // in place of its message loop.
 void app_WorkingDay::runProgram(const std::function<void(TMainVexlagerForm *)> &steps)
 {
-    const QStringList args{u"vexlager"_s, u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, password, u"-DATABASE"_s, db};
-    auto dm = std::make_unique<TDM>();
-    StartupServices s = ProgramStartupServices(dm.get(), args);
-    TMainVexlagerForm *main = nullptr;
-    s.CreateMainWindow = [&main](bool autoMode) -> std::unique_ptr<IStartupMainWindow> {
-        main = new TMainVexlagerForm(autoMode);
-        return std::make_unique<TMainWindowHandle>(main);
-    };
-    s.RunMessageLoop = [&] {
-        EXPECT_NE(main, nullptr);
-        if (main) {
-            SetProcessFormatSettings(RussianFormatSettings());
-            main->showNormal();
-            main->setGeometry(20, 40, 1500, 900);
-            settle();
-            steps(main);
-        }
-        return 0;
-    };
-    {
-        Startup startup(args, s);
-        EXPECT_EQ(startup.Run(), 0);
-        EXPECT_TRUE(startup.LoggedIn()) << errors().toStdString();
-        startup.TakeMainWindow().reset();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetExceptionHook({});
-    dm.reset();
+    programrun::RunAsMain(db, password, steps, [this] { return errors(); });
     EXPECT_TRUE(questionBoxes.isEmpty()) << questionBoxes.join(u'\n').toStdString();
 }
 
@@ -755,7 +697,7 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     action(in, "ActionPrintNaklad")->trigger();
     ASSERT_FALSE(saved.isEmpty());
     ASSERT_TRUE(QFileInfo::exists(saved)) << errors().toStdString();
-    const QString text = run(u"pdftotext"_s, {u"-layout"_s, saved, u"-"_s}).simplified();
+    const QString text = programrun::Run(u"pdftotext"_s, {u"-layout"_s, saved, u"-"_s}).simplified();
     const int number = value(u"select number_doc from in_invoices where id = :i"_s, {invoice}).toInt();
     EXPECT_TRUE(text.contains(u"Приходная накладная № %1"_s.arg(number))) << text.toStdString();
     for (const auto &r : kRows)

@@ -100,6 +100,14 @@ TEST(shell, CatalogueRowsCarryPlaceTargetAndDesign)
         if (a->Name != u"ActionUserGroups"_s && a->Name != u"ActionTestEvent"_s)
             EXPECT_FALSE(a->Category.isEmpty()) << a->Name.toStdString();
 
+    // Tiling runs the main window's handler; the weekly monitoring names its host plainly.
+    const CatalogueRow *tile = FindCatalogueAction(u"ActionTopBottom"_s);
+    EXPECT_EQ(tile->TargetClass, QString());
+    EXPECT_EQ(tile->Handler, u"ActionTopBottom"_s);
+    const CatalogueRow *mcls = FindCatalogueAction(u"ActionMCLS_Roszdravnadzor"_s);
+    EXPECT_EQ(mcls->Caption, u"Еженедельный мониторинг лекарственных средств в mcls.roszdravnadzor.ru (остатки)"_s);
+    EXPECT_EQ(mcls->Rights.Key, u"INTEGRATION:MCLS_ROSZDRAVNADZOR"_s);
+
     ASSERT_EQ(TopMenus().size(), 12u);
     EXPECT_EQ(TopMenus().front().Caption, u"Операции"_s);
     EXPECT_EQ(TopMenus().back().Hint, u"Помощь, о программе"_s);
@@ -143,6 +151,17 @@ TEST(shell, RightsGateFollowsRuleAndAvailability)
         } else {
             EXPECT_FALSE(s.Enabled);
         }
+    }
+
+    // Disabled by design and running nothing (the tray's two items, packet import, sync
+    // state): shown greyed, as the menus show them, still under the rights rule.
+    for (const char *name : {"ActionCreateQueryPackets", "ActionExportPacket", "ActionImportPacket", "ActionSyncState"}) {
+        GateInput nothing;
+        nothing.IsHandlerRegistered = [](const QString &) { return false; };
+        nothing.IsClassRegistered = [](const QString &) { return false; };
+        const ActionState s = GateAction(*FindCatalogueAction(QString::fromLatin1(name)), nothing);
+        EXPECT_TRUE(s.Visible) << name;
+        EXPECT_FALSE(s.Enabled) << name;
     }
 
     // Export to all: disabled by design, hidden while updates are generated automatically.

@@ -1,6 +1,8 @@
 #include "RegisterClientsUnit.h"
 
 #include "ContactsUnit.h"
+#include "ParamsRefEditsUnit.h"
+#include "StaffBooks.h"
 #include "OutSummaryOutOrgsContractsUnit.h"
 #include "RegisterClientsLogic.h"
 #include "ServiceJobJournalUnit.h"
@@ -21,4 +23,6 @@ void RegisterClients()
     RegisterServiceJobJournal();
     RegisterVisitJournal();
     RegisterOutSummaryClubForms();
+    // The contract reminders' settings page picks a contact type.
+    RegisterParamsRefComboEdit(RefElementClass<tp2RefElementContactTypes>());
 }

@@ -1,4 +1,5 @@
 #include "FbClient.h"
+#include "FbErrorOptions.h"
 #include "FbStatement.h"
 
 #include <firebird/Interface.h>
@@ -83,6 +84,55 @@ bool Status::failed() const { return d->wrapper.getState() & IStatus::STATE_ERRO
 
 void Status::clear() { d->wrapper.init(); }
 
+namespace {
+std::atomic<unsigned> &errorOptions()
+{
+    static std::atomic<unsigned> options{0};
+    return options;
+}
+
+constexpr intptr_t kIscExcept = 335544517;
+constexpr intptr_t kIscRandom = 335544382;
+
+// The text a user exception was raised with: the engine lists, after "exception N", the
+// exception's name and then its message as free-text arguments; empty for any other error.
+QString userExceptionMessage(const intptr_t *errors)
+{
+    if (!errors || errors[0] != isc_arg_gds || errors[1] != kIscExcept)
+        return {};
+    QStringList texts;
+    bool random = false;
+    for (const intptr_t *p = errors; *p != isc_arg_end;) {
+        switch (*p) {
+        case isc_arg_gds:
+            random = p[1] == kIscRandom;
+            p += 2;
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            if (random)
+                texts << QString::fromUtf8(reinterpret_cast<const char *>(p[1]));
+            random = false;
+            p += 2;
+            break;
+        case isc_arg_cstring:
+            if (random)
+                texts << QString::fromUtf8(reinterpret_cast<const char *>(p[2]), int(p[1]));
+            random = false;
+            p += 3;
+            break;
+        default:
+            p += 2;
+            break;
+        }
+    }
+    return texts.size() >= 2 ? texts[1] : QString();
+}
+} // namespace
+
+void SetErrorHandlerOptions(unsigned Options) { errorOptions() = Options; }
+unsigned ErrorHandlerOptions() { return errorOptions(); }
+
 void Status::check(Database *db) const
 {
     if (!failed())
@@ -96,6 +146,11 @@ void Status::check(Database *db) const
     if (errors && errors[0] == isc_arg_gds)
         gdsCode = errors[1];
     int sqlCode = errors ? isc_sqlcode(errors) : 0;
+    if (errorOptions() & oeException) {
+        const QString own = userExceptionMessage(errors);
+        if (!own.isEmpty())
+            msg = own;
+    }
     EFbError e(msg, sqlCode, gdsCode);
     d->wrapper.init();
     if (IsConnectionLost(e)) {

@@ -2,6 +2,7 @@
 
 #include "ComboeditClassHelper.h"
 #include "p2RefElementDocReasonsUnit.h"
+#include "p2RefElementGoodsGroupCatUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "Variant.h"
 
@@ -30,13 +31,16 @@ void TParamsRefComboEdit::LocateByField(const QString &FieldName, const QString 
     RefreshComboEditText(FEdit);
 }
 
+void RegisterParamsRefComboEdit(const TzvRefElementClass &ElementClass)
+{
+    RegisterParamsRefEditClass(ElementClass.ClassName(), [cls = ElementClass](QWidget *parent, const QString &filter) -> TParamsRefEdit * {
+        return new TParamsRefComboEdit(parent, cls, filter);
+    });
+}
+
 void RegisterParamsRefEdits()
 {
-    auto reg = [](TzvRefElementClass cls) {
-        RegisterParamsRefEditClass(cls.ClassName(), [cls](QWidget *parent, const QString &filter) -> TParamsRefEdit * {
-            return new TParamsRefComboEdit(parent, cls, filter);
-        });
-    };
-    reg(RefElementClass<tp2RefElementOrgs>());
-    reg(RefElementClass<tp2RefElementDocReasons>());
+    RegisterParamsRefComboEdit(RefElementClass<tp2RefElementOrgs>());
+    RegisterParamsRefComboEdit(RefElementClass<tp2RefElementDocReasons>());
+    RegisterParamsRefComboEdit(RefElementClass<Tp2RefElementGoodsGroupCat>());
 }

@@ -21,5 +21,7 @@ private:
     TzvRefElement *FElement = nullptr;
 };
 
-// Registers the edits of tp2RefElementOrgs and tp2RefElementDocReasons.
+// Registers a TParamsRefComboEdit for the element class (books of higher folders use it too).
+void RegisterParamsRefComboEdit(const class TzvRefElementClass &ElementClass);
+// Registers the edits of tp2RefElementOrgs, tp2RefElementDocReasons and Tp2RefElementGoodsGroupCat.
 void RegisterParamsRefEdits();

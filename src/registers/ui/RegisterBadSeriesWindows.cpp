@@ -14,6 +14,7 @@
 #include "SearchInBadSeriesUnit.h"
 #include "badseriesForm.h"
 #include "p2RefProducerReestrUnit.h"
+#include "zvShowHintUnit.h"
 
 #include <QApplication>
 
@@ -40,4 +41,7 @@ void RegisterBadSeriesWindows()
     RegisterActionHandler(QStringLiteral("ActionLoadRegistry"), [] { tP2RefProducerReestrForm::LoadRegistry(); });
     // The vital-drug price monitoring report.
     RegisterActionHandler(QStringLiteral("ActionMOLS_Roszdravnadzor"), [] { TMOLS_RoszdravnadzorForm::ShowInstance(); });
+    // The weekly stock monitoring is announced but not built.
+    RegisterActionHandler(QStringLiteral("ActionMCLS_Roszdravnadzor"),
+                          [] { CreateHintW(QStringLiteral("В разработке! Обратитесь в техподдержку.")); });
 }

@@ -11,6 +11,7 @@
 #include "SelectOrgUnit.h"
 #include "SetupSummTextUnit.h"
 #include "ShowRosnSummaryUnit.h"
+#include "SpeakUnit.h"
 
 void RegisterRetail()
 {
@@ -23,6 +24,8 @@ void RegisterRetail()
     RegisterKnownForm<TDiscountPercentsForm>();
     RegisterCashReturnUnit();
     RegisterKnownForm<TShowRosnSummaryForm>();
+    // The voice phrases of the cash desk, opened from the settings page of sounds.
+    RegisterKnownForm<TSpeakForm>();
     // The settings dialog's "Параметры для сумм прописью".
     RegisterActionHandler(QStringLiteral("SetupSummText"), [] { SetupSummText(); });
 }

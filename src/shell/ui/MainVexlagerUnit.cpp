@@ -2,9 +2,12 @@
 
 #include "ActionCatalogue.h"
 #include "AppIniFile.h"
+#include "CustomizeDlg.h"
+#include "DMShared.h"
 #include "DM.h"
 #include "DateTime.h"
 #include "Exceptions.h"
+#include "FbErrorOptions.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
@@ -14,11 +17,18 @@
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
 #include "zvFormSaver.h"
+#include "zvKeyboardLayoutLabel.h"
 #include "zvShowHintUnit.h"
 #include "zvWinButtons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHash>
 #include <QTimer>
 #include <QThread>
@@ -35,6 +45,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <limits>
 
@@ -113,9 +124,21 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     setObjectName(u"MainVexlagerForm"_s);
     setWindowTitle(u"Vexlager"_s);
     FCaption = windowTitle();
-    FMdi = new QMdiArea(this);
-    FMdi->setObjectName(u"MDIClient"_s);
-    setCentralWidget(FMdi);
+    // 0 (or any value but 1): the frame of child windows; 1: a bar above free-floating windows.
+    if (GetAppIniFile()->InterfaceType() != 1) {
+        FMdi = new QMdiArea(this);
+        FMdi->setObjectName(u"MDIClient"_s);
+        setCentralWidget(FMdi);
+        // A double click on the frame chooses its colour.
+        FMdi->viewport()->installEventFilter(this);
+        connect(FMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+            if (sub)
+                connect(sub, &QMdiSubWindow::windowStateChanged, this, &TMainVexlagerForm::updateToolbarAutoHide,
+                        Qt::UniqueConnection);
+            updateToolbarAutoHide();
+        });
+    }
+    FToolbarAutoHide = GetAppIniFile()->ToolbarAutoHide();
     SetMainForm(this);
     // Bounds and state come back from where the user left them.
     auto *saver = new TzvFormSaver(this);
@@ -123,28 +146,18 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
     saver->CheckMDI = true;
 
     FMainColor = GetAppIniFile()->ReadInteger(kSection, u"MainColor"_s, kDefaultMainColor);
-    if (FMainColor >= 0)
+    if (FMainColor >= 0 && FMdi)
         FMdi->setBackground(QColor(FMainColor & 0xFF, (FMainColor >> 8) & 0xFF, (FMainColor >> 16) & 0xFF));
 
     buildActions();
     buildMenus();
     buildToolBar();
-
-    FPanelHint = new QLabel(this);
-    FPanelHint->setObjectName(u"PanelHint"_s);
-    FLabelUserName = new QLabel(this);
-    FLabelUserName->setObjectName(u"LabelUserName"_s);
-    // The window buttons bar takes the left part of the status bar.
-    auto *winButtons = new QWidget(this);
-    winButtons->setObjectName(u"tbWinButtons"_s);
-    statusBar()->addWidget(winButtons);
-    CheckWinButtons(winButtons);
-    statusBar()->addWidget(FPanelHint, 1);
-    statusBar()->addPermanentWidget(FLabelUserName);
-    setHint(QString());
+    buildStatusBar();
 
     buildTray();
     ApplyRightsGate();
+    ApplyToolbarLayout();
+    syncCheckMarks();
 
     try {
         for (QMenu *m : std::as_const(FTopMenus))
@@ -221,6 +234,7 @@ void CloseModalDialogsThen(std::function<void()> Then)
 
 TMainVexlagerForm::~TMainVexlagerForm()
 {
+    delete FCustomize;
     for (const QString &name : std::as_const(FOwnHandlers))
         UnregisterActionHandler(name);
     if (MainForm() == this)
@@ -239,6 +253,8 @@ void TMainVexlagerForm::buildActions()
             a->setShortcut(QKeySequence(row->ShortCut));
         const QString name = row->Name;
         connect(a, &QAction::triggered, this, [this, name] { runAction(name); });
+        if (row->ImageIndex >= 0 && DMShared())
+            a->setIcon(DMShared()->ImageList20->Icon(row->ImageIndex));
         FActions.insert(row->Name, a);
     }
     auto own = [this](const QString &name, TActionHandler h) {
@@ -250,6 +266,8 @@ void TMainVexlagerForm::buildActions()
     own(u"ActionCascade"_s, [] { CascadeForms(); });
     own(u"ActionTopBottom"_s, [] { TileForms(); });
     own(u"ActionCloseAll"_s, [] { CloseAllDocumentForms(); });
+    own(u"ActionColor"_s, [this] { ChooseMainColor(); });
+    own(u"ActionPanelSetup"_s, [this] { ShowCustomizeDlg(); });
     // Administrators (the catalogue's gate): every workstation shows the test alert.
     own(u"ActionTestEvent"_s, [] {
         if (TDM *dm = DM())
@@ -304,18 +322,228 @@ void TMainVexlagerForm::buildToolBar()
 {
     FToolBar = addToolBar(u"Кнопки"_s);
     FToolBar->setObjectName(u"BtnToolbar"_s);
-    FToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (int place = 0;; ++place) {
-        const CatalogueRow *found = nullptr;
-        for (const CatalogueRow *row : CatalogueActions())
-            if (row->ToolbarPlace == place)
-                found = row;
-        if (!found)
-            break;
-        if (found->SeparatorBefore)
+    FToolBar->setAcceptDrops(true);
+    FToolBar->installEventFilter(this);
+    // The bar's own menu offers its customisation.
+    auto *setup = new QMenu(this);
+    setup->setObjectName(u"PopupMenuSetup"_s);
+    setup->addAction(FActions.value(u"ActionPanelSetup"_s));
+    FToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FToolBar, &QWidget::customContextMenuRequested, this,
+            [this, setup](const QPoint &at) { setup->popup(FToolBar->mapToGlobal(at)); });
+    FLayout.Load(*GetAppIniFile());
+}
+
+void TMainVexlagerForm::buildStatusBar()
+{
+    FPanelHint = new QLabel(this);
+    FPanelHint->setObjectName(u"PanelHint"_s);
+    FLabelUserName = new QLabel(this);
+    FLabelUserName->setObjectName(u"LabelUserName"_s);
+    // The window buttons bar takes the left part of the status bar.
+    auto *winButtons = new QWidget(this);
+    winButtons->setObjectName(u"tbWinButtons"_s);
+    statusBar()->addWidget(winButtons);
+    CheckWinButtons(winButtons);
+    statusBar()->addWidget(FPanelHint, 1);
+    // The keyboard layout stands right, before the user.
+    auto *panelEnRus = new QFrame(this);
+    panelEnRus->setObjectName(u"PanelENRUS"_s);
+    auto *enRusLayout = new QHBoxLayout(panelEnRus);
+    enRusLayout->setContentsMargins(0, 0, 0, 0);
+    auto *layoutLabel = new TzvKeyboardLayoutLabel(this);
+    layoutLabel->setObjectName(u"labENGRUS"_s);
+    layoutLabel->setParent(panelEnRus);
+    enRusLayout->addWidget(layoutLabel);
+    statusBar()->addPermanentWidget(panelEnRus);
+    statusBar()->addPermanentWidget(FLabelUserName);
+    setHint(QString());
+}
+
+void TMainVexlagerForm::ApplyToolbarLayout()
+{
+    for (QAction *a : FToolBar->actions())
+        if (a->isSeparator())
+            delete a;
+    FToolBar->clear();
+    for (const QString &item : FLayout.Items()) {
+        if (item == TToolbarLayout::Separator)
             FToolBar->addSeparator();
-        FToolBar->addAction(FActions.value(found->Name));
+        else if (QAction *a = FActions.value(item))
+            FToolBar->addAction(a);
     }
+    FToolBar->setToolButtonStyle(FLayout.ShowCaptions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    const int side = FLayout.LargeIcons ? 32 : 24;
+    FToolBar->setIconSize(QSize(side, side));
+    for (QAction *a : std::as_const(FActions)) {
+        QString tip = QString(a->text()).remove(u'&');
+        if (FLayout.ShowShortCuts && !a->shortcut().isEmpty())
+            tip += u" ("_s + a->shortcut().toString(QKeySequence::NativeText) + u')';
+        a->setToolTip(tip);
+    }
+    // Buttons report their presses, for a drag off the bar while the dialog is open.
+    for (QAction *a : FToolBar->actions())
+        if (QWidget *button = FToolBar->widgetForAction(a))
+            button->installEventFilter(this);
+    if (SingleDocument())
+        fixSingleDocumentHeight();
+}
+
+void TMainVexlagerForm::ShowCustomizeDlg()
+{
+    if (!FCustomize) {
+        FCustomize = new TCustomizeDlg(
+            FLayout, [this](const QString &name) { return FActions.value(name); }, FToolbarShown, this);
+        connect(FCustomize, &TCustomizeDlg::LayoutChanged, this, &TMainVexlagerForm::ApplyToolbarLayout);
+        connect(FCustomize, &TCustomizeDlg::BarVisibilityChanged, this, [this](bool on) {
+            FToolbarShown = on;
+            updateToolbarAutoHide();
+        });
+        // The arrangement is kept when the dialog closes.
+        connect(FCustomize, &QDialog::finished, this, [this] {
+            FLayout.Save(*GetAppIniFile());
+            FCustomize->deleteLater();
+            FCustomize = nullptr;
+        });
+    }
+    FCustomize->show();
+    FCustomize->raise();
+}
+
+int TMainVexlagerForm::toolbarPlaceAt(const QPoint &At) const
+{
+    const QList<QAction *> shown = FToolBar->actions();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QWidget *w = FToolBar->widgetForAction(shown[i]);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect r = w->geometry();
+        const bool horizontal = FToolBar->orientation() == Qt::Horizontal;
+        if (horizontal ? At.x() < r.center().x() : At.y() < r.center().y())
+            return int(i);
+    }
+    return int(shown.size());
+}
+
+bool TMainVexlagerForm::DropOnToolbar(const QMimeData *Data, const QPoint &At)
+{
+    const QString format = QString::fromLatin1(ToolbarItemMimeType);
+    if (!Data || !Data->hasFormat(format))
+        return false;
+    const QString item = QString::fromUtf8(Data->data(format));
+    const int place = toolbarPlaceAt(At);
+    // A button of the bar itself is moved ("#" and its place).
+    if (item.startsWith(u'#')) {
+        FLayout.Move(item.mid(1).toInt(), place);
+    } else if (!FLayout.Insert(place, item)) {
+        return false;
+    }
+    ApplyToolbarLayout();
+    return true;
+}
+
+void TMainVexlagerForm::ToolbarItemDraggedOff(int Place)
+{
+    FLayout.RemoveAt(Place);
+    ApplyToolbarLayout();
+}
+
+void TMainVexlagerForm::ChooseMainColor()
+{
+    QColorDialog dialog(this);
+    dialog.setObjectName(u"ColorDialog1"_s);
+    dialog.setCurrentColor(FMdi ? FMdi->background().color() : palette().window().color());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QColor c = dialog.selectedColor();
+    FMainColor = c.red() | c.green() << 8 | c.blue() << 16;
+    if (FMdi) {
+        FMdi->setBackground(c);
+        FMdi->viewport()->update();
+    }
+}
+
+void TMainVexlagerForm::updateToolbarAutoHide()
+{
+    bool hide = false;
+    if (FToolbarAutoHide && FMdi) {
+        QMdiSubWindow *active = FMdi->activeSubWindow();
+        hide = active && active->isMaximized();
+    }
+    FToolBar->setVisible(FToolbarShown && !hide);
+    if (SingleDocument())
+        fixSingleDocumentHeight();
+}
+
+void TMainVexlagerForm::fixSingleDocumentHeight()
+{
+    int h = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    if (!FToolBar->isHidden())
+        h += FToolBar->sizeHint().height();
+    setFixedHeight(h);
+}
+
+void TMainVexlagerForm::syncCheckMarks()
+{
+    TDM *dm = DM();
+    if (!dm)
+        return;
+    FActions.value(u"ActionLOGACTIVE"_s)->setChecked(dm->SQLMonitor());
+    FActions.value(u"ActionNoTranslateOfSQLErrors"_s)->setChecked(fb::ErrorHandlerOptions() == 0);
+}
+
+bool TMainVexlagerForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (FMdi && watched == FMdi->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ChooseMainColor();
+        return true;
+    }
+    if (watched == FToolBar) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDragMoveEvent *>(event);
+            if (e->mimeData()->hasFormat(QString::fromLatin1(ToolbarItemMimeType)))
+                e->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (DropOnToolbar(e->mimeData(), e->position().toPoint()))
+                e->acceptProposedAction();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    // "Показать подсказки" off: the bar's buttons show no tips.
+    if (event->type() == QEvent::ToolTip && !FLayout.ShowHints && qobject_cast<QToolButton *>(watched)
+        && static_cast<QWidget *>(watched)->parentWidget() == FToolBar)
+        return true;
+    // While the dialog is open a button of the bar can be dragged: along the bar it moves, off
+    // the bar it goes.
+    if (auto *button = qobject_cast<QToolButton *>(watched); button && FCustomize && button->parentWidget() == FToolBar) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            FButtonPressed = static_cast<QMouseEvent *>(event)->position().toPoint();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton)) {
+            const int place = int(FToolBar->actions().indexOf(button->defaultAction()));
+            if (place < 0)
+                return false;
+            auto *mime = new QMimeData;
+            mime->setData(QString::fromLatin1(ToolbarItemMimeType), QByteArray("#") + QByteArray::number(place));
+            auto *drag = new QDrag(button);
+            drag->setMimeData(mime);
+            if (drag->exec(Qt::MoveAction) == Qt::IgnoreAction)
+                ToolbarItemDraggedOff(place);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainVexlagerForm::buildTray()
@@ -382,7 +610,7 @@ void TMainVexlagerForm::ApplyRightsGate()
     in.User = &rights;
     in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
     in.IsHandlerRegistered = IsActionHandlerRegistered;
-    in.AutoGenerateUpdates = GetAppIniFile()->ReadBool(u"common"_s, u"auto_generate_updates"_s, false);
+    in.AutoGenerateUpdates = GetAppIniFile()->AutoGenerateUpdates();
     QHash<QString, ActionState> states;
     try {
         states = RunRightsGate(in);
@@ -474,8 +702,10 @@ void TMainVexlagerForm::runAction(const QString &Name)
             openedByAction().insert(Name, w);
         return;
     }
-    if (TActionHandler h = FindActionHandler(Name))
+    if (TActionHandler h = FindActionHandler(Name)) {
         h();
+        syncCheckMarks();
+    }
 }
 
 void TMainVexlagerForm::reconnect()
@@ -498,6 +728,20 @@ void TMainVexlagerForm::ExitWithoutQuestion()
 
 bool TMainVexlagerForm::closeChildren()
 {
+    if (!FMdi) {
+        // Every document form is asked, the last first; one refusal keeps the program.
+        bool all = true;
+        QList<QWidget *> forms;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (IsDocumentForm(w) && w->isVisible() && !qobject_cast<TCustomizeDlg *>(w))
+                forms << w;
+        for (qsizetype i = forms.size() - 1; i >= 0; --i) {
+            if (!forms[i]->close())
+                all = false;
+            QApplication::processEvents();
+        }
+        return all;
+    }
     QList<QMdiSubWindow *> subs = FMdi->subWindowList(QMdiArea::StackingOrder);
     for (qsizetype i = subs.size() - 1; i >= 0; --i) {
         if (!subs[i]->close())

@@ -7,6 +7,7 @@
 #include "ImportTableUnit.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
+#include "MainWindowActions.h"
 #include "MyTaSeeUnit.h"
 #include "ParamsFramesShell.h"
 #include "ProgramUpdate.h"
@@ -44,6 +45,8 @@ void RegisterShell()
     // folder, the download of a new program copy (the program ends once it was replaced).
     SetDatabaseVersionCheck([](QObject *sender) { ClassHelper::CheckDatabaseVersion(sender); });
     RegisterActionHandler(QStringLiteral("ActionAbout"), [] { ShowAboutBox(); });
+    // The main window's own jobs: connections, the SQL trace, the calculator and the links.
+    RegisterMainWindowActions();
     if (!QStringLiteral(VEX_UPDATE_URL).isEmpty())
         RegisterActionHandler(QStringLiteral("ActionUpdate"), [] {
             if (DownloadUpdateArchive(QStringLiteral(VEX_UPDATE_URL), GetDBFilesInterface().get(), ProgramUpdateDBFolder(),

@@ -37,20 +37,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The goods-group category book's edit is not built yet: an edit that holds the ID it is given.
-class TCategoryEditDouble : public TParamsRefEdit
-{
-public:
-    using TParamsRefEdit::TParamsRefEdit;
-    QString IDText() const override { return FID; }
-    void LocateByField(const QString &FieldName, const QString &Value) override
-    {
-        if (FieldName.compare(u"ID"_s, Qt::CaseInsensitive) == 0)
-            FID = Value;
-    }
-
-private:
-    QString FID;
-};
 const QString kCategoryClass = u"Tp2RefElementGoodsGroupCat"_s;
 const QString kMatrix = u"Документы: Накладные: Чеки ТЗ: Скидки по типам операций"_s;
 const QString kBarcode = u"4600000000017"_s, kVitalBarcode = u"4600000000024"_s;
@@ -85,6 +71,8 @@ protected:
             reasons << uib::UIBExecSQLDB(u"insert into doc_reasons (code, name, is_cash_reason) values (?, ?, 1) returning id"_s,
                                          {name.left(6), name}, db(), true)
                            .toInt64();
+        // The round trip chooses one ID in every reference edit: a goods-group category has it too.
+        uib::UIBExecSQLDB(u"insert into goods_groups_cat (id, name) values (?, 'Антибиотики')"_s, {reasons.value(1)}, db(), true);
         LotsSeed s(db());
         St = s.Org(u"Аптека на Садовой"_s, true);
         G = s.Goods(u"Аспирин 500 мг"_s);
@@ -101,9 +89,6 @@ protected:
         RegisterShellParamsFrames();
         RegisterParamsRefEdits();
         RegisterCashUnit();
-        RegisterParamsRefEditClass(kCategoryClass, [](QWidget *parent, const QString &) -> TParamsRefEdit * {
-            return new TCategoryEditDouble(parent);
-        });
         previousQuit = SetParamsQuitHook([] {});
     }
     void TearDown() override
@@ -111,7 +96,6 @@ protected:
         delete ParamProgForm();
         desk.reset();
         SetParamsQuitHook(previousQuit);
-        UnregisterParamsRefEditClass(kCategoryClass);
         ClearParamsFrames();
         UnregisterActionHandler(u"ActionRosnOper"_s);
         clearLocalSettings();
@@ -181,7 +165,7 @@ TEST_F(retail_params, EveryBindingOfEveryPageRoundTrips)
     }
     EXPECT_EQ(pages, 11);
 
-    // Until the goods-group categories register their edit the analogue page is not offered.
+    // Without the goods-group categories' edit the analogue page is not offered.
     UnregisterParamsRefEditClass(kCategoryClass);
     QList<int> rows;
     for (const TParamsFramesRec &rec : ShownParamsFrames())

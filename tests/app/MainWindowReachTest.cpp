@@ -1,0 +1,459 @@
+// Every item of the main window within reach on the program's own start-up: the registrations
+// of main.cpp, a database made by "vexctl db create", the administrator's own login. Each
+// visible item of the menu bar, the tray and the tool bar is a catalogue action standing where
+// its row says; each enabled one is triggered once and must show a window or a dialog, record
+// an alert or a question, hand an address to the desktop or change its check mark. The
+// actions the customise dialog alone offers are placed on the bar through its layout and
+// triggered alike. What the administrator cannot see stands in one closed table with its
+// reason; the settings dialog lists all its pages.
+//
+// With VEX_SCREENSHOT_DIR set, the main window with the customise dialog on "Кнопки" is saved
+// there as z1_customize.png.
+#include "EventLoopWait.h"
+#include "PrivateProgramFolder.h"
+#include "ProgramRun.h"
+#include "TestDatabase.h"
+#include "TestDirs.h"
+
+#include "ActionCatalogue.h"
+#include "AppIniFile.h"
+#include "CustomizeDlg.h"
+#include "DateTime.h"
+#include "DM.h"
+#include "FBLoginModel.h"
+#include "FormatSettings.h"
+#include "GlobalExceptReport.h"
+#include "InterfaceParamsSaveUnit.h"
+#include "KnownForms.h"
+#include "MainVexlagerUnit.h"
+#include "ParamsTree.h"
+#include "ParamsFrameSoundUnit.h"
+#include "RecordingUiPort.h"
+#include "RightsGate.h"
+#include "Startup.h"
+#include "StartupLines.h"
+#include "p2ParamProgUnit.h"
+
+#include "../shell/ParamsTablePaths.h"
+#include "QStringPrinter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The administrator sees all but these, each for its reason. A catalogue action missing from
+// both the program's items and this table fails the walk.
+const QHash<QString, QString> &unreachable()
+{
+    static const QHash<QString, QString> table = {
+        {u"ActionInvoiceList"_s, u"no function of its own"_s},
+        {u"ActionTovarMiss"_s, u"no function of its own"_s},
+        {u"ActionCheckDatabase"_s, u"no function of its own"_s},
+        {u"ActionValidateFirebird"_s, u"no function of its own"_s},
+        {u"ActionIBPump"_s, u"no function of its own"_s},
+        {u"ActionSyncTradeOLD"_s, u"no function of its own"_s},
+        {u"Action1"_s, u"no function of its own"_s},
+        {u"ActionValute"_s, u"hidden by design"_s},
+        {u"ActionBDE"_s, u"the desktop database engine cannot be built here"_s},
+        {u"ActionUpdate"_s, u"empty build setting VEX_UPDATE_URL"_s},
+        {u"ActionHelp"_s, u"empty build setting VEX_HELP_URL"_s},
+        {u"ActionKovraWeb"_s, u"empty build setting VEX_HOMEPAGE"_s},
+        {u"ActionEmailUs"_s, u"empty build setting VEX_SUPPORT_MAIL"_s},
+        {u"ActionChangeLog"_s, u"empty build setting VEX_CHANGELOG_URL"_s},
+        {u"ActionExportPacketToAll"_s, u"hidden while \"auto_generate_updates\" is set"_s},
+    };
+    return table;
+}
+
+// Handlers that cannot run inside the walk, with the reason: only their registration is held.
+const QHash<QString, QString> &notRun()
+{
+    static const QHash<QString, QString> table = {
+        {u"ActionExit"_s, u"ends the program"_s},
+        {u"ActionMyWebBrowser"_s, u"the embedded browser needs a display and its sandbox (its own test runs it under Xvfb)"_s},
+    };
+    return table;
+}
+
+// The two captions the database variables may replace.
+bool captionFromDatabase(const QString &name) { return name == u"ActionClubMans"_s || name == u"ActionDivisions"_s; }
+
+// Takes the addresses handed to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    int Count = 0;
+    UrlCatcher()
+    {
+        for (const char *s : {"http", "https", "mailto", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(s), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *s : {"http", "https", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(s));
+    }
+public slots:
+    void open(const QUrl &) { ++Count; }
+};
+
+// The login dialog as a person who cancels it.
+class CancelledLogin : public ILoginDialogPort
+{
+public:
+    int Shown = 0;
+    bool Execute(TFBLoginModel &) override
+    {
+        ++Shown;
+        return false;
+    }
+};
+
+// An item of the program: the action and where it stands.
+struct Item
+{
+    QAction *Action;
+    QString TopMenu;   // empty for the tray and the tool bar
+    QStringList Path;
+};
+
+void collectMenu(QMenu *menu, const QString &top, QStringList path, QList<Item> &out)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        if (a->menu()) {
+            collectMenu(a->menu(), top, path + QStringList{a->text()}, out);
+            continue;
+        }
+        out << Item{a, top, path};
+    }
+}
+
+} // namespace
+
+class app_MainWindowReach : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString db;
+    const QString password = u"Reach-7731"_s;
+    std::shared_ptr<TRecordingUiPort> port = std::make_shared<TRecordingUiPort>();
+    std::shared_ptr<IUiPort> previousPort;
+    QTimer modalWatch;
+    QStringList modals; // class names of modal windows closed by the watch
+    std::unique_ptr<programrun::PrivateHome> home;
+    std::shared_ptr<CancelledLogin> login = std::make_shared<CancelledLogin>();
+    std::shared_ptr<ILoginDialogPort> previousLogin;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        UsePrivateProgramFolder();
+        if (FindKnownForm(u"TInInvoiceForm"_s).isEmpty())
+            for (const StartupLine &line : kStartup)
+                line.call();
+        home = std::make_unique<programrun::PrivateHome>(dir.path());
+
+        db = dir.filePath(u"vexlager.fdb"_s);
+        programrun::CreateProgramDatabase(db, dir.filePath(u"admin.password"_s), password);
+        if (HasFatalFailure())
+            return;
+
+        dt::SetNowForTests(dt::EncodeDate(2026, 3, 10) + 0.5);
+        previousPort = SetUiPort(port);
+        // A modal window an item opens is closed again, and counts as shown.
+        modalWatch.setInterval(20);
+        QObject::connect(&modalWatch, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            modals << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+            else
+                modal->close();
+        });
+        modalWatch.start();
+    }
+    void TearDown() override
+    {
+        modalWatch.stop();
+        SetUiPort(previousPort);
+        dt::SetNowForTests(0);
+        home.reset();
+    }
+
+    void runProgram(const std::function<void(TMainVexlagerForm *)> &steps)
+    {
+        programrun::RunAsMain(db, password, [&](TMainVexlagerForm *main) {
+            main->setGeometry(20, 40, 1400, 860);
+            programrun::Settle();
+            // Logged in from the command line; a later login is cancelled.
+            previousLogin = SetLoginDialogPort(login);
+            steps(main);
+            SetLoginDialogPort(previousLogin);
+        });
+    }
+
+    // Triggers the item and tells what it did ("" when nothing happened).
+    QString fire(TMainVexlagerForm *main, QAction *a, UrlCatcher &urls, const std::function<QString()> &changed)
+    {
+        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        const int subs = int(main->MdiArea()->subWindowList().size());
+        const qsizetype records = port->Records().size();
+        const qsizetype modalCount = modals.size();
+        const int urlCount = urls.Count;
+        const bool checked = a->isChecked();
+        const int logins = login->Shown;
+        QString raised;
+        try {
+            a->trigger();
+        } catch (const std::exception &e) {
+            raised = u"raised: "_s + QString::fromUtf8(e.what());
+        }
+        programrun::Settle();
+        auto outcome = [&] {
+            if (!raised.isEmpty())
+                return raised;
+            if (login->Shown > logins)
+                return u"dialog login"_s;
+            if (modals.size() > modalCount)
+                return u"dialog "_s + modals.last();
+            if (main->MdiArea()->subWindowList().size() > subs)
+                return u"window "_s + QString::fromLatin1(main->MdiArea()->subWindowList().last()->widget()->metaObject()->className());
+            if (port->Records().size() > records)
+                return u"recorded "_s + port->Records().last().Text.left(60);
+            if (urls.Count > urlCount)
+                return u"address"_s;
+            if (a->isCheckable() && a->isChecked() != checked)
+                return u"check mark"_s;
+            if (const QString c = changed(); !c.isEmpty())
+                return c;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible() && !qobject_cast<QMenu *>(w))
+                    return u"window "_s + QString::fromLatin1(w->metaObject()->className());
+            return QString();
+        };
+        QString what = outcome();
+        // What arrives later (an event of the database) is waited for a little.
+        if (what.isEmpty()) {
+            WaitUntil([&] { return port->Records().size() > records || modals.size() > modalCount; }, 3000);
+            what = outcome();
+        }
+        // Back to the bare frame: what the item opened is closed again.
+        for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+            s->close();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w != main && w->isVisible() && w->windowType() != Qt::ToolTip
+                && !qobject_cast<QMenu *>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        programrun::Settle();
+        if (a->isCheckable() && a->isChecked() != checked)
+            a->trigger(); // the switch back as it was
+        return what;
+    }
+};
+
+TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        // 1. Every visible item stands where its row says.
+        QList<Item> items;
+        for (QAction *top : main->menuBar()->actions())
+            if (top->isVisible() && top->menu())
+                collectMenu(top->menu(), top->text(), {}, items);
+        QSet<QString> seen;
+        for (const Item &it : std::as_const(items)) {
+            const QString name = it.Action->objectName();
+            SCOPED_TRACE(name.toStdString());
+            bool placed = false;
+            for (const CatalogueRow *row : CatalogueRowsOf(name))
+                placed = placed || (row->TopMenu == it.TopMenu && row->Path == it.Path
+                                    && (row->Caption == it.Action->text() || captionFromDatabase(name)));
+            EXPECT_TRUE(placed) << it.TopMenu.toStdString() << " / " << it.Path.join(u'/').toStdString() << " / "
+                                << it.Action->text().toStdString();
+            seen << name;
+        }
+        for (QAction *a : main->TrayMenu()->actions()) {
+            if (a->isSeparator() || a->objectName().startsWith(u"NTray"_s) || a->objectName().isEmpty())
+                continue;
+            const CatalogueRow *row = FindCatalogueAction(a->objectName());
+            ASSERT_NE(row, nullptr) << a->objectName().toStdString();
+            EXPECT_TRUE(row->TopMenu.isEmpty());
+            EXPECT_EQ(row->Caption, a->text());
+            EXPECT_TRUE(a->isVisible());
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            seen << a->objectName();
+        }
+        for (QAction *a : main->BtnToolbar()->actions())
+            if (!a->isSeparator() && a->isVisible()) {
+                EXPECT_NE(FindCatalogueAction(a->objectName()), nullptr) << a->objectName().toStdString();
+                seen << a->objectName();
+            }
+
+        // 2. The actions no menu holds come through the customise dialog's layout.
+        main->ShowCustomizeDlg();
+        TCustomizeDlg *dlg = main->CustomizeDlg();
+        ASSERT_NE(dlg, nullptr);
+        QStringList offered;
+        for (int c = 0; c < dlg->ListCategories->count(); ++c) {
+            dlg->ListCategories->setCurrentRow(c);
+            for (int i = 0; i < dlg->ListActions->count(); ++i)
+                offered << dlg->ListActions->item(i)->data(Qt::UserRole).toString();
+        }
+        QStringList noMenu;
+        for (const CatalogueRow *row : CatalogueActions())
+            if (CatalogueRowsOf(row->Name).size() == 1 && row->TopMenu.isEmpty() && !seen.contains(row->Name)
+                && main->Action(row->Name)->isVisible()) {
+                EXPECT_TRUE(offered.contains(row->Name)) << row->Name.toStdString();
+                noMenu << row->Name;
+            }
+        for (const QString &name : std::as_const(noMenu))
+            main->ToolbarLayout().Insert(int(main->ToolbarLayout().Items().size()), name);
+        main->ApplyToolbarLayout();
+        dlg->ListCategories->setCurrentRow(0);
+        dlg->Tabs->setCurrentIndex(1);
+        programrun::Settle();
+        if (const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            dlg->hide();
+            dlg->move(main->geometry().center() - QPoint(dlg->width() / 2, dlg->height() / 3));
+            dlg->show();
+            dlg->ListActions->setCurrentRow(0);
+            // The frame repaints what the dialog covered before.
+            QElapsedTimer painted;
+            painted.start();
+            while (painted.elapsed() < 700)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QPixmap pixmap = QGuiApplication::platformName() != u"offscreen"_s && main->windowHandle()
+                                 ? main->screen()->grabWindow(0)
+                                 : main->grab();
+            EXPECT_TRUE(pixmap.save(QDir(shots).filePath(u"z1_customize.png"_s)));
+        }
+        dlg->BtnClose->click();
+        programrun::Settle();
+        for (QAction *a : main->BtnToolbar()->actions())
+            if (!a->isSeparator() && a->isVisible())
+                seen << a->objectName();
+
+        // 3. Each enabled item once. The trade program's synchronisation runs a stand-in that
+        // leaves a marker.
+        const QStringList windowCommands{u"ActionCascade"_s, u"ActionTopBottom"_s, u"ActionCloseAll"_s};
+        const QString syncMarker = dir.filePath(u"sync.done"_s);
+        const QString syncProgram = dir.filePath(u"sync.sh"_s);
+        {
+            QFile f(syncProgram);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\necho done > '" + QFile::encodeName(syncMarker) + "'\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        GetAppIniFile()->SetFullIntegrationCommand(2);
+        GetAppIniFile()->SetFullIntegrationFile(syncProgram);
+        UrlCatcher urls;
+        QStringList dead, done;
+        QStringList order = seen.values();
+        order.sort();
+        for (const QString &name : std::as_const(order)) {
+            QAction *a = main->Action(name);
+            if (!a->isEnabled())
+                continue;
+            if (notRun().contains(name)) {
+                const CatalogueRow *row = FindCatalogueAction(name);
+                EXPECT_TRUE(row->TargetClass.isEmpty() ? IsActionHandlerRegistered(name) : !FindKnownForm(row->TargetClass).isEmpty())
+                    << name.toStdString();
+                continue;
+            }
+            SCOPED_TRACE(name.toStdString());
+            QElapsedTimer took;
+            took.start();
+            // The window commands work on open windows: two invoices stand in the frame.
+            QList<QRect> frames;
+            if (windowCommands.contains(name)) {
+                main->Action(u"ActionInInvoice"_s)->trigger();
+                main->Action(u"ActionInInvoice"_s)->trigger();
+                main->MdiArea()->subWindowList().first()->setGeometry(5, 5, 300, 200);
+                programrun::Settle();
+                for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+                    frames << s->geometry();
+            }
+            QString what = fire(main, a, urls, [&] {
+                QList<QRect> now;
+                for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+                    if (s->isVisible())
+                        now << s->geometry();
+                return frames.isEmpty() || now == frames ? QString() : u"windows arranged or closed"_s;
+            });
+            if (what.isEmpty() && name == u"ActionSyncTrade1"_s && QFile::exists(syncMarker))
+                what = u"trade program run"_s;
+            const CatalogueRow *row = FindCatalogueAction(name);
+            if (what.isEmpty()) {
+                dead << name;
+            } else if (!row->TargetClass.isEmpty()) {
+                EXPECT_TRUE(what.startsWith(u"window "_s + row->TargetClass) || what.startsWith(u"dialog "_s)
+                            || what.startsWith(u"recorded"_s))
+                    << what.toStdString();
+            }
+            done << name + u": "_s + what + u" ("_s + QString::number(took.elapsed()) + u" ms)"_s;
+        }
+        std::cerr << done.join(u'\n').toStdString() << "\n";
+        EXPECT_TRUE(dead.isEmpty()) << "dead entries: " << dead.join(u", "_s).toStdString();
+
+        // 4. What the administrator cannot see, each with its reason.
+        QStringList missing, stale;
+        for (const CatalogueRow *row : CatalogueActions()) {
+            const bool reached = seen.contains(row->Name);
+            if (!reached && !unreachable().contains(row->Name))
+                missing << row->Name;
+            if (reached && unreachable().contains(row->Name))
+                stale << row->Name;
+        }
+        EXPECT_TRUE(missing.isEmpty()) << "unreachable without a reason: " << missing.join(u", "_s).toStdString();
+        EXPECT_TRUE(stale.isEmpty()) << "reached after all: " << stale.join(u", "_s).toStdString();
+
+        // 5. The settings dialog: every page of the table, and the voice phrases.
+        main->Action(u"ActionAdmin"_s)->trigger();
+        Tp2ParamProgForm *params = ParamProgForm();
+        ASSERT_NE(params, nullptr);
+        EXPECT_EQ(ShownParamsFrames().size(), std::size(params_table::kPagePaths));
+        for (const char *path : params_table::kPagePaths)
+            EXPECT_TRUE(params->SelectPath(NormalizeParamsPath(QString::fromUtf8(path)))) << path;
+        ASSERT_TRUE(params->SelectPath(u"Общие: Звуки"_s));
+        auto *sound = qobject_cast<TParamsFrameSound *>(params->CurrentPage());
+        ASSERT_NE(sound, nullptr);
+        EXPECT_FALSE(sound->BtnSpeak->isHidden());
+        EXPECT_EQ(sound->BtnSpeak->text(), u"Аудиоэффекты"_s);
+        delete params;
+        programrun::Settle();
+    });
+}
+
+#include "MainWindowReachTest.moc"
