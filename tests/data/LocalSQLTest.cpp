@@ -144,6 +144,13 @@ TEST(data, LocalSqlWritesGoBackOrLeaveTheFile)
     EXPECT_TRUE(SameBytes(goods, dir.filePath("before.dbf")));
 }
 
+// A record of the table below: its deletion flag and its four fields as they are stored.
+QByteArray WideNumberRecord(int id, const QByteArray &name, const QByteArray &price, const QByteArray &made)
+{
+    return ' ' + QByteArray::number(id).rightJustified(8, ' ') + name.leftJustified(20, ' ') + price.rightJustified(20, ' ')
+           + made.leftJustified(8, ' ');
+}
+
 // dBase III, Windows-1251: ID N(8,0), NAME C(20), PRICE N(20,2), MADE D with a price no double
 // holds, written byte by byte as another program leaves it.
 QByteArray WideNumberTable()
@@ -180,14 +187,10 @@ QByteArray WideNumberTable()
     }
     h += '\r';
     for (const auto &r : rows) {
-        h += ' ';
-        h += QByteArray::number(r.id).rightJustified(8, ' ');
         // the two names in Windows-1251, by hand
         const QByteArray name = QString::fromUtf8(r.name) == QStringLiteral("Аспирин") ? QByteArray("\xC0\xF1\xEF\xE8\xF0\xE8\xED")
                                                                        : QByteArray("\xC9\xEE\xE4");
-        h += name.leftJustified(20, ' ');
-        h += QByteArray(r.price).rightJustified(20, ' ');
-        h += r.made;
+        h += WideNumberRecord(r.id, name, r.price, r.made);
     }
     return h + '\x1a';
 }
@@ -223,6 +226,94 @@ TEST(data, LocalSqlLeavesAFileItDoesNotChangeByteIdentical)
                         .startsWith(QStringLiteral("Локальный SQL не может выполнить запрос: не дата: 2024-02-30")));
         EXPECT_TRUE(same());
     }
+}
+
+// A statement that changes rows rewrites the table, yet every field whose value it did not change
+// keeps its stored bytes: the price no double holds survives updates of other fields and rows,
+// deletes and inserts; only the changed values are written anew, numbers with their decimals.
+TEST(data, LocalSqlWriteBackKeepsTheStoredBytesOfWhatItDoesNotChange)
+{
+    const QByteArray table = WideNumberTable();
+    const int headerLen = 32 + 32 * 4 + 1, recLen = 57;
+    const QByteArray aspirin("\xC0\xF1\xEF\xE8\xF0\xE8\xED"), iod("\xC9\xEE\xE4");
+    const QByteArray rec1 = table.mid(headerLen, recLen), rec2 = table.mid(headerLen + recLen, recLen);
+    ASSERT_EQ(rec2, WideNumberRecord(2, iod, "1234567890123456.78", "20240302"));
+    const struct
+    {
+        const char *sql;
+        int changed;
+        QList<QByteArray> records;
+    } cases[] = {
+        {"update t set name = 'X' where id = 1", 1, {WideNumberRecord(1, "X", "12.50", "20240301"), rec2}},
+        {"update t set name = 'Y', made = '2024-12-31' where id = 2", 1,
+         {rec1, WideNumberRecord(2, "Y", "1234567890123456.78", "20241231")}},
+        {"update t set id = id, price = price", 2, {rec1, rec2}},
+        {"update t set price = 3.5 where id = 1", 1, {WideNumberRecord(1, aspirin, "3.50", "20240301"), rec2}},
+        {"update t set price = 12345678.9 where id = 2", 1, {rec1, WideNumberRecord(2, iod, "12345678.90", "20240302")}},
+        {"delete from t where id = 1", 1, {rec2}},
+        {"insert into t (id, name, price, made) values (3, 'Z', 7.255, '2024-03-03')", 1,
+         {rec1, rec2, WideNumberRecord(3, "Z", "7.26", "20240303")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QTemporaryDir dir;
+        const QString t = dir.filePath("t.dbf");
+        {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(table);
+        }
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QString::fromUtf8(c.sql), {}), c.changed);
+        // the file as it must be, byte for byte: the header with its date and record count, the records, the end mark
+        QByteArray expected = table.left(headerLen);
+        expected[1] = 0;
+        expected[2] = 0;
+        expected[3] = 0;
+        const quint32 count = quint32(c.records.size());
+        for (int i = 0; i < 4; ++i)
+            expected[4 + i] = char((count >> (8 * i)) & 0xFF);
+        for (const QByteArray &r : c.records)
+            expected += r;
+        expected += '\x1a';
+        QByteArray written;
+        {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            written = f.readAll();
+        }
+        ASSERT_GE(written.size(), 4);
+        written[1] = 0; // the date of the last write
+        written[2] = 0;
+        written[3] = 0;
+        {
+            QFile a(dir.filePath("written.dbf")), e(dir.filePath("expected.dbf"));
+            ASSERT_TRUE(a.open(QIODevice::WriteOnly) && e.open(QIODevice::WriteOnly));
+            a.write(written);
+            e.write(expected);
+        }
+        EXPECT_TRUE(SameBytes(dir.filePath("written.dbf"), dir.filePath("expected.dbf")));
+        for (qsizetype i = 0; i < qMin(c.records.size(), qsizetype((written.size() - headerLen) / recLen)); ++i)
+            EXPECT_EQ(QString::fromLatin1(written.mid(headerLen + i * recLen, recLen)), QString::fromLatin1(c.records[i])) << "record " << i + 1;
+    }
+}
+
+// Memo texts of a rewritten table are written anew with the table's memo file: a changed row and
+// an untouched one both keep their texts.
+TEST(data, LocalSqlWriteBackKeepsMemoTexts)
+{
+    QTemporaryDir dir;
+    const QString t = dir.filePath("notes.dbf");
+    DbfWriter::Create(t, {{QStringLiteral("ID"), 'N', 4, 0}, {QStringLiteral("NOTE"), 'M', 10, 0}, {QStringLiteral("AMOUNT"), 'N', 20, 2}},
+                      {4, 0xC9});
+    {
+        DbfWriter w(t);
+        w.Append({Variant(1), Variant(QStringLiteral("первая заметка")), Variant(1.5)});
+        w.Append({Variant(2), Variant(QStringLiteral("вторая")), Variant(2.25)});
+    }
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set AMOUNT = 9 where ID = 2"), {}), 1);
+    EXPECT_EQ(DbfRead(t), (QStringList{QStringLiteral("ID=1|NOTE=первая заметка|AMOUNT=1.5000"), QStringLiteral("ID=2|NOTE=вторая|AMOUNT=9.0000")}));
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set NOTE = 'новая' where ID = 1"), {}), 1);
+    EXPECT_EQ(DbfRead(t), (QStringList{QStringLiteral("ID=1|NOTE=новая|AMOUNT=1.5000"), QStringLiteral("ID=2|NOTE=вторая|AMOUNT=9.0000")}));
 }
 
 TEST(data, LocalSqlRefusals)
