@@ -297,23 +297,70 @@ TEST(data, LocalSqlWriteBackKeepsTheStoredBytesOfWhatItDoesNotChange)
     }
 }
 
-// Memo texts of a rewritten table are written anew with the table's memo file: a changed row and
-// an untouched one both keep their texts.
-TEST(data, LocalSqlWriteBackKeepsMemoTexts)
+// At every level the rewritten table keeps the stored bytes of the fields the statement did not
+// change, of every column type; memo texts are written anew with the table's memo file, the
+// changed row's and the untouched row's alike.
+TEST(data, LocalSqlWriteBackKeepsFieldsAndMemoTextsAtEveryLevel)
 {
-    QTemporaryDir dir;
-    const QString t = dir.filePath("notes.dbf");
-    DbfWriter::Create(t, {{QStringLiteral("ID"), 'N', 4, 0}, {QStringLiteral("NOTE"), 'M', 10, 0}, {QStringLiteral("AMOUNT"), 'N', 20, 2}},
-                      {4, 0xC9});
-    {
-        DbfWriter w(t);
-        w.Append({Variant(1), Variant(QStringLiteral("первая заметка")), Variant(1.5)});
-        w.Append({Variant(2), Variant(QStringLiteral("вторая")), Variant(2.25)});
+    for (const int level : {3, 4, 7, 25}) {
+        SCOPED_TRACE(level);
+        QTemporaryDir dir;
+        const QString t = dir.filePath("notes.dbf");
+        std::vector<DbfFieldSpec> specs = {{QStringLiteral("ID"), 'N', 4, 0},      {QStringLiteral("NOTE"), 'M', level == 25 ? 4 : 10, 0},
+                                           {QStringLiteral("AMOUNT"), 'N', 20, 2}, {QStringLiteral("OK"), 'L', 1, 0},
+                                           {QStringLiteral("MADE"), 'D', 8, 0},    {QStringLiteral("TITLE"), 'C', 12, 0}};
+        std::vector<Variant> extra1, extra2;
+        if (level == 25) {
+            specs.insert(specs.end(), {{QStringLiteral("CASH"), 'Y', 8, 4}, {QStringLiteral("N32"), 'I', 4, 0},
+                                       {QStringLiteral("STAMP"), 'T', 8, 0}, {QStringLiteral("RATE"), 'B', 8, 0}});
+            extra1 = {Variant(Currency::fromDouble(12.3456)), Variant(-7), Variant::fromDateTime(dt::EncodeDate(2024, 5, 6) + 0.5), Variant(0.1)};
+            extra2 = {Variant::null(), Variant(2147483647), Variant::null(), Variant(1e300)};
+        }
+        DbfWriter::Create(t, specs, {level, 0xC9});
+        {
+            DbfWriter w(t);
+            std::vector<Variant> r1 = {Variant(1), Variant(QString(2000, QChar(0x0436))) /* several blocks */, Variant(1.5), Variant(true),
+                                       Variant::fromDateTime(dt::EncodeDate(2024, 1, 31)), Variant(QStringLiteral("Бинт"))};
+            std::vector<Variant> r2 = {Variant(2), Variant(QStringLiteral("вторая")), Variant(2.25), Variant::null(), Variant::null(), Variant::null()};
+            r1.insert(r1.end(), extra1.begin(), extra1.end());
+            r2.insert(r2.end(), extra2.begin(), extra2.end());
+            w.Append(r1);
+            w.Append(r2);
+        }
+        auto records = [&] {
+            QFile f(t);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray b = f.readAll();
+            const DbfTable::Header h = DbfTable::ParseHeader(b.constData(), b.size(), true);
+            // every column but the memo pointers, by record
+            QStringList out;
+            for (quint32 r = 0; r < h.RecordCount; ++r) {
+                QStringList fields;
+                for (const DbfTable::Column &c : h.Columns)
+                    if (c.Type != 'M')
+                        fields << c.Name + QLatin1Char('=')
+                                      + QString::fromLatin1(b.mid(h.HeaderLength + r * h.RecordLength + 1 + c.Offset, c.Length).toHex());
+                out << fields.join(QLatin1Char(' '));
+            }
+            return out;
+        };
+        const QStringList before = records();
+        ASSERT_EQ(before.size(), 2);
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set AMOUNT = 9 where ID = 2"), {}), 1);
+        QStringList expected = before;
+        const QString amount = QStringLiteral("AMOUNT=") + QString::fromLatin1(QByteArray("2.25").rightJustified(20, ' ').toHex());
+        ASSERT_TRUE(expected[1].contains(amount));
+        expected[1].replace(amount, QStringLiteral("AMOUNT=") + QString::fromLatin1(QByteArray("9.00").rightJustified(20, ' ').toHex()));
+        EXPECT_EQ(records(), expected);
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set NOTE = 'новая' where ID = 1"), {}), 1);
+        EXPECT_EQ(records(), expected);
+        MemDataSet read;
+        DbfTable::ReadFileWithMemo(t, read);
+        ASSERT_EQ(read.RecordCount(), 2);
+        EXPECT_EQ(read.FieldByName("NOTE")->AsString(), QStringLiteral("новая"));
+        read.Next();
+        EXPECT_EQ(read.FieldByName("NOTE")->AsString(), QStringLiteral("вторая"));
     }
-    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set AMOUNT = 9 where ID = 2"), {}), 1);
-    EXPECT_EQ(DbfRead(t), (QStringList{QStringLiteral("ID=1|NOTE=первая заметка|AMOUNT=1.5000"), QStringLiteral("ID=2|NOTE=вторая|AMOUNT=9.0000")}));
-    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set NOTE = 'новая' where ID = 1"), {}), 1);
-    EXPECT_EQ(DbfRead(t), (QStringList{QStringLiteral("ID=1|NOTE=новая|AMOUNT=1.5000"), QStringLiteral("ID=2|NOTE=вторая|AMOUNT=9.0000")}));
 }
 
 TEST(data, LocalSqlRefusals)
