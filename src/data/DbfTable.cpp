@@ -736,7 +736,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest)
     ReadBytes(bytes, dest);
 }
 
-void ReadFileWithMemo(const QString &fileName, MemDataSet &dest, std::vector<quint32> *recNos)
+void ReadFileWithMemo(const QString &fileName, MemDataSet &dest, std::vector<quint32> *recNos, QByteArray *bytesOut)
 {
     const QByteArray bytes = ReadAll(fileName);
     ReadExtras extras;
@@ -747,6 +747,8 @@ void ReadFileWithMemo(const QString &fileName, MemDataSet &dest, std::vector<qui
             extras.Memo = ReadAll(memo);
     }
     ReadBytes(bytes, dest, &extras);
+    if (bytesOut)
+        *bytesOut = bytes;
 }
 
 } // namespace DbfTable

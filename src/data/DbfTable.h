@@ -106,7 +106,9 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest, const ReadExtras *extr
 void ReadBytesAsText(const QByteArray &bytes, const Header &header, MemDataSet &dest, int leading, bool numbered);
 // The same from a file; a file that cannot be read raises Exception.
 void ReadFile(const QString &fileName, MemDataSet &dest);
-// The same with the memo file read beside it and the record numbers given back.
-void ReadFileWithMemo(const QString &fileName, MemDataSet &dest, std::vector<quint32> *recNos = nullptr);
+// The same with the memo file read beside it and the record numbers given back; bytes, when
+// given, receives the table file's bytes the rows were read from.
+void ReadFileWithMemo(const QString &fileName, MemDataSet &dest, std::vector<quint32> *recNos = nullptr,
+                      QByteArray *bytes = nullptr);
 
 } // namespace DbfTable

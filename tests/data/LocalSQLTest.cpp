@@ -144,6 +144,13 @@ TEST(data, LocalSqlWritesGoBackOrLeaveTheFile)
     EXPECT_TRUE(SameBytes(goods, dir.filePath("before.dbf")));
 }
 
+// A record of the table below: its deletion flag and its four fields as they are stored.
+QByteArray WideNumberRecord(int id, const QByteArray &name, const QByteArray &price, const QByteArray &made)
+{
+    return ' ' + QByteArray::number(id).rightJustified(8, ' ') + name.leftJustified(20, ' ') + price.rightJustified(20, ' ')
+           + made.leftJustified(8, ' ');
+}
+
 // dBase III, Windows-1251: ID N(8,0), NAME C(20), PRICE N(20,2), MADE D with a price no double
 // holds, written byte by byte as another program leaves it.
 QByteArray WideNumberTable()
@@ -180,14 +187,10 @@ QByteArray WideNumberTable()
     }
     h += '\r';
     for (const auto &r : rows) {
-        h += ' ';
-        h += QByteArray::number(r.id).rightJustified(8, ' ');
         // the two names in Windows-1251, by hand
         const QByteArray name = QString::fromUtf8(r.name) == QStringLiteral("Аспирин") ? QByteArray("\xC0\xF1\xEF\xE8\xF0\xE8\xED")
                                                                        : QByteArray("\xC9\xEE\xE4");
-        h += name.leftJustified(20, ' ');
-        h += QByteArray(r.price).rightJustified(20, ' ');
-        h += r.made;
+        h += WideNumberRecord(r.id, name, r.price, r.made);
     }
     return h + '\x1a';
 }
@@ -222,6 +225,141 @@ TEST(data, LocalSqlLeavesAFileItDoesNotChangeByteIdentical)
         EXPECT_TRUE(Refusal([&] { LocalSQL::Exec(folder, QStringLiteral("update t set made = '2024-02-30' where id = 2"), {}); })
                         .startsWith(QStringLiteral("Локальный SQL не может выполнить запрос: не дата: 2024-02-30")));
         EXPECT_TRUE(same());
+    }
+}
+
+// A statement that changes rows rewrites the table, yet every field whose value it did not change
+// keeps its stored bytes: the price no double holds survives updates of other fields and rows,
+// deletes and inserts; only the changed values are written anew, numbers with their decimals.
+TEST(data, LocalSqlWriteBackKeepsTheStoredBytesOfWhatItDoesNotChange)
+{
+    const QByteArray table = WideNumberTable();
+    const int headerLen = 32 + 32 * 4 + 1, recLen = 57;
+    const QByteArray aspirin("\xC0\xF1\xEF\xE8\xF0\xE8\xED"), iod("\xC9\xEE\xE4");
+    const QByteArray rec1 = table.mid(headerLen, recLen), rec2 = table.mid(headerLen + recLen, recLen);
+    ASSERT_EQ(rec2, WideNumberRecord(2, iod, "1234567890123456.78", "20240302"));
+    const struct
+    {
+        const char *sql;
+        int changed;
+        QList<QByteArray> records;
+    } cases[] = {
+        {"update t set name = 'X' where id = 1", 1, {WideNumberRecord(1, "X", "12.50", "20240301"), rec2}},
+        {"update t set name = 'Y', made = '2024-12-31' where id = 2", 1,
+         {rec1, WideNumberRecord(2, "Y", "1234567890123456.78", "20241231")}},
+        {"update t set id = id, price = price", 2, {rec1, rec2}},
+        {"update t set price = 3.5 where id = 1", 1, {WideNumberRecord(1, aspirin, "3.50", "20240301"), rec2}},
+        {"update t set price = 12345678.9 where id = 2", 1, {rec1, WideNumberRecord(2, iod, "12345678.90", "20240302")}},
+        {"delete from t where id = 1", 1, {rec2}},
+        {"insert into t (id, name, price, made) values (3, 'Z', 7.255, '2024-03-03')", 1,
+         {rec1, rec2, WideNumberRecord(3, "Z", "7.26", "20240303")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        QTemporaryDir dir;
+        const QString t = dir.filePath("t.dbf");
+        {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(table);
+        }
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QString::fromUtf8(c.sql), {}), c.changed);
+        // the file as it must be, byte for byte: the header with its date and record count, the records, the end mark
+        QByteArray expected = table.left(headerLen);
+        expected[1] = 0;
+        expected[2] = 0;
+        expected[3] = 0;
+        const quint32 count = quint32(c.records.size());
+        for (int i = 0; i < 4; ++i)
+            expected[4 + i] = char((count >> (8 * i)) & 0xFF);
+        for (const QByteArray &r : c.records)
+            expected += r;
+        expected += '\x1a';
+        QByteArray written;
+        {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            written = f.readAll();
+        }
+        ASSERT_GE(written.size(), 4);
+        written[1] = 0; // the date of the last write
+        written[2] = 0;
+        written[3] = 0;
+        {
+            QFile a(dir.filePath("written.dbf")), e(dir.filePath("expected.dbf"));
+            ASSERT_TRUE(a.open(QIODevice::WriteOnly) && e.open(QIODevice::WriteOnly));
+            a.write(written);
+            e.write(expected);
+        }
+        EXPECT_TRUE(SameBytes(dir.filePath("written.dbf"), dir.filePath("expected.dbf")));
+        for (qsizetype i = 0; i < qMin(c.records.size(), qsizetype((written.size() - headerLen) / recLen)); ++i)
+            EXPECT_EQ(QString::fromLatin1(written.mid(headerLen + i * recLen, recLen)), QString::fromLatin1(c.records[i])) << "record " << i + 1;
+    }
+}
+
+// At every level the rewritten table keeps the stored bytes of the fields the statement did not
+// change, of every column type; memo texts are written anew with the table's memo file, the
+// changed row's and the untouched row's alike.
+TEST(data, LocalSqlWriteBackKeepsFieldsAndMemoTextsAtEveryLevel)
+{
+    for (const int level : {3, 4, 7, 25}) {
+        SCOPED_TRACE(level);
+        QTemporaryDir dir;
+        const QString t = dir.filePath("notes.dbf");
+        std::vector<DbfFieldSpec> specs = {{QStringLiteral("ID"), 'N', 4, 0},      {QStringLiteral("NOTE"), 'M', level == 25 ? 4 : 10, 0},
+                                           {QStringLiteral("AMOUNT"), 'N', 20, 2}, {QStringLiteral("OK"), 'L', 1, 0},
+                                           {QStringLiteral("MADE"), 'D', 8, 0},    {QStringLiteral("TITLE"), 'C', 12, 0}};
+        std::vector<Variant> extra1, extra2;
+        if (level == 25) {
+            specs.insert(specs.end(), {{QStringLiteral("CASH"), 'Y', 8, 4}, {QStringLiteral("N32"), 'I', 4, 0},
+                                       {QStringLiteral("STAMP"), 'T', 8, 0}, {QStringLiteral("RATE"), 'B', 8, 0}});
+            extra1 = {Variant(Currency::fromDouble(12.3456)), Variant(-7), Variant::fromDateTime(dt::EncodeDate(2024, 5, 6) + 0.5), Variant(0.1)};
+            extra2 = {Variant::null(), Variant(2147483647), Variant::null(), Variant(1e300)};
+        }
+        DbfWriter::Create(t, specs, {level, 0xC9});
+        {
+            DbfWriter w(t);
+            std::vector<Variant> r1 = {Variant(1), Variant(QString(2000, QChar(0x0436))) /* several blocks */, Variant(1.5), Variant(true),
+                                       Variant::fromDateTime(dt::EncodeDate(2024, 1, 31)), Variant(QStringLiteral("Бинт"))};
+            std::vector<Variant> r2 = {Variant(2), Variant(QStringLiteral("вторая")), Variant(2.25), Variant::null(), Variant::null(), Variant::null()};
+            r1.insert(r1.end(), extra1.begin(), extra1.end());
+            r2.insert(r2.end(), extra2.begin(), extra2.end());
+            w.Append(r1);
+            w.Append(r2);
+        }
+        auto records = [&] {
+            QFile f(t);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray b = f.readAll();
+            const DbfTable::Header h = DbfTable::ParseHeader(b.constData(), b.size(), true);
+            // every column but the memo pointers, by record
+            QStringList out;
+            for (quint32 r = 0; r < h.RecordCount; ++r) {
+                QStringList fields;
+                for (const DbfTable::Column &c : h.Columns)
+                    if (c.Type != 'M')
+                        fields << c.Name + QLatin1Char('=')
+                                      + QString::fromLatin1(b.mid(h.HeaderLength + r * h.RecordLength + 1 + c.Offset, c.Length).toHex());
+                out << fields.join(QLatin1Char(' '));
+            }
+            return out;
+        };
+        const QStringList before = records();
+        ASSERT_EQ(before.size(), 2);
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set AMOUNT = 9 where ID = 2"), {}), 1);
+        QStringList expected = before;
+        const QString amount = QStringLiteral("AMOUNT=") + QString::fromLatin1(QByteArray("2.25").rightJustified(20, ' ').toHex());
+        ASSERT_TRUE(expected[1].contains(amount));
+        expected[1].replace(amount, QStringLiteral("AMOUNT=") + QString::fromLatin1(QByteArray("9.00").rightJustified(20, ' ').toHex()));
+        EXPECT_EQ(records(), expected);
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QStringLiteral("update notes set NOTE = 'новая' where ID = 1"), {}), 1);
+        EXPECT_EQ(records(), expected);
+        MemDataSet read;
+        DbfTable::ReadFileWithMemo(t, read);
+        ASSERT_EQ(read.RecordCount(), 2);
+        EXPECT_EQ(read.FieldByName("NOTE")->AsString(), QStringLiteral("новая"));
+        read.Next();
+        EXPECT_EQ(read.FieldByName("NOTE")->AsString(), QStringLiteral("вторая"));
     }
 }
 

@@ -541,8 +541,17 @@ quint32 DbfWriter::Append(const std::vector<Variant> &values)
 
 void DbfWriter::AppendBulk(const std::vector<Variant> &values)
 {
+    appendBulk(values, nullptr, {});
+}
+
+void DbfWriter::appendBulk(const std::vector<Variant> &values, const char *source,
+                           std::span<const std::pair<int, const DbfTable::Column *>> copies)
+{
     std::vector<std::pair<int, QByteArray>> memos;
     QByteArray rec = encode(values, memos);
+    if (source)
+        for (const auto &[from, c] : copies)
+            std::memcpy(rec.data() + 1 + c->Offset, source + 1 + from, size_t(c->Length));
     writeMemos(rec, memos);
     if (FBulk.isEmpty())
         FBulk.reserve(1 << 20);
@@ -689,8 +698,21 @@ void DbfWriter::SetLanguageDriver(const QString &fileName, quint8 languageDriver
 
 void DbfWriter::WriteTable(const QString &fileName, DataSet &source, const std::vector<DbfFieldSpec> &fields,
                            const CreateOptions &options, const std::function<Variant(size_t)> &valueOf,
-                           const std::function<void(int)> &progress)
+                           const std::function<void(int)> &progress, const KeptBytes *kept)
 {
+    // The kept table's readable columns, checked against the written ones before anything is written.
+    std::vector<const DbfTable::Column *> keptColumns;
+    if (kept && kept->From) {
+        for (const DbfTable::Column &c : kept->From->Columns)
+            if (c.FieldType != ftUnknown)
+                keptColumns.push_back(&c);
+        bool same = keptColumns.size() == fields.size();
+        for (size_t i = 0; same && i < fields.size(); ++i)
+            same = keptColumns[i]->Type == fields[i].Type && keptColumns[i]->Length == fields[i].Length
+                   && keptColumns[i]->Decimals == fields[i].Decimals;
+        if (!same)
+            throw Exception(QStringLiteral("Столбцы таблицы не совпадают с записываемыми: ") + fileName);
+    }
     const QFileInfo fi(fileName);
     const QString temp = fi.path() + QStringLiteral("/~") + fi.fileName() + QStringLiteral(".tmp");
     const bool fox = options.Level == 25;
@@ -703,6 +725,8 @@ void DbfWriter::WriteTable(const QString &fileName, DataSet &source, const std::
         DbfWriter w(temp);
         w.FIndexChecked = true;
         std::vector<Variant> values(fields.size());
+        std::vector<bool> keep;
+        std::vector<std::pair<int, const DbfTable::Column *>> copies;
         const bool was = source.Active();
         if (!was)
             source.Open();
@@ -710,7 +734,16 @@ void DbfWriter::WriteTable(const QString &fileName, DataSet &source, const std::
         for (source.First(); !source.Eof(); source.Next()) {
             for (size_t i = 0; i < fields.size(); ++i)
                 values[i] = valueOf(i);
-            w.AppendBulk(values);
+            const char *stored = nullptr;
+            copies.clear();
+            if (!keptColumns.empty()) {
+                keep.assign(fields.size(), false);
+                stored = kept->Of(keep);
+                for (size_t i = 0; stored && i < fields.size(); ++i)
+                    if (keep[i] && fields[i].Type != 'M')
+                        copies.emplace_back(keptColumns[i]->Offset, &w.FHeader.Columns[size_t(w.FReadable[i])]);
+            }
+            w.appendBulk(values, stored, copies);
             if (progress)
                 progress(++n);
         }

@@ -54,12 +54,24 @@ public:
     // The columns of a header as specs.
     static std::vector<DbfFieldSpec> SpecsOf(const DbfTable::Header &header);
 
+    // Stored bytes a whole-table write keeps as they are. From is the header of the table they
+    // come from, whose readable columns must be the written ones (else nothing is written and
+    // Exception is raised); Of, called once per row in the source's order, gives the bytes of
+    // that row's record in From's table (nullptr: none, every value is written) and sets, by
+    // column, whether the column's stored bytes are copied in place of its value. Memo columns
+    // are always written from their values: the memo file is written anew.
+    struct KeptBytes
+    {
+        const DbfTable::Header *From = nullptr;
+        std::function<const char *(std::vector<bool> &keep)> Of;
+    };
+
     // Writes a whole table from a dataset's rows: created under a temporary name beside the
     // target and renamed over it (with its memo file) once complete; valueOf gives column i's
     // value of the current row.
     static void WriteTable(const QString &fileName, DataSet &source, const std::vector<DbfFieldSpec> &fields,
                            const CreateOptions &options, const std::function<Variant(size_t)> &valueOf,
-                           const std::function<void(int)> &progress = {});
+                           const std::function<void(int)> &progress = {}, const KeptBytes *kept = nullptr);
 
     // Opens an existing table for writing.
     explicit DbfWriter(const QString &fileName);
@@ -114,6 +126,9 @@ private:
     QByteArray FBulk;
     quint32 FBulkCount = 0;
     QByteArray encode(const std::vector<Variant> &values, std::vector<std::pair<int, QByteArray>> &memos) const;
+    // AppendBulk with the columns of copies (offset in source's record, column here) copied from source.
+    void appendBulk(const std::vector<Variant> &values, const char *source,
+                    std::span<const std::pair<int, const DbfTable::Column *>> copies);
     void encodeValue(const DbfTable::Column &c, const Variant &v, char *p, std::vector<std::pair<int, QByteArray>> &memos) const;
     void writeMemos(QByteArray &record, const std::vector<std::pair<int, QByteArray>> &memos);
     void dropProductionIndex();

@@ -37,7 +37,17 @@ struct LoadedTable
     DbfTable::Header Header;
     int Keys = 0;
     int CodePage = 1251;
+    QByteArray Bytes; // a DBF table's file as it was loaded: the stored bytes of its records
 };
+
+// The schema holding a copy of each DBF table as loaded, for telling the values a statement
+// changed; statements never see it.
+constexpr const char *kLoaded = "loaded";
+
+QString Quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
 
 QString DeclOf(const FieldDef &d)
 {
@@ -209,6 +219,7 @@ struct Sqlite
     std::map<QString, LoadedTable> tables; // by the name SQLite knows, lower case
     bool loading = false;
     bool structure = false;
+    bool copyLoaded = false; // statements that may write: each DBF table is also copied as loaded
     QSet<QString> written;
     QSet<QString> changed; // tables in which the statement inserted, changed or deleted a row
 
@@ -218,6 +229,7 @@ struct Sqlite
             sqlite3_close(db);
             throw Exception(kCannot + QStringLiteral("не удалось открыть SQLite"));
         }
+        exec(QStringLiteral("attach ':memory:' as %1").arg(QLatin1String(kLoaded)).toUtf8().constData());
         sqlite3_set_authorizer(db, &Sqlite::authorize, this);
         sqlite3_update_hook(db, &Sqlite::rowChanged, this);
     }
@@ -230,11 +242,13 @@ struct Sqlite
             s->changed.insert(QString::fromUtf8(table).toLower());
     }
 
-    static int authorize(void *self, int action, const char *a1, const char *, const char *, const char *)
+    static int authorize(void *self, int action, const char *a1, const char *, const char *schema, const char *)
     {
         auto *s = static_cast<Sqlite *>(self);
         if (s->loading)
             return SQLITE_OK;
+        if (schema && qstrcmp(schema, kLoaded) == 0)
+            return SQLITE_DENY;
         switch (action) {
         case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX: case SQLITE_CREATE_TEMP_TABLE:
         case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW: case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW:
@@ -309,31 +323,25 @@ struct Sqlite
         } else if (ext == QLatin1String("TXT")) {
             throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
         } else {
-            t.Header = DbfTable::ReadHeader(path);
-            DbfTable::ReadFileWithMemo(path, rows, &recNos);
+            DbfTable::ReadFileWithMemo(path, rows, &recNos, &t.Bytes);
+            t.Header = DbfTable::ParseHeader(t.Bytes.constData(), t.Bytes.size(), true);
         }
         t.Defs = rows.GetFieldDefs();
-        QStringList cols, marks;
+        QStringList cols, marks, names;
         for (const FieldDef &d : t.Defs) {
-            cols << QLatin1Char('"') + QString(d.Name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1String("\" ") + DeclOf(d);
+            cols << Quoted(d.Name) + QLatin1Char(' ') + DeclOf(d);
             marks << QStringLiteral("?");
+            names << Quoted(d.Name);
         }
-        const QString quoted = QLatin1Char('"') + QString(sqlName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        const QString quoted = Quoted(sqlName);
         loading = true;
         try {
             exec(QStringLiteral("create table %1 (%2)").arg(quoted, cols.join(QLatin1Char(','))).toUtf8().constData());
             exec("begin");
             Stmt st;
-            const QByteArray ins = QStringLiteral("insert into %1 values (%2)").arg(quoted, marks.join(QLatin1Char(','))).toUtf8();
             const QByteArray insId = QStringLiteral("insert into %1 (rowid, %3) values (?, %2)")
-                                         .arg(quoted, marks.join(QLatin1Char(',')), [&] {
-                                             QStringList names;
-                                             for (const FieldDef &d : t.Defs)
-                                                 names << QLatin1Char('"') + QString(d.Name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-                                             return names.join(QLatin1Char(','));
-                                         }())
+                                         .arg(quoted, marks.join(QLatin1Char(',')), names.join(QLatin1Char(',')))
                                          .toUtf8();
-            Q_UNUSED(ins);
             if (sqlite3_prepare_v2(db, insId.constData(), -1, &st.p, nullptr) != SQLITE_OK)
                 throw Exception(kCannot + error());
             int r = 0;
@@ -347,6 +355,14 @@ struct Sqlite
                     throw Exception(kCannot + error());
             }
             st.reset();
+            if (copyLoaded && !t.Paradox) {
+                const QString copy = QLatin1String(kLoaded) + QLatin1Char('.') + quoted;
+                exec(QStringLiteral("create table %1 (%2)").arg(copy, cols.join(QLatin1Char(','))).toUtf8().constData());
+                exec(QStringLiteral("insert into %1 (rowid, %2) select rowid, %2 from main.%3")
+                         .arg(copy, names.join(QLatin1Char(',')), quoted)
+                         .toUtf8()
+                         .constData());
+            }
             exec("commit");
         } catch (...) {
             loading = false;
@@ -394,24 +410,55 @@ struct Sqlite
             Bind(st, i + 1, params[size_t(i)]);
     }
 
-    // Writes a table SQLite changed back to its file.
+    // Writes a table SQLite changed back to its file. A DBF record keeps the stored bytes of
+    // every field whose value is the one loaded from that record; only the values the statement
+    // changed, the rows it inserted and the memo fields are written from SQLite's values.
     void writeBack(const LoadedTable &t, const QString &sqlName)
     {
         MemDataSet rows;
         rows.GetFieldDefs() = t.Defs;
         rows.CreateDataSet();
         Stmt st;
-        const QString quoted = QLatin1Char('"') + QString(sqlName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        const QString quoted = Quoted(sqlName);
+        const int n = t.Defs.Count();
+        QString select = QStringLiteral("select * from %1 order by rowid").arg(quoted);
+        if (!t.Paradox) {
+            // the row's values, whether each is the loaded one, and the record it was loaded from (0: none)
+            QStringList same;
+            for (const FieldDef &d : t.Defs)
+                same << QStringLiteral("m.%1 is o.%1").arg(Quoted(d.Name));
+            select = QStringLiteral("select m.*, %1, coalesce(o.rowid, 0) from main.%2 m left join %3.%2 o on o.rowid = m.rowid "
+                                    "order by m.rowid")
+                         .arg(same.join(QLatin1Char(',')), quoted, QLatin1String(kLoaded));
+        }
         loading = true;
-        const int rc = sqlite3_prepare_v2(db, QStringLiteral("select * from %1 order by rowid").arg(quoted).toUtf8().constData(), -1, &st.p, nullptr);
+        const int rc = sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &st.p, nullptr);
         loading = false;
         if (rc != SQLITE_OK)
             throw Exception(kCannot + error());
         std::vector<std::vector<Variant>> data;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        struct Stored
+        {
+            quint32 RecNo = 0;
+            std::vector<bool> Keep;
+        };
+        std::vector<Stored> stored;
+        int step;
+        while ((step = sqlite3_step(st)) == SQLITE_ROW) {
             std::vector<Variant> values;
-            for (int i = 0; i < t.Defs.Count(); ++i) {
+            Stored kept;
+            if (!t.Paradox) {
+                kept.RecNo = quint32(sqlite3_column_int64(st, 2 * n));
+                kept.Keep.resize(size_t(n));
+                for (int i = 0; kept.RecNo && i < n; ++i)
+                    kept.Keep[size_t(i)] = sqlite3_column_int(st, n + i) != 0;
+            }
+            for (int i = 0; i < n; ++i) {
                 const ::DataType type = t.Defs[i].DataType;
+                if (kept.Keep.size() && kept.Keep[size_t(i)] && type != ftMemo && type != ftWideMemo) {
+                    values.push_back(Variant::null()); // its stored bytes are copied
+                    continue;
+                }
                 Variant v = ReadValue(st, i, type, t.Defs[i].Precision);
                 if ((type == ftInteger || type == ftSmallint) && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
                     const qint64 x = sqlite3_column_int64(st, i);
@@ -421,7 +468,11 @@ struct Sqlite
                 values.push_back(v);
             }
             data.push_back(std::move(values));
+            if (!t.Paradox)
+                stored.push_back(std::move(kept));
         }
+        if (step != SQLITE_DONE) // a table read in part would lose its other rows
+            throw Exception(kCannot + error());
         st.reset();
         rows.AssignData(t.Defs, std::move(data));
         // a short advisory lock of the table file while it is replaced
@@ -445,8 +496,17 @@ struct Sqlite
                 TTable::WriteFileReplacingParadox(t.Path, rows, o);
             } else {
                 const std::vector<DbfFieldSpec> specs = DbfWriter::SpecsOf(t.Header);
+                size_t row = 0;
+                const DbfWriter::KeptBytes kept{&t.Header, [&](std::vector<bool> &keep) -> const char * {
+                                                    const Stored &k = stored[row++];
+                                                    if (!k.RecNo)
+                                                        return nullptr;
+                                                    keep = k.Keep;
+                                                    return t.Bytes.constData() + t.Header.HeaderLength
+                                                           + qint64(k.RecNo - 1) * t.Header.RecordLength;
+                                                }};
                 DbfWriter::WriteTable(t.Path, rows, specs, {t.Header.Level, t.Header.LanguageDriver},
-                                      [&](size_t i) { return rows.Fields(int(i))->Value(); });
+                                      [&](size_t i) { return rows.Fields(int(i))->Value(); }, {}, &kept);
             }
         } catch (...) {
             ::close(fd);
@@ -674,6 +734,7 @@ int Exec(const QString &folder, const QString &sqlText, const std::vector<Varian
 {
     CheckStructure(sqlText);
     Sqlite s(folder);
+    s.copyLoaded = true;
     Stmt st(s.prepare(QuoteFileNames(sqlText)));
     s.bindParams(st, params);
     s.written.clear();

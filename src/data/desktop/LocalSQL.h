@@ -13,8 +13,12 @@
 // as many as both have; a value is never spliced into the text.
 //
 // Statements that write (INSERT, UPDATE, DELETE) change SQLite's copy; after the statement
-// succeeded each table SQLite's authorizer saw written goes back to its file whole (a temporary
-// file renamed over the table), so a failing statement leaves every file as it was.
+// succeeded each table in which it changed a row goes back to its file whole (a temporary file
+// renamed over the table), so a failing statement, or one that changes no row, leaves every file
+// as it was. A DBF record keeps the stored bytes of every field whose value the statement left
+// as loaded (a number SQLite's REAL cannot hold stays as written); only changed values, inserted
+// rows and memo texts are written from SQLite's values. Paradox tables are written whole from
+// SQLite's values.
 //
 // Refused: CREATE, ALTER and DROP of tables or indexes ("Изменение структуры таблиц через
 // локальный SQL не поддерживается"); anything SQLite does not accept ("Локальный SQL не может
