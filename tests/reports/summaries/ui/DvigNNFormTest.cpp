@@ -659,6 +659,80 @@ TEST_F(summaries_ui_Report, RowColoursOfTheMovement)
     f.NotSave = true;
 }
 
+// Every column of the movement carries a Russian title of its own, never its field name; with
+// an unshipped issue the totals no longer give the closing balance and the footer says why.
+TEST_F(summaries_ui_Report, MovementColumnsHaveTitlesAndTheFooterExplainsUnshippedRows)
+{
+    {
+        TDvigNNForm f;
+        f.SetIDGoods(seed()[QStringLiteral("G10")]);
+        f.SetMinDate(day(2024, 3, 1));
+        f.SetMaxDate(day(2024, 3, 31));
+        f.Open(0, 0);
+        waitEnd(f);
+        ASSERT_TRUE(f.IsOpened());
+        EXPECT_EQ(f.LabNote->text(), QString()) << "10 + 6 - 6 = 10: nothing to explain";
+        ASSERT_GT(f.Grid->Columns().Count(), 80);
+        QStringList same;
+        for (int i = 0; i < f.Grid->Columns().Count(); ++i) {
+            const QString field = f.Grid->Columns().Items(i)->FieldName();
+            const QString title = f.Grid->Columns().Items(i)->Title().Caption;
+            if (title.isEmpty() || title.compare(field, Qt::CaseInsensitive) == 0)
+                same << field;
+        }
+        EXPECT_TRUE(same.isEmpty()) << same.join(QLatin1Char(',')).toStdString();
+        // What the header paints.
+        QStringList painted;
+        for (int i = 0; i < f.Grid->model()->columnCount(); ++i)
+            painted << f.Grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (const char *field : {"PO", "OTHER_CARD", "ID_INVOICES", "DATE_DOC", "ID", "GTIN"})
+            EXPECT_FALSE(painted.contains(QString::fromLatin1(field), Qt::CaseInsensitive)) << field;
+        EXPECT_TRUE(painted.contains(QStringLiteral("Дата отгрузки")));
+        f.NotSave = true;
+    }
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update out_invoices set date_shipping = null where id = ?"),
+                          {Variant(seed()[QStringLiteral("OUT6")])}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    TDvigNNForm f;
+    f.resize(1400, 720);
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.SetMinDate(day(2024, 3, 1));
+    f.SetMaxDate(day(2024, 3, 31));
+    f.Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    // Each filter label stands right before its field, on the field's line.
+    f.show();
+    QCoreApplication::processEvents();
+    int labels = 0;
+    for (QLabel *l : f.PanelTop->findChildren<QLabel *>()) {
+        QWidget *field = l->buddy();
+        if (!field)
+            continue;
+        ++labels;
+        SCOPED_TRACE(l->text().toStdString());
+        const QRect lr = l->geometry(), fr = field->geometry();
+        EXPECT_LE(lr.right(), fr.left());
+        EXPECT_LT(fr.left() - lr.right(), 30);
+        EXPECT_TRUE(lr.top() <= fr.center().y() && fr.center().y() <= lr.bottom());
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+    }
+    EXPECT_EQ(labels, 8);
+    const QString note = f.LabNote->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("не отгруженные документы"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("(приход 0, расход ")) && !note.contains(QStringLiteral("расход 0)"))) << note.toStdString();
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm_titles.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(f.grab().save(shot));
+    f.hide();
+    f.NotSave = true;
+}
+
 TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)
 {
     const QString copy = seededPath(true);
