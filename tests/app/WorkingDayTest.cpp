@@ -38,6 +38,9 @@
 #include "UibHelpers.h"
 #include "zvColumsEditor.h"
 #include "zvComboEdit.h"
+#include "FbOneCall.h"
+#include "WorkScope.h"
+#include "KnownForms.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -347,6 +350,8 @@ protected:
     }
     QString errors() const { return alerts(mtError).join(u'\n') + u'\n' + alerts(mtWarning).join(u'\n'); }
 
+    // Off: the program keeps the formats its start-up set from the local settings.
+    bool russianFormats = true;
     void runProgram(const std::function<void(TMainVexlagerForm *)> &steps);
     void walk(TMainVexlagerForm *main);
 };
@@ -366,7 +371,8 @@ void app_WorkingDay::runProgram(const std::function<void(TMainVexlagerForm *)> &
     s.RunMessageLoop = [&] {
         EXPECT_NE(main, nullptr);
         if (main) {
-            SetProcessFormatSettings(RussianFormatSettings());
+            if (russianFormats)
+                SetProcessFormatSettings(RussianFormatSettings());
             main->showNormal();
             main->setGeometry(20, 40, 1500, 900);
             settle();
@@ -708,6 +714,79 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty()) << port->Records(UiRecord::Confirm).value(0).Text.toStdString();
     EXPECT_TRUE(port->Records(UiRecord::MessageDlg).isEmpty());
+}
+
+// One sum, one text: with the formats the program's start-up sets from local settings that hold
+// no format key, whatever the machine's locale, a sum of 2235 reads "2 235,00" in the incoming
+// invoice (its price), in the outgoing journal (its total) and in the goods balances (the value
+// of what is left).
+TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
+{
+    russianFormats = false;
+    runProgram([this](TMainVexlagerForm *main) {
+        EXPECT_EQ(GetFormatSettings().DecimalSeparator, u',');
+        EXPECT_EQ(GetFormatSettings().ThousandSeparator, QChar(0x00A0));
+        // Two units received at 2235, one sold at 2235: one unit at 2235 is left.
+        if (!other)
+            other = testdb::Attach(db);
+        qint64 invoice = 0;
+        {
+            fb::WorkScope scope(other.get(), true);
+            fb::Transaction *tr = scope.transaction();
+            auto id = [&](const QString &sql, const fb::VarArr &p = {}) { return fb::QueryValue(tr, sql, p).toInt64(); };
+            const Variant day = Variant::fromDateTime(dt::EncodeDate(2026, 3, 10));
+            const qint64 storage = id(u"insert into orgs (code, name, is_storage) values ('S', 'Аптека', 1) returning id"_s);
+            const qint64 supplier = id(u"insert into orgs (code, name, is_in_orgs) values ('P', 'Поставщик', 1) returning id"_s);
+            const qint64 buyer = id(u"insert into orgs (code, name, is_out_orgs) values ('B', 'Покупатель', 1) returning id"_s);
+            const qint64 goods = id(u"insert into goods (code, name, nds) values ('G', 'Товар', 10) returning id"_s);
+            const qint64 card = id(u"insert into cards (id_goods, seria) values (:g, 'S1') returning id"_s, {Variant(goods)});
+            invoice = id(u"insert into in_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, id_doc_reasons, "
+                          "summary_price, summary_price_out, doc_status) values (1, :d, :d, :s, :o, "
+                          "(select first 1 id from doc_reasons where is_in = 1 order by id), 4470, 4470, 1) returning id"_s,
+                         {day, Variant(storage), Variant(supplier)});
+            const qint64 row = id(u"insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                                   "price, price_out, nds, nds_out, summary_price) values (:h, :g, :c, 2, 1, 2235, 2235, 10, 10, 4470) "
+                                   "returning id"_s,
+                                  {Variant(invoice), Variant(goods), Variant(card)});
+            id(u"update cards set id_in_invoices_rows = :r where id = :c returning id"_s, {Variant(row), Variant(card)});
+            const qint64 sale = id(u"insert into out_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, "
+                                    "id_doc_reasons, summary_price, doc_status) values (1, :d, :d, :s, :o, "
+                                    "(select first 1 id from doc_reasons where is_out = 1 order by id), 2235, 1) returning id"_s,
+                                   {day, Variant(storage), Variant(buyer)});
+            id(u"insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, "
+               "nds, summary_price) values (:h, :r, :g, 1, 1, 2235, 10, 2235) returning id"_s,
+               {Variant(sale), Variant(row), Variant(goods)});
+            fb::QueryValue(tr, u"select count(*) from set_goods_balances(null, 0)"_s, {});
+            scope.Commit();
+        }
+        const QString expected = u"2\u00a0235,00"_s;
+
+        OpenKnownDocumentForm(u"TInInvoiceForm"_s, invoice, 0);
+        settle();
+        ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+        TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+        auto *inGrid = child<TzvDBGrid>(in, "Grid");
+        ASSERT_EQ(inGrid->model()->rowCount(), 1) << errors().toStdString();
+        EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"PRICE"_s)).trimmed(), expected);
+        in->parentWidget()->close();
+
+        mainAction(main, "ActionOutInvoicesList")->trigger();
+        QWidget *journal = openWindow(main, "TOutInvoicesListForm");
+        ASSERT_NE(journal, nullptr);
+        action(journal, "SpeedButtonRefresh")->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(journal, "LabQNTDocs")->text() == u"1"_s; }, 30000));
+        EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text().trimmed(), expected);
+        journal->parentWidget()->close();
+
+        mainAction(main, "ActionBalancesGoods")->trigger();
+        QWidget *balances = openWindow(main, "TBalancesGoodsForm");
+        ASSERT_NE(balances, nullptr);
+        action(balances, "SpButtonRefresh")->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(balances, "LabCNTCodes")->text() == u"1"_s; }));
+        EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text().trimmed(), expected);
+        balances->parentWidget()->close();
+        settle();
+    });
 }
 
 // A column inserted through "Редактор таблицы" of the incoming invoice's grid (the grid's own
