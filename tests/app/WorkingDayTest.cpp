@@ -40,7 +40,8 @@
 #include "zvComboEdit.h"
 #include "FbOneCall.h"
 #include "WorkScope.h"
-#include "KnownForms.h"
+#include <QHeaderView>
+#include <QTreeWidget>
 
 #include <QAction>
 #include <QCheckBox>
@@ -239,6 +240,28 @@ QAction *mainAction(TMainVexlagerForm *main, const char *name)
     EXPECT_NE(a, nullptr) << name;
     EXPECT_TRUE(a && a->isVisible() && a->isEnabled()) << name;
     return a;
+}
+
+// The labels under root whose text is wider than the label (a blank at the end of a line is not
+// painted), as "where: text".
+QStringList cutLabels(QWidget *root, const QString &where)
+{
+    QStringList cut;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText
+            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        QString text = l->text().remove(u'\r');
+        if (l->buddy())
+            text.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+        int widest = 0;
+        for (const QString &line : text.split(u'\n'))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line.trimmed()));
+        if (widest > l->contentsRect().width())
+            cut << where + u": \""_s + l->text() + u"\" "_s + QString::number(widest) + u" > "_s
+                       + QString::number(l->contentsRect().width());
+    }
+    return cut;
 }
 
 } // namespace
@@ -785,6 +808,138 @@ TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
         EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(balances, "LabCNTCodes")->text() == u"1"_s; }));
         EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text().trimmed(), expected);
         balances->parentWidget()->close();
+        settle();
+    });
+}
+
+// Every caption of every page of "Установки" and every entry of its page tree shows its whole
+// text, in a dialog as large as a screen of 1600×1000 and of 1280×800 leaves it.
+TEST_F(app_WorkingDay, SettingsCaptionsAndTreeEntriesFitTheirTexts)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        mainAction(main, "ActionAdmin")->trigger();
+        Tp2ParamProgForm *params = ParamProgForm();
+        ASSERT_NE(params, nullptr);
+        params->TreeView->expandAll();
+        QList<QTreeWidgetItem *> items;
+        std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *i) {
+            items << i;
+            for (int c = 0; c < i->childCount(); ++c)
+                collect(i->child(c));
+        };
+        for (int i = 0; i < params->TreeView->topLevelItemCount(); ++i)
+            collect(params->TreeView->topLevelItem(i));
+        ASSERT_GT(items.size(), 50);
+        const auto pathOf = [](QTreeWidgetItem *i) {
+            QStringList p;
+            for (; i; i = i->parent())
+                p.prepend(i->text(0));
+            return p.join(u": "_s);
+        };
+        for (const QSize screen : {QSize(1600, 1000), QSize(1280, 800)}) {
+            SCOPED_TRACE(screen.width());
+            // The dialog as large as the screen leaves it, title bar and task bar aside.
+            params->resize(screen.width() - 20, screen.height() - 80);
+            params->show();
+            settle();
+            EXPECT_LE(params->width(), screen.width());
+            EXPECT_LE(params->height(), screen.height());
+            QStringList cut;
+            const QFontMetrics treeMetrics(params->TreeView->font());
+            for (QTreeWidgetItem *item : items) {
+                const QRect r = params->TreeView->visualItemRect(item);
+                if (r.left() + treeMetrics.horizontalAdvance(item->text(0)) > params->TreeView->viewport()->width()
+                    || treeMetrics.horizontalAdvance(item->text(0)) > r.width())
+                    cut << u"дерево: "_s + pathOf(item);
+            }
+            for (QTreeWidgetItem *item : items) {
+                params->TreeView->setCurrentItem(item);
+                settle();
+                if (QWidget *page = params->CurrentPage())
+                    cut << cutLabels(page, pathOf(item));
+            }
+            EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << cut.join(u'\n').toStdString();
+        }
+        params->SelectPath(u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s);
+        settle();
+        shot(params, "settings_cash_reasons_1280x800");
+        port->PushAnswer(0);
+        action(params, "ActionClose")->trigger();
+        settle();
+    });
+}
+
+// The windows that opened too small open at a size to work in, in a main window of 1280×800
+// and of 1600×1000, with their captions whole; the reason picker of a document shows a
+// screenful of rows.
+TEST_F(app_WorkingDay, WindowsOpenAtASizeToWorkIn)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        const std::pair<const char *, const char *> windows[] = {{"ActionCommercialOffer", "TCommercialOfferForm"},
+                                                                 {"ActionSQLScripter", "TSQLScripterForm"},
+                                                                 {"ActionEditScheduler", "TEditSchedulerForm"}};
+        for (const QSize screen : {QSize(1280, 800), QSize(1600, 1000)}) {
+            SCOPED_TRACE(screen.width());
+            main->setGeometry(0, 0, screen.width(), screen.height());
+            settle();
+            const QSize area = main->MdiArea()->viewport()->size();
+            for (const auto &[actionName, cls] : windows) {
+                SCOPED_TRACE(cls);
+                mainAction(main, actionName)->trigger();
+                settle();
+                QWidget *w = openWindow(main, cls);
+                ASSERT_NE(w, nullptr);
+                const QWidget *frame = w->parentWidget();
+                EXPECT_GE(frame->width(), std::min(area.width(), 800)) << frame->width() << " of " << area.width();
+                EXPECT_GE(frame->height(), std::min(area.height(), 450)) << frame->height() << " of " << area.height();
+                const QStringList cut = cutLabels(w, QLatin1String(cls));
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                w->parentWidget()->close();
+                settle();
+            }
+        }
+
+        // The reason picker of a new incoming invoice: at least ten rows to choose from.
+        main->setGeometry(0, 0, 1280, 800);
+        value(u"select 0 from rdb$database"_s);
+        const qint64 storage =
+            uib::UIBExecSQLDB(u"insert into orgs (name, is_storage) values ('Аптека', 1) returning id"_s, {}, other.get(), true).toInt64();
+        GetAppIniFile()->SetCurrentStorage(storage);
+        mainAction(main, "ActionInInvoice")->trigger();
+        ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+        TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+        action(in, "ActionNew")->trigger();
+        ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+        QWidget *edit = child(in, "EditDocReason");
+        ASSERT_NE(edit, nullptr);
+        QWidget *combo = qobject_cast<TzvComboEdit *>(edit) ? edit : edit->findChild<TzvComboEdit *>();
+        ASSERT_NE(combo, nullptr);
+        int rows = 0;
+        QSize picker;
+        auto *poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            Tp2RefForm *list = d ? d->findChild<Tp2RefForm *>() : nullptr;
+            if (!list)
+                return;
+            poll->stop();
+            settle();
+            picker = d->size();
+            const int rowHeight = std::max(1, list->Grid->verticalHeader()->defaultSectionSize());
+            rows = list->Grid->viewport()->height() / rowHeight;
+            d->reject();
+        });
+        poll->start();
+        combo->setFocus();
+        SendKey(combo, Qt::Key_Down);
+        poll->stop();
+        delete poll;
+        EXPECT_GE(rows, 10) << picker.width() << "x" << picker.height();
+        EXPECT_LE(picker.width(), 1280);
+        EXPECT_LE(picker.height(), 800);
+        port->PushAnswer(0);
+        in->parentWidget()->close();
         settle();
     });
 }
