@@ -72,7 +72,7 @@ const GridColumn kColumns[] = {
     {"SUMM", "Сумма", 80},
 };
 
-QString multiPriceMoney(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+QString multiPriceMoney(Currency c) { return FormatCurr(QStringLiteral(",0.00"), c); }
 
 } // namespace
 
