@@ -860,7 +860,14 @@ TEST_F(app_WorkingDay, SettingsCaptionsAndTreeEntriesFitTheirTexts)
             }
             EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << cut.join(u'\n').toStdString();
         }
+        // At 1280×800 the cash reasons stand in one column, every field with its flag in view.
         params->SelectPath(u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s);
+        settle();
+        QWidget *reasons = params->CurrentPage();
+        ASSERT_NE(reasons, nullptr);
+        QWidget *viewport = reasons->parentWidget();
+        EXPECT_LE(reasons->width(), viewport->width()) << "no scrolling sideways";
+        params->move(0, 0);
         settle();
         shot(params, "settings_cash_reasons_1280x800");
         port->PushAnswer(0);
