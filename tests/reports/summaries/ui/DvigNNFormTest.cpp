@@ -40,6 +40,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -66,6 +67,7 @@ public:
             InitFrame();
     }
     std::function<void(TDBThread *)> Build;
+    using TReportForm::InitFrame;
     QToolButton *Refresh = nullptr, *Disabled = nullptr;
     int Writes = 0;
 
@@ -731,6 +733,48 @@ TEST_F(summaries_ui_Report, MovementColumnsHaveTitlesAndTheFooterExplainsUnshipp
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
     f.NotSave = true;
+}
+
+// A filter page written "field, field, caption" is shown "caption, field, field"; a row without
+// a caption at its end, and the data page, stay as they are.
+TEST_F(summaries_ui_Report, FilterPagesPutEachCaptionBeforeItsFields)
+{
+    TTestReportForm f(nullptr, false);
+    auto *page = new QWidget(f.PageControl);
+    f.PageControl->addTab(page, QStringLiteral("Общие"));
+    auto *grid = new QGridLayout(page);
+    auto *from = new DateEdit(page), *to = new DateEdit(page);
+    auto *period = new QLabel(QStringLiteral("- диапазон дат"), page);
+    grid->addWidget(from, 0, 0);
+    grid->addWidget(to, 0, 1);
+    grid->addWidget(period, 0, 3);
+    auto *check = new QCheckBox(QStringLiteral("Не отображать товары с пустыми данными"), page);
+    grid->addWidget(check, 1, 0, 1, 3);
+    auto *sort = new QComboBox(page);
+    auto *sortCaption = new QLabel(QStringLiteral("- сортировка"), page);
+    grid->addWidget(sort, 2, 0);
+    grid->addWidget(sortCaption, 2, 3);
+    f.InitFrame();
+    const auto position = [&](QWidget *w) {
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &col, &rs, &cs);
+        return QPoint(col, row);
+    };
+    EXPECT_EQ(position(period), QPoint(0, 0));
+    EXPECT_EQ(position(from), QPoint(1, 0));
+    EXPECT_EQ(position(to), QPoint(2, 0));
+    EXPECT_EQ(position(check), QPoint(0, 1));
+    EXPECT_EQ(position(sortCaption), QPoint(0, 2));
+    EXPECT_EQ(position(sort), QPoint(1, 2));
+    EXPECT_EQ(period->buddy(), from);
+    f.resize(900, 500);
+    f.show();
+    f.PageControl->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_LT(period->geometry().right(), from->geometry().left());
+    EXPECT_LT(sortCaption->geometry().right(), sort->geometry().left());
+    f.NotSave = true;
+    f.hide();
 }
 
 TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)
