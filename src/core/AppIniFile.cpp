@@ -251,6 +251,11 @@ void TAppIniFile::Load(bool applyFormatSettings)
     fs.ShortDateFormat = FMyShortDateFormat;
 
     fs.CurrencyString = FMyCurrencyString;
+    // Without a currency sign a sum carries no blank for it either ("2 235,00", "-2 235,00").
+    if (fs.CurrencyString.isEmpty()) {
+        fs.CurrencyFormat = 1;
+        fs.NegCurrFormat = 5;
+    }
     // The separators left to the system follow the Russian convention whatever the machine's
     // locale says, so that every window shows a sum the same way ("2 235,00").
     const FormatSettings russian = RussianFormatSettings();

@@ -790,7 +790,7 @@ TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
         TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
         auto *inGrid = child<TzvDBGrid>(in, "Grid");
         ASSERT_EQ(inGrid->model()->rowCount(), 1) << errors().toStdString();
-        EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"PRICE"_s)).trimmed(), expected);
+        EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"PRICE"_s)), expected);
         in->parentWidget()->close();
 
         mainAction(main, "ActionOutInvoicesList")->trigger();
@@ -798,7 +798,7 @@ TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
         ASSERT_NE(journal, nullptr);
         action(journal, "SpeedButtonRefresh")->trigger();
         EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(journal, "LabQNTDocs")->text() == u"1"_s; }, 30000));
-        EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text().trimmed(), expected);
+        EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text(), expected);
         journal->parentWidget()->close();
 
         mainAction(main, "ActionBalancesGoods")->trigger();
@@ -806,7 +806,7 @@ TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
         ASSERT_NE(balances, nullptr);
         action(balances, "SpButtonRefresh")->trigger();
         EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(balances, "LabCNTCodes")->text() == u"1"_s; }));
-        EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text().trimmed(), expected);
+        EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text(), expected);
         balances->parentWidget()->close();
         settle();
     });
