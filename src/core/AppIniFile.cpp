@@ -251,6 +251,16 @@ void TAppIniFile::Load(bool applyFormatSettings)
     fs.ShortDateFormat = FMyShortDateFormat;
 
     fs.CurrencyString = FMyCurrencyString;
+    // Without a currency sign a sum carries no blank for it either ("2 235,00", "-2 235,00").
+    if (fs.CurrencyString.isEmpty()) {
+        fs.CurrencyFormat = 1;
+        fs.NegCurrFormat = 5;
+    }
+    // The separators left to the system follow the Russian convention whatever the machine's
+    // locale says, so that every window shows a sum the same way ("2 235,00").
+    const FormatSettings russian = RussianFormatSettings();
+    fs.ThousandSeparator = russian.ThousandSeparator;
+    fs.DecimalSeparator = russian.DecimalSeparator;
     const QString thousand = ReadString(common, QStringLiteral("ThousandSeparator"), charText(fs.ThousandSeparator));
     if (!thousand.isEmpty())
         fs.ThousandSeparator = thousand.at(0);
@@ -259,6 +269,8 @@ void TAppIniFile::Load(bool applyFormatSettings)
     if (!decimal.isEmpty())
         fs.DecimalSeparator = decimal.at(0);
     FMyDecimalSeparator = fs.DecimalSeparator;
+    if (fs.ListSeparator == fs.DecimalSeparator)
+        fs.ListSeparator = fs.DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
     for (int i = 0; i < 7; ++i)
         fs.LongDayNames[i] = ReadString(common, QStringLiteral("Day%1").arg(i + 1), L(kDayNames[i]));
     for (int i = 0; i < 12; ++i)

@@ -276,7 +276,7 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
                 result = listSum > minimum;
                 if (!result && ShowWarnings)
                     CreateHintW(QStringLiteral("Недостаточная сумма чека для применения купона, необходимо: ") +
-                                QString::number(minimum.toDouble(), 'f', 2));
+                                FormatCurr(QStringLiteral(",0.00"), minimum));
             }
         }
     }

@@ -86,8 +86,9 @@ private:
 // Starts the program as main.cpp does, logged in from the command line as "admin", and runs the
 // steps in place of its message loop on the shown main window. Errors: what to print when the
 // login failed.
+// russianFormats off: the program keeps the formats its start-up set from the local settings.
 inline void RunAsMain(const QString &db, const QString &password, const std::function<void(TMainVexlagerForm *)> &steps,
-                      const std::function<QString()> &errors = {})
+                      const std::function<QString()> &errors = {}, bool russianFormats = true)
 {
     const QStringList args{QStringLiteral("vexlager"), QStringLiteral("-USER"),     QStringLiteral("admin"),
                            QStringLiteral("-PASSWORD"), password,                   QStringLiteral("-DATABASE"),
@@ -102,7 +103,8 @@ inline void RunAsMain(const QString &db, const QString &password, const std::fun
     s.RunMessageLoop = [&] {
         EXPECT_NE(main, nullptr);
         if (main) {
-            SetProcessFormatSettings(RussianFormatSettings());
+            if (russianFormats)
+                SetProcessFormatSettings(RussianFormatSettings());
             main->showNormal();
             main->setGeometry(20, 40, 1500, 900);
             Settle();

@@ -44,6 +44,10 @@
 #include "UibHelpers.h"
 #include "zvColumsEditor.h"
 #include "zvComboEdit.h"
+#include "FbOneCall.h"
+#include "WorkScope.h"
+#include <QHeaderView>
+#include <QTreeWidget>
 
 #include <QAction>
 #include <QCheckBox>
@@ -278,6 +282,28 @@ QWidget *turnoverSheet(TMainVexlagerForm *main, DataSet *&sheet)
     return w;
 }
 
+// The labels under root whose text is wider than the label (a blank at the end of a line is not
+// painted), as "where: text".
+QStringList cutLabels(QWidget *root, const QString &where)
+{
+    QStringList cut;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText
+            || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        QString text = l->text().remove(u'\r');
+        if (l->buddy())
+            text.replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+        int widest = 0;
+        for (const QString &line : text.split(u'\n'))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line.trimmed()));
+        if (widest > l->contentsRect().width())
+            cut << where + u": \""_s + l->text() + u"\" "_s + QString::number(widest) + u" > "_s
+                       + QString::number(l->contentsRect().width());
+    }
+    return cut;
+}
+
 } // namespace
 
 class app_WorkingDay : public ::testing::Test
@@ -369,6 +395,8 @@ protected:
     }
     QString errors() const { return alerts(mtError).join(u'\n') + u'\n' + alerts(mtWarning).join(u'\n'); }
 
+    // Off: the program keeps the formats its start-up set from the local settings.
+    bool russianFormats = true;
     void runProgram(const std::function<void(TMainVexlagerForm *)> &steps);
     void walk(TMainVexlagerForm *main);
     void week(TMainVexlagerForm *main);
@@ -384,7 +412,7 @@ protected:
 // in place of its message loop.
 void app_WorkingDay::runProgram(const std::function<void(TMainVexlagerForm *)> &steps)
 {
-    programrun::RunAsMain(db, password, steps, [this] { return errors(); });
+    programrun::RunAsMain(db, password, steps, [this] { return errors(); }, russianFormats);
     EXPECT_TRUE(questionBoxes.isEmpty()) << questionBoxes.join(u'\n').toStdString();
 }
 
@@ -711,6 +739,218 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(port->Records(UiRecord::Confirm).isEmpty()) << port->Records(UiRecord::Confirm).value(0).Text.toStdString();
     EXPECT_TRUE(port->Records(UiRecord::MessageDlg).isEmpty());
+}
+
+// One sum, one text: with the formats the program's start-up sets from local settings that hold
+// no format key, whatever the machine's locale, a sum of 2235 reads "2 235,00" in the incoming
+// invoice (its price), in the outgoing journal (its total) and in the goods balances (the value
+// of what is left).
+TEST_F(app_WorkingDay, ASumReadsTheSameInTheInvoiceTheJournalAndTheBalances)
+{
+    russianFormats = false;
+    runProgram([this](TMainVexlagerForm *main) {
+        EXPECT_EQ(GetFormatSettings().DecimalSeparator, u',');
+        EXPECT_EQ(GetFormatSettings().ThousandSeparator, QChar(0x00A0));
+        // Two units received at 2235, one sold at 2235: one unit at 2235 is left.
+        if (!other)
+            other = testdb::Attach(db);
+        qint64 invoice = 0;
+        {
+            fb::WorkScope scope(other.get(), true);
+            fb::Transaction *tr = scope.transaction();
+            auto id = [&](const QString &sql, const fb::VarArr &p = {}) { return fb::QueryValue(tr, sql, p).toInt64(); };
+            const Variant day = Variant::fromDateTime(dt::EncodeDate(2026, 3, 10));
+            const qint64 storage = id(u"insert into orgs (code, name, is_storage) values ('S', 'Аптека', 1) returning id"_s);
+            const qint64 supplier = id(u"insert into orgs (code, name, is_in_orgs) values ('P', 'Поставщик', 1) returning id"_s);
+            const qint64 buyer = id(u"insert into orgs (code, name, is_out_orgs) values ('B', 'Покупатель', 1) returning id"_s);
+            const qint64 goods = id(u"insert into goods (code, name, nds) values ('G', 'Товар', 10) returning id"_s);
+            const qint64 card = id(u"insert into cards (id_goods, seria) values (:g, 'S1') returning id"_s, {Variant(goods)});
+            invoice = id(u"insert into in_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, id_doc_reasons, "
+                          "summary_price, summary_price_out, doc_status) values (1, :d, :d, :s, :o, "
+                          "(select first 1 id from doc_reasons where is_in = 1 order by id), 4470, 4470, 1) returning id"_s,
+                         {day, Variant(storage), Variant(supplier)});
+            const qint64 row = id(u"insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, "
+                                   "price, price_out, nds, nds_out, summary_price) values (:h, :g, :c, 2, 1, 2235, 2235, 10, 10, 4470) "
+                                   "returning id"_s,
+                                  {Variant(invoice), Variant(goods), Variant(card)});
+            id(u"update cards set id_in_invoices_rows = :r where id = :c returning id"_s, {Variant(row), Variant(card)});
+            const qint64 sale = id(u"insert into out_invoices (number_doc, date_doc, date_shipping, id_storage, id_orgs, "
+                                    "id_doc_reasons, summary_price, doc_status) values (1, :d, :d, :s, :o, "
+                                    "(select first 1 id from doc_reasons where is_out = 1 order by id), 2235, 1) returning id"_s,
+                                   {day, Variant(storage), Variant(buyer)});
+            id(u"insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, "
+               "nds, summary_price) values (:h, :r, :g, 1, 1, 2235, 10, 2235) returning id"_s,
+               {Variant(sale), Variant(row), Variant(goods)});
+            fb::QueryValue(tr, u"select count(*) from set_goods_balances(null, 0)"_s, {});
+            scope.Commit();
+        }
+        const QString expected = u"2\u00a0235,00"_s;
+
+        OpenKnownDocumentForm(u"TInInvoiceForm"_s, invoice, 0);
+        settle();
+        ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+        TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+        auto *inGrid = child<TzvDBGrid>(in, "Grid");
+        ASSERT_EQ(inGrid->model()->rowCount(), 1) << errors().toStdString();
+        EXPECT_EQ(inGrid->DataModel()->DisplayText(0, ColumnOf(inGrid, u"PRICE"_s)), expected);
+        in->parentWidget()->close();
+
+        mainAction(main, "ActionOutInvoicesList")->trigger();
+        QWidget *journal = openWindow(main, "TOutInvoicesListForm");
+        ASSERT_NE(journal, nullptr);
+        action(journal, "SpeedButtonRefresh")->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(journal, "LabQNTDocs")->text() == u"1"_s; }, 30000));
+        EXPECT_EQ(child<QLabel>(journal, "LabSummary")->text(), expected);
+        journal->parentWidget()->close();
+
+        mainAction(main, "ActionBalancesGoods")->trigger();
+        QWidget *balances = openWindow(main, "TBalancesGoodsForm");
+        ASSERT_NE(balances, nullptr);
+        action(balances, "SpButtonRefresh")->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return child<QLabel>(balances, "LabCNTCodes")->text() == u"1"_s; }));
+        EXPECT_EQ(child<QLabel>(balances, "LabSummaryIn")->text(), expected);
+        balances->parentWidget()->close();
+        settle();
+    });
+}
+
+// Every caption of every page of "Установки" and every entry of its page tree shows its whole
+// text, in a dialog as large as a screen of 1600×1000 and of 1280×800 leaves it.
+TEST_F(app_WorkingDay, SettingsCaptionsAndTreeEntriesFitTheirTexts)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        mainAction(main, "ActionAdmin")->trigger();
+        Tp2ParamProgForm *params = ParamProgForm();
+        ASSERT_NE(params, nullptr);
+        params->TreeView->expandAll();
+        QList<QTreeWidgetItem *> items;
+        std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *i) {
+            items << i;
+            for (int c = 0; c < i->childCount(); ++c)
+                collect(i->child(c));
+        };
+        for (int i = 0; i < params->TreeView->topLevelItemCount(); ++i)
+            collect(params->TreeView->topLevelItem(i));
+        ASSERT_GT(items.size(), 50);
+        const auto pathOf = [](QTreeWidgetItem *i) {
+            QStringList p;
+            for (; i; i = i->parent())
+                p.prepend(i->text(0));
+            return p.join(u": "_s);
+        };
+        for (const QSize screen : {QSize(1600, 1000), QSize(1280, 800)}) {
+            SCOPED_TRACE(screen.width());
+            // The dialog as large as the screen leaves it, title bar and task bar aside.
+            params->resize(screen.width() - 20, screen.height() - 80);
+            params->show();
+            settle();
+            EXPECT_LE(params->width(), screen.width());
+            EXPECT_LE(params->height(), screen.height());
+            QStringList cut;
+            const QFontMetrics treeMetrics(params->TreeView->font());
+            for (QTreeWidgetItem *item : items) {
+                const QRect r = params->TreeView->visualItemRect(item);
+                if (r.left() + treeMetrics.horizontalAdvance(item->text(0)) > params->TreeView->viewport()->width()
+                    || treeMetrics.horizontalAdvance(item->text(0)) > r.width())
+                    cut << u"дерево: "_s + pathOf(item);
+            }
+            for (QTreeWidgetItem *item : items) {
+                params->TreeView->setCurrentItem(item);
+                settle();
+                if (QWidget *page = params->CurrentPage())
+                    cut << cutLabels(page, pathOf(item));
+            }
+            EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << cut.join(u'\n').toStdString();
+        }
+        // At 1280×800 the cash reasons stand in one column, every field with its flag in view.
+        params->SelectPath(u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s);
+        settle();
+        QWidget *reasons = params->CurrentPage();
+        ASSERT_NE(reasons, nullptr);
+        QWidget *viewport = reasons->parentWidget();
+        EXPECT_LE(reasons->width(), viewport->width()) << "no scrolling sideways";
+        params->move(0, 0);
+        settle();
+        shot(params, "settings_cash_reasons_1280x800");
+        port->PushAnswer(0);
+        action(params, "ActionClose")->trigger();
+        settle();
+    });
+}
+
+// The windows that opened too small open at a size to work in, in a main window of 1280×800
+// and of 1600×1000, with their captions whole; the reason picker of a document shows a
+// screenful of rows.
+TEST_F(app_WorkingDay, WindowsOpenAtASizeToWorkIn)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        const std::pair<const char *, const char *> windows[] = {{"ActionCommercialOffer", "TCommercialOfferForm"},
+                                                                 {"ActionSQLScripter", "TSQLScripterForm"},
+                                                                 {"ActionEditScheduler", "TEditSchedulerForm"}};
+        for (const QSize screen : {QSize(1280, 800), QSize(1600, 1000)}) {
+            SCOPED_TRACE(screen.width());
+            main->setGeometry(0, 0, screen.width(), screen.height());
+            settle();
+            const QSize area = main->MdiArea()->viewport()->size();
+            for (const auto &[actionName, cls] : windows) {
+                SCOPED_TRACE(cls);
+                mainAction(main, actionName)->trigger();
+                settle();
+                QWidget *w = openWindow(main, cls);
+                ASSERT_NE(w, nullptr);
+                const QWidget *frame = w->parentWidget();
+                EXPECT_GE(frame->width(), std::min(area.width(), 800)) << frame->width() << " of " << area.width();
+                EXPECT_GE(frame->height(), std::min(area.height(), 450)) << frame->height() << " of " << area.height();
+                const QStringList cut = cutLabels(w, QLatin1String(cls));
+                EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+                w->parentWidget()->close();
+                settle();
+            }
+        }
+
+        // The reason picker of a new incoming invoice: at least ten rows to choose from.
+        main->setGeometry(0, 0, 1280, 800);
+        value(u"select 0 from rdb$database"_s);
+        const qint64 storage =
+            uib::UIBExecSQLDB(u"insert into orgs (name, is_storage) values ('Аптека', 1) returning id"_s, {}, other.get(), true).toInt64();
+        GetAppIniFile()->SetCurrentStorage(storage);
+        mainAction(main, "ActionInInvoice")->trigger();
+        ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+        TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+        action(in, "ActionNew")->trigger();
+        ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+        QWidget *edit = child(in, "EditDocReason");
+        ASSERT_NE(edit, nullptr);
+        QWidget *combo = qobject_cast<TzvComboEdit *>(edit) ? edit : edit->findChild<TzvComboEdit *>();
+        ASSERT_NE(combo, nullptr);
+        int rows = 0;
+        QSize picker;
+        auto *poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            Tp2RefForm *list = d ? d->findChild<Tp2RefForm *>() : nullptr;
+            if (!list)
+                return;
+            poll->stop();
+            settle();
+            picker = d->size();
+            const int rowHeight = std::max(1, list->Grid->verticalHeader()->defaultSectionSize());
+            rows = list->Grid->viewport()->height() / rowHeight;
+            d->reject();
+        });
+        poll->start();
+        combo->setFocus();
+        SendKey(combo, Qt::Key_Down);
+        poll->stop();
+        delete poll;
+        EXPECT_GE(rows, 10) << picker.width() << "x" << picker.height();
+        EXPECT_LE(picker.width(), 1280);
+        EXPECT_LE(picker.height(), 800);
+        port->PushAnswer(0);
+        in->parentWidget()->close();
+        settle();
+    });
 }
 
 // A column inserted through "Редактор таблицы" of the incoming invoice's grid (the grid's own

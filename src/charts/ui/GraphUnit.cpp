@@ -4,11 +4,14 @@
 #include "ChartTable.h"
 #include "Exceptions.h"
 #include "DateTime.h"
+#include "FormatSettings.h"
 #include "Formatting.h"
 #include "MemDataSet.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCategoryAxis>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -33,6 +36,7 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,15 +69,35 @@ QString markText(int style, const QString &label, double value, double pct, doub
     }
 }
 
-QSpinBox *spin(QWidget *parent, QLayout *layout, const char *name, const QString &hint, int min, int max)
+// A number field of the tool panel with its label before it.
+QSpinBox *spin(QWidget *parent, QLayout *layout, const char *name, const QString &label, const QString &hint, int min, int max)
 {
+    auto *caption = new QLabel(label, parent);
+    caption->setObjectName(QStringLiteral("Label") + QString::fromLatin1(name).mid(4));
+    caption->setToolTip(hint);
+    layout->addWidget(caption);
     auto *s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(name));
     s->setToolTip(hint);
     s->setRange(min, max);
     s->setSingleStep(5);
+    caption->setBuddy(s);
     layout->addWidget(s);
     return s;
+}
+
+// The range an axis shows for values from lo to hi: a single value (one day, one sum) gets
+// room on both sides, so that its point or bar stands inside the plot with ticks around it.
+std::pair<double, double> shownRange(double lo, double hi, double single, bool fromZero)
+{
+    if (fromZero) {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 0.0);
+    }
+    if (hi - lo <= 0)
+        return {lo - single, hi + single};
+    const double pad = (hi - lo) * 0.05;
+    return {fromZero && lo == 0 ? lo : lo - pad, fromZero && hi == 0 ? hi : hi + pad};
 }
 
 QAction *checkAction(QObject *parent, const char *name, const QString &caption)
@@ -119,8 +143,16 @@ void TGraphForm::build(const QString &DesignCaption)
     layout->setContentsMargins(0, 0, 0, 0);
     PanelTop = new QWidget(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    auto *top = new QHBoxLayout(PanelTop);
-    top->setContentsMargins(2, 2, 2, 2);
+    auto *rows = new QVBoxLayout(PanelTop);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    // Rows: the buttons; the 3D and legend tool bars; the 3D numbers; the margins.
+    auto *top = new QHBoxLayout, *second = new QHBoxLayout;
+    auto *numbers = new QHBoxLayout, *margins = new QHBoxLayout;
+    rows->addLayout(top);
+    rows->addLayout(second);
+    rows->addLayout(numbers);
+    rows->addLayout(margins);
     layout->addWidget(PanelTop);
 
     ToolBarButtons = new QToolBar(PanelTop);
@@ -141,14 +173,15 @@ void TGraphForm::build(const QString &DesignCaption)
 
     ToolBar3D = new QToolBar(PanelTop);
     ToolBar3D->setObjectName(QStringLiteral("ToolBar3D"));
-    top->addWidget(ToolBar3D);
+    top->addStretch(1);
+    second->addWidget(ToolBar3D);
     ToolBar3D->addAction(Action3D);
     SpeedButton3dzoomout = button(ToolBar3D, "SpeedButton3dzoomout", QStringLiteral("Увеличить 3D картинку"));
     SpeedButton3dzoomin = button(ToolBar3D, "SpeedButton3dzoomin", QStringLiteral("Уменьшить 3D картинку"));
 
     ToolBarLegend = new QToolBar(PanelTop);
     ToolBarLegend->setObjectName(QStringLiteral("ToolBarLegend"));
-    top->addWidget(ToolBarLegend);
+    second->addWidget(ToolBarLegend);
     ToolBarLegend->addAction(ActionShowLegend);
     EditLegend = new QComboBox(ToolBarLegend);
     EditLegend->setObjectName(QStringLiteral("EditLegend"));
@@ -162,21 +195,33 @@ void TGraphForm::build(const QString &DesignCaption)
                              QStringLiteral("Метка с процентом общим"), QStringLiteral("X-значение")});
     ToolBarLegend->addWidget(EditLabsStyle);
 
+    second->addStretch(1);
     const QString rotation = QStringLiteral("Вращения");
-    EditRotation = spin(PanelTop, top, "EditRotation", rotation, -100000, 100000);
-    EditElevation = spin(PanelTop, top, "EditElevation", rotation, -100000, 100000);
-    EditHorizOffset = spin(PanelTop, top, "EditHorizOffset", QStringLiteral("Горизонтальное смещение"), -100000, 100000);
-    EditVertOffset = spin(PanelTop, top, "EditVertOffset", QStringLiteral("Вертикальное смещение"), -100000, 100000);
-    EditPerspective = spin(PanelTop, top, "EditPerspective", QStringLiteral("Перспектива"), -100000, 100000);
-    EditMarginLeft = spin(PanelTop, top, "EditMarginLeft", QStringLiteral("Отступ слева"), 0, 100);
-    EditMarginRight = spin(PanelTop, top, "EditMarginRight", QStringLiteral("Отступ справа"), 0, 100);
-    EditMarginTop = spin(PanelTop, top, "EditMarginTop", QStringLiteral("Отступ сверху"), 0, 100);
-    EditMarginBottom = spin(PanelTop, top, "EditMarginBottom", QStringLiteral("Отступ снизу"), 0, 100);
-    top->addStretch(1);
+    EditRotation = spin(PanelTop, numbers, "EditRotation", QStringLiteral("Поворот:"), rotation, -100000, 100000);
+    EditElevation = spin(PanelTop, numbers, "EditElevation", QStringLiteral("Наклон:"), rotation, -100000, 100000);
+    EditHorizOffset = spin(PanelTop, numbers, "EditHorizOffset", QStringLiteral("Смещение: гориз."),
+                           QStringLiteral("Горизонтальное смещение"), -100000, 100000);
+    EditVertOffset = spin(PanelTop, numbers, "EditVertOffset", QStringLiteral("верт."), QStringLiteral("Вертикальное смещение"),
+                          -100000, 100000);
+    EditPerspective = spin(PanelTop, numbers, "EditPerspective", QStringLiteral("Перспектива:"), QStringLiteral("Перспектива"),
+                           -100000, 100000);
+    numbers->addStretch(1);
+    EditMarginLeft = spin(PanelTop, margins, "EditMarginLeft", QStringLiteral("Отступы, %: слева"), QStringLiteral("Отступ слева"), 0, 100);
+    EditMarginRight = spin(PanelTop, margins, "EditMarginRight", QStringLiteral("справа"), QStringLiteral("Отступ справа"), 0, 100);
+    EditMarginTop = spin(PanelTop, margins, "EditMarginTop", QStringLiteral("сверху"), QStringLiteral("Отступ сверху"), 0, 100);
+    EditMarginBottom = spin(PanelTop, margins, "EditMarginBottom", QStringLiteral("снизу"), QStringLiteral("Отступ снизу"), 0, 100);
+    margins->addStretch(1);
 
     FChart = new QChart;
     FChart->setTitleFont(QFont(QStringLiteral("Tahoma"), 13));
-    FChart->legend()->setFont(QFont(QStringLiteral("Times New Roman"), 8));
+    // The legend in the program's own font, never smaller than a readable 9 points.
+    QFont legendFont = QApplication::font();
+    if (legendFont.pointSizeF() > 0 && legendFont.pointSizeF() < 9)
+        legendFont.setPointSizeF(9);
+    FChart->legend()->setFont(legendFont);
+    // Axis and mark numbers with the separators the program shows sums with.
+    FChart->setLocalizeNumbers(true);
+    FChart->setLocale(GetFormatSettings().DecimalSeparator == QLatin1Char(',') ? QLocale(QLocale::Russian) : QLocale::c());
     DBChart = new QChartView(FChart, this);
     DBChart->setObjectName(QStringLiteral("DBChart"));
     DBChart->setRenderHint(QPainter::Antialiasing);
@@ -231,6 +276,9 @@ void TGraphForm::build(const QString &DesignCaption)
     value(EditMarginTop, &TGraphOptions::MarginTop);
     value(EditMarginBottom, &TGraphOptions::MarginBottom);
 
+    // A size to work in before the form saver brings back the kept bounds; never narrower than
+    // the tool panel with its labels.
+    resize(960, 640);
     zvFormSaverGraph = new TzvFormSaver(this);
     zvFormSaverGraph->setObjectName(QStringLiteral("zvFormSaverGraph"));
     zvFormSaverGraph->CheckMDI = true;
@@ -338,8 +386,56 @@ void TGraphForm::RebuildSeries()
         case TChartKind::Line: addLine(b, i == 0); break;
         }
     }
+    fitAxes();
     AfterRebuild();
     ApplyOptions();
+}
+
+// Sets the range of every value and date axis from the values of the series attached to it.
+// Qt Charts leaves an axis over a single value without a range, and the chart then draws no
+// plot at all; sums start from zero so that one bar or one point is seen against the axis.
+void TGraphForm::fitAxes()
+{
+    for (QAbstractAxis *axis : FChart->axes()) {
+        double lo = 0, hi = 0;
+        bool any = false;
+        const auto take = [&](double v) {
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        };
+        const bool horizontal = axis->orientation() == Qt::Horizontal;
+        for (QAbstractSeries *series : FChart->series()) {
+            if (!series->attachedAxes().contains(axis))
+                continue;
+            if (auto *xy = qobject_cast<QXYSeries *>(series)) {
+                for (const QPointF &p : xy->points())
+                    take(horizontal ? p.x() : p.y());
+            } else if (auto *bars = qobject_cast<QAbstractBarSeries *>(series)) {
+                if (qobject_cast<QBarCategoryAxis *>(axis))
+                    continue;
+                for (QBarSet *set : bars->barSets())
+                    for (int i = 0; i < set->count(); ++i)
+                        take(set->at(i));
+            }
+        }
+        if (!any)
+            continue;
+        if (auto *d = qobject_cast<QDateTimeAxis *>(axis)) {
+            const auto [from, to] = shownRange(lo, hi, 86400000.0, false);
+            d->setRange(QDateTime::fromMSecsSinceEpoch(qint64(from)), QDateTime::fromMSecsSinceEpoch(qint64(to)));
+            // No more ticks than days, so that no date is written twice.
+            d->setTickCount(std::clamp(int((to - from) / 86400000.0) + 1, 2, 7));
+        } else if (auto *c = qobject_cast<QCategoryAxis *>(axis)) {
+            const auto [from, to] = shownRange(lo, hi, 0.5, false);
+            c->setStartValue(from);
+            c->setRange(from, to);
+        } else if (auto *v = qobject_cast<QValueAxis *>(axis)) {
+            const auto [from, to] = shownRange(lo, hi, std::max(1.0, std::fabs(hi)), true);
+            v->setRange(from, to);
+            v->applyNiceNumbers();
+        }
+    }
 }
 
 // The bars in the order of their positions, the smallest (the last row) at the bottom: one
@@ -382,6 +478,7 @@ void TGraphForm::addBar(const TChartBinding &b)
     series->attachAxis(y);
     auto *x = new QValueAxis;
     x->setLabelFormat(QStringLiteral("%.2f"));
+    x->setObjectName(QStringLiteral("BarValues"));
     FChart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
 }
@@ -441,6 +538,7 @@ void TGraphForm::addLine(const TChartBinding &b, bool first)
         series->setPen(pen);
     }
     series->setPointsVisible(true);
+    series->setMarkerSize(8);
     series->setPointLabelsFormat(QStringLiteral("@yPoint"));
     FChart->addSeries(series);
     QList<QAbstractAxis *> xs = FChart->axes(Qt::Horizontal), ys = FChart->axes(Qt::Vertical);
@@ -450,6 +548,9 @@ void TGraphForm::addLine(const TChartBinding &b, bool first)
             auto *d = new QDateTimeAxis;
             d->setFormat(QStringLiteral("dd.MM.yyyy"));
             x = d;
+        } else if (!b.LabelsField.isEmpty() && b.LabelsField.compare(b.XField, Qt::CaseInsensitive) != 0
+                   && FTable->FindField(b.LabelsField)) {
+            x = categoryAxis(b);
         } else {
             x = new QValueAxis;
         }
@@ -463,6 +564,32 @@ void TGraphForm::addLine(const TChartBinding &b, bool first)
     }
     series->attachAxis(xs.first());
     series->attachAxis(ys.first());
+}
+
+// The X axis of a line whose points are named by a field of their own (the periods of a cross
+// report): each point's name stands under it; of many points every n-th is named.
+QAbstractAxis *TGraphForm::categoryAxis(const TChartBinding &b)
+{
+    std::vector<std::pair<double, QString>> marks;
+    for (FTable->First(); !FTable->Eof(); FTable->Next())
+        marks.emplace_back(FTable->FieldByName(b.XField)->AsFloat(), FTable->FieldByName(b.LabelsField)->AsString());
+    FTable->First();
+    std::stable_sort(marks.begin(), marks.end(), [](const auto &l, const auto &r) { return l.first < r.first; });
+    auto *axis = new QCategoryAxis;
+    axis->setObjectName(QStringLiteral("PointLabels"));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const size_t step = std::max<size_t>(1, (marks.size() + 30) / 31);
+    double last = 0;
+    for (size_t i = 0; i < marks.size(); i += step) {
+        if (i > 0 && marks[i].first <= last)
+            continue;
+        QString label = marks[i].second;
+        while (axis->categoriesLabels().contains(label))
+            label += QChar(0x200B);
+        axis->append(label, marks[i].first);
+        last = marks[i].first;
+    }
+    return axis;
 }
 
 void TGraphForm::ApplyOptions()

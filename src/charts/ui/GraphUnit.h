@@ -20,6 +20,7 @@
 #include <vector>
 
 class MemDataSet;
+class QAbstractAxis;
 class QAction;
 class QChart;
 class QChartView;
@@ -110,6 +111,8 @@ private:
     void addBar(const TChartBinding &b);
     void addPie(const TChartBinding &b);
     void addLine(const TChartBinding &b, bool first);
+    QAbstractAxis *categoryAxis(const TChartBinding &b);
+    void fitAxes();
     void writeSettings();
     QString FTitle;
     QStringList FTitleLines;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <algorithm>
 #include <QDoubleValidator>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -100,10 +101,7 @@ TGetValForm::TGetValForm(QWidget *parent) : TInPlaceEditorForm(parent)
     EditRovnUp = new QCheckBox(QStringLiteral("Округлять вверх"), this);
     EditRovnUp->setObjectName(QStringLiteral("EditRovnUp"));
 
-    EditValue->setGeometry(0, 0, 121, 21);
-    EditRovn->setGeometry(0, 22, 121, 21);
-    EditRovnUp->setGeometry(0, 44, 121, 17);
-    setFixedSize(121, 61);
+    placeControls(121, 21);
     // The form sees keys before its controls.
     for (QWidget *w : {static_cast<QWidget *>(EditValue), static_cast<QWidget *>(EditRovn),
                        static_cast<QWidget *>(EditRovnUp)})
@@ -116,11 +114,19 @@ void TGetValForm::SetCoord(QWidget *Control, const QRect &Rect, bool SetSizes, b
     if (!SetSizes)
         return;
     const int w = OnlyMaxWidth ? qMax(Rect.width(), EditValue->width()) : Rect.width();
-    EditValue->setGeometry(0, 0, w, Rect.height());
-    EditRovn->setGeometry(0, EditValue->height() + 1, w, EditRovn->height());
-    EditRovnUp->setGeometry(0, EditRovn->y() + EditRovn->height() + 1, w, EditRovnUp->height());
+    placeControls(w, Rect.height());
+}
+
+void TGetValForm::placeControls(int Width, int Height)
+{
+    // The edit covers the cell; the rounding list and its check box below it are never narrower
+    // than their texts, nor lower than their own height.
+    const int wide = std::max({Width, EditRovn->sizeHint().width(), EditRovnUp->sizeHint().width()});
+    EditValue->setGeometry(0, 0, Width, Height);
+    EditRovn->setGeometry(0, Height + 1, wide, std::max(21, EditRovn->sizeHint().height()));
+    EditRovnUp->setGeometry(0, EditRovn->y() + EditRovn->height() + 1, wide, std::max(17, EditRovnUp->sizeHint().height()));
     // The form shrinks to its controls.
-    setFixedSize(w, EditRovnUp->y() + EditRovnUp->height());
+    setFixedSize(wide, EditRovnUp->y() + EditRovnUp->height());
 }
 
 void TGetValForm::showEvent(QShowEvent *e)

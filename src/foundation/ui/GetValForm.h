@@ -45,7 +45,7 @@ public:
 
     // Rect in Control's client coordinates. With SetSizes the edit takes the rectangle's
     // width (or the larger of it and its own with OnlyMaxWidth) and height, and the list and
-    // check box follow below it.
+    // check box follow below it, as wide as the edit or as their texts need if wider.
     void SetCoord(QWidget *Control, const QRect &Rect, bool SetSizes, bool OnlyMaxWidth);
 
     QLineEdit *EditValue = nullptr;
@@ -55,4 +55,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool handleKey(QKeyEvent *e) override;
+
+private:
+    void placeControls(int Width, int Height);
 };

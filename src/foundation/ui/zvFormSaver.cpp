@@ -216,7 +216,10 @@ void TzvFormSaver::Restore()
 
     const QRect r(left, top, width, height);
     const QPoint origin = isMdiChild ? w->parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    if (width > 0 && onSomeScreen(origin + r.topLeft()) && onSomeScreen(origin + r.bottomRight())) {
+    // A window of the main window's area must start inside that area; any other must lie on a screen.
+    const bool placeable = isMdiChild && mdi ? r.left() >= 0 && r.top() >= 0 && r.left() < avail.width() && r.top() < avail.height()
+                                             : onSomeScreen(origin + r.topLeft()) && onSomeScreen(origin + r.bottomRight());
+    if (width > 0 && placeable) {
         if (RestorePosOnly)
             SetFormPosition(FForm, mode == poDefault ? poDefaultSizeOnly : poDesigned);
         else

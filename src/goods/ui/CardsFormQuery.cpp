@@ -64,7 +64,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include "Formatting.h"
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -340,12 +340,11 @@ void TCardsForm::ShowSummary(bool Recalculate, bool Show)
     }
     if (!Show)
         return;
-    const QLocale ru(QLocale::Russian);
-    auto money = [&ru](Currency v) { return ru.toString(v.toDouble(), 'f', 2); };
+    auto money = [](Currency v) { return FormatCurr(QStringLiteral(",0.00"), v); };
     LabelSummOut->setText(money(thSummary->GetSummaryOut()));
     LabelSummSup->setText(money(thSummary->GetSummarySup()));
     LabelSummIn->setText(money(thSummary->GetSummaryIn()));
-    LabelNacen->setText(QStringLiteral("(") + ru.toString(thSummary->GetSummaryPercent().toDouble(), 'f', 2) +
+    LabelNacen->setText(QStringLiteral("(") + FormatCurr(QStringLiteral(",0.00"), thSummary->GetSummaryPercent()) +
                         QStringLiteral("%) ") + money(thSummary->GetSummaryMargin()));
     if (TTaxSummaryForm *f = SummaryForm(thSummary); f && f->isVisible())
         ::ShowSummary(thSummary, true);

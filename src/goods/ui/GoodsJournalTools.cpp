@@ -51,7 +51,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -661,8 +660,7 @@ void TGoodsJournalForm::queryDone(TDBThread *Sender)
 
 void TGoodsJournalForm::showTotals()
 {
-    const QLocale ru(QLocale::Russian);
-    auto money = [&ru](Currency v) { return ru.toString(v.toDouble(), 'f', 2); };
+    auto money = [](Currency v) { return FormatCurr(QStringLiteral(",0.00"), v); };
     LabSumma->setText(money(thSummary->GetSummaryOut()));
     LabInpSumma->setText(money(thSummary->GetSummarySup()));
     LabInpLastSumma->setText(money(thSummary->GetSummaryIn()));

@@ -239,7 +239,7 @@ void TColEditForm::FormCreate()
     rowFontsChanged();
     const int widths[colCount] = {0, 90, 120, 55, 60, 100, 100, 85, 100, 100};
     for (int c = colField; c < colCount; ++c)
-        SGFields->setColumnWidth(c, widths[c]);
+        SGFields->setColumnWidth(c, std::max(widths[c], captionWidth(c)));
     SGFields->setColumnWidth(colID, QFontMetrics(SGFields->font()).horizontalAdvance(QStringLiteral("000")) + 4 + 8);
     // 6. read-only
     CheckReadOnly->setChecked(val("ReadOnly") != 0);
@@ -311,6 +311,9 @@ void TColEditForm::readWidths()
         }
     });
 }
+
+// The width at which a column's caption shows whole (its text and the header's margins).
+int TColEditForm::captionWidth(int Column) const { return SGFields->horizontalHeader()->sectionSizeHint(Column); }
 
 void TColEditForm::writeWidths()
 {

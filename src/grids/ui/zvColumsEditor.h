@@ -188,6 +188,7 @@ private:
     void showFontButtons();
     void rowFontsChanged();
     void readWidths();
+    int captionWidth(int Column) const;
     void writeWidths();
     bool editFont(QFont &font, FontExtras &x);
 };

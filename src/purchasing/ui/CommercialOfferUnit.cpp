@@ -127,6 +127,8 @@ TCommercialOfferForm::TCommercialOfferForm(QWidget *parent)
     Open(0, 0);
 }
 
+QSize TCommercialOfferForm::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(1000, 640)); }
+
 TCommercialOfferForm::~TCommercialOfferForm()
 {
     for (QAction *a : {SearchByName, SearchByMNN, SearchByProducer, SearchByRegNumber})

@@ -37,6 +37,8 @@ class TCommercialOfferForm : public QWidget,
 public:
     Q_INVOKABLE explicit TCommercialOfferForm(QWidget *parent = nullptr);
     ~TCommercialOfferForm() override;
+    // The size it opens at: the header, the tool bar and a screenful of rows.
+    QSize sizeHint() const override;
 
     TCommercialOffer &Offer() { return *FOffer; }
     MemDataSet *TaThis() const { return FTaThis.get(); }

@@ -1,4 +1,5 @@
 #include "MultiPriceOrderTotalUnit.h"
+#include "Formatting.h"
 
 #include "AppIniFile.h"
 #include "DataSource.h"
@@ -23,7 +24,7 @@ namespace {
 const QString kSection = QStringLiteral("TMultiPriceOrderTotalForm");
 constexpr int kTopHeight = 110;
 
-QString money(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+QString money(Currency c) { return FormatCurr(QStringLiteral(",0.00"), c); }
 
 // Check cells: a mark for every value but 0.
 void showAsCheck(Field *f)

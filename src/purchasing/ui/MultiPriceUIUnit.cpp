@@ -132,7 +132,7 @@ const GridColumn kColumns[] = {
 // The version of the designed columns: layouts stored with fewer columns are brought up to it.
 constexpr int kColumnsVersion = 1;
 
-QString multiPriceMoney(Currency c) { return QString::number(double(c.raw()) / Currency::Scale, 'f', 2); }
+QString multiPriceMoney(Currency c) { return FormatCurr(QStringLiteral(",0.00"), c); }
 
 } // namespace
 

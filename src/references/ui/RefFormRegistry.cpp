@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMap>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -84,6 +85,12 @@ bool TRefDialogHostQt::ShowModal(QObject *Form)
     w->setParent(&frame, Qt::Widget);
     layout->addWidget(w);
     w->show();
+    // A list to choose from shows a screenful of rows, not the few its size hint asks for.
+    const QSize hint = frame.sizeHint().expandedTo(w->testAttribute(Qt::WA_Resized) ? w->size() : QSize());
+    QSize size = hint.expandedTo(QSize(760, 520));
+    if (const QScreen *screen = frame.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    frame.resize(size);
     const bool ok = frame.exec() == QDialog::Accepted;
     w->setParent(oldParent, Qt::Window);
     return ok;

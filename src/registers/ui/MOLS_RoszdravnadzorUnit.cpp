@@ -37,7 +37,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QFormLayout>
-#include <QLocale>
+#include "Formatting.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -580,9 +580,8 @@ void TMOLS_RoszdravnadzorForm::ShowSumma()
     LabSummaOut->setText(QStringLiteral("0"));
     try {
         const TMOLSTotals t = MOLSTotals(DM(), ActionHide->isChecked(), FilterItems());
-        const QLocale ru(QLocale::Russian);
-        LabSumma->setText(ru.toString(t.Summary, 'f', 2));
-        LabSummaOut->setText(ru.toString(t.SummaryOut, 'f', 2));
+        LabSumma->setText(FormatFloat(QStringLiteral(",0.00"), t.Summary));
+        LabSummaOut->setText(FormatFloat(QStringLiteral(",0.00"), t.SummaryOut));
     } catch (...) {
         --FSummaGuard;
         throw;

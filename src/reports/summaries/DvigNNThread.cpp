@@ -81,6 +81,114 @@ QString DvigNNBalanceText(TRational Value)
     return RationalToString(Value, true);
 }
 
+QString DvigNNFooterNote(const TDvigNNTotals &Totals)
+{
+    if ((Totals.Opening + Totals.In - Totals.Out - Totals.Closing).Numerator == 0)
+        return QString();
+    const bool unshipped = Totals.UnshippedIn.Numerator != 0 || Totals.UnshippedOut.Numerator != 0;
+    if (!unshipped)
+        return QStringLiteral("Остаток нач. + приход - расход не равен остатку кон.: остатки посчитаны по всем документам "
+                              "товара, приход и расход - только по показанным строкам");
+    return QStringLiteral("Остаток нач. + приход - расход не равен остатку кон.: не отгруженные документы (приход %1, "
+                          "расход %2) в приход и расход не включены")
+        .arg(DvigNNBalanceText(Totals.UnshippedIn), DvigNNBalanceText(Totals.UnshippedOut));
+}
+
+const QHash<QString, QString> &DvigNNColumnTitles()
+{
+    static const QHash<QString, QString> titles = [] {
+        static const char *const pairs[][2] = {
+            {"PO", "+/-"},
+            {"OTHER_CARD", "Связанная карточка"},
+            {"ID_INVOICES", "Код документа"},
+            {"DATE_DOC", "Дата"},
+            {"TIME_DOC", "Время"},
+            {"DATE_SHIPPING", "Дата отгрузки"},
+            {"NUMBER_DOC", "Номер"},
+            {"NUMBER_DOC_ORGS", "Номер поставщика"},
+            {"ID_STORAGE", "Код склада"},
+            {"ID_DOC_REASONS", "Код основания"},
+            {"NAME_DOC_REASONS", "Основание"},
+            {"CODE_DOC_REASONS", "Шифр основания"},
+            {"ID_ORGS", "Код контрагента"},
+            {"NAME_ORGS", "Контрагент"},
+            {"ID_ORGS_CONSIGN", "Код грузоотпр./грузопол."},
+            {"NAME_ORGS_CONSIGN", "Грузоотправитель / грузополучатель"},
+            {"ID_ORGS_AGENT", "Код агента"},
+            {"NAME_ORGS_AGENTS", "Агент"},
+            {"ID_ORGS_SOURCE_OF_FINANCE", "Код источника финансирования"},
+            {"NAME_ORGS_SOURCE_OF_FINANCE", "Источник финансирования"},
+            {"ID_DB_USERS", "Код пользователя"},
+            {"NAME_ID_DB_USERS", "Пользователь"},
+            {"NAME_STORAGE", "Склад"},
+            {"SID", "Версия документа"},
+            {"STID", "Станция документа"},
+            {"REGDT", "Документ записан"},
+            {"PAY_DEADLINE", "Срок оплаты"},
+            {"DOC_STATUS", "Состояние документа"},
+            {"CASH_SERIAL_NUM", "Номер кассы"},
+            {"CASH_SESSION", "Смена кассы"},
+            {"CASH_NUMBER_DOC", "Номер чека"},
+            {"INFO_ORG", "Сведения о контрагенте"},
+            {"INFO_STORAGE", "Сведения о складе"},
+            {"INFO_REASON", "Сведения об основании"},
+            {"ID", "Код строки"},
+            {"QUANTITY", "Кол-во (числитель)"},
+            {"QUANTITY_DNMR", "Кол-во (знаменатель)"},
+            {"PLACE_CAP", "Вложение в упаковку"},
+            {"QUANTITY_PACK", "Кол-во упаковок"},
+            {"QUANTITY_IN_STRING", "Приход"},
+            {"QUANTITY_OUT_STRING", "Расход"},
+            {"PRICE", "Цена"},
+            {"PRICE_OUT", "Цена продажи"},
+            {"PRICE_SUP", "Цена поставщика"},
+            {"NDS", "НДС"},
+            {"NDS_SUP", "НДС поставщика"},
+            {"NDS_OUT", "НДС продажи"},
+            {"ID_DB_USERS_ROWS", "Код пользователя строки"},
+            {"NAME_ID_DB_USERS_ROWS", "Пользователь строки"},
+            {"SID_ROWS", "Версия строки"},
+            {"STID_ROWS", "Станция строки"},
+            {"REGDT_ROWS", "Строка записана"},
+            {"BARCODE", "Штрих-код"},
+            {"GTIN", "Код GTIN"},
+            {"NAME_ORIGINAL", "Наименование поставщика"},
+            {"ISLIVENEED", "ЖНВЛП"},
+            {"ID_CARDS", "Карточка"},
+            {"SERIA", "Серия"},
+            {"PRICE_FIRST", "Первичная цена"},
+            {"PRICE_REGISTRY", "Цена реестра"},
+            {"PRICE_REGISTRY_REF", "Цена реестра справочная"},
+            {"CERTIFICATE", "Сертификат"},
+            {"ANALIZE", "Протокол анализа"},
+            {"SHELF_LIFE", "Срок годности"},
+            {"SHELF_LIFE_CERTIFICATE", "Срок действия сертификата"},
+            {"ID_PRODUCERS", "Код производителя"},
+            {"NAME_PRODUCERS", "Производитель"},
+            {"ID_CERTIFIERS", "Код органа сертификации"},
+            {"ID_CERTIFIERS_ANALIZE", "Код лаборатории"},
+            {"ID_OUT_INVOICES_ROWS", "Строки расхода"},
+            {"ID_IN_INVOICES_ROWS", "Строка прихода"},
+            {"BALANCE_STRING", "Остаток общий"},
+            {"BALANCE_STORAGE_STRING", "Остаток по складу"},
+            {"BALANCE_CARDS_STRING", "Остаток по карточке"},
+            {"BALANCE", "Остаток общий (числитель)"},
+            {"BALANCE_DNMR", "Остаток общий (знаменатель)"},
+            {"BALANCE_STORAGE", "Остаток по складу (числитель)"},
+            {"BALANCE_STORAGE_DNMR", "Остаток по складу (знаменатель)"},
+            {"BALANCE_CARDS", "Остаток по карточке (числитель)"},
+            {"BALANCE_CARDS_DNMR", "Остаток по карточке (знаменатель)"},
+            {"MARKS_BARCODES", "Коды маркировки"},
+            {"IDPRIMARY", "№ п/п"},
+        };
+        QHash<QString, QString> h;
+        for (const auto &p : pairs)
+            h.insert(QString::fromLatin1(p[0]), QString::fromUtf8(p[1]));
+        return h;
+    }();
+    return titles;
+}
+
 QString TDvigNNColumns::SQLIn()
 {
     return QStringLiteral(
@@ -198,6 +306,7 @@ void TDvigNNThread::BuildQuery()
 void TDvigNNThread::Execute()
 {
     ReturnQuantityIn = ReturnQuantityOut = ReturnBalance1 = ReturnBalance2 = MakeRational(0, 1);
+    ReturnUnshippedIn = ReturnUnshippedOut = MakeRational(0, 1);
     TDBThread::Execute();
     if (CheckProgressStopping())
         return;
@@ -241,8 +350,13 @@ void TDvigNNThread::Execute()
     for (ds->First(); !ds->Eof(); ds->Next()) {
         if (CheckProgressStopping())
             return;
-        if (otherCard(*ds) || !shipped(*ds))
+        if (otherCard(*ds))
             continue;
+        if (!shipped(*ds)) {
+            TRational &unshipped = issue(*ds) ? ReturnUnshippedOut : ReturnUnshippedIn;
+            unshipped = unshipped + quantityOf(*ds);
+            continue;
+        }
         if (issue(*ds))
             ReturnQuantityOut = ReturnQuantityOut + quantityOf(*ds);
         else

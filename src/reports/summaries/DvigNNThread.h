@@ -20,6 +20,7 @@
 #include "DBThread.h"
 #include "Rational.h"
 
+#include <QHash>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     bool FullDvig = false;
 
     TRational ReturnQuantityIn, ReturnQuantityOut, ReturnBalance1, ReturnBalance2;
+    // The quantities of the shown rows without a shipping date, which the totals leave out.
+    TRational ReturnUnshippedIn, ReturnUnshippedOut;
 
     // Writes the union with the conditions of the fields above into the thread's SQL and
     // parameters (SQLIn and SQLOut are set from TDvigNNColumns when empty).
@@ -67,3 +70,16 @@ private:
 
 // The text of a fraction as the movement shows it ("0" for zero, decimals for 10, 100 …).
 QString DvigNNBalanceText(TRational Value);
+
+// The figures under the movement's table.
+struct TDvigNNTotals
+{
+    TRational Opening, Closing, In, Out, UnshippedIn, UnshippedOut;
+};
+// Empty while the opening balance plus receipts less issues gives the closing balance; else
+// the words that say why the figures do not add up (unshipped rows left out of "Приход:" and
+// "Расход:", or rows outside the filters that the balances count).
+QString DvigNNFooterNote(const TDvigNNTotals &Totals);
+
+// The Russian titles of the movement's columns by field name (upper case); IDPRIMARY included.
+const QHash<QString, QString> &DvigNNColumnTitles();

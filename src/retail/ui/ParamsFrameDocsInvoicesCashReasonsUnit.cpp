@@ -50,20 +50,16 @@ TParamsFrameDocsInvoicesCashReasons::TParamsFrameDocsInvoicesCashReasons(QWidget
 {
     setObjectName(QStringLiteral("ParamsFrameDocsInvoicesCashReasons"));
     auto *box = new QWidget(this);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
+    FGridReasons = new QGridLayout(box);
+    FGridReasons->setContentsMargins(0, 0, 0, 0);
     AddWidget(box);
-    // Two columns of fields, each "caption, field, flag"; the header over each flag column.
-    const int perColumn = (int(std::size(kReasons)) + 1) / 2;
-    for (int c = 0; c < 2; ++c) {
-        auto *h = new QLabel(QStringLiteral("Отключить \nфиксиров.\nоснования:"), box);
-        grid->addWidget(h, 0, c * 3 + 2, Qt::AlignCenter);
-    }
+    // Each row "caption, field, flag"; the header over each flag column.
+    for (int c = 0; c < 2; ++c)
+        FHeaders << new QLabel(QStringLiteral("Отключить \nфиксиров.\nоснования:"), box);
     QList<QPair<TParamsRefEdit *, const TReasonRow *>> fields;
     QList<QPair<QCheckBox *, const TReasonRow *>> flags;
     for (int i = 0; i < int(std::size(kReasons)); ++i) {
         const TReasonRow &r = kReasons[i];
-        const int row = 1 + i % perColumn, col = (i / perColumn) * 3;
         const QString A = QLatin1String(r.A), B = QLatin1String(r.B);
         const QString field = i == 0 ? QStringLiteral("EditDEfaultOsnov")
                                      : QStringLiteral("Edit") + (A == QLatin1String("VIP") ? QStringLiteral("Vip") : A) +
@@ -73,18 +69,19 @@ TParamsFrameDocsInvoicesCashReasons::TParamsFrameDocsInvoicesCashReasons(QWidget
             CreateParamsRefEdit(QStringLiteral("tp2RefElementDocReasons"), box, QStringLiteral("FilterIsCashReason"));
         edit->setObjectName(field);
         edit->setMinimumWidth(180);
-        grid->addWidget(label, row, col);
-        grid->addWidget(edit, row, col + 1);
         SetCaption(edit, label);
         fields << qMakePair(edit, &r);
+        QCheckBox *flag = nullptr;
         if (i > 0) {
-            auto *flag = new QCheckBox(box);
+            flag = new QCheckBox(box);
             flag->setObjectName(QStringLiteral("CheckDisableFixOsnFor") + A + QStringLiteral("Osnov") + B);
             flag->setToolTip(kFlagHint);
-            grid->addWidget(flag, row, col + 2, Qt::AlignCenter);
             flags << qMakePair(flag, &r);
         }
+        FRows << TRow{label, edit, flag};
     }
+    arrange(1);
+    FTwoColumnsWidth = 2 * box->minimumSizeHint().width() + FGridReasons->horizontalSpacing() + 16;
     for (const auto &[edit, r] : std::as_const(fields)) {
         const QString A = QLatin1String(r->A), B = QLatin1String(r->B);
         BindRef(edit, ParamsDBKeyed<qint64>(QStringLiteral("common"), A + QStringLiteral("osnov") + B,
@@ -99,4 +96,36 @@ TParamsFrameDocsInvoicesCashReasons::TParamsFrameDocsInvoicesCashReasons(QWidget
                                             [A, B](TMyDBIniFile &i, const bool &v) { i.SetDisableFixOsn(A, B, v); }));
     }
     AddStretch();
+}
+
+void TParamsFrameDocsInvoicesCashReasons::arrange(int Columns)
+{
+    if (Columns == FColumns)
+        return;
+    FColumns = Columns;
+    for (QWidget *h : std::as_const(FHeaders))
+        FGridReasons->removeWidget(h);
+    for (const TRow &r : std::as_const(FRows))
+        for (QWidget *w : {r.Label, r.Edit, r.Flag})
+            if (w)
+                FGridReasons->removeWidget(w);
+    const int perColumn = (int(FRows.size()) + Columns - 1) / Columns;
+    for (int c = 0; c < 2; ++c) {
+        FHeaders[c]->setVisible(c < Columns);
+        if (c < Columns)
+            FGridReasons->addWidget(FHeaders[c], 0, c * 3 + 2, Qt::AlignCenter);
+    }
+    for (int i = 0; i < int(FRows.size()); ++i) {
+        const int row = 1 + i % perColumn, col = (i / perColumn) * 3;
+        FGridReasons->addWidget(FRows[i].Label, row, col);
+        FGridReasons->addWidget(FRows[i].Edit, row, col + 1);
+        if (FRows[i].Flag)
+            FGridReasons->addWidget(FRows[i].Flag, row, col + 2, Qt::AlignCenter);
+    }
+}
+
+void TParamsFrameDocsInvoicesCashReasons::resizeEvent(QResizeEvent *Event)
+{
+    TParamsFrameBase::resizeEvent(Event);
+    arrange(width() >= FTwoColumnsWidth ? 2 : 1);
 }

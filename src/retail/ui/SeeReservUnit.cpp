@@ -1,4 +1,5 @@
 #include "SeeReservUnit.h"
+#include "Formatting.h"
 
 #include "AppIniFile.h"
 #include "CashUsersChoice.h"
@@ -37,7 +38,7 @@ struct ReserveColumn
 };
 
 template <class T> QString reservOpt(const std::optional<T> &v) { return v ? QString::number(*v) : QString(); }
-QString reservMoney(const std::optional<Currency> &v) { return v ? QString::number(v->toDouble(), 'f', 2) : QString(); }
+QString reservMoney(const std::optional<Currency> &v) { return v ? FormatCurr(QStringLiteral(",0.00"), *v) : QString(); }
 
 const std::vector<ReserveColumn> &ReservColumns()
 {
@@ -195,9 +196,9 @@ void TSeeReservForm::showRows()
             Grid->setItem(i, c, cell);
         }
     }
-    LabInJournal->setText(QString::number(FAnalysis.InJournal.toDouble(), 'f', 2));
-    LabInBase->setText(QString::number(FAnalysis.InBase.toDouble(), 'f', 2));
-    LabDiff->setText(QString::number(FAnalysis.Difference.toDouble(), 'f', 2));
+    LabInJournal->setText(reservMoney(FAnalysis.InJournal));
+    LabInBase->setText(reservMoney(FAnalysis.InBase));
+    LabDiff->setText(reservMoney(FAnalysis.Difference));
 }
 
 TSeeReservForm *ShowSeeReservForm()

@@ -123,6 +123,8 @@ TEditSchedulerForm::TEditSchedulerForm(TPeriodFuncScheduler *Scheduler, QWidget 
     layout->addWidget(Grid, 1);
     auto *saver = new TzvFormSaver(this);
     saver->setObjectName(QStringLiteral("FormSaver"));
+    // Without kept bounds the window opens at three quarters of the working area.
+    saver->CheckMDI = true;
 
     ChooseFile = [this](const QString &current) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Выберите файл"), current, QStringLiteral("*.*"));

@@ -59,7 +59,8 @@ TSQLScripterForm::TSQLScripterForm(QWidget *parent) : QWidget(parent)
     connect(btnDispatchMail, &QAction::triggered, this, &TSQLScripterForm::btnDispatchMailClick);
     connect(btnNewMessage, &QAction::triggered, this, &TSQLScripterForm::btnNewMessageClick);
     connect(ToolButton1, &QAction::triggered, this, &TSQLScripterForm::ToolButton1Click);
-    new TzvFormSaver(this);
+    // Without kept bounds the window opens at three quarters of the working area.
+    (new TzvFormSaver(this))->CheckMDI = true;
     AdjustFormStyleToInterface(this);
 }
 

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +43,7 @@ TParamsQuitHook &quitHook()
 const QString kSection = QStringLiteral("Tp2ParamProgForm");
 constexpr int kPanelLeftWidth = 289;
 constexpr int kPanelLeftMin = 200;
+constexpr int kPanelLeftMaxFit = 460;
 
 QString errorText(const std::exception &e)
 {
@@ -105,6 +109,9 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
     TreeView->setHeaderHidden(true);
     TreeView->setIndentation(23);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Entries are never cut: the column is as wide as its longest text, scrolled when narrower.
+    TreeView->header()->setStretchLastSection(false);
+    TreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     leftLayout->addWidget(TreeView);
 
     PanelAll = new QWidget(Splitter);
@@ -163,7 +170,9 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
 
     NeedReopen = false;
     FPanelLeftFirstWidth = kPanelLeftWidth;
-    const int width = GetAppIniFile()->ReadSplitter(kSection, QStringLiteral("splitter"), kPanelLeftWidth,
+    // Without a kept width the tree panel opens as wide as its widest entry needs (within
+    // reason), never narrower than its design width; a width kept from before stays.
+    const int width = GetAppIniFile()->ReadSplitter(kSection, QStringLiteral("splitter"), std::max(kPanelLeftWidth, treeEntriesWidth()),
                                                     kPanelLeftMin, 0);
     Splitter->setSizes({width, 934 - width});
     PanelLeft->resize(width, PanelLeft->height());
@@ -183,6 +192,20 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
         }
     });
     buildTree();
+}
+
+int Tp2ParamProgForm::treeEntriesWidth() const
+{
+    const QFontMetrics fm(TreeView->font());
+    int widest = 0;
+    for (const TParamsFramesRec &rec : ShownParamsFrames()) {
+        const QStringList parts = rec.Caption.split(QStringLiteral(": "));
+        for (int depth = 0; depth < parts.size(); ++depth)
+            widest = std::max(widest, (depth + 1) * TreeView->indentation() + fm.horizontalAdvance(parts[depth]));
+    }
+    // The tree's frame and item margins, the vertical scroll bar, the panel's margins.
+    const int needed = widest + 2 * TreeView->frameWidth() + 12 + TreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 10;
+    return std::min(needed, kPanelLeftMaxFit);
 }
 
 Tp2ParamProgForm::~Tp2ParamProgForm()
@@ -231,7 +254,23 @@ bool Tp2ParamProgForm::SelectPath(const QString &Path)
     return false;
 }
 
-QWidget *Tp2ParamProgForm::CurrentPage() const { return FStack->currentWidget(); }
+QWidget *Tp2ParamProgForm::CurrentPage() const
+{
+    QWidget *w = FStack->currentWidget();
+    auto *scroll = qobject_cast<QScrollArea *>(w);
+    return scroll ? scroll->widget() : w;
+}
+
+void Tp2ParamProgForm::showPage(QWidget *Page)
+{
+    // Each page sits in a scroll area of its own: a page larger than the dialog scrolls, its
+    // captions are never squeezed below their texts.
+    for (QWidget *w = Page; w; w = w->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && FStack->indexOf(scroll) >= 0) {
+            FStack->setCurrentWidget(scroll);
+            return;
+        }
+}
 
 void Tp2ParamProgForm::treeViewChange(QTreeWidgetItem *Item)
 {
@@ -252,7 +291,7 @@ void Tp2ParamProgForm::showParamsFrame(const TParamsFramesRec *Rec)
 {
     const int row = Rec ? Rec->Row : 0;
     if (QWidget *page = FPageOfRow.value(row)) {
-        FStack->setCurrentWidget(page);
+        showPage(page);
         return;
     }
     try {
@@ -264,8 +303,12 @@ void Tp2ParamProgForm::showParamsFrame(const TParamsFramesRec *Rec)
         }
         FPageOfRow.insert(row, page);
         FPages << page;
-        FStack->addWidget(page);
-        FStack->setCurrentWidget(page);
+        auto *scroll = new QScrollArea(FStack);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        FStack->addWidget(scroll);
+        showPage(page);
     } catch (const std::exception &e) {
         CreateHintE(errorText(e), QStringLiteral("Ошибка при открытии параметров"));
     }
@@ -321,7 +364,7 @@ bool Tp2ParamProgForm::DoSave()
             } catch (const EAbort &) {
                 return false;
             } catch (const std::exception &e) {
-                FStack->setCurrentWidget(page);
+                showPage(page);
                 CreateHintE(errorText(e), QStringLiteral("Ошибка при сохранении параметров"));
                 return false;
             }

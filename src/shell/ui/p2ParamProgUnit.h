@@ -72,6 +72,9 @@ private:
     void buildTree();
     void treeViewChange(QTreeWidgetItem *Item);
     void showParamsFrame(const TParamsFramesRec *Rec);
+    void showPage(QWidget *Page);
+    // The width the tree panel needs to show its widest entry uncut.
+    int treeEntriesWidth() const;
 };
 
 // The one dialog while it exists.

@@ -22,6 +22,8 @@
 #include <QChartView>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPointer>
@@ -207,4 +209,117 @@ TEST_F(charts_ui, PieGathersSmallSlicesAndTurnsLineTakesDates)
     EXPECT_EQ(ls->at(2).y(), 200);
     l->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+// Pixels dark enough to be a series' line, point or bar outline, or the text of a label,
+// against the chart's light gradient and white plot.
+int darkPixels(const QImage &image, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() + c.green() + c.blue() < 250 ? 1 : 0;
+        }
+    return n;
+}
+
+// Pixels of a colour far from grey: a bar's palette colour.
+int colouredPixels(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 40;
+        }
+    return n;
+}
+
+} // namespace
+
+// A chart of a single day or a single value: the point or bar stands inside the plot, both
+// axes carry labels, the legend is in the program's font and the window opens at a size to
+// work in. Cases: a line over one date, a cross report's line (points named by a period
+// field), a bar chart of one row.
+TEST_F(charts_ui, OneDayAndOneValueShowThePointOrBarWithAxesAndLabels)
+{
+    struct Case
+    {
+        const char *name, *cls;
+        TChartKind kind;
+        const char *labels, *x, *y;
+    };
+    const Case cases[] = {
+        {"line_one_day", "TLineGraphForm", TChartKind::Line, "DATE_DOC", "DATE_DOC", "SUMMARY"},
+        {"cross_one_period", "TLineGraphForm", TChartKind::Line, "NAME", "ID", "SUMMARY"},
+        {"bar_one_value", "THorBarGraphForm", TChartKind::HorBar, "NAME", "SUMMARY", "ID"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> w;
+        IInterfaceGraph *g = open(c.cls, w);
+        ASSERT_TRUE(g);
+        g->SetTitle(QStringLiteral("Отчет за один день"));
+        MemDataSet &t = *g->Table();
+        t.GetFieldDefs().Add(QStringLiteral("ID"), ftInteger);
+        t.GetFieldDefs().Add(QStringLiteral("NAME"), ftString, 50);
+        t.GetFieldDefs().Add(QStringLiteral("DATE_DOC"), ftDate);
+        t.GetFieldDefs().Add(QStringLiteral("SUMMARY"), ftCurrency);
+        t.CreateDataSet();
+        t.Append();
+        t.FieldByName(QStringLiteral("ID"))->SetAsInteger(c.kind == TChartKind::HorBar ? -1 : 1);
+        t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("16.12.2026"));
+        t.FieldByName(QStringLiteral("DATE_DOC"))->SetAsDateTime(dt::EncodeDate(2026, 12, 16));
+        t.FieldByName(QStringLiteral("SUMMARY"))->SetAsCurrency(Currency::fromDouble(2235));
+        t.Post();
+        g->BindSeries({c.kind, QStringLiteral("ИТОГО"), QString::fromLatin1(c.labels), QString::fromLatin1(c.x), QString::fromLatin1(c.y)});
+        g->ShowChart();
+        auto *form = qobject_cast<TGraphForm *>(w);
+        ASSERT_TRUE(form);
+        // Opened at a size to work in, whatever a caller does next.
+        EXPECT_GE(form->width(), 640);
+        EXPECT_GE(form->height(), 480);
+        QApplication::processEvents();
+
+        // The legend's font is the program's, at a readable size.
+        EXPECT_EQ(form->Chart()->legend()->font().family(), QApplication::font().family());
+        EXPECT_GE(form->Chart()->legend()->font().pointSizeF(), 9.0);
+        // The number fields of the tool panel carry labels.
+        for (QSpinBox *s : form->PanelTop->findChildren<QSpinBox *>()) {
+            auto *label = form->PanelTop->findChild<QLabel *>(QStringLiteral("Label") + s->objectName().mid(4));
+            ASSERT_TRUE(label) << s->objectName().toStdString();
+            EXPECT_EQ(label->buddy(), s);
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+        }
+
+        const QImage image = form->DBChart->grab().toImage();
+        const QRect plot = form->Chart()->plotArea().toRect();
+        ASSERT_GT(plot.width(), 100);
+        ASSERT_GT(plot.height(), 100);
+        const QRect inside = plot.adjusted(2, 2, -2, -2);
+        if (c.kind == TChartKind::HorBar)
+            EXPECT_GT(colouredPixels(image, inside, QColor(255, 0, 0)), 100) << "the bar";
+        else
+            EXPECT_GT(darkPixels(image, inside), 20) << "the point";
+        // The labels of both axes: under the plot and left of it.
+        const QRect below(plot.left(), plot.bottom() + 2, plot.width(), 30);
+        const QRect left(0, plot.top(), plot.left() - 2, plot.height());
+        EXPECT_GT(darkPixels(image, below), 20) << "labels under the plot";
+        EXPECT_GT(darkPixels(image, left), 20) << "labels left of the plot";
+        for (QAbstractAxis *a : form->Chart()->axes())
+            EXPECT_TRUE(a->isVisible() && a->labelsVisible());
+        const QString shots = vex::test::BinaryDir(u"/screenshots");
+        QDir().mkpath(shots);
+        image.save(shots + QStringLiteral("/charts_") + QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        form->grab().save(shots + QStringLiteral("/charts_") + QString::fromLatin1(c.name) + QStringLiteral("_window.png"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

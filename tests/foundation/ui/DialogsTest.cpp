@@ -309,11 +309,20 @@ TEST_F(foundation_Dialogs, NumberEditorStepsRoundingAndPlaces)
     EXPECT_EQ(f.pos(), host.mapToGlobal(QPoint(10, 20)));
     EXPECT_EQ(f.EditValue->size(), QSize(150, 24));
     EXPECT_EQ(f.EditRovn->y(), 25);
-    EXPECT_EQ(f.EditRovn->width(), 150);
     EXPECT_EQ(f.EditRovnUp->y(), f.EditRovn->y() + f.EditRovn->height() + 1);
-    EXPECT_EQ(f.width(), 150);
     f.SetCoord(&host, QRect(10, 20, 90, 24), true, true); // only widens
     EXPECT_EQ(f.EditValue->width(), 150);
+    // Over a narrow cell the rounding list and its check box still show their texts whole
+    // ("Без округления", not "Без округлени").
+    f.SetCoord(&host, QRect(10, 20, 60, 24), true, false);
+    EXPECT_EQ(f.EditValue->width(), 60);
+    for (int i = 0; i < f.EditRovn->count(); ++i)
+        EXPECT_LT(f.EditRovn->fontMetrics().horizontalAdvance(f.EditRovn->itemText(i)), f.EditRovn->width())
+            << f.EditRovn->itemText(i).toStdString();
+    EXPECT_GE(f.EditRovn->width(), f.EditRovn->sizeHint().width());
+    EXPECT_GE(f.EditRovnUp->width(), f.EditRovnUp->sizeHint().width());
+    EXPECT_GE(f.EditRovn->height(), f.EditRovn->sizeHint().height());
+    EXPECT_EQ(f.width(), f.EditRovn->width());
 }
 
 } // namespace

@@ -508,6 +508,18 @@ TEST_F(grids_ui_ColumnsEditor, ProgramWideLookDisablesItsControls)
     f.grid->SetSaverEnabled(false);
 }
 
+// Without kept widths every caption of the columns table shows whole.
+TEST_F(grids_ui_ColumnsEditor, TableCaptionsShowWhole)
+{
+    EditorForm f(&src);
+    QFile::remove(GetAppLocalDataFolder() + QStringLiteral("GridSaver.ini"));
+    auto e = f.editor();
+    for (int c = 1; c < e->SGFields->columnCount(); ++c)
+        EXPECT_GE(e->SGFields->columnWidth(c), e->SGFields->horizontalHeader()->sectionSizeHint(c))
+            << e->SGFields->horizontalHeaderItem(c)->text().toStdString();
+    f.grid->SetSaverEnabled(false);
+}
+
 TEST_F(grids_ui_ColumnsEditor, TableWidthsAreKeptInColumnsEditor)
 {
     EditorForm f(&src);

@@ -103,7 +103,7 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     form->Model()->MainDS.Next();
     form->SetCurrentOrder(2);
     // 3 × 118.40 of the first supplier's offer and 2 × 121.00 of the second's.
-    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 597.20"));
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 597,20"));
     form->show();
     form->resize(1300, 330);
     QApplication::processEvents();
@@ -122,7 +122,7 @@ TEST_F(purchasing_MultiPriceWindow, MainWindowActionOpensOneWindowAndItsOrderBec
     form->ActionMakePreqs->trigger();
     EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows")).toInt(), 5);
     EXPECT_EQ(form->Model()->cdsMultiPricePreq.RecordCount(), 0);
-    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 0.00"));
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 0,00"));
     delete form;
     EXPECT_EQ(MultiPriceUIForm(), nullptr);
 }
@@ -152,8 +152,8 @@ TEST_F(purchasing_MultiPriceWindow, TotalsDialogShowsSumsTogglesTicksAndKeepsThe
 
     OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Итого заказов:"));
-        EXPECT_EQ(d->LabSumma->text(), QStringLiteral("Итого: 597.20"));
-        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 597.20"));
+        EXPECT_EQ(d->LabSumma->text(), QStringLiteral("Итого: 597,20"));
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 597,20"));
         EXPECT_EQ(d->GridTop->Columns().Count(), 4);
         EXPECT_EQ(d->Grid->Columns().Count(), 9);
         // Largest sum first: the first supplier's 355.20; a click on its tick clears it.
@@ -161,7 +161,7 @@ TEST_F(purchasing_MultiPriceWindow, TotalsDialogShowsSumsTogglesTicksAndKeepsThe
         EXPECT_EQ(d->Model().CDS.FieldByName(QStringLiteral("NAME_ORG"))->AsString(), QStringLiteral("ЗАО Протек"));
         EXPECT_EQ(d->Model().CDS.FieldByName(QStringLiteral("CHECKED"))->DisplayText(), QStringLiteral("✔"));
         d->ToggleCell(QStringLiteral("CHECKED"));
-        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242.00"));
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242,00"));
         EXPECT_EQ(d->Grid->SelectedField()->FieldName(), QStringLiteral("NAME_ORG"));
         d->show();
         QApplication::processEvents();
@@ -177,12 +177,12 @@ TEST_F(purchasing_MultiPriceWindow, TotalsDialogShowsSumsTogglesTicksAndKeepsThe
 
     // Next run: only the second supplier is written; the first keeps its order.
     OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) {
-        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242.00"));
+        EXPECT_EQ(d->LabSummaChecked->text(), QStringLiteral("Выбрано: 242,00"));
         d->accept();
     });
     EXPECT_EQ(form->MakePreqs(), 1);
     EXPECT_EQ(Value(QStringLiteral("select sum(quantity) from out_preq_rows")).toInt(), 2);
-    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 355.20"));
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 355,20"));
     delete form;
 }
 
@@ -314,7 +314,7 @@ TEST_F(purchasing_MultiPriceWindow, OrderEntryKeysOpenTheQuantityBoxOverTheOrder
     k = Qt::Key_Return;
     form->GridKey(k);
     EXPECT_EQ(form->Model()->OrderQuantity(second, 0), 7);
-    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 1320.60"));   // 4 × 118.40 + 7 × 121.00
+    EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 1\u00a0320,60"));   // 4 × 118.40 + 7 × 121.00
     // Delete clears the row's order.
     k = Qt::Key_Delete;
     form->GridKey(k);

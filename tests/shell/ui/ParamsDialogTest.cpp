@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <random>
@@ -263,8 +264,8 @@ TEST_F(shell_Params, SplitterWidthIsRestoredWithinItsMinimum)
     const struct
     {
         int stored; // 0: none
-        int shown;
-    } cases[] = {{0, 289}, {150, 200}, {240, 240}};
+        int shown;  // 0: the design width 289, or wider where the widest tree entry needs it
+    } cases[] = {{0, 0}, {150, 200}, {240, 240}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         ini()->EraseSection(u"Tp2ParamProgForm"_s);
@@ -273,9 +274,22 @@ TEST_F(shell_Params, SplitterWidthIsRestoredWithinItsMinimum)
         auto *form = new Tp2ParamProgForm;
         form->show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(form->Splitter->sizes().value(0), c.shown);
+        const int shown = form->Splitter->sizes().value(0);
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_GE(shown, 289);
+            // Every entry shows whole in the tree as it opens.
+            form->TreeView->expandAll();
+            QCoreApplication::processEvents();
+            const QFontMetrics fm(form->TreeView->font());
+            for (QTreeWidgetItemIterator it(form->TreeView); *it; ++it)
+                EXPECT_LE(form->TreeView->visualItemRect(*it).left() + fm.horizontalAdvance((*it)->text(0)),
+                          form->TreeView->viewport()->width())
+                    << (*it)->text(0).toStdString();
+        }
         delete form;
-        EXPECT_EQ(ini()->ReadInteger(u"Tp2ParamProgForm"_s, u"splitter"_s, 0), c.shown);
+        EXPECT_EQ(ini()->ReadInteger(u"Tp2ParamProgForm"_s, u"splitter"_s, 0), shown);
     }
 }
 

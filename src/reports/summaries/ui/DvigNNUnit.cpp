@@ -22,12 +22,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <vector>
 
 namespace {
@@ -106,33 +107,42 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
     setWindowTitle(QStringLiteral("Движение товара"));
     RepoManager->GroupName = QStringLiteral("Движение по коду");
 
-    auto *grid = new QGridLayout(PanelTop);
-    auto label = [&](const QString &text, int row, int col) { grid->addWidget(new QLabel(text, PanelTop), row, col); };
+    // One line of controls after another, each label right before its field.
+    auto *rows = new QVBoxLayout(PanelTop);
+    QHBoxLayout *line = nullptr;
+    auto newLine = [&] {
+        line = new QHBoxLayout;
+        rows->addLayout(line);
+    };
+    auto labelled = [&](const QString &text, QWidget *field, int stretch = 0) {
+        auto *l = new QLabel(text, PanelTop);
+        l->setBuddy(field);
+        line->addSpacing(line->count() > 0 ? 12 : 0);
+        line->addWidget(l);
+        line->addWidget(field, stretch);
+    };
+    newLine();
     EditID_GOODS = new TzvComboEdit(PanelTop);
     EditID_GOODS->setObjectName(QStringLiteral("EditID_GOODS"));
-    label(QStringLiteral("товар"), 0, 0);
-    grid->addWidget(EditID_GOODS, 0, 1, 1, 3);
+    labelled(QStringLiteral("товар"), EditID_GOODS, 1);
     EditMinDate = newDateEdit(PanelTop, "EditMinDate", "Начальная дата");
     EditMaxDate = newDateEdit(PanelTop, "EditMaxDate", "Конечная дата");
     CheckFixMindate = newCheck(PanelTop, "CheckFixMindate", QString(), QStringLiteral("Зафиксировать начальную дату"));
-    label(QStringLiteral("-период"), 0, 4);
-    grid->addWidget(EditMinDate, 0, 5);
-    grid->addWidget(CheckFixMindate, 0, 6);
-    grid->addWidget(EditMaxDate, 0, 7);
+    labelled(QStringLiteral("-период"), EditMinDate);
+    line->addWidget(CheckFixMindate);
+    line->addWidget(EditMaxDate);
+    newLine();
     EditStorage = new TzvComboEdit(PanelTop);
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
-    label(QStringLiteral("-склад"), 1, 0);
-    grid->addWidget(EditStorage, 1, 1);
+    labelled(QStringLiteral("-склад"), EditStorage, 1);
     EditUser = new TzvComboEdit(PanelTop);
     EditUser->setObjectName(QStringLiteral("EditUser"));
-    label(QStringLiteral("-пользователь"), 1, 2);
-    grid->addWidget(EditUser, 1, 3);
+    labelled(QStringLiteral("-пользователь"), EditUser, 1);
     EditSort = new QComboBox(PanelTop);
     EditSort->setObjectName(QStringLiteral("EditSort"));
     EditSort->addItems(sortItems());
     EditSort->setCurrentIndex(0);
-    label(QStringLiteral("-сортировка"), 1, 4);
-    grid->addWidget(EditSort, 1, 5, 1, 3);
+    labelled(QStringLiteral("-сортировка"), EditSort);
 
     const QString likeHint = QStringLiteral("Выкл: точное совпадение, Вкл: поиск похожих");
     EditCard = newEdit(PanelTop, "EditCard");
@@ -143,19 +153,19 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
     CheckSeriaLike = newCheck(PanelTop, "CheckSeriaLike", QStringLiteral("Похожее"), likeHint);
     EditBarCode = newEdit(PanelTop, "EditBarCode");
     CheckBarcodeLike = newCheck(PanelTop, "CheckBarcodeLike", QStringLiteral("Похожее"), likeHint);
-    label(QStringLiteral("-карточка"), 2, 0);
-    grid->addWidget(EditCard, 2, 1);
-    grid->addWidget(CheckCardLike, 2, 2);
-    label(QStringLiteral("-серия"), 2, 3);
-    grid->addWidget(EditSeria, 2, 4);
-    grid->addWidget(CheckSeriaLike, 2, 5);
-    label(QStringLiteral("-штрих-код"), 2, 6);
-    grid->addWidget(EditBarCode, 2, 7);
-    grid->addWidget(CheckBarcodeLike, 2, 8);
+    newLine();
+    labelled(QStringLiteral("-карточка"), EditCard, 1);
+    line->addWidget(CheckCardLike);
+    labelled(QStringLiteral("-серия"), EditSeria, 1);
+    line->addWidget(CheckSeriaLike);
+    labelled(QStringLiteral("-штрих-код"), EditBarCode, 1);
+    line->addWidget(CheckBarcodeLike);
     CheckFullDvig = newCheck(PanelTop, "CheckFullDvig", QStringLiteral("Показывать также движение всех предыдущих карточек"),
                              QStringLiteral("Показать движение всех карточек, с которых сгенерирована выбранная\r\n"
                                             "(работает только при указании конкретной карточки)"));
-    grid->addWidget(CheckFullDvig, 3, 0, 1, 5);
+    newLine();
+    line->addWidget(CheckFullDvig);
+    line->addStretch(1);
 
     auto *totals = new QWidget(TabData);
     auto *tl = new QHBoxLayout(totals);
@@ -171,7 +181,10 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
     LabQuantity2 = total("LabQuantity2", QStringLiteral("Остаток кон.:"));
     LabIn = total("LabIn", QStringLiteral("Приход:"));
     LabOut = total("LabOut", QStringLiteral("Расход:"));
-    tl->addStretch(1);
+    LabNote = new QLabel(totals);
+    LabNote->setObjectName(QStringLiteral("LabNote"));
+    LabNote->setWordWrap(true);
+    tl->addWidget(LabNote, 1);
     TabData->layout()->addWidget(totals);
 
     auto *filters = new QWidget(PageControl);
@@ -331,6 +344,12 @@ void TDvigNNForm::TakeResults(TDBThread *Thread)
     FQuantityOut = t->ReturnQuantityOut;
     FBalance1 = t->ReturnBalance1;
     FBalance2 = t->ReturnBalance2;
+    FUnshippedIn = t->ReturnUnshippedIn;
+    FUnshippedOut = t->ReturnUnshippedOut;
+    // The columns carry their Russian titles before the grid builds its columns.
+    for (Field *f : ResultDataSet()->FieldList())
+        if (const auto it = DvigNNColumnTitles().constFind(f->FieldName().toUpper()); it != DvigNNColumnTitles().constEnd())
+            f->SetDisplayLabel(*it);
 }
 
 void TDvigNNForm::AfterShow(TDBThread *)
@@ -353,6 +372,7 @@ void TDvigNNForm::AfterShow(TDBThread *)
     LabQuantity2->setText(DvigNNBalanceText(FBalance2));
     LabIn->setText(DvigNNBalanceText(FQuantityIn));
     LabOut->setText(DvigNNBalanceText(FQuantityOut));
+    LabNote->setText(DvigNNFooterNote({FBalance1, FBalance2, FQuantityIn, FQuantityOut, FUnshippedIn, FUnshippedOut}));
     DoSort();
 }
 

@@ -82,6 +82,8 @@ public:
     QLineEdit *EditCard = nullptr, *EditSeria = nullptr, *EditBarCode = nullptr;
     QComboBox *EditSort = nullptr;
     QLabel *LabQuantity1 = nullptr, *LabQuantity2 = nullptr, *LabIn = nullptr, *LabOut = nullptr;
+    // Words under the totals when they do not add up to the closing balance.
+    QLabel *LabNote = nullptr;
     QAction *ActionRefresh = nullptr, *ActionPrint = nullptr, *NNaklad = nullptr, *N1 = nullptr, *NJoinOther = nullptr;
 
 protected:
@@ -102,5 +104,5 @@ private:
     TzvRefElement *element(TzvComboEdit *edit) const;
     qint64 FOpenRowID = 0;
     int FOpenRowPO = -1;   // the kind of FOpenRowID (po: 0 receipt, 1 issue), -1 when a caller gave it
-    TRational FQuantityIn, FQuantityOut, FBalance1, FBalance2;
+    TRational FQuantityIn, FQuantityOut, FBalance1, FBalance2, FUnshippedIn, FUnshippedOut;
 };

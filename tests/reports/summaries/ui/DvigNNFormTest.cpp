@@ -40,6 +40,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -66,6 +67,7 @@ public:
             InitFrame();
     }
     std::function<void(TDBThread *)> Build;
+    using TReportForm::InitFrame;
     QToolButton *Refresh = nullptr, *Disabled = nullptr;
     int Writes = 0;
 
@@ -657,6 +659,122 @@ TEST_F(summaries_ui_Report, RowColoursOfTheMovement)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger(), 1);
     EXPECT_EQ(colours("NAME_ORGS").second, TColor(12632256)) << "a linked lot's row is grey";
     f.NotSave = true;
+}
+
+// Every column of the movement carries a Russian title of its own, never its field name; with
+// an unshipped issue the totals no longer give the closing balance and the footer says why.
+TEST_F(summaries_ui_Report, MovementColumnsHaveTitlesAndTheFooterExplainsUnshippedRows)
+{
+    {
+        TDvigNNForm f;
+        f.SetIDGoods(seed()[QStringLiteral("G10")]);
+        f.SetMinDate(day(2024, 3, 1));
+        f.SetMaxDate(day(2024, 3, 31));
+        f.Open(0, 0);
+        waitEnd(f);
+        ASSERT_TRUE(f.IsOpened());
+        EXPECT_EQ(f.LabNote->text(), QString()) << "10 + 6 - 6 = 10: nothing to explain";
+        ASSERT_GT(f.Grid->Columns().Count(), 80);
+        QStringList same;
+        for (int i = 0; i < f.Grid->Columns().Count(); ++i) {
+            const QString field = f.Grid->Columns().Items(i)->FieldName();
+            const QString title = f.Grid->Columns().Items(i)->Title().Caption;
+            if (title.isEmpty() || title.compare(field, Qt::CaseInsensitive) == 0)
+                same << field;
+        }
+        EXPECT_TRUE(same.isEmpty()) << same.join(QLatin1Char(',')).toStdString();
+        // What the header paints.
+        QStringList painted;
+        for (int i = 0; i < f.Grid->model()->columnCount(); ++i)
+            painted << f.Grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (const char *field : {"PO", "OTHER_CARD", "ID_INVOICES", "DATE_DOC", "ID", "GTIN"})
+            EXPECT_FALSE(painted.contains(QString::fromLatin1(field), Qt::CaseInsensitive)) << field;
+        EXPECT_TRUE(painted.contains(QStringLiteral("Дата отгрузки")));
+        f.NotSave = true;
+    }
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update out_invoices set date_shipping = null where id = ?"),
+                          {Variant(seed()[QStringLiteral("OUT6")])}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    TDvigNNForm f;
+    f.resize(1400, 720);
+    f.SetIDGoods(seed()[QStringLiteral("G10")]);
+    f.SetMinDate(day(2024, 3, 1));
+    f.SetMaxDate(day(2024, 3, 31));
+    f.Open(0, 0);
+    waitEnd(f);
+    ASSERT_TRUE(f.IsOpened());
+    // Each filter label stands right before its field, on the field's line.
+    f.show();
+    QCoreApplication::processEvents();
+    int labels = 0;
+    for (QLabel *l : f.PanelTop->findChildren<QLabel *>()) {
+        QWidget *field = l->buddy();
+        if (!field)
+            continue;
+        ++labels;
+        SCOPED_TRACE(l->text().toStdString());
+        const QRect lr = l->geometry(), fr = field->geometry();
+        EXPECT_LE(lr.right(), fr.left());
+        EXPECT_LT(fr.left() - lr.right(), 30);
+        EXPECT_TRUE(lr.top() <= fr.center().y() && fr.center().y() <= lr.bottom());
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+    }
+    EXPECT_EQ(labels, 8);
+    const QString note = f.LabNote->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("не отгруженные документы"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("(приход 0, расход ")) && !note.contains(QStringLiteral("расход 0)"))) << note.toStdString();
+    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm_titles.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    EXPECT_TRUE(f.grab().save(shot));
+    f.hide();
+    f.NotSave = true;
+}
+
+// A filter page written "field, field, caption" is shown "caption, field, field"; a row without
+// a caption at its end, and the data page, stay as they are.
+TEST_F(summaries_ui_Report, FilterPagesPutEachCaptionBeforeItsFields)
+{
+    TTestReportForm f(nullptr, false);
+    auto *page = new QWidget(f.PageControl);
+    f.PageControl->addTab(page, QStringLiteral("Общие"));
+    auto *grid = new QGridLayout(page);
+    auto *from = new DateEdit(page), *to = new DateEdit(page);
+    auto *period = new QLabel(QStringLiteral("- диапазон дат"), page);
+    grid->addWidget(from, 0, 0);
+    grid->addWidget(to, 0, 1);
+    grid->addWidget(period, 0, 3);
+    auto *check = new QCheckBox(QStringLiteral("Не отображать товары с пустыми данными"), page);
+    grid->addWidget(check, 1, 0, 1, 3);
+    auto *sort = new QComboBox(page);
+    auto *sortCaption = new QLabel(QStringLiteral("- сортировка"), page);
+    grid->addWidget(sort, 2, 0);
+    grid->addWidget(sortCaption, 2, 3);
+    f.InitFrame();
+    const auto position = [&](QWidget *w) {
+        int row = 0, col = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &col, &rs, &cs);
+        return QPoint(col, row);
+    };
+    EXPECT_EQ(position(period), QPoint(0, 0));
+    EXPECT_EQ(position(from), QPoint(1, 0));
+    EXPECT_EQ(position(to), QPoint(2, 0));
+    EXPECT_EQ(position(check), QPoint(0, 1));
+    EXPECT_EQ(position(sortCaption), QPoint(0, 2));
+    EXPECT_EQ(position(sort), QPoint(1, 2));
+    EXPECT_EQ(period->buddy(), from);
+    f.resize(900, 500);
+    f.show();
+    f.PageControl->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_LT(period->geometry().right(), from->geometry().left());
+    EXPECT_LT(sortCaption->geometry().right(), sort->geometry().left());
+    f.NotSave = true;
+    f.hide();
 }
 
 TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)

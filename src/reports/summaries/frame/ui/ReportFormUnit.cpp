@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -36,7 +37,59 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace {
+
+// A row of a filter page that ends in its caption ("field, field, caption") is laid out with
+// the caption first: the caption moves to column 0 and the fields one column to the right.
+// Rows without a trailing caption stay where they are.
+void putCaptionsFirst(QGridLayout *grid)
+{
+    struct Cell
+    {
+        QLayoutItem *Item;
+        int Row, Col, RowSpan, ColSpan;
+    };
+    std::vector<Cell> cells;
+    for (int i = 0; i < grid->count(); ++i) {
+        Cell c{grid->itemAt(i), 0, 0, 0, 0};
+        grid->getItemPosition(i, &c.Row, &c.Col, &c.RowSpan, &c.ColSpan);
+        cells.push_back(c);
+    }
+    std::map<int, std::vector<Cell *>> rows;
+    for (Cell &c : cells)
+        if (c.RowSpan == 1)
+            rows[c.Row].push_back(&c);
+    bool moved = false;
+    for (auto &[row, items] : rows) {
+        Cell *last = *std::max_element(items.begin(), items.end(), [](Cell *l, Cell *r) { return l->Col < r->Col; });
+        auto *caption = qobject_cast<QLabel *>(last->Item->widget());
+        if (!caption || items.size() < 2 || last->ColSpan != 1)
+            continue;
+        if (std::count_if(items.begin(), items.end(), [&](Cell *c) { return c->Col + c->ColSpan > last->Col; }) > 1)
+            continue;
+        for (Cell *c : items)
+            c->Col = c == last ? 0 : c->Col + 1;
+        if (!caption->buddy())
+            caption->setBuddy(items.front() == last ? items.back()->Item->widget() : items.front()->Item->widget());
+        moved = true;
+    }
+    if (!moved)
+        return;
+    std::vector<int> stretch;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        stretch.push_back(grid->columnStretch(c));
+    while (grid->count() > 0)
+        grid->takeAt(0);
+    for (const Cell &c : cells)
+        grid->addItem(c.Item, c.Row, c.Col, c.RowSpan, c.ColSpan);
+    for (int c = 0; c < int(stretch.size()); ++c)
+        grid->setColumnStretch(c + 1, stretch[size_t(c)]);
+    grid->setColumnStretch(0, 0);
+}
 
 const QString SelectedRule = QStringLiteral("SELECTED");
 const QString DvigNNRight = QStringLiteral("REPORTS:DVIGNN");
@@ -167,6 +220,11 @@ void TReportForm::InitFrame()
         }
         Grid->SetShowColumnProperty(SelectedRule, QString(), TColor(GetAppIniFile()->ColorSelected()),
                                     TColor(GetAppIniFile()->ColorSelectedBG()), true);
+        // The filter pages put each caption before its field.
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (QWidget *page = PageControl->widget(i); page != TabData)
+                for (QGridLayout *grid : page->findChildren<QGridLayout *>())
+                    putCaptionsFirst(grid);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии ") + Subject());
     }
