@@ -356,6 +356,8 @@ void TDBGridSaver::ApplyLayoutValues()
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        noteDesign();
+        upgradeLayout();
         const StringList &values = *FValues;
         bool columnsDone = false;
         for (const SaverOption &o : options()) {
@@ -484,6 +486,11 @@ void TDBGridSaver::SetValues(int ID, int Nomer, const QString &FieldName, const 
     v.Font = LayoutFontValues::Of(Font, FontX.Charset, FontX.Color);
     v.TitleFont = LayoutFontValues::Of(TitleFont, TitleFontX.Charset, TitleFontX.Color);
     v.Inserted = FInserted;
+    writeColumnLine(Nomer, v);
+}
+
+void TDBGridSaver::writeColumnLine(int Nomer, const LayoutColumnValues &v)
+{
     const QString key = LayoutColumnKey(Nomer);
     const QString line = key + QLatin1Char('=') + FormatLayoutColumn(v);
     const int at = FValues->IndexOfName(key);
@@ -497,6 +504,84 @@ void TDBGridSaver::SetValues(int ID, int Nomer, const QString &FieldName, const 
         if (FValues->Names(i).startsWith(QLatin1String("Column"), Qt::CaseInsensitive))
             last = i;
     FValues->Insert(last + 1, line);
+}
+
+namespace {
+const QString LayoutVersionLine = QStringLiteral("LayoutVersion");
+
+int columnAt(const std::vector<LayoutColumnValues> &cols, const QString &field)
+{
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].FieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+} // namespace
+
+void TDBGridSaver::noteDesign()
+{
+    TzvDBGrid *g = ThisGrid();
+    if (FDesignNoted || !g)
+        return;
+    FDesignNoted = true;
+    for (int i = 0; i < g->Columns().Count(); ++i) {
+        const TzvColumn *c = g->Columns()[i];
+        if (c->FieldName().isEmpty())
+            continue;
+        LayoutColumnValues v;
+        v.ID = c->ID();
+        v.FieldName = c->FieldName();
+        v.ColumnName = c->Title().Caption;
+        v.Width = c->Width();
+        v.Visible = c->Visible();
+        v.AlignMent = c->Alignment();
+        v.ReadOnly = c->ReadOnly();
+        v.TitleAlignMent = c->Title().Alignment;
+        if (c->Color() != clNone)
+            v.Color = c->Color();
+        if (c->Title().Color != clNone)
+            v.TitleColor = c->Title().Color;
+        FDesign.push_back(v);
+    }
+}
+
+int TDBGridSaver::storedVersion() const
+{
+    const int i = FValues ? FValues->IndexOfName(LayoutVersionLine) : -1;
+    return i < 0 ? 0 : FValues->ValueFromIndex(i).trimmed().toInt();
+}
+
+void TDBGridSaver::upgradeLayout()
+{
+    if (FDesignVersion <= 0 || !FValues || storedVersion() >= FDesignVersion)
+        return;
+    std::vector<LayoutColumnValues> cols;
+    LayoutColumnValues v;
+    for (int nomer = 0; GetValues(nomer, v); ++nomer) {
+        cols.push_back(v);
+        v = LayoutColumnValues();
+    }
+    if (cols.empty())
+        return; // nothing stored: the grid shows its design and stores the version when it goes
+    for (size_t d = 0; d < FDesign.size(); ++d) {
+        const int i = columnAt(cols, FDesign[d].FieldName);
+        if (i >= 0) {
+            cols[i].ColumnName = FDesign[d].ColumnName;
+            continue;
+        }
+        int at = 0;
+        for (size_t p = d; p-- > 0;)
+            if (const int j = columnAt(cols, FDesign[p].FieldName); j >= 0) {
+                at = j + 1;
+                break;
+            }
+        cols.insert(cols.begin() + at, FDesign[d]);
+    }
+    for (size_t n = 0; n < cols.size(); ++n)
+        writeColumnLine(int(n), cols[n]);
+    removeSurplusColumnLines(int(cols.size()));
+    writeLine(LayoutVersionLine, FDesignVersion);
+    StoreLayoutList(OldSectionName.isEmpty() ? GetLayoutFileName(false) : OldSectionName, *FValues);
 }
 
 void TDBGridSaver::removeSurplusColumnLines(int from)
@@ -522,6 +607,8 @@ void TDBGridSaver::collectColumns()
 {
     TzvDBGrid *g = ThisGrid();
     SetOptionValue(QStringLiteral("CELLROWS"), g->CellHeights());
+    if (FDesignVersion > 0 && storedVersion() < FDesignVersion)
+        writeLine(LayoutVersionLine, FDesignVersion);
     for (int i = 0; i < g->Columns().Count(); ++i) {
         TzvColumn *c = g->Columns()[i];
         SetValues(c->ID(), i, c->FieldName(), c->Title().Caption, c->Width(), c->Visible(), c->Alignment(), c->ReadOnly(),

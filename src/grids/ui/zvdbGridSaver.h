@@ -54,6 +54,14 @@ public:
     void SetCannotAddColumns(bool v) { FCannotAddColumns = v; }
     bool DefaultReadOnly() const { return FDefaultReadOnly; }
     bool SaverLoaded() const { return IsLoaded_; }
+    // The version of the grid's designed columns; 0 (the default) when the grid asks for none.
+    // A layout stored under an older version ("LayoutVersion=N" in its list, none = 0) is
+    // brought up to the design once when it is restored: stored columns keep their order, width
+    // and visibility, designed columns take their designed titles, designed columns the layout
+    // lacks come in after the designed column before them with their designed width and
+    // visibility; the list is then stored with the new version. Set it before the grid loads.
+    int DesignVersion() const { return FDesignVersion; }
+    void SetDesignVersion(int v) { FDesignVersion = v; }
     // Restoring is bracketed by the grid's StartLayout / StopLayout.
     bool StopLayouts = true;
 
@@ -131,6 +139,10 @@ private:
     QString FOwnerClass;
     FontExtras FGridFontX, FTitleFontX;
     std::map<int, std::pair<FontExtras, FontExtras>> FColumnX;
+    int FDesignVersion = 0;
+    // The designed columns as the grid had them before the first restore.
+    std::vector<LayoutColumnValues> FDesign;
+    bool FDesignNoted = false;
 
     QString ownerClass();
     void writeLine(const QString &name, int value);
@@ -138,4 +150,8 @@ private:
     void applyColumns();
     void collectColumns();
     void removeSurplusColumnLines(int from);
+    void writeColumnLine(int nomer, const LayoutColumnValues &v);
+    void noteDesign();
+    int storedVersion() const;
+    void upgradeLayout();
 };

@@ -429,4 +429,112 @@ TEST_F(grids_ui_Saver, EditorItemOnlyWhenAllowed)
     }
 }
 
+namespace {
+// The designed columns of the versioned grid: field, title, width, visible.
+struct Designed
+{
+    const char *field;
+    const char *title;
+    int width;
+    bool visible;
+};
+const Designed kDesign[] = {{"PRICE_OUT", "Цена прод.", 70, true},
+                            {"ID", "Код", 50, true},
+                            {"NAME", "Наименование", 200, true},
+                            {"PRICE_IN", "Цена", 80, false},
+                            {"DT", "Дата", 90, true}};
+
+struct VersionedForm
+{
+    std::unique_ptr<TDemoForm> form = std::make_unique<TDemoForm>();
+    TzvDBGrid *grid;
+    VersionedForm(DataSource *src, int version)
+    {
+        grid = new TzvDBGrid(form.get());
+        grid->setObjectName(QStringLiteral("Grid"));
+        for (const Designed &d : kDesign) {
+            TzvColumn *c = grid->Columns().Add();
+            c->SetFieldName(QString::fromLatin1(d.field));
+            c->SetTitleCaption(QString::fromUtf8(d.title));
+            c->SetWidth(d.width);
+            c->SetVisible(d.visible);
+        }
+        grid->SetDataSource(src);
+        grid->Saver()->SetDesignVersion(version);
+        grid->Loaded();
+    }
+    // "FIELD title width visible" per column, in order.
+    QStringList columns() const
+    {
+        QStringList out;
+        for (int i = 0; i < grid->Columns().Count(); ++i) {
+            const TzvColumn *c = grid->Columns()[i];
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(c->FieldName(), c->Title().Caption)
+                       .arg(c->Width())
+                       .arg(c->Visible() ? 1 : 0);
+        }
+        return out;
+    }
+};
+
+const QByteArray kFormerLayout = Codepage::toAnsi(
+    gridtest::u("Column000= Field=ID,ID=1,Column=Номер,Width=40,Visible=1\r\n"
+                "Column001= Field=DT,ID=4,Column=Дата,Width=33,Visible=0\r\n"
+                "Column002= Field=NAME,ID=2,Column=Наим,Width=55,Visible=1\r\n"
+                "StrippedRows=3\r\n"));
+} // namespace
+
+TEST_F(grids_ui_Saver, LayoutVersionStepBringsAFormerLayoutUpToTheDesign)
+{
+    const QString file = gridsFolder() + QStringLiteral("TDemoForm.Grid.ini");
+    writeFile(file, kFormerLayout);
+    const QStringList upgraded{u("PRICE_OUT Цена прод. 70 1"), u("ID Код 40 1"), u("DT Дата 33 0"),
+                               u("NAME Наименование 55 1"), u("PRICE_IN Цена 80 0")};
+    {
+        VersionedForm f(&src, 1);
+        // stored columns keep order, width and visibility; missing designed ones come in after
+        // the designed column before them (the first one at the front), titles are the design's
+        EXPECT_EQ(f.columns(), upgraded);
+        EXPECT_EQ(f.grid->StrippedRows(), 3);
+        // stored at once, before the window goes
+        const QString stored = Codepage::fromAnsi(readAll(file));
+        EXPECT_TRUE(stored.contains(QStringLiteral("\r\nLayoutVersion=1\r\n"))) << stored.toStdString();
+        EXPECT_TRUE(stored.startsWith(QStringLiteral("Column000= Field=PRICE_OUT,"))) << stored.toStdString();
+    }
+    const QByteArray afterFirst = readAll(file);
+    {
+        VersionedForm f(&src, 1);
+        EXPECT_EQ(f.columns(), upgraded);
+    }
+    EXPECT_EQ(readAll(file), afterFirst) << "a second opening changes nothing";
+
+    // a title changed under the new version is the user's and stays
+    {
+        VersionedForm f(&src, 1);
+        FindGridColumn(f.grid, QStringLiteral("NAME"))->SetTitleCaption(u("Товар"));
+    }
+    {
+        VersionedForm f(&src, 1);
+        EXPECT_EQ(FindGridColumn(f.grid, QStringLiteral("NAME"))->Title().Caption, u("Товар"));
+    }
+
+    // a grid asking for no version restores the same file exactly as before and writes no version
+    writeFile(file, kFormerLayout);
+    {
+        VersionedForm f(&src, 0);
+        EXPECT_EQ(f.columns(), (QStringList{u("ID Номер 40 1"), u("DT Дата 33 0"), u("NAME Наим 55 1"),
+                                            u("PRICE_OUT Цена прод. 70 1"), u("PRICE_IN Цена 80 0")}));
+    }
+    EXPECT_FALSE(readAll(file).contains("LayoutVersion"));
+
+    // no stored layout: the design shows and the version is stored with the first layout
+    QFile::remove(file);
+    {
+        VersionedForm f(&src, 2);
+        EXPECT_EQ(f.columns().value(2), u("NAME Наименование 200 1"));
+    }
+    EXPECT_TRUE(readAll(file).contains("\r\nLayoutVersion=2\r\n"));
+}
+
 #include "GridSaverTest.moc"
