@@ -462,6 +462,7 @@ OutInvoiceCaptionState OutInvoiceDocument::SetCaption()
         s.OrgReasonEnabled = FActiveID == 0 || header;
         s.DateNumberEnabled = header;
         s.HeaderEnabled = header;
+        s.AddDayEnabled = s.CheckNumberEnabled = s.PlusFacturaEnabled = header;
         s.CheckShippingEnabled = true;
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
         s.DocButtonsEnabled = true;
@@ -619,6 +620,16 @@ void OutInvoiceDocument::SetSrokDays(int days)
     SrokDays = days;
     const DateTime base = DateDoc != 0 ? DateDoc : Today();
     PayDeadline = days ? base + days : 0;
+    SetInvoiceChanged();
+}
+
+void OutInvoiceDocument::EditDateDocChange(DateTime value)
+{
+    DateDoc = value;
+    if (SrokDays)
+        PayDeadline = (DateDoc != 0 ? DateDoc : Today()) + SrokDays;
+    if (DateShipping != 0 && value != 0)
+        DateShipping = value;
     SetInvoiceChanged();
 }
 

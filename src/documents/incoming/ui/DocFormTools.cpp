@@ -14,6 +14,33 @@
 
 namespace docform {
 
+QWidget *AddDivInvoicePanel(QWidget *owner, QBoxLayout *layout)
+{
+    auto *panel = new QWidget(owner);
+    panel->setObjectName(QStringLiteral("PanelDivInvoice"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Отделить:"), panel));
+    auto *sum = new QLabel(panel);
+    sum->setObjectName(QStringLiteral("LabSumDivInvoice"));
+    QFont bold = sum->font();
+    bold.setBold(true);
+    sum->setFont(bold);
+    row->addWidget(sum);
+    panel->setVisible(false);
+    layout->addWidget(panel);
+    return panel;
+}
+
+void ShowDivInvoice(QWidget *panel, bool visible, const QString &sum)
+{
+    if (!panel)
+        return;
+    if (auto *l = panel->findChild<QLabel *>(QStringLiteral("LabSumDivInvoice")))
+        l->setText(visible ? sum : QString());
+    panel->setVisible(visible);
+}
+
 void AddNewSaveActions(QToolBar *bar, QAction *&actionNew, QAction *&actionSave)
 {
     actionNew = bar->addAction(QStringLiteral("Новая"));

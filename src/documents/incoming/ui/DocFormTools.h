@@ -26,6 +26,11 @@ QWidget *AddAdvBar(QWidget *owner, QBoxLayout *layout, const QString &objectName
 // No colour without an open document, red when it is changed, navy when not.
 void ShowChangedColour(QLabel *label, bool opened, bool changed);
 
+// The "Отделить:" panel of the totals line (PanelDivInvoice with the bold LabSumDivInvoice),
+// hidden until a row is marked for splitting off; ShowDivInvoice shows the sum or hides it.
+QWidget *AddDivInvoicePanel(QWidget *owner, QBoxLayout *layout);
+void ShowDivInvoice(QWidget *panel, bool visible, const QString &sum);
+
 // "Принять" (BtnOk) and the cancel button (BtnCancel) with that caption, wired to the dialog.
 QDialogButtonBox *AddAcceptButtons(QDialog *dialog, const QString &cancelCaption);
 

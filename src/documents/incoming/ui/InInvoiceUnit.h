@@ -140,6 +140,7 @@ private:
     TzvDBGrid *FGrid = nullptr;
     QAction *ActionNew = nullptr, *ActionSave = nullptr, *ActionCheckQNT = nullptr;
     QToolButton *BtnAutoPeresOstat = nullptr;
+    QWidget *PanelDivInvoice = nullptr;
     QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr;
     TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
                  *EditConsignor = nullptr, *EditFinance = nullptr;

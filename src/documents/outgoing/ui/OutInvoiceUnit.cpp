@@ -9,6 +9,8 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "DocDialogs.h"
+#include "OutInvoicePrintData.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
 #include "FBUserProgram.h"
@@ -250,6 +252,21 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     });
     line(EditNumberDocExt, "EditNumberDocExt", "Код: ", 4, 1);
     line(EditNumberFact, "EditNumberFact", "№ счет- фактуры: ", 0, 2);
+    // The buttons beside the date, the additional code and the tax-invoice number.
+    auto beside = [&](QToolButton *&b, const char *name, const QString &text, const QString &hint, int row, int col,
+                      void (TOutInvoiceForm::*click)()) {
+        b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        if (!hint.isEmpty())
+            b->setToolTip(hint);
+        header->addWidget(b, row, col);
+        connect(b, &QToolButton::clicked, this, click);
+    };
+    beside(BtnAddDAy, "BtnAddDAy", QStringLiteral("+1"), QString(), 1, 5, &TOutInvoiceForm::BtnAddDAyClick);
+    beside(BtnCheckNumber, "BtnCheckNumber", QStringLiteral("?x"), QString(), 4, 5, &TOutInvoiceForm::BtnCheckNumberClick);
+    beside(SpButtonPlusFactura, "SpButtonPlusFactura", QStringLiteral("+"),
+           QStringLiteral("Создать новый номер для счет-фактуры"), 0, 8, &TOutInvoiceForm::SpButtonPlusFacturaClick);
     line(EditInfoPreq, "EditInfoPreq", "Заявка: ", 1, 2);
     line(EditContracts, "EditContracts", "Договор:", 2, 2, false);
     EditContracts->setReadOnly(true);
@@ -329,6 +346,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     int n = 0;
     for (const auto &t : kTotalLabels) {
         QHBoxLayout *at = n++ < 9 ? sums : totals;
+        if (qstrcmp(t[0], "LabSummaNacen") == 0)
+            PanelDivInvoice = docform::AddDivInvoicePanel(this, at);
         if (t[1])
             at->addWidget(new QLabel(QString::fromUtf8(t[1]), this));
         auto *l = new QLabel(this);
@@ -409,8 +428,10 @@ void TOutInvoiceForm::textEdited(QLineEdit *edit, const QString &text)
     if (edit == EditNumberDoc)
         FDoc->NumberDoc = text;
     else if (edit == EditDateDoc) {
+        // A date still being typed leaves the document as it was.
         if (const DateTime d = date())
-            FDoc->DateDoc = d;
+            dateDocChanged(d);
+        return;
     } else if (edit == EditNumberDocExt)
         FDoc->NumberDocExt = text;
     else if (edit == EditNumberFact)
@@ -442,6 +463,53 @@ void TOutInvoiceForm::textEdited(QLineEdit *edit, const QString &text)
         return;
     }
     FDoc->SetInvoiceChanged();
+}
+
+void TOutInvoiceForm::dateDocChanged(DateTime value)
+{
+    FDoc->EditDateDocChange(value);
+    FSyncing = true;
+    SROKEdit->setText(FDoc->PayDeadline != 0 ? DateToStr(FDoc->PayDeadline) : QString());
+    EditDateShipping->setText(FDoc->DateShipping != 0 ? DateToStr(FDoc->DateShipping) : QString());
+    FSyncing = false;
+}
+
+void TOutInvoiceForm::BtnAddDAyClick()
+{
+    if (!FDoc->IsOpened()) {
+        // The date the document is searched by.
+        FDoc->DateDoc = (FDoc->DateDoc != 0 ? FDoc->DateDoc : FDoc->Today()) + 1;
+        headerToControls();
+        return;
+    }
+    dateDocChanged(FDoc->DateDoc + 1);
+    headerToControls();
+}
+
+void TOutInvoiceForm::BtnCheckNumberClick()
+{
+    const QString code = FDoc->NumberDocExt.trimmed();
+    if (code.isEmpty()) {
+        CreateHint(QStringLiteral("Номер не указан"), QString(), -1, mtInformation);
+        return;
+    }
+    try {
+        CheckDuplicateNumberDoc(false, code, FDoc->ActiveID(), FDoc->IDOrg);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при проверке номера документа"));
+    }
+}
+
+void TOutInvoiceForm::SpButtonPlusFacturaClick()
+{
+    if (!FDoc->IsOpened())
+        return;
+    try {
+        GetNewFactura(*FDoc);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    headerToControls();
 }
 
 void TOutInvoiceForm::headerToControls()
@@ -492,6 +560,9 @@ void TOutInvoiceForm::SetCaption()
     EditDocReason->setEnabled(open && s.OrgReasonEnabled);
     EditDateDoc->setEnabled(s.DateNumberEnabled);
     EditNumberDoc->setEnabled(s.DateNumberEnabled);
+    BtnAddDAy->setEnabled(open && s.AddDayEnabled);
+    BtnCheckNumber->setEnabled(open && s.CheckNumberEnabled);
+    SpButtonPlusFactura->setEnabled(open && s.PlusFacturaEnabled);
     for (QWidget *w : {static_cast<QWidget *>(EditConsignee), static_cast<QWidget *>(EditManager),
                        static_cast<QWidget *>(EditNumberDocExt), static_cast<QWidget *>(EditNumberFact),
                        static_cast<QWidget *>(EditInfoPreq), static_cast<QWidget *>(EditContracts),
@@ -526,6 +597,7 @@ void TOutInvoiceForm::ShowSummary()
         {"LabSentTypeInvoice", t.LabSentTypeInvoice}};
     for (const auto &[name, value] : values)
         FTotals[QLatin1String(name)]->setText(value);
+    docform::ShowDivInvoice(PanelDivInvoice, FDoc->IsOpened() && t.PanelDivInvoiceVisible, t.LabSumDivInvoice);
 }
 
 bool TOutInvoiceForm::SaveInvoice()

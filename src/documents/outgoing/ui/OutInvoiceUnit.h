@@ -154,12 +154,22 @@ private:
     DataSource *FSource = nullptr;
     TzvDBGrid *FGrid = nullptr;
     QAction *ActionNew = nullptr, *ActionSave = nullptr;
+    QWidget *PanelDivInvoice = nullptr;
     QToolButton *BtnAutoPeresOstat = nullptr, *SpButtonCancel = nullptr, *BtnClose = nullptr, *SpButtonOpen = nullptr;
     QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr, *EditNumberDocExt = nullptr, *EditNumberFact = nullptr,
               *EditInfoPreq = nullptr, *SROKEdit = nullptr, *editSrokDays = nullptr, *EditDateShipping = nullptr,
               *EditOrgAdv = nullptr, *EditStorageAdv = nullptr, *EditDocReasonAdv = nullptr, *EditContracts = nullptr,
               *EditOrgsAccounts = nullptr;
     QToolButton *BtnContracts = nullptr, *BtnAccounts = nullptr;
+    QToolButton *BtnAddDAy = nullptr, *BtnCheckNumber = nullptr, *SpButtonPlusFactura = nullptr;
+    // "+1": a day on the document's date (the search date without a document).
+    void BtnAddDAyClick();
+    // "?x": the invoices with the same additional code for the recipient.
+    void BtnCheckNumberClick();
+    // "+" of the tax-invoice number: a new number drawn.
+    void SpButtonPlusFacturaClick();
+    // The document's date typed or moved: the deadline and shipping date follow.
+    void dateDocChanged(DateTime value);
     TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
                  *EditConsignee = nullptr;
     TzvRefElement *FOrg = nullptr, *FStorage = nullptr, *FReason = nullptr, *FManager = nullptr, *FConsignee = nullptr;

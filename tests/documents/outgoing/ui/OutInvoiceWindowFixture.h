@@ -35,6 +35,15 @@ protected:
         DropPolicyCaches();
         OutInvoiceTest::TearDown();
     }
+    // The current user in a group that is refused the right.
+    void Deny(const char *key)
+    {
+        Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
+        Exec("insert into db_policies (name, id_db_users_groups, enabled) values (:n, 12, 0)", {QString::fromLatin1(key)});
+        UserProgram()->SetUserGroup(12);
+        UserProgram()->SetUserLevel(5);
+        DropPolicyCaches();
+    }
     QSize MainSize{900, 600};
     QMainWindow *FMain = nullptr;
     QMdiArea *FArea = nullptr;
