@@ -1,6 +1,8 @@
 #include "DocFormTools.h"
 
 #include "AdvInfoToolBar.h"
+#include "DataSet.h"
+#include "BarCodeDialogUnit.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 
 namespace docform {
@@ -39,6 +42,21 @@ void ShowDivInvoice(QWidget *panel, bool visible, const QString &sum)
     if (auto *l = panel->findChild<QLabel *>(QStringLiteral("LabSumDivInvoice")))
         l->setText(visible ? sum : QString());
     panel->setVisible(visible);
+}
+
+void EditBarcode(QWidget *owner, DataSet &rows, QString *text)
+{
+    TBarCodeDialogForm dialog(owner);
+    dialog.EditBAR->setText(text ? *text : rows.FieldByName(QStringLiteral("BarCode"))->AsString());
+    if (!dialog.Execute())
+        return;
+    if (text) {
+        *text = dialog.EditBAR->text();
+    } else if (rows.Active() && !rows.IsEmpty()) {
+        if (rows.State() != dsEdit && rows.State() != dsInsert)
+            rows.Edit();
+        rows.FieldByName(QStringLiteral("BarCode"))->SetAsString(dialog.EditBAR->text());
+    }
 }
 
 void AddNewSaveActions(QToolBar *bar, QAction *&actionNew, QAction *&actionSave)

@@ -184,8 +184,6 @@ private:
     class TInvoiceGridCommands *FCommands = nullptr;
     class TInvoiceCellEditor *FCellEditor = nullptr;
     void buildGridCommands();
-    // The barcode editor on a text (the row's BarCode when called from the grid).
-    void editBarcode(QString *text);
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();

@@ -11,6 +11,7 @@
 #include "InterfaceIDOutInvoiceUnit.h"
 #include "RightsGate.h"
 #include "ScannerReceiver.h"
+#include "WinColors.h"
 #include "BarcodeLookups.h"
 #include "GetMultiPrintInvoicesParamsUnit.h"
 #include "InterfaceInvoicePrintingUnit.h"

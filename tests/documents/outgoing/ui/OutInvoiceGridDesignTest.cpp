@@ -1,9 +1,11 @@
 // The outgoing grid's designed columns: the titles in their order, and a layout stored under the
-// former column list taking them once.
+// former column list taking them once; the edit button of the series cell.
 #include "OutInvoiceWindowFixture.h"
 
 #include "GridLayoutList.h"
+#include "GoodsHooks.h"
 #include "GridColumnHelpers.h"
+#include "InvoiceGridCommands.h"
 #include "StringList.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
@@ -80,4 +82,20 @@ TEST_F(outgoing_GridDesign, TheDesignedColumnsAndAFormerLayoutBroughtUpToThem)
     StringList after;
     ASSERT_TRUE(LoadLayoutList(layoutName, after));
     EXPECT_EQ(after.Values(QStringLiteral("LayoutVersion")), QStringLiteral("1"));
+}
+
+TEST_F(outgoing_GridDesign, TheSeriesButtonSearchesTheRejectedSeries)
+{
+    QStringList searched;
+    auto prev = SetSearchInBadSeriesHook([&](bool, bool, const QString &seria, qint64, qint64 goods) {
+        searched << seria + QLatin1Char('/') + QString::number(goods);
+    });
+    auto *f = OpenNew();
+    ASSERT_TRUE(f->IsOpened());
+    f->Document().AddRow(L1, RationalInit(1), Currency::fromInt(12), false);
+    auto *g = f->findChild<TzvDBGrid *>(QStringLiteral("Grid"));
+    g->SetSelectedIndex(g->Columns().IndexOf(FindGridColumn(g, QStringLiteral("SERIA"))));
+    f->GridCommands()->GridEditButtonClick();
+    EXPECT_EQ(searched, QStringList{QStringLiteral("S-%1/%1").arg(G1)});
+    SetSearchInBadSeriesHook(prev);
 }

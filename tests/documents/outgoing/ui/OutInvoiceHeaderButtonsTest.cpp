@@ -16,25 +16,13 @@
 class outgoing_HeaderButtons : public OutInvoiceWindowTest
 {
 protected:
-    TOutInvoiceForm *OpenNew()
-    {
-        auto *f = new TOutInvoiceForm;
-        f->show();
-        f->SetIDStorage(S1);
-        f->Document().NoDialog = true;
-        f->Document().IDDocReason = R01;
-        f->SetIDORG(B1);
-        f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
-        EXPECT_TRUE(f->IsOpened());
-        return f;
-    }
     QToolButton *Button(QWidget *f, const char *name) { return f->findChild<QToolButton *>(QLatin1String(name)); }
     QLineEdit *Edit(QWidget *f, const char *name) { return f->findChild<QLineEdit *>(QLatin1String(name)); }
 };
 
 TEST_F(outgoing_HeaderButtons, TheCodeCheckListsTheRecipientsInvoicesWithTheCode)
 {
-    auto *f = OpenNew();
+    auto *f = OpenNew(B1);
     Button(f, "BtnCheckNumber")->click();
     EXPECT_TRUE(Shown(mtInformation, QStringLiteral("Номер не указан")));
 
@@ -65,7 +53,7 @@ TEST_F(outgoing_HeaderButtons, TheCodeCheckListsTheRecipientsInvoicesWithTheCode
 
 TEST_F(outgoing_HeaderButtons, TheDateRuleMovesTheDeadlineAndTheShippingDate)
 {
-    auto *f = OpenNew();
+    auto *f = OpenNew(B1);
     OutInvoiceDocument &d = f->Document();
     // "+1" and a typed date do the same.
     for (const bool typed : {false, true}) {
@@ -99,7 +87,7 @@ TEST_F(outgoing_HeaderButtons, TheDateRuleMovesTheDeadlineAndTheShippingDate)
 
 TEST_F(outgoing_HeaderButtons, TheFacturaButtonDrawsANumber)
 {
-    auto *f = OpenNew();
+    auto *f = OpenNew(B1);
     OutInvoiceDocument &d = f->Document();
     QToolButton *plus = Button(f, "SpButtonPlusFactura");
     EXPECT_EQ(plus->toolTip(), QStringLiteral("Создать новый номер для счет-фактуры"));
@@ -126,7 +114,7 @@ TEST_F(outgoing_HeaderButtons, TheButtonsFollowTheHeaderRight)
 {
     const char *names[] = {"BtnAddDAy", "BtnCheckNumber", "SpButtonPlusFactura"};
     {
-        auto *f = OpenNew();
+        auto *f = OpenNew(B1);
         for (const char *n : names)
             EXPECT_TRUE(Button(f, n)->isEnabled()) << n;
         f->Document().NoDialog = true;
@@ -152,7 +140,7 @@ TEST_F(outgoing_HeaderButtons, TheButtonsFollowTheHeaderRight)
 // The "Отделить:" panel under the grid: the share of the rows marked for splitting off.
 TEST_F(outgoing_HeaderButtons, TheSplitSumShowsOnlyWhenNotZero)
 {
-    auto *f = OpenNew();
+    auto *f = OpenNew(B1);
     OutInvoiceDocument &d = f->Document();
     d.AddRow(L1, RationalInit(5), Currency::fromDouble(10.5), false);
     auto *panel = f->findChild<QWidget *>(QStringLiteral("PanelDivInvoice"));
