@@ -466,6 +466,7 @@ OutInvoiceCaptionState OutInvoiceDocument::SetCaption()
         s.CheckShippingEnabled = true;
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
         s.DocButtonsEnabled = true;
+        s.KartEnabled = policy(QStringLiteral("OPER:OUT_INVOICES:EDIT:BODY:CARDS"));
         FormatSettings slash = GetFormatSettings();
         slash.DateSeparator = QLatin1Char('/');
         s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ")

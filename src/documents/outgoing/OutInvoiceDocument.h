@@ -71,6 +71,7 @@ struct OutInvoiceCaptionState
     bool BodyEnabled = false;           // NacenkaButton, row menu items
     bool SaveEnabled = false;           // ActionSave
     bool DocButtonsEnabled = false;     // SpButtonCancel, BtnClose, ...
+    bool KartEnabled = false;           // ActionKart: the right to the lots window
     QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
 };
 

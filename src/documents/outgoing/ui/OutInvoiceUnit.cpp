@@ -8,6 +8,7 @@
 #include "RRClient.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "CardsForm.h"
 #include "DM.h"
 #include "DocDialogs.h"
 #include "OutInvoicePrintData.h"
@@ -352,6 +353,13 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         if (OpenGoodsBook)
             OpenGoodsBook(FDoc->IDStorage);
     });
+    ActionKart = new QAction(QStringLiteral("Картотека"), this);
+    ActionKart->setObjectName(QStringLiteral("ActionKart"));
+    ActionKart->setToolTip(QStringLiteral("Вызвать картотеку товаров"));
+    ActionKart->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F6));
+    ActionKart->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ActionKart);
+    connect(ActionKart, &QAction::triggered, this, [this] { ActionKartExecute(); });
     FDoc->SelectFirstColumn = [this] { FGrid->SetSelectedIndex(0); };
     // The row menu, the marks on the rows (by IDPRIMARY, kept by the document), Del, the
     // colours and the cell editor.
@@ -371,6 +379,9 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     NScan->setObjectName(QStringLiteral("NScan"));
     connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });
     bar->addAction(ActionSpTovar);
+    bar->addAction(ActionKart);
+    if (QWidget *b = bar->widgetForAction(ActionKart))
+        b->setObjectName(QStringLiteral("BtnKart"));
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
 
@@ -546,6 +557,41 @@ void TOutInvoiceForm::SpButtonPlusFacturaClick()
     headerToControls();
 }
 
+void TOutInvoiceForm::ActionKartExecute()
+{
+    if (!ActionKart->isEnabled() || !FDoc->IsOpened())
+        return;
+    const bool isReturn = FDoc->IDDocReason && FDoc->DM()->IsReturn(FDoc->IDDocReason);
+    if (isReturn && !FDoc->IDOrg) {
+        CreateHintE(QStringLiteral("Не указан контрагент!"));
+        return;
+    }
+    if (!ThCardsForm) {
+        ThCardsForm = new TCardsForm;
+        AdjustFormStyleToInterface(ThCardsForm);
+        ThCardsForm->NViborNaklDec->setVisible(true);
+        ThCardsForm->ActionViborNakl->setVisible(true);
+        ThCardsForm->ActionViborNakl->setEnabled(true);
+    }
+    TCardsForm *cards = ThCardsForm;
+    const bool same = cards->IsOpened() && cards->GetIDStorage() == FDoc->IDStorage
+                      && (isReturn ? cards->OrgFirstLocked() && cards->GetIDOrgFirst() == FDoc->IDOrg : !cards->OrgFirstLocked());
+    if (!same && !cards->IsRunning()) {
+        if (cards->MainDS())
+            cards->MainDS()->Close();
+        cards->LockStorage(FDoc->IDStorage);
+        // A return offers only the lots received from the document's organisation.
+        cards->LockOrgFirst(isReturn ? FDoc->IDOrg : 0);
+    }
+    cards->show();
+    cards->raise();
+    cards->activateWindow();
+    if (!same && !cards->IsRunning()) {
+        cards->update();
+        cards->Open(0, 0);
+    }
+}
+
 void TOutInvoiceForm::headerToControls()
 {
     FSyncing = true;
@@ -583,6 +629,9 @@ void TOutInvoiceForm::headerToControls()
 
 void TOutInvoiceForm::SetCaption()
 {
+    // The kept lots window's list is closed: the rows it offered may have changed.
+    if (ThCardsForm && !ThCardsForm->IsRunning() && ThCardsForm->MainDS())
+        ThCardsForm->MainDS()->Close();
     const OutInvoiceCaptionState s = FDoc->SetCaption();
     setWindowTitle(s.Caption);
     headerToControls();
@@ -611,6 +660,7 @@ void TOutInvoiceForm::SetCaption()
     SpButtonCancel->setEnabled(s.DocButtonsEnabled);
     Pricing->NacenkaButton->setEnabled(s.BodyEnabled);
     BtnClose->setEnabled(s.DocButtonsEnabled);
+    ActionKart->setEnabled(open && s.KartEnabled);
     ActionNew->setEnabled(FCanOpen);
     SpButtonOpen->setEnabled(FCanOpen);
     LabWaybillInfoNum->setText(s.LabWaybillInfoNum);

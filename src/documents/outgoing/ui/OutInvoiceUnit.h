@@ -115,6 +115,12 @@ public:
     void NScanClick();
     // Opens the goods book for the storage (F6); replaceable.
     std::function<void(qint64 IDStorage)> OpenGoodsBook;
+    // "Картотека" (Alt+F6): the lots window kept by this window, locked to the invoice's storage
+    // (and, for a return, to its organisation as the first supplier); its "Выбрать" hands lots
+    // back.
+    QAction *ActionKart = nullptr;
+    QPointer<class TCardsForm> ThCardsForm;
+    void ActionKartExecute();
     QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NDelRecord = nullptr, *NScan = nullptr;
     // The marks on the rows live in the document (SelectedRows); the grid's helper mirrors them.
     TSelectionRowsHelper *Selection() const;
