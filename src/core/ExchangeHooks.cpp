@@ -55,6 +55,10 @@ TExportInvoiceWithDialogHook SetExportInvoiceWithDialogHook(TExportInvoiceWithDi
 {
     return swapExchangeHook(exchangeHookOf<TExportInvoiceWithDialogHook>(), std::move(hook));
 }
+TExportInvoicesWithDialogHook SetExportInvoicesWithDialogHook(TExportInvoicesWithDialogHook hook)
+{
+    return swapExchangeHook(exchangeHookOf<TExportInvoicesWithDialogHook>(), std::move(hook));
+}
 
 bool GetOrgImportInvoicesMethodAvailable() { return bool(exchangeHookOf<TGetOrgImportInvoicesMethodHook>()); }
 bool EditExportInvoicesParamsAvailable() { return bool(exchangeEditHook<ExchangeExportTag>()); }
@@ -63,6 +67,7 @@ bool AutoExportOutInvoicesAvailable() { return bool(exchangeHookOf<TAutoExportOu
 bool ExportOutInvoiceByScriptAvailable() { return bool(exchangeHookOf<TExportOutInvoiceByScriptHook>()); }
 bool ImportIntoInInvoiceAvailable() { return bool(exchangeHookOf<TImportIntoInInvoiceHook>()); }
 bool ExportInvoiceWithDialogAvailable() { return bool(exchangeHookOf<TExportInvoiceWithDialogHook>()); }
+bool ExportInvoicesWithDialogAvailable() { return bool(exchangeHookOf<TExportInvoicesWithDialogHook>()); }
 
 QString GetOrgImportInvoicesMethod(qint64 IDOrg)
 {
@@ -105,4 +110,11 @@ bool ExportInvoiceWithDialog(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 
 {
     const TExportInvoiceWithDialogHook hook = exchangeHookOf<TExportInvoiceWithDialogHook>();
     return hook && hook(Kind, IsInputDoc, ID);
+}
+
+void ExportInvoicesWithDialog(TInvoiceExportDialog Kind, bool IsInputDoc, const QList<qint64> &IDs, bool Selected)
+{
+    const TExportInvoicesWithDialogHook hook = exchangeHookOf<TExportInvoicesWithDialogHook>();
+    if (hook)
+        hook(Kind, IsInputDoc, IDs, Selected);
 }

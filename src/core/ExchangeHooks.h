@@ -23,6 +23,9 @@
 //   - ExportInvoiceWithDialog(Kind, IsInputDoc, ID): the export window of one invoice, the
 //     exchange packet's (Packet) or the 1C table's (OneC); true when the user accepted it and the
 //     export was done; refusals raise.
+//   - ExportInvoicesWithDialog(Kind, IsInputDoc, IDs, Selected): the export window shown once,
+//     then the invoices exported one by one with its settings (Selected: the IDs are a selection
+//     of a list, which dials up as the settings say); the alerts tell the outcome.
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -52,6 +55,8 @@ using TExportOutInvoiceByScriptHook =
     std::function<QString(const QString &ScriptFile, const QString &VariantName, DataSet *Rows, qint64 InvoiceID)>;
 using TImportIntoInInvoiceHook = std::function<void(const TInvoiceImportRequest &Request)>;
 using TExportInvoiceWithDialogHook = std::function<bool(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 ID)>;
+using TExportInvoicesWithDialogHook =
+    std::function<void(TInvoiceExportDialog Kind, bool IsInputDoc, const QList<qint64> &IDs, bool Selected)>;
 
 // Each setter installs its hook (empty: none) and returns the previous one.
 TGetOrgImportInvoicesMethodHook SetGetOrgImportInvoicesMethodHook(TGetOrgImportInvoicesMethodHook hook);
@@ -61,6 +66,7 @@ TAutoExportOutInvoicesHook SetAutoExportOutInvoicesHook(TAutoExportOutInvoicesHo
 TExportOutInvoiceByScriptHook SetExportOutInvoiceByScriptHook(TExportOutInvoiceByScriptHook hook);
 TImportIntoInInvoiceHook SetImportIntoInInvoiceHook(TImportIntoInInvoiceHook hook);
 TExportInvoiceWithDialogHook SetExportInvoiceWithDialogHook(TExportInvoiceWithDialogHook hook);
+TExportInvoicesWithDialogHook SetExportInvoicesWithDialogHook(TExportInvoicesWithDialogHook hook);
 
 bool GetOrgImportInvoicesMethodAvailable();
 bool EditExportInvoicesParamsAvailable();
@@ -69,6 +75,7 @@ bool AutoExportOutInvoicesAvailable();
 bool ExportOutInvoiceByScriptAvailable();
 bool ImportIntoInInvoiceAvailable();
 bool ExportInvoiceWithDialogAvailable();
+bool ExportInvoicesWithDialogAvailable();
 
 QString GetOrgImportInvoicesMethod(qint64 IDOrg);
 bool EditExportInvoicesParams(qint64 IDOrg);
@@ -77,3 +84,4 @@ QString AutoExportOutInvoices(const QList<qint64> &IDs);
 QString ExportOutInvoiceByScript(const QString &ScriptFile, const QString &VariantName, DataSet *Rows, qint64 InvoiceID);
 void ImportIntoInInvoice(const TInvoiceImportRequest &Request);
 bool ExportInvoiceWithDialog(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 ID);
+void ExportInvoicesWithDialog(TInvoiceExportDialog Kind, bool IsInputDoc, const QList<qint64> &IDs, bool Selected);

@@ -678,6 +678,9 @@ int InInvoiceDocument::SupplierChosen(qint64 ID)
 {
     if (ActiveID() != 0 || ID == 0)
         return -1;
+    // The supplier's contract text goes into the free text of the supplier.
+    if (FDM->Ini()->CheckInOrgAdv())
+        InfoOrg = FDM->GetOrgAdvVal(ID, QStringLiteral("dogovor"), QString());
     auto manager = [this](qint64 org) {
         return org ? asId(uib::UIBQueryValueDB(QStringLiteral("select id_manager from orgs where id = :id"), {org}, DB())) : 0;
     };

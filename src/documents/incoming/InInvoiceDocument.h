@@ -187,7 +187,8 @@ public:
     static QString BarcodeCountsText(const BarcodeCounts &c);
     // Whether the supplier's summer payment term applies on that day (the season settings).
     bool IsSummerTerm(DateTime day) const;
-    // A supplier chosen from the list. For a new document only: the manager becomes the
+    // A supplier chosen from the list. For a new document only: with CheckInOrgAdv the
+    // supplier's "dogovor" value becomes the free text of the supplier; the manager becomes the
     // consignor's id_manager, else the supplier's (unchanged when neither has one), and the
     // returned term in days is the supplier's summer or winter term (-1: leave the days as
     // they are).
@@ -222,6 +223,12 @@ public:
     // Text typed into a date of the row (SHELF_LIFE, SHELF_LIFE_CERTIFICATE, DATE_CERTIFICATE,
     // DATE_ANALIZE): 0 when it is not a date; a failure to store shows "Неправильно указана дата!".
     void SetDateText(const QString &FieldName, const QString &Text);
+    // Other goods for the current row (the goods search of the ID_GOODS cell). A stored row
+    // becomes a new row on a new lot: the stored one and its lot go to the deleted rows, as a
+    // delete does, so that saving removes them (refused, as any delete, once the lot was
+    // issued) instead of keeping them beside the new row. The row is posted unless it was
+    // being edited already.
+    void SetRowGoods(qint64 IDGoods);
     // Text typed into a yes/no of the row (IsMarking, INDIVIDUAL_ORDER): 1 unless blank or "0".
     void SetFlagText(const QString &FieldName, const QString &Text);
 

@@ -521,6 +521,26 @@ void InInvoiceDocument::TaThisAfterDelete(DataSet &)
         ShowSummary();
 }
 
+void InInvoiceDocument::SetRowGoods(qint64 IDGoods)
+{
+    if (!TaThis.Active() || TaThis.IsEmpty())
+        return;
+    const bool editing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
+    ensureEdit();
+    if (fld("ID")->AsLargeInt() != 0) {
+        TaThisDEL.Append();
+        TaThisDEL.FieldByName(QStringLiteral("ID"))->SetValue(fld("ID")->Value());
+        TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->SetValue(fld("ID_CARDS")->Value());
+        TaThisDEL.Post();
+        fld("ID")->Clear();
+        fld("ID_CARDS")->Clear();
+    }
+    fld("ID_GOODS")->SetAsLargeInt(IDGoods);
+    if (!editing)
+        TaThis.Post();
+    SetDocIsChanged(true);
+}
+
 void InInvoiceDocument::SetDateText(const QString &FieldName, const QString &Text)
 {
     try {

@@ -462,9 +462,11 @@ OutInvoiceCaptionState OutInvoiceDocument::SetCaption()
         s.OrgReasonEnabled = FActiveID == 0 || header;
         s.DateNumberEnabled = header;
         s.HeaderEnabled = header;
+        s.AddDayEnabled = s.CheckNumberEnabled = s.PlusFacturaEnabled = header;
         s.CheckShippingEnabled = true;
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
         s.DocButtonsEnabled = true;
+        s.KartEnabled = policy(QStringLiteral("OPER:OUT_INVOICES:EDIT:BODY:CARDS"));
         FormatSettings slash = GetFormatSettings();
         slash.DateSeparator = QLatin1Char('/');
         s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ")
@@ -619,6 +621,16 @@ void OutInvoiceDocument::SetSrokDays(int days)
     SrokDays = days;
     const DateTime base = DateDoc != 0 ? DateDoc : Today();
     PayDeadline = days ? base + days : 0;
+    SetInvoiceChanged();
+}
+
+void OutInvoiceDocument::EditDateDocChange(DateTime value)
+{
+    DateDoc = value;
+    if (SrokDays)
+        PayDeadline = (DateDoc != 0 ? DateDoc : Today()) + SrokDays;
+    if (DateShipping != 0 && value != 0)
+        DateShipping = value;
     SetInvoiceChanged();
 }
 

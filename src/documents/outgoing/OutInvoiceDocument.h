@@ -61,13 +61,17 @@ struct OutInvoiceCaptionState
     bool GridEnabled = false, GridReadOnly = true;
     bool StorageEnabled = false;
     bool OrgReasonEnabled = false;      // EditOrg, EditDocReason
-    bool DateNumberEnabled = false;     // EditDateDoc, EditNumberDoc, BtnAddDAy
+    bool DateNumberEnabled = false;     // EditDateDoc, EditNumberDoc
+    bool AddDayEnabled = false;         // BtnAddDAy, as EditDateDoc with a document
+    bool CheckNumberEnabled = false;    // BtnCheckNumber, as EditNumberDocExt
+    bool PlusFacturaEnabled = false;    // SpButtonPlusFactura, as EditNumberFact
     bool HeaderEnabled = false;         // consignee, manager, code, tax-invoice number, request,
                                         // contract, account, deadline, shipping date
     bool CheckShippingEnabled = false;
     bool BodyEnabled = false;           // NacenkaButton, row menu items
     bool SaveEnabled = false;           // ActionSave
     bool DocButtonsEnabled = false;     // SpButtonCancel, BtnClose, ...
+    bool KartEnabled = false;           // ActionKart: the right to the lots window
     QString LabWaybillInfoNum = QStringLiteral("-"), LabWayBillInfoDT = QStringLiteral("-");
 };
 
@@ -175,6 +179,9 @@ public:
     void OnDocReasonChanged();
     void SetOrgType();
     void SetSrokDays(int days);    // editSrokDays: the deadline follows
+    // A new document date (typed or "+1"): with days set the deadline follows, a set shipping
+    // date follows a non-zero date, and an open document is marked changed.
+    void EditDateDocChange(DateTime value);
     void SetPayDeadline(DateTime d);
     void SetInvoiceDateShipping(DateTime value);
     void SetInvoiceChanged();

@@ -1,4 +1,5 @@
 #include "InvoiceExchangeEntries.h"
+#include "InvoicesBatchExport.h"
 
 #include "DM.h"
 #include "ExportInvoiceScriptClasses.h"
@@ -65,4 +66,20 @@ bool ShowExportInvoiceDialog(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 
         return false;
     e->Model().DoExport();
     return true;
+}
+
+void ShowExportInvoicesDialog(TInvoiceExportDialog Kind, bool IsInputDoc, const QList<qint64> &IDs, bool Selected)
+{
+    if (IDs.isEmpty())
+        return;
+    std::unique_ptr<TExportInvoiceToPeloria> e = Kind == TInvoiceExportDialog::OneC
+                                                     ? std::make_unique<TExportInvoiceTo1C>(DM())
+                                                     : std::make_unique<TExportInvoiceToPeloria>(DM());
+    // The packet's settings stay the general ones: no organisation's keys are written back.
+    if (Kind == TInvoiceExportDialog::Packet)
+        e->Model().RestoreCurrClientIni = false;
+    e->Model().SetCurrentInvoice(IsInputDoc, IDs.first());
+    if (e->ShowModal() != 1)
+        return;
+    ExportInvoicesBatch(e->Model(), Kind, IsInputDoc, IDs, Selected);
 }

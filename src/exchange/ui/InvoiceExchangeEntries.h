@@ -10,3 +10,6 @@ class TImportInvoiceForm;
 // automatic import of a supplier without import settings.
 TImportInvoiceForm *OpenImportForInInvoice(const TInvoiceImportRequest &Request);
 bool ShowExportInvoiceDialog(TInvoiceExportDialog Kind, bool IsInputDoc, qint64 ID);
+// The export window of the kind shown once, then the invoices exported with its settings
+// (InvoicesBatchExport.h); Cancel exports nothing.
+void ShowExportInvoicesDialog(TInvoiceExportDialog Kind, bool IsInputDoc, const QList<qint64> &IDs, bool Selected);

@@ -23,6 +23,7 @@ void RegisterInvoiceExport()
     });
     SetImportIntoInInvoiceHook([](const TInvoiceImportRequest &r) { OpenImportForInInvoice(r); });
     SetExportInvoiceWithDialogHook(ShowExportInvoiceDialog);
+    SetExportInvoicesWithDialogHook(ShowExportInvoicesDialog);
     SetPeloriaSyncPort({ShowPeloriaSyncDialog, RunPeloriaSync});
     RegisterActionHandler(QStringLiteral("ActionSyncTrade1"), [] { SyncTrade(DM(), true, true, true); });
     RegisterActionHandler(QStringLiteral("ActionExportPacketToAll"), [] { CreateDataPackets(DM(), true); });

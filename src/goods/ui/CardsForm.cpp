@@ -517,9 +517,9 @@ void TCardsForm::buildMenus()
         m->addAction(a);
         addAction(a);
     };
-    item(PopupGrid, ActionChoose, "ActionChoose", QStringLiteral("Выбрать"), {}, &TCardsForm::ActionChooseExecute);
-    ActionChoose->setVisible(false);
-    ActionChoose->setEnabled(false);
+    item(PopupGrid, ActionViborNakl, "ActionViborNakl", QStringLiteral("Выбрать"), {}, &TCardsForm::ActionChooseExecute);
+    ActionViborNakl->setVisible(false);
+    ActionViborNakl->setEnabled(false);
     item(PopupGrid, ActionChecked, "ActionChecked", QStringLiteral("Отметка об обработке"), QKeySequence(Qt::Key_F5),
          &TCardsForm::ActionCheckedExecute);
     ActionChecked->setToolTip(QStringLiteral("Используется в фильтрации забракованных серий, чтобы отличить новые от тех, "
@@ -537,7 +537,9 @@ void TCardsForm::buildMenus()
     item(PopupGrid, ActionFilterSelected, "ActionFilterSelected", QStringLiteral("Фильтровать выделенные"),
          QKeySequence(Qt::CTRL | Qt::Key_S), &TCardsForm::ToggleFilterSelected);
     ActionFilterSelected->setCheckable(true);
-    PopupGrid->addSeparator()->setObjectName(QStringLiteral("SeparatorChoose"));
+    NViborNaklDec = PopupGrid->addSeparator();
+    NViborNaklDec->setObjectName(QStringLiteral("NViborNaklDec"));
+    NViborNaklDec->setVisible(false);
     PopupGrid->addAction(ActionDvig);
     PopupGrid->addAction(ActionInInvoice);
     PopupGrid->addAction(ActionCennik);
@@ -840,6 +842,38 @@ void TCardsForm::cellParams(Field *field, CellFont &font, TColor &background, bo
 
 void TCardsForm::SetIDStorage(qint64 Value) { FStorage->SetIDInt(Value); }
 qint64 TCardsForm::GetIDStorage() { return FStorage->IDInt(); }
+
+namespace {
+// A field with its trees fixed to an ID (0: cleared and free again); the trees lose their ticks.
+void lockField(TzvRefElement *field, QWidget *edit, const QList<std::pair<TTreeViewHelper *, QWidget *>> &trees, qint64 ID,
+               bool &syncing)
+{
+    field->SetIDInt(ID);
+    syncing = true;
+    for (const auto &[tree, view] : trees) {
+        if (tree)
+            tree->SetCheckedAll(mctUncheck);
+        view->setEnabled(ID == 0);
+    }
+    syncing = false;
+    edit->setEnabled(ID == 0);
+}
+} // namespace
+
+void TCardsForm::LockStorage(qint64 ID)
+{
+    lockField(FStorage, EditStorage, {{FStorages, ListStorages}, {FParentOrgs, ListParentOrgs}}, ID, FSyncing);
+}
+
+void TCardsForm::LockOrgFirst(qint64 ID)
+{
+    lockField(FOrgFirst, EditOrgFirst, {{FOrgsFirst, ListOrgsFirst}}, ID, FSyncing);
+    FOrgFirstLocked = ID != 0;
+}
+
+bool TCardsForm::OrgFirstLocked() const { return FOrgFirstLocked; }
+
+qint64 TCardsForm::GetIDOrgFirst() const { return FOrgFirst->IDInt(); }
 void TCardsForm::SetIDInInvoice(qint64 Value) { EditIDInvoice->setText(Value == 0 ? QString() : QString::number(Value)); }
 qint64 TCardsForm::GetIDInInvoice() { return EditIDInvoice->text().toLongLong(); }
 void TCardsForm::SetIDGoods(qint64 Value) { FGoods->SetIDInt(Value); }

@@ -79,6 +79,13 @@ public:
     void SetbarCode(const QString &Value);
     void SetIsLiveNeed(bool Value);
     void SetFilterBalance(int Index);
+    // The storage (LockStorage) or the first supplier (LockOrgFirst) fixed by the opener: the
+    // field takes the ID and it and its trees are disabled with their ticks cleared; 0 clears
+    // the field and unlocks them.
+    void LockStorage(qint64 ID);
+    void LockOrgFirst(qint64 ID);
+    bool OrgFirstLocked() const;
+    qint64 GetIDOrgFirst() const;
     MemDataSet *MainDS() const { return FResult; }
     QString ThSearchBuffer;
     bool NoSave = false;
@@ -114,10 +121,12 @@ public:
     QToolBar *ToolBar = nullptr;
     QAction *ActionOpen = nullptr, *ActionPrint = nullptr, *ActionPrintList = nullptr, *ActionCennik = nullptr,
             *ActionSeeKart = nullptr, *ActionDvig = nullptr, *ActionInInvoice = nullptr, *ActionSumm = nullptr,
-            *ActionChoose = nullptr, *ActionChecked = nullptr, *ActionBlock = nullptr, *ActionSelect = nullptr,
+            *ActionViborNakl = nullptr, *ActionChecked = nullptr, *ActionBlock = nullptr, *ActionSelect = nullptr,
             *ActionSelectAll = nullptr, *ActionUnselectAll = nullptr, *ActionInvertSelection = nullptr,
             *ActionFilterSelected = nullptr, *ActionBadSeriesGoods = nullptr, *ActionBadSeriesSeria = nullptr,
             *ActionScan = nullptr, *ActionFilterAllBad = nullptr, *ActionBadSeriesReport = nullptr, *ActionSeeKartMenu = nullptr;
+    // The separator before the movement item, shown with "Выбрать" by the opener.
+    QAction *NViborNaklDec = nullptr;
     QMenu *PopupGrid = nullptr, *MenuBadSeries = nullptr, *MenuPrint = nullptr;
     QTabWidget *PageControl = nullptr;
     QWidget *TabData = nullptr, *TabCommon = nullptr, *TabCodes = nullptr;
@@ -196,6 +205,7 @@ private:
     QPointer<TDBCardsThread> FThread;
     bool FLocked = false;
     bool FSyncing = false;
+    bool FOrgFirstLocked = false;
     QString FTypeFilter;
     int FPrintChoice = 0;
     bool FPrintOnlyNotRecepted = false;

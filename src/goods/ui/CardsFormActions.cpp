@@ -403,7 +403,7 @@ void TCardsForm::ActionInInvoiceExecute()
 
 void TCardsForm::ActionChooseExecute()
 {
-    if (!ActionChoose->isEnabled() || !IsOpened() || currentID() == 0)
+    if (!ActionViborNakl->isEnabled() || !IsOpened() || currentID() == 0)
         return;
     try {
         const TRational max = ParseStringToRational(FResult->FieldByName(QStringLiteral("QUANTITY_STRING"))->AsString());
@@ -521,7 +521,7 @@ bool TCardsForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Grid && event->type() == QEvent::KeyPress && IsOpened()) {
         auto *k = static_cast<QKeyEvent *>(event);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ActionChoose->isEnabled()) {
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ActionViborNakl->isEnabled()) {
             ActionChooseExecute();
             return true;
         }

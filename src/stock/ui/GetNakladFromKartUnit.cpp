@@ -195,7 +195,21 @@ TGetNakladFromKartForm::TGetNakladFromKartForm(QWidget *parent) : QWidget(parent
     bottom->addWidget(LabSumma);
     dl->addLayout(bottom);
 
-    // step 8: the colouring of the lots
+    // step 8: the colouring of the lots: the rules with the workstation's colours, applied by
+    // name in their order.
+    {
+        TAppIniFile *ini = GetAppIniFile();
+        const QString prices = QStringLiteral("PRICE;PRICE_OUT;PRICE_FIRST;PRICE_REGISTRY;PRICE_RP;PERCENT;PERCENT_FIRST");
+        Grid->SetShowColumnProperty(QStringLiteral("PRICES_NOT_EQUAL"), QStringLiteral("PRICE_OUT;PRICE_OUT_OLD;PERCENT;PERCENT_FIRST"),
+                                    clNone, clNone, true);
+        Grid->SetShowColumnProperty(QStringLiteral("ISLIVENEED"), QStringLiteral("ID_GOODS;NAME;CODE_GOODS;ISLIVENEED"),
+                                    ini->ColorIsliveNeed(), ini->ColorIsliveNeedbg(), false);
+        Grid->SetShowColumnProperty(QStringLiteral("MAXPERCENT"), QString(), ini->ColorMaxPercent(), clNone, true);
+        Grid->SetShowColumnProperty(QStringLiteral("MAXPERCENTREGISTRY"), QString(), ini->ColorMaxPercentRegistry(), clNone, true);
+        Grid->SetShowColumnProperty(QStringLiteral("NULLPRICEREG"), prices, ini->ColorNullPriceReg(), ini->ColorNullPriceRegBg(), false);
+        Grid->SetShowColumnProperty(QStringLiteral("NULLPRICEREGALL"), prices, ini->ColorNullPriceRegAll(),
+                                    ini->ColorNullPriceRegAllBg(), false);
+    }
     Grid->OnGetCellParams = [this](QObject *, Field *field, CellFont &font, TColor &bg, bool highlight) {
         if (highlight || !field || !Table.Active() || Table.IsEmpty())
             return;
@@ -207,26 +221,22 @@ TGetNakladFromKartForm::TGetNakladFromKartForm(QWidget *parent) : QWidget(parent
             Field *x = Table.FindField(QLatin1String(n));
             return x && !x->IsNull() ? x->AsFloat() : 0.0;
         };
-        const QString name = field->FieldName().toUpper();
-        if (cur("PRICE_OUT_OLD") != cur("PRICE_OUT")
-            && QStringList{QStringLiteral("PRICE_OUT"), QStringLiteral("PRICE_OUT_OLD"), QStringLiteral("PERCENT"),
-                           QStringLiteral("PERCENT_FIRST")}.contains(name))
-            font.Font.setBold(true);
+        auto apply = [&](const char *rule) { Grid->GetShowColumnProperty(QLatin1String(rule), field, font, bg); };
+        if (cur("PRICE_OUT_OLD") != cur("PRICE_OUT"))
+            apply("PRICES_NOT_EQUAL");
         const bool live = num("ISLIVENEED") != 0;
-        if (live && QStringList{QStringLiteral("ID_GOODS"), QStringLiteral("NAME"), QStringLiteral("CODE_GOODS"),
-                                QStringLiteral("ISLIVENEED")}.contains(name)) {
-            font.Color = clGreen;
-        }
+        if (live)
+            apply("ISLIVENEED");
         if ((cur("PRICE") > Currency() || cur("PRICE_REGISTRY") > Currency()) && num("MAXPERCENT") > 0
-            && cur("MAX_PRICE_OUT") < cur("PRICE_OUT")) {
-            font.Font.setBold(true);
-            font.Color = clRed;
-        } else if (num("MAXPERCENTOPT") > 0 && cur("MAX_PRICE_OUT_REG") < cur("PRICE_OUT")) {
-            font.Font.setBold(true);
-            font.Color = clMaroon;
+            && cur("MAX_PRICE_OUT") < cur("PRICE_OUT"))
+            apply("MAXPERCENT");
+        else if (num("MAXPERCENTOPT") > 0 && cur("MAX_PRICE_OUT_REG") < cur("PRICE_OUT"))
+            apply("MAXPERCENTREGISTRY");
+        if (live && cur("PRICE_RP") == Currency()) {
+            apply("NULLPRICEREG");
+            if (cur("PRICE_REGISTRY") == Currency())
+                apply("NULLPRICEREGALL");
         }
-        if (live && cur("PRICE_RP") == Currency() && name.contains(QLatin1String("PRICE")))
-            bg = cur("PRICE_REGISTRY") == Currency() ? clYellow : clInfoBk;
     };
     Grid->OnKeyDown = [this](int &key, Qt::KeyboardModifiers) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {

@@ -334,3 +334,24 @@ TEST_F(exchange_invoice_items, ExportWindowsOfTheOutgoingInvoice)
               QStringLiteral("Внимание|Накладная должна быть предварительно сохранена\rСохраните накладную и повторите операцию."));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+// The journal's exports through the hook: the window shown once; Cancel exports nothing, OK
+// exports with the window's settings.
+TEST_F(exchange_invoice_items, TheListExportWindowCancelledOrAccepted)
+{
+    ASSERT_TRUE(ExportInvoicesWithDialogAvailable());
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        int shown = 0;
+        OnModal<TExportNaklToPelForm>([&](TExportNaklToPelForm *d) {
+            ++shown;
+            d->findChild<QLineEdit *>(QStringLiteral("EditDir"))->setText(Target);
+            d->findChild<QCheckBox *>(QStringLiteral("CheckUseZip"))->setChecked(true);
+            d->findChild<QPushButton *>(ok ? QStringLiteral("BtnOK") : QStringLiteral("BtnCancel"))->click();
+        });
+        ExportInvoicesWithDialog(TInvoiceExportDialog::Packet, false, {Out}, false);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(Names(Target).size(), ok ? 1 : 0);
+        EXPECT_EQ(Alerts(mtCustom).size(), ok ? 1 : 0);
+    }
+}

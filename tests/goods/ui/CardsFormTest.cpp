@@ -197,17 +197,17 @@ TEST_F(goods_CardsForm, ChooseHandsQuantityAndPriceToAnOpenOutgoingWindow)
     openAndWait(f);
     ASSERT_TRUE(f.MainDS()->Locate(QStringLiteral("ID"), Variant(seed.Lots[3].Row)));
     // Hidden unless the opener enables it.
-    f.ActionChoose->trigger();
+    f.ActionViborNakl->trigger();
     EXPECT_TRUE(out.Added.isEmpty());
-    f.ActionChoose->setVisible(true);
-    f.ActionChoose->setEnabled(true);
+    f.ActionViborNakl->setVisible(true);
+    f.ActionViborNakl->setEnabled(true);
     TRational asked;
     f.AskQuantity = [&asked](TRational max, TRational &value) {
         asked = max;
         value = MakeRational(3, 1);
         return true;
     };
-    f.ActionChoose->trigger();
+    f.ActionViborNakl->trigger();
     EXPECT_EQ(RationalAsString(asked), QStringLiteral("13"));
     EXPECT_EQ(out.Added, QStringList{QStringLiteral("%1|3|83").arg(seed.Lots[3].Row)});
 }

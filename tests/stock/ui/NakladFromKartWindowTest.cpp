@@ -12,7 +12,11 @@
 #include "OutInvoiceDocument.h"
 #include "RegisterStockWindows.h"
 #include "TreeViewHelperRef.h"
+#include "AppIniFile.h"
+#include "MemDataSet.h"
+#include "ShowColumnProperties.h"
 #include "zvComboEdit.h"
+#include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
 
 #include <QAction>
@@ -334,6 +338,81 @@ TEST_F(stock_NakladFromKartWindow, TheWindowListsChosenLotsWithTheirTotals)
         dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().toImage().save(QDir(dir).filePath(QStringLiteral("stock_naklad_from_kart.png"))));
+}
+
+// The lots' colours: each rule with its own setting's colour on its columns, in their order; a
+// table of (row, column) over a private ini with a distinct value per setting.
+TEST_F(stock_NakladFromKartWindow, TheColouringRulesTakeTheWorkstationsColours)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    ini->SetColorIsliveNeed(0x000001u);
+    ini->SetColorIsliveNeedbg(0x000002u);
+    ini->SetColorMaxPercent(0x000003u);
+    ini->SetColorMaxPercentRegistry(0x000004u);
+    ini->SetColorNullPriceReg(0x000005u);
+    ini->SetColorNullPriceRegBg(0x000006u);
+    ini->SetColorNullPriceRegAll(0x000007u);
+    ini->SetColorNullPriceRegAllBg(0x000008u);
+    TGetNakladFromKartForm f;
+    MemDataSet &t = f.Table;
+    t.Close();
+    t.GetFieldDefs().Clear();
+    for (const char *n : {"NAME", "PRICE_OUT_OLD", "PRICE_OUT", "PRICE", "PRICE_REGISTRY", "PRICE_RP", "PRICE_FIRST", "MAX_PRICE_OUT",
+                          "MAX_PRICE_OUT_REG"})
+        t.GetFieldDefs().Add(QLatin1String(n), qstrcmp(n, "NAME") == 0 ? ftString : ftCurrency, qstrcmp(n, "NAME") == 0 ? 50 : 0);
+    for (const char *n : {"ISLIVENEED", "MAXPERCENT", "MAXPERCENTOPT", "PERCENT"})
+        t.GetFieldDefs().Add(QLatin1String(n), ftFloat);
+    t.CreateDataSet();
+    // Rows: 1 a vital drug without any register price, 2 a vital drug with the supplier's register
+    // price, 3 above the maximum price with a changed sale price, 4 above the register maximum.
+    const struct
+    {
+        double live, priceOut, priceOutOld, price, registry, rp, maxPercent, maxOut, maxPercentOpt, maxOutReg;
+    } rows[] = {{1, 10, 10, 8, 0, 0, 0, 0, 0, 0},
+                {1, 10, 10, 8, 9, 0, 0, 0, 0, 0},
+                {0, 12, 10, 8, 0, 0, 20, 11, 0, 0},
+                {0, 12, 12, 8, 0, 0, 0, 0, 15, 11}};
+    for (const auto &r : rows) {
+        t.Append();
+        t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Товар"));
+        const std::pair<const char *, double> v[] = {{"ISLIVENEED", r.live},       {"PRICE_OUT", r.priceOut},
+                                                     {"PRICE_OUT_OLD", r.priceOutOld}, {"PRICE", r.price},
+                                                     {"PRICE_REGISTRY", r.registry}, {"PRICE_RP", r.rp},
+                                                     {"MAXPERCENT", r.maxPercent},   {"MAX_PRICE_OUT", r.maxOut},
+                                                     {"MAXPERCENTOPT", r.maxPercentOpt}, {"MAX_PRICE_OUT_REG", r.maxOutReg},
+                                                     {"PERCENT", 25}, {"PRICE_FIRST", 7}};
+        for (const auto &[n, x] : v)
+            t.FieldByName(QLatin1String(n))->SetAsFloat(x);
+        t.Post();
+    }
+    const TColor none = clWindow;
+    const struct
+    {
+        int row;
+        const char *column;
+        TColor text, bg;
+        bool bold;
+    } cells[] = {
+        {1, "NAME", 0x000001u, 0x000002u, false},     {1, "PRICE", 0x000007u, 0x000008u, false},
+        {1, "PERCENT", 0x000007u, 0x000008u, false},  {1, "PRICE_OUT_OLD", clBlack, none, false},
+        {2, "PRICE_OUT", 0x000005u, 0x000006u, false}, {2, "PERCENT", 0x000005u, 0x000006u, false},
+        {2, "PRICE_OUT_OLD", clBlack, none, false},
+        {3, "PRICE_OUT", 0x000003u, none, true},      {3, "NAME", 0x000003u, none, true},
+        {3, "PRICE_OUT_OLD", 0x000003u, none, true},  {4, "NAME", 0x000004u, none, true},
+        {4, "PRICE_OUT", 0x000004u, none, true},
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.column);
+        t.SetRecNo(c.row);
+        CellFont font;
+        TColor bg = none;
+        Field *field = t.FindField(QLatin1String(c.column));
+        ASSERT_NE(field, nullptr);
+        f.Grid->OnGetCellParams(nullptr, field, font, bg, false);
+        EXPECT_EQ(font.Color, c.text);
+        EXPECT_EQ(bg, c.bg);
+        EXPECT_EQ(font.Font.bold(), c.bold);
+    }
 }
 
 } // namespace

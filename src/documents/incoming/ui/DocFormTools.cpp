@@ -1,6 +1,8 @@
 #include "DocFormTools.h"
 
 #include "AdvInfoToolBar.h"
+#include "DataSet.h"
+#include "BarCodeDialogUnit.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -10,9 +12,52 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 
 namespace docform {
+
+QWidget *AddDivInvoicePanel(QWidget *owner, QBoxLayout *layout)
+{
+    auto *panel = new QWidget(owner);
+    panel->setObjectName(QStringLiteral("PanelDivInvoice"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Отделить:"), panel));
+    auto *sum = new QLabel(panel);
+    sum->setObjectName(QStringLiteral("LabSumDivInvoice"));
+    QFont bold = sum->font();
+    bold.setBold(true);
+    sum->setFont(bold);
+    row->addWidget(sum);
+    panel->setVisible(false);
+    layout->addWidget(panel);
+    return panel;
+}
+
+void ShowDivInvoice(QWidget *panel, bool visible, const QString &sum)
+{
+    if (!panel)
+        return;
+    if (auto *l = panel->findChild<QLabel *>(QStringLiteral("LabSumDivInvoice")))
+        l->setText(visible ? sum : QString());
+    panel->setVisible(visible);
+}
+
+void EditBarcode(QWidget *owner, DataSet &rows, QString *text)
+{
+    TBarCodeDialogForm dialog(owner);
+    dialog.EditBAR->setText(text ? *text : rows.FieldByName(QStringLiteral("BarCode"))->AsString());
+    if (!dialog.Execute())
+        return;
+    if (text) {
+        *text = dialog.EditBAR->text();
+    } else if (rows.Active() && !rows.IsEmpty()) {
+        if (rows.State() != dsEdit && rows.State() != dsInsert)
+            rows.Edit();
+        rows.FieldByName(QStringLiteral("BarCode"))->SetAsString(dialog.EditBAR->text());
+    }
+}
 
 void AddNewSaveActions(QToolBar *bar, QAction *&actionNew, QAction *&actionSave)
 {

@@ -175,14 +175,8 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingO
     SpButtonSetSertifName = new QAction(QStringLiteral("Серт.органы"), Form);
     SpButtonSetSertifName->setObjectName(QStringLiteral("SpButtonSetSertifName"));
     connect(SpButtonSetSertifName, &QAction::triggered, this, [this] { SetSertifNames(); });
-    ActionPrintCennik = new QAction(QStringLiteral("Ценники, стеллажки, штрих-коды"), Form);
-    ActionPrintCennik->setObjectName(QStringLiteral("ActionPrintCennik"));
-    ActionPrintCennik->setToolTip(QStringLiteral("Печать ценников"));
-    ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
-    ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
+    AddCennikAction();
     Form->addAction(SpButtonSetSertifName);
-    Form->addAction(ActionPrintCennik);
     // "Печать" on the window's tool bar drops down the print menu after "Новая", "Сохранить" and
     // "Сверка", where the window's width keeps it in sight; "Серт.органы" beside it.
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarMain"))) {
@@ -192,33 +186,6 @@ TInInvoicePrinting::TInInvoicePrinting(TInInvoiceForm *Form) : TInvoicePrintingO
     AddTemplateMenu(Form->findChild<QMenu *>(QStringLiteral("PopupMenuNaklForm")));
 
     FollowChanges();
-}
-
-void TInInvoicePrinting::PrintCennik()
-{
-    if (!FForm)
-        return;
-    InInvoiceDocument &doc = FForm->Document();
-    const QString header = QStringLiteral("Внимание!");
-    if (!doc.TaThis.Active()) {
-        CreateHintW(QStringLiteral("Таблица не открыта"), header);
-        return;
-    }
-    if (doc.TaThis.IsEmpty()) {
-        CreateHintW(QStringLiteral("Таблица пуста"), header);
-        return;
-    }
-    if (doc.DocIsChanged()) {
-        CreateHintW(QStringLiteral("Необходимо сохранить накладную"), header);
-        return;
-    }
-    TCennikFillRows rows;
-    rows.Rows = &doc.TaThis;
-    rows.AnySelected = !doc.SelectedRows.isEmpty();
-    rows.IsSelected = [&doc](const DataSet &r) {
-        return doc.SelectedRows.contains(r.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt());
-    };
-    FillCennikBufferFromInvoice(rows, CennikState, true);
 }
 
 void TInInvoicePrinting::NeedRepoData()

@@ -67,11 +67,6 @@ public:
     explicit TInInvoicePrinting(TInInvoiceForm *Form);
 
     QAction *SpButtonSetSertifName = nullptr;
-    // "Печать ценников" (F10): the rows into the price-tag buffer, refused under "Внимание!" for
-    // no rows table, no rows or unsaved changes; CennikState keeps the choice of a failed run.
-    QAction *ActionPrintCennik = nullptr;
-    TCennikFillState CennikState;
-    void PrintCennik();
 
     void NeedRepoData() override;
     void SetSertifNames();

@@ -160,6 +160,16 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     BtnAutoPeresOstat->setToolTip(QStringLiteral("Включить/выключить автоматический \r\nпересчет сумм в накладной. \r\nЭто дает возможность избежать замедления при работе с \r\nбольшими документами."));
     connect(BtnAutoPeresOstat, &QToolButton::toggled, this, [this](bool on) { SetAutoShowSumma(on); });
     bar->addWidget(BtnAutoPeresOstat);
+    // The totals and balances recomputed on demand (also while the automatic run is off).
+    auto *refresh = bar->addAction(QStringLiteral("Пересчет"));
+    refresh->setObjectName(QStringLiteral("SpButtonRefrOstat"));
+    refresh->setToolTip(QStringLiteral("Пересчитать остатки и суммы"));
+    connect(refresh, &QAction::triggered, this, [this] {
+        if (!FDoc->IsOpened())
+            return;
+        FDoc->ShowSummary();
+        ShowSummary();
+    });
     auto *btnClose = new QToolButton(bar);
     btnClose->setObjectName(QStringLiteral("BtnClose"));
     btnClose->setText(QStringLiteral("Закрыть"));
@@ -383,6 +393,10 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
 
     auto *totals = new QHBoxLayout;
     for (const auto &group : kTotalGroups) {
+        if (qstrcmp(group.Labels[0], "LabSummaNacen") == 0) {
+            PanelDivInvoice = docform::AddDivInvoicePanel(this, totals);
+            totals->addSpacing(12);
+        }
         totals->addWidget(new QLabel(QString::fromUtf8(group.Caption), this));
         for (const char *name : group.Labels) {
             if (!name)
@@ -699,6 +713,7 @@ void TInInvoiceForm::ShowSummary()
         {"LabCntMarking", t.LabCntMarking}, {"LabCntMarks", t.LabCntMarks}, {"LabCNTMarkingRows", t.LabCNTMarkingRows}};
     for (const auto &[name, value] : marks)
         FTotals[QLatin1String(name)]->setText(FDoc->IsOpened() && !value.isEmpty() ? value : QStringLiteral("0"));
+    docform::ShowDivInvoice(PanelDivInvoice, FDoc->IsOpened() && t.PanelDivInvoiceVisible, t.LabSumDivInvoice);
 }
 
 void TInInvoiceForm::SetIDGoods(qint64 Value)

@@ -84,6 +84,9 @@ public:
     // The reference elements the pickers open (replaceable): the chosen ID text, empty when
     // cancelled. Kind: "producers", "certifiers", "countries"; filter lines by number.
     std::function<QString(const QString &kind, const std::map<int, QString> &filter)> PickReference;
+    // The goods search "Поиск:" of the ID_GOODS cell (replaceable) over the row's name, package
+    // capacity and price: the chosen goods, 0 when none.
+    std::function<qint64(const QString &Name, const QString &PlaceCap, const QString &Price)> FindGoodsCode;
 
     // capability interfaces
     void SetAutoShowSumma(bool Value) override;
@@ -140,6 +143,7 @@ private:
     TzvDBGrid *FGrid = nullptr;
     QAction *ActionNew = nullptr, *ActionSave = nullptr, *ActionCheckQNT = nullptr;
     QToolButton *BtnAutoPeresOstat = nullptr;
+    QWidget *PanelDivInvoice = nullptr;
     QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr;
     TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
                  *EditConsignor = nullptr, *EditFinance = nullptr;

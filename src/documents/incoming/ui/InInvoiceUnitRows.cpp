@@ -1,6 +1,9 @@
 // The incoming invoice window's rows: the row menu and order, moving between fields, the row
 // sources' toolbar, the scanner and the series found in other receipts.
 #include "InInvoiceUnit.h"
+#include "DocFormTools.h"
+#include "FindCodeUnit.h"
+#include "InvoiceBadSeriesMenu.h"
 #include "InvoiceCellEditor.h"
 #include "CompHelpersUi.h"
 #include "InvoiceGridCommands.h"
@@ -161,7 +164,30 @@ void TInInvoiceForm::buildGridCommands()
         {QStringLiteral("NAME_CERTIFIERS_ANALIZE"), [this] { FCellEditor->Guarded([this] { PickRowCertifierAnalize(QString()); }); }},
         {QStringLiteral("NAME"), [this] { OpenRefGoods(FDoc->IDStorage); }},
         {QStringLiteral("ADVPRICESIN"), [this] { EditAdvPricesIn(); }},
+        {QStringLiteral("ID_GOODS"),
+         [this] {
+             MemDataSet &t = FDoc->TaThis;
+             if (!t.Active() || t.IsEmpty() || !FindGoodsCode)
+                 return;
+             const qint64 goods = FindGoodsCode(t.FieldByName(QStringLiteral("NAME"))->AsString(),
+                                                t.FieldByName(QStringLiteral("PLACE_CAP"))->AsString(),
+                                                t.FieldByName(QStringLiteral("PRICE"))->AsString());
+             if (goods)
+                 FDoc->SetRowGoods(goods);
+         }},
+        // "Поиск в браке по выбранной серии" of the bad-series menu (built after the grid).
+        {QStringLiteral("SERIA"), [this] { InvoiceBadSeriesBySeria(BadSeries); }},
     };
+    FindGoodsCode = [this](const QString &name, const QString &placeCap, const QString &price) -> qint64 {
+        TFindCodeForm find(nullptr, this);
+        find.SpeedButtonDelStr->setVisible(false);
+        find.SetCurrName(name);
+        find.SetPlaceCap(placeCap);
+        find.SetPrice(price);
+        return find.exec() == 1 ? find.ID().toLongLong() : 0;
+    };
+    // The barcode editor.
+    h.EditButtons[QStringLiteral("BARCODE")] = [this] { docform::EditBarcode(this, FDoc->TaThis, nullptr); };
     for (const char *d : {"SHELF_LIFE", "SHELF_LIFE_CERTIFICATE", "DATE_CERTIFICATE", "DATE_ANALIZE", "DATE_PASSPORT",
                           "date_producer_out"}) {
         h.EditButtons[QString::fromLatin1(d).toUpper()] = dateCell(d);
@@ -209,6 +235,7 @@ void TInInvoiceForm::buildGridCommands()
     };
     e.NextField = [this] { NextField(); };
     e.AfterChange = [this] { afterRowsChanged(); };
+    e.BarcodeButton = [this](QString &text) { docform::EditBarcode(this, FDoc->TaThis, &text); };
     FCellEditor = new TInvoiceCellEditor(e, this);
 }
 

@@ -291,3 +291,9 @@ void TInvoiceBadSeriesMenu::TypeCode()
     if (QueryString(code, QStringLiteral("Ввести марку или штрихкод вручную")) && FHost.Scanned)
         FHost.Scanned(code);
 }
+
+void InvoiceBadSeriesBySeria(TInvoiceBadSeriesMenu *Menu)
+{
+    if (Menu && Menu->ActionGetBadSeriesToSeria && Menu->ActionGetBadSeriesToSeria->isEnabled())
+        Menu->ActionGetBadSeriesToSeria->trigger();
+}

@@ -92,3 +92,7 @@ private:
     TInvoiceBadSeriesHost FHost;
     TBadSeriesReportParams FReport;
 };
+
+// The SERIA cell button of both invoice windows: "Поиск в браке по выбранной серии" of the
+// window's bad-series menu when it is built and enabled.
+void InvoiceBadSeriesBySeria(TInvoiceBadSeriesMenu *Menu);

@@ -96,6 +96,10 @@ TInvoiceJournalActions::TInvoiceJournalActions(TInvoicesListForm *Form) : QObjec
         NAutoExport = menuAction(PMExportInvoice, F, "NAutoExport", QStringLiteral("Автоэкспорт накладных"));
         connect(NAutoExport, &QAction::triggered, this, [this] { NAutoExportClick(); });
         PMExportInvoice->addSeparator();
+        NExportSTD1 = menuAction(PMExportInvoice, F, "NExportSTD1", QStringLiteral("Экспорт в стандартном пакете Peloria"));
+        connect(NExportSTD1, &QAction::triggered, this, [this] { ExportWithDialogClick(TInvoiceExportDialog::Packet); });
+        N12 = menuAction(PMExportInvoice, F, "N12", QStringLiteral("Экспорт в совместимом с 1С режиме"));
+        connect(N12, &QAction::triggered, this, [this] { ExportWithDialogClick(TInvoiceExportDialog::OneC); });
         BtnExport = new QToolButton(F->ToolBar);
         BtnExport->setObjectName(QStringLiteral("BtnExport"));
         BtnExport->setText(QStringLiteral("Экспорт накладных"));
@@ -124,7 +128,10 @@ void TInvoiceJournalActions::Setup()
         NKart->setVisible(!FindKnownForm(QStringLiteral("TCardsForm")).isEmpty());
         NFinance->setEnabled(policy(QStringLiteral("OPER:IN_INVOICES:EDIT")));
     } else {
-        const bool exports = AutoExportOutInvoicesAvailable() || ExportOutInvoiceByScriptAvailable();
+        const bool exports =
+            AutoExportOutInvoicesAvailable() || ExportOutInvoiceByScriptAvailable() || ExportInvoicesWithDialogAvailable();
+        NExportSTD1->setVisible(ExportInvoicesWithDialogAvailable());
+        N12->setVisible(ExportInvoicesWithDialogAvailable());
         BtnExport->setVisible(exports);
         N14->setVisible(AutoExportOutInvoicesAvailable());
         NAutoExport->setVisible(AutoExportOutInvoicesAvailable());
@@ -326,6 +333,23 @@ void TInvoiceJournalActions::NAutoExportClick()
     if (!errors.isEmpty())
         CreateHintE(errors);
     CreateHintI(QStringLiteral("Операция завершена."));
+}
+
+void TInvoiceJournalActions::ExportWithDialogClick(TInvoiceExportDialog Kind)
+{
+    const QList<qint64> ids = TargetIDs();
+    if (ids.isEmpty())
+        return;
+    const bool selected = F->Selection && F->Selection->SelectionCount() > 0;
+    MemDataSet *ds = F->ResultDataSet();
+    ds->DisableControls();
+    try {
+        ExportInvoicesWithDialog(Kind, FKind == TInvoiceKind::Incoming, ids, selected);
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
 }
 
 void TInvoiceJournalActions::ExportScriptClick(QAction *Item)

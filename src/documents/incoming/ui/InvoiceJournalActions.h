@@ -10,6 +10,7 @@
 // registered), the exports (no exchange hooks); the EGAIS window is not in this build, so its
 // item is hidden. "Слияние накладных" and "Ценники, стеллажные карточки, штрихкоды" carry no
 // operation and are shown disabled. The cash receipts need the administrator flag.
+#include "ExchangeHooks.h"
 #include "InvoicesListSQL.h"
 
 #include <QList>
@@ -43,12 +44,16 @@ public:
     void NPrintCashClick();
     void NAutoExportClick();
     void ExportScriptClick(QAction *Item);
+    // "Экспорт в стандартном пакете Peloria" / "Экспорт в совместимом с 1С режиме": the marked
+    // rows (else the current one) through the exchange's export window, shown once; the table's
+    // controls are off meanwhile.
+    void ExportWithDialogClick(TInvoiceExportDialog Kind);
     // The scanner: true when the code was taken (found or warned).
     bool Scanned(const QString &Code);
 
     QAction *NDel = nullptr, *NAddToWayBills = nullptr, *NPrintPacket = nullptr, *NShowEgaisData = nullptr, *NJoin = nullptr,
             *Nprintcennik = nullptr, *NKart = nullptr, *NFinance = nullptr, *NPrintCash = nullptr, *NAutoExport = nullptr,
-            *N14 = nullptr, *NPrint = nullptr;
+            *N14 = nullptr, *NPrint = nullptr, *NExportSTD1 = nullptr, *N12 = nullptr;
     QToolButton *BtnExport = nullptr;
     QMenu *PMExportInvoice = nullptr;
     ScannerReceiver *zvBarCodeScanerReceiver1 = nullptr;

@@ -62,6 +62,20 @@ TInvoicePrintingBase::TInvoicePrintingBase(QWidget *Form, TInvoiceKind Kind)
 
 TInvoicePrintingBase::~TInvoicePrintingBase() { RepoManager->SetDataSet(nullptr); }
 
+QAction *TInvoicePrintingBase::AddCennikAction()
+{
+    ActionPrintCennik = new QAction(QStringLiteral("Ценники, стеллажки, штрих-коды"), FWindow);
+    ActionPrintCennik->setObjectName(QStringLiteral("ActionPrintCennik"));
+    ActionPrintCennik->setToolTip(QStringLiteral("Печать ценников"));
+    ActionPrintCennik->setShortcut(QKeySequence(Qt::Key_F10));
+    ActionPrintCennik->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(ActionPrintCennik, &QAction::triggered, this, [this] { PrintCennik(); });
+    FWindow->addAction(ActionPrintCennik);
+    return ActionPrintCennik;
+}
+
+void TInvoicePrintingBase::CreateCennikRefusal(const QString &Text, const QString &Header) { CreateHintW(Text, Header); }
+
 QToolButton *TInvoicePrintingBase::AddPrintButton(QToolBar *Bar, int Position, const QList<QAction *> &More)
 {
     auto *menu = new QMenu(FWindow);

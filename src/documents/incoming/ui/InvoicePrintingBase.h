@@ -6,6 +6,8 @@
 // printing derives from it and gives its document's data, its kind's names and what only it
 // prints (the outgoing receipt order, the invoice-factura number it draws).
 #include "AdvInfoToolBar.h"
+#include "CennikBufferFill.h"
+#include "DataSet.h"
 #include "InterfaceInvoicePrintingUnit.h"
 #include "InvoiceScriptRun.h"
 #include "InvoicesListSQL.h"
@@ -42,6 +44,12 @@ public:
     int PacketPrinting = 0;
     QAction *ActionPrintNaklad = nullptr, *NFactura = nullptr, *ActionPrintOther = nullptr, *ActionPrintPacket = nullptr;
     QMenu *NDoTemplate = nullptr;
+    // "Ценники, стеллажки, штрих-коды" (F10, "Печать ценников"): the rows into the price-tag
+    // buffer, refused under "Внимание!" for no rows table, no rows or unsaved changes;
+    // CennikState keeps the choice of a failed run. The window puts the action where it wants.
+    QAction *ActionPrintCennik = nullptr;
+    TCennikFillState CennikState;
+    virtual void PrintCennik() = 0;
     // The window's dialogs (other forms, packets, the receipt order) are shown through this
     // (tests answer them); default: exec.
     std::function<int(QDialog &)> ExecDialog;
@@ -92,6 +100,9 @@ protected:
     virtual void PrintPrihOrd(int) {}
     virtual void CompletePacketTarget(TPacketPrintTarget &) {}
 
+    // The price-tag action (ActionPrintCennik) on the window, running PrintCennik.
+    QAction *AddCennikAction();
+    static void CreateCennikRefusal(const QString &Text, const QString &Header);
     // The window's "Печать" drop-down on its tool bar before the action at Position.
     QToolButton *AddPrintButton(QToolBar *Bar, int Position, const QList<QAction *> &More);
     // The template menu in the rows' menu, rebuilt each time that menu opens.
@@ -140,6 +151,27 @@ protected:
         FForm->Document().AdvInfoValues[ID] = Value;
         if (QWidget *bar = FForm->AdvBar())
             SetAdvInfoValue(bar, ID, Value);
+    }
+    void PrintCennik() override
+    {
+        if (!FForm)
+            return;
+        auto &doc = FForm->Document();
+        const QString header = QStringLiteral("Внимание!");
+        if (!doc.TaThis.Active())
+            return CreateCennikRefusal(QStringLiteral("Таблица не открыта"), header);
+        if (doc.TaThis.IsEmpty())
+            return CreateCennikRefusal(QStringLiteral("Таблица пуста"), header);
+        if (doc.DocIsChanged())
+            return CreateCennikRefusal(QStringLiteral("Необходимо сохранить накладную"), header);
+        TCennikFillRows rows;
+        rows.Rows = &doc.TaThis;
+        rows.AnySelected = !doc.SelectedRows.isEmpty();
+        rows.IsSelected = [&doc](const DataSet &r) {
+            return doc.SelectedRows.contains(r.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt());
+        };
+        // The outgoing rows' IDs stand for their lots (the buffer turns them into lots).
+        FillCennikBufferFromInvoice(rows, CennikState, Kind() == TInvoiceKind::Incoming);
     }
     // The print items follow the document's changed flag from now on.
     void FollowChanges()

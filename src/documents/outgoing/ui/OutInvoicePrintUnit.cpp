@@ -43,7 +43,7 @@ TOutInvoicePrinting::TOutInvoicePrinting(TOutInvoiceForm *Form) : TInvoicePrinti
     RepoManager1->OnNeedData = [this](QObject *) { NeedRepoPrihData(); };
 
     if (auto *bar = Form->findChild<QToolBar *>(QStringLiteral("ToolBarButtons"))) {
-        AddPrintButton(bar, 3, {});
+        AddPrintButton(bar, 3, {AddCennikAction()});
         NPrintCash = new QToolButton(bar);
         NPrintCash->setObjectName(QStringLiteral("NPrintCash"));
         NPrintCash->setText(QStringLiteral("Чек"));

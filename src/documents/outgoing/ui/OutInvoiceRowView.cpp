@@ -2,6 +2,8 @@
 // (InvoiceGridCommands), the cell editor and the barcode editor.
 #include "OutInvoiceUnit.h"
 
+#include "DocFormTools.h"
+#include "InvoiceBadSeriesMenu.h"
 #include "InvoiceCellEditor.h"
 #include "InvoiceGridCommands.h"
 #include "KnownForms.h"
@@ -42,20 +44,17 @@ void TOutInvoiceForm::buildGridCommands()
     h.EditButtons = {
         {QStringLiteral("NAME"), [this] { ActionSpTovar->trigger(); }},
     };
-    // The barcode editor ([K6]) when the program has it.
-    if (!FindKnownForm(QStringLiteral("TBarCodeDialogForm")).isEmpty()) {
-        h.EditButtons[QStringLiteral("BARCODE")] = [this] { editBarcode(nullptr); };
-        h.DoubleClickEdits.insert(QStringLiteral("BARCODE"));
-    }
-    for (const auto &[action, columns] :
-         {std::pair<const char *, QStringList>{"ActionMarks", {QStringLiteral("MARKS_COUNT"), QStringLiteral("ISMARKING")}},
-          std::pair<const char *, QStringList>{"NGetBadSeries", {QStringLiteral("SERIA")}}})
-        if (QAction *a = findChild<QAction *>(QLatin1String(action)))
-            for (const QString &c : columns)
-                h.EditButtons[c] = [a] {
-                    if (a->isEnabled())
-                        a->trigger();
-                };
+    // The barcode editor.
+    h.EditButtons[QStringLiteral("BARCODE")] = [this] { docform::EditBarcode(this, FDoc->TaThis, nullptr); };
+    h.DoubleClickEdits.insert(QStringLiteral("BARCODE"));
+    if (QAction *a = findChild<QAction *>(QStringLiteral("ActionMarks")))
+        for (const QString &c : {QStringLiteral("MARKS_COUNT"), QStringLiteral("ISMARKING")})
+            h.EditButtons[c] = [a] {
+                if (a->isEnabled())
+                    a->trigger();
+            };
+    // "Поиск в браке по выбранной серии" of the bad-series menu (built after the grid).
+    h.EditButtons[QStringLiteral("SERIA")] = [this] { InvoiceBadSeriesBySeria(BadSeries); };
     FCommands = new TInvoiceGridCommands(h, this);
     ActionDelete = FCommands->ActionDelete;
     NDelRecord = FCommands->NDelRecord;
@@ -77,36 +76,10 @@ void TOutInvoiceForm::buildGridCommands()
     e.SetIDGoods = [this, guarded](qint64 id) { guarded([&] { FDoc->SetIDGoods(id); }); };
     e.SetNameLike = [this, guarded](const QString &text) { guarded([&] { FDoc->SetNameLike(text); }); };
     e.AddRowByLotNumber = [this, guarded](const QString &text) { guarded([&] { FDoc->AddRowByLotNumber(text); }); };
-    if (!FindKnownForm(QStringLiteral("TBarCodeDialogForm")).isEmpty())
-        e.BarcodeButton = [this](QString &text) { editBarcode(&text); };
+    e.BarcodeButton = [this](QString &text) { docform::EditBarcode(this, FDoc->TaThis, &text); };
     e.NextField = [this] { FCommands->NextField(); };
     e.AfterChange = [this] { ShowSummary(); };
     FCellEditor = new TInvoiceCellEditor(e, this);
-}
-
-void TOutInvoiceForm::editBarcode(QString *text)
-{
-    QWidget *w = CreateKnownForm(QStringLiteral("TBarCodeDialogForm"), this);
-    auto *dialog = qobject_cast<QDialog *>(w);
-    if (!dialog)
-        return;
-    QLineEdit *edit = dialog->findChild<QLineEdit *>(QStringLiteral("EditBAR"));
-    MemDataSet &rows = FDoc->TaThis;
-    const QString before = text ? *text : rows.FieldByName(QStringLiteral("BarCode"))->AsString();
-    if (edit)
-        edit->setText(before);
-    // On OK the edited barcode goes back into the calling edit or the row, as in the incoming
-    // window.
-    if (dialog->exec() == QDialog::Accepted && edit) {
-        if (text) {
-            *text = edit->text();
-        } else if (rows.Active() && !rows.IsEmpty()) {
-            if (rows.State() != dsEdit && rows.State() != dsInsert)
-                rows.Edit();
-            rows.FieldByName(QStringLiteral("BarCode"))->SetAsString(edit->text());
-        }
-    }
-    delete dialog;
 }
 
 TSelectionRowsHelper *TOutInvoiceForm::Selection() const { return FCommands->Selection(); }

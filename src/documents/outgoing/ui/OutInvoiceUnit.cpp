@@ -9,7 +9,10 @@
 #include "RRClient.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
+#include "CardsForm.h"
 #include "DM.h"
+#include "DocDialogs.h"
+#include "OutInvoicePrintData.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
 #include "FBUserProgram.h"
@@ -27,6 +30,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -79,14 +83,46 @@ const char *const kPolicies[][3] = {
      "Доступ к кнопке \"печать кассового чека\" в расходной накладной"},
 };
 
-// The grid's columns: field and title.
+// The grid's designed columns in their order: field and title (a title-less one shows its
+// field's name). One column per field: the price of a part package ("Цена прод. фасовки")
+// stands once, as the layouts find columns by their field. The grid's design version marks
+// this list, so that a layout stored under an older list takes the new columns and titles once.
 const char *const kOutColumns[][2] = {
-    {"RecNom", "№"}, {"CODE_GOODS", "Код"}, {"NAME", "Наименование"}, {"SERIA", "Серия"},
-    {"QUANTITY_STRING", "Кол-во"}, {"PRICE", "Цена"}, {"NDS", "НДС"}, {"SUMMARY", "Сумма"},
-    {"SUMMARY_NDS", "Сумма НДС"}, {"PRICE_SUP", "Цена закуп."}, {"PRICE_OUT", "Цена прайса"}, {"PERCENT", "Наценка, %"},
-    {"MAXPRICE_OUT", "Макс. цена"}, {"BALANCE_STRING", "Остаток"}, {"BALANCE_FUTURE_STRING", "Остаток после"},
-    {"MARKS_COUNT", "Марок"}, {"SHELF_LIFE", "Годен до"}, {"GOODS_GROUPS_CODE", "Группы"}, {"ID_CARDS", "Карточка"},
+    {"RecNom", "№"}, {"CODE_GOODS", "Код товара симв."}, {"ID_CARDS", "№ Карточки"}, {"NAME", "Наименование"},
+    {"UNITS", "Ед. Изм."}, {"QUANTITY_STRING", "Количество единиц"}, {"PRICE", "Цена"},
+    {"PRICE_DNMR", "Цена фасовки"}, {"PRICE_WITHOUT_NDS", "Цена без НДС"}, {"PRICE_FIRST", "Цена производителя"},
+    {"PRICE_FIRST_WITH_NDS", "Цена произв-ля с НДС в т.ч."}, {"PRICE_OUT", "Цена прод.  (прайс)"},
+    {"PRICE_OUT_DNMR", "Цена прод. фасовки"}, {"PERCENT", "% Нац."}, {"PERCENT_FIRST", "% нац. от произв-ля"},
+    {"PERCENT_IN", "% поставщика"}, {"BALANCE_STRING", "Остаток по товару /склад /партия"},
+    {"BALANCE_FUTURE_STRING", "Будет по товару /склад /партия"}, {"NDS", "НДС"}, {"NDS_OUT", "НДС прод."},
+    {"SUMMARY_NDS", "НДС-Сумма"}, {"SUMMARY", "На сумму"}, {"SUMMARY_WITHOUT_NDS", "Товар-Сумма"},
+    {"SUMMARY_OUT", "На сумму в ценах продажи"}, {"SUMMARY_NDS_OUT", "Сумма НДС в ценах прод."},
+    {"QUANTITY_PLACES", "Мест"}, {"PLACE_CAP", "Емкость"}, {"QUANTITY_SCATTERED_STRING", "Количество россыпью"},
+    {"SHELF_LIFE", "Срок годности"}, {"SERIA", "Серия"}, {"CERTIFICATE", "Сертификат"}, {"ANALIZE", "№ анализа"},
+    {"ARTICLE_CARD", "Артикул (карта)"}, {"ARTICLE_GOODS", "Артикул (товар)"}, {"NAME_PRODUCERS", "Производитель"},
+    {"ID_GOODS", "ID товара"}, {"SHELF_LIFE_CERTIFICATE", "Срок Сертиф."},
+    {"NAME_CERTIFIERS", "Наим. сертиф. органа"}, {"NAME_CERTIFIERS_ANALIZE", "Наим. анализ. органа"},
+    {"DATE_CERTIFICATE", "Дата сертификата"}, {"DATE_ANALIZE", "Дата анализа"}, {"PRICE_RP", "Цена реестра"},
+    {"PERCENT_RP", "Реестр-%"}, {"PRICE_REGISTRY", "Цена реестра (поставщик)"},
+    {"CUSTOMS_DECLARATION", "№ тамож. декл."}, {"NAME_COUNTRIES", "Страна производителя"}, {"BarCode", "Штрихкод"},
+    {"GTIN", "GTIN"}, {"MAXPRICE_OUT", "Макс. цена"}, {"PASSPORT", "Паспорт"},
+    {"DATE_PASSPORT", "Дата выдачи паспорта"}, {"REG_NUMBER", "Идент.  номер"},
+    {"PRICE_OUT_WITHOUT_NDS", "Цена прод. (прайс) без НДС"}, {"QUANTITY_RS_STRING", "Отписать в расход"},
+    {"PRICE_SUP", "Цена закупки"}, {"BOX", "Ящик"}, {"SERIA_BS", "Серия в списке брака"},
+    {"NAME_BSL", "Забраковано в письме"}, {"PARAM_BS", "Основание забраковки"}, {"DATE_DOC_BSL", "Дата забраковки"},
+    {"ISRECEPTED", "Отпуск по рецепту"}, {"MAXPERCENT", "Макс. % нац."}, {"NAME_ORGS_SUP", "Поставщик"},
+    {"QUANTITY_PREQ_STRING", "Распределено по заявкам"}, {"QUANTITY_DIV_INVOICE_STRING", "Отобрать на разделение"},
+    {"FSDATE_DOC", "Найдена серия в накл (Дата)"}, {"FSNUMBER_DOC", "Найдена серия в накл (Номер)"},
+    {"ISLIVENEED", "ЖНВЛС"}, {"MAXPRICE_OUT_REG", "Макс.цена от реестра"},
+    {"PRICE_AVG", "Ср.цена прихода"}, {"ACTION_LAB", "Акция поставщика"},
+    {"ISNARCOTIC", "Наркотические и психотропные"}, {"ISPRECURSOR", "Содержит прекурсоры"}, {"ABC", "ABC"},
+    {"ABC_STORAGE", "ABC-Склад"}, {"AdvPricesIn", "Дополнительные цены поставщиков"}, {"PLACE_CAP1", "Емкость доп."},
+    {"TYPENAME_BS", "Тип поиска в браке"}, {"MARKS_COUNT", "Марки|Кол-во"}, {"ISMARKING", "Марки|Метка пост-ка"},
+    {"INFO_PREQ", "Заявка в приходе"}, {"COMMENTS", "Комментарий"},
+    {"date_producer_out", "Дата продажи производителем"}, {"individual_order", "Индивидуальный заказ"},
+    {"ADVPERCENT", "Надбавка /скидка (%)"},
 };
+const int kOutColumnsDesignVersion = 1;
 
 const char *const kTotalLabels[][2] = {
     {"LabSummaKol", "Ед. / Мест:"}, {"LabSummaUpa", nullptr}, {"LabSumma", "Сумма / За товар:"}, {"LabSummaTov", nullptr},
@@ -251,6 +287,21 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     });
     line(EditNumberDocExt, "EditNumberDocExt", "Код: ", 4, 1);
     line(EditNumberFact, "EditNumberFact", "№ счет- фактуры: ", 0, 2);
+    // The buttons beside the date, the additional code and the tax-invoice number.
+    auto beside = [&](QToolButton *&b, const char *name, const QString &text, const QString &hint, int row, int col,
+                      void (TOutInvoiceForm::*click)()) {
+        b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        if (!hint.isEmpty())
+            b->setToolTip(hint);
+        header->addWidget(b, row, col);
+        connect(b, &QToolButton::clicked, this, click);
+    };
+    beside(BtnAddDAy, "BtnAddDAy", QStringLiteral("+1"), QString(), 1, 5, &TOutInvoiceForm::BtnAddDAyClick);
+    beside(BtnCheckNumber, "BtnCheckNumber", QStringLiteral("?x"), QString(), 4, 5, &TOutInvoiceForm::BtnCheckNumberClick);
+    beside(SpButtonPlusFactura, "SpButtonPlusFactura", QStringLiteral("+"),
+           QStringLiteral("Создать новый номер для счет-фактуры"), 0, 8, &TOutInvoiceForm::SpButtonPlusFacturaClick);
     line(EditInfoPreq, "EditInfoPreq", "Заявка: ", 1, 2);
     line(EditContracts, "EditContracts", "Договор:", 2, 2, false);
     EditContracts->setReadOnly(true);
@@ -289,6 +340,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         if (qstrcmp(c[0], "NAME") == 0)
             col->SetWidth(300);
     }
+    FGrid->Saver()->SetDesignVersion(kOutColumnsDesignVersion);
     FGrid->SetDataSource(FSource);
     layout->addWidget(FGrid, 1);
 
@@ -302,6 +354,13 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         if (OpenGoodsBook)
             OpenGoodsBook(FDoc->IDStorage);
     });
+    ActionKart = new QAction(QStringLiteral("Картотека"), this);
+    ActionKart->setObjectName(QStringLiteral("ActionKart"));
+    ActionKart->setToolTip(QStringLiteral("Вызвать картотеку товаров"));
+    ActionKart->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F6));
+    ActionKart->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ActionKart);
+    connect(ActionKart, &QAction::triggered, this, [this] { ActionKartExecute(); });
     FDoc->SelectFirstColumn = [this] { FGrid->SetSelectedIndex(0); };
     // The row menu, the marks on the rows (by IDPRIMARY, kept by the document), Del, the
     // colours and the cell editor.
@@ -321,6 +380,9 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     NScan->setObjectName(QStringLiteral("NScan"));
     connect(NScan, &QAction::triggered, this, [this] { NScanClick(); });
     bar->addAction(ActionSpTovar);
+    bar->addAction(ActionKart);
+    if (QWidget *b = bar->widgetForAction(ActionKart))
+        b->setObjectName(QStringLiteral("BtnKart"));
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
 
@@ -330,6 +392,8 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     int n = 0;
     for (const auto &t : kTotalLabels) {
         QHBoxLayout *at = n++ < 9 ? sums : totals;
+        if (qstrcmp(t[0], "LabSummaNacen") == 0)
+            PanelDivInvoice = docform::AddDivInvoicePanel(this, at);
         if (t[1])
             at->addWidget(new QLabel(QString::fromUtf8(t[1]), this));
         auto *l = new QLabel(this);
@@ -413,8 +477,10 @@ void TOutInvoiceForm::textEdited(QLineEdit *edit, const QString &text)
     if (edit == EditNumberDoc)
         FDoc->NumberDoc = text;
     else if (edit == EditDateDoc) {
+        // A date still being typed leaves the document as it was.
         if (const DateTime d = date())
-            FDoc->DateDoc = d;
+            dateDocChanged(d);
+        return;
     } else if (edit == EditNumberDocExt)
         FDoc->NumberDocExt = text;
     else if (edit == EditNumberFact)
@@ -446,6 +512,88 @@ void TOutInvoiceForm::textEdited(QLineEdit *edit, const QString &text)
         return;
     }
     FDoc->SetInvoiceChanged();
+}
+
+void TOutInvoiceForm::dateDocChanged(DateTime value)
+{
+    FDoc->EditDateDocChange(value);
+    FSyncing = true;
+    SROKEdit->setText(FDoc->PayDeadline != 0 ? DateToStr(FDoc->PayDeadline) : QString());
+    EditDateShipping->setText(FDoc->DateShipping != 0 ? DateToStr(FDoc->DateShipping) : QString());
+    FSyncing = false;
+}
+
+void TOutInvoiceForm::BtnAddDAyClick()
+{
+    if (!FDoc->IsOpened()) {
+        // The date the document is searched by.
+        FDoc->DateDoc = (FDoc->DateDoc != 0 ? FDoc->DateDoc : FDoc->Today()) + 1;
+        headerToControls();
+        return;
+    }
+    dateDocChanged(FDoc->DateDoc + 1);
+    headerToControls();
+}
+
+void TOutInvoiceForm::BtnCheckNumberClick()
+{
+    const QString code = FDoc->NumberDocExt.trimmed();
+    if (code.isEmpty()) {
+        CreateHint(QStringLiteral("Номер не указан"), QString(), -1, mtInformation);
+        return;
+    }
+    try {
+        CheckDuplicateNumberDoc(false, code, FDoc->ActiveID(), FDoc->IDOrg);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при проверке номера документа"));
+    }
+}
+
+void TOutInvoiceForm::SpButtonPlusFacturaClick()
+{
+    if (!FDoc->IsOpened())
+        return;
+    try {
+        GetNewFactura(*FDoc);
+    } catch (const Exception &e) {
+        CreateHintE(e.message());
+    }
+    headerToControls();
+}
+
+void TOutInvoiceForm::ActionKartExecute()
+{
+    if (!ActionKart->isEnabled() || !FDoc->IsOpened())
+        return;
+    const bool isReturn = FDoc->IDDocReason && FDoc->DM()->IsReturn(FDoc->IDDocReason);
+    if (isReturn && !FDoc->IDOrg) {
+        CreateHintE(QStringLiteral("Не указан контрагент!"));
+        return;
+    }
+    if (!ThCardsForm) {
+        ThCardsForm = new TCardsForm;
+        AdjustFormStyleToInterface(ThCardsForm);
+        ThCardsForm->NViborNaklDec->setVisible(true);
+        ThCardsForm->ActionViborNakl->setVisible(true);
+        ThCardsForm->ActionViborNakl->setEnabled(true);
+    }
+    TCardsForm *cards = ThCardsForm;
+    const bool same = cards->IsOpened() && cards->GetIDStorage() == FDoc->IDStorage
+                      && (isReturn ? cards->OrgFirstLocked() && cards->GetIDOrgFirst() == FDoc->IDOrg : !cards->OrgFirstLocked());
+    if (!same && !cards->IsRunning()) {
+        if (cards->MainDS())
+            cards->MainDS()->Close();
+        cards->LockStorage(FDoc->IDStorage);
+        // A return offers only the lots received from the document's organisation.
+        cards->LockOrgFirst(isReturn ? FDoc->IDOrg : 0);
+    }
+    cards->show();
+    cards->raise();
+    cards->activateWindow();
+    if (!same && !cards->IsRunning()) {
+        cards->update();
+        cards->Open(0, 0);
+    }
 }
 
 void TOutInvoiceForm::headerToControls()
@@ -485,6 +633,9 @@ void TOutInvoiceForm::headerToControls()
 
 void TOutInvoiceForm::SetCaption()
 {
+    // The kept lots window's list is closed: the rows it offered may have changed.
+    if (ThCardsForm && !ThCardsForm->IsRunning() && ThCardsForm->MainDS())
+        ThCardsForm->MainDS()->Close();
     const OutInvoiceCaptionState s = FDoc->SetCaption();
     setWindowTitle(s.Caption);
     headerToControls();
@@ -496,6 +647,9 @@ void TOutInvoiceForm::SetCaption()
     EditDocReason->setEnabled(open && s.OrgReasonEnabled);
     EditDateDoc->setEnabled(s.DateNumberEnabled);
     EditNumberDoc->setEnabled(s.DateNumberEnabled);
+    BtnAddDAy->setEnabled(open && s.AddDayEnabled);
+    BtnCheckNumber->setEnabled(open && s.CheckNumberEnabled);
+    SpButtonPlusFactura->setEnabled(open && s.PlusFacturaEnabled);
     for (QWidget *w : {static_cast<QWidget *>(EditConsignee), static_cast<QWidget *>(EditManager),
                        static_cast<QWidget *>(EditNumberDocExt), static_cast<QWidget *>(EditNumberFact),
                        static_cast<QWidget *>(EditInfoPreq), static_cast<QWidget *>(EditContracts),
@@ -510,6 +664,7 @@ void TOutInvoiceForm::SetCaption()
     SpButtonCancel->setEnabled(s.DocButtonsEnabled);
     Pricing->NacenkaButton->setEnabled(s.BodyEnabled);
     BtnClose->setEnabled(s.DocButtonsEnabled);
+    ActionKart->setEnabled(open && s.KartEnabled);
     ActionNew->setEnabled(FCanOpen);
     SpButtonOpen->setEnabled(FCanOpen);
     LabWaybillInfoNum->setText(s.LabWaybillInfoNum);
@@ -530,6 +685,7 @@ void TOutInvoiceForm::ShowSummary()
         {"LabSentTypeInvoice", t.LabSentTypeInvoice}};
     for (const auto &[name, value] : values)
         FTotals[QLatin1String(name)]->setText(value);
+    docform::ShowDivInvoice(PanelDivInvoice, FDoc->IsOpened() && t.PanelDivInvoiceVisible, t.LabSumDivInvoice);
 }
 
 bool TOutInvoiceForm::SaveInvoice()

@@ -115,6 +115,12 @@ public:
     void NScanClick();
     // Opens the goods book for the storage (F6); replaceable.
     std::function<void(qint64 IDStorage)> OpenGoodsBook;
+    // "Картотека" (Alt+F6): the lots window kept by this window, locked to the invoice's storage
+    // (and, for a return, to its organisation as the first supplier); its "Выбрать" hands lots
+    // back.
+    QAction *ActionKart = nullptr;
+    QPointer<class TCardsForm> ThCardsForm;
+    void ActionKartExecute();
     QAction *ActionSpTovar = nullptr, *ActionDelete = nullptr, *NDelRecord = nullptr, *NScan = nullptr;
     // The marks on the rows live in the document (SelectedRows); the grid's helper mirrors them.
     TSelectionRowsHelper *Selection() const;
@@ -154,12 +160,22 @@ private:
     DataSource *FSource = nullptr;
     TzvDBGrid *FGrid = nullptr;
     QAction *ActionNew = nullptr, *ActionSave = nullptr;
+    QWidget *PanelDivInvoice = nullptr;
     QToolButton *BtnAutoPeresOstat = nullptr, *SpButtonCancel = nullptr, *BtnClose = nullptr, *SpButtonOpen = nullptr;
     QLineEdit *EditNumberDoc = nullptr, *EditDateDoc = nullptr, *EditNumberDocExt = nullptr, *EditNumberFact = nullptr,
               *EditInfoPreq = nullptr, *SROKEdit = nullptr, *editSrokDays = nullptr, *EditDateShipping = nullptr,
               *EditOrgAdv = nullptr, *EditStorageAdv = nullptr, *EditDocReasonAdv = nullptr, *EditContracts = nullptr,
               *EditOrgsAccounts = nullptr;
     QToolButton *BtnContracts = nullptr, *BtnAccounts = nullptr;
+    QToolButton *BtnAddDAy = nullptr, *BtnCheckNumber = nullptr, *SpButtonPlusFactura = nullptr;
+    // "+1": a day on the document's date (the search date without a document).
+    void BtnAddDAyClick();
+    // "?x": the invoices with the same additional code for the recipient.
+    void BtnCheckNumberClick();
+    // "+" of the tax-invoice number: a new number drawn.
+    void SpButtonPlusFacturaClick();
+    // The document's date typed or moved: the deadline and shipping date follow.
+    void dateDocChanged(DateTime value);
     TzvComboEdit *EditStorage = nullptr, *EditOrg = nullptr, *EditDocReason = nullptr, *EditManager = nullptr,
                  *EditConsignee = nullptr;
     TzvRefElement *FOrg = nullptr, *FStorage = nullptr, *FReason = nullptr, *FManager = nullptr, *FConsignee = nullptr;
@@ -174,8 +190,6 @@ private:
     class TInvoiceGridCommands *FCommands = nullptr;
     class TInvoiceCellEditor *FCellEditor = nullptr;
     void buildGridCommands();
-    // The barcode editor on a text (the row's BarCode when called from the grid).
-    void editBarcode(QString *text);
     void newInvoice();
     void openDocument(qint64 ID, qint64 IDRow);
     void headerToControls();

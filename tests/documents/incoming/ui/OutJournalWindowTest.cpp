@@ -10,7 +10,9 @@
 #include "InInvoiceJournalWindowOps.h"
 #include "InterfaceIDOutInvoiceUnit.h"
 #include "RightsGate.h"
+#include "ExchangeHooks.h"
 #include "ScannerReceiver.h"
+#include "WinColors.h"
 #include "BarcodeLookups.h"
 #include "GetMultiPrintInvoicesParamsUnit.h"
 #include "InterfaceInvoicePrintingUnit.h"
@@ -22,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QDir>
+#include <QMenu>
 
 namespace {
 
@@ -229,6 +232,53 @@ TEST_F(incoming_OutJournalWindow, ReceiptsOnlyForAdministratorsDeleteAndSend)
     const qint64 first = Value("select id from out_invoices where number_doc = :n", {journal::Numbers(f)[0]}).toInt64();
     const qint64 third = Value("select id from out_invoices where number_doc = :n", {journal::Numbers(f)[2]}).toInt64();
     EXPECT_EQ(sheet.Got, (QList<qint64>{first, third}));
+}
+
+// The exports through the exchange's export window: shown while the exchange offers them, after
+// the separator of the export menu; the selected rows as a selection, else the current row.
+TEST_F(incoming_OutJournalWindow, ExportsOfTheSelectedInvoicesThroughTheExportWindow)
+{
+    QStringList calls;
+    auto prev = SetExportInvoicesWithDialogHook([&](TInvoiceExportDialog kind, bool input, const QList<qint64> &ids, bool selected) {
+        QStringList n;
+        for (qint64 id : ids)
+            n << Value("select number_doc from out_invoices where id = :i", {id}).toString();
+        calls << QStringLiteral("%1 %2 %3 %4")
+                     .arg(kind == TInvoiceExportDialog::Packet ? QStringLiteral("packet") : QStringLiteral("1c"))
+                     .arg(input)
+                     .arg(n.join(QLatin1Char(',')))
+                     .arg(selected);
+    });
+    QWidget *f = Opened();
+    QAction *packet = journal::Action(f, "NExportSTD1"), *oneC = journal::Action(f, "N12");
+    ASSERT_TRUE(packet && oneC);
+    EXPECT_TRUE(packet->isVisible());
+    EXPECT_EQ(packet->text(), QStringLiteral("Экспорт в стандартном пакете Peloria"));
+    EXPECT_EQ(oneC->text(), QStringLiteral("Экспорт в совместимом с 1С режиме"));
+    QMenu *menu = f->findChild<QMenu *>(QStringLiteral("PMExportInvoice"));
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> items = menu->actions();
+    const int at = int(items.indexOf(packet));
+    ASSERT_GT(at, 0);
+    EXPECT_TRUE(items[at - 1]->isSeparator());
+    EXPECT_EQ(items.value(at + 1), oneC);
+
+    journal::First(f);
+    const QString current = QString::number(journal::Numbers(f)[0]);
+    packet->trigger();
+    journal::First(f);
+    journal::SelectCurrent(f);
+    journal::Next(f);
+    journal::Next(f);
+    journal::SelectCurrent(f);
+    oneC->trigger();
+    const QString first = QString::number(journal::Numbers(f)[0]), third = QString::number(journal::Numbers(f)[2]);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("packet 0 %1 0").arg(current),
+                                  QStringLiteral("1c 0 %1,%2 1").arg(first, third)}));
+    SetExportInvoicesWithDialogHook(prev);
+    // Without the exchange the items are hidden.
+    QWidget *g = Opened();
+    EXPECT_FALSE(journal::Action(g, "NExportSTD1")->isVisible());
 }
 
 TEST_F(incoming_OutJournalWindow, ScannerFindsOrWarns)

@@ -25,15 +25,6 @@
 
 class outgoing_Window : public OutInvoiceWindowTest
 {
-protected:
-    void Deny(const char *key)
-    {
-        Exec("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)");
-        Exec("insert into db_policies (name, id_db_users_groups, enabled) values (:n, 12, 0)", {QString::fromLatin1(key)});
-        UserProgram()->SetUserGroup(12);
-        UserProgram()->SetUserLevel(5);
-        DropPolicyCaches();
-    }
 };
 
 TEST_F(outgoing_Window, TheMainWindowActionOpensAnEmptyInvoice)

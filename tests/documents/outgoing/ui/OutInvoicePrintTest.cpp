@@ -25,6 +25,7 @@
 #include "ServiceRegistry.h"
 #include "zvControls.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
