@@ -546,7 +546,9 @@ TEST_F(core_ProgramUpdate, UnsignedCopiesAndPlainDownloadsAreRefused)
     storeCopy(kOldProgram, FProgramDate);
     FPort->Clear();
     FPort->PushAnswer(1);
-    EXPECT_FALSE(DownloadUpdateArchive(server.Http.Url(QStringLiteral("/upd/")), &FFiles, QStringLiteral("exe\\"), QString(),
+    // a folder of its own: the download record is kept per address, and another test's server
+    // may have had this port before
+    EXPECT_FALSE(DownloadUpdateArchive(server.Http.Url(QStringLiteral("/signed/")), &FFiles, QStringLiteral("exe\\"), QString(),
                                        GetTestTlsCertificates().CAFile));
     EXPECT_EQ(program(), kOldProgram);
     EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, kOldProgram);

@@ -160,13 +160,20 @@ TEST_F(goods_NNKart, ThreadAddsUpBalancesAndFillsCalculatedColumns)
     auto *t = new TGetNNKartFormThread(true);
     t->SetReturnData(&result);
     t->SetStatement(BuildNNKartStatement(db(), r));
+    // the thread frees itself once it has ended: what it gives is read when it ends
     bool ended = false;
-    t->OnTerminate = [&ended](TDBThread *) { ended = true; };
+    QString error;
+    TRational total = RationalInit(0);
+    t->OnTerminate = [&](TDBThread *s) {
+        error = s->ExceptionMessage();
+        total = static_cast<TGetNNKartFormThread *>(s)->TotalBalance;
+        ended = true;
+    };
     t->start();
     WaitProcessingEvents([&ended] { return !ended; });
-    ASSERT_TRUE(t->ExceptionMessage().isEmpty()) << t->ExceptionMessage().toStdString();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(result.RecordCount(), 2);
-    EXPECT_EQ(NNKartTotalText(t->TotalBalance), QStringLiteral("1 (1/2)"));
+    EXPECT_EQ(NNKartTotalText(total), QStringLiteral("1 (1/2)"));
     EXPECT_FALSE(result.FieldByName(QStringLiteral("PERCENT"))->IsNull());
     EXPECT_EQ(result.RecNo(), 1);
 }
