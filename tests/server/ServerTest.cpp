@@ -363,7 +363,17 @@ public:
         WorkOffQueue();
         return lot;
     }
-    void WorkOffQueue() { uib::UIBExecSQLDB(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {}, FDB, true); }
+    // A lot another attachment still holds stays queued and is taken on a later call, as the
+    // program's own catch-up does.
+    void WorkOffQueue()
+    {
+        for (int i = 0; i < 100; ++i) {
+            uib::UIBExecSQLDB(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {}, FDB, true);
+            if (Value("select count(*) from goods_balances_queue") == 0)
+                return;
+            QThread::msleep(100);
+        }
+    }
     qint64 Value(const char *sql, const fb::VarArr &params = {})
     {
         return uib::UIBQueryValueDB(QString::fromUtf8(sql), params, FDB).toInt64();
