@@ -23,7 +23,7 @@
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
 #include "RegisterBadSeriesWindows.h"
-#include "MyWebBrowserUnit.h"
+#include "WebBrowserPluginUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterAnalyticReportsUnits.h"
@@ -41,6 +41,9 @@
 
 int main(int argc, char **argv)
 {
+    // The embedded browser's plugin is loaded after the application object exists: Qt WebEngine
+    // asks for contexts shared between windows before that object is made.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TzvApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();
@@ -74,7 +77,7 @@ int main(int argc, char **argv)
     RegisterRegisters();
     RegisterRegistersWindows();
     RegisterBadSeriesWindows();
-    RegisterWebBrowser();
+    RegisterWebBrowserPlugin();
     RegisterReports();
     RegisterAnalyticReportsUnits();
     RegisterNacAdvGrUnit();
