@@ -41,9 +41,6 @@
 
 int main(int argc, char **argv)
 {
-    // The embedded browser's plugin is loaded after the application object exists: Qt WebEngine
-    // asks for contexts shared between windows before that object is made.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TzvApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();
