@@ -192,5 +192,8 @@ int main(int argc, char **argv)
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "save new rows", took, bareTook, took / bareTook,
                 took / bareTook <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s\n", "balances after the commit", balancesTook);
-    return 0;
+    const bool same = mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64()
+                      && mine[2].toInt64() == theirs[2].toInt64() && mine[3].toDouble() == theirs[3].toDouble()
+                      && mine[0].toInt64() == kRows;
+    return same ? 0 : 1;
 }
