@@ -8,6 +8,7 @@
 #include "FbStatement.h"
 #include "MDLPOutcomeMoves.h"
 #include "MarkingBench.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -115,14 +116,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
         uib::UIBExecSQL(QStringLiteral("delete from in_invoices_marks where id = (select max(id) from in_invoices_marks)"), {}, db);
     auto stored = [&](qint64 row) {
-        const fb::VarArr v = uib::UIBQueryValuesDB(QStringLiteral("select count(*), count(distinct sgtin), min(sgtin), max(sgtin) "
+        return StoredValues(QStringLiteral("select count(*), count(distinct sgtin), min(sgtin), max(sgtin) "
                                                                   "from in_invoices_marks where id_in_invoices_rows = :r and "
                                                                   "sgtin is not null"),
                                                    {Variant(row)}, db);
-        QStringList parts;
-        for (const Variant &x : v)
-            parts << x.toString();
-        return parts.join(QLatin1Char(' '));
     };
     const QString mine = stored(unpackRow), theirs = stored(bareRow);
     const bool same = mine == theirs && mine.startsWith(QStringLiteral("%1 %1 ").arg(kCodes));

@@ -8,6 +8,7 @@
 #include "MDLPOutcome.h"
 #include "MarkingBench.h"
 #include "Schema.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
@@ -96,17 +97,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
         uib::UIBExecSQL(QStringLiteral("delete from out_invoices_marks_io where id = (select max(id) from out_invoices_marks_io)"), {}, db);
     auto stored = [&](qint64 inv) {
-        const fb::VarArr v = uib::UIBQueryValuesDB(
+        return StoredValues(
             QStringLiteral("select count(*), count(distinct io.id_out_invoices_marks), min(io.doc_type), max(io.doc_type), "
                            "(select count(*) from out_invoices_marks m2 join out_invoices_rows r2 on r2.id = "
                            "m2.id_out_invoices_rows where r2.id_out_invoices = :i and m2.sent_type = 0) from "
                            "out_invoices_marks_io io join out_invoices_marks m on m.id = io.id_out_invoices_marks join "
                            "out_invoices_rows r on r.id = m.id_out_invoices_rows where r.id_out_invoices = :i"),
             {Variant(inv)}, db);
-        QStringList parts;
-        for (const Variant &x : v)
-            parts << x.toString();
-        return parts.join(QLatin1Char(' '));
     };
     const QString mine = stored(sent), theirs = stored(bare);
     const QString expected = QStringLiteral("%1 %1 415 415 %1").arg(kRows * kMarksPerRow);

@@ -13,6 +13,7 @@
 #include "AppDataFolderUnit.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -177,17 +178,13 @@ int main(int argc, char **argv)
     // their status, rows, quantities, lots and prices.
     auto lastId = [&] { return uib::UIBQueryValueDB(QStringLiteral("select coalesce(max(id), 0) from out_invoices"), {}, db).toInt64(); };
     auto stored = [&](qint64 after, qint64 upTo) {
-        const fb::VarArr v = uib::UIBQueryValuesDB(
+        return StoredValues(
             QStringLiteral("select count(*), sum(h.doc_status), (select count(*) from out_invoices_rows r where r.id_out_invoices "
                            "between :a and :b), (select sum(r.quantity) from out_invoices_rows r where r.id_out_invoices between "
                            ":a and :b), (select count(distinct r.id_in_invoices_rows) from out_invoices_rows r where "
                            "r.id_out_invoices between :a and :b), (select sum(r.price) from out_invoices_rows r where "
                            "r.id_out_invoices between :a and :b) from out_invoices h where h.id between :a and :b"),
             {after + 1, upTo}, db);
-        QStringList parts;
-        for (int i = 0; i < 6; ++i)
-            parts << v[size_t(i)].toString();
-        return parts.join(QLatin1Char(' '));
     };
     const qint64 before = lastId();
     const double bareTook = bare(b);
