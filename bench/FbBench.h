@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -179,6 +180,28 @@ private:
     QString FPath;
     std::unique_ptr<fb::Database> FKeeper;
 };
+
+// What a table holds, as one line of sums over every column: two tables that hold the same rows
+// give the same line.
+inline QString TableDigest(const TempDatabase &db, const QString &table)
+{
+    auto conn = db.Attach();
+    fb::Transaction tr(nullptr, conn.get());
+    fb::Statement q(nullptr, &tr);
+    q.SetSQL(QStringLiteral("select count(*), sum(ID), sum(DOC_ID), sum(PRICE), sum(SUMMA), sum(QUANTITY), sum(QUANTITY_DNMR), "
+                            "sum(RATE), sum(FLAG), count(NOTE), sum(mod(hash(NAME || '|' || CODE || '|' || coalesce(NOTE, '-') "
+                            "|| '|' || DT), 1000000007)) from %1")
+                 .arg(table));
+    q.Execute();
+    QStringList sums;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        sums << q.Value(i).toString();
+    tr.Commit();
+    return sums.join(QLatin1Char(' '));
+}
+
+// Set VEX_BENCH_BREAK=1 to spoil one side's result on purpose: the check must then fail.
+inline bool BreakOnPurpose() { return qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1; }
 
 // ---- the bare object API
 

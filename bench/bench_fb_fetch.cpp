@@ -5,6 +5,7 @@
 //   bench_fb_fetch [rows]   (default 1,000,000)
 #include "DBThread.h"
 #include "DataModule.h"
+#include "DataSetDigest.h"
 #include "FbBench.h"
 #include "FbOneCall.h"
 #include "MemDataSet.h"
@@ -72,7 +73,7 @@ Result fetchBare(const TempDatabase &db, qint64 &rowsRead)
     return r;
 }
 
-Result fetchReadQuery(const TempDatabase &db, double &freeSeconds)
+Result fetchReadQuery(const TempDatabase &db, double &freeSeconds, quint64 &digest)
 {
     Result r{"fetch, project ReadQuery into MemDataSet"};
     auto conn = db.Attach();
@@ -86,13 +87,14 @@ Result fetchReadQuery(const TempDatabase &db, double &freeSeconds)
     r.seconds = w.seconds();
     r.count = mem->RecordCount();
     r.peakMiB = PeakMiB() - base;
+    digest = DataSetDigest(*mem);
     Stopwatch f;
     mem.reset();
     freeSeconds = f.seconds();
     return r;
 }
 
-Result fetchThread(const TempDatabase &db)
+Result fetchThread(const TempDatabase &db, quint64 &digest)
 {
     Result r{"fetch, project background thread into MemDataSet"};
     TCustomDM dm;
@@ -114,6 +116,11 @@ Result fetchThread(const TempDatabase &db)
     r.seconds = w.seconds();
     r.count = mem.RecordCount();
     r.peakMiB = PeakMiB() - base;
+    if (BreakOnPurpose() && !mem.IsEmpty()) {
+        mem.Last();
+        mem.Delete();
+    }
+    digest = DataSetDigest(mem);
     mem.Close();
     dm.Disconnect();
     return r;
@@ -139,13 +146,25 @@ int main(int argc, char **argv)
     const Result bare = fetchBare(db, read);
     Print(bare);
     double freeSeconds = 0;
-    const Result project = fetchReadQuery(db, freeSeconds);
+    quint64 readDigest = 0, threadDigest = 0;
+    const Result project = fetchReadQuery(db, freeSeconds, readDigest);
     Print(project);
     PrintRatio(project, bare);
     std::printf("  freeing the in-memory dataset of %lld rows: %.3f s\n", static_cast<long long>(project.count), freeSeconds);
-    const Result thread = fetchThread(db);
+    const Result thread = fetchThread(db, threadDigest);
     Print(thread);
     PrintRatio(thread, bare);
     std::printf("  (peak MiB: growth above the memory in use before the phase)\n");
+    // Every path read every row of the table, and both datasets hold the same values.
+    const qint64 stored = TableDigest(db, QStringLiteral("T_ROWS")).section(QLatin1Char(' '), 0, 0).toLongLong();
+    std::printf("  rows: table %lld, bare %lld, ReadQuery %lld, thread %lld; datasets' digests %016llx / %016llx\n",
+                static_cast<long long>(stored), static_cast<long long>(read), static_cast<long long>(project.count),
+                static_cast<long long>(thread.count), static_cast<unsigned long long>(readDigest),
+                static_cast<unsigned long long>(threadDigest));
+    if (stored != rows || read != rows || project.count != rows || thread.count != rows || readDigest != threadDigest) {
+        std::printf("  THE ROWS READ DIFFER\n");
+        return 1;
+    }
+    std::printf("  the rows read are the same\n");
     return 0;
 }

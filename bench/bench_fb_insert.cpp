@@ -113,5 +113,19 @@ int main(int argc, char **argv)
     if (project2.seconds < project.seconds)
         project = project2;
     PrintRatio(project, bare);
+    // Both paths stored the same rows.
+    if (BreakOnPurpose())
+        db.Exec(QStringLiteral("delete from T_PROJ2 where ID = 1"));
+    bool same = true;
+    for (const auto &[b, p] : {std::pair{"T_BARE1", "T_PROJ1"}, std::pair{"T_BARE2", "T_PROJ2"}}) {
+        const QString bd = TableDigest(db, QLatin1String(b)), pd = TableDigest(db, QLatin1String(p));
+        std::printf("  stored %s: %s\n  stored %s: %s\n", b, qPrintable(bd), p, qPrintable(pd));
+        same = same && bd == pd && bd.startsWith(QString::number(rows) + QLatin1Char(' '));
+    }
+    if (!same) {
+        std::printf("  THE STORED ROWS DIFFER\n");
+        return 1;
+    }
+    std::printf("  the stored rows are the same\n");
     return 0;
 }

@@ -5,6 +5,9 @@
 // of the balance registers after the commit is reported on its own line; the stored rows, lot
 // prices, marks and sums of both sides compared. Processor time of the process (the embedded
 // engine included), best of three. Target: within 1.5 x.
+// Filling the document as the window fills it is timed first at the rows and at four times the
+// rows on the same database: the balances of a row are read once per change of the row, so the
+// larger fill takes at most 5 times the smaller one (target).
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -55,14 +58,14 @@ int main(int argc, char **argv)
     const Variant goodsIds = uib::UIBQueryValues2DDB(QStringLiteral("select id from goods order by id"), {}, db);
 
     // A new document of kRows rows, filled as the window fills it.
-    auto makeDocument = [&] {
+    auto makeDocument = [&](int rows) {
         auto d = std::make_unique<InInvoiceDocument>(&dm);
         d->IDStorage = s1;
         d->NewInvoice();
         d->IDOrg = p1;
         d->SetIDDocReason(r01);
         d->SetAutoShowSumma(false);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             d->TaThis.Append();
             d->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goodsIds.at(0, i % kGoods).toInt64());
             d->TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QString::number(1 + i % 17));
@@ -131,14 +134,22 @@ int main(int argc, char **argv)
     };
 
     CpuTimer t;
-    {
-        auto d = makeDocument();
-        std::printf("document of %d rows filled in %.1f s\n", kRows, t.seconds());
+    double filled[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        t.restart();
+        auto d = makeDocument(k == 0 ? kRows : 4 * kRows);
+        filled[k] = t.seconds();
+        if (d->TaThis.RecordCount() != (k == 0 ? kRows : 4 * kRows)) {
+            std::printf("the document has %d rows\n", d->TaThis.RecordCount());
+            return 1;
+        }
     }
+    std::printf("document filled: %d rows %.2f s, %d rows %.2f s, ratio %.2f x%s\n", kRows, filled[0], 4 * kRows,
+                filled[1], filled[1] / filled[0], filled[1] / filled[0] <= 5 ? "  within target (5)" : "  ABOVE TARGET (5)");
     // Warm both paths once, then the best of three runs each, alternating.
     bare();
     {
-        auto d = makeDocument();
+        auto d = makeDocument(kRows);
         InInvoiceSaver(*d).Write();
     }
     double bareTook = 1e9, took = 1e9, balancesTook = 1e9;
@@ -147,7 +158,7 @@ int main(int argc, char **argv)
         t.restart();
         bareId = bare();
         bareTook = std::min(bareTook, t.seconds());
-        auto d = makeDocument();
+        auto d = makeDocument(kRows);
         InInvoiceSaver saver(*d);
         t.restart();
         if (!saver.Write()) {
@@ -181,5 +192,8 @@ int main(int argc, char **argv)
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "save new rows", took, bareTook, took / bareTook,
                 took / bareTook <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s\n", "balances after the commit", balancesTook);
-    return 0;
+    const bool same = mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64()
+                      && mine[2].toInt64() == theirs[2].toInt64() && mine[3].toDouble() == theirs[3].toDouble()
+                      && mine[0].toInt64() == kRows;
+    return same ? 0 : 1;
 }

@@ -8,10 +8,12 @@
 #include "FbStatement.h"
 #include "MDLPOutcomeMoves.h"
 #include "MarkingBench.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,7 +60,7 @@ int main(int argc, char **argv)
     const qint64 storage = marking.Place("P-OUR", nullptr, marking.Org);
     const qint64 goods =
         uib::UIBExecSQL(QStringLiteral("insert into goods (code, name, nds) values ('G1', 'Товар', 10) returning id"), {}, db).toInt64();
-    makeRow(db, storage, goods, true);
+    const qint64 unpackRow = makeRow(db, storage, goods, true);
     const qint64 bareRow = makeRow(db, storage, goods, false);
     marking.Token();
 
@@ -110,5 +112,18 @@ int main(int argc, char **argv)
         uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_invoices_marks where id_parent is not null"), {}, db).toInt64();
     std::printf("child marks written: %lld\n", static_cast<long long>(children));
     std::printf("MDLPUnpack912: %.3f s\nbare:          %.3f s\nratio:         %.2f (target <= 3)\n", unpack, bare, unpack / bare);
-    return 0;
+    // Each side's row holds every code of the box once, read back.
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
+        uib::UIBExecSQL(QStringLiteral("delete from in_invoices_marks where id = (select max(id) from in_invoices_marks)"), {}, db);
+    auto stored = [&](qint64 row) {
+        return StoredValues(QStringLiteral("select count(*), count(distinct sgtin), min(sgtin), max(sgtin) "
+                                                                  "from in_invoices_marks where id_in_invoices_rows = :r and "
+                                                                  "sgtin is not null"),
+                                                   {Variant(row)}, db);
+    };
+    const QString mine = stored(unpackRow), theirs = stored(bareRow);
+    const bool same = mine == theirs && mine.startsWith(QStringLiteral("%1 %1 ").arg(kCodes));
+    std::printf("stored codes (count, distinct, first, last): unpack %s, bare %s%s\n", qPrintable(mine), qPrintable(theirs),
+                same ? "  (the same)" : "  DIFFERENT");
+    return same ? 0 : 1;
 }

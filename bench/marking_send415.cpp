@@ -8,9 +8,11 @@
 #include "MDLPOutcome.h"
 #include "MarkingBench.h"
 #include "Schema.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QElapsedTimer>
 #include <cstdio>
 
@@ -90,5 +92,22 @@ int main(int argc, char **argv)
     std::printf("marks: %d, noted by the sender: %lld\n", kRows * kMarksPerRow, static_cast<long long>(noted));
     std::printf("MDLPOutcome415: %.3f s\nbare SQL:       %.3f s\nratio:          %.2f (target <= 3)\n", senderTime, bareTime,
                 senderTime / bareTime);
-    return 0;
+    // What each side stored for its invoice, read back: history rows, the marks they name, the
+    // document type, and the marks marked as sent directly.
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
+        uib::UIBExecSQL(QStringLiteral("delete from out_invoices_marks_io where id = (select max(id) from out_invoices_marks_io)"), {}, db);
+    auto stored = [&](qint64 inv) {
+        return StoredValues(
+            QStringLiteral("select count(*), count(distinct io.id_out_invoices_marks), min(io.doc_type), max(io.doc_type), "
+                           "(select count(*) from out_invoices_marks m2 join out_invoices_rows r2 on r2.id = "
+                           "m2.id_out_invoices_rows where r2.id_out_invoices = :i and m2.sent_type = 0) from "
+                           "out_invoices_marks_io io join out_invoices_marks m on m.id = io.id_out_invoices_marks join "
+                           "out_invoices_rows r on r.id = m.id_out_invoices_rows where r.id_out_invoices = :i"),
+            {Variant(inv)}, db);
+    };
+    const QString mine = stored(sent), theirs = stored(bare);
+    const QString expected = QStringLiteral("%1 %1 415 415 %1").arg(kRows * kMarksPerRow);
+    std::printf("stored (history rows, marks, document types, sent marks): sender %s, bare %s%s\n", qPrintable(mine),
+                qPrintable(theirs), mine == theirs && mine == expected ? "  (the same)" : "  DIFFERENT");
+    return mine == theirs && mine == expected ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The preview's thumbnail column of a 500-page report against drawing the 500 pages once at
 // thumbnail size, in the same run. Target: at most 1.2 x. "bench_preview_thumbs PAGES" runs
 // another size. The window side counts opening the window (the pages handed over, as a layout
-// run hands them), drawing every row's thumbnail once and closing it.
+// run hands them), drawing every row's thumbnail once and closing it. Every thumbnail of the
+// window must be the bare side's picture of the same page (else this exits 1).
 #include "BandEngine.h"
 #include "PreviewUnit.h"
 #include "ReportPainter.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -55,11 +57,14 @@ int main(int argc, char **argv)
     }
     QElapsedTimer t;
     t.start();
+    std::vector<QImage> bareThumbs;
+    bareThumbs.reserve(rep.Pages.size());
     for (const PreparedPage &p : rep.Pages)
-        RenderPageThumbnail(p, TRepoEditPreview::kThumbWidth);
+        bareThumbs.push_back(RenderPageThumbnail(p, TRepoEditPreview::kThumbWidth));
     const double bare = t.nsecsElapsed() / 1e9;
+    int differing = 0;
     t.restart();
-    double opened = 0, drawn = 0;
+    double opened = 0, drawn = 0, compared = 0;
     {
         // The window with its column, every row's thumbnail drawn once (as scrolling shows them).
         // The window takes the pages over, as a layout run hands them to it.
@@ -68,11 +73,20 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i)
             w.ThumbnailOf(i);
         drawn = t.nsecsElapsed() / 1e9 - opened;
+        // The comparison with the bare side's pictures is not timed.
+        QElapsedTimer c;
+        c.start();
+        if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
+            bareThumbs.back().fill(Qt::black);
+        for (int i = 0; i < count; ++i)
+            differing += w.ThumbnailOf(i) != bareThumbs[size_t(i)];
+        compared = c.nsecsElapsed() / 1e9;
     }
-    const double window = t.nsecsElapsed() / 1e9;
+    const double window = t.nsecsElapsed() / 1e9 - compared;
     std::printf("window opened in %.3f s, thumbnails drawn in %.3f s, closed in %.3f s\n", opened, drawn, window - opened - drawn);
     const double ratio = window / bare;
     std::printf("pages %d: preview with thumbnails %.3f s, pages at thumbnail size %.3f s, ratio %.2f (target <= 1.2) %s\n",
                 count, window, bare, ratio, ratio <= 1.2 ? "OK" : "SLOW");
-    return ratio <= 1.2 ? 0 : 1;
+    std::printf("thumbnails unlike the bare side's pictures: %d of %d%s\n", differing, count, differing ? "  DIFFERENT" : "");
+    return ratio <= 1.2 && differing == 0 ? 0 : 1;
 }

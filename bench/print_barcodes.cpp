@@ -6,6 +6,7 @@
 // fonts and for memory the system hands out for the first time, which the later runs reuse),
 // then three times, in turn; the medians are compared. "bench_print_barcodes ROWS barcodes" (or
 // "labels") prepares only that layout, once, for timing whole processes against each other.
+// Both layouts must print every row's name on the same number of pages (else this exits 1).
 #include "BandEngine.h"
 #include "BarcodePainter.h"
 #include "FormatSettings.h"
@@ -32,6 +33,20 @@ double prepareSeconds(TQuickRep &r, MemDataSet &data, size_t *pages)
     const PreparedReport rep = PrepareReport(in);
     *pages = rep.Pages.size();
     return t.nsecsElapsed() / 1e9;
+}
+
+// The rows whose names the prepared pages print.
+int printedNames(TQuickRep &r, MemDataSet &data)
+{
+    data.First();
+    BandEngineInput in;
+    in.Report = &r;
+    in.Data = &data;
+    const PreparedReport rep = PrepareReport(in);
+    int names = 0;
+    for (int i = 0; i < int(rep.Pages.size()); ++i)
+        names += rep.PageText(i).count(QStringLiteral("Товар "));
+    return names;
 }
 
 void priceTagLayout(TQuickRep &r, bool barcode)
@@ -103,5 +118,14 @@ int main(int argc, char **argv)
     const double ratio = bars / label;
     std::printf("rows %d: barcodes %.3f s (%zu pages), labels %.3f s (%zu pages), ratio %.2f (target <= 1.5) %s\n", rows, bars,
                 p1, label, p2, ratio, ratio <= 1.5 ? "OK" : "SLOW");
-    return ratio <= 1.5 ? 0 : 1;
+    const int labelNames = printedNames(withLabel, data);
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1) {
+        data.Last();
+        data.Delete();
+    }
+    const int barcodeNames = printedNames(withBarcode, data);
+    const bool same = p1 == p2 && p1 > 0 && labelNames == rows && barcodeNames == rows;
+    std::printf("printed names: barcodes %d, labels %d of %d rows%s\n", barcodeNames, labelNames, rows,
+                same ? "  (all of them)" : "  DIFFERENT");
+    return ratio <= 1.5 && same ? 0 : 1;
 }

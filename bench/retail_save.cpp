@@ -13,6 +13,7 @@
 #include "AppDataFolderUnit.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
+#include "StoredValues.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -44,11 +45,18 @@ int main(int argc, char **argv)
         kGoods = std::max(300, atoi(argv[1]));
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
+    auto port = std::make_shared<TRecordingUiPort>();
+    SetUiPort(port);
     BenchDatabase base(true, true);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const qint64 st = uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('S', 1) returning id"), {}, db).toInt64();
+    // The cash sale reason a set-up desk names (a receipt without one is not saved).
+    const qint64 reason = uib::UIBExecSQL(QStringLiteral("insert into doc_reasons (code, name, is_out, is_cash_reason) values "
+                                                         "('RS', 'Розничная продажа', 1, 1) returning id"),
+                                          {}, db)
+                              .toInt64();
+    dm.Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), reason);
     const qint64 inv = uib::UIBExecSQL(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage) "
                                                       "values (1, current_date - 3, :s) returning id"),
                                        {st}, db)
@@ -111,8 +119,12 @@ int main(int argc, char **argv)
             desk.TaThis.EnableControls();
             QElapsedTimer s;
             s.start();
-            if (!desk.SaveInvoice())
+            if (!desk.SaveInvoice()) {
                 std::printf("save failed\n");
+                for (const UiRecord &u : port->Records())
+                    std::printf("  %s: %s\n", qPrintable(u.Header), qPrintable(u.Text));
+                return took;
+            }
             took += seconds(s);
         }
         return took;
@@ -127,8 +139,10 @@ int main(int argc, char **argv)
                 fb::Statement head(nullptr, scope.transaction()), row(nullptr, scope.transaction()),
                     status(nullptr, scope.transaction());
                 head.SetSQL(QStringLiteral("insert into out_invoices (doc_status, date_doc, date_shipping, time_doc, id_storage, "
-                                           "cash_pay_type) values (0, current_date, current_date, current_time, :s, 1) returning id"));
+                                           "cash_pay_type, id_doc_reasons) values (0, current_date, current_date, current_time, :s, 1, "
+                                           ":r) returning id"));
                 head.SetParam(QStringLiteral("s"), st);
+                head.SetParam(QStringLiteral("r"), reason);
                 head.Execute();
                 id = head.Value(QStringLiteral("ID")).toInt64();
                 head.Close(fb::EndAction::StayIn);
@@ -160,10 +174,30 @@ int main(int argc, char **argv)
     for (int i = 0; i < 50; ++i)
         b.push_back(take(20));
     b.push_back(take(200));
+    // What each side stored, read back: its receipts (by their IDs, the bare side first) with
+    // their status, rows, quantities, lots and prices.
+    auto lastId = [&] { return uib::UIBQueryValueDB(QStringLiteral("select coalesce(max(id), 0) from out_invoices"), {}, db).toInt64(); };
+    auto stored = [&](qint64 after, qint64 upTo) {
+        return StoredValues(
+            QStringLiteral("select count(*), sum(h.doc_status), (select count(*) from out_invoices_rows r where r.id_out_invoices "
+                           "between :a and :b), (select sum(r.quantity) from out_invoices_rows r where r.id_out_invoices between "
+                           ":a and :b), (select count(distinct r.id_in_invoices_rows) from out_invoices_rows r where "
+                           "r.id_out_invoices between :a and :b), (select sum(r.price) from out_invoices_rows r where "
+                           "r.id_out_invoices between :a and :b) from out_invoices h where h.id between :a and :b"),
+            {after + 1, upTo}, db);
+    };
+    const qint64 before = lastId();
     const double bareTook = bare(b);
+    const qint64 afterBare = lastId();
     const double took = model(a);
+    const qint64 afterModel = lastId();
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
+        uib::UIBExecSQL(QStringLiteral("delete from out_invoices_rows where id = (select max(id) from out_invoices_rows)"), {}, db);
+    const QString bareStored = stored(before, afterBare), modelStored = stored(afterBare, afterModel);
+    std::printf("stored (receipts, saved, rows, quantity, lots, prices): model %s, bare %s%s\n", qPrintable(modelStored),
+                qPrintable(bareStored), modelStored == bareStored ? "  (the same)" : "  DIFFERENT");
     std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n",
                 qPrintable(QStringLiteral("50 x 20 rows + 1 x 200 rows, %1 goods").arg(kGoods)), took, bareTook, took / bareTook,
-                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+                took / bareTook <= 2.0 ? "  within target (2)" : "  ABOVE TARGET (2)");
+    return modelStored == bareStored && modelStored.startsWith(QStringLiteral("51 51 1200 ")) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // 200 MB from a 127.0.0.1 server through TWebFileDownloader (HEAD requests, temporary file,
 // download record, move onto the target) against a bare libcurl transfer of the same address
-// into a file; best of three runs each. Target: at most 1.2 times the bare transfer.
+// into a file; best of three runs each. Target: at most 1.2 times the bare transfer. Both files
+// must hold the whole answer, byte for byte the same (else this exits 1).
 #include "BareTransfers.h"
 #include "HttpStandIn.h"
 #include "RecordingUiPort.h"
@@ -8,7 +9,9 @@
 #include "WebFileDownloader.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -44,5 +47,20 @@ int main(int argc, char **argv)
     const double ratio = bareMs > 0 ? double(ours) / double(bareMs) : 0;
     std::printf("%-28s ours %6lld ms  bare %6lld ms  ratio %.2f (limit 1.20) %s\n", "200 MB web download", (long long)ours,
                 (long long)bareMs, ratio, ratio <= 1.2 ? "ok" : "OVER");
-    return 0;
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1)
+        QFile::resize(ourFile, size - 1);
+    auto digest = [](const QString &name) {
+        QFile f(name);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+            return QByteArray();
+        return h.result().toHex();
+    };
+    const QByteArray oursDigest = digest(ourFile), bareDigest = digest(bareFile);
+    const bool same = QFileInfo(ourFile).size() == size && QFileInfo(bareFile).size() == size && !oursDigest.isEmpty()
+                   && oursDigest == bareDigest;
+    std::printf("files: ours %lld bytes sha256 %s, bare %lld bytes sha256 %s%s\n", (long long)QFileInfo(ourFile).size(),
+                oursDigest.left(16).constData(), (long long)QFileInfo(bareFile).size(), bareDigest.left(16).constData(),
+                same ? "  (the same)" : "  DIFFERENT");
+    return same ? 0 : 1;
 }

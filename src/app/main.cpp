@@ -23,7 +23,7 @@
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
 #include "RegisterBadSeriesWindows.h"
-#include "MyWebBrowserUnit.h"
+#include "WebBrowserPluginUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterAnalyticReportsUnits.h"
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     RegisterRegisters();
     RegisterRegistersWindows();
     RegisterBadSeriesWindows();
-    RegisterWebBrowser();
+    RegisterWebBrowserPlugin();
     RegisterReports();
     RegisterAnalyticReportsUnits();
     RegisterNacAdvGrUnit();

@@ -240,6 +240,9 @@ public:
     bool Active() const { return FState != dsInactive; }
     void SetActive(bool a) { a ? Open() : Close(); }
     DataSetState State() const { return FState; }
+    // Inside OnCalcFields: the state the calculation was called from (dsEdit while a row is
+    // changed, dsBrowse while one is shown).
+    DataSetState CalcOuterState() const { return FCalcOuterState; }
 
     // Navigation
     void First();

@@ -18,7 +18,7 @@
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
 #include "RegisterBadSeriesWindows.h"
-#include "MyWebBrowserUnit.h"
+#include "WebBrowserPluginUnit.h"
 #include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
 #include "RegisterAnalyticReportsUnits.h"
@@ -60,7 +60,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterRegisters", RegisterRegisters},
     {"RegisterRegistersWindows", RegisterRegistersWindows},
     {"RegisterBadSeriesWindows", RegisterBadSeriesWindows},
-    {"RegisterWebBrowser", RegisterWebBrowser},
+    {"RegisterWebBrowserPlugin", RegisterWebBrowserPlugin},
     {"RegisterReports", RegisterReports},
     {"RegisterAnalyticReportsUnits", RegisterAnalyticReportsUnits},
     {"RegisterNacAdvGrUnit", RegisterNacAdvGrUnit},

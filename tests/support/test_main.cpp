@@ -12,6 +12,10 @@ int main(int argc, char **argv)
     QTemporaryDir userData;
     qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
     QCoreApplication app(argc, argv);
+    // The program's plugins are found beside the test programs, also by a copy of the program
+    // that a test starts in a folder of its own.
+    if (qEnvironmentVariableIsEmpty("VEX_PLUGIN_PATH"))
+        qputenv("VEX_PLUGIN_PATH", QFile::encodeName(QCoreApplication::applicationDirPath()));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

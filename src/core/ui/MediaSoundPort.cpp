@@ -1,58 +1,32 @@
 #include "MediaSoundPort.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QEventLoop>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QTimer>
-#include <QUrl>
+#include "MediaSoundPlugin.h"
+#include "ProgramPlugins.h"
 
-TMediaSoundPort::TMediaSoundPort(QObject *parent) : QObject(parent)
-{
-    FPlayer = new QMediaPlayer(this);
-    FOutput = new QAudioOutput(this);
-    FPlayer->setAudioOutput(FOutput);
-    connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia)
-            emit finished();
-    });
-}
+TMediaSoundPort::TMediaSoundPort(QObject *parent) : QObject(parent) {}
 
 TMediaSoundPort::~TMediaSoundPort() = default;
 
+IMediaSoundPlayer *TMediaSoundPort::player()
+{
+    if (FPlayer || !FLoadError.isEmpty())
+        return FPlayer;
+    QString error;
+    IMediaSoundPlugin *plugin = LoadProgramPluginAs<IMediaSoundPlugin>(QLatin1String(MediaSoundPluginName), &error);
+    if (!plugin) {
+        FLoadError = error;
+        return nullptr;
+    }
+    FPlayer = plugin->CreatePlayer(this);
+    connect(FPlayer->Object(), SIGNAL(finished()), this, SIGNAL(finished()));
+    return FPlayer;
+}
+
 bool TMediaSoundPort::Load(const QString &fileName, int WaitMs)
 {
-    if (FPlayer->playbackState() != QMediaPlayer::StoppedState)
-        FPlayer->stop();
-    if (FFileName != fileName || FPlayer->mediaStatus() == QMediaPlayer::NoMedia) {
-        FFileName = fileName;
-        FPlayer->setSource(QUrl::fromLocalFile(fileName));
-    }
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    auto done = [this] {
-        const QMediaPlayer::MediaStatus s = FPlayer->mediaStatus();
-        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::InvalidMedia
-            || FPlayer->error() != QMediaPlayer::NoError || FPlayer->duration() > 0;
-    };
-    const auto c1 = connect(FPlayer, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    const auto c2 = connect(FPlayer, &QMediaPlayer::durationChanged, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    if (!done()) {
-        limit.start(WaitMs);
-        loop.exec();
-    }
-    disconnect(c1);
-    disconnect(c2);
-    return FPlayer->error() == QMediaPlayer::NoError && FPlayer->mediaStatus() != QMediaPlayer::InvalidMedia;
+    FFileName = fileName;
+    IMediaSoundPlayer *p = player();
+    return p && p->Load(fileName, WaitMs);
 }
 
 bool TMediaSoundPort::PlaySoundFile(const QString &fileName)
@@ -63,14 +37,26 @@ bool TMediaSoundPort::PlaySoundFile(const QString &fileName)
     return true;
 }
 
-qint64 TMediaSoundPort::Duration() const { return std::max<qint64>(0, FPlayer->duration()); }
-qint64 TMediaSoundPort::Position() const { return FPlayer->position(); }
-bool TMediaSoundPort::Playing() const { return FPlayer->playbackState() == QMediaPlayer::PlayingState; }
-void TMediaSoundPort::Play() { FPlayer->play(); }
-void TMediaSoundPort::Stop() { FPlayer->stop(); }
-QString TMediaSoundPort::ErrorString() const { return FPlayer->errorString(); }
+qint64 TMediaSoundPort::Duration() const { return FPlayer ? FPlayer->Duration() : 0; }
+qint64 TMediaSoundPort::Position() const { return FPlayer ? FPlayer->Position() : 0; }
+bool TMediaSoundPort::Playing() const { return FPlayer && FPlayer->Playing(); }
+void TMediaSoundPort::Play()
+{
+    if (FPlayer)
+        FPlayer->Play();
+}
+void TMediaSoundPort::Stop()
+{
+    if (FPlayer)
+        FPlayer->Stop();
+}
+QString TMediaSoundPort::ErrorString() const { return FPlayer ? FPlayer->ErrorString() : FLoadError; }
 
-bool TMediaSoundPort::HasAudioOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+bool TMediaSoundPort::HasAudioOutput()
+{
+    IMediaSoundPlugin *plugin = LoadProgramPluginAs<IMediaSoundPlugin>(QLatin1String(MediaSoundPluginName));
+    return plugin && plugin->HasAudioOutput();
+}
 
 std::shared_ptr<TMediaSoundPort> InstallMediaSoundPort()
 {

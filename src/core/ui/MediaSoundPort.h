@@ -1,13 +1,13 @@
 #pragma once
-// The process's sound player over Qt Multimedia: the event sounds of PlaySound and the cash
-// desk's voice phrases. Installed at start-up as the sound port.
+// The process's sound player: the event sounds of PlaySound and the cash desk's voice phrases.
+// Installed at start-up as the sound port; the player itself (Qt Multimedia, MediaSoundPlugin.h)
+// is loaded when the first file is played or loaded, never at start-up.
 #include "AppIniFile.h"
 
 #include <QObject>
 #include <QString>
 
-class QAudioOutput;
-class QMediaPlayer;
+class IMediaSoundPlayer;
 
 class TMediaSoundPort : public QObject, public ISoundPort
 {
@@ -27,16 +27,19 @@ public:
     void Play();
     void Stop();
     QString ErrorString() const;
-    // Whether the machine has an audio output to play to.
+    // Whether the machine has an audio output to play to (loads the player).
     static bool HasAudioOutput();
+    // Whether the player has been loaded (the first file played or loaded).
+    bool PlayerLoaded() const { return FPlayer != nullptr; }
 
 signals:
     void finished();
 
 private:
-    QMediaPlayer *FPlayer = nullptr;
-    QAudioOutput *FOutput = nullptr;
-    QString FFileName;
+    // The player, loaded on the first call; nullptr when it cannot be (FLoadError says why).
+    IMediaSoundPlayer *player();
+    IMediaSoundPlayer *FPlayer = nullptr;
+    QString FFileName, FLoadError;
 };
 
 // Installs a TMediaSoundPort as the sound port (the program's start-up) and returns it.

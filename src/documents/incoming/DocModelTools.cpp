@@ -220,6 +220,26 @@ RowBalances ReadRowBalances(fb::Statement &q)
     return {rat(0, 1), rat(2, 3), rat(4, 5)};
 }
 
+RowBalances RowBalancesMemo::Get(const DataSet &ds, qint64 goods, qint64 storage, qint64 id,
+                                 const std::function<RowBalances()> &read)
+{
+    const DataSetState from = ds.CalcOuterState();
+    const bool changing = from == dsEdit || from == dsInsert;
+    if (FValid && FGoods == goods && FStorage == storage && FId == id) {
+        // The calculation of the posted row ends the change.
+        if (!changing)
+            FValid = false;
+        return FValue;
+    }
+    const RowBalances v = read();
+    FValid = changing;
+    FGoods = goods;
+    FStorage = storage;
+    FId = id;
+    FValue = v;
+    return v;
+}
+
 QString BalancesText(TRational a, TRational b, TRational c)
 {
     return RationalToString(a, true) + QStringLiteral(" / ") + RationalToString(b, true) + QStringLiteral(" / ")

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <vector>
 
 class DataSet;
@@ -113,6 +114,21 @@ struct RowBalances
 // The three balances of the row of an executed RowBalancesSQL statement (empty values: 0, a
 // denominator below 1: 1).
 RowBalances ReadRowBalances(fb::Statement &q);
+// A row's balances read once per change of the row, not once per field: while a row is changed
+// (the calculation called in edit or insert, and the calculation of its post that follows) a
+// read for the same goods, storage and lot gives the last one again; a row only shown is read
+// afresh every time, as before.
+class RowBalancesMemo
+{
+public:
+    RowBalances Get(const DataSet &ds, qint64 goods, qint64 storage, qint64 id, const std::function<RowBalances()> &read);
+    void Clear() { FValid = false; }
+
+private:
+    bool FValid = false;
+    qint64 FGoods = 0, FStorage = 0, FId = 0;
+    RowBalances FValue;
+};
 // Three quantities as the balance columns show them: "a / b / c".
 QString BalancesText(TRational a, TRational b, TRational c);
 // A goods falls in one of the workstation's marking filters (alcohol, beer, tobacco, milk,

@@ -366,6 +366,7 @@ private:
     int FSortedIndex = 0;
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
+    doctools::RowBalancesMemo FBalances;
     TRational FEditOldQuantity;
     QString FLotSQL, FDocumentLotsSQL, FGoodsSQL, FGoodsColumnsSQL;
     // The goods statement's select list and its joins for the document's storage (:id_storage).

@@ -60,14 +60,21 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     F("RecNom")->SetAsInteger(ds.RecNo());
     // balances
     if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
-        fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
-        q->SetParam(QStringLiteral("id_goods"), F("ID_GOODS")->AsLargeInt());
-        q->SetParam(QStringLiteral("id_storage"), IDStorage);
-        q->SetParam(QStringLiteral("id"), F("ID")->AsLargeInt());
-        q->Execute();
-        const doctools::RowBalances balances = doctools::ReadRowBalances(*q);
+        const qint64 goods = F("ID_GOODS")->AsLargeInt(), id = F("ID")->AsLargeInt();
+        const doctools::RowBalances balances = FBalances.Get(ds, goods, IDStorage, id, [&] {
+            // A row without goods and lot (a row just appended) has nothing to read.
+            if (goods == 0 && id == 0)
+                return doctools::RowBalances{MakeRational(0, 1), MakeRational(0, 1), MakeRational(0, 1)};
+            fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+            q->SetParam(QStringLiteral("id_goods"), goods);
+            q->SetParam(QStringLiteral("id_storage"), IDStorage);
+            q->SetParam(QStringLiteral("id"), id);
+            q->Execute();
+            const doctools::RowBalances read = doctools::ReadRowBalances(*q);
+            q->Close();
+            return read;
+        });
         const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
-        q->Close();
         auto put = [&](const char *stem, const char *dnmr, TRational v) {
             F(stem)->SetAsLargeInt(v.Numerator);
             F(dnmr)->SetAsInteger(v.Denominator);

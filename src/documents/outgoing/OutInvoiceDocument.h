@@ -288,6 +288,7 @@ private:
     bool FAutoShowSumma = true;
     int FSortedIndex = 0;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
+    doctools::RowBalancesMemo FBalances;
     QList<qint64> FGoodsGroupCategories;
     mutable doctools::FieldCache FFieldCache;
     // The fields of the row sums (SetRecordSummary), found once per rows dataset.

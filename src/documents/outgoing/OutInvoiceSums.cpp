@@ -47,15 +47,17 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
         // A row without goods and lot (a row just appended) has no balances; asked with a Null
         // goods the balance procedures would sum the whole stock.
         doctools::RowBalances balances{MakeRational(0, 1), MakeRational(0, 1), MakeRational(0, 1)};
-        if (goods != 0 || lot != 0) {
-            fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
-            q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
-            q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
-            q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
-            q->Execute();
-            balances = doctools::ReadRowBalances(*q);
-            q->Close(fb::EndAction::StayIn);
-        }
+        if (goods != 0 || lot != 0)
+            balances = FBalances.Get(ds, goods, IDStorage, lot, [&] {
+                fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
+                q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
+                q->SetParam(QStringLiteral("id_storage"), IDStorage ? Variant(IDStorage) : Variant::null());
+                q->SetParam(QStringLiteral("id"), lot ? Variant(lot) : Variant::null());
+                q->Execute();
+                const doctools::RowBalances read = doctools::ReadRowBalances(*q);
+                q->Close(fb::EndAction::StayIn);
+                return read;
+            });
         const TRational bal = balances.Goods, balS = balances.Storage, balC = balances.Lot;
         auto put = [&](const char *stem, TRational v) {
             F(stem)->SetAsLargeInt(v.Numerator);

@@ -1,6 +1,8 @@
 #include "KnownForms.h"
 
 #include "DocInterfaces.h"
+#include "FormPlugin.h"
+#include "ProgramPlugins.h"
 
 #include "zvControls.h"
 #include "zvShowHintUnit.h"
@@ -78,4 +80,17 @@ QWidget *OpenKnownDocumentForm(const QString &ClassName, qint64 ID, qint64 IDRow
     if (IInterfaceOpen *o = GetIInterfaceOpen(w))
         o->Open(ID, IDRow);
     return w;
+}
+
+void RegisterPluginForm(const QString &ClassName, const QString &PluginName)
+{
+    RegisterKnownForm(ClassName, [ClassName, PluginName](QWidget *owner) -> QWidget * {
+        QString error;
+        IFormPlugin *plugin = LoadProgramPluginAs<IFormPlugin>(PluginName, &error);
+        if (!plugin) {
+            CreateHintE(error);
+            return nullptr;
+        }
+        return plugin->CreateForm(ClassName, owner);
+    });
 }

@@ -1,0 +1,137 @@
+// The program's heavy parts (the embedded browser over Qt WebEngine, the sound player over Qt
+// Multimedia) are plugins beside it, loaded when first used: neither the program nor vexctl
+// links them, and nothing loads them at start-up.
+#include "InterfaceNavigateUnit.h"
+#include "KnownForms.h"
+#include "MediaSoundPort.h"
+#include "PrivateProgramFolder.h"
+#include "StartupLines.h"
+#include "TestDirs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The libraries the browser and the sound need, and what they pull in.
+const QRegularExpression kHeavy(u"WebEngine|Quick|Qml|Multimedia|libpulse"_s);
+
+QString outputOf(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The heavy libraries a file needs: named in its dynamic section, and loaded with it.
+QStringList heavyLibraries(const QString &file, QString &dynamic, QString &loaded)
+{
+    dynamic = outputOf(u"readelf"_s, {u"-d"_s, file});
+    loaded = outputOf(u"ldd"_s, {file});
+    QStringList found;
+    for (const QString &text : {dynamic, loaded})
+        for (const QString &line : text.split(u'\n'))
+            if (line.contains(kHeavy) && (line.contains(u"NEEDED"_s) || line.contains(u"=>"_s)))
+                found << line.trimmed();
+    return found;
+}
+
+// The heavy libraries loaded in this process.
+QStringList heavyLibrariesMapped()
+{
+    QFile f(u"/proc/self/maps"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return {u"/proc/self/maps unreadable"_s};
+    QStringList found;
+    for (const QString &line : QString::fromLocal8Bit(f.readAll()).split(u'\n'))
+        if (line.contains(kHeavy)) {
+            const QString lib = line.section(u' ', -1);
+            if (!found.contains(lib))
+                found << lib;
+        }
+    return found;
+}
+
+bool anyLibraryContains(const QStringList &list, const QString &part)
+{
+    return std::any_of(list.begin(), list.end(), [&](const QString &s) { return s.contains(part); });
+}
+
+} // namespace
+
+TEST(app, ProgramAndVexctlLinkNoBrowserQmlOrSoundLibrary)
+{
+    for (const char *name : {"vexlager", "vexctl"}) {
+        QString dynamic, loaded;
+        const QStringList heavy = heavyLibraries(vex::test::BinaryDir(u"/bin/"_s + QLatin1String(name)), dynamic, loaded);
+        ASSERT_TRUE(dynamic.contains(u"NEEDED"_s)) << name << ": no dynamic section read";
+        ASSERT_TRUE(loaded.contains(u"libQt6Core"_s)) << name << ": ldd listed nothing";
+        EXPECT_TRUE(heavy.isEmpty()) << name << " links:\n" << heavy.join(u'\n').toStdString();
+    }
+    // The same look finds them in the plugins that hold them.
+    const struct {
+        const char *file, *library;
+    } plugins[] = {{"libvexlager_web.so", "libQt6WebEngineWidgets"}, {"libvexlager_sound.so", "libQt6Multimedia"}};
+    for (const auto &p : plugins) {
+        QString dynamic, loaded;
+        const QStringList heavy = heavyLibraries(vex::test::BinaryDir(u"/bin/"_s + QLatin1String(p.file)), dynamic, loaded);
+        EXPECT_TRUE(anyLibraryContains(heavy, QLatin1String(p.library))) << p.file << ":\n" << dynamic.toStdString();
+    }
+}
+
+TEST(app, BrowserAndSoundLoadWhenFirstUsed)
+{
+    UsePrivateProgramFolder();
+    for (const StartupLine &line : kStartup)
+        line.call();
+    const auto port = InstallMediaSoundPort();
+    EXPECT_TRUE(heavyLibrariesMapped().isEmpty()) << "loaded at start-up:\n" << heavyLibrariesMapped().join(u'\n').toStdString();
+
+    // The browser window opens by its class name, as the main window's action opens it.
+    QWidget *w = CreateKnownForm(u"TMyWebBrowserForm"_s, nullptr, true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), u"MyWebBrowserForm"_s);
+    EXPECT_STREQ(w->metaObject()->className(), "TMyWebBrowserForm");
+    EXPECT_NE(dynamic_cast<IInterfaceNavigate *>(w), nullptr);
+    ASSERT_NE(w->findChild<QWidget *>(u"WebBrowser1"_s), nullptr);
+    EXPECT_TRUE(anyLibraryContains(heavyLibrariesMapped(), u"libQt6WebEngineCore"_s)) << heavyLibrariesMapped().join(u'\n').toStdString();
+    EXPECT_FALSE(anyLibraryContains(heavyLibrariesMapped(), u"libQt6Multimedia"_s));
+    EXPECT_FALSE(port->PlayerLoaded());
+    delete w;
+
+    // The first sound loads the player: a second of silence, its length known.
+    QTemporaryDir d;
+    const QString wav = d.filePath(u"one.wav"_s);
+    {
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const quint32 rate = 8000, data = rate * 2;
+        auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char *>(&v), 4); };
+        auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char *>(&v), 2); };
+        f.write("RIFF");
+        u32(36 + data);
+        f.write("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        f.write("data");
+        u32(data);
+        f.write(QByteArray(int(data), '\0'));
+    }
+    ASSERT_TRUE(port->Load(wav, 5000)) << port->ErrorString().toStdString();
+    EXPECT_TRUE(port->PlayerLoaded());
+    EXPECT_NEAR(double(port->Duration()), 1000.0, 50.0);
+    EXPECT_TRUE(anyLibraryContains(heavyLibrariesMapped(), u"libQt6Multimedia"_s));
+}
