@@ -3,6 +3,7 @@
 #include "FbClient.h"
 #include "fsScript.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -61,11 +62,34 @@ void installHandlers()
         ::sigaction(sig, &sa, nullptr);
 }
 
+// The pipe the handler writes to and the notifier that reads it in the main thread. Before the
+// program has its own routine (a run without a user that is still logging in, a dialog of the
+// login open), a stop ends every running event loop, so a dialog waiting for a user returns and
+// the start-up ends the run.
+void ensurePipe()
+{
+    if (gPipe[0] >= 0 || !QCoreApplication::instance())
+        return;
+    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char c;
+        while (::read(gPipe[0], &c, 1) > 0) {
+        }
+        if (gStop)
+            gStop();
+        else
+            QCoreApplication::exit(1);
+    });
+}
+
 } // namespace
 
 void ArmStopSignalsForScripts()
 {
     gEndScripts = 1;
+    ensurePipe();
     installHandlers();
     fb::OnShutdownBySignal(&onEngineStop);
 }
@@ -77,17 +101,6 @@ bool StopSignalStoppedScript() { return gScriptStopped != 0; }
 void InstallStopSignals(std::function<void()> Stop)
 {
     gStop = std::move(Stop);
-    if (gPipe[0] < 0) {
-        if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        auto *notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [] {
-            char c;
-            while (::read(gPipe[0], &c, 1) > 0) {
-            }
-            if (gStop)
-                gStop();
-        });
-    }
+    ensurePipe();
     installHandlers();
 }

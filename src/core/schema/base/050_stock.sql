@@ -740,6 +740,7 @@ AS
   DECLARE D BIGINT;
   DECLARE Q BIGINT;
   DECLARE QD BIGINT;
+  DECLARE LOT_DOC BIGINT;
 BEGIN
   DELETE FROM GOODS_BALANCES_DONE;
   IF (ID IS NOT NULL AND COALESCE(CHECKEXISTS, 0) = 1) THEN
@@ -751,6 +752,14 @@ BEGIN
       WHERE (:ID IS NULL OR Q.ID_DOC = :ID)
       INTO :LOT DO
   BEGIN
+    /* Taken off the queue before the lot is counted, so a save committed while it is counted
+       queues the lot again; a lot whose register or queue rows are held is queued again by the
+       handler below and stays for the next run. */
+    LOT_DOC = NULL;
+    SELECT FIRST 1 Q.ID_DOC FROM GOODS_BALANCES_QUEUE Q
+      WHERE Q.ID_IN_INVOICES_ROWS = :LOT AND (:ID IS NULL OR Q.ID_DOC = :ID)
+      INTO :LOT_DOC;
+    DELETE FROM GOODS_BALANCES_QUEUE Q WHERE Q.ID_IN_INVOICES_ROWS = :LOT;
     N = 0;
     D = 1;
     FOUND = 0;
@@ -785,13 +794,13 @@ BEGIN
     END
     ELSE
       DELETE FROM IN_INVOICES_ROWS_REG G WHERE G.ID_IN_INVOICES_ROWS = :LOT;
-    /* Taken off the queue once its register is written: a lot whose register row is held
-       stays queued, and one whose queue rows are held is counted again by the next run. */
-    DELETE FROM GOODS_BALANCES_QUEUE Q WHERE Q.ID_IN_INVOICES_ROWS = :LOT;
     UPDATE OR INSERT INTO GOODS_BALANCES_DONE (ID, BALANCE, BALANCE_DNMR) VALUES (:LOT, :N, :D) MATCHING (ID);
     /* The lot stays queued for the next run. */
     WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK DO
+    BEGIN
       N = NULL;
+      INSERT INTO GOODS_BALANCES_QUEUE (ID_IN_INVOICES_ROWS, ID_DOC) VALUES (:LOT, :LOT_DOC);
+    END
   END
   FOR SELECT G.ID, G.BALANCE, G.BALANCE_DNMR FROM GOODS_BALANCES_DONE G ORDER BY G.ID
       INTO :ID_IN_INVOICES_ROWS, :BALANCE, :BALANCE_DNMR DO
