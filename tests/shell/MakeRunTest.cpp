@@ -337,6 +337,11 @@ TEST_F(shell_MakeRun, AStoppedDatabaseCreationEndsAtOnceAndLeavesNoFile)
         // a signal before the handler is in place ends the process the default way
         if (p.exitStatus() == QProcess::NormalExit)
             EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
-        EXPECT_FALSE(QFileInfo::exists(target)) << "a stopped creation left its file";
+        // a creation that had just ended when the signal came keeps its whole database;
+        // anything else leaves no file
+        if (QFileInfo::exists(target)) {
+            const QString out = testdb::Isql(target, u"set list on; select db_version from db_vars;\n"_s);
+            EXPECT_TRUE(out.contains(u"DB_VERSION"_s)) << "a stopped creation left a half file: " << out.toStdString();
+        }
     }
 }
