@@ -467,6 +467,24 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Сообщение системы: Не найден распакованный из архива исполняемый модуль, обратитесь в техподдержку")));
     EXPECT_EQ(program(), kNewProgram);
+
+    // An archive whose signature is not the program's: refused, the catalogue keeps its copy
+    // and the program stays (in the one test that downloads, so that no two downloads of the
+    // program's archive run at once).
+    FPort->Clear();
+    writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram + "!");
+    writeFile(packDir + QStringLiteral("/vexlager.sig"), testKey().Sign("another program"));
+    QFile::remove(archive);
+    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
+    server.Data = readAll(archive);
+    server.Modified = QDateTime::currentDateTime().addDays(4);
+    const QByteArray stored = FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data;
+    FPort->PushAnswer(1);
+    EXPECT_FALSE(DownloadUpdateArchive(url, &FFiles, QStringLiteral("exe\\"), QString(), ca));
+    EXPECT_EQ(program(), kNewProgram);
+    EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, stored);
+    ASSERT_EQ(alerts(mtError).size(), 1);
+    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("подпись файла программы не прошла проверку"))) << alerts(mtError)[0].toStdString();
 }
 
 // A copy without a valid signature under the build's key, or a download over plain http, is
@@ -531,27 +549,4 @@ TEST_F(core_ProgramUpdate, UnsignedCopiesAndPlainDownloadsAreRefused)
     EXPECT_TRUE(plain.Http.Requests().empty());
     ASSERT_EQ(alerts(mtError).size(), 1);
     EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("только по защищенному протоколу (https)")));
-
-    // An archive whose signature is not the program's: refused, the catalogue keeps its copy.
-    QTemporaryDir dir;
-    const QString packDir = dir.path() + QStringLiteral("/pack");
-    QDir().mkpath(packDir);
-    writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram);
-    writeFile(packDir + QStringLiteral("/vexlager.sig"), otherSignature);
-    const QString archive = dir.path() + QStringLiteral("/vexlager.7z");
-    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
-    UpdateServer server(true);
-    server.Data = readAll(archive);
-    server.Modified = FProgramDate.addDays(1);
-    storeCopy(kOldProgram, FProgramDate);
-    FPort->Clear();
-    FPort->PushAnswer(1);
-    // a folder of its own: the download record is kept per address, and another test's server
-    // may have had this port before
-    EXPECT_FALSE(DownloadUpdateArchive(server.Http.Url(QStringLiteral("/signed/")), &FFiles, QStringLiteral("exe\\"), QString(),
-                                       GetTestTlsCertificates().CAFile));
-    EXPECT_EQ(program(), kOldProgram);
-    EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, kOldProgram);
-    ASSERT_EQ(alerts(mtError).size(), 1);
-    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("подпись файла программы не прошла проверку"))) << alerts(mtError)[0].toStdString();
 }
