@@ -12,7 +12,7 @@ PACKAGES=(
   libssl-dev openssl zlib1g-dev libxml2-dev libxml2-utils
   libcurl4-openssl-dev libarchive-dev pxlib-dev libqrencode-dev libfreexl-dev libxlsxwriter-dev libcpp-httplib-dev libsqlite3-dev libengine-gost-openssl
   python3 qt6-image-formats-plugins qt6-translations-l10n xvfb
-  python3-openpyxl python3-xlwt python3-dbfread dbview unrtf
+  python3-openpyxl python3-xlwt python3-dbfread dbview unrtf libdbd-xbase-perl
   fonts-liberation2 fonts-dejavu-core poppler-utils zbar-tools
 )
 

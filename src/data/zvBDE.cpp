@@ -36,7 +36,7 @@ const QString kLevel7 = QStringLiteral("Уровень 7 таблиц dBase не
 const QString kParadoxLevel = QStringLiteral("Смена уровня таблиц Paradox не поддерживается в этой системе");
 const QString kParadoxKey = QStringLiteral("Первичный индекс таблицы Paradox может включать только первые поля таблицы");
 const QString kDbasePrimary = QStringLiteral("Первичный индекс для таблиц dBase не поддерживается");
-const QString kReindex = QStringLiteral("Перестроение индексных файлов .MDX и .CDX не поддерживается в этой системе");
+const QString kReindex = QStringLiteral("Перестроение индексных файлов .CDX не поддерживается в этой системе");
 
 // Module state: the default database name (nothing sets it: table names are paths), the
 // default session's private folder recorded at its start, and whether the helper was made.
@@ -712,10 +712,13 @@ void BDEReindexTable(TTable *Table)
     if (!Table)
         return;
     const QFileInfo fi(Table->FilePath());
-    for (const char *e : {".MDX", ".mdx", ".CDX", ".cdx"})
+    for (const char *e : {".CDX", ".cdx"})
         if (QFileInfo::exists(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(e)))
             throw Exception(kReindex);
-    if (Table->EffectiveType() == ttParadox) {
+    if (Table->EffectiveType() != ttParadox) {
+        // the production index is written anew from its tags
+        Table->ReindexProductionIndex();
+    } else {
         // the primary index is written anew with the table
         const bool was = Table->Active();
         Table->Close();

@@ -10,8 +10,10 @@
 // file renamed over the table once complete: an error leaves no half-filled table.
 // Locks are advisory flock locks of the table file among programs of this system, tried every
 // 200 ms. Indexes: a Paradox primary key on the leading fields is written with the table (".PX");
-// other indexes live in the table object only (order, uniqueness); no ".MDX"/".CDX" is written,
-// and rebuilding them is refused.
+// the indexes of a dBase III-5 table are tags of its production ".MDX" (MdxWriter), written when
+// added and rebuilt by BDEReindexTable and when the table object is flushed or closed; other
+// indexes live in the table object only (order, uniqueness). No ".CDX" is written, and
+// rebuilding one is refused.
 #include "Rounding.h"
 #include "Variant.h"
 

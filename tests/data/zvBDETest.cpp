@@ -198,13 +198,16 @@ TEST(data, BdeLevelsAndIndexes)
     d.TableName = dbf;
     EXPECT_THROW(BDECheckPrimaryIndex(&d, QStringLiteral("NAME")), Exception);
     // an index differing only in uniqueness stays as it is
-    BDECheckIndex(&d, QStringLiteral("QTY"), nullptr, false, false);
-    BDECheckIndex(&d, QStringLiteral("QTY"), nullptr, false, true);
+    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, false);
+    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, true);
     ASSERT_EQ(d.IndexDefs.size(), 1u);
     EXPECT_FALSE(d.IndexDefs[0].Unique);
-    BDECheckIndex(&d, QStringLiteral("QTY"), nullptr, false, true, true);
+    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, true, true);
     ASSERT_EQ(d.IndexDefs.size(), 1u);
     EXPECT_TRUE(d.IndexDefs[0].Descending);
+    // a numeric key is not written into the production index
+    EXPECT_THROW(BDECheckIndex(&d, QStringLiteral("QTY")), Exception);
+    ASSERT_EQ(d.ReadIndexDefs().size(), 1u);
 }
 
 TEST(data, BdeLockTableAgainstFlockAndUnlockOfClosedTable)

@@ -645,7 +645,7 @@ void DbfWriter::Rewrite(const QString &fileName, int level, int languageDriver)
         Create(temp, specs, {level, quint8(languageDriver >= 0 ? languageDriver : h.LanguageDriver)});
         {
             DbfWriter w(temp);
-            w.FIndexChecked = true;
+            w.FIndexChecked = w.FNeverIndexed = true;
             std::vector<Variant> values(size_t(rows.FieldCount()));
             for (rows.First(); !rows.Eof(); rows.Next()) {
                 for (int i = 0; i < rows.FieldCount(); ++i)
@@ -723,7 +723,7 @@ void DbfWriter::WriteTable(const QString &fileName, DataSet &source, const std::
     try {
         Create(temp, fields, options);
         DbfWriter w(temp);
-        w.FIndexChecked = true;
+        w.FIndexChecked = w.FNeverIndexed = true;
         std::vector<Variant> values(fields.size());
         std::vector<bool> keep;
         std::vector<std::pair<int, const DbfTable::Column *>> copies;

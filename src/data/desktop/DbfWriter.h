@@ -15,7 +15,8 @@
 // file (blocks are never reused; Pack compacts it).
 //
 // The first write into a table flagged with a production index (header byte 28) clears the flag
-// and deletes the table's ".MDX"/".CDX": the index would no longer match the rows.
+// and deletes the table's ".MDX"/".CDX": the index would no longer match the rows. The flag is
+// read again at the first write after RecheckProductionIndex (an index written meanwhile).
 // Whole-file rewrites go to a temporary file renamed over the table (and its memo file), so a
 // failure leaves the old table as it was.
 //
@@ -107,6 +108,9 @@ public:
     // The advisory lock on the table file: exclusive or shared, without waiting; true when taken.
     bool TryLock(bool exclusive = true);
     void Unlock();
+    // The next write reads the production flag again (the caller took the table's lock, under
+    // which another writer may have written the index).
+    void RecheckProductionIndex() { FIndexChecked = FNeverIndexed; }
 
     // Whole-file operations.
     static void Pack(const QString &fileName);
@@ -123,6 +127,7 @@ private:
     DbfTable::Header FHeader;
     std::vector<int> FReadable; // the header's index of each readable column, by field index
     bool FIndexChecked = false;
+    bool FNeverIndexed = false; // a table written under a temporary name
     QByteArray FBulk;
     quint32 FBulkCount = 0;
     QByteArray encode(const std::vector<Variant> &values, std::vector<std::pair<int, QByteArray>> &memos) const;

@@ -7,6 +7,7 @@
 #include "DbfWriter.h"
 #include "Exceptions.h"
 #include "LocalSQL.h"
+#include "MdxWriter.h"
 #include "ParadoxTable.h"
 
 #include <QDateTime>
@@ -94,6 +95,41 @@ std::vector<TIndexDef> ReadMdxTags(const QString &mdx)
         out.push_back(d);
     }
     return out;
+}
+
+// The tags of a dBase table's production index (none without the file).
+std::vector<MdxTag> MdxTagsOfFile(const QString &table)
+{
+    std::vector<MdxTag> out;
+    const QFileInfo fi(table);
+    for (const char *e : {".MDX", ".mdx"}) {
+        const QString mdx = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(e);
+        if (QFileInfo(mdx).isFile()) {
+            for (const TIndexDef &d : ReadMdxTags(mdx))
+                out.push_back({d.Name, d.Expression, d.Unique, d.Descending});
+            break;
+        }
+    }
+    return out;
+}
+
+MdxTag TagOf(const TIndexDef &d)
+{
+    return {d.Name, d.Fields.trimmed().isEmpty() ? d.Expression : MdxWriter::ExpressionOf(d.Fields, d.CaseInsensitive), d.Unique,
+            d.Descending};
+}
+
+// Writes the index after a whole-table rewrite that deleted it; tags that cannot be written
+// leave none, as before.
+void RestoreIndex(const QString &table, const std::vector<MdxTag> &tags)
+{
+    if (tags.empty())
+        return;
+    try {
+        MdxWriter::WriteFile(table, tags);
+    } catch (const Exception &e) {
+        TBDEDataSet::Trace(QStringLiteral("Индекс не перестроен: ") + e.message());
+    }
 }
 
 } // namespace
@@ -196,6 +232,15 @@ RowStorePtr TTable::InternalOpen()
     FWriter = std::move(writer);
     FParadoxKeys = keys;
     FLockCount = Exclusive && FWriter ? 1 : 0;
+    FMdxStale = false;
+    FMdxTags.clear();
+    if (type != ttParadox) {
+        try {
+            FMdxTags = MdxTagsOfFile(path);
+        } catch (const Exception &) {
+            // a damaged index is deleted by the first write and not written again
+        }
+    }
     SetReadOnly(ReadOnly);
     MutableFieldDefs() = tmp.GetFieldDefs();
     RowStorePtr store = tmp.Store();
@@ -206,6 +251,14 @@ RowStorePtr TTable::InternalOpen()
 
 void TTable::InternalClose()
 {
+    try {
+        rebuildStaleIndex();
+    } catch (const std::exception &e) {
+        // the index stays deleted: no index is safe, a stale one is not
+        Trace(QStringLiteral("Индекс не перестроен: ") + QString::fromUtf8(e.what()));
+    }
+    FMdxTags.clear();
+    FMdxStale = false;
     FChangedElsewhere = false;
     FStampPending = false;
     FWriter.reset();
@@ -273,17 +326,13 @@ void TTable::writeLocked(Write &&write)
     }
     if (fd < 0)
         throw EDatabaseError(QStringLiteral("Не удалось открыть таблицу ") + FOpenPath);
-    bool locked = false;
-    for (int i = 0; i < 100 && !locked; ++i) {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (!locked)
-            QThread::msleep(50);
-    }
-    if (!locked) {
+    if (!DesktopTableParts::LockWithRetry(fd)) {
         if (own)
             ::close(fd);
         throw EDatabaseError(kLocked + FOpenPath);
     }
+    if (!own)
+        writer().RecheckProductionIndex(); // another object may have written the index meanwhile
     try {
         write();
     } catch (...) {
@@ -384,6 +433,7 @@ void TTable::InternalPost(EditRecord &values, bool inserting)
                 writer().UpdateFields(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0,
                                       std::span<const std::pair<int, Variant>>(changed.constData(), size_t(changed.size())));
         }
+        FMdxStale = FMdxStale || !FMdxTags.empty();
         // Still under the lock: no other writer can come between the write and the stamp. The
         // descriptor's file, not the path's: a table replaced meanwhile still shows as changed.
         if (held)
@@ -406,6 +456,7 @@ void TTable::InternalDelete(const DataRow &row)
     writeLocked([&] {
         checkStampBeforeWrite(writer().Handle());
         writer().SetDeleted(row.Id <= FRecNos.size() ? FRecNos[size_t(row.Id - 1)] : 0, true);
+        FMdxStale = FMdxStale || !FMdxTags.empty();
         stampOpen(writer().Handle());
     });
 }
@@ -484,6 +535,74 @@ void TTable::FlushBuffers()
 {
     if (FWriter)
         FWriter->Flush();
+    rebuildStaleIndex();
+}
+
+void TTable::rebuildStaleIndex()
+{
+    if (!FMdxStale || FOpenPath.isEmpty() || FOpenType == ttParadox)
+        return;
+    FMdxStale = false;
+    try {
+        const DbfTable::Header h = DbfTable::ReadHeader(FOpenPath);
+        for (const MdxTag &t : FMdxTags)
+            MdxWriter::Check(t, h);
+    } catch (const Exception &e) {
+        Trace(QStringLiteral("Индекс не перестроен: ") + e.message());
+        FMdxTags.clear();
+        return;
+    }
+    writeProductionIndex(FMdxTags);
+}
+
+bool TTable::writesTags() const
+{
+    if (ReadOnly || EffectiveType() != ttDBase)
+        return false;
+    const QString path = Active() ? FOpenPath : FilePath();
+    if (!QFileExists(path))
+        return false;
+    try {
+        const DbfTable::Header h = DbfTable::ReadHeader(path);
+        return !h.FoxPro && h.Level != 7;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+std::vector<MdxTag> TTable::productionTags() const
+{
+    if (Active() && FOpenType != ttParadox)
+        return FMdxTags;
+    return EffectiveType() == ttParadox ? std::vector<MdxTag>{} : MdxTagsOfFile(FilePath());
+}
+
+void TTable::writeProductionIndex(const std::vector<MdxTag> &tags)
+{
+    if (!Active() || FOpenType == ttParadox) {
+        MdxWriter::WriteFile(FilePath(), tags);
+        return;
+    }
+    const bool held = FLockCount > 0;
+    writeLocked([&] {
+        if (!held)
+            checkStampBeforeWrite(writer().Handle());
+        MdxWriter::Write(FOpenPath, writer().Handle(), tags);
+        writer().RecheckProductionIndex();
+        if (held)
+            FStampPending = true;
+        else
+            stampOpen(writer().Handle());
+    });
+    FMdxTags = tags;
+    FMdxStale = false;
+}
+
+void TTable::ReindexProductionIndex()
+{
+    const std::vector<MdxTag> tags = productionTags();
+    if (!tags.empty())
+        writeProductionIndex(tags);
 }
 
 bool TTable::TryLockTable()
@@ -511,6 +630,7 @@ bool TTable::TryLockTable()
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
+    writer().RecheckProductionIndex();
     FLockCount = 1;
     return true;
 }
@@ -593,6 +713,7 @@ void TTable::WriteFileReplacingParadox(const QString &path, DataSet &rows, const
 
 void TTable::EmptyTable()
 {
+    const std::vector<MdxTag> tags = productionTags();
     const bool was = Active();
     Close();
     const QString path = FilePath();
@@ -609,6 +730,7 @@ void TTable::EmptyTable()
         WriteFileReplacingParadox(path, empty, o);
     } else {
         DbfWriter::Zap(path);
+        RestoreIndex(path, tags);
     }
     if (was)
         Open();
@@ -628,6 +750,7 @@ void TTable::DeleteTable()
 
 void TTable::PackTable()
 {
+    const std::vector<MdxTag> tags = productionTags();
     const bool was = Active();
     Close();
     const QString path = FilePath();
@@ -635,6 +758,7 @@ void TTable::PackTable()
         EmptyTable(); // never reached for tables with rows: Paradox rewrites drop deleted rows already
     } else {
         DbfWriter::Pack(path);
+        RestoreIndex(path, tags);
     }
     if (was)
         Open();
@@ -664,24 +788,41 @@ std::vector<TIndexDef> TTable::ReadIndexDefs() const
             out.push_back(d);
         }
     } else if (type == ttDBase || type == ttFoxPro) {
-        const QFileInfo fi(path);
-        for (const char *e : {".MDX", ".mdx"}) {
-            const QString mdx = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1String(e);
-            if (QFileExists(mdx)) {
-                const std::vector<TIndexDef> tags = ReadMdxTags(mdx);
-                out.insert(out.end(), tags.begin(), tags.end());
-                break;
-            }
+        for (const MdxTag &t : productionTags()) {
+            TIndexDef d;
+            d.Name = t.Name;
+            d.Expression = t.Expression;
+            d.Unique = t.Unique;
+            d.Descending = t.Descending;
+            if (!MdxWriter::ParseExpression(t.Expression, d.Fields, d.CaseInsensitive))
+                d.Fields.clear();
+            out.push_back(d);
         }
     }
+    const size_t tags = out.size();
     for (const TIndexDef &d : IndexDefs)
-        out.push_back(d);
+        if (std::none_of(out.begin(), out.begin() + std::ptrdiff_t(tags),
+                         [&](const TIndexDef &t) { return !t.Name.isEmpty() && t.Name.compare(d.Name, Qt::CaseInsensitive) == 0; }))
+            out.push_back(d);
     return out;
 }
 
 void TTable::AddIndex(const TIndexDef &def)
 {
-    DeleteIndex(def.Name);
+    if (!def.Primary && writesTags()) {
+        const MdxTag tag = TagOf(def);
+        std::vector<MdxTag> tags = productionTags();
+        const auto same = std::find_if(tags.begin(), tags.end(),
+                                       [&](const MdxTag &t) { return t.Name.compare(tag.Name, Qt::CaseInsensitive) == 0; });
+        if (same == tags.end() || same->Expression != tag.Expression || same->Unique != tag.Unique
+            || same->Descending != tag.Descending || FMdxStale) {
+            if (same != tags.end())
+                tags.erase(same);
+            tags.push_back(tag);
+            writeProductionIndex(tags);
+        }
+    }
+    eraseObjectIndex(def.Name);
     IndexDefs.push_back(def);
     if (Active()) {
         IndexDef order;
@@ -756,6 +897,19 @@ int TTable::OpenLevel() const
 }
 
 void TTable::DeleteIndex(const QString &name)
+{
+    if (writesTags()) {
+        std::vector<MdxTag> tags = productionTags();
+        const auto it = std::find_if(tags.begin(), tags.end(), [&](const MdxTag &t) { return t.Name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (it != tags.end()) {
+            tags.erase(it);
+            writeProductionIndex(tags);
+        }
+    }
+    eraseObjectIndex(name);
+}
+
+void TTable::eraseObjectIndex(const QString &name)
 {
     IndexDefs.erase(std::remove_if(IndexDefs.begin(), IndexDefs.end(),
                                    [&](const TIndexDef &d) { return d.Name.compare(name, Qt::CaseInsensitive) == 0; }),

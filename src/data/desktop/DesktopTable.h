@@ -16,6 +16,7 @@
 // A query runs its SQL on SQLite over the tables it names (LocalSQL); with RequestLive a select
 // of one table without joins, grouping or DISTINCT posts its rows back to that table by record
 // number; any other query is read-only.
+#include "MdxWriter.h"
 #include "MemDataSet.h"
 #include "ParadoxTable.h"
 #include "Variant.h"
@@ -117,7 +118,8 @@ private:
     TSession *FAttached = nullptr;
 };
 
-// An index a table object keeps while it lives (no index file is written).
+// An index of a table: a tag of a dBase table's production index (".MDX"), a Paradox primary
+// key, or an index this object keeps while it lives (other tables).
 struct TIndexDef
 {
     QString Name;
@@ -162,11 +164,22 @@ public:
     void PackTable();
 
     // The index definitions as the header gives them: a Paradox primary key (unnamed), the
-    // tags of a dBase ".MDX" (name, expression); plus the indexes added to this object.
+    // tags of a dBase ".MDX" (name, expression, and fields for the expressions MdxWriter
+    // writes); plus the other indexes added to this object.
     std::vector<TIndexDef> ReadIndexDefs() const;
-    // Adds (or replaces) an index of this object and orders the rows by it.
+    // Adds (or replaces) an index of this object and orders the rows by it. On a dBase III-5
+    // table that is not read-only the index is a tag of the production index, written at once
+    // (MdxWriter: its refusals raise before anything changes); DeleteIndex removes the tag.
+    //
+    // The production index follows the rows: the first write of this object into the table
+    // deletes it (DbfWriter), and the object writes it anew from the file when its buffers are
+    // flushed (FlushBuffers, BDEFlush) or it is closed, so a process killed in between leaves
+    // no index rather than a stale one. Tags this system cannot compute (another program's
+    // expressions) are not written again.
     void AddIndex(const TIndexDef &def);
     void DeleteIndex(const QString &name);
+    // Writes the production index anew from its tags (none: nothing to do).
+    void ReindexProductionIndex();
 
     // Ranges over the fields of the current order (IndexFieldNames, else the index AddIndex
     // last applied), as DataSetKeys.h describes them: SetRangeStart/SetRangeEnd begin a key
@@ -239,6 +252,14 @@ private:
     void writeLocked(Write &&write);
     void rewriteParadox(const DataRow *changed, const std::vector<Variant> *values, bool deleting);
     DbfWriter &writer();
+    // The production index's tags: this object's while it is open, else the file's.
+    std::vector<MdxTag> FMdxTags;
+    bool FMdxStale = false; // rows written since the index was
+    std::vector<MdxTag> productionTags() const;
+    bool writesTags() const;
+    void writeProductionIndex(const std::vector<MdxTag> &tags);
+    void rebuildStaleIndex();
+    void eraseObjectIndex(const QString &name);
 };
 
 // The built-in DBF table of scripts: a table over FilePath + TableName, always dBase.

@@ -5,6 +5,8 @@
 #include "MemDataSet.h"
 
 #include <QString>
+#include <QThread>
+#include <sys/file.h>
 
 namespace DesktopTableParts {
 
@@ -19,6 +21,17 @@ inline QString WithSlash(const QString &folder)
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
         return folder;
     return folder + QLatin1Char('/');
+}
+
+// The exclusive advisory lock of a table file, tried every 50 ms for five seconds.
+inline bool LockWithRetry(int fd)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 } // namespace DesktopTableParts

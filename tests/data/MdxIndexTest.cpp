@@ -1,0 +1,406 @@
+// The production index of dBase tables: tags written by BDECheckIndex, AddIndex and DeleteIndex,
+// kept current by flushing and closing, never left stale by a killed process, rebuilt by
+// BDEReindexTable. The file is read back by a reader written here from the published dBase IV
+// layout and by the Perl XBase module (libdbd-xbase-perl).
+#include "Codepage.h"
+#include "DateTime.h"
+#include "DbfTable.h"
+#include "DbfWriter.h"
+#include "DesktopTable.h"
+#include "Exceptions.h"
+#include "zvBDE.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+quint32 U32(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 U16(const QByteArray &b, qint64 at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+
+// One tag as the file holds it, its leaves walked from the root in order.
+struct FileTag
+{
+    QString Name;
+    char Type = 0;
+    bool Unique = false;
+    bool Descending = false;
+    QString Expression;
+    std::vector<std::pair<QByteArray, quint32>> Keys; // key bytes, record number
+};
+
+// Reads an ".MDX" after the published layout: file header, the tag table at 544, each tag's
+// header page, then the B-tree blocks (entry count, 4 bytes, entries of a 4-byte number and the
+// key; a non-zero number after the last entry makes the block interior).
+std::vector<FileTag> ReadMdx(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray b = f.readAll();
+    std::vector<FileTag> out;
+    if (b.size() < 2048 || b[0] != 2 || b[24] != 1)
+        return out;
+    const int blockSize = U16(b, 20) * 512;
+    EXPECT_EQ(blockSize, U16(b, 22));
+    EXPECT_EQ(qint64(U32(b, 32)) * 512, b.size()); // pages in the file
+    for (int i = 0; i < U16(b, 28); ++i) {
+        const int e = 544 + i * quint8(b[26]);
+        FileTag t;
+        t.Name = QString::fromLatin1(b.constData() + e + 4);
+        t.Type = b[e + 20];
+        const qint64 h = qint64(U32(b, e)) * 512;
+        EXPECT_EQ(b[h + 9], t.Type);
+        t.Descending = quint8(b[h + 8]) & 0x08;
+        t.Unique = quint8(b[h + 23]) & 0x40;
+        t.Expression = QString::fromLatin1(b.constData() + h + 24);
+        const int keyLength = U16(b, h + 12);
+        const int item = U16(b, h + 18);
+        EXPECT_EQ(item % 4, 0);
+        EXPECT_GE(item, keyLength + 4);
+        std::function<void(quint32, int)> walk = [&](quint32 page, int depth) {
+            ASSERT_LT(depth, 10);
+            const qint64 at = qint64(page) * 512;
+            ASSERT_LE(at + blockSize, b.size());
+            const quint32 n = U32(b, at);
+            ASSERT_LE(8 + qint64(n) * item + 4, blockSize);
+            const quint32 after = U32(b, at + 8 + qint64(n) * item);
+            for (quint32 k = 0; k < n; ++k) {
+                const qint64 entry = at + 8 + qint64(k) * item;
+                if (after)
+                    walk(U32(b, entry), depth + 1);
+                else
+                    t.Keys.emplace_back(b.mid(entry + 4, keyLength), U32(b, entry));
+            }
+            if (after)
+                walk(after, depth + 1);
+        };
+        walk(U32(b, h), 0);
+        out.push_back(t);
+    }
+    return out;
+}
+
+const FileTag *FindTag(const std::vector<FileTag> &tags, const QString &name)
+{
+    for (const FileTag &t : tags)
+        if (t.Name == name)
+            return &t;
+    return nullptr;
+}
+
+// The keys the Perl XBase module walks in a tag: "hex-key recno" lines.
+QStringList PerlKeys(const QString &mdx, const QString &tag)
+{
+    static const char *script = R"(
+use XBase::Index;
+my $i = XBase::Index->new($ARGV[0], 'tag' => $ARGV[1]) or die XBase::Index->errstr;
+$i->prepare_select;
+while (my ($k, $v) = $i->fetch) { print unpack('H*', $k), " $v\n"; }
+)";
+    QProcess p;
+    p.start(QStringLiteral("perl"), {QStringLiteral("-e"), QString::fromLatin1(script), mdx, tag});
+    p.waitForFinished(30000);
+    if (p.exitCode() != 0)
+        return {QStringLiteral("PERL FAILED: ") + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList AsLines(const std::vector<std::pair<QByteArray, quint32>> &keys)
+{
+    QStringList out;
+    for (const auto &[k, r] : keys)
+        out << QString::fromLatin1(k.toHex()) + QLatin1Char(' ') + QString::number(r);
+    return out;
+}
+
+struct Row
+{
+    QString Name, A, B;
+    QDate Made;
+};
+
+// A table of NAME C(20), A C(5), B C(5), MADE D and QTY N(6) in Windows-1251.
+QString MakeTable(const QString &dir, const std::vector<Row> &rows)
+{
+    const QString path = dir + QStringLiteral("/goods.dbf");
+    DbfWriter::Create(path,
+                      {{QStringLiteral("NAME"), 'C', 20, 0}, {QStringLiteral("A"), 'C', 5, 0}, {QStringLiteral("B"), 'C', 5, 0},
+                       {QStringLiteral("MADE"), 'D', 8, 0}, {QStringLiteral("QTY"), 'N', 6, 0}},
+                      {4, 0xC9});
+    DbfWriter w(path);
+    int qty = 0;
+    for (const Row &r : rows)
+        w.Append({Variant(r.Name), Variant(r.A), Variant(r.B), r.Made.isValid() ? Variant::fromDateTime(dt::EncodeDate(r.Made.year(), r.Made.month(), r.Made.day())) : Variant::null(), Variant(++qty)});
+    return path;
+}
+
+// Rows whose names repeat and whose A+B differ only in case.
+std::vector<Row> SampleRows(int count)
+{
+    const char *names[] = {"Аспирин", "бинт", "Вата", "анальгин", "Йод", "ЁЛКА", "зеленка", "Бинт"};
+    const char *as[] = {"аб", "АБ", "Ав", "ая", "Ба"};
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QString::fromUtf8(names[i % 8]) + QString::number(i % 13), QString::fromUtf8(as[i % 5]),
+                        QString::number(i % 3), i % 7 == 0 ? QDate() : QDate(2024, 1, 1).addDays((i * 37) % 400)});
+    return rows;
+}
+
+QByteArray Pad(const QString &s, int width)
+{
+    return Codepage::fromUnicode(s, Codepage::Cp1251).leftJustified(width, ' ', true);
+}
+
+// The keys a tag must hold: keyOf each row, ordered by key bytes then record number.
+std::vector<std::pair<QByteArray, quint32>> Expected(const std::vector<Row> &rows, const std::function<QByteArray(const Row &)> &keyOf)
+{
+    std::vector<std::pair<QByteArray, quint32>> out;
+    for (size_t i = 0; i < rows.size(); ++i)
+        out.emplace_back(keyOf(rows[i]), quint32(i + 1));
+    std::stable_sort(out.begin(), out.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    return out;
+}
+
+QByteArray NameKey(const Row &r) { return Pad(r.Name, 20); }
+QByteArray ABKey(const Row &r) { return Pad(r.A.toUpper(), 5) + Pad(r.B.toUpper(), 5); }
+
+quint8 HeaderByte(const QString &path, int at)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return quint8(f.readAll().at(at));
+}
+
+// The table's rows as they are in the file now.
+std::vector<Row> FileRows(const QString &path)
+{
+    TTable t;
+    t.TableName = path;
+    t.Open();
+    std::vector<Row> rows;
+    for (t.First(); !t.Eof(); t.Next())
+        rows.push_back({t.FieldByName("NAME")->AsString(), t.FieldByName("A")->AsString(), t.FieldByName("B")->AsString(), QDate()});
+    return rows;
+}
+
+// A table of that many sample rows with the tag NAME written.
+QString TableWithNameTag(const QString &dir, int rows)
+{
+    const QString path = MakeTable(dir, SampleRows(rows));
+    TTable t;
+    t.TableName = path;
+    BDECheckIndex(&t, QStringLiteral("NAME"));
+    return path;
+}
+
+} // namespace
+
+TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
+{
+    QTemporaryDir dir;
+    const std::vector<Row> rows = SampleRows(300); // several leaves and an interior root
+    const QString path = MakeTable(dir.path(), rows);
+    {
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        BDECheckIndex(&t, QStringLiteral("NAME"));
+        BDECheckIndex(&t, QStringLiteral("A;B"), nullptr, true);
+        BDECheckIndex(&t, QStringLiteral("MADE"), nullptr, false, false, true);
+        // refusals leave the file as it was
+        const struct
+        {
+            TIndexDef def;
+            const char *message;
+        } refused[] = {
+            {{QStringLiteral("QTY"), QStringLiteral("QTY")}, "Числовые ключи индексов .MDX не поддерживаются в этой системе: QTY"},
+            {{QStringLiteral("X"), QString(), QStringLiteral("DTOS(MADE)+NAME")}, "Выражение индекса не поддерживается: DTOS(MADE)+NAME"},
+            {{QStringLiteral("Y"), QStringLiteral("NAME;MADE")}, "Выражение индекса не поддерживается: NAME+MADE"},
+            {{QStringLiteral("VERYLONGTAGNAME"), QStringLiteral("A")},
+             "Недопустимое имя тега индекса .MDX (латинские буквы, цифры и \"_\", до 10 знаков): VERYLONGTAGNAME"},
+        };
+        for (const auto &c : refused) {
+            SCOPED_TRACE(c.message);
+            try {
+                t.AddIndex(c.def);
+                ADD_FAILURE();
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            }
+        }
+        t.Close();
+    }
+    EXPECT_EQ(HeaderByte(path, 28), 1); // production index flag
+    EXPECT_EQ(HeaderByte(path, 32 + 31), 1); // NAME is a whole key
+    EXPECT_EQ(HeaderByte(path, 64 + 31), 0); // A only a part of one
+    EXPECT_EQ(HeaderByte(path, 96 + 31), 0);
+    EXPECT_EQ(HeaderByte(path, 128 + 31), 1); // MADE
+    EXPECT_EQ(HeaderByte(path, 160 + 31), 0); // QTY was refused
+
+    TTable again;
+    again.TableName = path;
+    const std::vector<TIndexDef> defs = again.ReadIndexDefs();
+    ASSERT_EQ(defs.size(), 3u);
+    EXPECT_EQ(defs[0].Name, QStringLiteral("NAME"));
+    EXPECT_EQ(defs[0].Fields, QStringLiteral("NAME"));
+    EXPECT_EQ(defs[1].Name, QStringLiteral("A_B"));
+    EXPECT_EQ(defs[1].Expression, QStringLiteral("UPPER(A+B)"));
+    EXPECT_EQ(defs[1].Fields, QStringLiteral("A;B"));
+    EXPECT_TRUE(defs[1].CaseInsensitive);
+    EXPECT_EQ(defs[2].Expression, QStringLiteral("MADE"));
+    EXPECT_TRUE(defs[2].Descending);
+
+    const QString mdx = dir.filePath("goods.mdx");
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    ASSERT_EQ(tags.size(), 3u);
+    const FileTag *name = FindTag(tags, QStringLiteral("NAME"));
+    const FileTag *ab = FindTag(tags, QStringLiteral("A_B"));
+    const FileTag *made = FindTag(tags, QStringLiteral("MADE"));
+    ASSERT_TRUE(name && ab && made);
+    EXPECT_EQ(name->Type, 'C');
+    EXPECT_EQ(AsLines(name->Keys), AsLines(Expected(rows, NameKey)));
+    EXPECT_EQ(ab->Expression, QStringLiteral("UPPER(A+B)"));
+    EXPECT_EQ(AsLines(ab->Keys), AsLines(Expected(rows, ABKey)));
+    // dates: Julian day numbers as doubles, descending, a blank date as 0
+    EXPECT_EQ(made->Type, 'D');
+    EXPECT_TRUE(made->Descending);
+    ASSERT_EQ(made->Keys.size(), rows.size());
+    double last = 1e300;
+    for (const auto &[key, recNo] : made->Keys) {
+        double jd = 0;
+        std::memcpy(&jd, key.constData(), 8);
+        const QDate d = rows[recNo - 1].Made;
+        EXPECT_EQ(jd, d.isValid() ? double(d.toJulianDay()) : 0.0);
+        EXPECT_LE(jd, last);
+        last = jd;
+    }
+    // the Perl XBase module walks the same character keys
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("NAME")), AsLines(name->Keys));
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("A_B")), AsLines(ab->Keys));
+
+    // deleting a tag rewrites the rest; deleting the last removes the file and the flags
+    again.DeleteIndex(QStringLiteral("A_B"));
+    ASSERT_EQ(ReadMdx(mdx).size(), 2u);
+    again.DeleteIndex(QStringLiteral("NAME"));
+    again.DeleteIndex(QStringLiteral("MADE"));
+    EXPECT_FALSE(QFile::exists(mdx));
+    EXPECT_EQ(HeaderByte(path, 28), 0);
+    EXPECT_EQ(HeaderByte(path, 32 + 31), 0);
+}
+
+TEST(data, MdxIndexFollowsPostsWhenFlushedOrClosed)
+{
+    QTemporaryDir dir;
+    const QString path = MakeTable(dir.path(), SampleRows(40));
+    const QString mdx = dir.filePath("goods.mdx");
+    {
+        TTable t;
+        t.TableName = path;
+        BDECheckIndex(&t, QStringLiteral("NAME")); // on the closed table
+        BDECheckIndex(&t, QStringLiteral("A;B"), nullptr, true, true);
+        t.Open();
+        t.Append();
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("Аааа"));
+        t.FieldByName("A")->SetAsString(QStringLiteral("яя"));
+        t.Post();
+        // the first write deletes the index: nothing stale is on disk meanwhile
+        EXPECT_FALSE(QFile::exists(mdx));
+        EXPECT_EQ(HeaderByte(path, 28), 0);
+        BDEFlush(&t);
+        ASSERT_TRUE(QFile::exists(mdx));
+        EXPECT_EQ(AsLines(FindTag(ReadMdx(mdx), QStringLiteral("NAME"))->Keys), AsLines(Expected(FileRows(path), NameKey)));
+        // the next write after the flush deletes it again
+        t.First();
+        t.Edit();
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("Яяяя"));
+        t.Post();
+        EXPECT_FALSE(QFile::exists(mdx));
+        t.Last();
+        t.Delete();
+    }
+    const std::vector<Row> now = FileRows(path);
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    ASSERT_EQ(tags.size(), 2u);
+    // deleted records stay in a dBase index
+    std::vector<Row> withDeleted = now;
+    withDeleted.push_back({QStringLiteral("Аааа"), QStringLiteral("яя"), QString(), QDate()});
+    EXPECT_EQ(AsLines(FindTag(tags, QStringLiteral("NAME"))->Keys), AsLines(Expected(withDeleted, NameKey)));
+    // unique: the first record of each key
+    auto unique = Expected(withDeleted, ABKey);
+    unique.erase(std::unique(unique.begin(), unique.end(), [](const auto &x, const auto &y) { return x.first == y.first; }), unique.end());
+    EXPECT_TRUE(FindTag(tags, QStringLiteral("A_B"))->Unique);
+    EXPECT_EQ(AsLines(FindTag(tags, QStringLiteral("A_B"))->Keys), AsLines(unique));
+}
+
+TEST(data, MdxKilledWriterLeavesNoStaleIndex)
+{
+    QTemporaryDir dir;
+    const QString path = TableWithNameTag(dir.path(), 10);
+    const QString mdx = dir.filePath("goods.mdx");
+    ASSERT_TRUE(QFile::exists(mdx));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // posts rows and dies without closing or flushing the table
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        for (int i = 0; i < 3; ++i) {
+            t.Append();
+            t.FieldByName("NAME")->SetAsString(QStringLiteral("Новый %1").arg(i));
+            t.Post();
+        }
+        ::_exit(QFile::exists(mdx) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileRows(path).size(), 13u);
+    EXPECT_FALSE(QFile::exists(mdx));
+    EXPECT_EQ(HeaderByte(path, 28), 0);
+    TTable t;
+    t.TableName = path;
+    EXPECT_TRUE(t.ReadIndexDefs().empty());
+}
+
+TEST(data, BdeReindexTableRebuildsMdxAndRefusesCdx)
+{
+    QTemporaryDir dir;
+    const QString path = TableWithNameTag(dir.path(), 30);
+    const QString mdx = dir.filePath("goods.mdx");
+    TTable t;
+    t.TableName = path;
+    // another program changes a name without keeping the index
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const DbfTable::Header h = DbfTable::ReadHeader(path);
+        f.seek(h.HeaderLength + 1);
+        f.write(Pad(QStringLiteral("Ящик"), 20));
+    }
+    EXPECT_NE(AsLines(ReadMdx(mdx).front().Keys), AsLines(Expected(FileRows(path), NameKey)));
+    BDEReindexTable(&t);
+    EXPECT_EQ(AsLines(ReadMdx(mdx).front().Keys), AsLines(Expected(FileRows(path), NameKey)));
+    t.Open();
+    BDEReindexTable(&t); // open as well
+    EXPECT_EQ(ReadMdx(mdx).size(), 1u);
+    t.Close();
+
+    QFile(dir.filePath("goods.cdx")).open(QIODevice::WriteOnly);
+    try {
+        BDEReindexTable(&t);
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Перестроение индексных файлов .CDX не поддерживается в этой системе"));
+    }
+}
