@@ -5,6 +5,8 @@
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
 //   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
 //                               (and, for the record, the system calls of a post alone against them)
+//   one character tag (".MDX") over 100,000 rows against the bare key read, std::sort and writing
+//                               as many 512-byte blocks (fsync'ed, as ours)                 <= 1.3 x
 // Each figure is the best of five rounds that run the two sides in turn, the side that goes first
 // alternating (the spread of the rounds' ratios is printed); the open and the updates work on the
 // same table file. Sizes: VEX_BENCH_ROWS overrides the row count.
@@ -14,6 +16,7 @@
 #include "DesktopTable.h"
 #include "FormatSettings.h"
 #include "LocalSQL.h"
+#include "MdxWriter.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "zvBDE.h"
@@ -22,9 +25,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -313,6 +318,77 @@ int main(int argc, char **argv)
         });
         std::printf("  the system calls of a post alone: ratio %.2f\n", calls / bareAgain);
         ::close(fd);
+    }
+
+    // 5. one character tag over 100,000 rows
+    {
+        const int tagRows = std::min(100000, rows);
+        const QString tagPath = dir.filePath(QStringLiteral("tag.dbf"));
+        DbfWriter::Create(tagPath, Specs(), {4, 0xC9});
+        {
+            DbfWriter w(tagPath);
+            for (int r = tagRows - 1; r >= 0; --r) // the keys arrive out of order
+                w.AppendBulk(Row(r));
+            w.FinishBulk();
+        }
+        const QString mdx = MdxWriter::IndexFileOf(tagPath);
+        const QString bareOut = dir.filePath(QStringLiteral("bare.idx"));
+        std::vector<quint32> bareOrder;
+        const auto [bare, ours] = inTurn(
+            [&] {
+                QFile in(tagPath);
+                in.open(QIODevice::ReadOnly);
+                const QByteArray table = in.readAll();
+                const DbfTable::Header h = DbfTable::ParseHeader(table.constData(), table.size(), true);
+                const DbfTable::Column &c = h.Columns[0];
+                std::vector<std::pair<QByteArray, quint32>> keys;
+                keys.reserve(h.RecordCount);
+                for (quint32 r = 0; r < h.RecordCount; ++r)
+                    keys.emplace_back(table.mid(h.HeaderLength + qint64(r) * h.RecordLength + 1 + c.Offset, c.Length), r + 1);
+                std::sort(keys.begin(), keys.end());
+                QByteArray blocks(QFile(mdx).exists() ? QFile(mdx).size() : qint64(keys.size()) * 64, '\0');
+                qsizetype at = 0;
+                for (const auto &[k, r] : keys) {
+                    if (at + 4 + k.size() > blocks.size())
+                        break;
+                    qToLittleEndian(r, blocks.data() + at);
+                    std::memcpy(blocks.data() + at + 4, k.constData(), size_t(k.size()));
+                    at += 4 + k.size();
+                }
+                QFile out(bareOut);
+                out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                out.write(blocks);
+                out.flush();
+                ::fsync(out.handle());
+                bareOrder.clear();
+                for (const auto &kr : keys)
+                    bareOrder.push_back(kr.second);
+            },
+            [&] { MdxWriter::WriteFile(tagPath, {{QStringLiteral("T0"), QStringLiteral("T0")}}); });
+        { // the tag's leaves, walked from its root, hold the bare side's order
+            QFile in(mdx);
+            in.open(QIODevice::ReadOnly);
+            const QByteArray b = in.readAll();
+            const auto u32 = [&](qint64 at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+            const qint64 head = qint64(u32(544)) * 512;
+            const int item = qFromLittleEndian<quint16>(b.constData() + head + 18);
+            std::vector<quint32> order;
+            std::function<void(quint32)> walk = [&](quint32 page) {
+                const qint64 at = qint64(page) * 512;
+                const quint32 n = u32(at);
+                const quint32 after = u32(at + 8 + qint64(n) * item);
+                for (quint32 k = 0; k < n; ++k)
+                    after ? walk(u32(at + 8 + qint64(k) * item)) : order.push_back(u32(at + 8 + qint64(k) * item));
+                if (after)
+                    walk(after);
+            };
+            walk(u32(head));
+            if (order != bareOrder) {
+                std::printf("tag: the index's order differs from the bare sort (%zu keys against %zu)\n", order.size(), bareOrder.size());
+                return 1;
+            }
+        }
+        report("one character tag (.MDX)", bare, ours, 1.3);
     }
     return 0;
 }

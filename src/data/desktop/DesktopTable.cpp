@@ -331,8 +331,10 @@ void TTable::writeLocked(Write &&write)
             ::close(fd);
         throw EDatabaseError(kLocked + FOpenPath);
     }
+    // Another writer may have written the production index since our last write (a stamp would
+    // not tell within the file times' granularity): its flag is read again under the lock.
     if (!own)
-        writer().RecheckProductionIndex(); // another object may have written the index meanwhile
+        writer().RecheckProductionIndex();
     try {
         write();
     } catch (...) {
