@@ -404,3 +404,31 @@ TEST(data, BdeReindexTableRebuildsMdxAndRefusesCdx)
         EXPECT_EQ(e.message(), QStringLiteral("Перестроение индексных файлов .CDX не поддерживается в этой системе"));
     }
 }
+
+TEST(data, MdxIndexWrittenByOneObjectIsDroppedByAnotherObjectsNextWrite)
+{
+    QTemporaryDir dir;
+    const QString path = TableWithNameTag(dir.path(), 5);
+    const QString mdx = dir.filePath("goods.mdx");
+    TTable a, b;
+    for (TTable *t : {&a, &b}) {
+        t->TableName = path;
+        t->Open(); // both know the tag
+    }
+    for (TTable *t : {&a, &b}) {
+        t->Append();
+        t->FieldByName("NAME")->SetAsString(QStringLiteral("Первый"));
+        t->Post();
+    }
+    a.Close(); // writes the index of all seven rows
+    ASSERT_TRUE(QFile::exists(mdx));
+    ASSERT_EQ(ReadMdx(mdx).size(), 1u);
+    EXPECT_EQ(ReadMdx(mdx).front().Keys.size(), 7u);
+    b.Append();
+    b.FieldByName("NAME")->SetAsString(QStringLiteral("Второй"));
+    b.Post(); // b wrote before the index was written: it must still drop it
+    EXPECT_FALSE(QFile::exists(mdx));
+    b.Close();
+    ASSERT_TRUE(QFile::exists(mdx));
+    EXPECT_EQ(AsLines(ReadMdx(mdx).front().Keys), AsLines(Expected(FileRows(path), NameKey)));
+}
