@@ -431,4 +431,22 @@ TEST(data, MdxIndexWrittenByOneObjectIsDroppedByAnotherObjectsNextWrite)
     b.Close();
     ASSERT_TRUE(QFile::exists(mdx));
     EXPECT_EQ(AsLines(ReadMdx(mdx).front().Keys), AsLines(Expected(FileRows(path), NameKey)));
+
+    // a table opened without an index, written, then given one by another object
+    QTemporaryDir other;
+    const QString plain = MakeTable(other.path(), SampleRows(3));
+    TTable c;
+    c.TableName = plain;
+    c.Open();
+    c.Edit();
+    c.FieldByName("NAME")->SetAsString(QStringLiteral("Третий"));
+    c.Post();
+    TTable d;
+    d.TableName = plain;
+    BDECheckIndex(&d, QStringLiteral("NAME"));
+    ASSERT_TRUE(QFile::exists(other.filePath("goods.mdx")));
+    c.Append();
+    c.FieldByName("NAME")->SetAsString(QStringLiteral("Четвертый"));
+    c.Post();
+    EXPECT_FALSE(QFile::exists(other.filePath("goods.mdx")));
 }

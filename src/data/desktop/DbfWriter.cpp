@@ -310,9 +310,9 @@ void DbfWriter::dropProductionIndex()
     if (FIndexChecked)
         return;
     FIndexChecked = true;
-    const QByteArray flag = ReadFd(FFd, 28, 1);
-    if (flag.size() == 1 && (quint8(flag[0]) & 0x01)) {
-        writeAt(28, QByteArray(1, char(quint8(flag[0]) & ~0x01)));
+    char flag = 0;
+    if (::pread(FFd, &flag, 1, 28) == 1 && (quint8(flag) & 0x01)) {
+        writeAt(28, QByteArray(1, char(quint8(flag) & ~0x01)));
         DeleteIndexFiles(FFileName);
     }
     FHeader.ProductionIndex = false;

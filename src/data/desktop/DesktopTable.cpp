@@ -298,8 +298,11 @@ void TTable::stampOpen(int fd)
 void TTable::checkStampBeforeWrite(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || StampOf(st) != FStamp)
+    if (::fstat(fd, &st) != 0 || StampOf(st) != FStamp) {
         FChangedElsewhere = true;
+        if (FWriter && fd == FWriter->Handle())
+            FWriter->RecheckProductionIndex();
+    }
 }
 
 DbfWriter &TTable::writer()
@@ -331,10 +334,14 @@ void TTable::writeLocked(Write &&write)
             ::close(fd);
         throw EDatabaseError(kLocked + FOpenPath);
     }
-    // Another writer may have written the production index since our last write (a stamp would
-    // not tell within the file times' granularity): its flag is read again under the lock.
-    if (!own)
+    // Another writer may have written the production index since our last write: its flag is
+    // read again under the lock when this process wrote an index since (a stamp would not tell
+    // within the file times' granularity), when the table had one, or (checkStampBeforeWrite)
+    // when another program changed the file.
+    if (!own && (!FMdxTags.empty() || MdxWriter::Generation() != FMdxGeneration)) {
+        FMdxGeneration = MdxWriter::Generation();
         writer().RecheckProductionIndex();
+    }
     try {
         write();
     } catch (...) {

@@ -255,6 +255,7 @@ private:
     // The production index's tags: this object's while it is open, else the file's.
     std::vector<MdxTag> FMdxTags;
     bool FMdxStale = false; // rows written since the index was
+    quint64 FMdxGeneration = 0; // MdxWriter::Generation() when the flag was last read
     std::vector<MdxTag> productionTags() const;
     bool writesTags() const;
     void writeProductionIndex(const std::vector<MdxTag> &tags);

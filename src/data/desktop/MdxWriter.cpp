@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <numeric>
@@ -26,6 +27,8 @@ constexpr int kTagTable = 544;
 constexpr int kMaxTags = 47; // the tag table ends where page 4 begins
 constexpr int kFirstTagPage = 4;
 constexpr int kMaxKey = 100;
+
+std::atomic<quint64> gGeneration{1};
 
 const QString kUnsupported = QStringLiteral("Выражение индекса не поддерживается: ");
 const QString kNumeric = QStringLiteral("Числовые ключи индексов .MDX не поддерживаются в этой системе: ");
@@ -325,6 +328,7 @@ void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags)
         plans.push_back(PlanOf(tags[i], h));
     }
 
+    ++gGeneration;
     // The table's flags first: a flagged table without its index is safe, an unflagged index is not.
     QByteArray head = table.left(h.HeaderLength);
     head[28] = char(tags.empty() ? 0 : 1);
@@ -409,6 +413,11 @@ void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags)
         QFile::remove(temp);
         throw Exception(QStringLiteral("Не удалось записать файл индексов ") + target);
     }
+}
+
+quint64 Generation()
+{
+    return gGeneration.load();
 }
 
 void WriteFile(const QString &tablePath, const std::vector<MdxTag> &tags)

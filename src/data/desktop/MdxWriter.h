@@ -61,5 +61,7 @@ void Check(const MdxTag &tag, const DbfTable::Header &header);
 void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags);
 // The same on a closed table: its lock is taken (tried for five seconds) and released.
 void WriteFile(const QString &tablePath, const std::vector<MdxTag> &tags);
+// Counts the indexes this process wrote (writers of other tables read their flags again).
+quint64 Generation();
 
 } // namespace MdxWriter
