@@ -1,12 +1,100 @@
 #include "DateEdit.h"
 
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+// DateTime 0.
+const QDate kEmptyDate(1899, 12, 30);
+} // namespace
+
 DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    setMinimumDate(QDate(1899, 12, 30));
+    setMinimumDate(kEmptyDate);
+    // The least date is the empty one: it shows blank, not as 30.12.1899.
+    setSpecialValueText(QStringLiteral(" "));
 }
 
-DateTime DateEdit::Date() const { return dt::FromQDate(date()); }
+DateTime DateEdit::Date() const { return IsEmpty() ? 0 : dt::FromQDate(date()); }
 
-void DateEdit::SetDate(DateTime value) { setDate(dt::ToQDate(value)); }
+void DateEdit::SetDate(DateTime value)
+{
+    const QDate d = value == 0 ? QDate() : dt::ToQDate(value);
+    if (d.isValid() && d > kEmptyDate)
+        setDate(d);
+    else
+        setEmpty();
+}
+
+bool DateEdit::IsEmpty() const { return date() <= kEmptyDate; }
+
+void DateEdit::setEmpty()
+{
+    setDate(kEmptyDate);
+    // The blank text stays blank however it was edited before.
+    lineEdit()->setText(specialValueText());
+}
+
+bool DateEdit::hasDigits() const
+{
+    const QString t = lineEdit()->text();
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+}
+
+void DateEdit::calendarToToday()
+{
+    if (!IsEmpty() || !calendarPopup())
+        return;
+    if (QCalendarWidget *c = calendarWidget()) {
+        const QDate today = QDate::currentDate();
+        c->setCurrentPage(today.year(), today.month());
+    }
+}
+
+void DateEdit::stepBy(int steps)
+{
+    if (IsEmpty()) {
+        setDate(QDate::currentDate());
+        return;
+    }
+    QDateEdit::stepBy(steps);
+}
+
+void DateEdit::keyPressEvent(QKeyEvent *e)
+{
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (!isReadOnly() && plain) {
+        const QLineEdit *l = lineEdit();
+        const bool erase = e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace;
+        if (erase && (IsEmpty() || (l->hasSelectedText() && l->selectedText() == l->text()))) {
+            setEmpty();
+            e->accept();
+            return;
+        }
+        if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {
+            // The digit goes into the first section of today's date, which it replaces.
+            setDate(QDate::currentDate());
+            setCurrentSectionIndex(0);
+            setSelectedSection(currentSection());
+        }
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent *e)
+{
+    QDateEdit::mousePressEvent(e);
+    calendarToToday();
+}
+
+void DateEdit::focusOutEvent(QFocusEvent *e)
+{
+    // A text whose every digit was taken away is the empty date, not the date before it.
+    if (!IsEmpty() && !hasDigits())
+        setEmpty();
+    QDateEdit::focusOutEvent(e);
+}

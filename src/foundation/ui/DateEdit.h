@@ -1,5 +1,11 @@
 #pragma once
 // A date field with a drop-down calendar; Date is the program's DateTime (date part).
+//
+// The empty date (DateTime 0, 30.12.1899) is the box's least date and shows as blank text. The
+// first digit typed into an empty box starts today's date with its first section selected, so
+// that the digits typed fill the sections in turn ("01012025" gives 01.01.2025); the calendar
+// opens on today's month; the arrows and the wheel start at today. Delete or Backspace over
+// the whole text, or taking away its last digit, empties the box again.
 #include "DateTime.h"
 
 #include <QDateEdit>
@@ -10,6 +16,22 @@ class DateEdit : public QDateEdit
 public:
     explicit DateEdit(QWidget *parent = nullptr);
 
+    // The date; 0 for an empty box.
     DateTime Date() const;
+    // 0 (or a value that is no date) empties the box.
     void SetDate(DateTime value);
+    bool IsEmpty() const;
+
+    void stepBy(int steps) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void setEmpty();
+    // The calendar of an empty box shows today's month rather than the empty date's.
+    void calendarToToday();
+    bool hasDigits() const;
 };

@@ -1,5 +1,6 @@
 #include "DialogParts.h"
 
+#include "DateEdit.h"
 #include "FormatSettings.h"
 
 #include <QApplication>
@@ -66,9 +67,9 @@ QString QtShortDateFormat()
 
 QDateEdit *NewDateEdit(QWidget *parent, const QString &objectName)
 {
-    auto *e = new QDateEdit(parent);
+    // The program's date box: the empty date shows blank.
+    auto *e = new DateEdit(parent);
     e->setObjectName(objectName);
-    e->setMinimumDate(QDate(100, 1, 1));
     e->setMaximumDate(QDate(9999, 12, 31));
     e->setDisplayFormat(QtShortDateFormat());
     e->setCalendarPopup(true);
@@ -77,11 +78,16 @@ QDateEdit *NewDateEdit(QWidget *parent, const QString &objectName)
 
 void SetEditDate(QDateEdit *edit, DateTime value)
 {
-    edit->setDate(dt::ToQDate(value));
+    if (auto *d = qobject_cast<DateEdit *>(edit))
+        d->SetDate(value);
+    else
+        edit->setDate(dt::ToQDate(value));
 }
 
 DateTime EditDate(const QDateEdit *edit)
 {
+    if (auto *d = qobject_cast<const DateEdit *>(edit))
+        return d->Date();
     return dt::FromQDate(edit->date());
 }
 

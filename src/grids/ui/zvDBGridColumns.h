@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     void SetColor(TColor c);
     const std::optional<QFont> &Font() const { return FFont; }
     void SetFont(const QFont &f);
+    // The values offered by the cell's editor: with a list the editor is a drop-down box that
+    // still takes a typed value (which the field then checks).
+    const QStringList &PickList() const { return FPickList; }
+    void SetPickList(const QStringList &values) { FPickList = values; }
     void Changed();
 
 private:
@@ -73,6 +78,7 @@ private:
     bool FReadOnly = false;
     TColor FColor = clNone;
     std::optional<QFont> FFont;
+    QStringList FPickList;
 };
 
 class TzvDBGridColumns

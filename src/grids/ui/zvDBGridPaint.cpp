@@ -8,6 +8,8 @@
 #include "TitleBands.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -228,6 +230,61 @@ void TzvDBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->fillRect(inner, qc(brush));
     }
     painter->restore();
+}
+
+// ---- cell editors ----
+
+namespace {
+const QStringList *pickListOf(const TzvDBGrid *g, const QModelIndex &index)
+{
+    const int col = index.column();
+    if (col < 0 || col >= g->Columns().Count() || g->Columns()[col]->PickList().isEmpty())
+        return nullptr;
+    return &g->Columns()[col]->PickList();
+}
+} // namespace
+
+QWidget *TzvDBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QStringList *list = pickListOf(FGrid, index);
+    if (!list)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("PickListEditor"));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: "1" is not completed to "10".
+    box->setCompleter(nullptr);
+    box->addItems(*list);
+    // A value chosen from the list goes into the row at once; the box stays open.
+    auto *self = const_cast<TzvDBGridDelegate *>(this);
+    connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+    return box;
+}
+
+void TzvDBGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *box = qobject_cast<QComboBox *>(editor);
+    if (!box || !pickListOf(FGrid, index)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QString text = index.data(Qt::EditRole).toString();
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(box->findText(text));
+    box->setEditText(text);
+    // A key typed over the cell replaces the value, as in a plain cell.
+    box->lineEdit()->selectAll();
+}
+
+void TzvDBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *box = qobject_cast<QComboBox *>(editor);
+    if (!box || !pickListOf(FGrid, index)) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    model->setData(index, box->currentText(), Qt::EditRole);
 }
 
 // ---- indicator ----

@@ -45,13 +45,16 @@ private:
     TzvDBGrid *FGrid;
 };
 
-// Paints the data cells.
+// Paints the data cells; the editor of a column with a pick list is a drop-down box.
 class TzvDBGridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     explicit TzvDBGridDelegate(TzvDBGrid *grid);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     TzvDBGrid *FGrid;

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CashUsersChoice.h"
 #include "CashUtilsUnit.h"
+#include "DateEdit.h"
 #include "DM.h"
 #include "MyDBIniFile.h"
 #include "zvShowHintUnit.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,14 +80,12 @@ TCashUtilsForm::TCashUtilsForm(QWidget *parent) : QWidget(parent)
     stat->setObjectName(QStringLiteral("TabStatistic"));
     auto *sl = new QVBoxLayout(stat);
     auto *filter = new QHBoxLayout;
-    EditDateFrom = new QDateEdit(stat);
+    EditDateFrom = new DateEdit(stat);
     EditDateFrom->setObjectName(QStringLiteral("EditDateFrom"));
-    EditDateTo = new QDateEdit(stat);
+    EditDateTo = new DateEdit(stat);
     EditDateTo->setObjectName(QStringLiteral("EditDateTo"));
-    for (QDateEdit *d : {EditDateFrom, EditDateTo}) {
-        d->setCalendarPopup(true);
+    for (QDateEdit *d : {EditDateFrom, EditDateTo})
         d->setDate(dt::ToQDate(dt::Now()));
-    }
     EditUser = new QComboBox(stat);
     EditUser->setObjectName(QStringLiteral("EditUser"));
     CheckRealCena = new QCheckBox(QStringLiteral("Цена - с учетом скидки"), stat);

@@ -27,7 +27,9 @@
 #include "zvDBGridControl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -149,6 +151,44 @@ TEST_F(purchasing_OfferWindows, OfferFilledSavedAndPictured)
     EXPECT_EQ(Shown(), QStringList{QStringLiteral("Документ удален.\r\nОбновите набор данных, чтобы изменения отразились в отчете.")});
     EXPECT_EQ(list->CDS()->RecordCount(), 1);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from commercial_offers_rows")).toInt(), 0);
+}
+
+TEST_F(purchasing_OfferWindows, TheEndDateOfANewOfferIsAnEmptyBox)
+{
+    auto form = Create<TCommercialOfferForm>("TCommercialOfferForm");
+    form->show();
+    DateEdit *end = form->EditDateEnd;
+    EXPECT_EQ(form->Offer().Header.DateEnd, 0);
+    EXPECT_EQ(end->text().trimmed(), QString()) << "never 30.12.1899";
+    EXPECT_EQ(end->Date(), 0);
+    form->resize(1000, 360);
+    EXPECT_TRUE(form->grab().save(OfferScreenshotPath(QStringLiteral("v1_empty_date_box.png"))));
+
+    // A date typed into the box reaches the offer; wiping the text empties it again.
+    auto key = [&](int k, const QString &text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(end, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(end, &release);
+    };
+    end->setFocus();
+    for (const QChar ch : QStringLiteral("01012025"))
+        key(Qt::Key_0 + ch.digitValue(), QString(ch));
+    EXPECT_EQ(end->text(), QStringLiteral("01.01.2025"));
+    EXPECT_EQ(form->Offer().Header.DateEnd, dt::FromQDate(QDate(2025, 1, 1)));
+    end->selectAll();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(end->text().trimmed(), QString());
+    EXPECT_EQ(form->Offer().Header.DateEnd, 0);
+
+    // Saved, the empty end date is no date.
+    SetBoundID(form->EditORG, Client1);
+    SetBoundID(form->EditStorage, Storage);
+    form->AddRowFromGRLS(QStringLiteral("Аспирин"), QStringLiteral("таб."), true, QStringLiteral("Фармстандарт"),
+                         QStringLiteral("Россия"), QStringLiteral("Москва"), QString(), QStringLiteral("ЛП-1"));
+    form->ActionSave->trigger();
+    ASSERT_NE(form->GetID(), 0);
+    EXPECT_TRUE(Value(QStringLiteral("select date_end from commercial_offers where id = :id"), {form->GetID()}).isNull());
 }
 
 TEST_F(purchasing_OfferWindows, BillListTotalsAndReadOnlyBill)

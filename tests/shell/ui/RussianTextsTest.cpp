@@ -1,9 +1,10 @@
 // Russian everywhere: Qt's own texts (the file dialog, a line edit's context menu) come from the
 // translations loaded at start-up, the main window's menus show no hot-key "&" literally, and a
-// date that is not set shows empty in a grid.
+// date that is not set shows empty in a grid and in a date box.
 #include "MainWindowFixture.h"
 
 #include "DataSource.h"
+#include "DateEdit.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -118,6 +119,13 @@ TEST(shell_RussianTexts, ADateNotSetShowsEmpty)
         EXPECT_EQ(grid.model()->data(grid.model()->index(i, dCol)).toString(), QString::fromUtf8(rows[i].date));
         EXPECT_EQ(grid.model()->data(grid.model()->index(i, dtCol)).toString(), QString::fromUtf8(rows[i].dateTime));
     }
+
+    DateEdit box;
+    box.SetDate(0);
+    EXPECT_EQ(box.text().trimmed(), QString());
+    EXPECT_EQ(box.Date(), 0);
+    box.SetDate(day);
+    EXPECT_EQ(box.text(), u"05.03.2024"_s);
 }
 
 TEST_F(shell_MainWindow, NoMenuCaptionShowsAHotKeyAmpersand)

@@ -339,6 +339,9 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         // The goods name is the widest text of a row.
         if (qstrcmp(c[0], "NAME") == 0)
             col->SetWidth(300);
+        // The VAT rates offered; another rate may still be typed.
+        if (qstrcmp(c[0], "NDS") == 0)
+            col->SetPickList({QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("20")});
     }
     FGrid->Saver()->SetDesignVersion(kOutColumnsDesignVersion);
     FGrid->SetDataSource(FSource);

@@ -1,15 +1,19 @@
 // The outgoing grid's designed columns: the titles in their order, and a layout stored under the
-// former column list taking them once; the edit button of the series cell.
+// former column list taking them once; the edit button of the series cell; the VAT cell's list
+// of rates.
 #include "OutInvoiceWindowFixture.h"
 
 #include "GridLayoutList.h"
 #include "GoodsHooks.h"
 #include "GridColumnHelpers.h"
+#include "GridTyping.h"
 #include "InvoiceGridCommands.h"
 #include "StringList.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
 #include "zvdbGridSaver.h"
+
+#include <QComboBox>
 
 class outgoing_GridDesign : public OutInvoiceWindowTest
 {
@@ -98,4 +102,73 @@ TEST_F(outgoing_GridDesign, TheSeriesButtonSearchesTheRejectedSeries)
     f->GridCommands()->GridEditButtonClick();
     EXPECT_EQ(searched, QStringList{QStringLiteral("S-%1/%1").arg(G1)});
     SetSearchInBadSeriesHook(prev);
+}
+
+TEST_F(outgoing_GridDesign, TheVatCellOffersItsRatesAndAChosenRateCountsAsATypedOne)
+{
+    auto *f = OpenNew();
+    auto &d = f->Document();
+    d.AddRow(L1, RationalInit(2), Currency::fromInt(12), false);
+    d.AddRow(L1, RationalInit(2), Currency::fromInt(12), false);
+    auto *g = f->findChild<TzvDBGrid *>(QStringLiteral("Grid"));
+    const int col = gridtyping::ColumnOf(g, QStringLiteral("NDS"));
+    ASSERT_GE(col, 0);
+    auto row = [&](int n) {
+        d.TaThis.CheckBrowseMode();
+        d.TaThis.SetRecNo(n);
+    };
+    auto value = [&](const char *field) { return d.TaThis.FieldByName(QLatin1String(field))->AsString(); };
+    // Both rows at 20 first, typed over the cell.
+    for (int n : {1, 2}) {
+        row(n);
+        gridtyping::TypeIntoCell(g, QStringLiteral("NDS"), QStringLiteral("20"));
+        EXPECT_EQ(value("NDS"), QStringLiteral("20"));
+    }
+    const QString sumNdsAt20 = value("SUMMARY_NDS");
+
+    // The first row's rate chosen from the cell's list.
+    row(1);
+    g->setFocus();
+    g->SetSelectedIndex(col);
+    g->edit(g->currentIndex());
+    ASSERT_TRUE(g->IsEditing());
+    QComboBox *box = nullptr;
+    for (QComboBox *b : g->viewport()->findChildren<QComboBox *>(QStringLiteral("PickListEditor")))
+        if (b->isVisible())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("20")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("20"));
+    // The list dropped down, its second line confirmed with Enter.
+    box->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(g->IsEditing()) << "the list open keeps the cell's editor";
+    ASSERT_TRUE(box->view()->isVisible());
+    box->view()->setCurrentIndex(box->model()->index(1, 0));
+    gridtyping::SendKey(box->view(), Qt::Key_Return);
+    EXPECT_EQ(box->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(value("NDS"), QStringLiteral("10")) << "the chosen rate is in the row before the box closes";
+    gridtyping::SendKey(box, Qt::Key_Return);
+    EXPECT_FALSE(g->IsEditing());
+    row(1);
+    EXPECT_EQ(value("NDS"), QStringLiteral("10"));
+    const QStringList sums{value("SUMMARY"), value("SUMMARY_NDS"), value("SUMMARY_WITHOUT_NDS"), value("PRICE_WITHOUT_NDS")};
+    EXPECT_NE(value("SUMMARY_NDS"), sumNdsAt20);
+
+    // The second row's rate typed: the same sums.
+    row(2);
+    gridtyping::TypeIntoCell(g, QStringLiteral("NDS"), QStringLiteral("10"));
+    row(2);
+    EXPECT_EQ(value("NDS"), QStringLiteral("10"));
+    EXPECT_EQ((QStringList{value("SUMMARY"), value("SUMMARY_NDS"), value("SUMMARY_WITHOUT_NDS"), value("PRICE_WITHOUT_NDS")}),
+              sums);
+
+    // A rate outside the list may still be typed into the box.
+    row(1);
+    gridtyping::TypeIntoCell(g, QStringLiteral("NDS"), QStringLiteral("5"));
+    row(1);
+    EXPECT_EQ(value("NDS"), QStringLiteral("5"));
 }
