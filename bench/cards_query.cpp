@@ -109,11 +109,19 @@ int main(int argc, char **argv)
     fb::Database bareDb;
     SetLoginParams(&bareDb);
     bareDb.Attach();
+    // A scan's statements stay prepared between calls, as the query keeps its own.
+    std::unique_ptr<fb::WorkScope> scanScope;
+    std::unique_ptr<BareScan> scanStatements;
     auto bare = [&](const TCardsQueryArgs &a, const QString &param, const Variant &value) {
+        if (a.FilterType == ctBarcode) {
+            if (!scanStatements) {
+                scanScope = std::make_unique<fb::WorkScope>(&bareDb, true);
+                scanStatements = std::make_unique<BareScan>(scanScope->transaction(), a.CurrStorage, settings);
+            }
+            return scanStatements->Lots(a.FilterCode);
+        }
         fb::WorkScope scope(&bareDb, true);
         std::vector<qint64> ids;
-        if (a.FilterType == ctBarcode)
-            return BareScan(scope.transaction(), a.CurrStorage, settings).Lots(a.FilterCode);
         fb::Statement q(nullptr, scope.transaction());
         q.SetSQL(BuildCardsQuerySQL(a, settings, 0));
         q.SetParam(param, value);
@@ -209,6 +217,8 @@ int main(int argc, char **argv)
         own.Detach();
     }
     report("100 goods IDs, own att.", took, seconds(t), ourLots, bareLots);
+    scanStatements.reset();
+    scanScope.reset();
     bareDb.Detach();
     return gSame ? 0 : 1;
 }
