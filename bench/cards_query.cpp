@@ -1,8 +1,8 @@
 // The lot query of the sale rows on a chain-sized stock: 200,000 lot rows over 20,000 goods in
-// 2 storages. GetCardsQuery for a name part (about 2,000 lots), a barcode scan and 100 goods IDs,
-// each against the same EXECUTE BLOCK fetched bare through statements of the data layer in the
-// same run (one attachment for the bare runs, as GetCardsQuery opens its own per call). The
-// barcode scan's bare side runs the statements the query runs for a scanned code: the candidate
+// 2 storages. GetCardsQuery for a name part (about 2,000 lots), a barcode scan, 100 goods IDs and
+// 100 barcode scans, each against the same EXECUTE BLOCK fetched bare through statements of the
+// data layer in the same run (one attachment for the bare runs, as GetCardsQuery opens its own
+// per call). The barcode scans' bare side runs the statements the query runs for a scanned code: the candidate
 // lots through the code indexes, then the statement over them. Target: within 1.5 x. Each line
 // compares the lots both sides listed, in their order, and a difference exits 1
 // (VEX_BENCH_BREAK=1 drops the bare side's last lot of every line to show it).
@@ -192,6 +192,34 @@ int main(int argc, char **argv)
         ourLots.insert(ourLots.end(), l.begin(), l.end());
     }
     report("100 goods IDs", took, b, ourLots, bareLots);
+
+    // 100 scans of other codes: one scan is too short a call for the clock.
+    {
+        std::vector<QString> codes;
+        for (int i = 0; i < kGoodsLookups; ++i)
+            codes.push_back(QStringLiteral("46") + QStringLiteral("%1").arg(qint64(i * 193 % kGoods) * 100 + i % kLotsPerGoods, 11, 10,
+                                                                            QLatin1Char('0')));
+        t.restart();
+        std::vector<qint64> bareScanned;
+        for (const QString &code : codes) {
+            const std::vector<qint64> l = bare(args(ctBarcode, code), QString(), Variant());
+            bareScanned.insert(bareScanned.end(), l.begin(), l.end());
+        }
+        const double bs = seconds(t);
+        std::vector<std::unique_ptr<MemDataSet>> scanned;
+        t.restart();
+        for (const QString &code : codes) {
+            scanned.push_back(std::make_unique<MemDataSet>());
+            GetCardsQuery(scanned.back().get(), args(ctBarcode, code), settings, TCardsQueryWait());
+        }
+        const double ts = seconds(t);
+        std::vector<qint64> ourScanned;
+        for (const auto &ds : scanned) {
+            const std::vector<qint64> l = lotsOf(*ds);
+            ourScanned.insert(ourScanned.end(), l.begin(), l.end());
+        }
+        report("100 barcode scans", ts, bs, ourScanned, bareScanned);
+    }
     // The query opens an attachment per call (so that it may run in any thread): the same bare
     // fetches, each on an attachment of its own.
     t.restart();
