@@ -36,6 +36,6 @@ inline std::pair<int, Currency> FetchBare(fb::Database *db, const QString &sql, 
 
 inline void ReportBareRatio(const char *what, double took, double bare, double target)
 {
-    std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
+    std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x  target %.1f x%s\n", what, took, bare, took / bare, target,
                 took / bare <= target ? "  within target" : "  ABOVE TARGET");
 }

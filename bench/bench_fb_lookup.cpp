@@ -1,12 +1,18 @@
 // Single-row lookups by key: the data module's QueryValue (its statement cache and read
 // transaction), a layer statement prepared once, and the bare Firebird object API with a
-// statement prepared once, all on one long-lived read-committed read transaction.
-//   bench_fb_lookup [calls] [rows]   (default 10,000 calls over 100,000 rows)
+// statement prepared once, all on one long-lived read-committed read transaction. Timed in
+// processor time (the embedded engine runs in the process), the three paths in five rounds
+// taken in turn, the first path alternating, each path's best round printed: other load on
+// the machine moves the ratios little, and three runs agree within 20 %.
+//   bench_fb_lookup [calls] [rows]   (default 200,000 calls a round over 100,000 rows)
+#include "CpuClock.h"
 #include "DataModule.h"
 #include "FbBench.h"
 #include "Variant.h"
 
 #include <QCoreApplication>
+
+#include <functional>
 
 using namespace fbbench;
 
@@ -27,7 +33,7 @@ Result lookupBare(const TempDatabase &db, qint64 calls, qint64 rows, qint64 &che
     Layout li(b.st, in), lo(b.st, out);
     std::vector<char> inMsg(li.length), outMsg(lo.length);
     ResetPeak();
-    Stopwatch w;
+    CpuTimer w;
     for (qint64 c = 0; c < calls; ++c) {
         Put(inMsg.data(), li, 0, keyOf(c, rows));
         IResultSet *rs = stmt->openCursor(&b.st, tra, in, inMsg.data(), out, 0);
@@ -57,7 +63,7 @@ Result lookupStatement(const TempDatabase &db, qint64 calls, qint64 rows, qint64
     q.SetSQL(QString::fromLatin1(LookupSQL));
     q.Prepare();
     ResetPeak();
-    Stopwatch w;
+    CpuTimer w;
     for (qint64 c = 0; c < calls; ++c) {
         q.SetParam(0, Variant(keyOf(c, rows)));
         q.Execute();
@@ -79,7 +85,7 @@ Result lookupDataModule(const TempDatabase &db, qint64 calls, qint64 rows, qint6
     dm.Connect(false);
     const QString sql = QString::fromLatin1(LookupSQL);
     ResetPeak();
-    Stopwatch w;
+    CpuTimer w;
     for (qint64 c = 0; c < calls; ++c)
         check += dm.QueryValue(sql, {Variant(keyOf(c, rows))}, nullptr).toString().toUtf8().size();
     r.seconds = w.seconds();
@@ -93,7 +99,7 @@ Result lookupDataModule(const TempDatabase &db, qint64 calls, qint64 rows, qint6
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 calls = argc > 1 ? std::atoll(argv[1]) : 10000;
+    const qint64 calls = argc > 1 ? std::atoll(argv[1]) : 200000;
     const qint64 rows = argc > 2 ? std::atoll(argv[2]) : 100000;
     TempDatabase db;
     db.Exec(TableDDL(QStringLiteral("T_ROWS")));
@@ -103,12 +109,25 @@ int main(int argc, char **argv)
     PrintHeader();
     qint64 warm = 0, a = 0, b = 0, c = 0;
     lookupBare(db, calls, rows, warm);
-    const Result bare = lookupBare(db, calls, rows, a);
+    constexpr int kRounds = 5;
+    Result bare{}, stmt{}, dm{};
+    auto best = [](Result &into, const Result &r) {
+        if (!into.work || r.seconds < into.seconds)
+            into = r;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        // Each path's check sums only its last round's values.
+        a = b = c = 0;
+        const std::function<void()> paths[] = {[&] { best(bare, lookupBare(db, calls, rows, a)); },
+                                               [&] { best(stmt, lookupStatement(db, calls, rows, b)); },
+                                               [&] { best(dm, lookupDataModule(db, calls, rows, c)); }};
+        for (int i = 0; i < 3; ++i)
+            paths[(round + i) % 3]();
+    }
+    std::printf("best of %d rounds in turn:\n", kRounds);
     Print(bare);
-    const Result stmt = lookupStatement(db, calls, rows, b);
     Print(stmt);
     PrintRatio(stmt, bare);
-    const Result dm = lookupDataModule(db, calls, rows, c);
     Print(dm);
     PrintRatio(dm, bare);
     PrintRatio(dm, stmt);

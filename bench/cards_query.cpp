@@ -1,8 +1,12 @@
 // The lot query of the sale rows on a chain-sized stock: 200,000 lot rows over 20,000 goods in
-// 2 storages. GetCardsQuery for a name part (about 2,000 lots), a barcode scan and 100 goods IDs,
-// each against the same EXECUTE BLOCK fetched bare through statements of the data layer in the
-// same run (one attachment for the bare runs, as GetCardsQuery opens its own per call).
-// Target: within 1.5 x.
+// 2 storages. GetCardsQuery for a name part (about 2,000 lots), a barcode scan, 100 goods IDs and
+// 100 barcode scans, each against the same EXECUTE BLOCK fetched bare through statements of the
+// data layer in the same run (one attachment for the bare runs, as GetCardsQuery opens its own
+// per call). The barcode scans' bare side runs the statements the query runs for a scanned code: the candidate
+// lots through the code indexes, then the statement over them. Target: within 1.5 x. Each line
+// compares the lots both sides listed, in their order, and a difference exits 1
+// (VEX_BENCH_BREAK=1 drops the bare side's last lot of every line to show it).
+#include "BareScan.h"
 #include "CardsQuery.h"
 #include "BenchDatabase.h"
 #include "DM.h"
@@ -19,6 +23,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,10 +64,26 @@ void fill(fb::Database *db, qint64 s1, qint64 s2)
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
-void report(const char *what, double took, double bare, int rows)
+// The lot IDs of a result, in its order.
+std::vector<qint64> lotsOf(MemDataSet &ds)
 {
-    std::printf("%-24s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d%s\n", what, took, bare, took / bare, rows,
-                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+    std::vector<qint64> ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids.push_back(ds.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    return ids;
+}
+
+bool gSame = true;
+
+void report(const char *what, double took, double bare, std::vector<qint64> ours, std::vector<qint64> bareLots)
+{
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bareLots.empty())
+        bareLots.pop_back();
+    const bool same = ours == bareLots;
+    gSame = gSame && same;
+    std::printf("%-24s %8.3f s  bare %8.3f s  ratio %5.2f x  target 1.5 x%s  rows %d, bare %d%s\n", what, took, bare,
+                took / bare, took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET", int(ours.size()), int(bareLots.size()),
+                same ? "  (the same lots)" : "  DIFFERENT");
 }
 
 } // namespace
@@ -87,21 +109,35 @@ int main(int argc, char **argv)
     fb::Database bareDb;
     SetLoginParams(&bareDb);
     bareDb.Attach();
+    // A scan's statements stay prepared between calls, as the query keeps its own.
+    std::unique_ptr<fb::WorkScope> scanScope;
+    std::unique_ptr<BareScan> scanStatements;
     auto bare = [&](const TCardsQueryArgs &a, const QString &param, const Variant &value) {
+        if (a.FilterType == ctBarcode) {
+            if (!scanStatements) {
+                scanScope = std::make_unique<fb::WorkScope>(&bareDb, true);
+                scanStatements = std::make_unique<BareScan>(scanScope->transaction(), a.CurrStorage, settings);
+            }
+            return scanStatements->Lots(a.FilterCode);
+        }
         fb::WorkScope scope(&bareDb, true);
+        std::vector<qint64> ids;
         fb::Statement q(nullptr, scope.transaction());
         q.SetSQL(BuildCardsQuerySQL(a, settings, 0));
         q.SetParam(param, value);
         q.Execute();
-        int n = 0;
+        int idColumn = -1;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            if (q.Field(i).Alias.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                idColumn = i;
         while (q.HasRow() && !q.Eof()) {
             std::vector<Variant> row = q.Row();
-            ++n;
+            ids.push_back(idColumn < 0 || row[size_t(idColumn)].isNullOrEmpty() ? 0 : row[size_t(idColumn)].toInt64());
             if (!q.Next())
                 break;
         }
         q.Close(fb::EndAction::StayIn);
-        return n;
+        return ids;
     };
     auto args = [](int kind, const QString &code) {
         TCardsQueryArgs a;
@@ -127,26 +163,63 @@ int main(int argc, char **argv)
         GetCardsQuery(&ds, c.Args, settings, TCardsQueryWait()); // warm
         bare(c.Args, c.Param, c.Value);
         t.restart();
-        const int n = bare(c.Args, c.Param, c.Value);
+        const std::vector<qint64> bareLots = bare(c.Args, c.Param, c.Value);
         const double b = seconds(t);
         t.restart();
         GetCardsQuery(&ds, c.Args, settings, TCardsQueryWait());
-        report(c.What, seconds(t), b, n);
+        const double took = seconds(t);
+        report(c.What, took, b, lotsOf(ds), bareLots);
     }
 
     t.restart();
-    int bareRows = 0;
-    for (int i = 0; i < kGoodsLookups; ++i)
-        bareRows += bare(args(ctID_GOODS, QString::number(firstGoods + i * 97)), QStringLiteral("P_ID_GOODS"),
-                         Variant(firstGoods + i * 97));
+    std::vector<qint64> bareLots;
+    for (int i = 0; i < kGoodsLookups; ++i) {
+        const std::vector<qint64> l = bare(args(ctID_GOODS, QString::number(firstGoods + i * 97)), QStringLiteral("P_ID_GOODS"),
+                                           Variant(firstGoods + i * 97));
+        bareLots.insert(bareLots.end(), l.begin(), l.end());
+    }
     const double b = seconds(t);
+    std::vector<std::unique_ptr<MemDataSet>> results;
     t.restart();
     for (int i = 0; i < kGoodsLookups; ++i) {
-        MemDataSet ds;
-        GetCardsQuery(&ds, args(ctID_GOODS, QString::number(firstGoods + i * 97)), settings, TCardsQueryWait());
+        results.push_back(std::make_unique<MemDataSet>());
+        GetCardsQuery(results.back().get(), args(ctID_GOODS, QString::number(firstGoods + i * 97)), settings, TCardsQueryWait());
     }
     const double took = seconds(t);
-    report("100 goods IDs", took, b, bareRows);
+    std::vector<qint64> ourLots;
+    for (const auto &ds : results) {
+        const std::vector<qint64> l = lotsOf(*ds);
+        ourLots.insert(ourLots.end(), l.begin(), l.end());
+    }
+    report("100 goods IDs", took, b, ourLots, bareLots);
+
+    // 100 scans of other codes: one scan is too short a call for the clock.
+    {
+        std::vector<QString> codes;
+        for (int i = 0; i < kGoodsLookups; ++i)
+            codes.push_back(QStringLiteral("46") + QStringLiteral("%1").arg(qint64(i * 193 % kGoods) * 100 + i % kLotsPerGoods, 11, 10,
+                                                                            QLatin1Char('0')));
+        t.restart();
+        std::vector<qint64> bareScanned;
+        for (const QString &code : codes) {
+            const std::vector<qint64> l = bare(args(ctBarcode, code), QString(), Variant());
+            bareScanned.insert(bareScanned.end(), l.begin(), l.end());
+        }
+        const double bs = seconds(t);
+        std::vector<std::unique_ptr<MemDataSet>> scanned;
+        t.restart();
+        for (const QString &code : codes) {
+            scanned.push_back(std::make_unique<MemDataSet>());
+            GetCardsQuery(scanned.back().get(), args(ctBarcode, code), settings, TCardsQueryWait());
+        }
+        const double ts = seconds(t);
+        std::vector<qint64> ourScanned;
+        for (const auto &ds : scanned) {
+            const std::vector<qint64> l = lotsOf(*ds);
+            ourScanned.insert(ourScanned.end(), l.begin(), l.end());
+        }
+        report("100 barcode scans", ts, bs, ourScanned, bareScanned);
+    }
     // The query opens an attachment per call (so that it may run in any thread): the same bare
     // fetches, each on an attachment of its own.
     t.restart();
@@ -171,7 +244,9 @@ int main(int argc, char **argv)
         }
         own.Detach();
     }
-    report("100 goods IDs, own att.", took, seconds(t), bareRows);
+    report("100 goods IDs, own att.", took, seconds(t), ourLots, bareLots);
+    scanStatements.reset();
+    scanScope.reset();
     bareDb.Detach();
-    return 0;
+    return gSame ? 0 : 1;
 }

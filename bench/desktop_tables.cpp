@@ -3,8 +3,10 @@
 //   a filtered local SQL select against the bare read plus a hand-written sqlite3
 //                               load (prepared inserts in one transaction) and select  <= 1.3 x
 //   TableCopyD to a DBF         against writing the same record bytes in one write    <= 1.3 x
-//   10,000 in-place updates     against 10,000 bare pwrite calls of the records        <= 1.3 x
-//                               (and, for the record, the system calls of a post alone against them)
+//   10,000 in-place updates     against the system calls a post must make, bare: the   <= 1.3 x
+//                               short lock, the stamp compared, the field written, the new
+//                               stamp, the unlock (into a copy of the table; the two files
+//                               must then hold the same rows)
 //   one character tag (".MDX") over 100,000 rows against the bare key read, std::sort and writing
 //                               as many 512-byte blocks (fsync'ed, as ours)                 <= 1.3 x
 // Each figure is the best of five rounds that run the two sides in turn, the side that goes first
@@ -253,28 +255,37 @@ int main(int argc, char **argv)
         report("TableCopyD to DBF", bare, ours, 1.3);
     }
 
-    // 4. 10,000 in-place updates, into the same table file: the bare side writes each of the
-    // records back as it was read before the rounds (all but the deletion mark: more bytes than our
-    // one field)
+    // 4. 10,000 in-place updates: ours into the table file, the bare side into a copy of it with
+    // what a post of a shared table must do for one changed field: the short lock, the stamp
+    // compared before the write, the field's bytes written, the new stamp, the unlock. Each
+    // round stores other values, so that every Post has a column to write (a Post that changes
+    // nothing writes nothing); after the last round both files must hold the same rows.
     {
         const int updates = std::min(10000, rows);
+        const QString barePath = path + QStringLiteral(".bare.dbf");
+        QFile::remove(barePath);
+        QFile::copy(path, barePath);
         TTable t;
         t.TableName = path;
         t.Open();
         const DbfTable::Header h = DbfTable::ReadHeader(path);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-        QByteArray records(qsizetype(updates) * h.RecordLength, '\0');
-        if (::pread(fd, records.data(), size_t(records.size()), h.HeaderLength) != records.size())
-            std::perror("pread");
-        // Each of our runs stores other values, so that every Post has a column to write (a Post
-        // that changes nothing writes nothing).
-        int run = 0;
+        const DbfTable::Column &field = h.Columns[8];
+        const int fd = ::open(QFile::encodeName(barePath).constData(), O_RDWR | O_CLOEXEC);
+        int run = 0, bareRun = 0;
         const auto bareSide = [&] {
-            for (int i = 0; i < updates; ++i)
-                if (::pwrite(fd, records.constData() + qsizetype(i) * h.RecordLength + 1, size_t(h.RecordLength - 1),
-                             h.HeaderLength + qint64(i) * h.RecordLength + 1)
-                    < 0)
+            ++bareRun;
+            for (int i = 0; i < updates; ++i) {
+                const QByteArray value = QByteArray::number(bareRun * updates + i).rightJustified(field.Length, ' ');
+                const qint64 at = h.HeaderLength + qint64(i) * h.RecordLength + 1 + field.Offset;
+                struct stat st {};
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                    std::perror("flock");
+                ::fstat(fd, &st);
+                if (::pwrite(fd, value.constData(), size_t(value.size()), at) < 0)
                     std::perror("pwrite");
+                ::fstat(fd, &st);
+                ::flock(fd, LOCK_UN);
+            }
         };
         const auto [bare, ours] = inTurn(
             bareSide,
@@ -288,36 +299,36 @@ int main(int argc, char **argv)
                     t.Next();
                 }
             });
-        { // the last round ran our side last: the file holds what it posted
-            MemDataSet back;
+        ::close(fd);
+        t.Close();
+        if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1) { // one bare value spoiled
+            const int f = ::open(QFile::encodeName(barePath).constData(), O_RDWR | O_CLOEXEC);
+            if (::pwrite(f, "9", 1, h.HeaderLength + 1 + field.Offset + field.Length - 1) < 0)
+                std::perror("pwrite");
+            ::close(f);
+        }
+        { // both sides ran as often: the two files hold the same rows, the last round's values posted
+            MemDataSet back, bareBack;
             DbfTable::ReadFile(path, back);
-            int wrong = 0;
+            DbfTable::ReadFile(barePath, bareBack);
+            int wrong = back.RecordCount() == bareBack.RecordCount() && run == bareRun ? 0 : -1;
             back.First();
-            for (int i = 0; i < updates; ++i, back.Next())
-                wrong += back.Fields(8)->AsInteger() != run * updates + i;
+            bareBack.First();
+            for (int i = 0; wrong >= 0 && !back.Eof(); ++i, back.Next(), bareBack.Next()) {
+                for (int c = 0; c < back.FieldCount(); ++c)
+                    wrong += back.Fields(c)->AsString() != bareBack.Fields(c)->AsString();
+                if (i < updates)
+                    wrong += back.Fields(8)->AsInteger() != run * updates + i;
+            }
             if (wrong) {
-                std::printf("in-place updates: %d rows differ from what was posted\n", wrong);
+                std::printf("in-place updates: %d cells differ between the two sides or from what was posted (-1: the "
+                            "rows or rounds)\n", wrong);
                 return 1;
             }
+            std::printf("  in-place updates: both files hold the same rows\n");
         }
+        QFile::remove(barePath);
         report("10,000 in-place updates", bare, ours, 1.3);
-        // What the system calls of a post cost alone, against the same bare side: the short lock,
-        // the stamp compared before the write, the field's write, the new stamp, the unlock.
-        const DbfTable::Column &field = h.Columns[8];
-        const auto [bareAgain, calls] = inTurn(bareSide, [&] {
-            for (int i = 0; i < updates; ++i) {
-                const qint64 at = qint64(i) * h.RecordLength + 1 + field.Offset;
-                struct stat st {};
-                ::flock(fd, LOCK_EX | LOCK_NB);
-                ::fstat(fd, &st);
-                if (::pwrite(fd, records.constData() + at, size_t(field.Length), h.HeaderLength + at) < 0)
-                    std::perror("pwrite");
-                ::fstat(fd, &st);
-                ::flock(fd, LOCK_UN);
-            }
-        });
-        std::printf("  the system calls of a post alone: ratio %.2f\n", calls / bareAgain);
-        ::close(fd);
     }
 
     // 5. one character tag over 100,000 rows

@@ -1,13 +1,15 @@
 // Scanned goods barcodes into an outgoing invoice: each scan adds a row or raises one (two alike
 // lots per goods, so no scan needs the picker). Against the bare SQL of the same work in the
-// same run: the lot query of the barcode, the row's lot statement and the goods price read,
-// fetched through plain statements. Target: the document within 1.5 x of the bare statements.
+// same run: the statements the lot query runs for a scanned code (the candidate lots through
+// the code indexes, then the lot statement over them), the row's lot statement and the goods
+// price read, fetched through plain statements. Target: the document within 1.5 x of the bare
+// statements. Both sides must come to the same lots and units (the bare side takes the first
+// lot of each scan, as a scan without the picker does): a difference exits 1
+// (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
 //
-// The lot query looks for lots whose card barcode, card GTIN or goods barcode contain the code,
-// which no index serves: every scan reads all lots of the storage, on both sides. On 100,000
-// goods, 200,000 lots and 500 scans that is over half an hour per side, so the default base is
-// 20,000 goods, 40,000 lots and 100 scans; "bench_out_invoice_barcode GOODS LOTS SCANS" runs
-// another size (100000 200000 500 for the full one).
+// The default base is 20,000 goods, 40,000 lots and 100 scans; "bench_out_invoice_barcode
+// GOODS LOTS SCANS" runs another size (100000 200000 500 for the full one).
+#include "BareScan.h"
 #include "CardsQuery.h"
 #include "Exceptions.h"
 #include "BenchDatabase.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -104,14 +107,12 @@ int main(int argc, char **argv)
     const TCardsQuerySettings settings;
     t.restart();
     int bareRows = 0;
+    // The units each lot got from the bare scans.
+    std::map<qint64, qint64> bareUnits;
     {
         fb::WorkScope scope(db, true);
-        fb::Statement cards(nullptr, scope.transaction()), lot(nullptr, scope.transaction()),
-            goods(nullptr, scope.transaction());
-        TCardsQueryArgs a;
-        a.FilterType = ctBarcode;
-        a.CurrStorage = s1;
-        cards.SetSQL(BuildCardsQuerySQL(a, settings, 0));
+        fb::Statement lot(nullptr, scope.transaction()), goods(nullptr, scope.transaction());
+        BareScan cards(scope.transaction(), s1, settings);
         lot.SetSQL(doc.LotStatementSQL());
         goods.SetSQL(QStringLiteral("select coalesce((select price_current from goods_registries r where r.id_goods = a.id and "
                                     "r.id_storage = :st), (select price_current from goods_registries r where r.id_goods = a.id "
@@ -128,18 +129,12 @@ int main(int argc, char **argv)
             q.Close(fb::EndAction::StayIn);
             return rows;
         };
-        int idColumn = -1;
         for (const QString &code : scans) {
-            cards.SetParam(QStringLiteral("P_BARCODE"), Variant(QLatin1Char('%') + code + QLatin1Char('%')));
-            cards.SetParam(QStringLiteral("P_ID_STORAGE"), Variant(s1));
-            const auto lots = fetch(cards);
+            const std::vector<qint64> lots = cards.Lots(code);
             bareRows += int(lots.size());
-            if (idColumn < 0)
-                for (int i = 0; i < cards.FieldCount(); ++i)
-                    if (cards.Field(i).Alias.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-                        idColumn = i;
-            const Variant firstId = lots.empty() || idColumn < 0 ? Variant() : lots[0][size_t(idColumn)];
-            const qint64 first = firstId.isNullOrEmpty() ? 0 : firstId.toInt64();
+            const qint64 first = lots.empty() ? 0 : lots[0];
+            if (first != 0)
+                ++bareUnits[first];
             lot.SetParam(QStringLiteral("id"), Variant(first));
             const auto l = fetch(lot);
             goods.SetParam(QStringLiteral("st"), Variant(s1));
@@ -160,11 +155,22 @@ int main(int argc, char **argv)
     }
     const double took = seconds(t);
     qint64 units = 0;
-    for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next())
-        units += doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
-    std::printf("%d scans: %d rows, %lld units, picker shown %d times, %d lot lines read bare\n", kScans,
-                doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, bareRows);
-    std::printf("SetBarcode %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", took, bare, took / bare,
+    std::map<qint64, qint64> docUnits;
+    for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next()) {
+        const qint64 q = doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
+        units += q;
+        docUnits[doc.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt()] += q;
+    }
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bareUnits.empty() && --bareUnits.rbegin()->second == 0)
+        bareUnits.erase(std::prev(bareUnits.end()));
+    qint64 bareUnitsSum = 0;
+    for (const auto &[lotId, n] : bareUnits)
+        bareUnitsSum += n;
+    const bool same = docUnits == bareUnits;
+    std::printf("%d scans: %d rows, %lld units, picker shown %d times; bare: %d lots, %lld units, %d lot lines read%s\n", kScans,
+                doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, int(bareUnits.size()),
+                static_cast<long long>(bareUnitsSum), bareRows, same ? "  (the same lots and units)" : "  DIFFERENT");
+    std::printf("SetBarcode %8.3f s  bare %8.3f s  ratio %5.2f x  target 1.5 x%s\n", took, bare, took / bare,
                 took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return same ? 0 : 1;
 }

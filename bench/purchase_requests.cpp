@@ -5,7 +5,9 @@
 //   against its bare statement fetched row by row (target at most 1.3 x);
 // - the lines of the 2,000-line request against the bare line statement (target 1.3 x);
 // - sending 300 requests (lock, checks, targets, script with its variables and lines, sent date)
-//   against 300 bare runs of the same script over the same line datasets (target 1.3 x), in rounds
+//   against 300 bare runs of the same script over the same line datasets, each followed by a
+//   sent date written and committed as the export must (on requests 301 to 600, so that both
+//   sides' stamps are checked) (target 1.3 x), in rounds
 //   taken in turn, each side's median round compared. Each side's write calls (during the rounds
 //   only the database writes, each page synchronously) and blocking waits are printed with it.
 #include "BareFetch.h"
@@ -212,6 +214,10 @@ int main(int argc, char **argv)
         const WritesAndWaits io = writesAndWaits();
         const auto threads = threadTimes();
         t.restart();
+        fb::WorkScope scope(fdb, true);
+        fb::Statement stamp(nullptr, scope.transaction());
+        stamp.SetSQL(QStringLiteral("update out_preq set date_sent = ? where id = ?"));
+        stamp.Prepare();
         for (int i = from; i < to; ++i) {
             TMyFastScript host;
             MemDataSet ds;
@@ -222,7 +228,14 @@ int main(int argc, char **argv)
             if (!host.Compile())
                 host.RaiseErrorStr();
             host.Execute();
+            // The sent date, committed before the next request.
+            stamp.SetParam(0, Variant::fromDateTime(dt::Now()));
+            stamp.SetParam(1, Variant(ids[i] + kSent));
+            stamp.Execute();
+            scope.transaction()->CommitRetaining();
         }
+        stamp.Close(fb::EndAction::StayIn);
+        scope.Commit();
         bareRounds.push_back(t.seconds());
         account(bareThreads, threads, threadTimes());
         addIo(bareIo, io);
@@ -254,11 +267,12 @@ int main(int argc, char **argv)
             bareRound(from, to);
         }
     }
-    // What the export stamped: the sent date on exactly the 300 requests.
-    const QString stamped =
-        dm.QueryValue(QStringLiteral("select count(*) || ' ' || coalesce(min(id), 0) || ' ' || coalesce(max(id), 0) from out_preq "
-                                     "where date_sent is not null"))
-            .toString();
+    // What each side stamped: the sent date on exactly its 300 requests (the export's 1 to 300,
+    // the bare side's 301 to 600).
+    const QString stampedQuery = QStringLiteral("select count(*) || ' ' || coalesce(min(id), 0) || ' ' || coalesce(max(id), 0) "
+                                                "from out_preq where date_sent is not null and id %1 %2");
+    const QString stamped = dm.QueryValue(stampedQuery.arg(QLatin1String("<=")).arg(kSent)).toString();
+    const QString bareStamped = dm.QueryValue(stampedQuery.arg(QLatin1String(">")).arg(kSent)).toString();
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -317,13 +331,16 @@ int main(int argc, char **argv)
     std::printf("sent: %d\n", sent);
     // The export's runs against the bare runs: the same address and the same lines' sum, request
     // by request; the sent date on requests 1 to 300 only.
+    if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bare.empty())
+        bare.back().Sum += 1;
     bool same = exported.size() == size_t(kSent) && bare.size() == size_t(kSent);
     for (size_t i = 0; same && i < exported.size(); ++i)
         same = exported[i].EMail == addresses[int(i)] && bare[i].EMail == addresses[int(i)] && exported[i].Sum == bare[i].Sum
                && exported[i].Sum > 0;
-    const bool stampedRight = stamped == QStringLiteral("%1 1 %1").arg(kSent);
-    std::printf("sent and stamped: %zu runs, stamped \"%s\": %s\n", exported.size(), qPrintable(stamped),
-                same && stampedRight ? "as the bare runs" : "DIFFERENT");
+    const bool stampedRight = stamped == QStringLiteral("%1 1 %1").arg(kSent)
+                              && bareStamped == QStringLiteral("%1 %2 %3").arg(kSent).arg(kSent + 1).arg(2 * kSent);
+    std::printf("sent and stamped: %zu runs, stamped \"%s\", bare \"%s\": %s\n", exported.size(), qPrintable(stamped),
+                qPrintable(bareStamped), same && stampedRight ? "as the bare runs" : "DIFFERENT");
     // Each side's median round, counted for all 300 requests.
     ReportBareRatio("sending 300 requests", median(sendRounds) * kSentRounds, median(bareRounds) * kSentRounds, 1.3);
     return same && stampedRight ? 0 : 1;

@@ -1,7 +1,7 @@
 // Saving receipts: 100,000 goods with two lots each (200,000 lots), 50 receipts of 20 rows and
-// one of 200 rows stored through the receipt model's save (register autonomous: an attachment
-// of its own per receipt, a worker thread, header, rows, status, commit and the balance
-// recomputation), against the bare SQL of the same inserts, status updates, commits and
+// one of 200 rows stored through the receipt model's save (register autonomous: the desk's kept
+// attachment, a worker thread, header, rows, the reserve journal's lines on the disk, status,
+// commit and the balance recomputation), against the bare SQL of the same inserts, status updates, commits and
 // set_goods_balances on prepared statements of the main attachment in the same run.
 // Target: within 2 x.
 #include "CashDesk.h"

@@ -90,8 +90,10 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     if (in.JournalMode == 2) {
         saveLog(QStringLiteral("резервный журнал (2)"));
         try {
+            QList<TReserveJournalLine> journal;
             for (const TCashDocRow &r : in.Rows)
-                WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, 0));
+                journal << CashDocJournalLine(in, r, res.NewID, 0);
+            WriteReserveJournal(journal);
         } catch (const Exception &e) {
             saveLog(e.message());
         }
@@ -117,6 +119,9 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
                  {Variant(res.NewID), Variant(in.DscCpIdUsed)});
 
     saveLog(QStringLiteral("товар:"));
+    // The journal's lines of the rows (mode 1), with their new IDs, written together after the
+    // last row: one fsync per document instead of one per row.
+    QList<TReserveJournalLine> journal;
     for (const TCashDocRow &r : in.Rows) {
         saveLog(QStringLiteral("товар:") + QString::number(r.IdGoods));
         const int dnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
@@ -140,13 +145,15 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
                          {Variant(rowId), nzText(codes[i]), i < sgtins.size() ? nzText(sgtins[i]) : Variant::null(),
                           one ? Variant::null() : Variant(r.Quantity), one || dnmr == 1 ? Variant::null() : Variant(dnmr)});
         }
-        if (in.JournalMode == 1) {
-            saveLog(QStringLiteral("Резервный журнал (1)"));
-            try {
-                WriteReserveJournal(CashDocJournalLine(in, r, res.NewID, rowId));
-            } catch (const Exception &e) {
-                saveLog(e.message());
-            }
+        if (in.JournalMode == 1)
+            journal << CashDocJournalLine(in, r, res.NewID, rowId);
+    }
+    if (!journal.isEmpty()) {
+        saveLog(QStringLiteral("Резервный журнал (1)"));
+        try {
+            WriteReserveJournal(journal);
+        } catch (const Exception &e) {
+            saveLog(e.message());
         }
     }
 

@@ -158,8 +158,10 @@ bool TCashDesk::SaveInvoice()
                 if (in.JournalMode == 3) {
                     WriteCashLog(QStringLiteral("Save:резервный журнал (3)"));
                     try {
+                        QList<TReserveJournalLine> journal;
                         for (const TCashDocRow &r : in.Rows)
-                            WriteReserveJournal(CashDocJournalLine(in, r, 0, 0));
+                            journal << CashDocJournalLine(in, r, 0, 0);
+                        WriteReserveJournal(journal);
                     } catch (const Exception &e) {
                         CreateHintE(e.message(), QStringLiteral("Резервный журнал (3)"), 10);
                         WriteCashLog(QStringLiteral("Save:") + e.message());

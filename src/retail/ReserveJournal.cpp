@@ -33,19 +33,20 @@ QString priceText(Currency price)
     return QString::number(price.toDouble(), 'f', 2);
 }
 
-void append(const QString &path, const QString &line)
+void append(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         throw Exception(QStringLiteral("Не могу записать файл ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                         + f.errorString());
-    const QByteArray bytes = Codepage::toAnsi(line) + "\r\n";
     // On the disk before the receipt goes on: the journal exists for the day the database and
     // the machine's cache are lost together.
     if (f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0)
         throw Exception(QStringLiteral("Не могу записать файл ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                         + f.errorString());
 }
+
+QByteArray lineBytes(const QString &line) { return Codepage::toAnsi(line) + "\r\n"; }
 
 // A new file's name in its folder reaches the disk too.
 void syncFolder(const QString &folder)
@@ -74,7 +75,9 @@ QString ReserveJournalFileName()
         + QStringLiteral(".txt");
 }
 
-void WriteReserveJournal(const TReserveJournalLine &l)
+namespace {
+
+QString lineText(const TReserveJournalLine &l)
 {
     const QStringList fields{dt::ToQDateTime(dt::Now()).toString(QStringLiteral("hh:mm:ss")),
                              QString::number(l.IdStorage),
@@ -94,6 +97,20 @@ void WriteReserveJournal(const TReserveJournalLine &l)
                              l.IsOut ? QStringLiteral("1") : QStringLiteral("0"),
                              oneLine(l.Mark),
                              zvFloatToStr(l.DiscountWithSummaryInv)};
+    return fields.join(QLatin1Char('\t'));
+}
+
+} // namespace
+
+void WriteReserveJournal(const TReserveJournalLine &l) { WriteReserveJournal(QList<TReserveJournalLine>{l}); }
+
+void WriteReserveJournal(const QList<TReserveJournalLine> &Lines)
+{
+    if (Lines.isEmpty())
+        return;
+    QByteArray bytes;
+    for (const TReserveJournalLine &l : Lines)
+        bytes += lineBytes(lineText(l));
     std::lock_guard<std::mutex> g(gJournalLock);
     const QString path = ReserveJournalFileName();
     const QString folder = QFileInfo(path).absolutePath();
@@ -101,8 +118,8 @@ void WriteReserveJournal(const TReserveJournalLine &l)
         throw Exception(QStringLiteral("Не могу создать папку ") + QDir::toNativeSeparators(folder));
     const bool created = !QFileInfo::exists(path);
     if (created)
-        append(path, ReserveJournalHeader());
-    append(path, fields.join(QLatin1Char('\t')));
+        append(path, lineBytes(ReserveJournalHeader()));
+    append(path, bytes);
     if (created)
         syncFolder(folder);
 }

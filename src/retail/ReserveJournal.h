@@ -7,6 +7,7 @@
 // power cut that follows it.
 #include "Currency.h"
 
+#include <QList>
 #include <QString>
 
 struct TReserveJournalLine
@@ -36,3 +37,5 @@ QString ReserveJournalHeader();
 QString ReserveJournalFileName();
 // Appends one line, creating the folder and the file with its header first; raises on file errors.
 void WriteReserveJournal(const TReserveJournalLine &Line);
+// Appends the lines in their order with one write and one fsync (a receipt's rows together).
+void WriteReserveJournal(const QList<TReserveJournalLine> &Lines);

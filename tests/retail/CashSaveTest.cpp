@@ -152,6 +152,42 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     EXPECT_EQ(a[15], u"1"_s);
 }
 
+// Every journal mode writes one line per row in the receipt's order, however the lines are
+// gathered on their way to the disk: mode 1 with the stored row IDs, mode 2 with the document's
+// ID only, mode 3 before either exists.
+TEST_F(retail_save, JournalLinesOfEveryModeFollowTheRows)
+{
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        app->SetCheckRosnJournal(mode);
+        QFile::remove(ReserveJournalFileName());
+        desk->OpenNaklad();
+        lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+        for (qint64 q : {1, 2, 3, 4})
+            Row(10, 5, 0, q, 1);
+        ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+        const QList<qint64> docs = NewDocs();
+        ASSERT_EQ(docs.size(), 1);
+        QList<qint64> rowIds;
+        MemDataSet c;
+        c.CloneCursor(desk->TaThis);
+        for (c.First(); !c.Eof(); c.Next())
+            rowIds << c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
+        QFile f(ReserveJournalFileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = Codepage::fromAnsi(f.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_EQ(lines[0], ReserveJournalHeader());
+        for (int i = 0; i < 4; ++i) {
+            const QStringList a = lines[i + 1].split(u'\t');
+            ASSERT_EQ(a.size(), 18);
+            EXPECT_EQ(a[7].toLongLong(), i + 1);
+            EXPECT_EQ(a[2].toLongLong(), mode == 3 ? 0 : docs[0]);
+            EXPECT_EQ(a[5].toLongLong(), mode == 1 ? rowIds.value(i) : 0);
+        }
+    }
+}
+
 TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
 {
     Exec(QStringLiteral("create exception e_test_row 'row refused'"));
