@@ -3,6 +3,7 @@
 // BDEReindexTable. The file is read back by a reader written here from the published dBase IV
 // layout and by the Perl XBase module (libdbd-xbase-perl).
 #include "Codepage.h"
+#include "DataSetKeys.h"
 #include "DateTime.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
@@ -222,7 +223,6 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
             TIndexDef def;
             const char *message;
         } refused[] = {
-            {{QStringLiteral("QTY"), QStringLiteral("QTY")}, "Числовые ключи индексов .MDX не поддерживаются в этой системе: QTY"},
             {{QStringLiteral("X"), QString(), QStringLiteral("DTOS(MADE)+NAME")}, "Выражение индекса не поддерживается: DTOS(MADE)+NAME"},
             {{QStringLiteral("Y"), QStringLiteral("NAME;MADE")}, "Выражение индекса не поддерживается: NAME+MADE"},
             {{QStringLiteral("VERYLONGTAGNAME"), QStringLiteral("A")},
@@ -237,6 +237,9 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
                 EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
             }
         }
+        // a numeric key is no refusal: the index is this object's only
+        BDECheckIndex(&t, QStringLiteral("QTY"));
+        EXPECT_EQ(t.ReadIndexDefs().size(), 4u);
         t.Close();
     }
     EXPECT_EQ(HeaderByte(path, 28), 1); // production index flag
@@ -244,7 +247,7 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
     EXPECT_EQ(HeaderByte(path, 64 + 31), 0); // A only a part of one
     EXPECT_EQ(HeaderByte(path, 96 + 31), 0);
     EXPECT_EQ(HeaderByte(path, 128 + 31), 1); // MADE
-    EXPECT_EQ(HeaderByte(path, 160 + 31), 0); // QTY was refused
+    EXPECT_EQ(HeaderByte(path, 160 + 31), 0); // QTY is no tag
 
     TTable again;
     again.TableName = path;
@@ -449,4 +452,83 @@ TEST(data, MdxIndexWrittenByOneObjectIsDroppedByAnotherObjectsNextWrite)
     c.FieldByName("NAME")->SetAsString(QStringLiteral("Четвертый"));
     c.Post();
     EXPECT_FALSE(QFile::exists(other.filePath("goods.mdx")));
+}
+
+// An index whose key takes a numeric field is kept by the table object, as before tags were
+// written: it orders the rows by value (negative, zero, fractional), its ranges and the
+// case-insensitive compound with a character field work, and it is never written into the
+// ".MDX", whose character tag stays and follows the posts. A tag that an index of its name
+// over a numeric field replaces leaves the file.
+TEST(data, MdxNumericIndexesStayInMemoryBesideWrittenTags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stock.dbf");
+    DbfWriter::Create(path, {{QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("QTY"), 'N', 9, 2}}, {4, 0xC9});
+    const double qty[] = {5, -3.5, 0, 12.25, -10, 100000.5, 0.75};
+    {
+        DbfWriter w(path);
+        for (int i = 0; i < 7; ++i)
+            w.Append({Variant(QStringLiteral("n%1").arg(i)), Variant(qty[i])});
+    }
+    const QString mdx = dir.filePath("stock.mdx");
+    auto column = [](TTable &t, const char *field) {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next())
+            out << t.FieldByName(field)->AsString();
+        return out;
+    };
+    {
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        BDECheckIndex(&t, QStringLiteral("NAME"));
+        BDECheckIndex(&t, QStringLiteral("NAME;QTY"), nullptr, true);
+        BDECheckIndex(&t, QStringLiteral("QTY"), nullptr, false, true);
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n4", "n1", "n2", "n6", "n0", "n3", "n5"}));
+        t.SetRangeStart();
+        t.Keys().SetKeyValue(QStringLiteral("QTY"), Variant(-3.5));
+        t.SetRangeEnd();
+        t.Keys().SetKeyValue(QStringLiteral("QTY"), Variant(1));
+        t.ApplyRange();
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n1", "n2", "n6"}));
+        t.CancelRange();
+        BDECheckIndex(&t, QStringLiteral("QTY"), nullptr, false, false, true);
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n5", "n3", "n0", "n6", "n2", "n1", "n4"}));
+
+        std::vector<FileTag> tags = ReadMdx(mdx);
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_EQ(tags[0].Name, QStringLiteral("NAME"));
+        EXPECT_EQ(HeaderByte(path, 64 + 31), 0); // QTY is no tag
+        const std::vector<TIndexDef> defs = t.ReadIndexDefs();
+        ASSERT_EQ(defs.size(), 3u);
+        EXPECT_EQ(defs[0].Name, QStringLiteral("NAME"));
+        EXPECT_EQ(defs[1].Name, QStringLiteral("NAME_QTY"));
+        EXPECT_EQ(defs[2].Name, QStringLiteral("QTY"));
+        EXPECT_TRUE(defs[2].Descending);
+
+        // a post: the written tag is rebuilt on closing, the numeric index is not written
+        t.First();
+        t.Edit();
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("a5"));
+        t.FieldByName("QTY")->SetAsFloat(-20);
+        t.Post();
+        EXPECT_EQ(column(t, "NAME").last(), QStringLiteral("a5"));
+        // an index over a numeric field takes the name of a tag: the tag leaves the file
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("NAME")});
+        ASSERT_EQ(ReadMdx(mdx).size(), 2u);
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("QTY")});
+        ASSERT_EQ(ReadMdx(mdx).size(), 1u);
+        t.Close();
+    }
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].Name, QStringLiteral("NAME"));
+    QStringList names;
+    for (const auto &[key, recNo] : tags[0].Keys)
+        names << QString::fromLatin1(key).trimmed();
+    EXPECT_EQ(names, QStringList({"a5", "n0", "n1", "n2", "n3", "n4", "n6"}));
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("NAME")), AsLines(tags[0].Keys));
+    TTable other;
+    other.TableName = path;
+    ASSERT_EQ(other.ReadIndexDefs().size(), 1u);
 }

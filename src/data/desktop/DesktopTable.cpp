@@ -816,10 +816,24 @@ std::vector<TIndexDef> TTable::ReadIndexDefs() const
     return out;
 }
 
+bool TTable::numericKey(const MdxTag &tag) const
+{
+    try {
+        return MdxWriter::NumericKey(tag, DbfTable::ReadHeader(Active() ? FOpenPath : FilePath()));
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 void TTable::AddIndex(const TIndexDef &def)
 {
-    if (!def.Primary && writesTags()) {
-        const MdxTag tag = TagOf(def);
+    const bool tagged = !def.Primary && writesTags();
+    const MdxTag tag = TagOf(def);
+    if (tagged && numericKey(tag)) {
+        // kept by this object only, as the indexes of other tables; a tag of that name leaves
+        // the file
+        DeleteIndex(def.Name);
+    } else if (tagged) {
         std::vector<MdxTag> tags = productionTags();
         const auto same = std::find_if(tags.begin(), tags.end(),
                                        [&](const MdxTag &t) { return t.Name.compare(tag.Name, Qt::CaseInsensitive) == 0; });

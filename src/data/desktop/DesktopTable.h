@@ -169,7 +169,9 @@ public:
     std::vector<TIndexDef> ReadIndexDefs() const;
     // Adds (or replaces) an index of this object and orders the rows by it. On a dBase III-5
     // table that is not read-only the index is a tag of the production index, written at once
-    // (MdxWriter: its refusals raise before anything changes); DeleteIndex removes the tag.
+    // (MdxWriter: its refusals raise before anything changes); DeleteIndex removes the tag. An
+    // index whose key takes a numeric field (N, F) is kept by this object only, as the indexes
+    // of other tables are, and is not written: the other tags stay in the file.
     //
     // The production index follows the rows: the first write of this object into the table
     // deletes it (DbfWriter), and the object writes it anew from the file when its buffers are
@@ -258,6 +260,7 @@ private:
     quint64 FMdxGeneration = 0; // MdxWriter::Generation() when the flag was last read
     std::vector<MdxTag> productionTags() const;
     bool writesTags() const;
+    bool numericKey(const MdxTag &tag) const; // MdxWriter::NumericKey on the table's header
     void writeProductionIndex(const std::vector<MdxTag> &tags);
     void rebuildStaleIndex();
     void eraseObjectIndex(const QString &name);

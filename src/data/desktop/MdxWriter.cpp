@@ -306,6 +306,18 @@ QString IndexFileOf(const QString &tablePath)
     return base + (lower ? QStringLiteral(".mdx") : QStringLiteral(".MDX"));
 }
 
+bool NumericKey(const MdxTag &tag, const DbfTable::Header &header)
+{
+    QString fields;
+    bool upper = false;
+    if (!ParseExpression(tag.Expression, fields, upper))
+        return false;
+    for (const QString &f : fields.split(QLatin1Char(';')))
+        if (const DbfTable::Column *c = FindColumn(header, f); c && (c->Type == 'N' || c->Type == 'F'))
+            return true;
+    return false;
+}
+
 void Check(const MdxTag &tag, const DbfTable::Header &header)
 {
     if (header.FoxPro || header.Level == 7)

@@ -20,7 +20,8 @@
 // a date field (8 bytes: the Julian day number as a double, 0 for a blank date). Any other
 // expression is refused with "Выражение индекса не поддерживается: " + the expression, and a
 // numeric field (dBase stores such keys as 12-byte decimal digits) with "Числовые ключи
-// индексов .MDX не поддерживаются в этой системе: " + the expression. Keys are ordered by their
+// индексов .MDX не поддерживаются в этой системе: " + the expression; TTable does not pass
+// keys with numeric fields here (NumericKey) but keeps those indexes in memory. Keys are ordered by their
 // bytes (dates by value), equal keys by record number; a unique tag keeps the first record of
 // each key; a descending tag runs from the greatest key. Deleted records are indexed, as dBase
 // does. Only dBase III-5 tables (header version 0x03 family) get an ".MDX"; FoxPro and dBase 7
@@ -54,6 +55,9 @@ bool ParseExpression(const QString &expression, QString &fields, bool &caseInsen
 // The index file of a table: the ".MDX" or ".mdx" beside it that exists, else the name it gets
 // (the case of the table's extension).
 QString IndexFileOf(const QString &tablePath);
+// True when the tag's key takes a numeric field (N, F) of the table: such keys are refused
+// here, and TTable keeps their indexes in memory only.
+bool NumericKey(const MdxTag &tag, const DbfTable::Header &header);
 // Raises the refusal a tag of that table would get (name, expression, field types).
 void Check(const MdxTag &tag, const DbfTable::Header &header);
 // Writes the index from the table file behind fd (open for reading and writing), whose
