@@ -9,6 +9,7 @@
 #include "DbfWriter.h"
 #include "DesktopTable.h"
 #include "Exceptions.h"
+#include "MdxWriter.h"
 #include "zvBDE.h"
 
 #include <QDate>
@@ -514,9 +515,9 @@ TEST(data, MdxNumericIndexesStayInMemoryBesideWrittenTags)
         t.Post();
         EXPECT_EQ(column(t, "NAME").last(), QStringLiteral("a5"));
         // an index over a numeric field takes the name of a tag: the tag leaves the file
-        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("NAME")});
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("NAME"), QString()});
         ASSERT_EQ(ReadMdx(mdx).size(), 2u);
-        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("QTY")});
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("QTY"), QString()});
         ASSERT_EQ(ReadMdx(mdx).size(), 1u);
         t.Close();
     }
@@ -531,4 +532,33 @@ TEST(data, MdxNumericIndexesStayInMemoryBesideWrittenTags)
     TTable other;
     other.TableName = path;
     ASSERT_EQ(other.ReadIndexDefs().size(), 1u);
+
+    // another program's tag Q over QTY: the file is left as it is until Q is deleted
+    MdxWriter::WriteFile(path, {{QStringLiteral("NAME"), QStringLiteral("NAME")}, {QStringLiteral("Q"), QStringLiteral("NAME")}});
+    {
+        QFile f(mdx);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        const qint64 q = qint64(U32(b, 544 + 32)) * 512 + 24;
+        ASSERT_EQ(b.mid(q, 5), QByteArray("NAME", 5));
+        b.replace(q, 4, QByteArray("QTY", 4));
+        f.seek(0);
+        f.write(b);
+    }
+    const auto bytes = [&] {
+        QFile f(mdx);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray foreign = bytes();
+    TTable u;
+    u.TableName = path;
+    u.Open();
+    BDECheckIndex(&u, QStringLiteral("NAME"), nullptr, true);
+    u.DeleteIndex(QStringLiteral("NAME"));
+    EXPECT_EQ(bytes(), foreign);
+    EXPECT_EQ(column(u, "NAME"), QStringList({"a5", "n0", "n1", "n2", "n3", "n4", "n6"}));
+    u.DeleteIndex(QStringLiteral("Q"));
+    ASSERT_EQ(ReadMdx(mdx).size(), 1u);
+    EXPECT_EQ(ReadMdx(mdx)[0].Name, QStringLiteral("NAME"));
 }

@@ -171,7 +171,9 @@ public:
     // table that is not read-only the index is a tag of the production index, written at once
     // (MdxWriter: its refusals raise before anything changes); DeleteIndex removes the tag. An
     // index whose key takes a numeric field (N, F) is kept by this object only, as the indexes
-    // of other tables are, and is not written: the other tags stay in the file.
+    // of other tables are, and is not written: the other tags stay in the file. While the file
+    // holds another program's tag over a numeric field, it is left as it is (the indexes are
+    // this object's) until that tag is deleted.
     //
     // The production index follows the rows: the first write of this object into the table
     // deletes it (DbfWriter), and the object writes it anew from the file when its buffers are
@@ -260,7 +262,7 @@ private:
     quint64 FMdxGeneration = 0; // MdxWriter::Generation() when the flag was last read
     std::vector<MdxTag> productionTags() const;
     bool writesTags() const;
-    bool numericKey(const MdxTag &tag) const; // MdxWriter::NumericKey on the table's header
+    bool numericKeys(const std::vector<MdxTag> &tags) const; // MdxWriter::NumericKey of any of them
     void writeProductionIndex(const std::vector<MdxTag> &tags);
     void rebuildStaleIndex();
     void eraseObjectIndex(const QString &name);
