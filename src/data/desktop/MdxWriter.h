@@ -24,8 +24,8 @@
 // keys with numeric fields here (NumericKey) but keeps those indexes in memory. Keys are
 // ordered by their bytes (dates by value), equal keys by record number; a unique tag keeps the
 // first record of each key; a descending tag runs from the greatest key. Deleted records are
-// indexed, as dBase does. Only dBase III-5 tables (header version 0x03 family) get an ".MDX"; FoxPro and dBase 7
-// tables are refused.
+// indexed, as dBase does. Only dBase III-5 tables (header version 0x03 family) get an ".MDX";
+// FoxPro and dBase 7 tables are refused.
 //
 // Writing sets the table header's production flag (byte 28) first and each field descriptor's
 // index flag (byte 31: the field is a tag's whole key), then installs the file, written under a
