@@ -13,8 +13,9 @@
 // the indexes of a dBase III-5 table are tags of its production ".MDX" (MdxWriter), written when
 // added and rebuilt by BDEReindexTable and when the table object is flushed or closed; other
 // indexes live in the table object only (order, uniqueness), and so do the indexes of a dBase
-// table whose key takes a numeric field (N, F): no ".MDX" tag is written for them, the table's
-// other tags are. No ".CDX" is written, and rebuilding one is refused.
+// table the writer cannot store as tags (keys over numeric or logical fields, a date joined
+// with other fields, other expressions, names that are no valid tag names): no ".MDX" tag is
+// written for them, the table's other tags are. No ".CDX" is written, and rebuilding one is refused.
 #include "Rounding.h"
 #include "Variant.h"
 

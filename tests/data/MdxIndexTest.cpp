@@ -218,27 +218,7 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
         BDECheckIndex(&t, QStringLiteral("NAME"));
         BDECheckIndex(&t, QStringLiteral("A;B"), nullptr, true);
         BDECheckIndex(&t, QStringLiteral("MADE"), nullptr, false, false, true);
-        // refusals leave the file as it was
-        const struct
-        {
-            TIndexDef def;
-            const char *message;
-        } refused[] = {
-            {{QStringLiteral("X"), QString(), QStringLiteral("DTOS(MADE)+NAME")}, "Выражение индекса не поддерживается: DTOS(MADE)+NAME"},
-            {{QStringLiteral("Y"), QStringLiteral("NAME;MADE")}, "Выражение индекса не поддерживается: NAME+MADE"},
-            {{QStringLiteral("VERYLONGTAGNAME"), QStringLiteral("A")},
-             "Недопустимое имя тега индекса .MDX (латинские буквы, цифры и \"_\", до 10 знаков): VERYLONGTAGNAME"},
-        };
-        for (const auto &c : refused) {
-            SCOPED_TRACE(c.message);
-            try {
-                t.AddIndex(c.def);
-                ADD_FAILURE();
-            } catch (const Exception &e) {
-                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
-            }
-        }
-        // a numeric key is no refusal: the index is this object's only
+        // a numeric key is no refusal: the index is this object's only (more such keys below)
         BDECheckIndex(&t, QStringLiteral("QTY"));
         EXPECT_EQ(t.ReadIndexDefs().size(), 4u);
         t.Close();
@@ -561,4 +541,113 @@ TEST(data, MdxNumericIndexesStayInMemoryBesideWrittenTags)
     u.DeleteIndex(QStringLiteral("Q"));
     ASSERT_EQ(ReadMdx(mdx).size(), 1u);
     EXPECT_EQ(ReadMdx(mdx)[0].Name, QStringLiteral("NAME"));
+}
+
+// Whatever the writer cannot store as a tag is an index of the table object, as before tags
+// were written: adding it succeeds and orders the rows, it never reaches the ".MDX", and the
+// tags it can store are written beside it, follow the posts and are rebuilt.
+TEST(data, MdxUnstorableIndexesStayInMemoryBesideWrittenTags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stock.dbf");
+    DbfWriter::Create(path,
+                      {{QStringLiteral("CODE"), 'C', 4, 0}, {QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("MADE"), 'D', 8, 0},
+                       {QStringLiteral("QTY"), 'N', 9, 2}, {QStringLiteral("OK"), 'L', 1, 0}},
+                      {4, 0xC9});
+    const char *names[] = {"b", "a", "b", "a", "c", "a", "b"};
+    const QDate made[] = {{2024, 3, 1}, {2024, 1, 15}, {2024, 2, 1}, {2023, 11, 5}, {2024, 1, 1}, {2024, 2, 10}, {2023, 12, 31}};
+    const double qty[] = {5, -3.5, 0, 12.25, -10, 100000.5, 0.75};
+    {
+        DbfWriter w(path);
+        for (int i = 0; i < 7; ++i)
+            w.Append({Variant(QStringLiteral("r%1").arg(i)), Variant(QString::fromLatin1(names[i])),
+                      Variant::fromDateTime(dt::EncodeDate(made[i].year(), made[i].month(), made[i].day())), Variant(qty[i]),
+                      Variant(i % 2 == 0)});
+    }
+    const QString mdx = dir.filePath("stock.mdx");
+    const auto codes = [](TTable &t) {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next())
+            out << t.FieldByName("CODE")->AsString();
+        return out;
+    };
+    const auto fileTags = [&] {
+        QStringList out;
+        for (const FileTag &tag : ReadMdx(mdx))
+            out << tag.Name;
+        return out;
+    };
+    const struct
+    {
+        const char *label;
+        const char *fields;
+        const char *name; // empty: the name BDECheckIndex gives
+        const char *expression; // instead of fields, added by AddIndex
+        bool descending;
+        QStringList order;
+    } cases[] = {
+        {"numeric", "QTY", "", "", false, {"r4", "r1", "r2", "r6", "r0", "r3", "r5"}},
+        {"tag name over 10 characters", "CODE", "GOODS_CODE_DESC", "", true, {"r6", "r5", "r4", "r3", "r2", "r1", "r0"}},
+        // the name a non-standard alias gives: TableName_FIELDS
+        {"Cyrillic tag name", "NAME;CODE", "Товары_NAME_CODE", "", false, {"r1", "r3", "r5", "r0", "r2", "r6", "r4"}},
+        {"character and date", "NAME;MADE", "", "", false, {"r3", "r1", "r5", "r6", "r2", "r0", "r4"}},
+        // (the table object orders true before false)
+        {"logical", "OK;CODE", "", "", false, {"r0", "r2", "r4", "r6", "r1", "r3", "r5"}},
+        {"logical descending", "OK;CODE", "OKD", "", true, {"r5", "r3", "r1", "r6", "r4", "r2", "r0"}},
+        // no fields to order by: the table's own order
+        {"other expression", "", "BYDATE", "DTOS(MADE)+NAME", false, {"r0", "r1", "r2", "r3", "r4", "r5", "r6"}},
+    };
+    {
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        BDECheckIndex(&t, QStringLiteral("CODE"));
+        BDECheckIndex(&t, QStringLiteral("MADE"));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.label);
+            const QString name = QString::fromUtf8(c.name);
+            if (*c.expression) {
+                TIndexDef def;
+                def.Name = name;
+                def.Expression = QString::fromLatin1(c.expression);
+                EXPECT_NO_THROW(t.AddIndex(def));
+            } else {
+                EXPECT_NO_THROW(BDECheckIndex(&t, QString::fromLatin1(c.fields), nullptr, false, false, c.descending, name));
+            }
+            EXPECT_EQ(codes(t), c.order);
+            EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE"}));
+        }
+        BDECheckIndex(&t, QStringLiteral("NAME"));
+        EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
+        EXPECT_EQ(t.ReadIndexDefs().size(), 3u + std::size(cases));
+
+        // a post: the stored tags are rebuilt on closing, the others are not written
+        t.First();
+        ASSERT_EQ(t.FieldByName("CODE")->AsString(), QStringLiteral("r1"));
+        t.Edit();
+        t.FieldByName("CODE")->SetAsString(QStringLiteral("a9"));
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("d"));
+        t.Post();
+        EXPECT_EQ(codes(t), QStringList({"r3", "r5", "r0", "r2", "r6", "r4", "a9"}));
+        TIndexDef byQty;
+        byQty.Name = byQty.Fields = QStringLiteral("QTY");
+        t.AddIndex(byQty);
+        EXPECT_EQ(codes(t), QStringList({"r4", "a9", "r2", "r6", "r0", "r3", "r5"}));
+        t.Close();
+    }
+    EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    const FileTag *code = FindTag(tags, QStringLiteral("CODE"));
+    ASSERT_TRUE(code);
+    QStringList keys;
+    for (const auto &[key, recNo] : code->Keys)
+        keys << QString::fromLatin1(key).trimmed();
+    EXPECT_EQ(keys, QStringList({"a9", "r0", "r2", "r3", "r4", "r5", "r6"}));
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("CODE")), AsLines(code->Keys));
+
+    TTable again;
+    again.TableName = path;
+    EXPECT_EQ(again.ReadIndexDefs().size(), 3u);
+    EXPECT_NO_THROW(BDEReindexTable(&again));
+    EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
 }
