@@ -12,8 +12,10 @@
 // 200 ms. Indexes: a Paradox primary key on the leading fields is written with the table (".PX");
 // the indexes of a dBase III-5 table are tags of its production ".MDX" (MdxWriter), written when
 // added and rebuilt by BDEReindexTable and when the table object is flushed or closed; other
-// indexes live in the table object only (order, uniqueness). No ".CDX" is written, and
-// rebuilding one is refused.
+// indexes live in the table object only (order, uniqueness), and so do the indexes of a dBase
+// table the writer cannot store as tags (keys over numeric or logical fields, a date joined
+// with other fields, other expressions, names that are no valid tag names): no ".MDX" tag is
+// written for them, the table's other tags are. No ".CDX" is written, and rebuilding one is refused.
 #include "Rounding.h"
 #include "Variant.h"
 

@@ -3,11 +3,13 @@
 // BDEReindexTable. The file is read back by a reader written here from the published dBase IV
 // layout and by the Perl XBase module (libdbd-xbase-perl).
 #include "Codepage.h"
+#include "DataSetKeys.h"
 #include "DateTime.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
 #include "DesktopTable.h"
 #include "Exceptions.h"
+#include "MdxWriter.h"
 #include "zvBDE.h"
 
 #include <QDate>
@@ -216,27 +218,9 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
         BDECheckIndex(&t, QStringLiteral("NAME"));
         BDECheckIndex(&t, QStringLiteral("A;B"), nullptr, true);
         BDECheckIndex(&t, QStringLiteral("MADE"), nullptr, false, false, true);
-        // refusals leave the file as it was
-        const struct
-        {
-            TIndexDef def;
-            const char *message;
-        } refused[] = {
-            {{QStringLiteral("QTY"), QStringLiteral("QTY")}, "Числовые ключи индексов .MDX не поддерживаются в этой системе: QTY"},
-            {{QStringLiteral("X"), QString(), QStringLiteral("DTOS(MADE)+NAME")}, "Выражение индекса не поддерживается: DTOS(MADE)+NAME"},
-            {{QStringLiteral("Y"), QStringLiteral("NAME;MADE")}, "Выражение индекса не поддерживается: NAME+MADE"},
-            {{QStringLiteral("VERYLONGTAGNAME"), QStringLiteral("A")},
-             "Недопустимое имя тега индекса .MDX (латинские буквы, цифры и \"_\", до 10 знаков): VERYLONGTAGNAME"},
-        };
-        for (const auto &c : refused) {
-            SCOPED_TRACE(c.message);
-            try {
-                t.AddIndex(c.def);
-                ADD_FAILURE();
-            } catch (const Exception &e) {
-                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
-            }
-        }
+        // a numeric key is no refusal: the index is this object's only (more such keys below)
+        BDECheckIndex(&t, QStringLiteral("QTY"));
+        EXPECT_EQ(t.ReadIndexDefs().size(), 4u);
         t.Close();
     }
     EXPECT_EQ(HeaderByte(path, 28), 1); // production index flag
@@ -244,7 +228,7 @@ TEST(data, MdxTagsWrittenByCheckIndexSurviveReopening)
     EXPECT_EQ(HeaderByte(path, 64 + 31), 0); // A only a part of one
     EXPECT_EQ(HeaderByte(path, 96 + 31), 0);
     EXPECT_EQ(HeaderByte(path, 128 + 31), 1); // MADE
-    EXPECT_EQ(HeaderByte(path, 160 + 31), 0); // QTY was refused
+    EXPECT_EQ(HeaderByte(path, 160 + 31), 0); // QTY is no tag
 
     TTable again;
     again.TableName = path;
@@ -449,4 +433,221 @@ TEST(data, MdxIndexWrittenByOneObjectIsDroppedByAnotherObjectsNextWrite)
     c.FieldByName("NAME")->SetAsString(QStringLiteral("Четвертый"));
     c.Post();
     EXPECT_FALSE(QFile::exists(other.filePath("goods.mdx")));
+}
+
+// An index whose key takes a numeric field is kept by the table object, as before tags were
+// written: it orders the rows by value (negative, zero, fractional), its ranges and the
+// case-insensitive compound with a character field work, and it is never written into the
+// ".MDX", whose character tag stays and follows the posts. A tag that an index of its name
+// over a numeric field replaces leaves the file.
+TEST(data, MdxNumericIndexesStayInMemoryBesideWrittenTags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stock.dbf");
+    DbfWriter::Create(path, {{QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("QTY"), 'N', 9, 2}}, {4, 0xC9});
+    const double qty[] = {5, -3.5, 0, 12.25, -10, 100000.5, 0.75};
+    {
+        DbfWriter w(path);
+        for (int i = 0; i < 7; ++i)
+            w.Append({Variant(QStringLiteral("n%1").arg(i)), Variant(qty[i])});
+    }
+    const QString mdx = dir.filePath("stock.mdx");
+    auto column = [](TTable &t, const char *field) {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next())
+            out << t.FieldByName(field)->AsString();
+        return out;
+    };
+    {
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        BDECheckIndex(&t, QStringLiteral("NAME"));
+        BDECheckIndex(&t, QStringLiteral("NAME;QTY"), nullptr, true);
+        BDECheckIndex(&t, QStringLiteral("QTY"), nullptr, false, true);
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n4", "n1", "n2", "n6", "n0", "n3", "n5"}));
+        t.SetRangeStart();
+        t.Keys().SetKeyValue(QStringLiteral("QTY"), Variant(-3.5));
+        t.SetRangeEnd();
+        t.Keys().SetKeyValue(QStringLiteral("QTY"), Variant(1));
+        t.ApplyRange();
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n1", "n2", "n6"}));
+        t.CancelRange();
+        BDECheckIndex(&t, QStringLiteral("QTY"), nullptr, false, false, true);
+        EXPECT_EQ(column(t, "NAME"), QStringList({"n5", "n3", "n0", "n6", "n2", "n1", "n4"}));
+
+        std::vector<FileTag> tags = ReadMdx(mdx);
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_EQ(tags[0].Name, QStringLiteral("NAME"));
+        EXPECT_EQ(HeaderByte(path, 64 + 31), 0); // QTY is no tag
+        const std::vector<TIndexDef> defs = t.ReadIndexDefs();
+        ASSERT_EQ(defs.size(), 3u);
+        EXPECT_EQ(defs[0].Name, QStringLiteral("NAME"));
+        EXPECT_EQ(defs[1].Name, QStringLiteral("NAME_QTY"));
+        EXPECT_EQ(defs[2].Name, QStringLiteral("QTY"));
+        EXPECT_TRUE(defs[2].Descending);
+
+        // a post: the written tag is rebuilt on closing, the numeric index is not written
+        t.First();
+        t.Edit();
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("a5"));
+        t.FieldByName("QTY")->SetAsFloat(-20);
+        t.Post();
+        EXPECT_EQ(column(t, "NAME").last(), QStringLiteral("a5"));
+        // an index over a numeric field takes the name of a tag: the tag leaves the file
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("NAME"), QString()});
+        ASSERT_EQ(ReadMdx(mdx).size(), 2u);
+        t.AddIndex({QStringLiteral("BYNAME"), QStringLiteral("QTY"), QString()});
+        ASSERT_EQ(ReadMdx(mdx).size(), 1u);
+        t.Close();
+    }
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].Name, QStringLiteral("NAME"));
+    QStringList names;
+    for (const auto &[key, recNo] : tags[0].Keys)
+        names << QString::fromLatin1(key).trimmed();
+    EXPECT_EQ(names, QStringList({"a5", "n0", "n1", "n2", "n3", "n4", "n6"}));
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("NAME")), AsLines(tags[0].Keys));
+    TTable other;
+    other.TableName = path;
+    ASSERT_EQ(other.ReadIndexDefs().size(), 1u);
+
+    // another program's tag Q over QTY: the file is left as it is until Q is deleted
+    MdxWriter::WriteFile(path, {{QStringLiteral("NAME"), QStringLiteral("NAME")}, {QStringLiteral("Q"), QStringLiteral("NAME")}});
+    {
+        QFile f(mdx);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        const qint64 q = qint64(U32(b, 544 + 32)) * 512 + 24;
+        ASSERT_EQ(b.mid(q, 5), QByteArray("NAME", 5));
+        b.replace(q, 4, QByteArray("QTY", 4));
+        f.seek(0);
+        f.write(b);
+    }
+    const auto bytes = [&] {
+        QFile f(mdx);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray foreign = bytes();
+    TTable u;
+    u.TableName = path;
+    u.Open();
+    BDECheckIndex(&u, QStringLiteral("NAME"), nullptr, true);
+    u.DeleteIndex(QStringLiteral("NAME"));
+    EXPECT_EQ(bytes(), foreign);
+    EXPECT_EQ(column(u, "NAME"), QStringList({"a5", "n0", "n1", "n2", "n3", "n4", "n6"}));
+    u.DeleteIndex(QStringLiteral("Q"));
+    ASSERT_EQ(ReadMdx(mdx).size(), 1u);
+    EXPECT_EQ(ReadMdx(mdx)[0].Name, QStringLiteral("NAME"));
+}
+
+// Whatever the writer cannot store as a tag is an index of the table object, as before tags
+// were written: adding it succeeds and orders the rows, it never reaches the ".MDX", and the
+// tags it can store are written beside it, follow the posts and are rebuilt.
+TEST(data, MdxUnstorableIndexesStayInMemoryBesideWrittenTags)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stock.dbf");
+    DbfWriter::Create(path,
+                      {{QStringLiteral("CODE"), 'C', 4, 0}, {QStringLiteral("NAME"), 'C', 10, 0}, {QStringLiteral("MADE"), 'D', 8, 0},
+                       {QStringLiteral("QTY"), 'N', 9, 2}, {QStringLiteral("OK"), 'L', 1, 0}},
+                      {4, 0xC9});
+    const char *names[] = {"b", "a", "b", "a", "c", "a", "b"};
+    const QDate made[] = {{2024, 3, 1}, {2024, 1, 15}, {2024, 2, 1}, {2023, 11, 5}, {2024, 1, 1}, {2024, 2, 10}, {2023, 12, 31}};
+    const double qty[] = {5, -3.5, 0, 12.25, -10, 100000.5, 0.75};
+    {
+        DbfWriter w(path);
+        for (int i = 0; i < 7; ++i)
+            w.Append({Variant(QStringLiteral("r%1").arg(i)), Variant(QString::fromLatin1(names[i])),
+                      Variant::fromDateTime(dt::EncodeDate(made[i].year(), made[i].month(), made[i].day())), Variant(qty[i]),
+                      Variant(i % 2 == 0)});
+    }
+    const QString mdx = dir.filePath("stock.mdx");
+    const auto codes = [](TTable &t) {
+        QStringList out;
+        for (t.First(); !t.Eof(); t.Next())
+            out << t.FieldByName("CODE")->AsString();
+        return out;
+    };
+    const auto fileTags = [&] {
+        QStringList out;
+        for (const FileTag &tag : ReadMdx(mdx))
+            out << tag.Name;
+        return out;
+    };
+    const struct
+    {
+        const char *label;
+        const char *fields;
+        const char *name; // empty: the name BDECheckIndex gives
+        const char *expression; // instead of fields, added by AddIndex
+        bool descending;
+        QStringList order;
+    } cases[] = {
+        {"numeric", "QTY", "", "", false, {"r4", "r1", "r2", "r6", "r0", "r3", "r5"}},
+        {"tag name over 10 characters", "CODE", "GOODS_CODE_DESC", "", true, {"r6", "r5", "r4", "r3", "r2", "r1", "r0"}},
+        // the name a non-standard alias gives: TableName_FIELDS
+        {"Cyrillic tag name", "NAME;CODE", "Товары_NAME_CODE", "", false, {"r1", "r3", "r5", "r0", "r2", "r6", "r4"}},
+        {"character and date", "NAME;MADE", "", "", false, {"r3", "r1", "r5", "r6", "r2", "r0", "r4"}},
+        // (the table object orders true before false)
+        {"logical", "OK;CODE", "", "", false, {"r0", "r2", "r4", "r6", "r1", "r3", "r5"}},
+        {"logical descending", "OK;CODE", "OKD", "", true, {"r5", "r3", "r1", "r6", "r4", "r2", "r0"}},
+        // no fields to order by: the table's own order
+        {"other expression", "", "BYDATE", "DTOS(MADE)+NAME", false, {"r0", "r1", "r2", "r3", "r4", "r5", "r6"}},
+    };
+    {
+        TTable t;
+        t.TableName = path;
+        t.Open();
+        BDECheckIndex(&t, QStringLiteral("CODE"));
+        BDECheckIndex(&t, QStringLiteral("MADE"));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.label);
+            const QString name = QString::fromUtf8(c.name);
+            if (*c.expression) {
+                TIndexDef def;
+                def.Name = name;
+                def.Expression = QString::fromLatin1(c.expression);
+                EXPECT_NO_THROW(t.AddIndex(def));
+            } else {
+                EXPECT_NO_THROW(BDECheckIndex(&t, QString::fromLatin1(c.fields), nullptr, false, false, c.descending, name));
+            }
+            EXPECT_EQ(codes(t), c.order);
+            EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE"}));
+        }
+        BDECheckIndex(&t, QStringLiteral("NAME"));
+        EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
+        EXPECT_EQ(t.ReadIndexDefs().size(), 3u + std::size(cases));
+
+        // a post: the stored tags are rebuilt on closing, the others are not written
+        t.First();
+        ASSERT_EQ(t.FieldByName("CODE")->AsString(), QStringLiteral("r1"));
+        t.Edit();
+        t.FieldByName("CODE")->SetAsString(QStringLiteral("a9"));
+        t.FieldByName("NAME")->SetAsString(QStringLiteral("d"));
+        t.Post();
+        EXPECT_EQ(codes(t), QStringList({"r3", "r5", "r0", "r2", "r6", "r4", "a9"}));
+        TIndexDef byQty;
+        byQty.Name = byQty.Fields = QStringLiteral("QTY");
+        t.AddIndex(byQty);
+        EXPECT_EQ(codes(t), QStringList({"r4", "a9", "r2", "r6", "r0", "r3", "r5"}));
+        t.Close();
+    }
+    EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
+    const std::vector<FileTag> tags = ReadMdx(mdx);
+    const FileTag *code = FindTag(tags, QStringLiteral("CODE"));
+    ASSERT_TRUE(code);
+    QStringList keys;
+    for (const auto &[key, recNo] : code->Keys)
+        keys << QString::fromLatin1(key).trimmed();
+    EXPECT_EQ(keys, QStringList({"a9", "r0", "r2", "r3", "r4", "r5", "r6"}));
+    EXPECT_EQ(PerlKeys(mdx, QStringLiteral("CODE")), AsLines(code->Keys));
+
+    TTable again;
+    again.TableName = path;
+    EXPECT_EQ(again.ReadIndexDefs().size(), 3u);
+    EXPECT_NO_THROW(BDEReindexTable(&again));
+    EXPECT_EQ(fileTags(), QStringList({"CODE", "MADE", "NAME"}));
 }

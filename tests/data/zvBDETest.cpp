@@ -197,17 +197,27 @@ TEST(data, BdeLevelsAndIndexes)
     TTable d;
     d.TableName = dbf;
     EXPECT_THROW(BDECheckPrimaryIndex(&d, QStringLiteral("NAME")), Exception);
-    // an index differing only in uniqueness stays as it is
-    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, false);
-    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, true);
-    ASSERT_EQ(d.IndexDefs.size(), 1u);
-    EXPECT_FALSE(d.IndexDefs[0].Unique);
-    BDECheckIndex(&d, QStringLiteral("NAME"), nullptr, false, true, true);
-    ASSERT_EQ(d.IndexDefs.size(), 1u);
-    EXPECT_TRUE(d.IndexDefs[0].Descending);
-    // a numeric key is not written into the production index
-    EXPECT_THROW(BDECheckIndex(&d, QStringLiteral("QTY")), Exception);
-    ASSERT_EQ(d.ReadIndexDefs().size(), 1u);
+    // an index differing only in uniqueness stays as it is: a numeric key kept by the object, and
+    // a character key, a tag of the production index
+    for (const QString &field : {QStringLiteral("QTY"), QStringLiteral("NAME")}) {
+        SCOPED_TRACE(field.toStdString());
+        const size_t count = d.IndexDefs.size() + 1;
+        BDECheckIndex(&d, field, nullptr, false, false);
+        BDECheckIndex(&d, field, nullptr, false, true);
+        ASSERT_EQ(d.IndexDefs.size(), count);
+        EXPECT_FALSE(d.IndexDefs.back().Unique);
+        BDECheckIndex(&d, field, nullptr, false, true, true);
+        ASSERT_EQ(d.IndexDefs.size(), count);
+        EXPECT_EQ(d.IndexDefs.back().Name, field);
+        EXPECT_TRUE(d.IndexDefs.back().Descending);
+    }
+    ASSERT_EQ(d.ReadIndexDefs().size(), 2u);
+    // only the character key is in the file
+    TTable again;
+    again.TableName = dbf;
+    const std::vector<TIndexDef> written = again.ReadIndexDefs();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Name, QStringLiteral("NAME"));
 }
 
 TEST(data, BdeLockTableAgainstFlockAndUnlockOfClosedTable)

@@ -816,11 +816,28 @@ std::vector<TIndexDef> TTable::ReadIndexDefs() const
     return out;
 }
 
+bool TTable::unstorableTags(const std::vector<MdxTag> &tags) const
+{
+    try {
+        const DbfTable::Header h = DbfTable::ReadHeader(Active() ? FOpenPath : FilePath());
+        return std::any_of(tags.begin(), tags.end(), [&](const MdxTag &t) { return !MdxWriter::Storable(t, h); });
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 void TTable::AddIndex(const TIndexDef &def)
 {
-    if (!def.Primary && writesTags()) {
-        const MdxTag tag = TagOf(def);
-        std::vector<MdxTag> tags = productionTags();
+    const bool tagged = !def.Primary && writesTags();
+    const MdxTag tag = TagOf(def);
+    std::vector<MdxTag> tags = tagged ? productionTags() : std::vector<MdxTag>{};
+    if (tagged && unstorableTags({tag})) {
+        // a tag the writer cannot store (its key or name): kept by this object only, as the
+        // indexes of other tables; a tag of that name leaves the file
+        DeleteIndex(def.Name);
+    } else if (tagged && !unstorableTags(tags)) {
+        // (another program's tags the writer cannot store in the file: the file is left as it
+        // is, the index kept by this object)
         const auto same = std::find_if(tags.begin(), tags.end(),
                                        [&](const MdxTag &t) { return t.Name.compare(tag.Name, Qt::CaseInsensitive) == 0; });
         if (same == tags.end() || same->Expression != tag.Expression || same->Unique != tag.Unique
@@ -912,7 +929,9 @@ void TTable::DeleteIndex(const QString &name)
         const auto it = std::find_if(tags.begin(), tags.end(), [&](const MdxTag &t) { return t.Name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it != tags.end()) {
             tags.erase(it);
-            writeProductionIndex(tags);
+            // not with another program's tags the writer cannot store left: the file stays
+            if (!unstorableTags(tags))
+                writeProductionIndex(tags);
         }
     }
     eraseObjectIndex(name);

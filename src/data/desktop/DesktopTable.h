@@ -169,7 +169,12 @@ public:
     std::vector<TIndexDef> ReadIndexDefs() const;
     // Adds (or replaces) an index of this object and orders the rows by it. On a dBase III-5
     // table that is not read-only the index is a tag of the production index, written at once
-    // (MdxWriter: its refusals raise before anything changes); DeleteIndex removes the tag.
+    // (MdxWriter); DeleteIndex removes the tag. An index the writer cannot store as a tag
+    // (MdxWriter::Storable: a key over a numeric, logical or other field, a compound of a date
+    // with other fields, any other expression, a name that is no valid tag name) is kept by this
+    // object only, as the indexes of other tables are, and is not written: the other tags stay
+    // in the file. While the file holds another program's tag the writer cannot store, it is
+    // left as it is (the indexes are this object's) until that tag is deleted.
     //
     // The production index follows the rows: the first write of this object into the table
     // deletes it (DbfWriter), and the object writes it anew from the file when its buffers are
@@ -258,6 +263,7 @@ private:
     quint64 FMdxGeneration = 0; // MdxWriter::Generation() when the flag was last read
     std::vector<MdxTag> productionTags() const;
     bool writesTags() const;
+    bool unstorableTags(const std::vector<MdxTag> &tags) const; // !MdxWriter::Storable of any of them
     void writeProductionIndex(const std::vector<MdxTag> &tags);
     void rebuildStaleIndex();
     void eraseObjectIndex(const QString &name);

@@ -53,36 +53,48 @@ const DbfTable::Column *FindColumn(const DbfTable::Header &h, const QString &nam
     return nullptr;
 }
 
-KeyPlan PlanOf(const MdxTag &tag, const DbfTable::Header &h)
+// The reason the writer cannot store the tag in that table (empty: it can), with the tag's key
+// plan when it can.
+QString RefusalOf(const MdxTag &tag, const DbfTable::Header &h, KeyPlan &plan)
 {
     static const QRegularExpression tagName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,9}$"));
+    if (h.FoxPro || h.Level == 7)
+        return QStringLiteral("Индексы .MDX пишутся только для таблиц dBase III-5");
     if (!tagName.match(tag.Name).hasMatch())
-        throw Exception(QStringLiteral("Недопустимое имя тега индекса .MDX (латинские буквы, цифры и \"_\", до 10 знаков): ") + tag.Name);
+        return QStringLiteral("Недопустимое имя тега индекса .MDX (латинские буквы, цифры и \"_\", до 10 знаков): ") + tag.Name;
     QString fields;
-    KeyPlan plan;
     if (!MdxWriter::ParseExpression(tag.Expression, fields, plan.Upper))
-        throw Exception(kUnsupported + tag.Expression);
+        return kUnsupported + tag.Expression;
     for (const QString &f : fields.split(QLatin1Char(';'))) {
         const DbfTable::Column *c = FindColumn(h, f);
         if (!c)
-            throw Exception(QStringLiteral("Поле индекса не найдено: ") + f);
+            return QStringLiteral("Поле индекса не найдено: ") + f;
         plan.Columns.push_back(c);
     }
+    for (const DbfTable::Column *c : plan.Columns)
+        if (c->Type == 'N' || c->Type == 'F')
+            return kNumeric + tag.Expression;
     const char first = plan.Columns.front()->Type;
-    if (plan.Columns.size() == 1 && (first == 'N' || first == 'F') && !plan.Upper)
-        throw Exception(kNumeric + tag.Expression);
     if (plan.Columns.size() == 1 && first == 'D' && !plan.Upper) {
         plan.Type = 'D';
         plan.Length = 8;
-        return plan;
+        return {};
     }
     for (const DbfTable::Column *c : plan.Columns) {
         if (c->Type != 'C')
-            throw Exception(kUnsupported + tag.Expression);
+            return kUnsupported + tag.Expression;
         plan.Length += c->Length;
     }
     if (plan.Length > kMaxKey)
-        throw Exception(kUnsupported + tag.Expression);
+        return kUnsupported + tag.Expression;
+    return {};
+}
+
+KeyPlan PlanOf(const MdxTag &tag, const DbfTable::Header &h)
+{
+    KeyPlan plan;
+    if (const QString why = RefusalOf(tag, h, plan); !why.isEmpty())
+        throw Exception(why);
     return plan;
 }
 
@@ -306,10 +318,14 @@ QString IndexFileOf(const QString &tablePath)
     return base + (lower ? QStringLiteral(".mdx") : QStringLiteral(".MDX"));
 }
 
+bool Storable(const MdxTag &tag, const DbfTable::Header &header)
+{
+    KeyPlan plan;
+    return RefusalOf(tag, header, plan).isEmpty();
+}
+
 void Check(const MdxTag &tag, const DbfTable::Header &header)
 {
-    if (header.FoxPro || header.Level == 7)
-        throw Exception(QStringLiteral("Индексы .MDX пишутся только для таблиц dBase III-5"));
     PlanOf(tag, header);
 }
 
@@ -321,11 +337,10 @@ void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags)
         throw Exception(QStringLiteral("В файле .MDX может быть не больше %1 тегов").arg(kMaxTags));
     std::vector<KeyPlan> plans;
     for (size_t i = 0; i < tags.size(); ++i) {
-        Check(tags[i], h);
+        plans.push_back(PlanOf(tags[i], h));
         for (size_t j = 0; j < i; ++j)
             if (tags[j].Name.compare(tags[i].Name, Qt::CaseInsensitive) == 0)
                 throw Exception(QStringLiteral("Тег индекса повторяется: ") + tags[i].Name);
-        plans.push_back(PlanOf(tags[i], h));
     }
 
     ++gGeneration;

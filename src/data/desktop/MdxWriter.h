@@ -17,14 +17,16 @@
 //
 // Keys: character fields joined ("A+B", each field with its full width, in the table's code
 // page), case-insensitive as "UPPER(A+B)" (upper case of the code page), at most 100 bytes, and
-// a date field (8 bytes: the Julian day number as a double, 0 for a blank date). Any other
-// expression is refused with "Выражение индекса не поддерживается: " + the expression, and a
-// numeric field (dBase stores such keys as 12-byte decimal digits) with "Числовые ключи
-// индексов .MDX не поддерживаются в этой системе: " + the expression. Keys are ordered by their
-// bytes (dates by value), equal keys by record number; a unique tag keeps the first record of
-// each key; a descending tag runs from the greatest key. Deleted records are indexed, as dBase
-// does. Only dBase III-5 tables (header version 0x03 family) get an ".MDX"; FoxPro and dBase 7
-// tables are refused.
+// a date field (8 bytes: the Julian day number as a double, 0 for a blank date). A tag is stored
+// only with such a key and a name of Latin letters, digits and "_" up to 10 characters
+// (Storable); Write refuses any other, with "Выражение индекса не поддерживается: " + the
+// expression, "Недопустимое имя тега индекса .MDX …" or, for a key over a numeric field (dBase
+// stores such keys as 12-byte decimal digits), "Числовые ключи индексов .MDX не поддерживаются в
+// этой системе: " + the expression. TTable passes only storable tags here and keeps the other
+// indexes in memory. Keys are ordered by their bytes (dates by value), equal keys by record
+// number; a unique tag keeps the first record of each key; a descending tag runs from the
+// greatest key. Deleted records are indexed, as dBase does. Only dBase III-5 tables (header
+// version 0x03 family) get an ".MDX"; FoxPro and dBase 7 tables are refused.
 //
 // Writing sets the table header's production flag (byte 28) first and each field descriptor's
 // index flag (byte 31: the field is a tag's whole key), then installs the file, written under a
@@ -54,6 +56,9 @@ bool ParseExpression(const QString &expression, QString &fields, bool &caseInsen
 // The index file of a table: the ".MDX" or ".mdx" beside it that exists, else the name it gets
 // (the case of the table's extension).
 QString IndexFileOf(const QString &tablePath);
+// True when the writer can store the tag in the table (its name, key expression and field
+// types; a dBase III-5 table): TTable keeps the indexes of any other tag in memory only.
+bool Storable(const MdxTag &tag, const DbfTable::Header &header);
 // Raises the refusal a tag of that table would get (name, expression, field types).
 void Check(const MdxTag &tag, const DbfTable::Header &header);
 // Writes the index from the table file behind fd (open for reading and writing), whose
