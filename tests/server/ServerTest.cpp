@@ -325,6 +325,40 @@ TEST_F(server, VexctlCreatesADatabaseAndTheAccountAndRefusesTheBuiltInPassword)
             << "the account has the schema's rights";
         uib::UIBExecSQLDB(QStringLiteral("insert into lockers (name) values ('x')"), {}, &db, true);
     }
+    {
+        // Another program as that account: isql-fb updates an index's statistics, which only the
+        // owner, an administrator or a holder of ALTER ANY TABLE may do. The password travels in
+        // the environment, never on the command line.
+        const auto statistics = [&] {
+            fb::Database db;
+            db.DatabaseName = created;
+            db.UserName = kassa.User;
+            db.Password = kassa.Password;
+            db.Attach();
+            return uib::UIBQueryValueDB(QStringLiteral("select i.rdb$statistics from rdb$indices i join rdb$relation_constraints c "
+                                                       "on c.rdb$index_name = i.rdb$index_name where c.rdb$relation_name = 'LOCKERS' "
+                                                       "and c.rdb$constraint_type = 'PRIMARY KEY'"),
+                                        {}, &db)
+                .toDouble();
+        };
+        const double before = statistics();
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), kassa.User);
+        env.insert(QStringLiteral("ISC_PASSWORD"), kassa.Password);
+        isql.setProcessEnvironment(env);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), created});
+        ASSERT_TRUE(isql.waitForStarted(10000));
+        isql.write("set term ^;\nexecute block as declare n varchar(63); begin select trim(rdb$index_name) from "
+                   "rdb$relation_constraints where rdb$relation_name = 'LOCKERS' and rdb$constraint_type = 'PRIMARY KEY' "
+                   "into :n; execute statement 'set statistics index ' || n; end^\nset term ;^\ncommit;\n");
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        const QString err = QString::fromUtf8(isql.readAllStandardError());
+        EXPECT_EQ(isql.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.trimmed().isEmpty()) << err.toStdString();
+        EXPECT_NE(statistics(), before) << "one row in LOCKERS: the key's selectivity is 1 after the update";
+    }
     results.push_back(account(builtIn));
     EXPECT_EQ(results.back().code, 1);
     EXPECT_TRUE(results.back().output.contains(QStringLiteral("открыл бы всю базу любому в сети")))
