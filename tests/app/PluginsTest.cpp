@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -197,4 +198,30 @@ TEST(app, ChartWindowsLoadWhenFirstUsed)
         EXPECT_NE(GetIInterfaceGraph(f), nullptr) << cls;
         delete f;
     }
+}
+
+// libcurl (HTTP, mail, FTP, the marking service) and pxlib (Paradox tables) are opened by the
+// program on first use: neither the program nor vexctl links them, and start-up loads neither.
+TEST(app, TransferAndParadoxLibrariesLoadWhenFirstUsed)
+{
+    const QRegularExpression opened(u"libcurl|libpx"_s);
+    for (const char *name : {"vexlager", "vexctl"}) {
+        const QString dynamic = outputOf(u"readelf"_s, {u"-d"_s, vex::test::BinaryDir(u"/bin/"_s + QLatin1String(name))});
+        ASSERT_TRUE(dynamic.contains(u"NEEDED"_s)) << name << ": no dynamic section read";
+        EXPECT_FALSE(dynamic.contains(opened)) << name << " links:\n" << dynamic.toStdString();
+    }
+    UsePrivateProgramFolder();
+    for (const StartupLine &line : kStartup)
+        line.call();
+    EXPECT_TRUE(librariesMapped(opened).isEmpty()) << "loaded at start-up:\n" << librariesMapped(opened).join(u'\n').toStdString();
+
+    // The first handle opens libcurl, which works as linked.
+    CURL *curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_URL, "http://127.0.0.1:9/"), CURLE_OK);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 2000L), CURLE_OK);
+    EXPECT_EQ(curl_easy_perform(curl), CURLE_COULDNT_CONNECT);
+    EXPECT_STREQ(curl_easy_strerror(CURLE_COULDNT_CONNECT), "Couldn't connect to server");
+    curl_easy_cleanup(curl);
+    EXPECT_TRUE(anyLibraryContains(librariesMapped(opened), u"libcurl"_s));
 }
