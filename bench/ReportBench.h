@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 inline double BenchSeconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
@@ -55,8 +56,10 @@ inline quint64 BenchRowHash(const std::vector<QString> &values)
     return h;
 }
 
-// The statement's rows fetched bare with their digest over every column (outside any timing).
-inline BenchRows BenchBareRows(const QString &path, const BenchStatement &st)
+// The statement's rows fetched bare with their digest over every column, or over the columns
+// compared says (outside any timing).
+inline BenchRows BenchBareRows(const QString &path, const BenchStatement &st,
+                               const std::function<bool(const QString &)> &compared = {})
 {
     fb::Database db;
     db.DatabaseName = path;
@@ -69,13 +72,17 @@ inline BenchRows BenchBareRows(const QString &path, const BenchStatement &st)
         for (const auto &p : st.params)
             q.SetParam(p.first, p.second);
         q.Execute();
+        std::vector<int> kept;
         for (int i = 0; i < q.FieldCount(); ++i)
-            r.columns << q.Field(i).Alias;
+            if (!compared || compared(q.Field(i).Alias)) {
+                r.columns << q.Field(i).Alias;
+                kept.push_back(i);
+            }
         std::vector<QString> values;
         while (!q.Eof()) {
             values.clear();
-            for (const Variant &v : q.Row())
-                values.push_back(BenchCanonical(v));
+            for (int i : kept)
+                values.push_back(BenchCanonical(q.Value(i)));
             r.digest += BenchRowHash(values);
             ++r.rows;
             q.Next();

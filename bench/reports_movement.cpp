@@ -165,7 +165,10 @@ int main(int argc, char **argv)
             st.params.append({QStringLiteral("min_date") + QLatin1String(s), Variant::fromDateTime(day(2023, 1, 1))});
             st.params.append({QStringLiteral("max_date") + QLatin1String(s), Variant::fromDateTime(day(2023, 12, 31))});
         }
-        BenchCompareRows("movement of the busiest goods", result, BenchBareRows(path, st));
+        // The running balances and the row numbers are the movement's own work, not the union's.
+        BenchCompareRows("movement of the busiest goods", result, BenchBareRows(path, st, [](const QString &column) {
+                             return !column.startsWith(QLatin1String("BALANCE")) && column != QLatin1String("IDPRIMARY");
+                         }));
     }
 
     // ---- a 200,000-row select through the frame's query thread
