@@ -65,10 +65,11 @@ void measure(const char *what, const QString &path, const Builder &build)
     build(twin, &twinSum);
     once();
     // The bare rows with their digest (untimed); the result of the last timed run is checked.
-    // The row's total and average, its number and its interval name are the per-record hook's own work.
+    // The row's total, average and growth, its number and its interval name are the per-record
+    // hook's own work.
     const BenchRows bareRows = BenchBareRows(path, statementOf(twin), [](const QString &column) {
-        static const QStringList own = {QStringLiteral("SUMMARYALL"), QStringLiteral("SUMMARYAVG"), QStringLiteral("ID"),
-                                        QStringLiteral("NAME")};
+        static const QStringList own = {QStringLiteral("SUMMARYALL"),  QStringLiteral("SUMMARYAVG"),    QStringLiteral("PERCENT_AVG"),
+                                        QStringLiteral("PERCENT_PRIOR"), QStringLiteral("ID"), QStringLiteral("NAME")};
         return !own.contains(column);
     });
     double took = 1e9, bare = 1e9;
