@@ -121,6 +121,7 @@ struct Result
     qint64 count = 0; // rows or calls
     double seconds = 0;
     double peakMiB = 0;
+    double cpu = 0; // processor time of the process, where the program measures it
 };
 inline void PrintHeader()
 {

@@ -1,8 +1,11 @@
 // Reading a table of twelve mixed columns into memory: the bare Firebird object API copying
 // each row's bytes into one growing buffer, against the project's two result paths, the copy
 // of a query into an in-memory dataset (ReadQuery) and the background query thread handing
-// its rows to an in-memory dataset. Time, peak memory of each phase and the time to free.
+// its rows to an in-memory dataset. Time, peak memory of each phase and the time to free; three
+// rounds, the least processor time of each path compared with the bare fetch's (target for the
+// background thread: 1.3 x). Exits 1 when a path read other rows (VEX_BENCH_BREAK=1 drops one).
 //   bench_fb_fetch [rows]   (default 1,000,000)
+#include "CpuClock.h"
 #include "DBThread.h"
 #include "DataModule.h"
 #include "DataSetDigest.h"
@@ -27,6 +30,7 @@ Result fetchBare(const TempDatabase &db, qint64 &rowsRead)
     const double base = CurrentMiB();
     ResetPeak();
     Stopwatch w;
+    CpuTimer cpu;
     {
         ITransaction *tra = b.Start(false);
         const QByteArray sql = Select.toUtf8();
@@ -69,6 +73,7 @@ Result fetchBare(const TempDatabase &db, qint64 &rowsRead)
     }
     r.count = rowsRead;
     r.seconds = w.seconds();
+    r.cpu = cpu.seconds();
     r.peakMiB = PeakMiB() - base;
     return r;
 }
@@ -80,11 +85,13 @@ Result fetchReadQuery(const TempDatabase &db, double &freeSeconds, quint64 &dige
     const double base = CurrentMiB();
     ResetPeak();
     Stopwatch w;
+    CpuTimer cpu;
     auto mem = std::make_unique<MemDataSet>();
     fb::Transaction tr(nullptr, conn.get());
     tr.Params = {QStringLiteral("read"), QStringLiteral("nowait"), QStringLiteral("rec_version"), QStringLiteral("read_committed")};
     fb::ReadQuery(mem.get(), &tr, Select, {});
     r.seconds = w.seconds();
+    r.cpu = cpu.seconds();
     r.count = mem->RecordCount();
     r.peakMiB = PeakMiB() - base;
     digest = DataSetDigest(*mem);
@@ -104,6 +111,7 @@ Result fetchThread(const TempDatabase &db, quint64 &digest)
     const double base = CurrentMiB();
     ResetPeak();
     Stopwatch w;
+    CpuTimer cpu;
     MemDataSet mem;
     QPointer<TDBThread> t = new TDBThread(true, enUIB);
     t->SetReturnData(&mem);
@@ -114,6 +122,7 @@ Result fetchThread(const TempDatabase &db, quint64 &digest)
         QThread::msleep(1);
     }
     r.seconds = w.seconds();
+    r.cpu = cpu.seconds();
     r.count = mem.RecordCount();
     r.peakMiB = PeakMiB() - base;
     if (BreakOnPurpose() && !mem.IsEmpty()) {
@@ -143,17 +152,48 @@ int main(int argc, char **argv)
     PrintHeader();
     qint64 read = 0;
     fetchBare(db, read); // warms the page cache for both
-    const Result bare = fetchBare(db, read);
-    Print(bare);
+    // Three rounds of the three paths; the least processor time of each is compared (the
+    // engine works inside the process, so its work is counted, and other load on the machine
+    // weighs far less on processor time than on the wall clock). Every round's datasets must
+    // hold the same values.
+    Result bare{nullptr}, project{nullptr}, thread{nullptr};
     double freeSeconds = 0;
     quint64 readDigest = 0, threadDigest = 0;
-    const Result project = fetchReadQuery(db, freeSeconds, readDigest);
-    Print(project);
-    PrintRatio(project, bare);
+    bool sameEveryRound = true;
+    auto keepLeast = [](Result &best, const Result &r) {
+        if (!best.work || r.cpu < best.cpu)
+            best = r;
+    };
+    for (int round = 0; round < 3; ++round) {
+        qint64 n = 0;
+        const Result b = fetchBare(db, n);
+        read = round == 0 ? n : std::min(read, n);
+        Print(b);
+        keepLeast(bare, b);
+        double f = 0;
+        quint64 rd = 0, td = 0;
+        const Result p = fetchReadQuery(db, f, rd);
+        Print(p);
+        keepLeast(project, p);
+        freeSeconds = round == 0 ? f : std::min(freeSeconds, f);
+        const Result t = fetchThread(db, td);
+        Print(t);
+        keepLeast(thread, t);
+        if (round == 0) {
+            readDigest = rd;
+            threadDigest = td;
+        }
+        sameEveryRound = sameEveryRound && rd == readDigest && td == threadDigest && p.count == rows && t.count == rows;
+    }
+    std::printf("least processor time of three rounds (wall clock of the same round):\n");
+    for (const Result *r : {&bare, &project, &thread})
+        std::printf("  %-52s processor %7.3f s  wall %7.3f s\n", r->work, r->cpu, r->seconds);
     std::printf("  freeing the in-memory dataset of %lld rows: %.3f s\n", static_cast<long long>(project.count), freeSeconds);
-    const Result thread = fetchThread(db, threadDigest);
-    Print(thread);
-    PrintRatio(thread, bare);
+    for (const Result *r : {&project, &thread})
+        std::printf("  ratio: %.2fx processor, %.2fx wall  (%s against the bare fetch)\n", r->cpu / bare.cpu, r->seconds / bare.seconds,
+                    r->work);
+    std::printf("  target for the background thread: at most 1.3x the bare fetch's processor time: %s\n",
+                thread.cpu <= 1.3 * bare.cpu ? "within target" : "ABOVE TARGET");
     std::printf("  (peak MiB: growth above the memory in use before the phase)\n");
     // Every path read every row of the table, and both datasets hold the same values.
     const qint64 stored = TableDigest(db, QStringLiteral("T_ROWS")).section(QLatin1Char(' '), 0, 0).toLongLong();
@@ -161,7 +201,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(stored), static_cast<long long>(read), static_cast<long long>(project.count),
                 static_cast<long long>(thread.count), static_cast<unsigned long long>(readDigest),
                 static_cast<unsigned long long>(threadDigest));
-    if (stored != rows || read != rows || project.count != rows || thread.count != rows || readDigest != threadDigest) {
+    if (stored != rows || read != rows || project.count != rows || thread.count != rows || readDigest != threadDigest || !sameEveryRound) {
         std::printf("  THE ROWS READ DIFFER\n");
         return 1;
     }

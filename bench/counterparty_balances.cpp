@@ -14,6 +14,7 @@
 #include "MoneyOrgBalances.h"
 #include "MoneyOrgOborot.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,10 @@ std::pair<int, Currency> Bare(fb::Database *db, const TLedgerQuery &q, const QSt
     return FetchBare(db, q.SQL, names, values, sumField);
 }
 
-void Measure(const char *what, fb::Database *db, const TLedgerQuery &q, const QString &sumField, const std::function<Currency()> &model)
+// The model's total, and its rows when it keeps them in a dataset (rows), checked against the
+// bare fetch's.
+void Measure(const char *what, fb::Database *db, const TLedgerQuery &q, const QString &sumField, const std::function<Currency()> &model,
+             const MemDataSet *rows = nullptr)
 {
     double bare = 1e9, took = 1e9;
     std::pair<int, Currency> result;
@@ -55,6 +59,7 @@ void Measure(const char *what, fb::Database *db, const TLedgerQuery &q, const QS
     std::printf("%s: rows %d, total %s (bare %s)\n", what, result.first, qPrintable(total.toPlainString()),
                 qPrintable(result.second.toPlainString()));
     ReportBareRatio(what, took, bare, 1.3);
+    BenchCompareTotals(what, rows ? rows->RecordCount() : result.first, total.toDouble(), result.first, result.second.toDouble());
 }
 
 } // namespace
@@ -129,7 +134,7 @@ int main(int argc, char **argv)
             m.Open(db, &rows);
             TMoneyOrgBalances::SetOrder(rows, 2);
             return TMoneyOrgBalances::Totals(rows).Balance();
-        });
+        }, &rows);
     }
     {
         TMoneyOrgOborot m;
@@ -139,7 +144,7 @@ int main(int argc, char **argv)
         Measure("turnover for 2023", db, m.Query(), QStringLiteral("BALANCE2"), [&] {
             m.Open(db, &rows);
             return TMoneyOrgOborot::Totals(rows).Balance2();
-        });
+        }, &rows);
     }
     {
         TCheckPayTovar check;
@@ -148,5 +153,5 @@ int main(int argc, char **argv)
             return check.Totals().BadSumma();
         });
     }
-    return 0;
+    return BenchReportExit();
 }

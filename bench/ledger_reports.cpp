@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -129,16 +130,19 @@ int main(int argc, char **argv)
     };
     for (const Case &c : cases) {
         const BenchStatement st = Bare(c.query);
-        BenchBareFetch(base.Path(), st);
+        // The bare rows with their digest (untimed); the result of the last run is checked.
+        const BenchRows bareDigest = BenchBareRows(base.Path(), st);
         double bare = 1e9, took = 1e9;
         int bareRows = 0;
         QString totals;
         int rows = 0;
+        std::unique_ptr<MemDataSet> kept;
         for (int run = 0; run < 3; ++run) {
             t.restart();
             bareRows = BenchBareFetch(base.Path(), st);
             bare = std::min(bare, BenchSeconds(t));
-            MemDataSet m;
+            kept = std::make_unique<MemDataSet>();
+            MemDataSet &m = *kept;
             t.restart();
             totals = c.load(m);
             took = std::min(took, BenchSeconds(t));
@@ -147,6 +151,7 @@ int main(int argc, char **argv)
         std::printf("%-34s rows %6d (bare %6d)  totals %s\n", c.what, rows, bareRows, qPrintable(totals));
         std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", c.what, took, bare, took / bare,
                     took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
+        BenchCompareRows(c.what, *kept, bareDigest);
     }
-    return 0;
+    return BenchReportExit();
 }

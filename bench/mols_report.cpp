@@ -5,6 +5,8 @@
 // - opening the report (its statement into memory) against the bare fetch of the statement:
 //   target 1.3 x;
 // - the export walk and write against a bare write of the same lines: target 2 x.
+// Each part's result is checked against the bare side's (the stored rows read back, the report's
+// rows, the export's lines); a difference exits 1 (VEX_BENCH_BREAK=1 spoils the job's side).
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "DBThread.h"
@@ -16,6 +18,7 @@
 #include "MOLSReport.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvWaitUnit1.h"
@@ -104,6 +107,13 @@ int main(int argc, char **argv)
         scope.Commit();
     }
     const double bareGather = seconds(t);
+    // The rows stored by each side, read back (the values both copy from the selection; the job
+    // alone prices its rows).
+    const BenchStatement stored{QStringLiteral("select id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price_first, price, "
+                                               "price_out, first_balance, first_balance_dnmr, series, barcode, id_storage, date_doc "
+                                               "from stat_curr"),
+                                {}};
+    const BenchRows bareStored = BenchBareRows(base.Path(), stored);
     t.restart();
     auto *th = new TDBThreadMOLS();
     th->SetParam(QStringLiteral("max_date"), Variant::fromDateTime(date));
@@ -118,6 +128,10 @@ int main(int argc, char **argv)
     const double gather = seconds(t);
     std::printf("gathered %d rows (bare %d)\n", written, rows);
     ReportBareRatio("gathering", gather, bareGather, 1.5);
+    if (BenchBreakOnPurpose())
+        uib::UIBExecSQL(QStringLiteral("delete from stat_curr rows 1"), {}, db);
+    BenchCompareRows("gathering, the stored rows", BenchBareRows(base.Path(), stored), bareStored);
+    BenchCompareTotals("gathering, the rows written", written, 0, rows, 0);
 
     uib::UIBExecSQL(QStringLiteral("update stat_curr set id_stat_ext_book = 1001, id_orgs = (select id from orgs where inn = '7701')"),
                     {}, db);
@@ -130,10 +144,12 @@ int main(int argc, char **argv)
     dm.ReadQuery(&rep, MOLSReportSQL());
     const double open = seconds(t);
     ReportBareRatio("opening the report", open, bareOpen, 1.3);
+    BenchCompareRows("opening the report", rep, BenchBareRows(base.Path(), BenchStatement{MOLSReportSQL(), {}}));
 
     // The export against a bare write of the same values: the report walked, its columns read
     // as text and written joined by ";".
     t.restart();
+    int bareLines = 0;
     {
         QFile f(base.FilePath(QStringLiteral("bare.csv")));
         f.open(QIODevice::WriteOnly);
@@ -150,6 +166,7 @@ int main(int argc, char **argv)
             bare << v.join(QLatin1Char(';'));
         }
         f.write(bare.join(QStringLiteral("\r\n")).toLocal8Bit());
+        bareLines = int(bare.size());
     }
     const double bareWrite = seconds(t);
     t.restart();
@@ -161,5 +178,7 @@ int main(int argc, char **argv)
     std::printf("exported %lld lines (walk and format %.3f s, write %.3f s)\n", static_cast<long long>(ours.size()), walk,
                 exp - walk);
     ReportBareRatio("export", exp, bareWrite, 2.0);
-    return 0;
+    // The heading line, then one line a row of the report, as the bare write has.
+    BenchCompareTotals("export, the lines after the heading", int(ours.size()) - 1, 0, bareLines, 0);
+    return BenchReportExit();
 }

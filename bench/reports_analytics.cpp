@@ -65,7 +65,8 @@ void measure(const char *what, const QString &path, const ThreadMaker &make)
     std::unique_ptr<TDBThread> twin(make(nullptr));
     const BenchStatement st = analyticStatement(*twin);
     once();
-    BenchBareFetch(path, st);
+    // The bare rows with their digest (untimed); the result of the last timed run is checked.
+    const BenchRows bareRows = BenchBareRows(path, st);
     double took = 1e9, bare = 1e9;
     int n = 0;
     for (int i = 0; i < Runs; ++i) {
@@ -79,6 +80,7 @@ void measure(const char *what, const QString &path, const ThreadMaker &make)
     std::printf("%-44s rows %7d (bare %7d)  %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, result.RecordCount(), n, took, bare,
                 took / bare, took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
     std::fflush(stdout);
+    BenchCompareRows(what, result, bareRows);
 }
 
 // Payments and gifts over the scaled history, made once.
@@ -221,5 +223,5 @@ int main(int argc, char **argv)
             BuildOutSummariesAndUsersBlock(q, th);
         });
     });
-    return 0;
+    return BenchReportExit();
 }

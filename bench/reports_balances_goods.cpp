@@ -13,6 +13,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "Schema.h"
 #include "TaxSummary.h"
@@ -93,9 +94,12 @@ void measure(const char *what, const QString &path, const BalancesGoodsParams &p
     t.restart();
     const int n = bareRun(path, *twin);
     const double bare = seconds(t);
+    // The job's rows against the bare rows of its statement (read again, untimed).
+    const BenchRows bareRows = BenchBareRows(path, BenchStatementOf(*twin));
     std::printf("%s: rows %d (bare %d), %s\n", what, result.RecordCount(), n, qPrintable(totals));
     std::printf("%-52s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
                 took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
+    BenchCompareRows(what, result, bareRows);
 }
 
 } // namespace
@@ -133,5 +137,5 @@ int main(int argc, char **argv)
     measure("current balances, storage and VAT splits", path, p);
     p.MaxDate = day(2023, 6, 30);
     measure("balances at 30.06.2023, storage and VAT splits", path, p);
-    return 0;
+    return BenchReportExit();
 }

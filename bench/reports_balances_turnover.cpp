@@ -116,5 +116,5 @@ int main(int argc, char **argv)
         th->SetReturnData(&result);
         return th;
     });
-    return 0;
+    return BenchReportExit();
 }

@@ -15,14 +15,17 @@
 #include "MemDataSet.h"
 #include "NNVariantsFilter.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -35,12 +38,13 @@ void runThread(TDBThread *t)
     WaitProcessingEvents([&p] { return !p.isNull(); });
 }
 
-int bareRun(const QString &path, const QString &sql, const QList<QPair<QString, Variant>> &params)
+// The statement on a bare attachment of its own with the parameters its text names, handed to use.
+void withBareStatement(const QString &path, const QString &sql, const QList<QPair<QString, Variant>> &params,
+                       const std::function<void(fb::Statement &)> &use)
 {
     fb::Database db;
     db.DatabaseName = path;
     db.Attach();
-    int n = 0;
     {
         fb::WorkScope scope(&db, false);
         fb::Statement q(nullptr, scope.transaction());
@@ -49,17 +53,41 @@ int bareRun(const QString &path, const QString &sql, const QList<QPair<QString, 
             for (const auto &p : params)
                 if (p.first.compare(q.ParamName(i), Qt::CaseInsensitive) == 0)
                     q.SetParam(i, p.second);
+        use(q);
+        q.Close(fb::EndAction::StayIn);
+    }
+    db.Detach();
+}
+
+int bareRun(const QString &path, const QString &sql, const QList<QPair<QString, Variant>> &params)
+{
+    int n = 0;
+    withBareStatement(path, sql, params, [&n](fb::Statement &q) {
         std::vector<std::vector<Variant>> rows;
         q.Execute();
         while (!q.Eof()) {
             rows.push_back(q.Row());
             q.Next();
         }
-        q.Close(fb::EndAction::StayIn);
         n = int(rows.size());
-    }
-    db.Detach();
+    });
     return n;
+}
+
+// The bare cells read again (untimed): the number of days that have any and their total.
+std::pair<int, double> bareDaysAndTotal(const QString &path, const QString &sql, const QList<QPair<QString, Variant>> &params)
+{
+    QSet<QString> days;
+    double total = 0;
+    withBareStatement(path, sql, params, [&](fb::Statement &q) {
+        q.Execute();
+        while (!q.Eof()) {
+            days << q.Value(0).toString();
+            total += q.Value(2).isNullOrEmpty() ? 0 : q.Value(2).toDouble();
+            q.Next();
+        }
+    });
+    return {int(days.size()), total};
 }
 
 // The best of five runs of each (after a warming run), so that a stray pause does not decide.
@@ -104,6 +132,10 @@ void measure(const char *what, const QString &path, const TCrossDatesReasonsQuer
     std::printf("%-52s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
                 took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-52s %8.3f s  (the job's statement fetched bare)\n", "", own);
+    // Every day with issues is a fetched row of the job, and its totals row holds the cells' total.
+    const auto bareCells = bareDaysAndTotal(path, bareSQL, bareParams);
+    BenchCompareTotals(what, fetched, sum.Active() && !sum.IsEmpty() ? sum.FieldByName(QStringLiteral("SUMMARYALL"))->AsFloat() : 0.0,
+                       bareCells.first, bareCells.second);
 }
 
 } // namespace
@@ -175,5 +207,5 @@ int main(int argc, char **argv)
                            "join goods on goods.id = ir.id_goods where i.date_doc>=:p_min_date and i.date_doc<=:p_max_date and ")
                 + f.Condition + QStringLiteral(" group by 1,2"),
             params);
-    return 0;
+    return BenchReportExit();
 }

@@ -64,7 +64,14 @@ void measure(const char *what, const QString &path, const Builder &build)
     MemDataSet twinSum;
     build(twin, &twinSum);
     once();
-    BenchBareFetch(path, statementOf(twin));
+    // The bare rows with their digest (untimed); the result of the last timed run is checked.
+    // The row's total, average and growth, its number and its interval name are the per-record
+    // hook's own work.
+    const BenchRows bareRows = BenchBareRows(path, statementOf(twin), [](const QString &column) {
+        static const QStringList own = {QStringLiteral("SUMMARYALL"),  QStringLiteral("SUMMARYAVG"),    QStringLiteral("PERCENT_AVG"),
+                                        QStringLiteral("PERCENT_PRIOR"), QStringLiteral("ID"), QStringLiteral("NAME")};
+        return !own.contains(column);
+    });
     double took = 1e9, bare = 1e9;
     int n = 0;
     for (int i = 0; i < Runs; ++i) {
@@ -86,6 +93,7 @@ void measure(const char *what, const QString &path, const Builder &build)
     std::printf("%-44s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, bare, took / bare,
                 took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
     std::fflush(stdout);
+    BenchCompareRows(what, cds, bareRows);
 }
 
 // Twenty groups of one category, the goods split by ID; made once.
@@ -175,5 +183,5 @@ int main(int argc, char **argv)
             sum->Close();
         BuildCrossGroupBalancesBlock(q, th, sum);
     });
-    return 0;
+    return BenchReportExit();
 }

@@ -13,6 +13,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "Schema.h"
 #include "WorkScope.h"
@@ -157,13 +158,24 @@ int main(int argc, char **argv)
         const double bare = seconds(t);
         std::printf("movement rows %d (bare %d)\n", result.RecordCount(), n);
         report("movement of the busiest goods", took, bare, 1.5);
+        // The movement's rows against the bare rows of its union (read again, untimed).
+        BenchStatement st{sql, {}};
+        for (const char *s : {"", "1"}) {
+            st.params.append({QStringLiteral("id_goods") + QLatin1String(s), Variant(g0)});
+            st.params.append({QStringLiteral("min_date") + QLatin1String(s), Variant::fromDateTime(day(2023, 1, 1))});
+            st.params.append({QStringLiteral("max_date") + QLatin1String(s), Variant::fromDateTime(day(2023, 12, 31))});
+        }
+        // The running balances and the row numbers are the movement's own work, not the union's.
+        BenchCompareRows("movement of the busiest goods", result, BenchBareRows(path, st, [](const QString &column) {
+                             return !column.startsWith(QLatin1String("BALANCE")) && column != QLatin1String("IDPRIMARY");
+                         }));
     }
 
     // ---- a 200,000-row select through the frame's query thread
     const QString select = QStringLiteral("select r.id, r.id_goods, r.quantity, r.quantity_dnmr, r.price, h.date_doc, h.id_storage "
                                           "from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices rows 200000");
-    auto frame = [&] {
-        MemDataSet result;
+    auto frame = [&](MemDataSet &result) {
+        result.Close();
         auto *th = new TDBThread(true, enUIB);
         th->DisconnectAfterExecute = true;
         th->SetReturnData(&result);
@@ -185,15 +197,17 @@ int main(int argc, char **argv)
         db.Detach();
         return int(out.size());
     };
-    frame();
+    MemDataSet selected;
+    frame(selected);
     bareSelect();
     t.restart();
-    const int n1 = frame();
+    const int n1 = frame(selected);
     const double took = seconds(t);
     t.restart();
     const int n2 = bareSelect();
     const double bare = seconds(t);
     std::printf("select rows %d (bare %d)\n", n1, n2);
     report("200,000-row select", took, bare, 1.3);
-    return 0;
+    BenchCompareRows("200,000-row select", selected, BenchBareRows(path, BenchStatement{select, {}}));
+    return BenchReportExit();
 }

@@ -35,9 +35,10 @@ const QStringList PeripheryParams = {QStringLiteral("DT"),         QStringLitera
                                      QStringLiteral("DT_PY_END"),  QStringLiteral("MONTH_DAYS"),   QStringLiteral("dt1"),
                                      QStringLiteral("dt2"),        QStringLiteral("p_min_date"),   QStringLiteral("p_max_date")};
 
-void measurePeriphery(const char *what, const QString &path, const std::function<TDBThread *(MemDataSet &)> &make)
+void measurePeriphery(const char *what, const QString &path, const std::function<TDBThread *(MemDataSet &)> &make,
+                      const std::function<bool(DataSet &)> &keep = {})
 {
-    BenchMeasureReportJob(what, path, PeripheryParams, make);
+    BenchMeasureReportJob(what, path, PeripheryParams, make, keep);
 }
 
 } // namespace
@@ -108,6 +109,11 @@ int main(int argc, char **argv)
         PrepareCheckBadFirstCenaThread(TCheckBadFirstCenaParams{}, *th, dm.GetDB());
         th->SetReturnData(&result);
         return th;
+    },
+    // The bare rows the same row test keeps.
+    [rates = CurrentMaxPriceRates()](DataSet &row) {
+        TMaxSalePrices limits;
+        return CheckMaxPriceRow(row, rates, TCheckBadFirstCenaParams{}.WithRegistry, limits);
     });
-    return 0;
+    return BenchReportExit();
 }

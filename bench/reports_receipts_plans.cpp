@@ -31,9 +31,9 @@
 namespace {
 
 // Runs the statement the builder writes through the thread; returns its row count.
-int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, BenchStatement &st)
+int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, BenchStatement &st, MemDataSet &result)
 {
-    MemDataSet result;
+    result.Close();
     th->DisconnectAfterExecute = true;
     th->SetReturnData(&result);
     build(*th);
@@ -91,16 +91,18 @@ int main(int argc, char **argv)
 
     auto measure = [&](const char *name, const std::function<TDBThread *()> &make, const std::function<void(TDBThread &)> &build) {
         BenchStatement st;
-        viaThread(make(), build, st);   // warm-up
-        BenchBareFetch(path, st);
+        MemDataSet result;
+        viaThread(make(), build, st, result); // warm-up
+        const BenchRows bareRows = BenchBareRows(path, st);
         t.restart();
-        const int n = viaThread(make(), build, st);
+        const int n = viaThread(make(), build, st, result);
         const double took = BenchSeconds(t);
         t.restart();
         const int nb = BenchBareFetch(path, st);
         const double b = BenchSeconds(t);
         std::printf("%-40s rows %6d (bare %6d) %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", name, n, nb, took, b, took / b,
                     took / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
+        BenchCompareRows(name, result, bareRows);
     };
     for (const bool full : {false, true}) {
         TInSummaryGoodsParams p;
@@ -117,5 +119,5 @@ int main(int argc, char **argv)
     plan.Months = 12;
     measure("plan against fact, 2,000 goods, 12 months", [] { return new TDBThread(true, enUIB); },
             [plan](TDBThread &th) { BuildGoodsPlanReportSQL(plan, th); });
-    return 0;
+    return BenchReportExit();
 }

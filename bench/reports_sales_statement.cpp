@@ -27,10 +27,10 @@
 
 namespace {
 
-// Runs the statement through the thread; returns the statement it ran and its row count.
-int viaThread(const TOutSummaryGoodsParams &p, BenchStatement &st, Currency &total)
+// Runs the statement through the thread into the result; returns the statement it ran and its row count.
+int viaThread(const TOutSummaryGoodsParams &p, BenchStatement &st, Currency &total, MemDataSet &result)
 {
-    MemDataSet result;
+    result.Close();
     auto *th = new TDBOutSummaryGoodsThread(true, enUIB);
     th->DisconnectAfterExecute = true;
     th->SetReturnData(&result);
@@ -76,10 +76,11 @@ int main(int argc, char **argv)
         p.Detail.EachNakl = full;
         BenchStatement st;
         Currency total;
-        viaThread(p, st, total);   // warm-up
-        BenchBareFetch(path, st);
+        MemDataSet result;
+        viaThread(p, st, total, result); // warm-up
+        const BenchRows bareRows = BenchBareRows(path, st);
         t.restart();
-        const int n = viaThread(p, st, total);
+        const int n = viaThread(p, st, total, result);
         const double took = BenchSeconds(t);
         t.restart();
         const int nb = BenchBareFetch(path, st);
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
                     qPrintable(total.toPlainString()));
         std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", full ? "one year, full detail" : "one year, no detail",
                     took, b, took / b, took / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
+        BenchCompareRows(full ? "one year, full detail" : "one year, no detail", result, bareRows);
     }
-    return 0;
+    return BenchReportExit();
 }

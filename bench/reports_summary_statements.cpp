@@ -14,6 +14,7 @@
 #include "OutSummaryGoodsOrgsQuery.h"
 #include "OutSummaryGoodsStoragesBlock.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "TaxSummary.h"
 #include "TestDirs.h"
@@ -47,9 +48,9 @@ qint64 benchCategory(const QString &path)
     return cat;
 }
 
-int viaThread(const TOutSummaryParams &p, Statement &st, Currency &total, const QStringList &paramNames)
+int viaThread(const TOutSummaryParams &p, Statement &st, Currency &total, const QStringList &paramNames, MemDataSet &result)
 {
-    MemDataSet result;
+    result.Close();
     TSummary summary;
     auto *th = new TDBThread(true, enUIB);
     th->DisconnectAfterExecute = true;
@@ -146,10 +147,12 @@ int main(int argc, char **argv)
         const QStringList names = storages ? blockInputs : QStringList{QStringLiteral("p_min_date"), QStringLiteral("p_max_date")};
         Statement st;
         Currency total;
-        viaThread(p, st, total, names);   // warm-up
-        bare(path, st);
+        MemDataSet result;
+        viaThread(p, st, total, names, result); // warm-up
+        // The bare rows with their digest (untimed); the timed run's result is checked.
+        const BenchRows bareRows = BenchBareRows(path, BenchStatement{st.sql, st.params});
         t.restart();
-        const int n = viaThread(p, st, total, names);
+        const int n = viaThread(p, st, total, names, result);
         const double took = seconds(t);
         t.restart();
         const int nb = bare(path, st);
@@ -158,6 +161,7 @@ int main(int argc, char **argv)
         std::printf("%s: rows %d (bare %d), sales %s\n", what, n, nb, qPrintable(total.toPlainString()));
         std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", what, took, b, took / b,
                     took / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
+        BenchCompareRows(what, result, bareRows);
     }
-    return 0;
+    return BenchReportExit();
 }

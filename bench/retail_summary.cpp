@@ -14,6 +14,7 @@
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "RosnSummaryQuery.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
             values.push_back(p.second);
         }
         Currency modelTotal, bareTotal;
+        int modelRows = 0, bareRows = 0;
         BestOfThree(
             "takings, dates and users", 1.3,
             [&] {
@@ -108,15 +110,18 @@ int main(int argc, char **argv)
                 fb::WorkScope w(db, false);
                 OpenRosnSummary(w.transaction(), s, &out);
                 modelTotal = RosnSummaryTotals(out).Summary;
-                return out.RecordCount();
+                modelRows = out.RecordCount();
+                return modelRows;
             },
             [&] {
                 const auto r = FetchBare(db, s.Text(), names, values, QStringLiteral("SUMMARY"));
                 bareTotal = r.second;
+                bareRows = r.first;
                 return r.first;
             });
         std::printf("totals: model %s, bare %s%s\n", qPrintable(modelTotal.toPlainString()), qPrintable(bareTotal.toPlainString()),
                     modelTotal == bareTotal ? "" : "  DIFFER");
+        BenchCompareTotals("takings, dates and users", modelRows, modelTotal.toDouble(), bareRows, bareTotal.toDouble());
     }
 
     // ---- storing returns: rows prepared untimed, the store timed
@@ -193,6 +198,7 @@ int main(int argc, char **argv)
     }
     ReportBareRatio("100 returns of 5 rows (store)", bestModel, bestBare, 1.5);
     std::printf("rows stored: model %d, bare %d\n", nModel, nBare);
+    BenchCompareTotals("returns stored, their rows", nModel, 0, nBare, 0);
     // What the model stored (its headers carry their totals, the bare ones do not), with the
     // balance registers of its rows and the queue left for them: the same before and after any
     // change of the store.
@@ -213,5 +219,5 @@ int main(int argc, char **argv)
         keptText << v.toString();
     std::printf("model stored (docs, rows, sums, links, balances, registers, queued): %s\n", qPrintable(keptText.join(u' ')));
     std::printf("transactions per return: model %.2f, bare %.2f\n", double(txModel) / (3 * kSaved), double(txBare) / (3 * kSaved));
-    return 0;
+    return BenchReportExit();
 }

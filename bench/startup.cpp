@@ -11,14 +11,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace {
 
@@ -29,31 +25,23 @@ struct Usage
     int code = -1;
 };
 
-// Runs the program to its end in the folder; its processor time and peak memory.
+// Runs the program to its end in the folder, started from the small process bench_startup_usage
+// (started straight from here, the child would count this benchmark's own peak memory as its
+// own: the kernel keeps the larger of the two at exec); its processor time and peak memory.
 Usage runOnce(const QString &program, const QStringList &args, const QString &folder)
 {
-    std::vector<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString &a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const QByteArray here = QFile::encodeName(QDir::currentPath());
-    QDir::setCurrent(folder);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    QDir::setCurrent(QString::fromLocal8Bit(here));
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(vex::test::BinaryDir(u"/bin/bench_startup_usage"), QStringList{program} + args);
     Usage u;
-    if (rc != 0)
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return u;
-    int status = 0;
-    rusage r{};
-    if (wait4(pid, &status, 0, &r) != pid)
+    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (f.size() != 3)
         return u;
-    u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-    u.rssMiB = r.ru_maxrss / 1024.0;
-    u.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    u.cpu = f[0].toDouble();
+    u.rssMiB = f[1].toDouble() / 1024.0;
+    u.code = f[2].trimmed().toInt();
     return u;
 }
 

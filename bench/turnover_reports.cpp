@@ -18,6 +18,7 @@
 #include "OborotStatement.h"
 #include "OborotSummaryStoragesThread.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "Schema.h"
 #include "TurnoverByStoragesBlock.h"
@@ -97,6 +98,8 @@ void measure(const char *what, const QString &path, double target, const std::fu
     const double bare = seconds(t);
     std::printf("%s: rows %d (bare %d)\n", what, result.RecordCount(), n);
     report(what, took, bare, target);
+    // The job's rows against the bare rows of its statement (read again, untimed).
+    BenchCompareRows(what, result, BenchBareRows(path, BenchStatementOf(*twin)));
 }
 
 } // namespace
@@ -171,5 +174,5 @@ int main(int argc, char **argv)
         th->SetReturnData(&result);
         return th;
     });
-    return 0;
+    return BenchReportExit();
 }

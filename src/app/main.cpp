@@ -6,7 +6,7 @@
 #include "MainVexlagerUnit.h"
 #include "P2LabelUnit.h"
 #include "RegisterChannels.h"
-#include "RegisterCharts.h"
+#include "ChartsPluginUnit.h"
 #include "RegisterClientsUnit.h"
 #include "RegisterCore.h"
 #include "MediaSoundPort.h"
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     const auto soundPort = InstallMediaSoundPort();
     RegisterScripting();
     RegisterPrinting();
-    RegisterCharts();
+    RegisterChartsPlugin();
     RegisterShell();
     RegisterReferences();
     RegisterGoods();

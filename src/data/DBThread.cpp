@@ -586,6 +586,9 @@ void TDBThread::Execute()
         for (size_t k = 0; wholeRows && k < copies.size(); ++k)
             wholeRows = copies[k].target == int(k) && copies[k].source->DataType() == copies[k].field->DataType()
                         && ds->GetFieldDefs().IndexOf(copies[k].source->FieldName()) == int(k);
+        // A row the source forgets once passed, and that nothing reads after it is handed over
+        // (no progress text from its columns), moves into the result instead of being copied.
+        const bool moveRows = wholeRows && forget && !UseQueryAsLog && !OnSetProgressTextAdvancedFunc;
         std::vector<Variant> values;
         int recNo = 0;
         while (!ds->Eof()) {
@@ -593,7 +596,9 @@ void TDBThread::Execute()
             bool canAdd = true;
             DoGetRecord(ds, canAdd);
             const PackedRow *stored = wholeRows ? ds->CurrentStoredRow() : nullptr;
-            if (canAdd && stored) {
+            if (canAdd && stored && moveRows) {
+                mem->AppendPackedRow(std::move(*const_cast<PackedRow *>(stored)));
+            } else if (canAdd && stored) {
                 mem->AppendPackedRow(*stored);
             } else if (canAdd && direct) {
                 values.assign(size_t(targetCount), Variant::null());

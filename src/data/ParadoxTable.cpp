@@ -10,6 +10,7 @@
 #include "zvDB.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QSet>
 
 extern "C" {
@@ -20,7 +21,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -37,10 +38,79 @@ void OnError(pxdoc_t *, int, const char *msg, void *data)
         sink->text = QString::fromLocal8Bit(msg);
 }
 
-void Boot()
+// pxlib is opened on first use (Paradox tables are read or written rarely), so that the program
+// does not load it and the libraries it pulls in (GLib, libgsf) at every start; booted once.
+struct PxApi
 {
-    static std::once_flag once;
-    std::call_once(once, [] { PX_boot(); });
+    decltype(&PX_close) close = nullptr;
+    decltype(&PX_create_file) create_file = nullptr;
+    decltype(&PX_delete) delete_ = nullptr;
+    decltype(&PX_get_data_alpha) get_data_alpha = nullptr;
+    decltype(&PX_get_data_bcd) get_data_bcd = nullptr;
+    decltype(&PX_get_data_byte) get_data_byte = nullptr;
+    decltype(&PX_get_data_double) get_data_double = nullptr;
+    decltype(&PX_get_data_long) get_data_long = nullptr;
+    decltype(&PX_get_data_short) get_data_short = nullptr;
+    decltype(&PX_get_record2) get_record2 = nullptr;
+    decltype(&PX_get_recordsize) get_recordsize = nullptr;
+    decltype(&PX_new3) new3 = nullptr;
+    decltype(&PX_open_file) open_file = nullptr;
+    decltype(&PX_put_data_alpha) put_data_alpha = nullptr;
+    decltype(&PX_put_data_double) put_data_double = nullptr;
+    decltype(&PX_put_data_long) put_data_long = nullptr;
+    decltype(&PX_put_data_short) put_data_short = nullptr;
+    decltype(&PX_put_record) put_record = nullptr;
+    decltype(&PX_set_value) set_value = nullptr;
+    decltype(&PX_write_primary_index) write_primary_index = nullptr;
+};
+
+const PxApi &px()
+{
+    static QString failure;
+    static const PxApi *const api = []() -> const PxApi * {
+        static QLibrary lib(QStringLiteral("px"), 0);
+        if (!lib.load()) {
+            failure = lib.errorString();
+            return nullptr;
+        }
+        static PxApi a;
+        bool all = true;
+        auto resolve = [&](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            all = all && f;
+        };
+        decltype(&PX_boot) boot = nullptr;
+        resolve(boot, "PX_boot");
+        resolve(a.close, "PX_close");
+        resolve(a.create_file, "PX_create_file");
+        resolve(a.delete_, "PX_delete");
+        resolve(a.get_data_alpha, "PX_get_data_alpha");
+        resolve(a.get_data_bcd, "PX_get_data_bcd");
+        resolve(a.get_data_byte, "PX_get_data_byte");
+        resolve(a.get_data_double, "PX_get_data_double");
+        resolve(a.get_data_long, "PX_get_data_long");
+        resolve(a.get_data_short, "PX_get_data_short");
+        resolve(a.get_record2, "PX_get_record2");
+        resolve(a.get_recordsize, "PX_get_recordsize");
+        resolve(a.new3, "PX_new3");
+        resolve(a.open_file, "PX_open_file");
+        resolve(a.put_data_alpha, "PX_put_data_alpha");
+        resolve(a.put_data_double, "PX_put_data_double");
+        resolve(a.put_data_long, "PX_put_data_long");
+        resolve(a.put_data_short, "PX_put_data_short");
+        resolve(a.put_record, "PX_put_record");
+        resolve(a.set_value, "PX_set_value");
+        resolve(a.write_primary_index, "PX_write_primary_index");
+        if (!all) {
+            failure = lib.errorString();
+            return nullptr;
+        }
+        boot();
+        return &a;
+    }();
+    if (!api)
+        throw Exception(QStringLiteral("Не загружена библиотека таблиц Paradox: ") + failure);
+    return *api;
 }
 
 // Julian day of 1.1.0001 minus one: pxlib counts dates from there.
@@ -136,19 +206,19 @@ namespace ParadoxTable {
 void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
 {
     checkTable(fileName);
-    Boot();
+    px();
     // What pxlib still finds wrong is told in the program's words; its own English text is
     // of no use to the user.
     ErrorSink sink;
     auto fail = [&](const QString &what) { damaged(what); };
     std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
-        PX_new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
-            PX_close(p);
-            PX_delete(p);
+        px().new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
+            px().close(p);
+            px().delete_(p);
         });
     if (!doc)
         throw Exception(QStringLiteral("Не удалось создать объект таблицы Paradox"));
-    if (PX_open_file(doc.get(), QFile::encodeName(fileName).constData()) < 0)
+    if (px().open_file(doc.get(), QFile::encodeName(fileName).constData()) < 0)
         fail(QStringLiteral("не удалось прочитать заголовок"));
     pxhead_t *head = doc->px_head;
     if (!head || head->px_numfields <= 0 || !head->px_fields)
@@ -159,7 +229,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
         info->CodePage = page == Codepage::Cp866 ? 866 : 1251;
     }
     const int fieldCount = head->px_numfields;
-    const int recordSize = PX_get_recordsize(doc.get());
+    const int recordSize = px().get_recordsize(doc.get());
     if (recordSize <= 0)
         fail(QStringLiteral("неверная длина записи"));
 
@@ -210,7 +280,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
     for (int r = 0; r < recordCount; ++r) {
         int deleted = 0;
         pxdatablockinfo_t info;
-        if (!PX_get_record2(doc.get(), r, buffer.data(), &deleted, &info))
+        if (!px().get_record2(doc.get(), r, buffer.data(), &deleted, &info))
             fail(QStringLiteral("не удалось прочитать запись %1").arg(r + 1));
         if (deleted)
             continue;
@@ -229,7 +299,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
             switch (c.type) {
             case pxfAlpha: {
                 char *s = nullptr;
-                if (PX_get_data_alpha(doc.get(), p, c.length, &s) > 0 && s) {
+                if (px().get_data_alpha(doc.get(), p, c.length, &s) > 0 && s) {
                     v = Variant(Codepage::toUnicode(QByteArray(s), page));
                     doc->free(doc.get(), s);
                 }
@@ -237,31 +307,31 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
             }
             case pxfShort: {
                 short int x;
-                if (PX_get_data_short(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_short(doc.get(), p, c.length, &x) > 0)
                     v = Variant(int(x));
                 break;
             }
             case pxfLong: case pxfAutoInc: {
                 long x;
-                if (PX_get_data_long(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_long(doc.get(), p, c.length, &x) > 0)
                     v = Variant(int(x));
                 break;
             }
             case pxfNumber: {
                 double x;
-                if (PX_get_data_double(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_double(doc.get(), p, c.length, &x) > 0)
                     v = Variant(x);
                 break;
             }
             case pxfCurrency: {
                 double x;
-                if (PX_get_data_double(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_double(doc.get(), p, c.length, &x) > 0)
                     v = Variant(Currency::fromDouble(x));
                 break;
             }
             case pxfBCD: {
                 char *s = nullptr;
-                if (PX_get_data_bcd(doc.get(), reinterpret_cast<unsigned char *>(p), c.length, &s) > 0 && s) {
+                if (px().get_data_bcd(doc.get(), reinterpret_cast<unsigned char *>(p), c.length, &s) > 0 && s) {
                     v = Variant(std::strtod(s, nullptr));
                     doc->free(doc.get(), s);
                 }
@@ -269,25 +339,25 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
             }
             case pxfDate: {
                 long x;
-                if (PX_get_data_long(doc.get(), p, c.length, &x) > 0 && x > 0)
+                if (px().get_data_long(doc.get(), p, c.length, &x) > 0 && x > 0)
                     v = Variant::fromDateTime(DateTime(double(x + ParadoxDayZero - dt::JulianDayOfZero)));
                 break;
             }
             case pxfTime: {
                 long x;
-                if (PX_get_data_long(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_long(doc.get(), p, c.length, &x) > 0)
                     v = Variant::fromDateTime(DateTime(double(x) / dt::MSecsPerDay));
                 break;
             }
             case pxfTimestamp: {
                 double x;
-                if (PX_get_data_double(doc.get(), p, c.length, &x) > 0 && x > 0)
+                if (px().get_data_double(doc.get(), p, c.length, &x) > 0 && x > 0)
                     v = Variant::fromDateTime(DateTime(x / dt::MSecsPerDay + double(ParadoxDayZero - dt::JulianDayOfZero)));
                 break;
             }
             case pxfLogical: {
                 char x;
-                if (PX_get_data_byte(doc.get(), p, c.length, &x) > 0)
+                if (px().get_data_byte(doc.get(), p, c.length, &x) > 0)
                     v = Variant(x != 0);
                 break;
             }
@@ -315,12 +385,12 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
     const int n = source.FieldCount();
     if (n == 0)
         failed(QStringLiteral("в таблице нет полей"));
-    Boot();
+    px();
     ErrorSink sink;
     std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
-        PX_new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
-            PX_close(p);
-            PX_delete(p);
+        px().new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
+            px().close(p);
+            px().delete_(p);
         });
     if (!doc)
         failed(QStringLiteral("не удалось создать объект таблицы"));
@@ -365,11 +435,11 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
     for (int i = 0; i < keys; ++i) {
         keyFields.push_back(fields[i]);
     }
-    if (PX_create_file(doc.get(), fields, n, path.constData(), keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
+    if (px().create_file(doc.get(), fields, n, path.constData(), keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
         failed(sink.text.isEmpty() ? QStringLiteral("файл не создан") : sink.text);
-    PX_set_value(doc.get(), "codepage", float(options.CodePage));
+    px().set_value(doc.get(), "codepage", float(options.CodePage));
     if (keys > 0)
-        PX_set_value(doc.get(), "numprimkeys", float(keys));
+        px().set_value(doc.get(), "numprimkeys", float(keys));
 
     OpenScope open(&source);
     QByteArray record(recordSize, '\0');
@@ -382,22 +452,22 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
             char *p = record.data() + offsets[size_t(i)];
             const int len = fields[i].px_flen;
             switch (fields[i].px_ftype) {
-            case pxfShort: PX_put_data_short(doc.get(), p, len, short(f->AsInteger())); break;
-            case pxfLong: PX_put_data_long(doc.get(), p, len, f->AsInteger()); break;
+            case pxfShort: px().put_data_short(doc.get(), p, len, short(f->AsInteger())); break;
+            case pxfLong: px().put_data_long(doc.get(), p, len, f->AsInteger()); break;
             case pxfNumber:
-                PX_put_data_double(doc.get(), p, len, f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat());
+                px().put_data_double(doc.get(), p, len, f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat());
                 break;
-            case pxfCurrency: PX_put_data_double(doc.get(), p, len, f->AsCurrency().toDouble()); break;
+            case pxfCurrency: px().put_data_double(doc.get(), p, len, f->AsCurrency().toDouble()); break;
             case pxfDate:
-                PX_put_data_long(doc.get(), p, len, int(std::floor(f->AsDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));
+                px().put_data_long(doc.get(), p, len, int(std::floor(f->AsDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));
                 break;
             case pxfTime: {
                 const double t = f->AsDateTime();
-                PX_put_data_long(doc.get(), p, len, int(qRound((t - std::floor(t)) * dt::MSecsPerDay)));
+                px().put_data_long(doc.get(), p, len, int(qRound((t - std::floor(t)) * dt::MSecsPerDay)));
                 break;
             }
             case pxfTimestamp:
-                PX_put_data_double(doc.get(), p, len,
+                px().put_data_double(doc.get(), p, len,
                                    std::round((f->AsDateTime() - double(ParadoxDayZero - dt::JulianDayOfZero)) * dt::MSecsPerDay));
                 break;
             case pxfLogical: *p = char(f->AsBoolean() ? 0x81 : 0x80); break; // the high bit: not Null
@@ -405,11 +475,11 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
             default: {
                 QByteArray text = Codepage::fromUnicode(f->AsString(), page).left(len);
                 if (!text.isEmpty())
-                    PX_put_data_alpha(doc.get(), p, len, text.data());
+                    px().put_data_alpha(doc.get(), p, len, text.data());
             }
             }
         }
-        if (PX_put_record(doc.get(), record.data()) < 0)
+        if (px().put_record(doc.get(), record.data()) < 0)
             failed(sink.text.isEmpty() ? QStringLiteral("запись не добавлена") : sink.text);
     }
     if (!sink.text.isEmpty())
@@ -420,17 +490,17 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
         const QString pxName = base + (fileName.mid(dot) == fileName.mid(dot).toLower() ? QStringLiteral(".px") : QStringLiteral(".PX"));
         ErrorSink indexSink;
         std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> index(
-            PX_new3(OnError, nullptr, nullptr, nullptr, &indexSink), [](pxdoc_t *p) {
-                PX_close(p);
-                PX_delete(p);
+            px().new3(OnError, nullptr, nullptr, nullptr, &indexSink), [](pxdoc_t *p) {
+                px().close(p);
+                px().delete_(p);
             });
         auto *ifields = static_cast<pxfield_t *>(std::calloc(size_t(keys + 3), sizeof(pxfield_t)));
         for (int i = 0; i < keys; ++i)
             ifields[i] = {strdup(keyFields[size_t(i)].px_fname), keyFields[size_t(i)].px_ftype, keyFields[size_t(i)].px_flen, 0};
         for (int i = 0; i < 3; ++i)
             ifields[keys + i] = {strdup(i == 0 ? "Block" : i == 1 ? "Count" : "Spare"), pxfShort, 2, 0};
-        if (!index || PX_create_file(index.get(), ifields, keys + 3, QFile::encodeName(pxName).constData(), pxfFileTypPrimIndex) < 0
-            || PX_write_primary_index(doc.get(), index.get()) < 0)
+        if (!index || px().create_file(index.get(), ifields, keys + 3, QFile::encodeName(pxName).constData(), pxfFileTypPrimIndex) < 0
+            || px().write_primary_index(doc.get(), index.get()) < 0)
             failed(QStringLiteral("не записан первичный индекс: ") + indexSink.text + sink.text);
     }
 }

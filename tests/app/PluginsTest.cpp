@@ -1,18 +1,24 @@
 // The program's heavy parts (the embedded browser over Qt WebEngine, the sound player over Qt
-// Multimedia) are plugins beside it, loaded when first used: neither the program nor vexctl
-// links them, and nothing loads them at start-up.
+// Multimedia, the chart windows over Qt Charts) are plugins beside it, loaded when first used:
+// neither the program nor vexctl links them, and nothing loads them at start-up.
+#include "ChartTable.h"
+#include "InterfaceGraphUnit.h"
 #include "InterfaceNavigateUnit.h"
 #include "KnownForms.h"
 #include "MediaSoundPort.h"
+#include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
 #include "StartupLines.h"
 #include "TestDirs.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -44,21 +50,24 @@ QStringList heavyLibraries(const QString &file, QString &dynamic, QString &loade
     return found;
 }
 
-// The heavy libraries loaded in this process.
-QStringList heavyLibrariesMapped()
+// The libraries loaded in this process whose names match.
+QStringList librariesMapped(const QRegularExpression &names)
 {
     QFile f(u"/proc/self/maps"_s);
     if (!f.open(QIODevice::ReadOnly))
         return {u"/proc/self/maps unreadable"_s};
     QStringList found;
     for (const QString &line : QString::fromLocal8Bit(f.readAll()).split(u'\n'))
-        if (line.contains(kHeavy)) {
+        if (line.contains(names)) {
             const QString lib = line.section(u' ', -1);
             if (!found.contains(lib))
                 found << lib;
         }
     return found;
 }
+
+// The heavy libraries loaded in this process.
+QStringList heavyLibrariesMapped() { return librariesMapped(kHeavy); }
 
 bool anyLibraryContains(const QStringList &list, const QString &part)
 {
@@ -134,4 +143,85 @@ TEST(app, BrowserAndSoundLoadWhenFirstUsed)
     EXPECT_TRUE(port->PlayerLoaded());
     EXPECT_NEAR(double(port->Duration()), 1000.0, 50.0);
     EXPECT_TRUE(anyLibraryContains(heavyLibrariesMapped(), u"libQt6Multimedia"_s));
+}
+
+TEST(app, ChartWindowsLoadWhenFirstUsed)
+{
+    const QRegularExpression charts(u"libQt6Charts"_s);
+    for (const char *name : {"vexlager", "vexctl"}) {
+        const QString dynamic = outputOf(u"readelf"_s, {u"-d"_s, vex::test::BinaryDir(u"/bin/"_s + QLatin1String(name))});
+        ASSERT_TRUE(dynamic.contains(u"NEEDED"_s)) << name << ": no dynamic section read";
+        EXPECT_FALSE(dynamic.contains(charts)) << name << " links Qt Charts:\n" << dynamic.toStdString();
+    }
+    EXPECT_TRUE(outputOf(u"readelf"_s, {u"-d"_s, vex::test::BinaryDir(u"/bin/libvexlager_charts.so"_s)}).contains(charts));
+
+    UsePrivateProgramFolder();
+    for (const StartupLine &line : kStartup)
+        line.call();
+    EXPECT_TRUE(librariesMapped(charts).isEmpty()) << "loaded at start-up:\n" << librariesMapped(charts).join(u'\n').toStdString();
+
+    // The bar chart opens by its class name as the reports open it, and draws the table a caller fills.
+    QPointer<QWidget> w = CreateKnownForm(u"THorBarGraphForm"_s, nullptr, true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->metaObject()->className(), "THorBarGraphForm");
+    IInterfaceGraph *g = GetIInterfaceGraph(w);
+    ASSERT_NE(g, nullptr);
+    g->SetTitle(u"Суммарная ведомость поступлений"_s);
+    EXPECT_EQ(g->Title(), u"Суммарная ведомость поступлений"_s);
+    MemDataSet src;
+    src.GetFieldDefs().Add(u"ID"_s, ftLargeint);
+    src.GetFieldDefs().Add(u"NAME"_s, ftString, 100);
+    src.GetFieldDefs().Add(u"SUMMARY_SUP"_s, ftCurrency);
+    src.CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        src.Append();
+        src.FieldByName(u"ID"_s)->SetAsLargeInt(100 + i);
+        src.FieldByName(u"NAME"_s)->SetAsString(u"Поставщик %1"_s.arg(i + 1));
+        src.FieldByName(u"SUMMARY_SUP"_s)->SetAsCurrency(Currency::fromDouble(1000 - i * 10));
+        src.Post();
+    }
+    src.First();
+    FillBarChartTable({&src, u"SUMMARY_SUP"_s}, *g->Table());
+    EXPECT_EQ(g->Table()->RecordCount(), 3);
+    g->BindSeries({TChartKind::HorBar, QString(), u"NAME"_s, u"SUMMARY"_s, u"ID"_s});
+    g->ShowChart();
+    const auto views = w->findChildren<QWidget *>();
+    EXPECT_TRUE(std::any_of(views.begin(), views.end(), [](QWidget *v) { return v->inherits("QChartView"); }));
+    EXPECT_TRUE(anyLibraryContains(librariesMapped(charts), u"libQt6Charts"_s));
+    delete w;
+
+    // The other chart windows come from the same plugin.
+    for (const char *cls : {"TGraphForm", "TPieGraphForm", "TLineGraphForm"}) {
+        QPointer<QWidget> f = CreateKnownForm(QLatin1String(cls), nullptr, true);
+        ASSERT_NE(f, nullptr) << cls;
+        EXPECT_STREQ(f->metaObject()->className(), cls);
+        EXPECT_NE(GetIInterfaceGraph(f), nullptr) << cls;
+        delete f;
+    }
+}
+
+// libcurl (HTTP, mail, FTP, the marking service) and pxlib (Paradox tables) are opened by the
+// program on first use: neither the program nor vexctl links them, and start-up loads neither.
+TEST(app, TransferAndParadoxLibrariesLoadWhenFirstUsed)
+{
+    const QRegularExpression opened(u"libcurl|libpx"_s);
+    for (const char *name : {"vexlager", "vexctl"}) {
+        const QString dynamic = outputOf(u"readelf"_s, {u"-d"_s, vex::test::BinaryDir(u"/bin/"_s + QLatin1String(name))});
+        ASSERT_TRUE(dynamic.contains(u"NEEDED"_s)) << name << ": no dynamic section read";
+        EXPECT_FALSE(dynamic.contains(opened)) << name << " links:\n" << dynamic.toStdString();
+    }
+    UsePrivateProgramFolder();
+    for (const StartupLine &line : kStartup)
+        line.call();
+    EXPECT_TRUE(librariesMapped(opened).isEmpty()) << "loaded at start-up:\n" << librariesMapped(opened).join(u'\n').toStdString();
+
+    // The first handle opens libcurl, which works as linked.
+    CURL *curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_URL, "http://127.0.0.1:9/"), CURLE_OK);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 2000L), CURLE_OK);
+    EXPECT_EQ(curl_easy_perform(curl), CURLE_COULDNT_CONNECT);
+    EXPECT_STREQ(curl_easy_strerror(CURLE_COULDNT_CONNECT), "Couldn't connect to server");
+    curl_easy_cleanup(curl);
+    EXPECT_TRUE(anyLibraryContains(librariesMapped(opened), u"libcurl"_s));
 }

@@ -2,7 +2,7 @@
 // The registration lines of src/app/main.cpp, in its order, for the tests that start the
 // program's registrations as main.cpp does (RegistrationTest holds the table to main.cpp).
 #include "RegisterChannels.h"
-#include "RegisterCharts.h"
+#include "ChartsPluginUnit.h"
 #include "RegisterClientsUnit.h"
 #include "RegisterCore.h"
 #include "RegisterData.h"
@@ -44,7 +44,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterCore", RegisterCore},
     {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
-    {"RegisterCharts", RegisterCharts},
+    {"RegisterChartsPlugin", RegisterChartsPlugin},
     {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},

@@ -549,11 +549,7 @@ QString StripGroupSeparators(const QString &Text)
 
 void InitMarkingClient()
 {
-    static bool curlReady = false;
-    if (!curlReady) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        curlReady = true;
-    }
+    // libcurl is opened, and initialises itself, with the first request's handle.
     LoadSignEngines();
     std::lock_guard<std::mutex> g(debugLogGuard());
     if (!debugLog() && FlagFileExists(QStringLiteral("DEBUG")))

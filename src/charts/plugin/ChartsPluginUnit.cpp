@@ -1,0 +1,9 @@
+#include "ChartsPluginUnit.h"
+
+#include "FormPlugin.h"
+
+void RegisterChartsPlugin()
+{
+    for (const char *form : {"TGraphForm", "THorBarGraphForm", "TPieGraphForm", "TLineGraphForm"})
+        RegisterPluginForm(QLatin1String(form), QLatin1String(ChartsPluginName));
+}
