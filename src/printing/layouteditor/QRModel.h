@@ -19,6 +19,7 @@
 
 #include "WinColors.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -269,6 +270,13 @@ public:
     TQRFont Font;
     int Copies = 1;
     QString ReportTitle;
+
+    // Kinds of the preview event, raised by the preview window of the report (its name beside).
+    enum TPreviewEventKind { peOpen = 0, pePrint = 3, pePrintSetup = 4, peLoad = 5, peSave = 6 };
+    // The preview event: raised when the preview window opens for the report (kind 0, no name)
+    // and before its commands "Print", "PrintSetup", "Load" and "Save"; a handler that sets
+    // handled (false on entry) takes the command over and the window does nothing more for it.
+    std::function<void(int kind, bool &handled, const QString &name)> OnStandPrevEvent;
 
     // Sections of the last applied layout that made no object (an unknown type, or no parent to
     // be placed on), kept as they were and written back after the section they followed

@@ -133,6 +133,26 @@ TRepoEditPreview::TRepoEditPreview(PreparedReport report, TRepoEdit *edit, const
     buildThumbs();
     render();
     updateStatus();
+    // The report learns that its preview window is open.
+    reportHandles(TQuickRep::peOpen, QString());
+}
+
+bool TRepoEditPreview::reportHandles(int kind, const QString &name)
+{
+    TQuickRep *rep = FEdit ? FEdit->ThReport() : nullptr;
+    if (!rep || !rep->OnStandPrevEvent)
+        return false;
+    bool handled = false;
+    try {
+        rep->OnStandPrevEvent(kind, handled, name);
+    } catch (const EAbort &) {
+        return true;
+    } catch (const Exception &e) {
+        // A failed handler ends the command, as an error of the command itself would.
+        zvMessageError(e.message());
+        return true;
+    }
+    return handled;
 }
 
 QString TRepoEditPreview::StatusText() const
@@ -260,6 +280,8 @@ void TRepoEditPreview::ZoomOut()
 
 void TRepoEditPreview::PrintDocument()
 {
+    if (reportHandles(TQuickRep::pePrint, QStringLiteral("Print")))
+        return;
     try {
         PrintPreparedReportOn(FReport, FPrinterName);
         if (FEdit && FEdit->AfterPrint)
@@ -272,6 +294,8 @@ void TRepoEditPreview::PrintDocument()
 
 void TRepoEditPreview::PrinterSetup()
 {
+    if (reportHandles(TQuickRep::pePrintSetup, QStringLiteral("PrintSetup")))
+        return;
     try {
         const QString chosen = RunPrinterSetup(FPrinterName, this);
         if (!chosen.isEmpty())
@@ -283,6 +307,8 @@ void TRepoEditPreview::PrinterSetup()
 
 QString TRepoEditPreview::SaveToFile()
 {
+    if (reportHandles(TQuickRep::peSave, QStringLiteral("Save")))
+        return QString();
     // The file dialog opens in the user's documents folder (the home folder when there is none)
     // with the report's title as the name.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -675,6 +701,8 @@ bool TRepoEditPreview::LoadFile(const QString &fileName)
 
 void TRepoEditPreview::LoadFromFileAsked()
 {
+    if (reportHandles(TQuickRep::peLoad, QStringLiteral("Load")))
+        return;
     QString name;
     if (!QueryString(name, QStringLiteral("Загрузить отчет из:"), true))
         return;

@@ -49,14 +49,17 @@ public:
     void PrevPage() { ShowPage(PageNo() - 1); }
     void NextPage() { ShowPage(PageNo() + 1); }
     void LastPage() { ShowPage(PageCount()); }
+    // The commands below first raise the preview event of the run's report (TQuickRep::
+    // OnStandPrevEvent); when its handler takes a command over, the window does nothing more
+    // for it. The event is also raised (kind 0) when the window is made for a run's report.
     // "Печать документа": the prepared pages on the run's printer.
     void PrintDocument();
     // "Установки принтера".
     void PrinterSetup();
     // "Сохранить в файле...": a file dialog ("SaveDialog") in the user's documents folder asks
     // the name; the format follows the extension (a name without one gets the chosen filter's),
-    // another extension gets ".pdf" added. Returns the written file, empty when cancelled or
-    // when the save failed (the message shown, an existing file kept).
+    // another extension gets ".pdf" added. Returns the written file, empty when cancelled, taken
+    // over by the report's event, or when the save failed (the message shown, an existing file kept).
     QString SaveToFile();
 
     // Shows the window and waits until it is closed.
@@ -98,6 +101,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Raises the report's preview event; true when a handler took the command over (or failed,
+    // its message shown).
+    bool reportHandles(int kind, const QString &name);
     void render();
     void updateStatus();
     void zoomBoxEdited(const QString &text);

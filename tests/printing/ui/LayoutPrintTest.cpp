@@ -170,6 +170,24 @@ protected:
         edit.DataSet_ = &Data;
     }
 
+    // A layout of a detail band of that height, each row on a new page, run over the rows
+    // "Первая", "Вторая" and "Третья" (mode 1 on "TestPDF"); the prepared pages.
+    PreparedReport threeRowsAPage(TRepoEdit &edit, const QString &report, int bandHeight)
+    {
+        writeLayout(report + "[Основной].qrsa",
+                    QString("[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=%1\r\nFORCENEWPAGE=1\r\n"
+                            "[QRDBText1]\r\nTYPE=TQRDBTEXT\r\nPARENT=DETAILBAND1\r\nWIDTH=300\r\nHEIGHT=20\r\nField=NAME\r\n")
+                        .arg(bandHeight));
+        addRow("Первая", 1, 0, 0);
+        addRow("Вторая", 1, 0, 0);
+        addRow("Третья", 1, 0, 0);
+        prepareEdit(edit, report, "Основной");
+        edit.VariantName = "Основной";
+        edit.RestoreReport();
+        edit.CheckData();
+        return edit.Prepare();
+    }
+
     QTemporaryDir Dir;
     QString LayoutDir;
     QString Pdf;
@@ -473,17 +491,8 @@ TEST_F(printing_LayoutPrint, PreviewAndPdfNeedNoPrinter)
 
 TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
 {
-    writeLayout("Три[Основной].qrsa", "[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=40\r\nFORCENEWPAGE=1\r\n"
-                                     "[QRDBText1]\r\nTYPE=TQRDBTEXT\r\nPARENT=DETAILBAND1\r\nWIDTH=300\r\nHEIGHT=20\r\nField=NAME\r\n");
-    addRow("Первая", 1, 0, 0);
-    addRow("Вторая", 1, 0, 0);
-    addRow("Третья", 1, 0, 0);
     TRepoEdit edit;
-    prepareEdit(edit, "Три", "Основной");
-    edit.VariantName = "Основной";
-    edit.RestoreReport();
-    edit.CheckData();
-    PreparedReport pr = edit.Prepare();
+    PreparedReport pr = threeRowsAPage(edit, "Три", 40);
     pr.Title = "Документ";
     ASSERT_EQ(pr.Pages.size(), 3u);
 
@@ -534,6 +543,128 @@ TEST_F(printing_LayoutPrint, PreviewWindowNavigatesZoomsAndSaves)
     w.findChild<QAction *>("Print")->trigger();
     EXPECT_EQ(pdfPageCount(Pdf), 3);
     EXPECT_EQ(printed, 1);
+}
+
+// The report's preview event: kind 0 once when the window opens for the report, then before
+// each command with its name. A handler that sets the flag takes the command over (no dialog,
+// no print, no file); one that leaves it lets the command run as before, after the event.
+TEST_F(printing_LayoutPrint, PreviewEventTakesCommandsOverWhenHandled)
+{
+    TRepoEdit edit;
+    const PreparedReport pr = threeRowsAPage(edit, "Три", 40);
+    ASSERT_EQ(pr.Pages.size(), 3u);
+    ASSERT_TRUE(edit.ThReport());
+
+    QStringList events; // "kind name"
+    bool take = false;
+    QString saveTarget; // the file the save dialog is answered with
+    bool fileBeforeEvent = false;
+    edit.ThReport()->OnStandPrevEvent = [&](int kind, bool &handled, const QString &name) {
+        EXPECT_FALSE(handled) << kind;
+        events << QString::number(kind) + " " + name;
+        if (!saveTarget.isEmpty() && QFile::exists(saveTarget))
+            fileBeforeEvent = true;
+        if (kind != 0)
+            handled = take;
+    };
+    int printed = 0;
+    edit.AfterPrint = [&printed](TRepoEdit &) { ++printed; };
+
+    TRepoEditPreview w(pr, &edit, "TestPDF");
+    EXPECT_EQ(events, QStringList({"0 "}));
+    // Without a report the window raises nothing.
+    TRepoEditPreview bare(pr, nullptr, "TestPDF");
+    EXPECT_EQ(events, QStringList({"0 "}));
+
+    // Answers whatever modal dialog a command shows: the save dialog with saveTarget, any other
+    // one is cancelled. The classes of the dialogs seen, in order.
+    QStringList dialogs;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        if (auto *fd = qobject_cast<QFileDialog *>(dlg)) {
+            // Typed as a user would: selectFile leaves the name alone while its edit has the focus.
+            auto *name = fd->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(saveTarget);
+            dialogs << dlg->metaObject()->className();
+            dlg->accept();
+        } else {
+            dialogs << dlg->metaObject()->className();
+            dlg->reject();
+        }
+    });
+
+    struct Command
+    {
+        const char *action;
+        const char *event;
+        const char *dialog; // the dialog class the command shows, or empty
+    };
+    const Command commands[] = {
+        {"Print", "3 Print", ""},
+        {"PrinterSetup", "4 PrintSetup", "QPrintDialog"},
+        {"LoadFromFile", "5 Load", ""},
+        {"SaveToFile", "6 Save", "QFileDialog"},
+    };
+    for (const Command &c : commands) {
+        for (const bool handled : {true, false}) {
+            SCOPED_TRACE(std::string(c.action) + (handled ? " handled" : " not handled"));
+            take = handled;
+            events.clear();
+            dialogs.clear();
+            Port->Clear();
+            QFile::remove(Pdf);
+            printed = 0;
+            fileBeforeEvent = false;
+            saveTarget = Dir.filePath(QStringLiteral("saved_%1.csv").arg(handled ? 1 : 0));
+            QFile::remove(saveTarget);
+            watcher.start();
+            w.findChild<QAction *>(c.action)->trigger();
+            watcher.stop();
+            EXPECT_EQ(events, QStringList({c.event}));
+            EXPECT_EQ(dialogs, handled || !*c.dialog ? QStringList() : QStringList({c.dialog}));
+            const QString action = c.action;
+            if (action == "Print") {
+                EXPECT_EQ(QFile::exists(Pdf), !handled);
+                EXPECT_EQ(printed, handled ? 0 : 1);
+                if (!handled)
+                    EXPECT_EQ(pdfPageCount(Pdf), 3);
+            } else if (action == "LoadFromFile") {
+                // The name is asked through the dialog port (and cancelled here).
+                const QList<UiRecord> asked = Port->Records(UiRecord::Query);
+                EXPECT_EQ(asked.size(), handled ? 0 : 1);
+                if (!handled && asked.size() == 1)
+                    EXPECT_EQ(asked[0].Query_.Caption, "Загрузить отчет из:");
+                EXPECT_EQ(w.PageCount(), 3);
+            } else if (action == "SaveToFile") {
+                EXPECT_EQ(QFile::exists(saveTarget), !handled);
+                EXPECT_FALSE(fileBeforeEvent);
+                if (!handled) {
+                    QFile f(saveTarget);
+                    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(f.readAll(), QByteArray("\xcf\xe5\xf0\xe2\xe0\xff\r\n\xc2\xf2\xee\xf0\xe0\xff\r\n"
+                                                      "\xd2\xf0\xe5\xf2\xfc\xff\r\n"));
+                }
+            }
+        }
+    }
+
+    // A handler that leaves the flag still lets the save write a PDF, after the event.
+    take = false;
+    events.clear();
+    fileBeforeEvent = false;
+    saveTarget = Dir.filePath("after_event.pdf");
+    watcher.start();
+    const QString saved = w.SaveToFile();
+    watcher.stop();
+    EXPECT_EQ(saved, saveTarget);
+    EXPECT_EQ(events, QStringList({"6 Save"}));
+    EXPECT_FALSE(fileBeforeEvent);
+    EXPECT_EQ(pdfPageCount(saveTarget), 3);
 }
 
 TEST_F(printing_LayoutPrint, StretchedTextGrowsItsBandAndTheRulingsFollow)
@@ -737,17 +868,8 @@ TEST_F(printing_LayoutPrint, CopiesInOneStreamShareTheirPages)
 
 TEST_F(printing_LayoutPrint, PreviewThumbnailsSearchKeysRepeatAndPreparedFiles)
 {
-    writeLayout("Длинный[Основной].qrsa", "[QuickRep]\r\n[DetailBand1]\r\nTYPE=TQRBAND\r\nBANDTYPE=2\r\nHEIGHT=900\r\nFORCENEWPAGE=1\r\n"
-                                         "[QRDBText1]\r\nTYPE=TQRDBTEXT\r\nPARENT=DETAILBAND1\r\nWIDTH=300\r\nHEIGHT=20\r\nField=NAME\r\n");
-    addRow("Первая", 1, 0, 0);
-    addRow("Вторая", 1, 0, 0);
-    addRow("Третья", 1, 0, 0);
     TRepoEdit edit;
-    prepareEdit(edit, "Длинный", "Основной");
-    edit.VariantName = "Основной";
-    edit.RestoreReport();
-    edit.CheckData();
-    const PreparedReport pr = edit.Prepare();
+    const PreparedReport pr = threeRowsAPage(edit, "Длинный", 900);
     ASSERT_EQ(pr.Pages.size(), 3u);
 
     TRepoEditPreview w(pr, &edit, "TestPDF");
