@@ -191,11 +191,17 @@ TEST_F(printing_QREvaluator, DeepNestingIsRefusedNotOverflowed)
         {"arguments of calls", nested(6000, "ABS(", "-1", ")"), true, {}},
         {"signs", nested(6000, "-", "1", ""), true, {}},
         {"NOTs", nested(6000, "NOT ", "TRUE", ""), true, {}},
+        // a chain of operators without brackets makes as deep a tree as the chain is long
+        {"a sum of 300 terms", QStringList(300, QStringLiteral("1")).join(u'+'), false, "300"},
+        {"a sum of 100,000 terms", QStringList(100000, QStringLiteral("1")).join(u'+'), true, {}},
+        {"a product of 100,000 factors", QStringList(100000, QStringLiteral("1")).join(u'*'), true, {}},
+        {"an aggregate of a long sum", QStringLiteral("SUM(") + QStringList(100000, QStringLiteral("1")).join(u'-') + u')', true, {}},
     };
     TQREvEnvironment env;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TQRExpression e(c.expr);
+        e.Accumulate(env);
         const TQREvResult r = e.Value(env);
         if (!c.refused) {
             EXPECT_EQ(ResultToText(r), c.value);

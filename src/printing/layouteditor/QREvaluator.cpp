@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <limits>
@@ -128,6 +129,7 @@ struct TQRExpression::Node
     bool fieldOnly = false;        // frds.NAME
     QString op;                    // Unary / Binary operator (upper case)
     std::vector<std::unique_ptr<Node>> kids;
+    int height = 1; // levels of the tree from here down, this node included
     // Aggregate state
     TQREvResult acc;
     qint64 count = 0;
@@ -246,6 +248,9 @@ const QStringList kAggregates = {QStringLiteral("SUM"), QStringLiteral("COUNT"),
 // so that neither the parser nor the evaluator, both recursive, can run out of stack on a layout
 // file made to do so.
 constexpr int kMaxExpressionDepth = 512;
+// The same holds for a long chain of operators without brackets ("1+1+...+1"): it makes a tree as
+// deep as the chain is long, so the height of the tree is bounded as well.
+constexpr int kMaxExpressionHeight = 2 * kMaxExpressionDepth;
 
 class Parser
 {
@@ -268,24 +273,39 @@ private:
         {
             if (++p.depth > kMaxExpressionDepth) {
                 --p.depth;
-                const QString shown = p.S.size() > 80 ? p.S.left(80) + QStringLiteral("…") : p.S;
-                throw EConvertError(QStringLiteral("Выражение слишком глубоко вложено: %1").arg(shown));
+                p.tooDeep();
             }
         }
         ~Nest() { --p.depth; }
     };
 
+    [[noreturn]] void tooDeep() const
+    {
+        const QString shown = S.size() > 80 ? S.left(80) + QStringLiteral("…") : S;
+        throw EConvertError(QStringLiteral("Выражение слишком глубоко вложено: %1").arg(shown));
+    }
+
+    // A node whose children are in place: its height, refused beyond the bound.
+    std::unique_ptr<Node> measured(std::unique_ptr<Node> n) const
+    {
+        for (const auto &k : n->kids)
+            n->height = std::max(n->height, k->height + 1);
+        if (n->height > kMaxExpressionHeight)
+            tooDeep();
+        return n;
+    }
+
     void advance() { T = L.next(); }
     bool isWord(const char *w) const { return T.type == Token::Ident && T.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 
-    static std::unique_ptr<Node> binary(const QString &op, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
+    std::unique_ptr<Node> binary(const QString &op, std::unique_ptr<Node> a, std::unique_ptr<Node> b) const
     {
         auto n = std::make_unique<Node>();
         n->type = Node::Binary;
         n->op = op;
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
-        return n;
+        return measured(std::move(n));
     }
 
     std::unique_ptr<Node> parseOr()
@@ -316,7 +336,7 @@ private:
             n->type = Node::Unary;
             n->op = QStringLiteral("NOT");
             n->kids.push_back(parseNot());
-            return n;
+            return measured(std::move(n));
         }
         return parseCompare();
     }
@@ -362,7 +382,7 @@ private:
             n->type = Node::Unary;
             n->op = op;
             n->kids.push_back(parseUnary());
-            return n;
+            return measured(std::move(n));
         }
         return parsePrimary();
     }
@@ -416,7 +436,7 @@ private:
                     n->type = Node::Aggregate;
                     n->name = word.toUpper();
                 }
-                return n;
+                return measured(std::move(n));
             }
             const QString u = word.toUpper();
             if (u == QLatin1String("TRUE") || u == QLatin1String("FALSE")) {
