@@ -1,7 +1,5 @@
 #include "RegisterReports.h"
 
-#include "DocDialogs.h"
-#include "InSummaryGoodsUnit.h"
 #include "RegisterBalancesGoodsUnit.h"
 #include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "RegisterCrossReportsUnits.h"
@@ -19,6 +17,4 @@ void RegisterReports()
     RegisterCrossDatesAndDocReasonsUnits();
     RegisterCrossReportsUnits();
     RegisterGoodsPlanReportUnits();
-    // The receipts statement chooses its supplier contract with the incoming documents' dialog.
-    SetInContractChooser([](qint64 OrgID, qint64 ContractID) { return GetContractIn(true, OrgID, ContractID); });
 }
