@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The layers of src/ look down only: no source includes a header of a subsystem above its own.
+"""The layers of src/ look down only: no source includes a header of a subsystem above its own,
+and the program starts the subsystems as one line each, in the layer order.
 
     check_layers.py <source root>
 
@@ -8,6 +9,10 @@ names: beside the including file first (a path relative to it), else every heade
 path ends with the name. An include of which every candidate lies in a higher subsystem is
 printed as "<file>:<line>: includes <header> of <subsystem> above <own subsystem>" and the exit
 code is 1. Names found nowhere under src/ (Qt, the system, generated headers) are left alone.
+
+src/app/main.cpp holds one registration line ("    Register<Folder>();") per subsystem folder of
+src/ other than app, in the order of LAYERS; a missing, extra, repeated or misplaced line is
+printed with what was expected.
 
 A subsystem is the first folder below src/ (documents, marking and reports hold several libraries
 of one layer); their order is LAYERS below. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
@@ -68,6 +73,22 @@ def upward_includes(root):
     return found
 
 
+REGISTRATION = re.compile(r"^    (Register\w*)\(\);$", re.MULTILINE)
+
+
+def startup_problems(root):
+    """What is wrong with the registration lines of src/app/main.cpp, as texts."""
+    src = os.path.join(root, "src")
+    folders = {name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name))}
+    expected = ["Register" + name.capitalize() for name in LAYERS if name in folders and name != "app"]
+    with open(os.path.join(src, "app", "main.cpp"), encoding="utf-8") as f:
+        actual = REGISTRATION.findall(f.read())
+    if actual == expected:
+        return []
+    return [f"src/app/main.cpp: registration lines {actual}, expected one per subsystem folder in layer "
+            f"order: {expected}"]
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_layers.py <source root>", file=sys.stderr)
@@ -81,8 +102,10 @@ def main(argv):
     if found:
         print(f"{len(found)} include(s) run upward; move the shared piece down or pass it through an "
               "interface of the foundation", file=sys.stderr)
-        return 1
-    return 0
+    startup = startup_problems(argv[1])
+    for problem in startup:
+        print(problem)
+    return 1 if found or startup else 0
 
 
 if __name__ == "__main__":

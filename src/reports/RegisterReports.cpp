@@ -1,5 +1,7 @@
 #include "RegisterReports.h"
 
+#include "NacAdvGrUnit.h"
+#include "RegisterAnalyticReportsUnits.h"
 #include "RegisterBalancesGoodsUnit.h"
 #include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "RegisterCrossReportsUnits.h"
@@ -17,4 +19,6 @@ void RegisterReports()
     RegisterCrossDatesAndDocReasonsUnits();
     RegisterCrossReportsUnits();
     RegisterGoodsPlanReportUnits();
+    RegisterAnalyticReportsUnits();
+    RegisterNacAdvGrUnit();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layer check of tools/check_layers.py on a copy of src/ with one include planted at a time:
 an upward include is found (named by file, line and both subsystems) and fails the check, a
-downward or own one passes, and the unchanged copy passes.
+downward or own one passes, and the unchanged copy passes. Then the start-up: a part of a
+subsystem called from main.cpp beside the subsystem's own line, or two subsystems swapped, fail.
 
     planted_test.py <source root>
 """
@@ -67,6 +68,29 @@ with tempfile.TemporaryDirectory() as tmp:
             if reports != [want] or rc != 1:
                 failures.append(f"{path} + {line}: expected exit 1 and [{want}], got exit {rc} and {reports}")
 
+    # The start-up lines of main.cpp: (what is replaced, by what); each must fail the check.
+    main_cpp = os.path.join(tmp, "src", "app", "main.cpp")
+    with open(main_cpp, encoding="utf-8") as f:
+        original = f.read()
+    if check_layers.startup_problems(tmp):
+        failures.append(f"the unchanged main.cpp fails: {check_layers.startup_problems(tmp)}")
+    STARTUP_CASES = [
+        ("    RegisterRegisters();\n", "    RegisterRegisters();\n    RegisterRegistersWindows();\n"),
+        ("    RegisterStock();\n    RegisterRetail();\n", "    RegisterRetail();\n    RegisterStock();\n"),
+        ("    RegisterClients();\n", ""),
+    ]
+    for old, new in STARTUP_CASES:
+        if old not in original:
+            failures.append(f"main.cpp has no {old!r} to change")
+            continue
+        with open(main_cpp, "w", encoding="utf-8") as f:
+            f.write(original.replace(old, new))
+        problems = check_layers.startup_problems(tmp)
+        rc = check_layers.main(["check_layers.py", tmp])
+        with open(main_cpp, "w", encoding="utf-8") as f:
+            f.write(original)
+        if len(problems) != 1 or rc != 1:
+            failures.append(f"main.cpp with {old!r} -> {new!r}: expected exit 1 and one problem, got exit {rc} and {problems}")
 
 for f in failures:
     print("FAIL:", f)
