@@ -14,6 +14,10 @@ src/app/main.cpp holds one registration line ("    Register<Folder>();") per sub
 src/ other than app, in the order of LAYERS; a missing, extra, repeated or misplaced line is
 printed with what was expected.
 
+The CMakeLists.txt files under src/ are held to the same order: a library of a subsystem names
+(links, reads properties of) only libraries of its own or lower subsystems; an upward name is
+printed as "<file>:<line>: names <library> of <subsystem> above <own subsystem>".
+
 A subsystem is the first folder below src/ (documents, marking and reports hold several libraries
 of one layer); their order is LAYERS below. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
 """
@@ -73,6 +77,41 @@ def upward_includes(root):
     return found
 
 
+LIBRARY_DEFINITION = re.compile(r"\b(vex_add_subsystem|add_library)\(\s*(\w+)")
+LIBRARY_NAME = re.compile(r"\bvex_\w+")
+
+
+def upward_links(root):
+    """The upward library names of the CMakeLists.txt under root/src as (file, line, library,
+    its subsystem, own subsystem)."""
+    src = os.path.join(root, "src")
+    rank = {name: i for i, name in enumerate(LAYERS)}
+    files = []
+    for folder, _, names in os.walk(src):
+        if "CMakeLists.txt" in names:
+            path = os.path.join(folder, "CMakeLists.txt")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines = [line.split("#", 1)[0] for line in f]
+            files.append((path, subsystem(src, path), lines))
+    owner = {}
+    for path, own, lines in files:
+        for line in lines:
+            for m in LIBRARY_DEFINITION.finditer(line):
+                if m.group(1) == "vex_add_subsystem":
+                    owner["vex_" + m.group(2)] = own
+                    owner["vex_" + m.group(2) + "_ui"] = own
+                else:
+                    owner[m.group(2)] = own
+    found = []
+    for path, own, lines in sorted(files):
+        for number, line in enumerate(lines, 1):
+            for name in LIBRARY_NAME.findall(line):
+                theirs = owner.get(name)
+                if theirs is not None and own in rank and rank.get(theirs, -1) > rank[own]:
+                    found.append((os.path.relpath(path, root), number, name, theirs, own))
+    return found
+
+
 REGISTRATION = re.compile(r"^    (Register\w*)\(\);$", re.MULTILINE)
 
 
@@ -102,10 +141,13 @@ def main(argv):
     if found:
         print(f"{len(found)} include(s) run upward; move the shared piece down or pass it through an "
               "interface of the foundation", file=sys.stderr)
+    links = upward_links(argv[1])
+    for path, number, name, theirs, own in links:
+        print(f"{path}:{number}: names {name} of {theirs} above {own}")
     startup = startup_problems(argv[1])
     for problem in startup:
         print(problem)
-    return 1 if found or startup else 0
+    return 1 if found or links or startup else 0
 
 
 if __name__ == "__main__":
