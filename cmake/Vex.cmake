@@ -190,8 +190,32 @@ function(_vex_collect_links target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Every library of the build named vex_<name> without the _ui ending (and its _ui_objects
+# form), test and precompiled-header helpers left aside, counts as logic too: a library that
+# links widgets says so in its name.
+function(_vex_collect_named_logic dir out)
+  set(result)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" AND t MATCHES "^vex_"
+       AND NOT t MATCHES "_ui$|_ui_objects$|^vex_test_|^vex_pch_|^vex_fuzz_")
+      list(APPEND result ${t})
+    endif()
+  endforeach()
+  get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subs)
+    _vex_collect_named_logic(${s} sub)
+    list(APPEND result ${sub})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(vex_check_logic_targets)
   get_property(targets GLOBAL PROPERTY VEX_LOGIC_TARGETS)
+  _vex_collect_named_logic(${CMAKE_SOURCE_DIR} named)
+  list(APPEND targets ${named})
+  list(REMOVE_DUPLICATES targets)
   foreach(t IN LISTS targets)
     _vex_collect_links(${t} links)
     foreach(x IN LISTS links)

@@ -15,19 +15,13 @@
 #include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
-#include "RegisterPlansBooks.h"
 #include "RegisterGrids.h"
 #include "RegisterMarking.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
-#include "RegisterBadSeriesWindows.h"
-#include "WebBrowserPluginUnit.h"
-#include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
-#include "RegisterAnalyticReportsUnits.h"
-#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterShell.h"
@@ -65,22 +59,16 @@ int main(int argc, char **argv)
     RegisterShell();
     RegisterReferences();
     RegisterGoods();
-    RegisterPlansBooks();
-    RegisterDocuments();
-    RegisterRetail();
-    RegisterStock();
-    RegisterPurchasing();
     RegisterSettlements();
-    RegisterClients();
-    RegisterExchange();
     RegisterMarking();
     RegisterRegisters();
-    RegisterRegistersWindows();
-    RegisterBadSeriesWindows();
-    RegisterWebBrowserPlugin();
+    RegisterPurchasing();
     RegisterReports();
-    RegisterAnalyticReportsUnits();
-    RegisterNacAdvGrUnit();
+    RegisterDocuments();
+    RegisterExchange();
+    RegisterStock();
+    RegisterRetail();
+    RegisterClients();
 
     auto dm = std::make_unique<TDM>();
     StartupServices s = ProgramStartupServices(dm.get(), args);

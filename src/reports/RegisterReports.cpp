@@ -1,7 +1,7 @@
 #include "RegisterReports.h"
 
-#include "DocDialogs.h"
-#include "InSummaryGoodsUnit.h"
+#include "NacAdvGrUnit.h"
+#include "RegisterAnalyticReportsUnits.h"
 #include "RegisterBalancesGoodsUnit.h"
 #include "RegisterCrossDatesAndDocReasonsUnits.h"
 #include "RegisterCrossReportsUnits.h"
@@ -19,6 +19,6 @@ void RegisterReports()
     RegisterCrossDatesAndDocReasonsUnits();
     RegisterCrossReportsUnits();
     RegisterGoodsPlanReportUnits();
-    // The receipts statement chooses its supplier contract with the incoming documents' dialog.
-    SetInContractChooser([](qint64 OrgID, qint64 ContractID) { return GetContractIn(true, OrgID, ContractID); });
+    RegisterAnalyticReportsUnits();
+    RegisterNacAdvGrUnit();
 }

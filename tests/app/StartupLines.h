@@ -10,19 +10,13 @@
 #include "RegisterExchange.h"
 #include "RegisterFoundation.h"
 #include "RegisterGoods.h"
-#include "RegisterPlansBooks.h"
 #include "RegisterGrids.h"
 #include "RegisterMarking.h"
 #include "RegisterPrinting.h"
 #include "RegisterPurchasing.h"
 #include "RegisterReferences.h"
 #include "RegisterRegisters.h"
-#include "RegisterBadSeriesWindows.h"
-#include "WebBrowserPluginUnit.h"
-#include "RegisterRegistersWindows.h"
 #include "RegisterReports.h"
-#include "RegisterAnalyticReportsUnits.h"
-#include "NacAdvGrUnit.h"
 #include "RegisterRetail.h"
 #include "RegisterScripting.h"
 #include "RegisterSettlementsUnit.h"
@@ -48,21 +42,15 @@ inline const StartupLine kStartup[] = {
     {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},
-    {"RegisterPlansBooks", RegisterPlansBooks},
-    {"RegisterDocuments", RegisterDocuments},
-    {"RegisterRetail", RegisterRetail},
-    {"RegisterStock", RegisterStock},
-    {"RegisterPurchasing", RegisterPurchasing},
     {"RegisterSettlements", RegisterSettlements},
-    {"RegisterClients", RegisterClients},
-    {"RegisterExchange", RegisterExchange},
     {"RegisterMarking", RegisterMarking},
     {"RegisterRegisters", RegisterRegisters},
-    {"RegisterRegistersWindows", RegisterRegistersWindows},
-    {"RegisterBadSeriesWindows", RegisterBadSeriesWindows},
-    {"RegisterWebBrowserPlugin", RegisterWebBrowserPlugin},
+    {"RegisterPurchasing", RegisterPurchasing},
     {"RegisterReports", RegisterReports},
-    {"RegisterAnalyticReportsUnits", RegisterAnalyticReportsUnits},
-    {"RegisterNacAdvGrUnit", RegisterNacAdvGrUnit},
+    {"RegisterDocuments", RegisterDocuments},
+    {"RegisterExchange", RegisterExchange},
+    {"RegisterStock", RegisterStock},
+    {"RegisterRetail", RegisterRetail},
+    {"RegisterClients", RegisterClients},
 };
 

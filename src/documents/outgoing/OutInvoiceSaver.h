@@ -13,7 +13,7 @@
 // received after the document's date refuses the save (not for a return to the supplier); with
 // CannotMinusOstat the write locks the lots it takes from (ascending ID) and recounts each from
 // committed movements plus its own rows: a negative balance refuses with "Запрещены
-// отрицательные остатки!" (both in the stock layer's IssueLots).
+// отрицательные остатки!" (both in the core's IssueLots, shared by every issuing document).
 // After the commit: the balance register for the old and new ID (a failure is a note, and the
 // data module's catch-up timer is started), the goods lists' refresh, the after-save script.
 #include "DocSaveTools.h"

@@ -1,4 +1,5 @@
 #include "RegisterGoods.h"
+#include "RegisterPlansBooks.h"
 
 #include "BarCodeForm.h"
 #include "CardsForm.h"
@@ -27,6 +28,7 @@ void RegisterGoods()
     RegisterInJournalGoods();
     RegisterOutJournalGoods();
     RegisterBarCodeForm();
+    RegisterPlansBooks();
 }
 
 void RegisterGoodsBooks()

@@ -1,4 +1,4 @@
-#include "RegisterRegisters.h"
+#include "RegisterRegistersLogic.h"
 
 #include "BadSeriesUnit.h"
 #include "FBUserProgram.h"
@@ -28,7 +28,7 @@ const char *const kReestrPolicies[][3] = {
 
 } // namespace
 
-void RegisterRegisters()
+void RegisterRegistersLogic()
 {
     RegisterBadSeriesScriptModule();
     for (const auto &p : kPolicies)

@@ -1,0 +1,14 @@
+#include "RegisterRegisters.h"
+
+#include "RegisterBadSeriesWindows.h"
+#include "RegisterRegistersLogic.h"
+#include "RegisterRegistersWindows.h"
+#include "WebBrowserPluginUnit.h"
+
+void RegisterRegisters()
+{
+    RegisterRegistersLogic();
+    RegisterRegistersWindows();
+    RegisterBadSeriesWindows();
+    RegisterWebBrowserPlugin();
+}
