@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     const auto soundPort = InstallMediaSoundPort();
     RegisterScripting();
     RegisterPrinting();
-    RegisterChartsPlugin();
+    RegisterCharts();
     RegisterShell();
     RegisterReferences();
     RegisterGoods();

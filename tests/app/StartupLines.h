@@ -38,7 +38,7 @@ inline const StartupLine kStartup[] = {
     {"RegisterCore", RegisterCore},
     {"RegisterScripting", RegisterScripting},
     {"RegisterPrinting", RegisterPrinting},
-    {"RegisterChartsPlugin", RegisterChartsPlugin},
+    {"RegisterCharts", RegisterCharts},
     {"RegisterShell", RegisterShell},
     {"RegisterReferences", RegisterReferences},
     {"RegisterGoods", RegisterGoods},

@@ -2,7 +2,7 @@
 
 #include "FormPlugin.h"
 
-void RegisterChartsPlugin()
+void RegisterCharts()
 {
     for (const char *form : {"TGraphForm", "THorBarGraphForm", "TPieGraphForm", "TLineGraphForm"})
         RegisterPluginForm(QLatin1String(form), QLatin1String(ChartsPluginName));

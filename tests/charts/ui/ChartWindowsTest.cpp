@@ -7,7 +7,7 @@
 #include "KnownForms.h"
 #include "LineGraphUnit.h"
 #include "PieGraphUnit.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 
 #include "AppIniFile.h"
 #include "MemDataSet.h"
@@ -67,7 +67,7 @@ protected:
         UsePrivateProgramFolder();
         GetAppIniFile();
         ClearKnownForms();
-        RegisterCharts();
+        RegisterChartsWindows();
     }
 };
 

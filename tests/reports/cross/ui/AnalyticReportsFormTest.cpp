@@ -29,7 +29,7 @@
 #include "PaymentFormsCommon.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterAnalyticReportsUnits.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 #include "RegisterSummariesUnit.h"
 #include "SeeOplatNakladUnit.h"
 #include "TreeViewHelper.h"
@@ -108,7 +108,7 @@ protected:
         RegisterAnalyticReportsUnits();
         RegisterSummariesUnit();
         RegisterKnownForm<TMoneyOrgCardForm>();
-        RegisterCharts();
+        RegisterChartsWindows();
     }
     void TearDown() override
     {

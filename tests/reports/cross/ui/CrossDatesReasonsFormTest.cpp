@@ -10,7 +10,7 @@
 #include "CrossOutDatesAndDocReasonsUnit.h"
 #include "GraphUnit.h"
 #include "KnownForms.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 #include "DateEdit.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
@@ -297,7 +297,7 @@ TEST_F(cross_dates_reasons_ui, AnEmptyStartMovesToTheEarliestVisibleDate)
 TEST_F(cross_dates_reasons_ui, TheChartShowsTheTotalAndOneLinePerReason)
 {
     if (FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty())
-        RegisterCharts();
+        RegisterChartsWindows();
     auto f = window();
     EXPECT_TRUE(f->SpButtonGraph->isEnabled());
     TTreeViewHelper *reasons = helper(f->ListDocReasons);

@@ -18,7 +18,7 @@
 #include "MemDataSet.h"
 #include "MoneyOrgCardUnit.h"
 #include "PrivateProgramFolder.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 #include "TreeViewHelper.h"
 #include "WorkScope.h"
 #include "zvComboEdit.h"
@@ -61,7 +61,7 @@ protected:
         GetAppIniFile();
         SetProcessFormatSettings(RussianFormatSettings());
         if (FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty())
-            RegisterCharts();
+            RegisterChartsWindows();
         if (FindKnownForm(QStringLiteral("TMoneyOrgCardForm")).isEmpty())
             RegisterKnownForm<TMoneyOrgCardForm>();
         connect(seededPath());

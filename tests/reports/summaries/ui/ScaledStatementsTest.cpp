@@ -17,7 +17,7 @@
 #include "MemDataSet.h"
 #include "OutSummaryGoodsStoragesUnit.h"
 #include "PrivateProgramFolder.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 
 #include <QBarCategoryAxis>
 #include <QAction>
@@ -66,7 +66,7 @@ protected:
         GetAppIniFile();
         SetProcessFormatSettings(RussianFormatSettings());
         if (FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty())
-            RegisterCharts();
+            RegisterChartsWindows();
         connect(FPath);
     }
     Variant sum(const QString &sql)

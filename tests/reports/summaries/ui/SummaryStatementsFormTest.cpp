@@ -16,7 +16,7 @@
 #include "OutSummaryGoodsOrgsUnit.h"
 #include "OutSummaryGoodsStoragesUnit.h"
 #include "PrivateProgramFolder.h"
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -62,7 +62,7 @@ protected:
         GetAppIniFile();
         SetProcessFormatSettings(RussianFormatSettings());
         if (FindKnownForm(QStringLiteral("TLineGraphForm")).isEmpty())
-            RegisterCharts();
+            RegisterChartsWindows();
         connect(seededPath());
     }
     template <class T>

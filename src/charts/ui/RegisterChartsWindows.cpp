@@ -1,11 +1,11 @@
-#include "RegisterCharts.h"
+#include "RegisterChartsWindows.h"
 
 #include "HorBarGraphUnit.h"
 #include "KnownForms.h"
 #include "LineGraphUnit.h"
 #include "PieGraphUnit.h"
 
-void RegisterCharts()
+void RegisterChartsWindows()
 {
     RegisterKnownForm<TGraphForm>();
     RegisterKnownForm<THorBarGraphForm>();
