@@ -54,6 +54,7 @@
 #include "p2RefElementGoodsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
+#include "FieldTreeSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -584,15 +585,7 @@ void TCardsForm::buildMenus()
 void TCardsForm::bindReferences()
 {
     const auto orgs = RefElementClass<tp2RefElementOrgs>();
-    auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) {
-        return [this, tree, edit](QObject *) {
-            if (FSyncing || !*tree)
-                return;
-            FSyncing = true;
-            (*tree)->SynchronizeFrom(edit);
-            FSyncing = false;
-        };
-    };
+    auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) { return FollowFieldInTree(FSyncing, tree, edit); };
     FStorage = BindComboEditToElement(EditStorage, orgs, QStringLiteral("FilterIsStorage"), follow(&FStorages, EditStorage));
     FFinance = BindComboEditToElement(EditFinance, orgs, QStringLiteral("FilterIsSourceFinance"));
     FProducer = BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>());
@@ -621,23 +614,13 @@ void TCardsForm::bindReferences()
         t->GenerateList();
         t->RestoreGrid();
     }
-    const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {{FStorages, EditStorage},
-                                                                  {FStoragesFirst, EditStorageFirst},
-                                                                  {FOrgsFirst, EditOrgFirst},
-                                                                  {FOrgsLast, EditOrgLast},
-                                                                  {FDocReasonsSup, EditDocReasonFirst},
-                                                                  {FDocReasonsLast, EditDocReasonLast}};
-    for (const auto &[tree, edit] : pairs) {
-        TTreeViewHelper *t = tree;
-        TzvComboEdit *e = edit;
-        connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-            if (FSyncing)
-                return;
-            FSyncing = true;
-            t->SynchronizeTo(e);
-            FSyncing = false;
-        });
-    }
+    WriteTreesToFields(FSyncing, this,
+                       {{FStorages, EditStorage},
+                        {FStoragesFirst, EditStorageFirst},
+                        {FOrgsFirst, EditOrgFirst},
+                        {FOrgsLast, EditOrgLast},
+                        {FDocReasonsSup, EditDocReasonFirst},
+                        {FDocReasonsLast, EditDocReasonLast}});
 }
 
 void TCardsForm::fillLists()
