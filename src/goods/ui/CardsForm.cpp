@@ -55,6 +55,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
 #include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -457,15 +458,7 @@ void TCardsForm::buildPages()
     // ---- trees
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName,
                         const QString &hint) {
-        QWidget *p = cardsPage(PageControl, caption, nullptr);
-        if (edit) {
-            *edit = cardsNamed(new TzvComboEdit(p), editName);
-            (*edit)->setToolTip(hint);
-            p->layout()->addWidget(*edit);
-        }
-        auto *t = cardsNamed(new CheckTreeView(p), name);
-        static_cast<QVBoxLayout *>(p->layout())->addWidget(t, 1);
-        return t;
+        return AddFieldAndTree(cardsPage(PageControl, caption, nullptr), name, edit, editName, hint);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());

@@ -34,6 +34,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementusersUnit.h"
 #include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,14 +203,7 @@ TInvoicesListForm::TInvoicesListForm(TInvoiceKind K, QWidget *parent) : TReportF
 
     // ---- trees, each under the edit it follows
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName) {
-        QWidget *page = newPage(PageControl, caption, nullptr);
-        if (edit) {
-            *edit = named(new TzvComboEdit(page), editName);
-            page->layout()->addWidget(*edit);
-        }
-        auto *t = named(new CheckTreeView(page), name);
-        page->layout()->addWidget(t);
-        return t;
+        return AddFieldAndTree(newPage(PageControl, caption, nullptr), name, edit, editName);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", &EditStorage, "EditStorage");
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr);

@@ -32,6 +32,7 @@
 #include "p2RefElementProducersUnit.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,14 +61,6 @@ QWidget *balancesPage(QTabWidget *pager, const QString &caption)
     new QVBoxLayout(p);
     pager->addTab(p, caption);
     return p;
-}
-
-CheckTreeView *balancesTree(QWidget *page, const char *name)
-{
-    auto *t = new CheckTreeView(page);
-    t->setObjectName(QString::fromLatin1(name));
-    page->layout()->addWidget(t);
-    return t;
 }
 
 template <class W>
@@ -209,13 +202,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
 
     // ---- trees, each under the edit it follows
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName, const QString &hint) {
-        QWidget *page = balancesPage(PageControl, caption);
-        if (edit) {
-            *edit = named(new TzvComboEdit(page), editName);
-            (*edit)->setToolTip(hint);
-            page->layout()->addWidget(*edit);
-        }
-        return balancesTree(page, name);
+        return AddFieldAndTree(balancesPage(PageControl, caption), name, edit, editName, hint);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());
