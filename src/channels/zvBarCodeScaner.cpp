@@ -4,6 +4,7 @@
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "ScannerReceiver.h"
+#include "SerialLine.h"
 #include "TickStamp.h"
 #include "zvShowHintUnit.h"
 
@@ -174,8 +175,7 @@ TCommScanerThread::TCommScanerThread(TzvBarCodeScaner *Owner) : FOwner(Owner), F
         throw Exception(QStringLiteral("Невозможно открыть порт ") + FComPortName);
     FPort->setReadBufferSize(ComInputQueue);
     errno = 0;
-    if (!FPort->setBaudRate(Owner->ComBaudRate()) || !FPort->setDataBits(QSerialPort::Data8)
-        || !FPort->setParity(QSerialPort::NoParity) || !FPort->setStopBits(QSerialPort::OneStop))
+    if (!SetSerialLine(*FPort, Owner->ComBaudRate()))
         raisePortSetup("SetCommState", *FPort);
     // read in this object's thread from now on
     FPort->moveToThread(this);

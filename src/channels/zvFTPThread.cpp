@@ -1,5 +1,6 @@
 #include "zvFTPThread.h"
 
+#include "FTPSend.h"
 #include "FtpClient.h"
 #include "LogFileUnit.h"
 #include "MoneyText.h"
@@ -68,36 +69,24 @@ bool ParseFtpListLine(const QString &line, bool mlsd, TFtpListItem &item)
         }
         return true;
     }
-    static const QRegularExpression unix(QStringLiteral(
-        "^([\\-dlcbps])\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
-    static const QRegularExpression unixNoGroup(QStringLiteral(
-        "^([\\-dlcbps])\\S*\\s+\\d+\\s+\\S+\\s+(\\d+)\\s+\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
-    static const QRegularExpression dos(QStringLiteral(
-        "^\\d{2}-\\d{2}-\\d{2,4}\\s+\\d{1,2}:\\d{2}\\s*[AaPp]?[Mm]?\\s+(<DIR>|\\d+)\\s+(.*)$"));
-    QRegularExpressionMatch m = unix.match(l);
-    if (!m.hasMatch())
-        m = unixNoGroup.match(l);
-    if (m.hasMatch()) {
-        const QChar kind = m.captured(1)[0];
-        item.Name = m.captured(3);
-        if (kind == QLatin1Char('l')) {
-            item.Name = item.Name.section(QStringLiteral(" -> "), 0, 0);
-            return true; // a link: neither a file nor a folder
-        }
-        item.IsDir = kind == QLatin1Char('d');
-        item.IsFile = kind == QLatin1Char('-');
-        item.Size = item.IsFile ? m.captured(2).toLongLong() : -1;
-        return !(item.IsDir && (item.Name == QLatin1String(".") || item.Name == QLatin1String("..")));
-    }
-    m = dos.match(l);
-    if (m.hasMatch()) {
-        item.Name = m.captured(2);
-        item.IsDir = m.captured(1) == QLatin1String("<DIR>");
+    // LIST lines are read by the one listing reader of the FTP client.
+    TFTPListRec rec;
+    if (!ParseFTPListRec(l, false, QDateTime::currentDateTime(), rec))
+        return false;
+    item.Name = rec.FileName;
+    if (rec.Permission.isEmpty()) { // the DOS form
+        item.IsDir = rec.Directory;
         item.IsFile = !item.IsDir;
-        item.Size = item.IsFile ? m.captured(1).toLongLong() : -1;
+        item.Size = item.IsFile ? rec.FileSize : -1;
         return true;
     }
-    return false;
+    const QChar kind = rec.Permission[0];
+    if (kind == QLatin1Char('l'))
+        return true; // a link: neither a file nor a folder
+    item.IsDir = kind == QLatin1Char('d');
+    item.IsFile = kind == QLatin1Char('-');
+    item.Size = item.IsFile ? rec.FileSize : -1;
+    return !(item.IsDir && (item.Name == QLatin1String(".") || item.Name == QLatin1String("..")));
 }
 
 // ---- the thread ----

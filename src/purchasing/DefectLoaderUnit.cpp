@@ -5,6 +5,7 @@
 #include "DM.h"
 #include "DataSetLoading.h"
 #include "FBUserProgram.h"
+#include "LoaderKeys.h"
 #include "Field.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
@@ -264,38 +265,14 @@ void TDefectLoader::CurrentKeysCheck(const Variant &KeyValues)
     if (given != 1)
         throw Exception(QStringLiteral("Несоответствие количества ключевых полей в функции. Проинициализировано 1, передано ")
                         + QString::number(given));
-    if (FCurrentKeysDS->Locate(QStringLiteral("ID"), KeyValues)) {
-        FCurrentKeysDS->Edit();
-        FCurrentKeysDS->FieldByName(QStringLiteral("is_used"))->SetAsInteger(1);
-        FCurrentKeysDS->Post();
-    }
+    MarkCurrentKeyUsed(*FCurrentKeysDS, QStringLiteral("ID"), KeyValues);
 }
 
 int TDefectLoader::CurrentKeysDeleteNotUsed()
 {
     if (!FCurrentKeysDS || !FCurrentKeysDS->Active())
         throw Exception(kKeysNotReady);
-    QObject holder;
-    fb::Transaction *tr = DM()->CreateFibTransaction(&holder, true, false);
-    fb::Statement q(&holder, tr);
-    q.SetSQL(kDeleteKey);
-    tr->StartTransaction();
-    int deleted = 0;
-    try {
-        for (FCurrentKeysDS->First(); !FCurrentKeysDS->Eof(); FCurrentKeysDS->Next()) {
-            if (FCurrentKeysDS->FieldByName(QStringLiteral("is_used"))->AsInteger() != 0)
-                continue;
-            q.SetParam(QStringLiteral("ID"), FCurrentKeysDS->Fields(0)->AsVariant());
-            q.Execute();
-            ++deleted;
-        }
-    } catch (...) {
-        if (tr->Active())
-            tr->Commit();
-        throw;
-    }
-    tr->Commit();
-    return deleted;
+    return DeleteNotUsedKeys(*FCurrentKeysDS, kDeleteKey);
 }
 
 void TDefectLoader::LoadFromDataset(DataSet *SourceDataSet)

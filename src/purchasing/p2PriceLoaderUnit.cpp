@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "DataSetLoading.h"
 #include "Formatting.h"
+#include "LoaderKeys.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
 #include "PriceRowsKept.h"
@@ -378,39 +379,14 @@ void TPriceLoader::CurrentKeysCheck(const Variant &KeyValues)
     if (given != expected)
         throw EPriceLoadError(QStringLiteral("Несоответствие количества ключевых полей в функции. Проинициализировано ")
                               + QString::number(expected) + QStringLiteral(", передано ") + QString::number(given));
-    const QString fields = FKeys.isEmpty() ? QStringLiteral("ID") : FKeys.join(QLatin1Char(';'));
-    if (FCurrentKeysDS->Locate(fields, KeyValues)) {
-        FCurrentKeysDS->Edit();
-        FCurrentKeysDS->FieldByName(QStringLiteral("is_used"))->SetAsInteger(1);
-        FCurrentKeysDS->Post();
-    }
+    MarkCurrentKeyUsed(*FCurrentKeysDS, FKeys.isEmpty() ? QStringLiteral("ID") : FKeys.join(QLatin1Char(';')), KeyValues);
 }
 
 int TPriceLoader::CurrentKeysDeleteNotUsed()
 {
     if (!FCurrentKeysDS || !FCurrentKeysDS->Active())
         throw EPriceLoadError(QStringLiteral("Список ключей не проинициализирован:  CurrentKeysInit"));
-    QObject holder;
-    fb::Transaction *tr = DM()->CreateFibTransaction(&holder, true, false);
-    fb::Statement q(&holder, tr);
-    q.SetSQL(QStringLiteral("delete from prices_rows where ID = :ID"));
-    tr->StartTransaction();
-    int deleted = 0;
-    try {
-        for (FCurrentKeysDS->First(); !FCurrentKeysDS->Eof(); FCurrentKeysDS->Next()) {
-            if (FCurrentKeysDS->FieldByName(QStringLiteral("is_used"))->AsInteger() != 0)
-                continue;
-            q.SetParam(QStringLiteral("ID"), FCurrentKeysDS->Fields(0)->AsVariant());
-            q.Execute();
-            ++deleted;
-        }
-    } catch (...) {
-        if (tr->Active())
-            tr->Commit();
-        throw;
-    }
-    tr->Commit();
-    return deleted;
+    return DeleteNotUsedKeys(*FCurrentKeysDS, QStringLiteral("delete from prices_rows where ID = :ID"));
 }
 
 // ---------------------------------------------------------------- the load

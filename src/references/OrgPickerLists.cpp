@@ -34,6 +34,22 @@ PickerRows LoadContractsOut(fb::Database *db, qint64 OrgID)
     return readRows(sql, params, db);
 }
 
+QString ContractsInSQL(qint64 OrgID)
+{
+    return QStringLiteral("select a.*\n,(select name from db_users where id = a.id_db_users) as name_db_users\n"
+                          ",(select name from orgs where id = a.id_manager) as name_manager\n"
+                          ",(select name from orgs where id = a.id_storage) as name_storage\nfrom in_orgs_contracts a\nwhere  ")
+           + (OrgID ? QStringLiteral("a.id_orgs=") + QString::number(OrgID) : QStringLiteral("1=1"))
+           + QStringLiteral("\norder by date_doc desc");
+}
+
+PickerRows LoadContractsIn(fb::Database *db, qint64 OrgID)
+{
+    return readRows(QStringLiteral("select id, date_doc, number_doc, summary, date_start, date_end, comments, id_public from (")
+                        + ContractsInSQL(OrgID) + QStringLiteral(")"),
+                    {}, db);
+}
+
 PickerRows LoadOrgAccounts(fb::Database *db, qint64 OrgID)
 {
     return readRows(QStringLiteral("select a.id, b.name as name_bank, b.bik as bik_bank, a.account, b.corr_account, "

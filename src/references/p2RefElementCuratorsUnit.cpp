@@ -1,11 +1,11 @@
 #include "p2RefElementCuratorsUnit.h"
 
-QString tp2RefElementCurators::SQLText() const
+QString TRefElementOrgsOfRole::SQLText() const
 {
-    return QStringLiteral("select a.* from ") + TableName() + QStringLiteral(" a where a.is_curator=1");
+    return QStringLiteral("select a.* from ") + TableName() + QStringLiteral(" a where a.") + FFlag.toLower() + QStringLiteral("=1");
 }
 
-const TCardFields &tp2RefElementCurators::CardFields() const
+const TCardFields &TRefElementOrgsOfRole::CardFields() const
 {
     static const TCardFields fields{
         TCardField{QStringLiteral("NAME"), QStringLiteral("EditName"), TCardKind::TextTyped, 0, nullptr, true},
@@ -16,8 +16,8 @@ const TCardFields &tp2RefElementCurators::CardFields() const
     return fields;
 }
 
-void tp2RefElementCurators::OnSetValues(QObject *Form)
+void TRefElementOrgsOfRole::OnSetValues(QObject *Form)
 {
     TRefCardElement::OnSetValues(Form);
-    SetValue(QStringLiteral("IS_CURATOR"), Variant(1));
+    SetValue(FFlag, Variant(1));
 }

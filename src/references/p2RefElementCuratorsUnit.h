@@ -1,18 +1,32 @@
 #pragma once
-// Curators: the organisations with IS_CURATOR = 1, edited by name, active flag and date only.
-// A curator saved through this book always keeps IS_CURATOR = 1; its other columns stay as
-// they are (a new one takes the table's defaults).
+// The organisations of one role (a flag column of ORGS set to 1), edited by name, active flag
+// and date only. One saved through such a book always keeps its flag at 1; its other columns
+// stay as they are (a new one takes the table's defaults).
 #include "RefCardValues.h"
 
-class tp2RefElementCurators : public TRefCardElement
+class TRefElementOrgsOfRole : public TRefCardElement
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit tp2RefElementCurators(QObject *AOwner = nullptr) : TRefCardElement(AOwner) {}
     QString TableName() const override { return QStringLiteral("ORGS"); }
     QString SQLText() const override;
-    QString GetEditFormClass() const override { return QStringLiteral("TEditCuratorsForm"); }
-    QString GetSelectFormClass() const override { return QStringLiteral("tp2RefCuratorsForm"); }
     const TCardFields &CardFields() const override;
     void OnSetValues(QObject *Form) override;
+
+protected:
+    // FlagColumn: a column name written by the program itself, never from outside.
+    TRefElementOrgsOfRole(QObject *AOwner, const char *FlagColumn) : TRefCardElement(AOwner), FFlag(QLatin1String(FlagColumn)) {}
+
+private:
+    QString FFlag;
+};
+
+// Curators: the organisations with IS_CURATOR = 1.
+class tp2RefElementCurators : public TRefElementOrgsOfRole
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit tp2RefElementCurators(QObject *AOwner = nullptr) : TRefElementOrgsOfRole(AOwner, "IS_CURATOR") {}
+    QString GetEditFormClass() const override { return QStringLiteral("TEditCuratorsForm"); }
+    QString GetSelectFormClass() const override { return QStringLiteral("tp2RefCuratorsForm"); }
 };

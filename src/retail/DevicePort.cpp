@@ -3,6 +3,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "ScriptRegistry.h"
+#include "SerialLine.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -20,11 +21,7 @@ public:
     SerialDevicePort(const QString &address, const QString &device, int baud) : FAddress(address)
     {
         FPort.setPortName(device);
-        FPort.setBaudRate(baud);
-        FPort.setDataBits(QSerialPort::Data8);
-        FPort.setParity(QSerialPort::NoParity);
-        FPort.setStopBits(QSerialPort::OneStop);
-        FPort.setFlowControl(QSerialPort::NoFlowControl);
+        SetSerialLine(FPort, baud);
     }
     void Open() override
     {

@@ -150,28 +150,6 @@ const TCardFields &Tp2RefElementOutOrgsContractTypeGroups::CardFields() const
     return fields;
 }
 
-QString tp2RefElementManagers::SQLText() const
-{
-    return QStringLiteral("select a.* from ") + TableName() + QStringLiteral(" a where a.is_agent=1");
-}
-
-const TCardFields &tp2RefElementManagers::CardFields() const
-{
-    static const TCardFields fields{
-        TCardField{QStringLiteral("NAME"), QStringLiteral("EditName"), TCardKind::TextTyped, 0, nullptr, true},
-        TCardField{QStringLiteral("ID"), QStringLiteral("EditID"), TCardKind::Text, 0, nullptr, false},
-        TCardField{QStringLiteral("ISDISABLED"), QStringLiteral("CheckIsEnabled"), TCardKind::FlagInverted, 0, nullptr, false},
-        TCardField{QStringLiteral("DATE_DISABLED"), QStringLiteral("EditDateDisabled"), TCardKind::Date, 0, nullptr, false},
-    };
-    return fields;
-}
-
-void tp2RefElementManagers::OnSetValues(QObject *Form)
-{
-    TRefCardElement::OnSetValues(Form);
-    SetValue(QStringLiteral("IS_AGENT"), Variant(1));
-}
-
 // ---- services
 
 QString tp2RefElementServiceJobs::SQLText() const

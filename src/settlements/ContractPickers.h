@@ -19,6 +19,7 @@
 // Null), its times are Null while their box is unticked, its duration 0 writes Null.
 // Every save through the managers book writes IS_AGENT = 1.
 #include "RefCardValues.h"
+#include "p2RefElementCuratorsUnit.h"
 
 class Tp2RefElementOutOrgsContractTypes : public TRefCardElement
 {
@@ -58,17 +59,14 @@ public:
     const TCardFields &CardFields() const override;
 };
 
-class tp2RefElementManagers : public TRefCardElement
+// Managers: the organisations with IS_AGENT = 1.
+class tp2RefElementManagers : public TRefElementOrgsOfRole
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit tp2RefElementManagers(QObject *AOwner = nullptr) : TRefCardElement(AOwner) {}
-    QString TableName() const override { return QStringLiteral("ORGS"); }
-    QString SQLText() const override;
+    Q_INVOKABLE explicit tp2RefElementManagers(QObject *AOwner = nullptr) : TRefElementOrgsOfRole(AOwner, "IS_AGENT") {}
     QString GetEditFormClass() const override { return QStringLiteral("TEditManagersForm"); }
     QString GetSelectFormClass() const override { return QStringLiteral("tp2RefManagersForm"); }
-    const TCardFields &CardFields() const override;
-    void OnSetValues(QObject *Form) override;
 };
 
 class tp2RefElementServiceJobs : public TRefCardElement

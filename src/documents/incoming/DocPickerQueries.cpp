@@ -100,15 +100,6 @@ QString SelectDocSQL(TDocumentType Kind, qint64 StorageID, bool OnlyStorage)
     return sql + QStringLiteral(" order by a.date_doc desc,a.number_doc desc,a.id desc");
 }
 
-QString ContractsInSQL(qint64 OrgID)
-{
-    return QStringLiteral("select a.*\n,(select name from db_users where id = a.id_db_users) as name_db_users\n"
-                          ",(select name from orgs where id = a.id_manager) as name_manager\n"
-                          ",(select name from orgs where id = a.id_storage) as name_storage\nfrom in_orgs_contracts a\nwhere  ")
-           + (OrgID ? QStringLiteral("a.id_orgs=") + QString::number(OrgID) : QStringLiteral("1=1"))
-           + QStringLiteral("\norder by date_doc desc");
-}
-
 DateTime SelectDocPeriodStart(DateTime Today, DateTime MinDate)
 {
     const DateTime start = Today - 3;

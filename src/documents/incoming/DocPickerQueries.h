@@ -1,10 +1,11 @@
 #pragma once
 // The list statements of the document dialogs shared by the invoice windows: documents of the
-// last year carrying a supplier (or external) number, a dated list of documents of one kind,
-// and the contracts with suppliers. IDs are written into the text as numbers formatted from
+// last year carrying a supplier (or external) number and a dated list of documents of one kind
+// (the contracts with suppliers are listed by OrgPickerLists). IDs are written into the text as numbers formatted from
 // their integer values; everything else is bound.
 #include "DateTime.h"
 #include "DocNumbering.h"
+#include "OrgPickerLists.h"
 #include "Variant.h"
 
 #include <QString>
@@ -25,9 +26,6 @@ std::vector<std::vector<Variant>> FindDuplicateNumbers(fb::Database *db, bool In
 // for a kind it does not list. StorageID limits the list when not 0 and OnlyStorage.
 QString SelectDocCaption(TDocumentType Kind);
 QString SelectDocSQL(TDocumentType Kind, qint64 StorageID, bool OnlyStorage);
-
-// The contracts with suppliers, of one organisation when OrgID is not 0, newest first.
-QString ContractsInSQL(qint64 OrgID);
 
 // The picker's first day: three days before Today, or MinDate when it is after 0 and earlier.
 DateTime SelectDocPeriodStart(DateTime Today, DateTime MinDate);

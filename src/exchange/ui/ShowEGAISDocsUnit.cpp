@@ -10,6 +10,7 @@
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
+#include "XmlHighlighter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSplitter>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,43 +33,6 @@
 namespace {
 
 const QString kDocsSection = QStringLiteral("TShowEGAISDocsForm");
-
-// Tags, attribute names, attribute values and comments of XML in four colours.
-class XmlHighlighter : public QSyntaxHighlighter
-{
-public:
-    explicit XmlHighlighter(QTextDocument *doc) : QSyntaxHighlighter(doc)
-    {
-        FTag.setForeground(QColor(0, 0, 160));
-        FAttr.setForeground(QColor(160, 0, 0));
-        FValue.setForeground(QColor(0, 120, 0));
-        FComment.setForeground(Qt::gray);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        static const QRegularExpression tag(QStringLiteral("</?[\\w:.-]+|/?>|<\\?[\\w:.-]+|\\?>"));
-        static const QRegularExpression attr(QStringLiteral("([\\w:.-]+)\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
-        static const QRegularExpression comment(QStringLiteral("<!--.*-->"));
-        for (auto it = tag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), FTag);
-        }
-        for (auto it = attr.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart(1)), int(m.capturedLength(1)), FAttr);
-            setFormat(int(m.capturedStart(2)), int(m.capturedLength(2)), FValue);
-        }
-        for (auto it = comment.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), FComment);
-        }
-    }
-
-private:
-    QTextCharFormat FTag, FAttr, FValue, FComment;
-};
 
 // The search dialog: text with history, direction, case, origin, scope, whole words, expression.
 bool askSearch(QWidget *parent, TXmlSearch &s, QStringList &history)
@@ -138,7 +101,7 @@ TXmlPane::TXmlPane(QWidget *parent) : QPlainTextEdit(parent), FGutter(new TXmlGu
     if (!QFontInfo(f).fixedPitch())
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(f);
-    new XmlHighlighter(document());
+    HighlightXML(document());
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(LineNumberWidth(), 0, 0, 0); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &r, int dy) {
         if (dy)

@@ -25,19 +25,27 @@ QRect DialogScreenRect()
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
-QHBoxLayout *AddAcceptCancelRow(QDialog *dialog)
+QHBoxLayout *AddAcceptCancelRow(QDialog *dialog, QPushButton *&Ok, QPushButton *&Cancel, const char *OkName,
+                                const char *CancelName)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("Принять"), dialog);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    Ok = new QPushButton(QStringLiteral("Принять"), dialog);
+    Ok->setObjectName(QLatin1String(OkName));
+    Ok->setDefault(true);
+    Cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    Cancel->setObjectName(QLatin1String(CancelName));
+    row->addWidget(Ok);
+    row->addWidget(Cancel);
+    return row;
+}
+
+QHBoxLayout *AddAcceptCancelRow(QDialog *dialog)
+{
+    QPushButton *ok = nullptr, *cancel = nullptr;
+    QHBoxLayout *row = AddAcceptCancelRow(dialog, ok, cancel);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(ok);
-    row->addWidget(cancel);
     return row;
 }
 

@@ -18,6 +18,10 @@ namespace dialogparts {
 QRect DialogScreenRect();
 // Adds "Принять" (BtnOk, default, accepts) and "Отмена" (BtnCancel, rejects) to the dialog.
 QHBoxLayout *AddAcceptCancelRow(QDialog *dialog);
+// The same row with the buttons named as given and handed back, connected to nothing (the
+// dialog decides what its buttons do).
+QHBoxLayout *AddAcceptCancelRow(QDialog *dialog, QPushButton *&Ok, QPushButton *&Cancel, const char *OkName = "BtnOk",
+                                const char *CancelName = "BtnCancel");
 // Raises and activates the dialog every second while it is visible.
 void KeepInFront(QDialog *dialog);
 // A date edit in the short date format of the process settings, any date from year 100 on.

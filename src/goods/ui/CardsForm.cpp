@@ -54,6 +54,8 @@
 #include "p2RefElementGoodsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
+#include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -456,15 +458,7 @@ void TCardsForm::buildPages()
     // ---- trees
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName,
                         const QString &hint) {
-        QWidget *p = cardsPage(PageControl, caption, nullptr);
-        if (edit) {
-            *edit = cardsNamed(new TzvComboEdit(p), editName);
-            (*edit)->setToolTip(hint);
-            p->layout()->addWidget(*edit);
-        }
-        auto *t = cardsNamed(new CheckTreeView(p), name);
-        static_cast<QVBoxLayout *>(p->layout())->addWidget(t, 1);
-        return t;
+        return AddFieldAndTree(cardsPage(PageControl, caption, nullptr), name, edit, editName, hint);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());
@@ -584,15 +578,7 @@ void TCardsForm::buildMenus()
 void TCardsForm::bindReferences()
 {
     const auto orgs = RefElementClass<tp2RefElementOrgs>();
-    auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) {
-        return [this, tree, edit](QObject *) {
-            if (FSyncing || !*tree)
-                return;
-            FSyncing = true;
-            (*tree)->SynchronizeFrom(edit);
-            FSyncing = false;
-        };
-    };
+    auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) { return FollowFieldInTree(FSyncing, tree, edit); };
     FStorage = BindComboEditToElement(EditStorage, orgs, QStringLiteral("FilterIsStorage"), follow(&FStorages, EditStorage));
     FFinance = BindComboEditToElement(EditFinance, orgs, QStringLiteral("FilterIsSourceFinance"));
     FProducer = BindComboEditToElement(EditProducer, RefElementClass<tp2RefElementProducers>());
@@ -621,23 +607,13 @@ void TCardsForm::bindReferences()
         t->GenerateList();
         t->RestoreGrid();
     }
-    const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {{FStorages, EditStorage},
-                                                                  {FStoragesFirst, EditStorageFirst},
-                                                                  {FOrgsFirst, EditOrgFirst},
-                                                                  {FOrgsLast, EditOrgLast},
-                                                                  {FDocReasonsSup, EditDocReasonFirst},
-                                                                  {FDocReasonsLast, EditDocReasonLast}};
-    for (const auto &[tree, edit] : pairs) {
-        TTreeViewHelper *t = tree;
-        TzvComboEdit *e = edit;
-        connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-            if (FSyncing)
-                return;
-            FSyncing = true;
-            t->SynchronizeTo(e);
-            FSyncing = false;
-        });
-    }
+    WriteTreesToFields(FSyncing, this,
+                       {{FStorages, EditStorage},
+                        {FStoragesFirst, EditStorageFirst},
+                        {FOrgsFirst, EditOrgFirst},
+                        {FOrgsLast, EditOrgLast},
+                        {FDocReasonsSup, EditDocReasonFirst},
+                        {FDocReasonsLast, EditDocReasonLast}});
 }
 
 void TCardsForm::fillLists()

@@ -41,6 +41,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
 #include "p2RefElementusersUnit.h"
+#include "FieldTreeSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -397,17 +398,7 @@ void TGoodsJournalForm::createSteps()
             t->GenerateList();
         for (TTreeViewHelper *t : {FStorages, FDocReasons, FParentOrgs})
             keepTreeLayout(t);
-        for (auto [tree, edit] : {std::pair{FStorages, EditStorage}, std::pair{FDocReasons, EditDocReason}}) {
-            TTreeViewHelper *t = tree;
-            TzvComboEdit *e = edit;
-            connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-                if (FSyncing)
-                    return;
-                FSyncing = true;
-                t->SynchronizeTo(e);
-                FSyncing = false;
-            });
-        }
+        WriteTreesToFields(FSyncing, this, {{FStorages, EditStorage}, {FDocReasons, EditDocReason}});
         TAppIniFile *ini = GetAppIniFile();
         if (ini && ini->UseOnlyCurrentStorage()) {
             FStorage->SetIDInt(ini->CurrentStorage());
@@ -446,11 +437,7 @@ void TGoodsJournalForm::keepTreeLayout(TTreeViewHelper *Tree)
 
 void TGoodsJournalForm::bindTree(TTreeViewHelper *Tree, TzvComboEdit *Edit, TzvRefElement *)
 {
-    if (FSyncing || !Tree)
-        return;
-    FSyncing = true;
-    Tree->SynchronizeFrom(Edit);
-    FSyncing = false;
+    CopyFieldToTree(FSyncing, Tree, Edit);
 }
 
 void TGoodsJournalForm::defineColours()

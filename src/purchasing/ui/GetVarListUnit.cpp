@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "Tab2TabVariants.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,16 +23,7 @@ TGetVarListForm::TGetVarListForm(QWidget *parent) : QDialog(parent)
     ListVars->setObjectName(QStringLiteral("ListVars"));
     ListVars->setSortingEnabled(true);
     root->addWidget(ListVars, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    root->addLayout(buttons);
+    root->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListVars, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

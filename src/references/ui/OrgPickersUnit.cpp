@@ -132,22 +132,43 @@ void TOrgPickerForm::Locate(qint64 ID)
         }
 }
 
-TGetContractsOutForm::TGetContractsOutForm(QWidget *parent)
-    : TOrgPickerForm(parent, QStringLiteral("Договоры с покупателями"), QStringLiteral("- организация"),
-                     QStringLiteral("FilterIsOutOrgs"),
+TGetContractsForm::TGetContractsForm(QWidget *parent, bool Incoming)
+    : TOrgPickerForm(parent, Incoming ? QStringLiteral("Договоры с поставщиками") : QStringLiteral("Договоры с покупателями"),
+                     Incoming ? QStringLiteral("Контрагент:") : QStringLiteral("- организация"),
+                     Incoming ? QStringLiteral("FilterIsInOrgs") : QStringLiteral("FilterIsOutOrgs"),
                      {QStringLiteral("Код"), QStringLiteral("Дата договора"), QStringLiteral("Номер договора"),
                       QStringLiteral("Сумма"), QStringLiteral("Старт договора"),
                       QStringLiteral("Окончание действия договора"), QStringLiteral("Комментарии"),
                       QStringLiteral("Идентификатор госконтракта")},
-                     QStringLiteral("Выбрать"), QStringLiteral("Таблица договоров пуста"))
+                     QStringLiteral("Выбрать"), QStringLiteral("Таблица договоров пуста")),
+      FIncoming(Incoming)
+{
+}
+
+PickerRows TGetContractsForm::Load(qint64 OrgID)
+{
+    return FIncoming ? LoadContractsIn(DM()->GetDB(), OrgID) : LoadContractsOut(DM()->GetDB(), OrgID);
+}
+
+void TGetContractsForm::SetOrg(qint64 OrgID)
+{
+    if (FOrg->IDInt() != OrgID)
+        FOrg->SetIDInt(OrgID);
+    else
+        CheckDAta();
+    RefreshComboEditText(EditOrg);
+}
+
+TGetContractsOutForm::TGetContractsOutForm(QWidget *parent) : TGetContractsForm(parent, false)
 {
     setObjectName(QStringLiteral("GetContractsOutForm"));
     new TzvFormSaver(this);
 }
 
-PickerRows TGetContractsOutForm::Load(qint64 OrgID)
+TGetContractsInForm::TGetContractsInForm(QWidget *parent) : TGetContractsForm(parent, true)
 {
-    return LoadContractsOut(DM()->GetDB(), OrgID);
+    setObjectName(QStringLiteral("GetContractsInForm"));
+    BtnOK->setObjectName(QStringLiteral("BtnChoose"));
 }
 
 TGetOrgAccountForm::TGetOrgAccountForm(QWidget *parent)
@@ -172,6 +193,14 @@ qint64 GetContractOut(bool OrgEditable, qint64 ContractID, qint64 OrgID)
     TGetContractsOutForm form(MainForm());
     form.EditOrg->setEnabled(OrgEditable);
     form.FOrg->SetID(QString::number(OrgID));
+    return runPicker(form, ContractID);
+}
+
+qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID)
+{
+    TGetContractsInForm form(MainForm());
+    form.EditOrg->setEnabled(OrgEditable);
+    form.SetOrg(OrgID);
     return runPicker(form, ContractID);
 }
 

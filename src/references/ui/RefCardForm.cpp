@@ -3,6 +3,7 @@
 #include "ColorBox.h"
 #include "ComboeditClassHelper.h"
 #include "DateEdit.h"
+#include "DialogParts.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -30,16 +31,7 @@ TRefCardForm::TRefCardForm(QWidget *parent) : QDialog(parent) {}
 
 void TRefCardForm::AddButtons(QBoxLayout *Layout)
 {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    row->addWidget(BtnOk);
-    row->addWidget(BtnCancel);
-    Layout->addLayout(row);
+    Layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         if (AcceptCard())
             accept();

@@ -2,6 +2,7 @@
 
 #include "ContractFreezes.h"
 #include "DateEdit.h"
+#include "DialogParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,16 +26,7 @@ TEditOutOrgsSleepForm::TEditOutOrgsSleepForm(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("период заморозки (дней)"), EditDays);
     form->addRow(QStringLiteral("... до даты (включительно)"), EditMaxDate);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("Принять"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, Button1, Button2, "Button1", "Button2"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 

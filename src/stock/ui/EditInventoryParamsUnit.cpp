@@ -6,6 +6,7 @@
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -66,16 +67,7 @@ TEditInventoryParamsForm::TEditInventoryParamsForm(DateTime today, QWidget *pare
     add(QStringLiteral("-расчет остатков на дату"), EditDateBalances);
     layout->addLayout(grid);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, &TEditInventoryParamsForm::Accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -2,6 +2,7 @@
 
 #include "ScannerReceiver.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,16 +28,7 @@ TQueryBarcodeForm::TQueryBarcodeForm(QWidget *parent) : QDialog(parent)
     EditBarcode->setObjectName(QStringLiteral("EditBarcode"));
     row->addWidget(EditBarcode, 1);
     layout->addLayout(row);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         if (EditBarcode->text().isEmpty()) {
             CreateHintW(QStringLiteral("Не указан штрихкод"));

@@ -5,6 +5,7 @@
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,16 +34,7 @@ TWaybillInsBlankRowDialogForm::TWaybillInsBlankRowDialogForm(qint64 IDOrg, QWidg
     EditContent = new QPlainTextEdit(this);
     EditContent->setObjectName(QStringLiteral("EditContent"));
     layout->addWidget(EditContent, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     FOrg = BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
     SetIDOrg(IDOrg);
     if (IDOrg)

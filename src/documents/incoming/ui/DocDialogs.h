@@ -4,11 +4,10 @@
 //   CheckDuplicateNumberDoc - "Проверка кодов документов": documents of the last year with the
 //     same supplier (Incoming) or external number; none found: the information alert
 //     "Накладных с данным номером не найдено". Query errors reach the caller.
-//   GetContractIn - "Договоры с поставщиками": the chosen contract's ID, 0 for "Без выбора",
-//     ContractID unchanged for "Отмена"; an empty list refuses "Выбрать" with "Таблица
-//     договоров пуста".
+//   GetContractIn - "Договоры с поставщиками": the contract chooser of OrgPickersUnit.
 #include "DateTime.h"
 #include "DocNumbering.h"
+#include "OrgPickersUnit.h"
 #include "Rational.h"
 
 #include <QDialog>
@@ -25,7 +24,6 @@ class TzvRefElement;
 class InInvoiceDocument;
 
 void CheckDuplicateNumberDoc(bool Incoming, const QString &Number, qint64 ExcludeID, qint64 OrgID);
-qint64 GetContractIn(bool OrgEditable, qint64 OrgID, qint64 ContractID);
 //   SelectDoc - "Реестр документов": a dated list of documents of one kind (three days back,
 //     or from MinDate when earlier, never before the first day the user may see); the chosen
 //     document's ID, 0 when closed without a choice.
@@ -37,21 +35,6 @@ class TCheckID_DOCForm : public QDialog
 public:
     explicit TCheckID_DOCForm(QWidget *parent = nullptr);
     QTableWidget *Grid = nullptr;
-};
-
-class TGetContractsInForm : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TGetContractsInForm(QWidget *parent = nullptr);
-    // Loads the contracts of the organisation (0: all).
-    void CheckDAta(qint64 OrgID);
-    // The organisation field: choosing or setting an organisation reloads the list.
-    void SetOrg(qint64 OrgID);
-    QTableWidget *Grid = nullptr;
-    TzvComboEdit *EditOrg = nullptr;
-    TzvRefElement *FOrg = nullptr;
-    qint64 Chosen = 0;
 };
 
 class TSelectDocForm : public QDialog

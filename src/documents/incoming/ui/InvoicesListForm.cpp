@@ -33,6 +33,8 @@
 #include "p2RefElementGoodsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementusersUnit.h"
+#include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -201,14 +203,7 @@ TInvoicesListForm::TInvoicesListForm(TInvoiceKind K, QWidget *parent) : TReportF
 
     // ---- trees, each under the edit it follows
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName) {
-        QWidget *page = newPage(PageControl, caption, nullptr);
-        if (edit) {
-            *edit = named(new TzvComboEdit(page), editName);
-            page->layout()->addWidget(*edit);
-        }
-        auto *t = named(new CheckTreeView(page), name);
-        page->layout()->addWidget(t);
-        return t;
+        return AddFieldAndTree(newPage(PageControl, caption, nullptr), name, edit, editName);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", &EditStorage, "EditStorage");
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr);
@@ -325,15 +320,7 @@ void TInvoicesListForm::CompleteCreation()
     try {
         TAppIniFile &ini = *GetAppIniFile();
         const auto orgsClass = RefElementClass<tp2RefElementOrgs>();
-        auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) {
-            return [this, tree, edit](QObject *) {
-                if (FSyncing || !*tree)
-                    return;
-                FSyncing = true;
-                (*tree)->SynchronizeFrom(edit);
-                FSyncing = false;
-            };
-        };
+        auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) { return FollowFieldInTree(FSyncing, tree, edit); };
         TTreeViewHelper **reasons = reinterpret_cast<TTreeViewHelper **>(&FDocReasons);
         FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"), follow(&FStorages, EditStorage));
         const QString orgsFilter = incoming() ? QStringLiteral("FilterIsInOrgsOrStorage") : QStringLiteral("FilterIsOutOrgsOrStorage");
@@ -363,19 +350,8 @@ void TInvoicesListForm::CompleteCreation()
             t->UseNull = true;
         for (TTreeViewHelper *t : {FStorages, FOrgs, FConsignors, FParentOrgs, static_cast<TTreeViewHelper *>(FDocReasons)})
             t->GenerateList();
-        const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {
-            {FStorages, EditStorage}, {FOrgs, EditOrg}, {FConsignors, EditConsignor}, {FDocReasons, EditDocReason}};
-        for (const auto &[tree, edit] : pairs) {
-            TTreeViewHelper *t = tree;
-            TzvComboEdit *e = edit;
-            connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-                if (FSyncing)
-                    return;
-                FSyncing = true;
-                t->SynchronizeTo(e);
-                FSyncing = false;
-            });
-        }
+        WriteTreesToFields(FSyncing, this, {
+            {FStorages, EditStorage}, {FOrgs, EditOrg}, {FConsignors, EditConsignor}, {FDocReasons, EditDocReason}});
         // 4. rights
         NChange->setEnabled(listPolicy(incoming() ? QStringLiteral("OPER:IN_INVOICES") : QStringLiteral("OPER:OUT_INVOICES")));
         // 5.–7. stored filters

@@ -2,6 +2,7 @@
 
 #include "MDLPCodeTexts.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -37,16 +38,7 @@ TConfirmMDLPWithdrawalForm::TConfirmMDLPWithdrawalForm(QWidget *parent) : QDialo
     row->addWidget(new QLabel(QStringLiteral("- тип списания"), this));
     layout->addLayout(row);
     layout->addWidget(rule(this));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("Принять"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, Button1, Button2, "Button1", "Button2"));
     for (const TMDLPCodeName &r : MDLPWithdrawalTypeNames) {
         EditWithdrawalType->addItem(QString::number(r.Code) + QStringLiteral(": ") + QString::fromUtf8(r.Name));
         if (r.Code == 23)
@@ -86,16 +78,7 @@ TMDLPQueryWithdrawalReasonForm::TMDLPQueryWithdrawalReasonForm(QWidget *parent) 
     EditWithdrawalType->setObjectName(QStringLiteral("EditWithdrawalType"));
     EditWithdrawalType->setEditable(false);
     layout->addWidget(EditWithdrawalType);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     for (const TMDLPCodeName &r : MDLPWithdrawalReasonNames)
         EditWithdrawalType->addItem(QString::fromUtf8(r.Name), QString::number(r.Code));
     EditWithdrawalType->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 #include "DataSource.h"
 #include "KnownForms.h"
 #include "MDLPOurOrgsEditHelper.h"
+#include "XmlHighlighter.h"
 #include "MarksListForm.h"
 #include "ToolbarHelperUnit.h"
 #include "ViewXMLUnit.h"
@@ -103,7 +104,7 @@ QPlainTextEdit *TMDLPLookupForm::AddRawText(QWidget *Parent)
     t->setObjectName(QStringLiteral("MemoRaw"));
     t->setReadOnly(true);
     t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    MDLPHighlightXML(t->document());
+    HighlightXML(t->document());
     return t;
 }
 

@@ -13,6 +13,7 @@
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
+#include "DialogParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,16 +70,7 @@ TEditMDLPOurOrgsForm::TEditMDLPOurOrgsForm(QWidget *parent) : QDialog(parent)
     dbLabel->setFont(f);
     form->addRow(EditMDLPThumbPrintDB, dbLabel);
     form->addRow(EditMDLPTHumbPrint, new QLabel(QStringLiteral("- Отпечаток сертификата,\r\nиспользуемого на данном рабочем месте"), this));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Button1 = new QPushButton(QStringLiteral("Принять"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, Button1, Button2, "Button1", "Button2"));
     setTabOrder(EditOrg, EditSYS_ID);
     setTabOrder(EditSYS_ID, EditSTORAGE_ID);
     setTabOrder(EditSTORAGE_ID, EditClient_ID);

@@ -1,6 +1,7 @@
 #include "Query702TypeAndODTUnit.h"
 
 #include "DateEdit.h"
+#include "DialogParts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -37,16 +38,7 @@ TQuery702TypeAndODTForm::TQuery702TypeAndODTForm(QWidget *parent) : QDialog(pare
     typeRow->addWidget(EditReceiveType, 1);
     typeRow->addWidget(new QLabel(QStringLiteral("- вид операции приемки"), this));
     layout->addLayout(typeRow);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnNow, &QPushButton::clicked, this, [this] {

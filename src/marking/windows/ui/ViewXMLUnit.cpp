@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FileExecute.h"
 #include "UiPort.h"
+#include "XmlHighlighter.h"
 #include "zvFiles.h"
 #include "zvShowHintUnit.h"
 
@@ -18,62 +19,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QSyntaxHighlighter>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// Tags, attribute names, attribute values and comments.
-class XmlHighlighter : public QSyntaxHighlighter
-{
-public:
-    explicit XmlHighlighter(QTextDocument *doc) : QSyntaxHighlighter(doc)
-    {
-        FTag.setForeground(QColor(0, 0, 160));
-        FTag.setFontWeight(QFont::Bold);
-        FAttr.setForeground(QColor(160, 0, 0));
-        FValue.setForeground(QColor(0, 128, 0));
-        FComment.setForeground(Qt::gray);
-        FComment.setFontItalic(true);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        static const QRegularExpression tag(QStringLiteral("</?[\\w:.-]+|/?>|<\\?[\\w-]+|\\?>"));
-        static const QRegularExpression attr(QStringLiteral("\\s([\\w:.-]+)\\s*="));
-        static const QRegularExpression value(QStringLiteral("\"[^\"]*\"|'[^']*'"));
-        for (auto it = tag.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), FTag);
-        }
-        for (auto it = attr.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart(1)), int(m.capturedLength(1)), FAttr);
-        }
-        for (auto it = value.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), FValue);
-        }
-        // Comments may run over several lines.
-        int start = previousBlockState() == 1 ? 0 : int(text.indexOf(QLatin1String("<!--")));
-        setCurrentBlockState(0);
-        while (start >= 0) {
-            const int end = int(text.indexOf(QLatin1String("-->"), start));
-            const int length = end < 0 ? int(text.length()) - start : end - start + 3;
-            if (end < 0)
-                setCurrentBlockState(1);
-            setFormat(start, length, FComment);
-            start = end < 0 ? -1 : int(text.indexOf(QLatin1String("<!--"), start + length));
-        }
-    }
-
-private:
-    QTextCharFormat FTag, FAttr, FValue, FComment;
-};
 
 // The search dialog over the viewer's options.
 bool askSearch(QWidget *owner, TViewXMLSearch &s)
@@ -120,8 +70,6 @@ bool askSearch(QWidget *owner, TViewXMLSearch &s)
 
 } // namespace
 
-void MDLPHighlightXML(QTextDocument *Document) { new XmlHighlighter(Document); }
-
 TViewXMLForm::TViewXMLForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ViewXMLForm"));
@@ -139,7 +87,7 @@ TViewXMLForm::TViewXMLForm(QWidget *parent) : QWidget(parent, Qt::Window)
     Editor->setReadOnly(true);
     Editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Editor->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    new XmlHighlighter(Editor->document());
+    HighlightXML(Editor->document());
     layout->addWidget(Editor, 1);
 
     auto action = [this](const char *name, const QString &caption, const QString &hint, const QKeySequence &key) {

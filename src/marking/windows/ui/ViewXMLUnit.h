@@ -11,9 +11,6 @@ class QAction;
 class QTextDocument;
 class QToolBar;
 
-// The viewer's XML highlighting on another text (owned by the document).
-void MDLPHighlightXML(QTextDocument *Document);
-
 // The search options of one viewer.
 struct TViewXMLSearch
 {

@@ -31,6 +31,8 @@
 #include "p2RefElementOrgsUnit.h"
 #include "p2RefElementProducersUnit.h"
 #include "p2RefElementDocReasonsUnit.h"
+#include "FieldTreeSync.h"
+#include "FieldTreePage.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,14 +61,6 @@ QWidget *balancesPage(QTabWidget *pager, const QString &caption)
     new QVBoxLayout(p);
     pager->addTab(p, caption);
     return p;
-}
-
-CheckTreeView *balancesTree(QWidget *page, const char *name)
-{
-    auto *t = new CheckTreeView(page);
-    t->setObjectName(QString::fromLatin1(name));
-    page->layout()->addWidget(t);
-    return t;
 }
 
 template <class W>
@@ -208,13 +202,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
 
     // ---- trees, each under the edit it follows
     auto treePage = [&](const QString &caption, const char *name, TzvComboEdit **edit, const char *editName, const QString &hint) {
-        QWidget *page = balancesPage(PageControl, caption);
-        if (edit) {
-            *edit = named(new TzvComboEdit(page), editName);
-            (*edit)->setToolTip(hint);
-            page->layout()->addWidget(*edit);
-        }
-        return balancesTree(page, name);
+        return AddFieldAndTree(balancesPage(PageControl, caption), name, edit, editName, hint);
     };
     ListStorages = treePage(QStringLiteral("Склады"), "ListStorages", nullptr, nullptr, QString());
     ListParentOrgs = treePage(QStringLiteral("Головные предприятия"), "ListParentOrgs", nullptr, nullptr, QString());
@@ -368,15 +356,7 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
         const auto orgsClass = RefElementClass<tp2RefElementOrgs>();
         const auto reasonsClass = RefElementClass<tp2RefElementDocReasons>();
         // An edit's change copies its element to the tree below it; checking in the tree writes back.
-        auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) {
-            return [this, tree, edit](QObject *) {
-                if (FSyncing || !*tree)
-                    return;
-                FSyncing = true;
-                (*tree)->SynchronizeFrom(edit);
-                FSyncing = false;
-            };
-        };
+        auto follow = [this](TTreeViewHelper **tree, TzvComboEdit *edit) { return FollowFieldInTree(FSyncing, tree, edit); };
         FStorage = BindComboEditToElement(EditStorage, orgsClass, QStringLiteral("FilterIsStorage"), follow(&FStorages, EditStorage));
         FFinance = BindComboEditToElement(EditFinance, orgsClass, QStringLiteral("FilterIsSourceFinance"));
         FStorageFirst = BindComboEditToElement(EditStorageFirst, orgsClass, QStringLiteral("FilterIsStorage"),
@@ -402,20 +382,9 @@ TBalancesGoodsForm::TBalancesGoodsForm(QWidget *parent) : TReportForm(parent)
                                    FOrgsLast, FDocReasonsFirst, FDocReasonsLast, FAssortGroups})
             t->GenerateList();
         // Each edit above a tree and its tree follow each other.
-        const std::pair<TTreeViewHelper *, TzvComboEdit *> pairs[] = {
+        WriteTreesToFields(FSyncing, this, {
             {FStorages, EditStorage}, {FStoragesFirst, EditStorageFirst}, {FOrgsFirst, EditOrgFirst},
-            {FOrgsLast, EditOrgLast}, {FDocReasonsFirst, EditDocReasonFirst}, {FDocReasonsLast, EditDocReasonLast}};
-        for (const auto &[tree, edit] : pairs) {
-            TTreeViewHelper *t = tree;
-            TzvComboEdit *e = edit;
-            connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-                if (FSyncing)
-                    return;
-                FSyncing = true;
-                t->SynchronizeTo(e);
-                FSyncing = false;
-            });
-        }
+            {FOrgsLast, EditOrgLast}, {FDocReasonsFirst, EditDocReasonFirst}, {FDocReasonsLast, EditDocReasonLast}});
         // A workstation bound to its own storage reports on that storage only.
         TAppIniFile &ini = *GetAppIniFile();
         if (ini.UseOnlyCurrentStorage()) {

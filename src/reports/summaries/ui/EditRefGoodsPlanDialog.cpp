@@ -10,6 +10,7 @@
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 #include "p2RefElementOrgsUnit.h"
+#include "DialogParts.h"
 
 #include <QCalendarWidget>
 #include <QFormLayout>
@@ -51,16 +52,7 @@ TEditRefGoodsPlanForm::TEditRefGoodsPlanForm(QWidget *parent, TGoodsPlanKind Kin
     EditOrg->setToolTip(QStringLiteral("Контрагентов можно выбирать из списка!"));
     auto *orgLabel = new QLabel(QStringLiteral("<u>Контрагент:</u>"), this);
     form->addRow(orgLabel, EditOrg);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogparts::AddAcceptCancelRow(this, BtnOk, BtnCancel));
     connect(BtnOk, &QPushButton::clicked, this, &TEditRefGoodsPlanForm::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(EditDateStart, &QDateEdit::dateChanged, this, [this] {
