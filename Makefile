@@ -14,8 +14,12 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The tests run under eatmydata when it is installed (tools/deps.sh): their files are thrown away
+# at the end, so waiting for the disk at every fsync buys them nothing. A process a test kills
+# still leaves its writes in the page cache, which is all the tests' crash cases read back.
+EATMYDATA ?= $(shell command -v eatmydata 2>/dev/null)
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(EATMYDATA) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The program on a local embedded database in the user's data folder (see tools/run.sh).
 run: build

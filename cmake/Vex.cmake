@@ -141,6 +141,13 @@ function(vex_add_subsystem name)
   endif()
 endfunction()
 
+# The test binaries' own sources (fixtures and test bodies, which mostly wait for the libraries,
+# the database and the windows) are compiled with less optimisation than the libraries they test:
+# at -O1 a batch of test files takes about a quarter less compiler time than at -O2 (28.7 s against
+# 21.8 s of user time for one batch of the shell's window tests), and the libraries, the programs
+# and the benchmarks keep the build type's. Empty: the build type's flags alone.
+set(VEX_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test binaries' own sources in optimised builds")
+
 function(_vex_add_test_binary target dir libs support pch)
   file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT src)
@@ -149,6 +156,9 @@ function(_vex_add_test_binary target dir libs support pch)
   add_executable(${target} ${src})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_compile_options(${target} PRIVATE ${VEX_WARNINGS})
+  if(VEX_TEST_OPTIMIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE ${VEX_TEST_OPTIMIZE})
+  endif()
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   if(TARGET ${support})
     target_link_libraries(${target} PRIVATE ${support})

@@ -192,9 +192,13 @@ void IniFile::WriteString(const QString &section, const QString &ident, const QS
         FSections.push_back({QLatin1Char('[') + section + QLatin1Char(']'), section, {}});
         s = &FSections.back();
     }
-    if (Line *l = findKey(*s, ident))
-        l->raw = l->raw.left(l->raw.indexOf(QLatin1Char('='))) + QLatin1Char('=') + value;
-    else {
+    if (Line *l = findKey(*s, ident)) {
+        const QString raw = l->raw.left(l->raw.indexOf(QLatin1Char('='))) + QLatin1Char('=') + value;
+        // The file read at this call holds the line already: writing it again would change nothing.
+        if (raw == l->raw)
+            return;
+        l->raw = raw;
+    } else {
         // a new key follows the section's last key, before trailing blank lines and comments
         auto pos = s->lines.end();
         while (pos != s->lines.begin() && !(pos - 1)->isKey)

@@ -2,7 +2,8 @@
 // The ini stores behind the ini interface.
 //
 // IniFile: a profile file as the system's profile-string routines keep it. Every write reaches
-// the file at once (written to a temporary file in the same folder, then renamed over it);
+// the file at once (written to a temporary file in the same folder, then renamed over it; a
+// write of the value the file holds already leaves the file as it is);
 // sections and keys are case-insensitive; entries keep the order in which they were first
 // written and untouched lines (comments, blank lines) stay as they were; Windows-1251 with
 // CR LF on disk, a UTF-8 or UTF-16 byte-order mark accepted on reading (such a file is written

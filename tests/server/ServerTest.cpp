@@ -324,6 +324,8 @@ TEST_F(server, VexctlCreatesADatabaseAndTheAccountAndRefusesTheBuiltInPassword)
         EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(*) from lockers"), {}, &db).toInt64(), 0)
             << "the account has the schema's rights";
         uib::UIBExecSQLDB(QStringLiteral("insert into lockers (name) values ('x')"), {}, &db, true);
+        // made without waiting for the disk, the finished database waits for it at every commit
+        EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select mon$forced_writes from mon$database"), {}, &db).toInt64(), 1);
     }
     {
         // Another program as that account: isql-fb updates an index's statistics, which only the

@@ -1,6 +1,7 @@
 // The start script of "make run" and "vexctl user add", run for real with copies of the
 // program and of vexctl on a temporary home folder.
 #include "Codepage.h"
+#include "FBLoginModel.h"
 #include "TestDirs.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
@@ -195,9 +196,17 @@ TEST_F(shell_MakeRun, FirstRunCreatesDatabaseAndAdminOnceAndLogsInWithoutThePass
 
 TEST_F(shell_MakeRun, DatabaseWithoutItsPasswordFileIsNotStarted)
 {
-    ASSERT_EQ(runScript().Code, 0);
-    ASSERT_TRUE(QFile::remove(pwfile));
-    QFile::remove(data + u"/logs/StartExit.log"_s);
+    // A database with its administrator, as a first run leaves it, whose password file is gone.
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::rename(testdb::FreshCopy(), db));
+    {
+        auto att = testdb::Attach(db);
+        const qint64 admins = uib::UIBExecSQLDB(
+            u"insert into db_users_groups (name, admins) values ('Администраторы', 1) returning id"_s, {}, att.get(), true)
+                                  .toInt64();
+        AddProgramUser(att.get(), u"admin"_s, u"Zx9-secret"_s, admins);
+        att->Detach();
+    }
     const RunResult r = runScript();
     EXPECT_EQ(r.Code, 1);
     EXPECT_TRUE(r.Output.contains(u"Нет файла пароля"_s)) << r.Output.toStdString();
@@ -207,8 +216,8 @@ TEST_F(shell_MakeRun, DatabaseWithoutItsPasswordFileIsNotStarted)
 
 TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
 {
-    const QString file = dir.filePath(u"users.fdb"_s);
-    ASSERT_EQ(vexctl({u"db"_s, u"create"_s, file}).Code, 0);
+    // The schema database the tests share; "db create" has a test of its own.
+    const QString file = testdb::FreshCopy(u"users.fdb"_s);
     const QString priv = dir.filePath(u"priv.pw"_s), open = dir.filePath(u"open.pw"_s), empty = dir.filePath(u"empty.pw"_s);
     const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     writePasswordFile(priv, "Pa55-word\n", owner);

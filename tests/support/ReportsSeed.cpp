@@ -10,10 +10,14 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "Schema.h"
+#include "TestDatabase.h"
+#include "TestDirs.h"
 #include "WorkScope.h"
 
 #include <QDate>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 namespace {
@@ -338,6 +342,29 @@ bool OpenScaledReportsSeed(const QString &path, int documentRows)
     ScaleReportsSeed(&db, documentRows);
     db.Detach();
     return true;
+}
+
+QString ScaledReportsSeedCopy(const QString &name, int documentRows)
+{
+    const QString path = testdb::Folder() + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    static const QString source = [] {
+        QFile f(vex::test::SourceDir(u"/tests/support/ReportsSeed.cpp"));
+        if (!f.open(QIODevice::ReadOnly))
+            throw EInOutError(QStringLiteral("Не удалось прочитать ") + f.fileName());
+        return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().left(16));
+    }();
+    return testdb::PreparedCopy(QStringLiteral("scaled%1-%2").arg(documentRows).arg(source),
+                                [&](const QString &file) {
+                                    fb::Database db;
+                                    db.DatabaseName = file;
+                                    db.UserName = QStringLiteral("SYSDBA");
+                                    db.Attach();
+                                    ScaleReportsSeed(&db, documentRows);
+                                    db.Detach();
+                                },
+                                name);
 }
 
 qint64 ScaledGroupsCategory(fb::Database *db)

@@ -44,6 +44,12 @@ qint64 ScaleReportsSeed(fb::Database *db, int documentRows);
 // from the schema. Returns whether the history was made (false: reused).
 bool OpenScaledReportsSeed(const QString &path, int documentRows);
 
+// For tests: a copy named name in the test binary's folder (testdb::Folder) of ScaleReportsSeed's
+// history of documentRows rows, made once for all test processes and kept beside the schema
+// templates under a digest of this seed's source, so a changed seed is made afresh. When this
+// process has a file of that name already, that one is returned as it is.
+QString ScaledReportsSeedCopy(const QString &name, int documentRows);
+
 // On ScaleReportsSeed's history: the goods-group category "BENCH" with the goods split between
 // "Группа 1" (even IDs) and "Группа 2" (odd IDs) and the price bands 12 and 20 for "Группа 1", 20
 // for "Группа 2"; made once, so a reused file is safe. Returns the category's ID.

@@ -6,6 +6,7 @@
 #include "FbClient.h"
 
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -15,6 +16,10 @@ namespace testdb {
 QString Folder();
 // A new copy of the schema database; name is a file name inside Folder() (unique if empty).
 QString FreshCopy(const QString &name = QString());
+// A new copy of a database prepared once for every test process: the schema database that
+// fill(path) filled, kept beside the schema templates under key and the schema's digest (key must
+// change whenever what fill writes changes). name as for FreshCopy.
+QString PreparedCopy(const QString &key, const std::function<void(const QString &path)> &fill, const QString &name = QString());
 // A new attachment to path (embedded, SYSDBA).
 std::unique_ptr<fb::Database> Attach(const QString &path);
 // Runs isql-fb on a database (after the test's own attachments are closed) with the script

@@ -86,16 +86,14 @@ int ServerDbCreate(const QString &database, const QStringList &options)
     try {
         const std::vector<schema::Script> scripts = schema::CreationScripts(schema::Contents::ForUse);
         auto db = sysdba(database, password);
+        db->ForcedWrites = 0;
         db->Create(16384);
         try {
-            fb::ScriptRunner runner(db.get());
-            for (const schema::Script &s : scripts)
-                runner.Run(s.Text, s.Name);
+            schema::FillCreated(*db, scripts);
         } catch (const Exception &e) {
             err(QStringLiteral("База %1 создана на сервере не до конца, удалите ее: %2\n").arg(database, e.message()));
             return 1;
         }
-        db->Detach();
     } catch (const Exception &e) {
         err(QStringLiteral("Не удалось создать базу %1: %2\n").arg(database, e.message()));
         return 1;

@@ -42,6 +42,19 @@ std::vector<Script> CreationScripts(Contents contents)
     return scripts;
 }
 
+void FillCreated(fb::Database &db, const std::vector<Script> &scripts)
+{
+    // The scripts commit hundreds of times; a half-made file is of no use anyway, so they run
+    // without waiting for the disk, and the finished file gets forced writes back.
+    fb::ScriptRunner runner(&db);
+    for (const Script &s : scripts)
+        runner.Run(s.Text, s.Name);
+    db.Detach();
+    db.ForcedWrites = 1;
+    db.Attach();
+    db.Detach();
+}
+
 void CreateDatabase(const QString &path, Contents contents)
 {
     std::vector<Script> scripts = CreationScripts(contents);
@@ -50,18 +63,10 @@ void CreateDatabase(const QString &path, Contents contents)
     fb::Database db;
     db.DatabaseName = path;
     db.UserName = QStringLiteral("SYSDBA");
-    // The scripts commit hundreds of times; a half-made file is removed anyway, so they run
-    // without waiting for the disk, and the finished file gets forced writes back.
     db.ForcedWrites = 0;
     db.Create(16384);
     try {
-        fb::ScriptRunner runner(&db);
-        for (const Script &s : scripts)
-            runner.Run(s.Text, s.Name);
-        db.Detach();
-        db.ForcedWrites = 1;
-        db.Attach();
-        db.Detach();
+        FillCreated(db, scripts);
     } catch (...) {
         try {
             db.Detach();

@@ -3,6 +3,10 @@
 #include <QString>
 #include <vector>
 
+namespace fb {
+class Database;
+}
+
 namespace schema {
 
 struct Script
@@ -21,6 +25,10 @@ std::vector<Script> FirstUseScripts();
 enum class Contents { BareSchema, ForUse };
 // The scripts that create a database, in the order they run.
 std::vector<Script> CreationScripts(Contents contents);
+
+// Runs the scripts on db, just created with ForcedWrites = 0, then detaches and attaches once more
+// to turn forced writes on for good, and detaches. Throws on failure.
+void FillCreated(fb::Database &db, const std::vector<Script> &scripts);
 
 // Creates the database file (page size 16384, UTF8, dialect 3, account SYSDBA) and runs the
 // base scripts on it, then for ForUse the first-use scripts. The file must not exist. Throws on

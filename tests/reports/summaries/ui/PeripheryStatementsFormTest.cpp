@@ -158,8 +158,7 @@ TEST_F(summaries_ui_Periphery, PinnedWorkstationSeesOnlyItsStorage)
 // The pictures on the scaled history.
 TEST_F(summaries_ui_Periphery, ScreenshotsOnTheScaledHistory)
 {
-    const QString path = testdb::Folder() + QStringLiteral("/scaled_statements.fdb");
-    OpenScaledReportsSeed(path, 20000);
+    const QString path = ScaledReportsSeedCopy(QStringLiteral("scaled_statements.fdb"), 20000);
     connect(path);
     {
         TSummaryStoragesBalancesDinamicForm f;

@@ -53,8 +53,7 @@ class summaries_ui_ScaledStatements : public ReportsTest
 protected:
     static void SetUpTestSuite()
     {
-        FPath = testdb::Folder() + QStringLiteral("/scaled_statements.fdb");
-        OpenScaledReportsSeed(FPath, kScaledRows);
+        FPath = ScaledReportsSeedCopy(QStringLiteral("scaled_statements.fdb"), kScaledRows);
         auto db = testdb::Attach(FPath);
         FCategory = ScaledGroupsCategory(db.get());
         db->Detach();

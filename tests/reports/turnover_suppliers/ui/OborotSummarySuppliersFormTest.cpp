@@ -170,8 +170,7 @@ TEST_F(turnover_suppliers_ui_SummaryTurnover, WorkstationsStorageAndTheDebugStat
 
 TEST_F(turnover_suppliers_ui_SummaryTurnover, ScreenshotOverAYearOfAScaledHistory)
 {
-    const QString path = testdb::Folder() + QStringLiteral("/scaled_turnover_suppliers.fdb");
-    OpenScaledReportsSeed(path, 20000);
+    const QString path = ScaledReportsSeedCopy(QStringLiteral("scaled_turnover_suppliers.fdb"), 20000);
     FTDM.reset();
     UserProgram()->SetDatabaseName(path);
     FTDM = MakeProgramDataModule(path);
