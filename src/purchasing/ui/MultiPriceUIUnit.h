@@ -339,6 +339,7 @@ private:
     void BuildSettingsControls(QWidget *page);
     void BuildOneSubscrPage();
     void BuildOrgGroupsPage();
+    // Settings (MultiPriceUISettings.cpp): the window's settings into its controls and back.
     void ReadSettings();
     void WriteSettings();
     void PageChanged(int index);
