@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run clean fuzz ci-time
+.PHONY: deps configure build test run clean fuzz ci-time screenshots
 
 deps:
 	@bash tools/deps.sh
@@ -20,6 +20,11 @@ build: configure
 EATMYDATA ?= $(shell command -v eatmydata 2>/dev/null)
 test: build
 	cd $(BUILD) && $(EATMYDATA) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The pictures of screenshots/ drawn again by their tests on a display server of their own
+# (tools/screenshots.sh); not part of "make test", where the same tests draw into the build folder.
+screenshots: build
+	@bash tools/screenshots.sh "$(BUILD)"
 
 # The program on a local embedded database in the user's data folder (see tools/run.sh).
 run: build

@@ -4,10 +4,11 @@
 // first 2 * kGroups of them in kGroups synonym groups. The goods are numbered "Препарат i"; the
 // series of goods i are "R<n>", so a lot of goods i with series "R" || i may be rejected.
 #include "UibHelpers.h"
+#include "BenchSize.h"
 
 namespace badseriesbench {
 
-constexpr int kGoods = 20000, kLetters = 2000, kSeries = 50000, kGroups = 500;
+const int kGoods = BenchSize(20000, 1000), kLetters = BenchSize(2000, 100), kSeries = BenchSize(50000, 2000), kGroups = BenchSize(500, 50);
 
 // Fills the register; the ID of the first goods.
 inline qint64 FillRegister(fb::Database *db)

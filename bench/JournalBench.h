@@ -2,6 +2,7 @@
 // The invoice journals' query job timed the way the window runs it (statement built, own
 // attachment, result copied into memory, totals by rate and the document count) and the same
 // SQL text executed and fetched by a plain statement that adds up the same per-rate sums.
+#include "CpuClock.h"
 #include "FbStatement.h"
 #include "InInvoicesListQuery.h"
 #include "MemDataSet.h"
@@ -9,9 +10,13 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <sched.h>
 #include <vector>
 
 using JournalBuild = void (*)(const JournalFilter &, TDBThread &);
@@ -144,4 +149,93 @@ inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const Q
     }
     q.Close(fb::EndAction::StayIn);
     return all;
+}
+
+// Both sides timed in the same run: a first untimed round, then three, each running the bare
+// statement and then the journal's job; every round checks that the journal holds the bare
+// statement's rows in its order, the same per-rate sums and the same sale total (the columns
+// "SUMMARY_GOODS_NDS<rate><saleSuffix>" of every rate and X, summed). Prints every round and the best of each side against the
+// targets: processor time at most cpuTarget seconds and at most ratio times the bare side's.
+// Returns whether every round agreed.
+inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const JournalFilter &f, fb::Database *db, const char *what,
+                                const QString &saleSuffix, double cpuTarget, double ratio)
+{
+    const QStringList sums = JournalBenchSums(f.NDSArr);
+    MemDataSet result;
+    TDBInvoicesListThread probe(kind, true, enUIB);
+    build(f, probe);
+    std::printf("engine idle after %.1f s\n", waitForIdleThreads());
+    // Both sides on one processor: the main thread stays on the one it is on, and the journal's
+    // thread, started from it, inherits that. The processors of a virtual machine can differ by
+    // a tenth or more in speed, which would otherwise weigh on whichever side ran on the slower.
+    const int processor = sched_getcpu();
+    if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            std::printf("both sides on processor %d\n", processor);
+    }
+    int docs = 0, rows = 0;
+    Currency out;
+    double bareOut = 0;
+    bool agree = true;
+    auto check = [&](const JournalBenchFigures &bare) {
+        const JournalBenchFigures ours = JournalBenchResultFigures(result, sums);
+        agree = JournalBenchAgree(ours, bare, sums) && agree;
+        double sale = 0;
+        for (qsizetype k = 0; k < sums.size(); ++k)
+            if (sums.at(k).startsWith(QLatin1String("SUMMARY_GOODS_NDS")) && sums.at(k).endsWith(saleSuffix)
+                && sums.at(k).count(QLatin1Char('_')) == 2 + saleSuffix.count(QLatin1Char('_')))
+                sale += bare.sums.at(size_t(k));
+        if (docs != bare.rows || std::fabs(out.toDouble() - sale) > 0.01) {
+            std::printf("DIFFERENT TOTALS: journal %d documents, sale %s; bare %d rows, sale %.4f\n", docs,
+                        qPrintable(out.toPlainString()), bare.rows, sale);
+            agree = false;
+        }
+    };
+    const QString rateColumn = sums.isEmpty() ? QStringLiteral("ID") : sums.first();
+    JournalBenchFigures bareFigures;
+    JournalBenchBare(db, probe, sums, rateColumn, rows, bareOut, &bareFigures);
+    JournalBenchRun(kind, build, f, result, docs, out);
+    check(bareFigures);
+    // Wall and processor time of each side; the journal's processor time leaves out the main
+    // thread, which only waits for the job's end meanwhile.
+    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9;
+    auto threadNow = [] {
+        timespec c{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
+        return double(c.tv_sec) + c.tv_nsec / 1e9;
+    };
+    QElapsedTimer t;
+    auto elapsed = [&t] { return t.nsecsElapsed() / 1e9; };
+    for (int run = 0; run < 3; ++run) {
+        double c0 = cpuNow();
+        t.restart();
+        JournalBenchBare(db, probe, sums, rateColumn, rows, bareOut, &bareFigures);
+        const double bw = elapsed(), bc = cpuNow() - c0;
+        c0 = cpuNow();
+        const double m0 = threadNow();
+        t.restart();
+        JournalBenchRun(kind, build, f, result, docs, out);
+        const double ow = elapsed(), waiting = threadNow() - m0, oc = cpuNow() - c0 - waiting;
+        check(bareFigures);
+        std::printf("round %d: bare %.3f s (processor %.3f s), journal %.3f s (processor %.3f s, waiting %.3f s), ratio %.2f x "
+                    "(processor %.2f x)\n",
+                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc);
+        bareTook = std::min(bareTook, bw);
+        took = std::min(took, ow);
+        bareCpu = std::min(bareCpu, bc);
+        cpu = std::min(cpu, oc);
+    }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("journal: rows %d (bare %d), documents %d, sale total %s%s\n", result.RecordCount(), rows, docs,
+                qPrintable(out.toPlainString()), agree ? ", as the bare statement in every round" : "");
+    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x  (load %.2f)\n", what, took, bareTook, took / bareTook, load[0]);
+    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "  processor time", cpu, bareCpu, cpu / bareCpu,
+                cpu <= cpuTarget && cpu / bareCpu <= ratio ? "  within target" : "  ABOVE TARGET");
+    if (!agree)
+        std::printf("THE JOURNAL DIFFERS FROM THE BARE STATEMENT\n");
+    return agree;
 }

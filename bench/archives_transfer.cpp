@@ -4,6 +4,7 @@
 // shared-folder copy against a read/write loop of the same 16 KB steps (at most 1.3×).
 // Arguments: files (2000), file KB (100), FTP MB (200), copy MB (1024), "no7z" to leave 7z out.
 #include "EventLoopWait.h"
+#include "BenchSize.h"
 #include "FtpStandIn.h"
 #include "zvCopyFilesThread.h"
 #include "zvFTPThread.h"
@@ -37,7 +38,7 @@ bool report(const char *what, qint64 ours, qint64 bare, double limit)
     const double ratio = bare > 0 ? double(ours) / double(bare) : 0;
     std::printf("%-22s ours %7lld ms  bare %7lld ms  ratio %.2f (at most %.1f) %s\n", what, (long long)ours, (long long)bare,
                 ratio, limit, ratio <= limit ? "ok" : "SLOW");
-    return ratio <= limit;
+    return WithinTarget(ratio <= limit);
 }
 
 void writeFile(const QString &path, const QByteArray &data)

@@ -8,6 +8,7 @@
 // normalised names is timed against bare prepared calls of the three name normalisers per line
 // (target at most 1.5 x).
 #include "AutoPreq.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kLists = 10, kRowsPerList = 30000, kGoods = 6000, kLines = 5000, kFileLines = 20000;
+const int kLists = BenchSize(10, 3), kRowsPerList = BenchSize(30000, 300), kGoods = BenchSize(6000, 100), kLines = BenchSize(5000, 100), kFileLines = BenchSize(20000, 200);
 
 const char *const kRecount =
     "select count(*), sum(q) from (select minvalue(b, need - before) as q from (select trunc(l.demand) as need, "

@@ -9,6 +9,7 @@
 //     statement fetched row by row. Target: at most 1.3 x.
 // Processor time of the process (the embedded database included).
 #include "BadSeriesBenchData.h"
+#include "BenchSize.h"
 #include "BadSeriesImport.h"
 #include "BadSeriesListQuery.h"
 #include "BenchDatabase.h"
@@ -27,7 +28,7 @@
 namespace {
 
 using namespace badseriesbench;
-constexpr int kRows = 20000;
+const int kRows = BenchSize(20000, 300);
 
 struct Row
 {

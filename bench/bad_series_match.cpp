@@ -5,6 +5,7 @@
 // bare join of the same lots to the registrations and series by goods and normalised series,
 // in the same run, in processor time. Target: within 4 x.
 #include "BadSeriesBenchData.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
 #include "DM.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using namespace badseriesbench;
-constexpr int kLots = 100000;
+const int kLots = BenchSize(100000, 1000);
 
 void fill(fb::Database *db)
 {

@@ -9,6 +9,7 @@
 //   - 1,000 AddID of the price-tag buffer against the bare row query.
 // Target: within 1.3 x each.
 #include "BadSeriesScan.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CardsBrowserQuery.h"
 #include "CennikBuffer.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kLots = 50000, kRowsPerLot = 4, kScanRows = 5000, kAddIDs = 1000;
+const int kLots = BenchSize(50000, 500), kRowsPerLot = 4, kScanRows = BenchSize(5000, 100), kAddIDs = BenchSize(1000, 50);
 
 void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 s3)
 {

@@ -7,6 +7,7 @@
 // compares the lots both sides listed, in their order, and a difference exits 1
 // (VEX_BENCH_BREAK=1 drops the bare side's last lot of every line to show it).
 #include "BareScan.h"
+#include "BenchSize.h"
 #include "CardsQuery.h"
 #include "BenchDatabase.h"
 #include "DM.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kGoods = 20000, kLotsPerGoods = 10, kGoodsLookups = 100;
+const int kGoods = BenchSize(20000, 300), kLotsPerGoods = 10, kGoodsLookups = BenchSize(100, 20);
 
 // Goods "Препарат <i>" (every 100th "Аспирин <i>"), two invoices, ten lot rows per goods item
 // alternating between the storages, each with its lot and register row.

@@ -5,6 +5,7 @@
 // target 1.5 x. The bare recalculation is rolled back so that both sides write the same; the bare
 // import works on a twin storage and commits, as the import does.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "DiscountPercentsEngineUnit.h"
 #include "FbOneCall.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kClients = 20000, kReceipts = 500000, kPackage = 100000, kStale = 50000;
+const int kClients = BenchSize(20000, 200), kReceipts = BenchSize(500000, 2000), kPackage = BenchSize(100000, 500), kStale = BenchSize(50000, 200);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -6,6 +6,7 @@
 //   the newest unread row: at most 1.3x.
 // Arguments: files (10000), notifications (20000), rounds (5).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 
 #include "AppDataFolderUnit.h"
 #include "CommandRunner.h"
@@ -43,7 +44,7 @@ bool report(const char *what, qint64 ours, qint64 bare, double limit)
     const double ratio = bare > 0 ? double(ours) / double(bare) : 0;
     std::printf("%-34s ours %9.2f ms  bare %9.2f ms  ratio %.2f (at most %.1f) %s\n", what, ours / 1000.0,
                 bare / 1000.0, ratio, limit, ratio <= limit ? "ok" : "SLOW");
-    return ratio <= limit;
+    return WithinTarget(ratio <= limit);
 }
 
 // Counts the hand-overs; runs nothing.

@@ -3,6 +3,7 @@
 // of folders with their totals built) against the bare catalogue list of the same rows in the
 // same run (target: within 1.5 x).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DBFilesTree.h"
 #include "DbFilesStore.h"
 #include "FormatSettings.h"
@@ -15,7 +16,7 @@
 #include <cstdio>
 
 namespace {
-constexpr int kFiles = 20000, kFolders = 2000, kRounds = 5;
+const int kFiles = BenchSize(20000, 200), kFolders = BenchSize(2000, 20), kRounds = BenchSize(5, 2);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 } // namespace

@@ -13,6 +13,7 @@
 // alternating (the spread of the rounds' ratios is printed); the open and the updates work on the
 // same table file. Sizes: VEX_BENCH_ROWS overrides the row count.
 #include "Codepage.h"
+#include "BenchSize.h"
 #include "DbfTable.h"
 #include "DbfWriter.h"
 #include "DesktopTable.h"
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    const int rows = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : 200000;
+    const int rows = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : BenchSize(200000, 2000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.dbf"));
     DbfWriter::Create(path, Specs(), {4, 0xC9});

@@ -4,6 +4,7 @@
 // in-memory dataset, against the bare statements fetched row by row through the data layer in
 // the same run; target 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kRules = 50000, kGifts = 20000, kGoods = 5000, kGroups = 100, kStorages = 20, kRounds = 3;
+const int kRules = BenchSize(50000, 500), kGifts = BenchSize(20000, 200), kGoods = BenchSize(5000, 100), kGroups = BenchSize(100, 10), kStorages = BenchSize(20, 5), kRounds = 3;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -3,6 +3,7 @@
 // bare work of the same run: a GET of the list and of every document plus the same header, row
 // and stamp inserts through statements prepared once. Target: within 2 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "EgaisDocs.h"
 #include "EgaisImport.h"
 #include "EgaisStandIn.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kWaybills = 200, kPositions = 50, kStamps = 6;
+const int kWaybills = BenchSize(200, 5), kPositions = BenchSize(50, 10), kStamps = 6;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -7,6 +7,7 @@
 //   target 1.5 x;
 // - 10,000 division rule lookups against the bare four selects prepared once; target 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kGoods = 20000, kGroups = 60, kStorages = 5, kLookups = 10000, kRuledGoods = 2000;
+const int kGoods = BenchSize(20000, 500), kGroups = BenchSize(60, 10), kStorages = BenchSize(5, 2), kLookups = BenchSize(10000, 200), kRuledGoods = BenchSize(2000, 50);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

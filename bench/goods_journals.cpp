@@ -30,13 +30,14 @@ constexpr int kRowsPerInvoice = 100;
 
 void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 supplier, qint64 customer)
 {
-    // Incoming: one invoice per 100 rows, a day apart over the year; each row a new lot.
+    // Incoming: one invoice per 100 rows, a day apart over the first half of the year; each row a
+    // new lot.
     uib::UIBExecSQL(QStringLiteral(
                         "execute block as declare i integer = 0; declare g bigint; declare c bigint; declare r bigint; "
                         "declare inv bigint; begin "
                         "while (i < %1) do begin "
                         "if (mod(i, %2) = 0) then insert into in_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
-                        "values (current_date - 365 + mod(:i / %2, 365), '10:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "values (current_date - 365 + mod(:i / %2, 180), '10:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
                         "returning id into :inv; "
                         "if (mod(i, 100) = 0) then insert into goods (name, code, nds, isliveneed) values ('Товар ' || :i, "
                         "lpad(:i, 8, '0'), 10, mod(:i, 3)) returning id into :g; "
@@ -53,19 +54,20 @@ void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 supplier, qint64 custom
                         .arg(s2)
                         .arg(supplier),
                     {}, db);
-    // Outgoing: one package of an incoming row each, 100 rows an invoice.
+    // Outgoing: one package of an incoming row each, 100 rows an invoice, a day apart over the
+    // second half of the year, so that no lot is sold before its receipt (the database refuses it).
     uib::UIBExecSQL(QStringLiteral(
                         "execute block as declare i integer = 0; declare o bigint; declare r bigint; declare g bigint; begin "
                         "for select id, id_goods from in_invoices_rows order by id into :r, :g do begin "
                         "if (mod(i, %2) = 0) then insert into out_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
-                        "values (current_date - 365 + mod(:i / %2, 365), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "values (current_date - 180 + mod(:i / %2, 180), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
                         "returning id into :o; "
                         "insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, price, "
                         "nds, summary_price) values (:o, :g, :r, 1, 1, 70, 10, 70); "
                         "i = i + 1; "
                         "if (mod(i, %6) < %7 and i < %1) then begin "
                         "if (mod(i, %2) = 0) then insert into out_invoices (date_doc, time_doc, id_storage, id_orgs, number_doc) "
-                        "values (current_date - 365 + mod(:i / %2, 365), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
+                        "values (current_date - 180 + mod(:i / %2, 180), '12:00', iif(mod(:i / %2, 2) = 0, %3, %4), %5, :i / %2) "
                         "returning id into :o; "
                         "insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, price, "
                         "nds, summary_price) values (:o, :g, :r, 1, 1, 70, 10, 70); "

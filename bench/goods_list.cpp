@@ -6,6 +6,7 @@
 // full fetch as one cursor: target within 1.3 x; the refresh as 40 keyed selects, in processor
 // time with the values compared: target within 1.5 x).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kGoods = 100000, kCodeGroups = 20, kCategories = 3, kRefreshed = 40;
+const int kGoods = BenchSize(100000, 2000), kCodeGroups = 20, kCategories = 3, kRefreshed = BenchSize(40, 10);
 
 // Fills the book in the database itself: one statement per table.
 void fill(fb::Database *db, qint64 s1, qint64 s2)

@@ -3,6 +3,7 @@
 // libcurl SMTP upload of a prebuilt message of the same size; best of three runs each, over the
 // tests' stand-ins on 127.0.0.1. Targets: at most 1.15 and 1.3 times the bare transfer.
 #include "BareTransfers.h"
+#include "BenchSize.h"
 #include "HttpRequest.h"
 #include "HttpStandIn.h"
 #include "MailSendUnit.h"
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_ALL);
     QTemporaryDir dir;
-    const qint64 size = 200LL * 1024 * 1024;
+    const qint64 size = qint64(BenchSize(200, 2)) * 1024 * 1024;
     HttpStandIn http([&](const HttpStandInRequest &) {
         HttpStandInAnswer a;
         a.GeneratedSize = size;
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
         t.start();
         TMailMessage m;
         QFile f(dir.filePath(QStringLiteral("x")));
-        m.Attachments << TMailMessage::Attachment{QStringLiteral("a"), QByteArray(20 * 1024 * 1024, 'x')};
+        m.Attachments << TMailMessage::Attachment{QStringLiteral("a"), QByteArray(BenchSize(20, 1) * 1024 * 1024, 'x')};
         const QByteArray built = BuildMailMessage(m);
         std::printf("  MIME of 20 MB: %lld ms (%lld bytes)\n", (long long)t.elapsed(), (long long)built.size());
     }
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
         QByteArray chunk(1024 * 1024, 0);
         for (int i = 0; i < chunk.size(); ++i)
             chunk[i] = char(i * 7);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < BenchSize(20, 1); ++i)
             f.write(chunk);
     }
     QByteArray prebuilt;

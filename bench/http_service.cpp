@@ -4,9 +4,11 @@
 // (answer decoded as the lot picker decodes it) against GetCardsQuery in process.
 // The two sides of each line are timed in turn, best of three. Target: within 1.5 x each.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CardsQuery.h"
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DateTime.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kInvoices = 20000, kLots = 5000, kRuns = 3;
+const int kInvoices = BenchSize(20000, 200), kLots = BenchSize(5000, 100), kRuns = 3;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -141,8 +143,10 @@ int main(int argc, char **argv)
             const QJsonObject o = listed.at(i).toObject();
             const Variant sum = q.Value(10);
             auto text = [](const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); };
+            // The service writes dates with four-digit years whatever the workstation's format.
+            const QString date = q.Value(1).isNullOrEmpty() ? QString() : dt::ToQDateTime(q.Value(1).toDateTime()).toString(QStringLiteral("dd.MM.yyyy"));
             const bool same = o.value(QStringLiteral("ID")).toString() == text(q.Value(0)) &&
-                              o.value(QStringLiteral("DATE_DOC")).toString() == text(q.Value(1)) &&
+                              o.value(QStringLiteral("DATE_DOC")).toString() == date &&
                               o.value(QStringLiteral("NUMBER_DOC_ORGS")).toString() == text(q.Value(6)) &&
                               o.value(QStringLiteral("NAME_ORG")).toString() == text(q.Value(8)) &&
                               o.value(QStringLiteral("SUMMARY_PRICE")).toString() == (sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble())) &&

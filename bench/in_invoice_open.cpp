@@ -6,6 +6,7 @@
 // receipt's supplier, date and price; the goods' code and name) and fail the run when they differ; a digest of every stored value of the opened rows and
 // marks is printed (two builds that open the same rows print the same digests).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DataSetDigest.h"
 #include "DM.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kRows = 1000, kGoods = 200;
+const int kRows = BenchSize(1000, 50), kGoods = BenchSize(200, 20);
 
 
 // What a row shows from its own row, its lot and its goods.

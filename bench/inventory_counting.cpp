@@ -4,6 +4,7 @@
 // 30,000-line barcode list spread against its bare selects and updates in one transaction
 // (within 1.5 x); the totals against the bare sum (within 1.3 x).
 #include "../tests/stock/StockSeed.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kRows = 100, kGoods = 2000, kMarks = 20000, kScans = 2000, kListLines = 30000;
+const int kRows = BenchSize(100, 20), kGoods = BenchSize(2000, 200), kMarks = BenchSize(20000, 500), kScans = BenchSize(2000, 100), kListLines = BenchSize(30000, 500);
 
 // Runs a statement to its end in a transaction of its own (or the one given); the row count.
 int runAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params, fb::Transaction *tr = nullptr, bool write = false)
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     const qint64 storage =
         uib::UIBExecSQL(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db).toInt64();
     // VEX_BENCH_INVOICES: invoices of 100 lots each (default 500, a sheet of about 50,000 rows).
-    const int invoices = qEnvironmentVariableIsSet("VEX_BENCH_INVOICES") ? qEnvironmentVariableIntValue("VEX_BENCH_INVOICES") : 500;
+    const int invoices = qEnvironmentVariableIsSet("VEX_BENCH_INVOICES") ? qEnvironmentVariableIntValue("VEX_BENCH_INVOICES") : BenchSize(500, 10);
     MakePharmacyStock(db, storage, invoices, kRows, kGoods);
     TInventorySheet sheet(&dm);
     InventoryParams p;

@@ -8,6 +8,7 @@
 // bare selects give, and the loaded rows table against the sheet's statement that counts each
 // row's marks itself; it exits 1 on a difference.
 #include "../tests/stock/StockSeed.h"
+#include "BenchSize.h"
 #include "BestOfThree.h"
 #include "DataSetDigest.h"
 #include "DM.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kInvoices = 1000, kRows = 100, kGoods = 2000;
+const int kInvoices = BenchSize(1000, 20), kRows = BenchSize(100, 20), kGoods = BenchSize(2000, 100);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -2,6 +2,7 @@
 // against the bare fetch of the same rows statement (prepared, executed and every row read into
 // memory) in the same run. Target: each export within 3 x the bare fetch.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "ExportInvoiceRows.h"
 #include "ExportNaklTo1C.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kRows = 5000, kLots = 500, kGoods = 200, kRuns = 3;
+const int kRows = BenchSize(5000, 100), kLots = BenchSize(500, 50), kGoods = BenchSize(200, 20), kRuns = 3;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -120,5 +121,5 @@ int main(int argc, char **argv)
     std::printf("%-36s %8.3f s\n", "bare fetch of the rows statement", bare);
     std::printf("%-36s %8.3f s  ratio %5.2f x%s\n", "zipped FoxPro packet", packet, packet / bare, packet / bare <= 3 ? "" : "  OVER 3 x");
     std::printf("%-36s %8.3f s  ratio %5.2f x%s\n", "1C table", oneC, oneC / bare, oneC / bare <= 3 ? "" : "  OVER 3 x");
-    return bareRows == 5000 && packet / bare <= 3 && oneC / bare <= 3 ? 0 : 1;
+    return bareRows == kRows && WithinTarget(packet / bare <= 3 && oneC / bare <= 3) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // grid without them. Targets: rule evaluation at most 3 times the bare walk, the repaint at most
 // 1.5 times the plain grid.
 #include "DateTime.h"
+#include "BenchSize.h"
 #include "Field.h"
 #include "InvoiceGridRules.h"
 #include "MemDataSet.h"
@@ -149,5 +150,5 @@ int main(int argc, char **argv)
     const double ratio = coloured / plain;
     std::printf("repaint of 60 rows x 40 columns: plain %.1f ms, with the rules %.1f ms, ratio %.2f (target <= 1.50) %s\n",
                 plain, coloured, ratio, ratio <= 1.5 ? "ok" : "OVER");
-    return worst || ratio > 1.5;
+    return WithinTarget(!worst && ratio <= 1.5) ? 0 : 1;
 }

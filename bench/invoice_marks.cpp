@@ -13,6 +13,7 @@
 //   POST plus the history inserts alone, and against that plus the status update (neither
 //   reads the marks nor polls).
 #include "AppIniFile.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "FbOneCall.h"
@@ -20,6 +21,7 @@
 #include "FormatSettings.h"
 #include "HttpRequest.h"
 #include "HttpStandIn.h"
+#include "TestTlsCertificates.h"
 #include "InvoiceRegisterActions.h"
 #include "MemDataSet.h"
 #include "RRClient.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-constexpr int kBufferRows = 200000, kInvoiceRows = 1000, kRRMarks = 2000;
+const int kBufferRows = BenchSize(200000, 5000), kInvoiceRows = BenchSize(1000, 50), kRRMarks = BenchSize(2000, 100);
 
 // 200 goods GTINs, 1,000 buffer rows each: unit marks of the last days.
 void fillBuffer(fb::Database *db)
@@ -157,7 +159,7 @@ void registrar(fb::Database *db, const QString &Side)
             a.Body = R"({"results":{"status":"error","error":{"code":1,"description":"bench"}}})";
         }
         return a;
-    });
+    }, GetTestTlsCertificates().OtherServerCert, GetTestTlsCertificates().OtherServerKey); // the registrar speaks https only
     TAppIniFile *ini = GetAppIniFile();
     ini->SetMDLPRRActive(true);
     ini->SetMDLPRRAddress(peer.Url(QStringLiteral("/")));
@@ -178,6 +180,7 @@ void registrar(fb::Database *db, const QString &Side)
     };
     const auto bare = [&] {
         THttpRequest rq(QStringLiteral("POST"), peer.Url(QStringLiteral("/v1/requests")));
+        rq.SetAcceptDeviceCertificate(true);
         rq.SetBody(posted);
         rq.Send();
         while (rq.Wait(2) == THttpRequest::Pending) {
@@ -237,6 +240,7 @@ void registrar(fb::Database *db, const QString &Side)
         }
         const int k = bare();
         THttpRequest rq(QStringLiteral("GET"), peer.Url(QStringLiteral("/v1/requests/bare")));
+        rq.SetAcceptDeviceCertificate(true);
         rq.Send();
         while (rq.Wait(2) == THttpRequest::Pending) {
         }

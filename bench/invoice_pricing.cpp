@@ -11,6 +11,7 @@
 // Targets: the two group pricings within 1.5 x of their bare look-ups, the pricing by the
 // contract's goods list within 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FbOneCall.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kGoods = 20000, kGroups = 500, kRows = 3000;
+const int kGoods = BenchSize(20000, 500), kGroups = BenchSize(500, 20), kRows = BenchSize(3000, 100);
 
 double seconds(const CpuTimer &t) { return t.seconds(); }
 

@@ -2,6 +2,7 @@
 // the bare parse of the same text plus the writer over a report already built, in one run.
 // The designer's path may take at most 1.5 times the bare one.
 #include "LayoutEditSession.h"
+#include "BenchSize.h"
 #include "LayoutFormat.h"
 
 #include "FormatSettings.h"
@@ -84,5 +85,5 @@ int main()
     std::printf("bare parse + write   %8.2f ms\n", bare);
     std::printf("designer open + save %8.2f ms  (%.2fx, limit 1.5x)\n", designer, ratio);
     std::printf("saved text identical: %s (%zu)\n", same ? "yes" : "NO", sink % 10);
-    return same && ratio <= 1.5 ? 0 : 1;
+    return same && WithinTarget(ratio <= 1.5) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // against its bare sums (at most 1.3 x); the full journal load against its bare statement
 // fetched row by row (at most 1.3 x).
 #include "AccOperDocument.h"
+#include "BenchSize.h"
 #include "AccOperJournal.h"
 #include "AccountTurnover.h"
 #include "BenchDatabase.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kOpers = 10000, kRepeats = 15;
+const int kOpers = BenchSize(10000, 200), kRepeats = BenchSize(15, 3);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -7,6 +7,7 @@
 //     the same rows.
 // Target: within 1.3 x each.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kLots = 5000, kBarcodes = 100000;
+const int kLots = BenchSize(5000, 200), kBarcodes = BenchSize(100000, 1000);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

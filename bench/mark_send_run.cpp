@@ -15,6 +15,7 @@
 // Usage: bench_mark_send_run [selected keys, default 2000] [nosearch: leave out the search loop,
 // whose time grows with keys x rows] [record]
 #include "DBThread.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr int kInvoices = 1000, kRowsPerInvoice = 20, kMarksPerRow = 10; // 200,000 marks
+const int kInvoices = BenchSize(1000, 20), kRowsPerInvoice = 20, kMarksPerRow = 10; // 200,000 marks
 
 void fill(fb::Database *db)
 {

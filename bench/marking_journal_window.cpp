@@ -3,6 +3,7 @@
 // with the same parameters fetched bare in the same run. Target: at most 1.3 x (wall time, best
 // of three after a warm run of each).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "DateEdit.h"
 #include "FbStatement.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
+const int kEntries = BenchSize(100000, 1000);
 
 double elapsed(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -4,6 +4,7 @@
 // the same run, the bare work of the same pages parsed with QJsonDocument and 2,000 inserts
 // through one prepared statement in one transaction. Target: at most 3 x the bare work.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FbStatement.h"
 #include "MDLPOutcomeMoves.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kCodes = 2000, kPage = 100;
+const int kCodes = BenchSize(2000, 200), kPage = 100;
 const QString kBox = QStringLiteral("046012345678901234");
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }

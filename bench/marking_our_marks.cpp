@@ -6,6 +6,7 @@
 // 2. The four selection rules of the register of our marks over 100,000 listed rows against a
 //    bare loop reading the same columns of the same table. Target: at most 2 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "BestOfThree.h"
 #include "MDLPOurMarks.h"
 #include "MDLPSuspended.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kEntries = 20000, kPage = 100, kRows = 100000;
+const int kEntries = BenchSize(20000, 500), kPage = 100, kRows = BenchSize(100000, 1000);
 const QString kPath = QStringLiteral("reestr/sgtin/kkt/awaiting-withdrawal/filter");
 
 QByteArray page(int p)

@@ -6,6 +6,7 @@
 // bare SQL of its selection, 5,000 history inserts and 5,000 mark updates in one transaction.
 // Target: at most 3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kCodes = 10000, kPage = 100, kMarks = 5000;
+const int kCodes = BenchSize(10000, 500), kPage = 100, kMarks = BenchSize(5000, 200);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -3,6 +3,7 @@
 // same run: the selection read whole, then 5,000 history inserts and 5,000 mark updates through
 // prepared statements in one transaction. Target: at most 3 x the bare work.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "MDLPOutcome.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 500, kMarksPerRow = 10;
+const int kRows = BenchSize(500, 20), kMarksPerRow = 10;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -7,6 +7,7 @@
 //    inserts through prepared statements, each in a transaction of its own as the scans' are.
 //    Target: within 2 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "MarksListBench.h"
 #include "CheckCountMarksQuery.h"
 #include "DBThread.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int kRows = 200000, kRowsPerInvoice = 20, kScans = 10000;
+const int kRows = BenchSize(200000, 2000), kRowsPerInvoice = 20, kScans = BenchSize(10000, 100);
 
 void fill(fb::Database *db)
 {

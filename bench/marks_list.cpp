@@ -4,6 +4,7 @@
 // is timed against the same statement fetched bare through a statement of the data layer in
 // the same run. Target: within 2 x.
 #include "DBThread.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "MarksListBench.h"
 #include "DM.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kRows = 20000, kMarksPerRow = 10;
+const int kRows = BenchSize(20000, 500), kMarksPerRow = 10;
 
 void fill(fb::Database *db)
 {

@@ -3,6 +3,7 @@
 // its own attachment, the in-memory table, the per-record hook) against the same statement
 // fetched bare through a statement of the data layer in the same run. Target: within 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FormatSettings.h"
 #include "MarksListBench.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRows = 20000, kMarksPerRow = 10;
+const int kRows = BenchSize(20000, 500), kMarksPerRow = 10;
 
 void fillTransfers(fb::Database *db)
 {

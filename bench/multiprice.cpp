@@ -8,6 +8,7 @@
 // requests of 20,000 lines each side) is timed against bare prepared inserts of the same
 // headers and lines (target at most 3 x).
 #include "DM.h"
+#include "BenchSize.h"
 #include "FBUserProgram.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kLists = 20, kGoods = 30000, kBufferLines = 20000;
+const int kLists = BenchSize(20, 3), kGoods = BenchSize(30000, 500), kBufferLines = BenchSize(20000, 300);
 
 double seconds(const std::function<void()> &fn)
 {
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    const int rowsPerList = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : 10000;
+    const int rowsPerList = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : BenchSize(10000, 300);
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/bench.fdb");
     schema::CreateDatabase(db);

@@ -8,7 +8,8 @@
 //   inserts with the same commits every 100 rows: target 1.5 x.
 // The counts of each pair are compared and printed.
 #include "BadSeriesBenchData.h"
-#include "BadSeriesScan.h"
+#include "BenchSize.h"
+#include "MultiPriceBadSeriesScan.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kShownRows = 100000, kPriceRows = 100000, kDefectRows = 50000;
+const int kShownRows = BenchSize(100000, 1000), kPriceRows = BenchSize(100000, 1000), kDefectRows = BenchSize(50000, 500);
 
 void fillShown(MemDataSet &ds, qint64 firstGoods)
 {
@@ -142,7 +143,7 @@ int main(int argc, char **argv)
 
     MemDataSet shown;
     fillShown(shown, firstGoods);
-    TBadSeriesScan scan(db);
+    TMultiPriceBadSeriesScan scan(db);
     BestOfThree("rejected-series scan (100,000 rows)", 1.3, [&] { return scan.Scan(shown); }, [&] { return bareScan(db, shown); });
     // "scan" as the argument: the scan alone (for a profile of it).
     if (argc > 1 && qstrcmp(argv[1], "scan") == 0)

@@ -6,6 +6,7 @@
 // Both sides of the marking commit every row, as the log does (rows marked before a failure
 // stay marked).
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kNotifies = 100000, kMarked = 2000;
+const int kNotifies = BenchSize(100000, 2000), kMarked = BenchSize(2000, 100);
 
 void fill(fb::Database *db)
 {

@@ -5,6 +5,7 @@
 // running sums against the same statement fetched bare (target at most 1.3 x). Processor time,
 // best of three.
 #include "BareFetch.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
 #include "BillsList.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kOffers = 10000, kOfferLines = 20, kSaveLines = 1000, kBills = 20000;
+const int kOffers = BenchSize(10000, 200), kOfferLines = 20, kSaveLines = BenchSize(1000, 100), kBills = BenchSize(20000, 300);
 
 std::vector<Variant> paramValues(const std::vector<std::pair<QString, Variant>> &p, QStringList &names)
 {

@@ -5,6 +5,7 @@
 // roles function get_orgs_type_name, both bare (target: within 1.3 x). Processor time, best of
 // three each, taken in turn. The roles text of every organisation is checked against its flags.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "BestOfThree.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kOrgs = 20000, kGroups = 50, kCities = 500;
+const int kOrgs = BenchSize(20000, 500), kGroups = BenchSize(50, 10), kCities = BenchSize(500, 20);
 
 void fill(fb::Database *db)
 {

@@ -7,6 +7,7 @@
 // within 1.2 x of the direct rendering. The last invoices' PDFs of both runs are compared by
 // their text (pdftotext), after the timing.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FormatSettings.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-constexpr int kInvoices = 100, kRows = 20;
+const int kInvoices = BenchSize(100, 10), kRows = 20;
 
 // The group's "Основной" layout made from the shipped incoming one.
 bool writeLayout(const QString &in, const QString &group, const QString &title)

@@ -5,6 +5,7 @@
 // The two sides in processor time of the process (the embedded engine included); the stored rows
 // and marks of both compared. Target: the saver within 1.5 x of the bare statements.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kGoods = 100000, kLots = 200000, kRows = 1000;
+const int kGoods = BenchSize(100000, 1000), kLots = BenchSize(200000, 4000), kRows = BenchSize(1000, 10);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

@@ -1,12 +1,16 @@
 // The outgoing journal over 50,000 invoices of 20 rows each (1,000,000 rows) drawn from 4,000 lots
 // at four VAT rates (0, 10, 18, 20): the journal's query job from the filter to its completion
 // handler (statement built, own attachment, result copied into memory, totals by rate and the
-// document count) against the same SQL text executed and fetched by a plain statement that
-// adds up the same per-rate sums, in the same run. Target 1.3 x. The first argument, when given,
-// is the number of invoices (the base then holds 20 times as many rows). Every round checks that
-// the journal holds the bare statement's rows in its order with the same sums and sale total.
+// document count) against its statement executed and fetched by a plain statement that adds up
+// the same per-rate sums, in the same run. The bare side runs the journal's own statement, which
+// is the least work known to give these figures: the rows summed per invoice and rate with each
+// VAT expression once, then split by rate per invoice (the one-step statement that computes every
+// family for every rate on every row gives the same figures at about five times the work).
+// Targets: processor time at most 0.5 ms per invoice (a month of 4,000 in 2 s, a year of 50,000
+// in 20 s) and 1.3 x the bare side. The first argument, when given, is the number of invoices
+// (the base then holds 20 times as many rows). Every round checks that the journal holds the
+// bare statement's rows in its order with the same sums and sale total; a difference exits 1.
 #include "BenchDatabase.h"
-#include "CpuClock.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -17,9 +21,6 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cmath>
-#include <ctime>
-#include <sched.h>
 
 namespace {
 double elapsed(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
@@ -94,82 +95,9 @@ int main(int argc, char **argv)
     const JournalContext ctx = JournalPrepare(f.MinDate, true, TInvoiceKind::Outgoing);
     f.NDSArr = ctx.NDSArr;
     f.HeaderColumns = ctx.HeaderColumns;
-    const QStringList sums = JournalBenchSums(f.NDSArr);
-
-    MemDataSet result;
-    TDBOutInvoicesListThread probe(true, enUIB);
-    BuildOutInvoicesListSQL(f, probe);
-    std::printf("engine idle after %.1f s\n", waitForIdleThreads());
-    // Both sides on one processor: the main thread stays on the one it is on, and the journal's
-    // thread, started from it, inherits that. The processors of a virtual machine can differ by
-    // a tenth or more in speed, which would otherwise weigh on whichever side ran on the slower.
-    const int processor = sched_getcpu();
-    if (processor >= 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(processor, &one);
-        if (sched_setaffinity(0, sizeof one, &one) == 0)
-            std::printf("both sides on processor %d\n", processor);
-    }
-
-    // Every round (the first one untimed) runs the bare statement and then the journal, and both
-    // must give the same rows in the same order, the same sums and the same sale total.
-    int docs = 0, rows = 0;
-    Currency out;
-    double bareOut = 0;
-    bool agree = true;
-    auto check = [&](const JournalBenchFigures &bare) {
-        const JournalBenchFigures ours = JournalBenchResultFigures(result, sums);
-        agree = JournalBenchAgree(ours, bare, sums) && agree;
-        double sale = 0;
-        for (qsizetype k = 0; k < sums.size(); ++k)
-            if (sums.at(k).startsWith(QLatin1String("SUMMARY_GOODS_NDS")) && sums.at(k).count(QLatin1Char('_')) == 2)
-                sale += bare.sums.at(size_t(k));
-        if (docs != bare.rows || std::fabs(out.toDouble() - sale) > 0.01) {
-            std::printf("DIFFERENT TOTALS: journal %d documents, sale %s; bare %d rows, sale %.4f\n", docs,
-                        qPrintable(out.toPlainString()), bare.rows, sale);
-            agree = false;
-        }
-    };
-    JournalBenchFigures bareFigures;
-    JournalBenchBare(db, probe, sums, QStringLiteral("SUMMARY_GOODS_NDS10"), rows, bareOut, &bareFigures);
-    JournalBenchRun(TInvoiceKind::Outgoing, BuildOutInvoicesListSQL, f, result, docs, out);
-    check(bareFigures);
-    // Wall and processor time of each side; the journal's processor time leaves out the main
-    // thread, which only waits for the job's end meanwhile.
-    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9;
-    auto threadNow = [] {
-        timespec c{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
-        return double(c.tv_sec) + c.tv_nsec / 1e9;
-    };
-    for (int run = 0; run < 3; ++run) {
-        double c0 = cpuNow();
-        t.restart();
-        JournalBenchBare(db, probe, sums, QStringLiteral("SUMMARY_GOODS_NDS10"), rows, bareOut, &bareFigures);
-        const double bw = elapsed(t), bc = cpuNow() - c0;
-        c0 = cpuNow();
-        const double m0 = threadNow();
-        t.restart();
-        JournalBenchRun(TInvoiceKind::Outgoing, BuildOutInvoicesListSQL, f, result, docs, out);
-        const double ow = elapsed(t), waiting = threadNow() - m0, oc = cpuNow() - c0 - waiting;
-        check(bareFigures);
-        std::printf("round %d: bare %.3f s (processor %.3f s), journal %.3f s (processor %.3f s, waiting %.3f s), ratio %.2f x "
-                    "(processor %.2f x)\n",
-                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc);
-        bareTook = std::min(bareTook, bw);
-        took = std::min(took, ow);
-        bareCpu = std::min(bareCpu, bc);
-        cpu = std::min(cpu, oc);
-    }
-    std::printf("journal: rows %d (bare %d), documents %d, sale total %s (bare, rate 10 only: %.2f)%s\n", result.RecordCount(), rows,
-                docs, qPrintable(out.toPlainString()), bareOut, agree ? ", as the bare statement in every round" : "");
-    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "outgoing journal, one year", took, bareTook, took / bareTook,
-                took / bareTook <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x\n", "  processor time", cpu, bareCpu, cpu / bareCpu);
-    if (!agree) {
-        std::printf("THE JOURNAL DIFFERS FROM THE BARE STATEMENT\n");
-        return 1;
-    }
-    return 0;
+    // Half a millisecond of processor time per invoice: a month of 4,000 in two seconds.
+    const bool agree = JournalBenchCompare(TInvoiceKind::Outgoing, BuildOutInvoicesListSQL, f, db,
+                                           invoices >= 50000 ? "outgoing journal, one year" : "outgoing journal",
+                                           QString(), 0.0005 * invoices, 1.3);
+    return agree ? 0 : 1;
 }

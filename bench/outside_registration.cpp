@@ -4,6 +4,7 @@
 // glossary analysis list of goods against its bare statement without the macros' joins
 // (target: within 1.3 x).
 #include "AnalizeGlossaries.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "FbStatement.h"
 #include "FibHelpers.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kGoods = 50000, kProducers = 2000, kGlossary = 100000, kRows = 5000;
+const int kGoods = BenchSize(50000, 500), kProducers = BenchSize(2000, 50), kGlossary = BenchSize(100000, 1000), kRows = BenchSize(5000, 100);
 
 void fill(fb::Database *db)
 {

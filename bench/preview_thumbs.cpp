@@ -4,6 +4,7 @@
 // run hands them), drawing every row's thumbnail once and closing it. Every thumbnail of the
 // window must be the bare side's picture of the same page (else this exits 1).
 #include "BandEngine.h"
+#include "BenchSize.h"
 #include "PreviewUnit.h"
 #include "ReportPainter.h"
 
@@ -88,5 +89,5 @@ int main(int argc, char **argv)
     std::printf("pages %d: preview with thumbnails %.3f s, pages at thumbnail size %.3f s, ratio %.2f (target <= 1.2) %s\n",
                 count, window, bare, ratio, ratio <= 1.2 ? "OK" : "SLOW");
     std::printf("thumbnails unlike the bare side's pictures: %d of %d%s\n", differing, count, differing ? "  DIFFERENT" : "");
-    return ratio <= 1.2 && differing == 0 ? 0 : 1;
+    return WithinTarget(ratio <= 1.2) && differing == 0 ? 0 : 1;
 }

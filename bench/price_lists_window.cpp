@@ -6,6 +6,7 @@
 // - the automatic re-registration of the 100,000 rows of one supplier (10 lists) against a bare
 //   "update prices_rows set id = id" over the same rows in one transaction; target 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "BestOfThree.h"
 
 #include "DBThread.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kLists = 20, kRows = 10000, kGoods = 5000;
+const int kLists = BenchSize(20, 3), kRows = BenchSize(10000, 300), kGoods = BenchSize(5000, 100);
 
 QString goodsName(int g) { return QStringLiteral("Препарат %1 таблетки %2 мг").arg(g).arg(50 + g % 450); }
 

@@ -9,6 +9,7 @@
 // parse plus the comparison query). After each load the stored rows are checked against the
 // file, and a reload must keep every row's ID; a difference makes the exit code 1.
 #include "Codepage.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "DataSetLoading.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int kLines = 50000, kGoods = 5000, kGlossary = 1000;
+const int kLines = BenchSize(50000, 1000), kGoods = BenchSize(5000, 100), kGlossary = BenchSize(1000, 50);
 
 QString goodsName(int g) { return QStringLiteral("Препарат %1 таблетки %2 мг №%3").arg(g).arg(50 + g % 450).arg(10 + g % 3 * 10); }
 QString producerName(int g) { return QStringLiteral("Производитель %1").arg(g % 200); }

@@ -8,6 +8,7 @@
 // "labels") prepares only that layout, once, for timing whole processes against each other.
 // Both layouts must print every row's name on the same number of pages (else this exits 1).
 #include "BandEngine.h"
+#include "BenchSize.h"
 #include "BarcodePainter.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -127,5 +128,5 @@ int main(int argc, char **argv)
     const bool same = p1 == p2 && p1 > 0 && labelNames == rows && barcodeNames == rows;
     std::printf("printed names: barcodes %d, labels %d of %d rows%s\n", barcodeNames, labelNames, rows,
                 same ? "  (all of them)" : "  DIFFERENT");
-    return ratio <= 1.5 && same ? 0 : 1;
+    return WithinTarget(ratio <= 1.5) && same ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 //   taken in turn, each side's median round compared. Each side's write calls (during the rounds
 //   only the database writes, each page synchronously) and blocking waits are printed with it.
 #include "BareFetch.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr int kSuppliers = 50, kRequests = 20000, kLinesEach = 20, kBigLines = 2000, kSent = 300, kSentRounds = 6;
+const int kSuppliers = BenchSize(50, 5), kRequests = BenchSize(20000, 300), kLinesEach = 20, kBigLines = BenchSize(2000, 100), kSent = BenchSize(300, 20), kSentRounds = BenchSize(6, 2);
 
 // The script hands what it sent (the address and the lines' sum) to BenchSent, which records it.
 const char *const kScript = "var s: Double;\nbegin\n  s := 0;\n  Dataset.First;\n  while not Dataset.Eof do begin\n"

@@ -9,6 +9,7 @@
 //   registers, 1,000 outgoing), against the bare updates of the same rows and deletes
 //   (target 2 x). Both run in a transaction that is rolled back afterwards.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kGoods = 50000, kRows = 1000;
+const int kGoods = BenchSize(50000, 1000), kRows = BenchSize(1000, 100);
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 

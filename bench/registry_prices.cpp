@@ -11,6 +11,7 @@
 // Processor time of the process (the embedded database included). The first argument may give
 // another lot count for a quick look.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CardsQuery.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kRows = 60000;
+const int kRows = BenchSize(60000, 600);
 // The size; the first argument may give another.
 int kLots = 100000;
 constexpr int kLotsPerGoods = 100;

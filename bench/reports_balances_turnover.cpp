@@ -19,6 +19,7 @@
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "SummaryBalancesQuery.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "TurnoverBySuppliersBlock.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     if (argc > 2)
         onlyReports = QString::fromLocal8Bit(argv[2]);
-    const QString path = vex::test::BinaryDir(u"/bench_balances_turnover_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

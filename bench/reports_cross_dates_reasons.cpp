@@ -6,6 +6,7 @@
 // Usage: bench_reports_cross_dates_reasons [document rows, default 1000000]. The database is
 // kept in the build folder as bench_cross_<rows>.fdb and reused while its row count matches.
 #include "CrossDocReasonDatesDBThread.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "DataModule.h"
 #include "FbOneCall.h"
@@ -146,7 +147,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_cross_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

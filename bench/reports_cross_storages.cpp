@@ -16,6 +16,7 @@
 #include "RecordingUiPort.h"
 #include "ReportBench.h"
 #include "ReportsSeed.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 
 #include <QCoreApplication>
@@ -123,7 +124,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_cross_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
     if (argc > 2)
         Runs = std::max(1, QString::fromLocal8Bit(argv[2]).toInt());
     if (argc > 3)

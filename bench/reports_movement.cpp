@@ -5,6 +5,7 @@
 // Usage: bench_reports_movement [document rows, default 1000000]. The database is kept in the
 // build folder as bench_reports_<rows>.fdb and reused while its row count matches.
 #include "DBThread.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "DataModule.h"
 #include "DvigNNThread.h"
@@ -64,7 +65,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_reports_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

@@ -19,6 +19,7 @@
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "SummaryStoragesBalancesDinamicQuery.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_periphery_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

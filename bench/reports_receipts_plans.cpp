@@ -6,6 +6,7 @@
 // the build folder as bench_reports_<rows>.fdb (shared with the other report benchmarks) and
 // reused while its row count matches; the plans are added once.
 #include "DataModule.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -74,7 +75,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_reports_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

@@ -17,6 +17,7 @@
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "TaxSummary.h"
+#include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "WorkScope.h"
 
@@ -115,7 +116,8 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    const QString path = vex::test::BinaryDir(u"/bench_reports_%1.fdb").arg(rows);
+    const PreparedDatabase prepared(rows);
+    const QString &path = prepared.Path();
 
     QElapsedTimer t;
     t.start();

@@ -4,6 +4,7 @@
 // statements on prepared statements in the same run. Processor time, the best of three.
 // Target: within 1.3 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 
 #include "Codepage.h"
@@ -150,5 +151,5 @@ int main(int argc, char **argv)
     std::printf("bare parse and statements: %.3f s CPU, checksum %s\n", plain, qPrintable(bareDiff.toPlainString()));
     std::printf("ratio %.2f (target <= 1.30)\n", ours / plain);
     QDir(ReserveJournalFolder()).removeRecursively();
-    return ours / plain <= 1.3 ? 0 : 1;
+    return WithinTarget(ours / plain <= 1.3) ? 0 : 1;
 }

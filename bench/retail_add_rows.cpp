@@ -5,8 +5,9 @@
 // row filling, quantity checks and counts, balances), each scan timed, against the bare SQL of
 // the same look-ups on prepared statements in the same run: the lots of the code with their
 // balances, the lot's row and goods, the goods' and the lot's balances. Targets: the median
-// scan at most 20 ms, all scans within 3 x the bare look-ups. Scans of unknown codes (the
-// contains-search over every lot) are timed apart, without a target.
+// scan at most 20 ms, all scans within 3 x the bare look-ups. Scans of unknown codes (which the
+// indexed look-up answers without the contains-search over every lot) are timed apart: at most
+// 0.5 s each, and the receipt gains no row.
 #include "CashDesk.h"
 #include "LoginParams.h"
 #include "LotPicker.h"
@@ -65,7 +66,8 @@ int main(int argc, char **argv)
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
+    const auto ui = std::make_shared<TRecordingUiPort>();
+    SetUiPort(ui);
     // Settings, logs and the receipt's recovery file go to a folder of this run.
     BenchDatabase base(true, true);
     TDM &dm = base.Module();
@@ -263,14 +265,24 @@ int main(int argc, char **argv)
         TakeFirstLot(desk);
         desk.OpenNaklad();
         std::vector<double> unknown;
+        const int before = desk.TaThis.RecordCount();
+        bool told = true;
         for (int i = 0; i < 5; ++i) {
+            const qsizetype shown = ui->Records(UiRecord::PrepareHint).size();
             CpuTimer one;
             desk.SetBarCode(QStringLiteral("99%1").arg(i, 11, 10, QLatin1Char('0')));
             unknown.push_back(one.seconds() * 1000);
+            // Each scan ends with the desk's message for a code it does not know.
+            const QList<UiRecord> hints = ui->Records(UiRecord::PrepareHint);
+            told = hints.size() == shown + 1 && hints.last().Text == QStringLiteral("Нет в наличии такого товара!") && told;
         }
         std::sort(unknown.begin(), unknown.end());
-        std::printf("unknown codes (contains-search, no target): median %.1f ms over %zu scans\n", unknown[unknown.size() / 2],
-                    unknown.size());
+        const bool none = desk.TaThis.RecordCount() == before;
+        std::printf("unknown codes: median %.1f ms, slowest %.1f ms over %zu scans%s%s%s\n", unknown[unknown.size() / 2],
+                    unknown.back(), unknown.size(), unknown.back() <= 500 ? "  within target" : "  ABOVE TARGET",
+                    none ? "" : "  BUT THE RECEIPT GAINED ROWS", told ? ", each told \"Нет в наличии такого товара!\"" : "  BUT NOT TOLD SO");
+        if (!none || !told)
+            return 1;
     }
-    return 0;
+    return rows == bareRows ? 0 : 1;
 }

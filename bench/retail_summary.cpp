@@ -6,6 +6,7 @@
 // stored are compared. Processor time, best of three. With the argument "store" only the store
 // is measured, over a small seed of receipts.
 #include "AppIniFile.h"
+#include "BenchSize.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool storeOnly = argc > 1 && qstrcmp(argv[1], "store") == 0;
-    const int kReceipts = storeOnly ? 1000 : 100000, kReturns = storeOnly ? 50 : 5000;
+    const int kReceipts = storeOnly ? 1000 : BenchSize(100000, 1000), kReturns = storeOnly ? 50 : BenchSize(5000, 50);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());

@@ -6,6 +6,7 @@
 // detail band filled with 10,000 master and 30,000 detail records and saved, against a bare
 // libxlsxwriter write of the same cells (target: at most 2 times). Exit status 1 when a target is missed.
 #include "Field.h"
+#include "BenchSize.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "Workbook.h"
@@ -25,7 +26,7 @@
 #include <xlsxwriter.h>
 
 namespace {
-constexpr qsizetype Target = 20 * 1024 * 1024;
+const qsizetype Target = qsizetype(BenchSize(20, 1)) * 1024 * 1024;
 
 double timeOnce(const std::function<void()> &work)
 {
@@ -86,7 +87,7 @@ int report(const char *what, double ours, double theirs, double limit)
     const double ratio = ours / theirs;
     std::printf("%-28s ours %.3f s, reference %.3f s, ratio %.2f (target %.1f) %s\n", what, ours, theirs, ratio, limit,
                 ratio <= limit ? "ok" : "MISSED");
-    return ratio <= limit ? 0 : 1;
+    return WithinTarget(ratio <= limit) ? 0 : 1;
 }
 } // namespace
 
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
     detail.GetFieldDefs().Add("ITEM", ftString, 20);
     detail.GetFieldDefs().Add("QTY", ftFloat);
     detail.CreateDataSet();
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < BenchSize(10000, 500); ++i) {
         master.Append();
         master.FieldByName("ID")->SetValue(Variant(i));
         master.FieldByName("NAME")->SetValue(Variant(QStringLiteral("Товар %1").arg(i)));
@@ -175,7 +176,7 @@ int main(int argc, char **argv)
         lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
         worksheet_write_string(ws, 0, 0, "Отчет", nullptr);
         lxw_row_t row = 1;
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < BenchSize(10000, 500); ++i) {
             worksheet_write_number(ws, row, 0, i, nullptr);
             worksheet_write_string(ws, row, 1, QStringLiteral("Товар %1").arg(i).toUtf8().constData(), nullptr);
             ++row;

@@ -11,6 +11,7 @@
 //     over other three months; the two alternate three times over fresh periods and the best
 //     of each counts, so that neither pays alone for the engine's work left over from the fill.
 #include "BareFetch.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DBThread.h"
@@ -47,18 +48,21 @@ int main(int argc, char **argv)
                         "returning id into :s0; i = i + 1; end s0 = s0 - 49; i = 0; "
                         "while (i < 300) do begin insert into service_job_tmpl (id_service_jobs, week_day, time_start, duration, auto_journal) "
                         "values (:s0 + mod(:i, 50), mod(:i, 7) + 1, '10:00', 60, 1); i = i + 1; end i = 0; "
-                        "while (i < 30000) do begin insert into service_job_journal (id_service_jobs, date_doc, time_start, time_end) values "
+                        "while (i < %1) do begin insert into service_job_journal (id_service_jobs, date_doc, time_start, time_end) values "
                         "(:s0 + mod(:i, 50), dateadd(mod(:i, 730) day to date '2023-01-01'), '10:00', '11:00') returning id into :j; "
                         "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4, 20000), 500); "
                         "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 1, 20000), 500); "
                         "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 2, 20000), 500); "
                         "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 3, 20000), 500); "
                         "i = i + 1; end i = 0; "
-                        "while (i < 200000) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
+                        "while (i < %2) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
                         "dateadd(mod(:i, 730) day to timestamp '2023-01-01 09:00'), dateadd(mod(:i, 730) day to timestamp '2023-01-01 11:00')); "
                         "i = i + 1; end i = 0; "
-                        "while (i < 40000) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, 20000), "
-                        "dateadd(mod(:i, 730) day to date '2023-01-01'), 3000); i = i + 1; end end"),
+                        "while (i < %3) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, 20000), "
+                        "dateadd(mod(:i, 730) day to date '2023-01-01'), 3000); i = i + 1; end end")
+                        .arg(BenchSize(30000, 300))
+                        .arg(BenchSize(200000, 2000))
+                        .arg(BenchSize(40000, 400)),
                     {}, db);
     std::printf("base: %s jobs, %s participants, %s visits, filled in %.1f s of processor time\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal"), {}, db).toString()),

@@ -234,16 +234,17 @@ int main(int argc, char **argv)
     std::printf("distribution: %d goods, %d lots, %d sales rows in %.1f s\n", kGoods, kGoods + half * kReceivers, salesInvoices * 10,
                 seconds(t));
 
-    // ---- the invoice distribution: incoming invoices of 5 lots at the warehouse, transfers of 10
-    // rows to its branches (every lot goes out twice, 3 packages each time), each transfer with
-    // the branch's incoming invoice generated from it.
+    // ---- the invoice distribution: incoming invoices of 5 lots at the warehouse over the 100 days
+    // before the first transfer, transfers of 10 rows to its branches (every lot goes out twice, 3
+    // packages each time), each transfer with the branch's incoming invoice generated from it. A
+    // lot is never transferred before its receipt: the database refuses such a row.
     t.restart();
     const qint64 invLot0 = insertId(QStringLiteral("execute block (w bigint = :w, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
                                                    "returns (first_id bigint) as declare k integer = 0; declare j integer; "
                                                    "declare inv bigint; declare l bigint; begin "
                                                    "while (k < %1) do begin "
                                                    "insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, "
-                                                   "summary_price, summary_nds) values (:k, current_date - 300 + mod(:k, 250), :w, :o, :r, "
+                                                   "summary_price, summary_nds) values (:k, current_date - 300 + mod(:k, 100), :w, :o, :r, "
                                                    "%2 * 800, %2 * 72.73) returning id into :inv; "
                                                    "j = 0; while (j < %2) do begin "
                                                    "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "

@@ -8,6 +8,7 @@
 //   generation, save), without the run's lock, journal and checks. Target: within 1.3 x.
 // For a profile, "bench_supplier_import auto N" runs only the unattended run, N times.
 #include "AutoSaveInvoices.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr int kRows = 5000, kMarksPerRow = 4, kEntries = 50, kEntryRows = 100, kGoods = 100;
+const int kRows = BenchSize(5000, 200), kMarksPerRow = 4, kEntries = BenchSize(50, 5), kEntryRows = BenchSize(100, 20), kGoods = BenchSize(100, 20);
 
 QString Mark(int row, int m)
 {

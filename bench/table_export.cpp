@@ -4,6 +4,7 @@
 // same values' texts to a file: at most 2x, 1.3x, 4x and 1.5x.
 // Arguments: rows (100000), rounds (3).
 #include "FormatSettings.h"
+#include "BenchSize.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "SpreadsheetReader.h"
@@ -32,7 +33,7 @@ bool report(const char *what, qint64 ours, qint64 bare, double limit)
     const double ratio = bare > 0 ? double(ours) / double(bare) : 0;
     std::printf("%-6s ours %7lld ms  bare %7lld ms  ratio %.2f (at most %.1f) %s\n", what, (long long)ours, (long long)bare,
                 ratio, limit, ratio <= limit ? "ok" : "SLOW");
-    return ratio <= limit;
+    return WithinTarget(ratio <= limit);
 }
 
 void fill(MemDataSet &ds, int rows)

@@ -7,6 +7,7 @@
 // than on the runs of one side; each side's figure is the median of its runs, and every round's
 // ratio and the ratio of the best runs are printed beside it.
 #include "CopyTab2Tab.h"
+#include "BenchSize.h"
 #include "DataSetLoading.h"
 #include "DbfTable.h"
 #include "FbBench.h"
@@ -27,7 +28,7 @@
 #include <vector>
 
 namespace {
-constexpr int kRows = 100000, kImportRows = 50000;
+const int kRows = BenchSize(100000, 1000), kImportRows = BenchSize(50000, 500);
 
 struct Times
 {

@@ -5,6 +5,7 @@
 // header insert and row writes in one transaction, target 2 x; the register over 20,000
 // sheets against a bare fetch of its statement, target 1.3 x.
 #include "BestOfThree.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kInvoices = 500, kRows = 20, kSheets = 20000;
+const int kInvoices = BenchSize(500, 20), kRows = 20, kSheets = BenchSize(20000, 300);
 
 int fetchAll(fb::Database *db, const QString &sql, const std::vector<Variant> &params)
 {

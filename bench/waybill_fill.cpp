@@ -4,6 +4,7 @@
 // (the list read into memory with its running totals), target 1.3 x; the jobs journal over
 // 20,000 jobs of which every fourth sits in a route sheet, target 1.3 x.
 #include "BareFetch.h"
+#include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
 #include "FillWaybillFromStd.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kPoints = 200, kSubPoints = 20, kOrgs = 2000, kOutInvoices = 50000, kInInvoices = 5000, kJobs = 2000, kJournalJobs = 20000;
+const int kPoints = BenchSize(200, 10), kSubPoints = BenchSize(20, 5), kOrgs = 2000, kOutInvoices = BenchSize(50000, 500), kInInvoices = BenchSize(5000, 100), kJobs = BenchSize(2000, 50), kJournalJobs = BenchSize(20000, 300);
 
 std::pair<QStringList, std::vector<Variant>> split(const std::vector<std::pair<QString, Variant>> &named)
 {

@@ -3,6 +3,7 @@
 // into a file; best of three runs each. Target: at most 1.2 times the bare transfer. Both files
 // must hold the whole answer, byte for byte the same (else this exits 1).
 #include "BareTransfers.h"
+#include "BenchSize.h"
 #include "HttpStandIn.h"
 #include "RecordingUiPort.h"
 #include "UiPort.h"
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    const qint64 size = 200LL * 1024 * 1024;
+    const qint64 size = qint64(BenchSize(200, 2)) * 1024 * 1024;
     HttpStandIn http([&](const HttpStandInRequest &) {
         HttpStandInAnswer a;
         a.GeneratedSize = size;

@@ -170,9 +170,16 @@ function(_vex_add_test_binary target dir libs support pch)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   vex_use_pch(${target} ${pch})
   vex_unity(${target})
+  # VEX_TEST_FILTER (set by the caller): a filter of the tests to discover, where some of the
+  # binary's tests are registered apart (those run under Xvfb).
+  set(filter)
+  if(VEX_TEST_FILTER)
+    set(filter TEST_FILTER ${VEX_TEST_FILTER})
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    ${filter})
 endfunction()
 
 function(vex_add_tests name)

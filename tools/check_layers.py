@@ -4,10 +4,13 @@ and the program starts the subsystems as one line each, in the layer order.
 
     check_layers.py <source root>
 
-Walks every '#include "…"' line of the .h/.cpp files under <root>/src and finds the header it
-names: beside the including file first (a path relative to it), else every header of src/ whose
-path ends with the name. An include of which every candidate lies in a higher subsystem is
-printed as "<file>:<line>: includes <header> of <subsystem> above <own subsystem>" and the exit
+Walks every '#include "…"' line of the .h/.cpp files under <root>/src, sub-folders included, and
+finds the header it names as the include path does: beside the including file first (a path
+relative to it), else a header at that path in a folder of the including file's own layer (its
+library's folders come first on its include path), else every header of src/ at that path in any
+folder. Two headers of one name are so told apart by the including file's folder and by the
+include's own path ("ui/ReadTableUnit.h"). An include of which every candidate lies in a higher
+layer is printed as "<file>:<line>: includes <header> of <layer> above <own layer>" and the exit
 code is 1. Names found nowhere under src/ (Qt, the system, generated headers) are left alone.
 
 src/app/main.cpp holds one registration line ("    Register<Folder>();") per subsystem folder of
@@ -18,10 +21,15 @@ The CMakeLists.txt files under src/ are held to the same order: a library of a s
 (links, reads properties of) only libraries of its own or lower subsystems; an upward name is
 printed as "<file>:<line>: names <library> of <subsystem> above <own subsystem>".
 
-A subsystem is the first folder below src/ (documents, marking and reports hold several libraries
-of one layer); their order is LAYERS below. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
+A layer is the first folder below src/ (its subsystem), in the order of LAYERS below, except in
+the subsystems of several libraries, where each folder of SUBLAYERS is a layer of its own inside
+the subsystem ("documents/incoming" below "documents/outgoing", "marking/client" below
+"marking/windows", the four report folders in their order) and the subsystem's own files outside
+them stand above them all. A folder outside that order is printed as such. Run by CTest
+(layers.*, tests/cmake/CMakeLists.txt).
 """
 import collections
+import functools
 import os
 import re
 import sys
@@ -36,44 +44,111 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
+# Subsystems of several libraries, each its own layer inside the subsystem, lowest first; the
+# subsystem's own files outside them (its start-up) stand above them all. A folder of such a
+# subsystem that is not listed here is outside the layer order.
+SUBLAYERS = {
+    "documents": ["common", "incoming", "outgoing"],
+    "marking": ["client", "windows"],
+    "reports": ["summaries", "cross", "turnover_storages", "turnover_suppliers"],
+}
+
+
 def subsystem(src, path):
     return os.path.relpath(path, src).split(os.sep)[0]
 
 
+@functools.lru_cache(maxsize=None)
+def unit(src, path):
+    """The layer a file under src belongs to: its subsystem, or "subsystem/folder" inside one of
+    SUBLAYERS ("documents/outgoing"); None for a folder outside the layer order."""
+    parts = (path[len(src) + 1:] if path.startswith(src + os.sep) else os.path.relpath(path, src)).split(os.sep)
+    if parts[0] not in LAYERS:
+        return None
+    if parts[0] in SUBLAYERS and len(parts) > 2:
+        if parts[1] not in SUBLAYERS[parts[0]]:
+            return None
+        return parts[0] + "/" + parts[1]
+    return parts[0]
+
+
+def unit_rank(name):
+    """The place of a layer in the order, comparable across subsystems."""
+    top, _, sub = name.partition("/")
+    subs = SUBLAYERS.get(top, [])
+    return (LAYERS.index(top), subs.index(sub) if sub else len(subs))
+
+
+def resolve(src, path, header, by_name, files):
+    """The headers of src/ an include of header in path may name, as the compiler's include path
+    finds them: beside the including file; else a header at that path under a folder of the
+    including file's own layer (its library's folders come first on its include path); else every
+    header at that path under any folder of src/ (an include folder of some library). An empty
+    list for a header that is not ours."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(path), header))
+    if beside in files:
+        return [beside]
+    rel = os.path.normpath(header)
+    if rel.startswith("src" + os.sep) and os.path.join(os.path.dirname(src), rel) in files:
+        return [os.path.join(os.path.dirname(src), rel)]
+    suffix = os.sep + rel
+    targets = [t for t in by_name.get(os.path.basename(header), []) if t.endswith(suffix)]
+    own = unit(src, path)
+    mine = [t for t in targets if unit(src, t) == own]
+    return mine or targets
+
+
+# The include lines of a file by its path, modification time and size: the planted-fault test
+# checks one tree many times.
+_INCLUDES = {}
+
+
+def includes_of(path):
+    """The '#include "…"' lines of a file as (line number, header)."""
+    st = os.stat(path)
+    key = (path, st.st_mtime_ns, st.st_size)
+    if key not in _INCLUDES:
+        found = []
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m:
+                    found.append((number, m.group(1)))
+        _INCLUDES[key] = found
+    return _INCLUDES[key]
+
+
 def upward_includes(root):
-    """The upward includes under root/src as (file, line number, header, its subsystem, own)."""
+    """The upward includes under root/src as (file, line number, header, its layer, own layer);
+    a file outside the layer order as (file, 0, "", its folder, "a folder outside the layer order")."""
+    root = os.path.abspath(root)
     src = os.path.join(root, "src")
-    rank = {name: i for i, name in enumerate(LAYERS)}
     by_name = collections.defaultdict(list)
     sources = []
+    files = set()
     for folder, _, names in os.walk(src):
         for name in names:
             path = os.path.join(folder, name)
+            files.add(path)
             if name.endswith((".h", ".hpp")):
                 by_name[name].append(path)
             if name.endswith(SOURCE_SUFFIXES):
                 sources.append(path)
     found = []
     for path in sorted(sources):
-        own = subsystem(src, path)
-        if own not in rank:
-            found.append((os.path.relpath(path, root), 0, "", own, "a folder outside the layer order"))
+        own = unit(src, path)
+        if own is None:
+            parts = os.path.relpath(path, src).split(os.sep)
+            folder = "/".join(parts[:2] if parts[0] in SUBLAYERS else parts[:1])
+            found.append((os.path.relpath(path, root), 0, "", folder, "a folder outside the layer order"))
             continue
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                m = INCLUDE.match(line)
-                if not m:
-                    continue
-                header = m.group(1)
-                beside = os.path.normpath(os.path.join(os.path.dirname(path), header))
-                if os.path.isfile(beside):
-                    targets = [beside]
-                else:
-                    suffix = os.sep + os.path.normpath(header)
-                    targets = [t for t in by_name.get(os.path.basename(header), []) if t.endswith(suffix)]
-                layers = {subsystem(src, t) for t in targets}
-                if layers and all(rank.get(l, -1) > rank[own] for l in layers):
-                    found.append((os.path.relpath(path, root), number, header, "/".join(sorted(layers)), own))
+        for number, header in includes_of(path):
+            layers = {unit(src, t) for t in resolve(src, path, header, by_name, files)}
+            layers.discard(None)
+            # Of several candidates the compiler takes one the file's libraries can reach:
+            # upward only when every one lies above.
+            if layers and all(unit_rank(l) > unit_rank(own) for l in layers):
+                found.append((os.path.relpath(path, root), number, header, "/".join(sorted(layers)), own))
     return found
 
 
@@ -84,15 +159,15 @@ LIBRARY_NAME = re.compile(r"\bvex_\w+")
 def upward_links(root):
     """The upward library names of the CMakeLists.txt under root/src as (file, line, library,
     its subsystem, own subsystem)."""
+    root = os.path.abspath(root)
     src = os.path.join(root, "src")
-    rank = {name: i for i, name in enumerate(LAYERS)}
     files = []
     for folder, _, names in os.walk(src):
         if "CMakeLists.txt" in names:
             path = os.path.join(folder, "CMakeLists.txt")
             with open(path, encoding="utf-8", errors="replace") as f:
                 lines = [line.split("#", 1)[0] for line in f]
-            files.append((path, subsystem(src, path), lines))
+            files.append((path, unit(src, path), lines))
     owner = {}
     for path, own, lines in files:
         for line in lines:
@@ -107,7 +182,7 @@ def upward_links(root):
         for number, line in enumerate(lines, 1):
             for name in LIBRARY_NAME.findall(line):
                 theirs = owner.get(name)
-                if theirs is not None and own in rank and rank.get(theirs, -1) > rank[own]:
+                if theirs is not None and own is not None and unit_rank(theirs) > unit_rank(own):
                     found.append((os.path.relpath(path, root), number, name, theirs, own))
     return found
 
@@ -117,6 +192,7 @@ REGISTRATION = re.compile(r"^    (Register\w*)\(\);$", re.MULTILINE)
 
 def startup_problems(root):
     """What is wrong with the registration lines of src/app/main.cpp, as texts."""
+    root = os.path.abspath(root)
     src = os.path.join(root, "src")
     folders = {name for name in os.listdir(src) if os.path.isdir(os.path.join(src, name))}
     expected = ["Register" + name.capitalize() for name in LAYERS if name in folders and name != "app"]
@@ -135,7 +211,7 @@ def main(argv):
     found = upward_includes(argv[1])
     for path, number, header, theirs, own in found:
         if number == 0:
-            print(f"{path}: subsystem {theirs} is not in the layer order of tools/check_layers.py")
+            print(f"{path}: folder {theirs} is not in the layer order of tools/check_layers.py")
         else:
             print(f"{path}:{number}: includes {header} of {theirs} above {own}")
     if found:

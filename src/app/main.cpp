@@ -27,7 +27,6 @@
 #include "RegisterShell.h"
 #include "RegisterSettlementsUnit.h"
 #include "RegisterStockWindows.h"
-#include "QtTranslations.h"
 #include "ScriptModules.h"
 #include "Startup.h"
 
@@ -38,8 +37,6 @@ int main(int argc, char **argv)
 {
     TzvApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    // Qt's own dialogs, buttons and context menus speak Russian from the first window on.
-    InstallQtRussianTranslations();
     const QStringList args = ProcessArguments();
 
     // One line per subsystem folder of src/ that registers anything, in the order of the layers

@@ -4,6 +4,9 @@
 #include "AppParamStr.h"
 #include "ConfirmExitDBUnit.h"
 #include "DataModule.h"
+#include "DatabaseVersions.h"
+#include "FbClient.h"
+#include "FibHelpers.h"
 #include "Formatting.h"
 #include "LogFileUnit.h"
 #include "zvConfirmUnit.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr qint64 kLogLimit = 10000000;
 const QString kErrorHeader = QStringLiteral("Ошибка при проверке версии базы данных");
+const QString kSysdba = QStringLiteral("SYSDBA");
 const QStringList kSkipKeys = {QStringLiteral("NOCHECKDBVERSION"), QStringLiteral("SCRIPT"), QStringLiteral("SCRIPT0"),
                                QStringLiteral("SCRIPT1")};
 
@@ -73,13 +77,15 @@ QString UpdateLogFileName(int Version)
     return GetUniqueFileName(dir, name);
 }
 
-void RunUpdateScript(int Version, const QString &Script, IDMFibInterface &DM)
+void RunUpdateScript(int Version, const QString &Script, IDMFibInterface &DM) { RunUpdateScript(Version, Script, DM.GetFibDB()); }
+
+void RunUpdateScript(int Version, const QString &Script, fb::Database *Database, QString *EngineText)
 {
     TzvFibScripter Scripter;
     Scripter.setObjectName(QStringLiteral("Scripter"));
     const QString logName = UpdateLogFileName(Version);
-    Scripter.Database = DM.GetFibDB();
-    Scripter.Transaction = DM.CreateFibTransaction(&Scripter, true, false);
+    Scripter.Database = Database;
+    Scripter.Transaction = fib::NewFibTransaction(&Scripter, Database, true, false);
     Scripter.Script = Script + QStringLiteral("\nupdate db_vars set db_version = ") + QString::number(Version) + QStringLiteral(";\n");
     QString log = QStringLiteral("%1 - %2").arg(stamp(), QStringLiteral("Стартуем..."));
     auto writeLog = [&] {
@@ -100,6 +106,8 @@ void RunUpdateScript(int Version, const QString &Script, IDMFibInterface &DM)
             log += QStringLiteral("\r\n")
                    + QStringLiteral("%1 - При выполнении данной команды скрипта %2 произошла следующая ошибка %3")
                          .arg(stamp(), Scripter.ErrorSQLTExt, Scripter.ErrorStr);
+            if (EngineText)
+                *EngineText = Scripter.ErrorStr;
             throw EDatabaseError(QStringLiteral("Ошибка при исполнении скрипта, смотрите лог выполнения в файле ") + logName);
         }
         log += QStringLiteral("\r\n") + QStringLiteral("%1 - %2").arg(stamp(), QStringLiteral("Обновление прошло успешно!"));
@@ -116,6 +124,90 @@ void RunUpdateScript(int Version, const QString &Script, IDMFibInterface &DM)
         throw;
     }
     writeLog();
+}
+
+TUpgradeOutcome UpgradeDatabaseScripts(fb::Database *Database, std::vector<TUpdateScript> Scripts,
+                                       const std::function<void(int Version)> &OnScript)
+{
+    std::sort(Scripts.begin(), Scripts.end(), [](const TUpdateScript &a, const TUpdateScript &b) { return a.Version < b.Version; });
+    TUpgradeOutcome out;
+    out.From = out.Reached = DatabaseVersionOf(Database);
+    for (const TUpdateScript &s : Scripts) {
+        if (s.Version <= out.Reached)
+            continue;
+        if (OnScript)
+            OnScript(s.Version);
+        try {
+            RunUpdateScript(s.Version, s.Script, Database, &out.EngineText);
+        } catch (const Exception &e) {
+            out.Failed = s.Version;
+            out.Error = e.message();
+            return out;
+        }
+        out.Reached = s.Version;
+    }
+    return out;
+}
+
+int DatabaseVersionOf(fb::Database *Database)
+{
+    return versionOf(fib::FIBQueryValueDB(QStringLiteral("select db_version from db_vars"), {}, Database));
+}
+
+int ProgramDatabaseVersion(const std::vector<TUpdateScript> &Scripts)
+{
+    int top = VexDatabaseVersionsMax;
+    for (const TUpdateScript &s : Scripts)
+        top = std::max(top, s.Version);
+    return top;
+}
+
+bool IsEmbeddedDatabase(const QString &DatabaseName) { return !fib::IsServerConnectString(DatabaseName); }
+
+bool MayRunUpgradeScripts(fb::Database *Database)
+{
+    if (IsEmbeddedDatabase(Database->DatabaseName))
+        return true;
+    return fib::IsDatabaseAdministrator(Database);
+}
+
+QString UpgradeRefusalText(int Version, int MaxVersion)
+{
+    return QStringLiteral("Версия базы данных (%1) ниже версии, требуемой данной версией программы (%2).\n\n"
+                          "Учетная запись программы не может обновить базу на сервере. Обновление выполняет "
+                          "администратор сервера командой\n"
+                          "vexctl db upgrade СЕРВЕР/ПОРТ:ПУТЬ --sysdba-password-file ФАЙЛ\n\n"
+                          "До обновления программа не открывает эту базу данных.")
+        .arg(Version)
+        .arg(MaxVersion);
+}
+
+QString DatabaseUpgradeRefusal(IDMFibInterface &DM)
+{
+    try {
+        TDatabaseUpgradeSeams &seams = DatabaseUpgradeSeams();
+        const TAppParamStr params(seams.Arguments ? seams.Arguments() : ProcessArguments());
+        for (const QString &key : kSkipKeys)
+            if (params.Find(key))
+                return QString();
+        fb::Database *db = DM.GetFibDB();
+        if (!db || !db->Connected())
+            return QString();
+        const int version = DatabaseVersionOf(db);
+        if (version == 0)
+            return QString();
+        int top = 0;
+        if (seams.ScriptSource)
+            for (const TUpdateScript &s : seams.ScriptSource())
+                top = std::max(top, s.Version);
+        else
+            top = ProgramDatabaseVersion(ResourceUpdateScripts());
+        if (version >= top || MayRunUpgradeScripts(db))
+            return QString();
+        return UpgradeRefusalText(version, top);
+    } catch (const Exception &) {
+        return QString();
+    }
 }
 
 void ClassHelper::CheckDatabaseVersion(QObject *Sender)
@@ -135,14 +227,26 @@ void ClassHelper::CheckDatabaseVersion(QObject *Sender)
             return;
         std::vector<TUpdateScript> scripts = seams.ScriptSource ? seams.ScriptSource() : ResourceUpdateScripts();
         std::sort(scripts.begin(), scripts.end(), [](const TUpdateScript &a, const TUpdateScript &b) { return a.Version < b.Version; });
-        qint64 maxVersion = DM->GET_DATABASE_VERSIONS_MAX();
+        // A script source given in place of the program's stands for the whole set.
+        qint64 maxVersion = seams.ScriptSource ? 0 : DM->GET_DATABASE_VERSIONS_MAX();
         if (!scripts.empty())
             maxVersion = std::max<qint64>(maxVersion, scripts.back().Version);
         if (version >= maxVersion)
             return;
+        fb::Database *db = DM->GetFibDB();
+        // The account may not run the scripts: no question, the refusal (the start-up does not
+        // open such a database at all; this is a login changed while the program runs).
+        if (!MayRunUpgradeScripts(db)) {
+            CreateHintE(UpgradeRefusalText(version, int(maxVersion)), kErrorHeader);
+            return;
+        }
+        // A program without the scripts up to its own version must not claim an upgrade.
+        if (scripts.empty() || scripts.back().Version < maxVersion)
+            throw EDatabaseError(QStringLiteral("В программе нет скрипта обновления базы данных до версии ") + QString::number(maxVersion)
+                                 + QStringLiteral(": база не обновлена"));
         const QString question = QStringLiteral("Версия текущей базы данных (") + QString::number(version)
-                                 + QStringLiteral(") ниже версии,\rтребуемой данной версией программы (")
-                                 + QString::number(maxVersion) + QStringLiteral(")\r\rПроизвести обновление версии базы данных?");
+                                 + QStringLiteral(") ниже версии,\nтребуемой данной версией программы (")
+                                 + QString::number(maxVersion) + QStringLiteral(").\n\nПроизвести обновление версии базы данных?");
         if (GetConfirm(question) != 1)
             return;
         DM->DropOtherConnections(DM->GetFibDB());
@@ -158,8 +262,18 @@ void ClassHelper::CheckDatabaseVersion(QObject *Sender)
             TMyWait wait(QStringLiteral("Обновление до версии ") + QString::number(maxVersion));
             wait.SetProgressBounds(0, int(ahead.size()));
             wait.ShowProgress();
+            // On an embedded file the scripts run as SYSDBA whatever the login: the program's
+            // account may not alter what SYSDBA made. The reconnect after each restores the login.
+            const bool asSysdba = IsEmbeddedDatabase(db->DatabaseName) && db->UserName.compare(kSysdba, Qt::CaseInsensitive) != 0;
             for (const TUpdateScript &s : ahead) {
-                RunUpdateScript(s.Version, s.Script, *DM);
+                if (asSysdba) {
+                    db->Detach();
+                    db->UserName = kSysdba;
+                    db->Password.clear();
+                    db->RoleName.clear();
+                    db->Attach();
+                }
+                RunUpdateScript(s.Version, s.Script, db);
                 DM->Connect(true);
                 wait.IncProgress();
             }

@@ -1,4 +1,6 @@
 #include "DM.h"
+#include "DMConnectionRestore.h"
+#include "GlobalExceptReport.h"
 #include "ServiceRegistry.h"
 
 #include "ActiveProcessUnit.h"
@@ -21,6 +23,7 @@
 #include "zvVariants.h"
 #include "zvWaitUnit1.h"
 
+#include <set>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -83,6 +86,17 @@ const QStringList &TDM::EventNames()
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
+namespace {
+// The data modules whose restore is pending.
+std::set<const TDM *> &pendingRestores()
+{
+    static std::set<const TDM *> modules;
+    return modules;
+}
+} // namespace
+
+bool ConnectionRestorePending(const TDM *dm) { return dm && pendingRestores().count(dm) > 0; }
+
 TDM::TDM(QObject *parent) : TCustomDM(parent)
 {
     // The error handler's options, all five, for every statement while the module lives.
@@ -121,6 +135,15 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
     FBarCodeScaner = new TzvBarCodeScaner(this);
     FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
+    // A loss seen first on the second connection (the cash desk's balance reads, the journals)
+    // restores both as well.
+    FUIBDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
+    // A call that failed with the lost connection needs no error window of its own: the alert
+    // above tells of the outage once.
+    SetSilentExceptionFilter([](const std::exception &e) {
+        const auto *fe = dynamic_cast<const EFbError *>(&e);
+        return fe && fb::IsConnectionLost(*fe) && fe->message().startsWith(QString::fromUtf8(fb::LostConnectionText));
+    });
     FFibDB->OnTrace = [this](const QString &sql, const std::vector<Variant> &) {
         if (FSQLMonitor)
             SQLMonitorSQL(sql, dt::Now());
@@ -175,6 +198,7 @@ void TDM::StartGoodsBalancesCatchUp(bool retryOnError)
 
 TDM::~TDM()
 {
+    pendingRestores().erase(this);
     fb::SetErrorHandlerOptions(0);
     // A running balance catch-up is stopped and undone before the module goes.
     if (FBalancesThread) {
@@ -321,7 +345,7 @@ void TDM::FibDBLostConnect(fb::Database *)
 {
     if (FRestorePending)
         return;
-    CreateHint(QStringLiteral("Подключение к базе данных утеряно. Автоматическое восcтановление начнется через ")
+    CreateHint(QStringLiteral("Подключение к базе данных утеряно. Автоматическое восстановление начнется через ")
                    + QString::number(WaitForRestoreConnect / 1000) + QStringLiteral(" секунд."),
                ConnHeader);
     scheduleRestore();
@@ -330,6 +354,7 @@ void TDM::FibDBLostConnect(fb::Database *)
 void TDM::scheduleRestore()
 {
     FRestorePending = true;
+    pendingRestores().insert(this);
     QPointer<TDM> self(this);
     RestoreTimer(WaitForRestoreConnect, [self] {
         if (self)
@@ -346,6 +371,12 @@ void TDM::tryRestoreConnect()
         }
         BeforeConnect(FFibDB);
         FFibDB->Attach();
+        // The second connection went with the server too, whether or not a call has noticed.
+        try {
+            FUIBDB->Detach();
+        } catch (...) {
+        }
+        OpenConnection(FUIBDB);
     } catch (const Exception &) {
         ++FAttemptRestoreConn;
         CreateHint(QStringLiteral("Попытка восстановить подключение к базе данных №") + QString::number(FAttemptRestoreConn),
@@ -354,6 +385,7 @@ void TDM::tryRestoreConnect()
         return;
     }
     FRestorePending = false;
+    pendingRestores().erase(this);
     FibDBAfterRestoreConnect();
 }
 

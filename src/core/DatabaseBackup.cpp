@@ -2,6 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
+#include "AppParamStr.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "FbService.h"
@@ -15,10 +16,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 const QString StampFormat = QStringLiteral("dd.mm.yyyy-hh.nn");
 const QString BackupSection = QStringLiteral("bd_backup");
 const QString DirKey = QStringLiteral("Dir");
+const QString ServerDirKey = QStringLiteral("ServerDir");
+const QString SysdbaFileKey = QStringLiteral("SysdbaPasswordFile");
+const QString Sysdba = QStringLiteral("SYSDBA");
+const QString NoSysdbaPasswordText = QStringLiteral(
+    "Для базы данных на сервере нужен пароль SYSDBA: укажите файл пароля SYSDBA, доступный только "
+    "владельцу (права 0600), первая строка которого - пароль");
+const QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QString NoDirText = QStringLiteral("Не указан каталог для сохранения резервной копии");
 const QString BadNameText = QStringLiteral("Недопустимое имя файла резервной копии: ");
 const QString StoppedText = QStringLiteral("Операция остановлена пользователем");
@@ -53,9 +64,34 @@ TBackupConnection TBackupConnection::FromCurrentUser()
     c.ServerName = up->ServerName();
     c.Port = up->Port();
     c.DatabaseName = fib::ExpandDatabaseFileName(up->DatabaseName());
-    c.UserName = up->UserName();
-    c.Password = up->Password();
+    // A database string of a server in the file name gives the server and the port.
+    QString server, port, file;
+    if (c.ServerName.isEmpty() && fib::SplitConnectString(c.DatabaseName, server, port, file)) {
+        c.ServerName = server;
+        c.Port = port;
+        c.DatabaseName = file;
+    }
+    c.UserName = Sysdba;
+    if (up->UserName().compare(Sysdba, Qt::CaseInsensitive) == 0)
+        c.Password = up->Password();
+    c.SysdbaPasswordFile = SysdbaPasswordFileSetting();
     return c;
+}
+
+QString TBackupConnection::ServiceServer() const
+{
+    if (ServerName.isEmpty())
+        return QString();
+    return Port.isEmpty() ? ServerName : ServerName + QLatin1Char('/') + Port;
+}
+
+void TBackupConnection::ResolvePassword()
+{
+    if (!OnServer() || !Password.isEmpty())
+        return;
+    Password = ReadPasswordFile(SysdbaPasswordFile);
+    if (Password.isEmpty())
+        throw Exception(NoSysdbaPasswordText);
 }
 
 TDatabaseBackup::TDatabaseBackup()
@@ -137,11 +173,17 @@ void TDatabaseBackup::Run()
             ProcessMessages();
         if (OnClear)
             OnClear();
-        service.ServerName = Connection.ServerName;
-        if (!Connection.ServerName.isEmpty() && !Connection.Port.isEmpty())
-            service.ServerName += QLatin1Char('/') + Connection.Port;
+        Connection.ResolvePassword();
+        service.ServerName = Connection.ServiceServer();
         service.UserName = Connection.UserName;
         service.Password = Connection.Password;
+        // The embedded engine writes into a file of this user made readable by him only.
+        if (!Connection.OnServer()) {
+            const int fd = ::open(QFile::encodeName(FBackupPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                throw EInOutError(QStringLiteral("Не удалось создать файл резервной копии ") + FBackupPath);
+            ::close(fd);
+        }
         writeLine(centred(QStringLiteral(" Старт ")));
         service.StartBackup(Connection.DatabaseName, FBackupPath);
         QString line;
@@ -154,6 +196,10 @@ void TDatabaseBackup::Run()
             if (StopRequested && StopRequested())
                 throw EAbort(StoppedText);
         }
+        // A server's file, where this user may change it (the server runs as him or the file is
+        // shared with him), is closed to others too.
+        if (QFileInfo::exists(FBackupPath))
+            QFile::setPermissions(FBackupPath, OwnerOnly);
         const DateTime elapsed = Now() - start;
         writeLine(centred(QStringLiteral(" Файл создан ")));
         writeLine(QStringLiteral("Время, затраченное на создание резервной копии: %1").arg(FormatDateTime(QStringLiteral("hh:nn:ss"), elapsed)));
@@ -176,16 +222,93 @@ void TDatabaseBackup::Run()
     finish();
 }
 
-QString BackupDirSetting()
+QString BackupDirSetting(const TBackupConnection &Connection)
 {
+    const QString key = Connection.OnServer() ? ServerDirKey : DirKey;
+    const QString byDefault = Connection.OnServer() ? QFileInfo(Connection.DatabaseName).path() : GetAppLocalDataFolder();
     TAppIniFile *ini = GetAppIniFile();
-    return ini ? ini->ReadString(BackupSection, DirKey, GetAppLocalDataFolder()) : GetAppLocalDataFolder();
+    return ini ? ini->ReadString(BackupSection, key, byDefault) : byDefault;
 }
 
-void WriteBackupDirSetting(const QString &Dir)
+void WriteBackupDirSetting(const QString &Dir, const TBackupConnection &Connection)
 {
     if (TAppIniFile *ini = GetAppIniFile())
-        ini->WriteString(BackupSection, DirKey, Dir);
+        ini->WriteString(BackupSection, Connection.OnServer() ? ServerDirKey : DirKey, Dir);
+}
+
+QString SysdbaPasswordFileSetting()
+{
+    TAppIniFile *ini = GetAppIniFile();
+    return ini ? ini->ReadString(BackupSection, SysdbaFileKey, QString()) : QString();
+}
+
+void WriteSysdbaPasswordFileSetting(const QString &File)
+{
+    if (TAppIniFile *ini = GetAppIniFile())
+        ini->WriteString(BackupSection, SysdbaFileKey, File);
+}
+
+// ---- the restore
+
+TDatabaseRestore::TDatabaseRestore() : Connection(TBackupConnection::FromCurrentUser()) {}
+
+void TDatabaseRestore::check() const
+{
+    if (BackupFile.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Не указан файл резервной копии"));
+    if (TargetFile.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Не указан файл новой базы данных"));
+    const QString open = Connection.DatabaseName;
+    if (!open.isEmpty() && (QFileInfo(TargetFile).absoluteFilePath() == QFileInfo(open).absoluteFilePath() || sameFile(TargetFile, open)))
+        throw Exception(QStringLiteral("Восстановление в файл открытой базы данных невозможно: укажите новый файл"));
+    // A server's file may not be visible here; the engine refuses an existing one itself.
+    if (QFileInfo::exists(TargetFile))
+        throw Exception(QStringLiteral("Файл %1 уже существует: восстановление выполняется только в новый файл").arg(TargetFile));
+}
+
+void TDatabaseRestore::Run()
+{
+    FResult.clear();
+    auto line = [this](const QString &text) {
+        if (OnLine)
+            OnLine(text);
+    };
+    bool started = false;
+    fb::Service service;
+    try {
+        check();
+        Connection.ResolvePassword();
+        service.ServerName = Connection.ServiceServer();
+        service.UserName = Connection.UserName;
+        service.Password = Connection.Password;
+        line(centred(QStringLiteral(" Старт ")));
+        service.StartRestore(BackupFile, TargetFile);
+        started = true;
+        QString text;
+        bool timedOut = false;
+        while (service.NextLine(text, timedOut, 1)) {
+            if (!timedOut)
+                line(text);
+            if (ProcessMessages)
+                ProcessMessages();
+            if (StopRequested && StopRequested())
+                throw EAbort(StoppedText);
+        }
+        line(centred(QStringLiteral(" Восстановление завершено ")));
+    } catch (const EAbort &e) {
+        FResult = StoppedLine + e.message();
+    } catch (const Exception &e) {
+        FResult = ErrorLine + e.message();
+    }
+    try {
+        service.Detach();
+    } catch (...) {
+    }
+    // A stopped or failed restore leaves no half-made database here.
+    if (!FResult.isEmpty() && started && !Connection.OnServer())
+        QFile::remove(TargetFile);
+    if (!FResult.isEmpty())
+        line(FResult);
 }
 
 void SetBackupDatabaseHandler(TBackupDatabaseHandler Handler) { backupHandler() = std::move(Handler); }

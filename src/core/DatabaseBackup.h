@@ -17,6 +17,14 @@
 //   empty result.
 // - The log "logs/backup/backup_dd.mm.yyyy-hh.nn.log" (limit 10,000,000 bytes) and the caller
 //   get every line time-stamped; the services login's password never reaches either.
+// - The file is readable and writable by its owner only (0600): an embedded backup writes into a
+//   file made with that mode; a server's file is given the mode when this user may change it.
+//
+// Rights: the engine backs up and restores only for SYSDBA or the database's owner, and the
+// program's own database account is neither. The services therefore log in as SYSDBA: on an
+// embedded file without a password (the engine runs in this process; the file's own access
+// rights guard it), on a server with the SYSDBA password read from a file readable by its owner
+// only, as vexctl takes it (SysdbaPasswordFile). A login that is SYSDBA itself keeps its password.
 #include "DateTime.h"
 
 class TLogFile;
@@ -36,8 +44,16 @@ struct TBackupConnection
     QString DatabaseName; // the file as the engine sees it
     QString UserName;
     QString Password;
-    // The current user object's values.
+    // A server's SYSDBA password, first line of this file, when Password is empty.
+    QString SysdbaPasswordFile;
+    // The current login's database as SYSDBA (its password only when the login is SYSDBA).
     static TBackupConnection FromCurrentUser();
+    bool OnServer() const { return !ServerName.isEmpty(); }
+    // "host[/port]" of the services manager, empty for the embedded engine.
+    QString ServiceServer() const;
+    // Fills Password from SysdbaPasswordFile for a server when it is empty; raises with the
+    // Russian reason when no password can be had.
+    void ResolvePassword();
 };
 
 class TDatabaseBackup
@@ -80,6 +96,31 @@ private:
     void prepareTarget(const QString &Path, const QString &Name);
 };
 
+// A restore of a backup file into a new database file ("Восстановление из резервной копии") by
+// the engine's restore service: the server's for a server login (both files as the server sees
+// them), else the embedded engine. It only creates: an existing target file, the open database
+// above all, is refused before the service starts. Result() is empty after success, else
+// "Ошибка: " + the message, or "Остановлено пользователем: " + the stop's message (the
+// half-made file is then the engine's to remove; a local one is removed here).
+class TDatabaseRestore
+{
+public:
+    TDatabaseRestore();
+    TBackupConnection Connection; // its DatabaseName is the open database, never a target
+    QString BackupFile;
+    QString TargetFile;
+    std::function<void()> ProcessMessages;
+    std::function<bool()> StopRequested;
+    std::function<void(const QString &Line)> OnLine;
+
+    void Run();
+    const QString &Result() const { return FResult; }
+
+private:
+    QString FResult;
+    void check() const;
+};
+
 // The script function BackupDatabase: a run into OutputDir (with the window when the windows
 // library installed one); "" after success, else the run's result, or "Ошибка: " + the
 // message of an error raised on the way.
@@ -87,6 +128,11 @@ QString BackupDatabase(const QString &OutputDir, bool ShowForm = true, const QSt
 using TBackupDatabaseHandler = std::function<QString(const QString &OutputDir, bool ShowForm, const QString &ArchFilename)>;
 // The windows library's run (the backup window); none: a run without a window.
 void SetBackupDatabaseHandler(TBackupDatabaseHandler Handler);
-// The remembered folder ([bd_backup] Dir, default the user's data folder) and its writing.
-QString BackupDirSetting();
-void WriteBackupDirSetting(const QString &Dir);
+// The remembered folder and its writing: [bd_backup] Dir for an embedded database (default the
+// user's data folder), [bd_backup] ServerDir for a server's (default the database file's own
+// folder on the server, which the server can write).
+QString BackupDirSetting(const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
+void WriteBackupDirSetting(const QString &Dir, const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
+// The remembered SYSDBA password file of server backups ([bd_backup] SysdbaPasswordFile).
+QString SysdbaPasswordFileSetting();
+void WriteSysdbaPasswordFileSetting(const QString &File);

@@ -2,6 +2,7 @@
 
 #include "FbOneCall.h"
 #include "Formatting.h"
+#include "LogFileUnit.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvCursorUnit.h"
@@ -9,6 +10,7 @@
 #include "zvWaitUnit1.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <cmath>
 
@@ -26,6 +28,34 @@ const QString kLockPrefix =
     QStringLiteral("Не могу заблокировать данные для проверки следующего номера. Попробуйте повторить позже.\rСообщение: ");
 const QString kDeleteLockPrefix =
     QStringLiteral("Не могу заблокировать данные для удаления генератора. Попробуйте повторить позже.\rСообщение: ");
+
+// The size at which the lock log starts a new file.
+constexpr qint64 kLockLogLimit = 10000000;
+
+// The document kind a counter numbers, as the user knows it (empty for a named counter).
+QString kindName(int kind)
+{
+    switch (kind) {
+    case dtInInvoice:
+        return QStringLiteral("приходная накладная");
+    case dtOutInvoice:
+        return QStringLiteral("расходная накладная");
+    case dtInPayment:
+        return QStringLiteral("приходный кассовый ордер");
+    case dtOutPayment:
+        return QStringLiteral("расходный кассовый ордер");
+    case dtContractIn:
+        return QStringLiteral("договор с поставщиком");
+    case dtContractOut:
+        return QStringLiteral("договор с покупателем");
+    case dtOutInvoiceFactura:
+        return QStringLiteral("счет-фактура");
+    case dtWayBill:
+        return QStringLiteral("путевой лист");
+    default:
+        return QString();
+    }
+}
 
 bool isUniqueViolation(const Exception &e)
 {
@@ -106,8 +136,23 @@ bool TDocNumbering::IsLockConflict(const Exception &e)
     return fe && (fe->gdsCode() == gdsLockConflict || fe->gdsCode() == gdsUpdateConflict || fe->gdsCode() == gdsDeadlock);
 }
 
+QString TDocNumbering::CounterHeldText(const QString &counter, int kind, const QString &engineText)
+{
+    try {
+        TLogFile(QStringLiteral("NumberLocks"), false, kLockLogLimit)
+            .AddStr(QStringLiteral("Счетчик %1: ").arg(counter)
+                    + QString(engineText).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")));
+    } catch (...) {
+    }
+    const QString kindText = kindName(kind);
+    return QStringLiteral("Счетчик номеров \"") + counter + QLatin1Char('"')
+           + (kindText.isEmpty() ? QString() : QStringLiteral(" (") + kindText + QLatin1Char(')'))
+           + QStringLiteral(" занят другим рабочим местом.");
+}
+
 void TDocNumbering::retryLocked(const std::function<void()> &work, const QString &lockMessage, int waitMs,
-                                const std::function<bool(const Exception &)> &retryable, qint64 started)
+                                const std::function<bool(const Exception &)> &retryable, qint64 started,
+                                const QString &counter, int kind)
 {
     for (;;) {
         try {
@@ -116,8 +161,9 @@ void TDocNumbering::retryLocked(const std::function<void()> &work, const QString
         } catch (const Exception &e) {
             if (!retryable(e))
                 throw;
+            // The user reads which counter is held; the engine's own text goes to the log.
             if (ElapsedMs() - started >= kLockBudgetMs)
-                throw Exception(lockMessage + e.message());
+                throw Exception(lockMessage + CounterHeldText(counter, kind, e.message()));
         }
         if (waitMs > 0)
             Sleep(waitMs);
@@ -287,7 +333,8 @@ QString TDocNumbering::newNumber(fb::Transaction *tr, TDocumentType DocumentType
             qb.closeCursor();
             counter.clear();
         },
-        kLockPrefix, 100, [](const Exception &e) { return IsLockConflict(e) || isUniqueViolation(e); }, started);
+        kLockPrefix, 100, [](const Exception &e) { return IsLockConflict(e) || isUniqueViolation(e); }, started, name,
+        int(DocumentType));
 
     qint64 number = 0;
     if (FIni->DisableGensInDocs() || counter.isEmpty()) {
@@ -331,7 +378,7 @@ QString TDocNumbering::GetDBGenerator(const QString &pName, bool WithLock)
                                                  {name}, tr.get());
             result = v.isNull() ? QString() : v.toString();
         },
-        kLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, ElapsedMs());
+        kLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, ElapsedMs(), name);
     return result;
 }
 
@@ -352,7 +399,7 @@ void TDocNumbering::SetDBGenerator(const QString &pName, const QString &pValue)
                                   {name, pValue}, tr.get());
             work.Commit();
         },
-        kLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, ElapsedMs());
+        kLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, ElapsedMs(), name);
 }
 
 void TDocNumbering::ClearDBGenerator(const QString &pName, bool ByPath)
@@ -370,7 +417,7 @@ void TDocNumbering::ClearDBGenerator(const QString &pName, bool ByPath)
                 std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, FDB, true, false));
                 uib::UIBExecSQLTr(QStringLiteral("delete from db_generators where id=:id"), {id}, tr.get());
             },
-            kDeleteLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, started);
+            kDeleteLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, started, name);
     }
 }
 

@@ -65,6 +65,11 @@ public:
 
     // A failure because another transaction holds or changed the row.
     static bool IsLockConflict(const Exception &e);
+    // What a save is told when the counter's row stayed held past the 20 s budget: "Счетчик
+    // номеров "<name>" (<document kind>) занят другим рабочим местом." (no kind for a named
+    // counter), put after the numbering's prefixes. The engine's own text goes to the log
+    // NumberLocks.log with the counter's name, never to the user.
+    static QString CounterHeldText(const QString &counter, int kind, const QString &engineText);
 
 private:
     fb::Database *FDB;
@@ -74,7 +79,9 @@ private:
     QString newNumber(fb::Transaction *tr, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                       qint64 id_doc_reason, const QString &FName);
     // Runs work until it succeeds; lock conflicts are tried again while the 20 s budget lasts
-    // (waiting waitMs between tries), then raised with lockMessage before their text.
+    // (waiting waitMs between tries), then raised with lockMessage before CounterHeldText of
+    // the counter (kind: the document kind it numbers, -1 for a named counter).
     void retryLocked(const std::function<void()> &work, const QString &lockMessage, int waitMs,
-                     const std::function<bool(const Exception &)> &retryable, qint64 started);
+                     const std::function<bool(const Exception &)> &retryable, qint64 started, const QString &counter,
+                     int kind = -1);
 };

@@ -103,7 +103,7 @@ void TFBLoginModel::SetIniFile(TAppIniFile *ini)
         return;
     const QString s = section();
     UserNameLOC = ini->ReadString(s, QStringLiteral("USERNAMELOC"), QString());
-    ClientDLL = ini->ReadString(s, QStringLiteral("LIBRARYNAME"), QStringLiteral("fbclient.dll"));
+    ClientDLL = ini->ReadString(s, QStringLiteral("LIBRARYNAME"), FBClientLibraryName);
     DatabaseName = ini->ReadString(s, QStringLiteral("DATABASENAME"), QString());
     // No server by default: a first start opens the local database in-process.
     ServerName = ini->ReadString(s, QStringLiteral("SERVERNAME"), QString());
@@ -318,7 +318,8 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
     {
         std::lock_guard<std::recursive_mutex> g(up->Mutex());
         if (up->Logged() && up->UserNameLoc() == UserName && up->PasswordLoc() == Password
-            && (Database.isEmpty() || fib::ExpandDatabaseFileName(Database) == up->DatabaseName())
+            && (Database.isEmpty() || fib::ExpandDatabaseFileName(Database) == up->DatabaseName()
+                || fib::MakeConnectString(up->ServerName(), up->Port(), up->DatabaseName()) == Database)
             && (Server.isEmpty() || Server == up->ServerName()) && (Port.isEmpty() || Port == up->Port()))
             return true;
     }
@@ -332,12 +333,21 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
         model.Password = Password;
     }
     model.FocusRequest = model.UserNameLOC.isEmpty() ? TLoginFocus::UserName : TLoginFocus::Password;
-    if (!Database.isEmpty())
-        model.DatabaseName = Database;
-    if (!Server.isEmpty())
-        model.ServerName = Server;
-    if (!Port.isEmpty())
-        model.Port = Port;
+    // A database string of a server ("host/port:path", the form vexctl and the README write) gives
+    // the server, the port and the path on the server, unless the command line names them apart.
+    QString dbServer, dbPort, dbFile;
+    if (!Database.isEmpty() && fib::SplitConnectString(Database, dbServer, dbPort, dbFile)) {
+        model.DatabaseName = dbFile;
+        model.ServerName = Server.isEmpty() ? dbServer : Server;
+        model.Port = Port.isEmpty() ? dbPort : Port;
+    } else {
+        if (!Database.isEmpty())
+            model.DatabaseName = Database;
+        if (!Server.isEmpty())
+            model.ServerName = Server;
+        if (!Port.isEmpty())
+            model.Port = Port;
+    }
 
     up->SetLogged(false);
     if (!model.NotPing)

@@ -21,6 +21,10 @@ class Database;
 }
 
 // One active user of the database as the dialog's users list holds it.
+// The database client library's name on this system: what the login dialog shows until
+// another one is kept (LIBRARYNAME).
+inline const QString FBClientLibraryName = QStringLiteral("libfbclient.so.2");
+
 struct TLoginUserItem
 {
     qint64 ID = 0;

@@ -1,11 +1,15 @@
 #include "FBUserProgram.h"
 
+#include "FBLoginModel.h"
+
 #include "DataModule.h"
 #include "Exceptions.h"
 #include "GridLayoutList.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
 #include "zvShowHintUnit.h"
+
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -34,6 +38,7 @@ struct PolicyState
     std::map<QString, TPolicyRecord> Registry;
     std::optional<std::unordered_map<qint64, TGroupRule>> Groups;
     std::optional<std::map<std::pair<QString, qint64>, bool>> Rules;
+    std::optional<QSet<qint64>> RuledGroups; // the groups with at least one rule
 };
 
 PolicyState &policyState()
@@ -60,19 +65,22 @@ void buildCaches(IDMInterface &dm)
         q->Close(fb::EndAction::Commit);
     }
     std::map<std::pair<QString, qint64>, bool> rules;
+    QSet<qint64> ruled;
     {
         std::unique_ptr<fb::Statement> q(dm.CreateQuery(false, false));
         q->SetSQL(QStringLiteral("select * from db_policies"));
         for (q->Execute(); !q->Eof(); q->Next()) {
             const QString name = q->Value(QStringLiteral("NAME")).toString().toUpper();
-            rules[{name, asInt64(q->Value(QStringLiteral("ID_DB_USERS_GROUPS")))}]
-                = asInt64(q->Value(QStringLiteral("ENABLED"))) != 0;
+            const qint64 group = asInt64(q->Value(QStringLiteral("ID_DB_USERS_GROUPS")));
+            rules[{name, group}] = asInt64(q->Value(QStringLiteral("ENABLED"))) != 0;
+            ruled.insert(group);
         }
         q->Close(fb::EndAction::Commit);
     }
     PolicyState &s = policyState();
     s.Groups = std::move(groups);
     s.Rules = std::move(rules);
+    s.RuledGroups = std::move(ruled);
 }
 
 } // namespace
@@ -107,7 +115,7 @@ void TFBUserProgram::Clear()
     FUserName.clear();
     FPassword.clear();
     FRoleName.clear();
-    FLibraryName = QStringLiteral("fbclient.dll");
+    FLibraryName = FBClientLibraryName;
     FServerName.clear();
     FPort = QStringLiteral("3050");
     FDatabaseName.clear();
@@ -213,6 +221,14 @@ TFBUserProgram *UserProgram()
 
 qint64 CurrentUserID() { return UserProgram()->ID(); }
 
+bool CheckAdminOrWarn()
+{
+    if (UserProgram()->IsAdmin())
+        return true;
+    CreateHintW(QStringLiteral("Функция доступна только администраторам."));
+    return false;
+}
+
 // ---- keys and rules
 
 void RegisterPolicy(const QString &Name, const QString &Msg, const QString &Hint, bool Checking, bool DefaultValue,
@@ -260,7 +276,12 @@ bool PolicyAllowed(const QString &Name, qint64 Group)
     if (group->second.Admins)
         return true;
     const auto rule = s.Rules->find({key, Group});
-    return rule == s.Rules->end() ? byDefault : rule->second;
+    if (rule != s.Rules->end())
+        return rule->second;
+    // A group without a single rule is a new one: it has no right until its rules are written.
+    if (!s.RuledGroups->contains(Group))
+        return false;
+    return byDefault;
 }
 
 void SavePolicy(const QString &Name, bool Enabled, qint64 Group)
@@ -287,6 +308,7 @@ void DropPolicyCaches()
     Guard g(policyMutex());
     policyState().Groups.reset();
     policyState().Rules.reset();
+    policyState().RuledGroups.reset();
 }
 
 // ---- script functions

@@ -22,7 +22,7 @@ struct TPolicyRecord
     QString name;       // the key, upper-cased
     QString MSG;        // caption in the rules editor
     QString HINT;       // description; the caption when none was given
-    int DefaultValue = 0; // 1: allowed when the group has no rule for the key
+    int DefaultValue = 0; // 1: allowed when a group that has rules has none for the key
     int checking = 0;   // 1: a check box in the editor; 0: only a heading
     int indexvalue = 0; // the editor's order value
 };
@@ -102,15 +102,22 @@ private:
 TFBUserProgram *UserProgram();
 // The current user's ID.
 qint64 CurrentUserID();
+// Whether the current user is an administrator (IsAdmin); otherwise the warning "Функция
+// доступна только администраторам." is shown and the answer is false. The tools that change
+// the whole database ask it before they run, wherever they are started from.
+bool CheckAdminOrWarn();
 
 // Adds or replaces a rights key (stored upper-cased; an empty Hint takes Msg).
 void RegisterPolicy(const QString &Name, const QString &Msg, const QString &Hint, bool Checking, bool DefaultValue,
                     int IndexValue);
 // The registered keys in key order.
 std::vector<TPolicyRecord> PolicyRegistry();
-// The rule decision for a group; the rule caches are built from the data module on the first
-// decision (without a data module the registered default decides). Database errors while
-// building them reach the caller.
+// The rule decision for a group: no group (0) and an administrators group are allowed
+// everything, a missing or switched-off group nothing; an ordinary group follows its rule for
+// the key, and without one the key's registered default (allowed when unregistered) - except a
+// group without a single rule, a new one, which has no right at all. The rule caches are built
+// from the data module on the first decision (without a data module the registered default
+// decides). Database errors while building them reach the caller.
 bool PolicyAllowed(const QString &Name, qint64 Group);
 // Stores one rule of a group and drops the rule caches. Only an administrator may do it.
 void SavePolicy(const QString &Name, bool Enabled, qint64 Group);

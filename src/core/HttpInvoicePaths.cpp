@@ -10,6 +10,8 @@
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
+#include "FormatSettings.h"
+#include "Formatting.h"
 #include "MoneyText.h"
 #include "WorkScope.h"
 
@@ -110,8 +112,24 @@ const QString kCRLF = QStringLiteral("\r\n");
 
 QString invoiceSql(const char *text) { return QString::fromLatin1(text); }
 
-// A value as the answer shows it.
-QString invoiceCell(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toString(); }
+// A value as the answer shows it. Fractions with "." whatever the workstation's settings (the
+// list's sums are written so too: a peer reads one form), dates with four-digit years.
+QString invoiceCell(const Variant &v)
+{
+    if (v.isNullOrEmpty())
+        return QString();
+    switch (v.type()) {
+    case Variant::Double:
+    case Variant::CurrencyT: return zvFloatToStr(v.toDouble());
+    case Variant::DateTimeT: {
+        FormatSettings fs = GetFormatSettings();
+        fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+        fs.DateSeparator = QLatin1Char('.');
+        return DateTimeToStr(v.toDateTime(), fs);
+    }
+    default: return v.toString();
+    }
+}
 
 QString jsonPair(const QString &key, const QString &value, bool escape = true)
 {
@@ -138,7 +156,7 @@ void appendPair(std::string &out, const char *key, const Variant &value, bool es
         break;
     }
     default: {
-        const QString text = value.toString();
+        const QString text = invoiceCell(value);
         if (escape) {
             AppendJSONEscapedUtf8(out, text);
         } else {
@@ -259,7 +277,14 @@ std::string invoiceList(const TInvoiceKind &k, THttpJsonRequest &r)
             continue;
         text += QString::fromLatin1(c.Condition);
         switch (c.Type) {
-        case TListCondition::Date: params.push_back(Variant::fromDateTime(r.Date(key))); break;
+        case TListCondition::Date: {
+            // A date that does not read refuses the list: no filter would return every invoice.
+            DateTime d = 0;
+            if (!TryStrToDate(value.trimmed(), d))
+                throw EConvertError(QStringLiteral("Неверная дата в %1: \"%2\"").arg(key, value));
+            params.push_back(Variant::fromDateTime(d));
+            break;
+        }
         case TListCondition::Integer: params.push_back(Variant(qint64(r.Int(key)))); break;
         case TListCondition::Like: params.push_back(Variant(QLatin1Char('%') + value + QLatin1Char('%'))); break;
         case TListCondition::Text: params.push_back(Variant(value)); break;

@@ -21,6 +21,7 @@
 #include "FBLoginModel.h"
 #include "FbOneCall.h"
 #include "LogFileUnit.h"
+#include "LoginThrottle.h"
 #include "LoginParams.h"
 #include "MarkStatus.h"
 #include "MoneyText.h"
@@ -43,6 +44,22 @@ namespace {
 
 constexpr qint64 kServiceLogLimit = 10000000;
 const QString kBadLogin = QStringLiteral("Неверное имя пользователя или пароль");
+const QString kPlainRefused = QStringLiteral(
+    "Пароль по незащищенному HTTP с другого компьютера не принимается: включите на HTTP-сервере HTTPS "
+    "(сертификат и ключ) или разрешите пароли по HTTP в его настройках");
+const QString kLoopback = QStringLiteral("127.0.0.1");
+// The largest request body taken (an invoice of tens of thousands of rows stays far below).
+constexpr size_t kBodyLimitMB = 64;
+constexpr size_t kBodyLimit = kBodyLimitMB * 1024 * 1024;
+
+// An address of this computer only (IPv4 127.x.x.x, IPv6 ::1 and its IPv4-mapped form).
+bool isLoopback(const std::string &address)
+{
+    const QString a = QString::fromStdString(address);
+    return a.startsWith(QStringLiteral("127.")) || a == QStringLiteral("::1") || a.startsWith(QStringLiteral("::ffff:127."));
+}
+const QString kTooManyLogins =
+    QStringLiteral("Слишком много неудачных попыток входа с этого адреса. Повторите попытку через минуту");
 const char *const kJsonType = "application/json; charset=UTF-8";
 const char *const kTextType = "text/plain; charset=UTF-8";
 
@@ -169,7 +186,7 @@ bool basicCredentials(const httplib::Request &rq, QString &name, QString &passwo
 bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
 {
     QString name, password;
-    bool ok = false;
+    bool ok = false, knownUser = false;
     if (basicCredentials(rq, name, password) && CipherKeepsText(password)) {
         fb::Database *db = r.Database();
         fb::VarArr row;
@@ -180,6 +197,7 @@ bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
                                                  "where a.isdisabled = 0 and upper(a.name) = upper(:name) order by a.id"),
                                   {Variant(name)});
         });
+        knownUser = !row.empty();
         if (!row.empty()) {
             const bool groupOff = !row[3].isNullOrEmpty() && row[3].toInt() != 0;
             const QString stored = row[1].isNullOrEmpty() ? QString() : row[1].toString();
@@ -192,14 +210,18 @@ bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
             }
         }
     }
+    // A name no user has may be a password typed in the wrong field: it is never written.
     if (!ok)
-        serviceLog(QStringLiteral("Отказ во входе: пользователь \"") + name + QStringLiteral("\", адрес ") + r.PeerAddress);
+        serviceLog(QStringLiteral("Отказ во входе: пользователь ")
+                   + (knownUser ? QLatin1Char('"') + name + QLatin1Char('"') : QStringLiteral("<неизвестный>"))
+                   + QStringLiteral(", адрес ") + r.PeerAddress);
     return ok;
 }
 
 // ---- the frame of every request
 
-void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::function<void(const QString &)> &onException)
+void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::function<void(const QString &)> &onException,
+                  bool refusePlainRemote)
 {
     std::unique_ptr<TLogFile> log;
     if (FlagFileExists(QStringLiteral("DEBUG")))
@@ -218,7 +240,19 @@ void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::
     const char *type = kJsonType;
     try {
         TPathEntry entry;
-        if (!checkLogin(rq, r)) {
+        // An address with too many failed logins waits, whatever it sends.
+        if (HttpLoginThrottle().Blocked(r.PeerAddress, LoginThrottleNow())) {
+            status = 429;
+            content = kTooManyLogins;
+            type = kTextType;
+            rs.set_header("Retry-After", "60");
+        } else if (refusePlainRemote && !isLoopback(rq.remote_addr)) {
+            status = 403;
+            content = kPlainRefused;
+            type = kTextType;
+            serviceLog(QStringLiteral("Отказ: пароль по HTTP без TLS, адрес ") + r.PeerAddress);
+        } else if (!checkLogin(rq, r)) {
+            HttpLoginThrottle().Failed(r.PeerAddress, LoginThrottleNow());
             status = 401;
             content = kBadLogin;
             type = kTextType;
@@ -314,7 +348,7 @@ qint16 THttpJsonRequest::SmallInt(const QString &Key) const
 {
     const int v = Int(Key);
     if (v < -32768 || v > 32767)
-        throw ERangeError(QStringLiteral("Range check error"));
+        throw ERangeError(QStringLiteral("Значение %1 поля %2 вне допустимого диапазона (от -32768 до 32767)").arg(Text(Key), Key));
     return qint16(v);
 }
 
@@ -426,16 +460,43 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
     // Answers go out at once: the headers and the body would otherwise wait for the client's
     // delayed acknowledgement of the first segment.
     server->set_tcp_nodelay(true);
-    auto handler = [this](const httplib::Request &rq, httplib::Response &rs) { serveRequest(rq, rs, OnException); };
+    const bool refusePlainRemote = !tls && !AllowPlainPasswords;
+    auto handler = [this, refusePlainRemote](const httplib::Request &rq, httplib::Response &rs) {
+        serveRequest(rq, rs, OnException, refusePlainRemote);
+    };
+    // A body is taken only with its length given and within the limit: a body without a length
+    // would be read until the peer closes, whatever its size.
+    server->set_payload_max_length(kBodyLimit);
+    server->set_pre_routing_handler([](const httplib::Request &rq, httplib::Response &rs) {
+        const bool carriesBody = rq.method == "POST" || rq.method == "PUT" || rq.method == "PATCH" || rq.method == "DELETE";
+        if (!carriesBody || rq.has_header("Content-Length"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        rs.status = 411;
+        rs.set_content(QStringLiteral("Запрос без длины тела (Content-Length) не принимается").toStdString(), kTextType);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // The library's own refusals (a body over the limit, a broken request) answer a text too;
+    // an unknown path keeps its empty 404.
+    server->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &rs) {
+        if (!rs.body.empty() || rs.status == 404)
+            return httplib::Server::HandlerResponse::Unhandled;
+        const QString text = rs.status == 413 ? QStringLiteral("Тело запроса больше %1 МБ: запрос не принят").arg(kBodyLimitMB)
+                                              : QStringLiteral("Неверный запрос HTTP (код %1)").arg(rs.status);
+        rs.set_content(text.toStdString(), kTextType);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     server->Get(".*", handler);
     server->Post(".*", handler);
     server->Put(".*", handler);
     server->Delete(".*", handler);
     server->Patch(".*", handler);
-    // Every local address, as remote cash desks expect.
-    const int bound = Port == 0 ? server->bind_to_any_port("0.0.0.0") : (server->bind_to_port("0.0.0.0", Port) ? Port : -1);
+    // This computer only unless an address is set ("0.0.0.0": every address, as remote cash
+    // desks need).
+    const std::string host = (Address.trimmed().isEmpty() ? kLoopback : Address.trimmed()).toStdString();
+    const int bound = Port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, Port) ? Port : -1);
     if (bound <= 0)
-        throw Exception(QStringLiteral("Не удалось открыть порт ") + QString::number(Port) + QStringLiteral(" HTTP-сервера"));
+        throw Exception(QStringLiteral("Не удалось открыть порт ") + QString::number(Port) + QStringLiteral(" HTTP-сервера на адресе ")
+                        + QString::fromStdString(host));
     FBoundPort = bound;
     FTls = tls;
     httplib::Server *raw = server.get();
@@ -468,12 +529,17 @@ void TDM::CheckHTTPServer()
         if (!number)
             port = 0;
         const QString cert = app->HTTPServerCertFile().trimmed(), key = app->HTTPServerKeyFile().trimmed();
+        const QString address = app->ReadString(QStringLiteral("httpserver"), QStringLiteral("Address"), kLoopback).trimmed();
+        const bool allowPlain = app->ReadBool(QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"), false);
         if (!FHttpServer) {
             FHttpServer = std::make_unique<THttpJsonService>();
             FHttpServer->OnException = [this](const QString &message) { IdHTTPServerException(message); };
         }
-        if (active == FHttpServer->Active() && port == FHttpServer->DefaultPort() && cert == FHttpCert && key == FHttpKey)
+        if (active == FHttpServer->Active() && port == FHttpServer->DefaultPort() && cert == FHttpCert && key == FHttpKey
+            && address == FHttpServer->Address && allowPlain == FHttpServer->AllowPlainPasswords)
             return;
+        FHttpServer->Address = address;
+        FHttpServer->AllowPlainPasswords = allowPlain;
         TLogFile log(QStringLiteral("httpserver"), false, kServiceLogLimit);
         log.AddStr(QStringLiteral(" set active to ") + (active ? QStringLiteral("True") : QStringLiteral("False")));
         try {

@@ -1,8 +1,15 @@
 #pragma once
 // The HTTP JSON service of a workstation: other instances save receipts, pick lots, ask the
 // state of a marking code and read or change invoices through it. The data module owns one
-// service (TDM::CheckHTTPServer applies the local settings [httpserver] Active, Port, CertFile,
-// KeyFile); it listens on every local address, over TLS when a certificate and its key are set.
+// service (TDM::CheckHTTPServer applies the local settings [httpserver] Active, Port, Address,
+// CertFile, KeyFile, AllowPlainPasswords); it listens on Address ("127.0.0.1" unless set: only
+// this computer; "0.0.0.0" every address), over TLS when a certificate and its key are set.
+//
+// Basic authorization sends the password readable to anyone on the way. Over plain HTTP a call
+// from another computer (an address other than the loopback ones) is therefore refused with
+// 403 and "Пароль по незащищенному HTTP с другого компьютера не принимается…" before its
+// password is looked at, unless AllowPlainPasswords ([httpserver] AllowPlainPasswords, off by
+// default) allows it; over TLS, and from this computer, calls are checked as below.
 //
 // Every request must carry a program user's name and password as HTTP basic authorization;
 // they are checked as the login checks them (the user exists and is not switched off, the
@@ -17,7 +24,9 @@
 // body that is no JSON object, and any failure of the path's work, answer 200 with
 // {"RESULT":"ERROR","RESULT_TEXT":<message>} (the message escaped, so the answer stays JSON).
 // An unknown path answers 404 without content. JSON answers are sent as
-// "application/json; charset=UTF-8".
+// "application/json; charset=UTF-8". A request that would carry a body (POST, PUT, PATCH,
+// DELETE) without Content-Length answers 411 with a text, a body over 64 MB answers 413 with a
+// text; the library's other refusals answer a text too.
 //
 // Requests run in the server's threads, several at a time. Each opens an attachment of its own
 // with the current login (SetLoginParams), whose context variable ID_DB_USERS names the user
@@ -63,7 +72,8 @@ public:
     double Real(const QString &Key) const;
     DateTime Date(const QString &Key) const;
     bool Bool(const QString &Key) const;
-    // An integer that must fit -32768..32767 (ERangeError otherwise).
+    // An integer that must fit -32768..32767 (ERangeError "Значение <text> поля <Key> вне
+    // допустимого диапазона (от -32768 до 32767)" otherwise).
     qint16 SmallInt(const QString &Key) const;
 
     // The request's own attachment, connected with the current login; its context variable
@@ -115,8 +125,12 @@ public:
     THttpJsonService(const THttpJsonService &) = delete;
     THttpJsonService &operator=(const THttpJsonService &) = delete;
 
-    // Stops a running server first. Raises when the port cannot be bound or the certificate or
-    // key cannot be loaded (both are needed for TLS; neither gives plain HTTP).
+    // The address to listen on (empty: "127.0.0.1") and whether plain HTTP takes passwords from
+    // other computers; both read by Start.
+    QString Address = QStringLiteral("127.0.0.1");
+    bool AllowPlainPasswords = false;
+    // Stops a running server first. Raises when the address or port cannot be bound or the
+    // certificate or key cannot be loaded (both are needed for TLS; neither gives plain HTTP).
     void Start(int Port, const QString &CertFile = QString(), const QString &KeyFile = QString());
     void Stop();
     bool Active() const { return FActive; }

@@ -33,6 +33,7 @@ void TPoliciesTree::sortChildren(std::vector<int> &list)
 void TPoliciesTree::Build(const std::vector<TPolicyRecord> &Registry, const QHash<QString, bool> &Rules)
 {
     Clear();
+    NewGroup = Rules.isEmpty();
     std::vector<TPolicyRecord> keys = Registry;
     std::stable_sort(keys.begin(), keys.end(), [](const TPolicyRecord &a, const TPolicyRecord &b) { return a.name < b.name; });
     int last = -1;
@@ -48,7 +49,7 @@ void TPoliciesTree::Build(const std::vector<TPolicyRecord> &Registry, const QHas
         n.HasCheck = r.checking != 0;
         if (n.HasCheck) {
             const auto rule = Rules.constFind(r.name.toUpper());
-            n.Loaded = rule != Rules.constEnd() ? rule.value() : r.DefaultValue != 0;
+            n.Loaded = rule != Rules.constEnd() ? rule.value() : !Rules.isEmpty() && r.DefaultValue != 0;
             n.Checked = n.Loaded;
         }
         n.Parent = parent;
@@ -102,8 +103,30 @@ int TPoliciesTree::Find(const QString &Key) const
 
 void TPoliciesTree::SetChecked(int Node, bool Checked)
 {
-    if (Node >= 0 && Node < int(Nodes.size()) && Nodes[size_t(Node)].HasCheck)
-        Nodes[size_t(Node)].Checked = Checked;
+    if (Node < 0 || Node >= int(Nodes.size()))
+        return;
+    TPolicyNode &n = Nodes[size_t(Node)];
+    if (n.HasCheck)
+        n.Checked = Checked;
+    for (int child : n.Children)
+        SetChecked(child, Checked);
+}
+
+Qt::CheckState TPoliciesTree::ShownState(int Node) const
+{
+    bool anyOn = false, anyOff = false;
+    std::function<void(int)> walk = [&](int i) {
+        const TPolicyNode &n = Nodes[size_t(i)];
+        if (n.HasCheck)
+            (n.Checked ? anyOn : anyOff) = true;
+        for (int child : n.Children)
+            walk(child);
+    };
+    if (Node >= 0 && Node < int(Nodes.size()))
+        walk(Node);
+    if (anyOn && anyOff)
+        return Qt::PartiallyChecked;
+    return anyOn ? Qt::Checked : Qt::Unchecked;
 }
 
 std::vector<int> TPoliciesTree::ChangedNodes() const
@@ -125,15 +148,18 @@ int TPoliciesTree::Save()
         return 0;
     }
     int written = 0;
+    const bool all = NewGroup && !ChangedNodes().empty();
     for (size_t i = 0; i < Nodes.size(); ++i) {
         wait.SetProgressBarPos(int(i) + 1);
         TPolicyNode &n = Nodes[i];
-        if (!n.HasCheck || n.Checked == n.Loaded)
+        if (!n.HasCheck || (n.Checked == n.Loaded && !all))
             continue;
         SavePolicy(n.Key, n.Checked, GroupID);
         n.Loaded = n.Checked;
         ++written;
     }
+    if (written)
+        NewGroup = false;
     return written;
 }
 

@@ -8,12 +8,17 @@
 //   while that node's key is not the beginning of this key (none: a top node).
 // - Siblings are sorted by order value, then by key without regard to case.
 // - A key registered with checking has a check box, ticked by the group's rule for the key
-//   (DB_POLICIES), else by the key's default; other keys are headings only.
+//   (DB_POLICIES), else by the key's default; a group without a single rule (a new one) has
+//   every box clear, as it has no right; other keys are headings only.
+// - Ticking or clearing a box ticks or clears every box of its subtree; a box whose subtree
+//   holds both states shows as mixed.
 // - Save writes, through SavePolicy, only the boxes whose state differs from the state they
-//   had when loaded, and takes the written states as the loaded ones.
+//   had when loaded, and takes the written states as the loaded ones; for a new group that has
+//   a changed box it writes every box, so that its rights are its rules from then on.
 #include "FBUserProgram.h"
 
 #include <QHash>
+#include <Qt>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -35,6 +40,7 @@ class TPoliciesTree
 {
 public:
     qint64 GroupID = 0;
+    bool NewGroup = false; // the group had no rule when loaded
     std::vector<TPolicyNode> Nodes;
     std::vector<int> Roots; // sorted
 
@@ -48,7 +54,11 @@ public:
     void Clear();
 
     int Find(const QString &Key) const;
+    // Sets the node's box and every box below it.
     void SetChecked(int Node, bool Checked);
+    // The box as shown: checked, unchecked, or partially checked when the node's own box and the
+    // boxes below it are not all alike (a heading: from the boxes below it alone).
+    Qt::CheckState ShownState(int Node) const;
     std::vector<int> ChangedNodes() const;
     // Writes the changed boxes (SavePolicy) with a wait window and a progress bar over all
     // nodes; the number written. Group 0: the warning "Не указана группа пользователей", none.

@@ -10,7 +10,9 @@
 
 #include "Codepage.h"
 #include "Exceptions.h"
+#include "zvXMLEntities.h"
 
+#include <QLocale>
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -380,7 +382,8 @@ QString xmlNumber(double d)
 {
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
-    return QString::number(d, 'g', 17);
+    // the shortest digits that read back as the same double: no "13.880000000000001"
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 QString xmlValue(const FieldDef &def, const Variant &v)
@@ -586,7 +589,10 @@ RowStorePtr readXml(QXmlStreamReader &x)
     auto store = std::make_shared<RowStore>();
     bool sawPacket = false;
     while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = x.readNext();
+        if (XMLDeclaresEntities(x))
+            badPacket(XMLEntityDeclarationsRefused());
+        if (token != QXmlStreamReader::StartElement)
             continue;
         const QStringView name = x.name();
         if (name == QLatin1String("DATAPACKET")) {

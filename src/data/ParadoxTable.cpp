@@ -454,9 +454,18 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
             switch (fields[i].px_ftype) {
             case pxfShort: px().put_data_short(doc.get(), p, len, short(f->AsInteger())); break;
             case pxfLong: px().put_data_long(doc.get(), p, len, f->AsInteger()); break;
-            case pxfNumber:
-                px().put_data_double(doc.get(), p, len, f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat());
+            case pxfNumber: {
+                const double x = f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat();
+                if (std::isnan(x) && len == 8) {
+                    // A NaN is stored as Paradox stores a positive number, with the sign bit
+                    // set: fff8000000000000 (the library would turn all its bits over).
+                    static const char nan[8] = {char(0xff), char(0xf8), 0, 0, 0, 0, 0, 0};
+                    std::memcpy(p, nan, 8);
+                } else {
+                    px().put_data_double(doc.get(), p, len, x);
+                }
                 break;
+            }
             case pxfCurrency: px().put_data_double(doc.get(), p, len, f->AsCurrency().toDouble()); break;
             case pxfDate:
                 px().put_data_long(doc.get(), p, len, int(std::floor(f->AsDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));

@@ -447,6 +447,11 @@ void WriteFileReplacing(const QString &target, const std::function<void(const QS
     }
 }
 
+QString ExcelOldFormatRefusal()
+{
+    return QStringLiteral("Книги Excel 97-2003 (.xls) в этой системе не записываются: сохраните книгу как .xlsx");
+}
+
 QString ExcelColumnFormat(::DataType type)
 {
     switch (type) {

@@ -101,6 +101,8 @@ QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields = nullptr
 // target is replaced only once the new workbook is complete. Fields: field-list lines
 // ("FIELD=Title"), none = every field. UseOle writes the same workbook with a warning (there is
 // no Excel here). Raises with the failing step named in the message.
+// The refusal of a ".xls" name by the save dialogs: only xlsx workbooks are written here.
+QString ExcelOldFormatRefusal();
 void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringList *Fields = nullptr,
                         TMyWait *WF = nullptr, bool ShowResult = false, bool p0asNULL = false, bool UseOle = false,
                         bool UseOldNativeMethod = false);

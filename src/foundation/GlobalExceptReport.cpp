@@ -98,6 +98,16 @@ QString ExceptionComment(const QString &className, const QString &message)
     return QString();
 }
 
+namespace {
+std::function<bool(const std::exception &)> &silentFilter()
+{
+    static std::function<bool(const std::exception &)> filter;
+    return filter;
+}
+} // namespace
+
+void SetSilentExceptionFilter(std::function<bool(const std::exception &e)> filter) { silentFilter() = std::move(filter); }
+
 TExceptionInfo DescribeException(const std::exception &e)
 {
     TExceptionInfo info;
@@ -105,7 +115,7 @@ TExceptionInfo DescribeException(const std::exception &e)
         info.Message = ex->message();
         info.ClassName = QString::fromLatin1(ex->className());
         info.Stack = FormatStackFrames(ex->stack());
-        info.Silent = dynamic_cast<const EAbort *>(&e) != nullptr;
+        info.Silent = dynamic_cast<const EAbort *>(&e) != nullptr || (silentFilter() && silentFilter()(e));
         return info;
     }
     info.Message = QString::fromLocal8Bit(e.what());

@@ -38,6 +38,10 @@ struct TExceptionInfo
     bool Silent = false;         // the user's cancellation (EAbort)
 };
 TExceptionInfo DescribeException(const std::exception &e);
+// Exceptions the report passes over silently besides EAbort: the data module installs the loss
+// of the database connection, of which its own alert tells (one per outage) while it restores
+// the connections. Empty by default.
+void SetSilentExceptionFilter(std::function<bool(const std::exception &e)> filter);
 
 // An error of a user script as the interpreter reports it. Line and Column are 0-based.
 struct TScriptErrorRec

@@ -1,5 +1,7 @@
 #include "ProgramPlugins.h"
 
+#include "LogFileUnit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,8 +18,10 @@ QHash<QString, QObject *> gLoaded;
 QStringList ProgramPluginDirs()
 {
     QStringList dirs;
+    // A relative folder would depend on the folder the program was started from: ignored.
     for (const QString &d : qEnvironmentVariable("VEX_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts))
-        dirs.append(QDir::cleanPath(d));
+        if (!QDir::isRelativePath(d))
+            dirs.append(QDir::cleanPath(d));
     const QString own = QCoreApplication::applicationDirPath();
     if (!own.isEmpty() && !dirs.contains(QDir::cleanPath(own)))
         dirs.append(QDir::cleanPath(own));
@@ -43,8 +47,13 @@ QObject *LoadProgramPlugin(const QString &Name, QString *Error)
             gLoaded.insert(Name, root);
             return root;
         }
+        // A file that does not load is noted and the next folder is tried (the program's own
+        // last).
         reason = loader.errorString();
-        break;
+        try {
+            TLogFile(QStringLiteral("Plugins")).AddStr(QStringLiteral("Не загружен модуль программы %1: %2").arg(path, reason));
+        } catch (const std::exception &) {
+        }
     }
     if (Error)
         *Error = reason.isEmpty() ? QStringLiteral("Не найден модуль программы %1 (искали в: %2)").arg(file, ProgramPluginDirs().join(QStringLiteral(", ")))

@@ -1,8 +1,10 @@
 #pragma once
 // Parts of the program built beside it as plugins and loaded when first used (the embedded
 // browser, the sound player), so that their large libraries are not loaded at every start.
-// A plugin "Name" is the file lib<Name>.so, looked for in each folder of the environment
-// variable VEX_PLUGIN_PATH (folders separated by ':'), then in the program's own folder.
+// A plugin "Name" is the file lib<Name>.so, looked for in each absolute folder of the
+// environment variable VEX_PLUGIN_PATH (folders separated by ':'; relative ones are ignored),
+// then in the program's own folder. A file that is found but does not load is written to the
+// log "Plugins" and the search goes on in the next folder.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,12 @@
 #include "zvFiles.h"
+
 #include "AppDataFolderUnit.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileDevice>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -471,4 +473,32 @@ QString GetTempPackDir()
     } catch (...) {
     }
     return dir;
+}
+
+QString FileErrorText(const QFileDevice &file)
+{
+    const QString name = file.fileName();
+    switch (file.error()) {
+    case QFileDevice::NoError: return QString();
+    case QFileDevice::OpenError:
+        if (!name.isEmpty() && !QFileInfo::exists(name))
+            return QStringLiteral("файл не найден");
+        if (!name.isEmpty() && QFileInfo(name).isDir())
+            return QStringLiteral("это каталог, а не файл");
+        if (!name.isEmpty() && !QFileInfo(name).isReadable())
+            return QStringLiteral("нет прав на чтение файла");
+        return QStringLiteral("файл не удалось открыть");
+    case QFileDevice::ReadError: return QStringLiteral("ошибка чтения файла");
+    case QFileDevice::WriteError: return QStringLiteral("ошибка записи в файл");
+    case QFileDevice::ResourceError: return QStringLiteral("недостаточно места на диске или памяти");
+    case QFileDevice::PermissionsError: return QStringLiteral("нет прав на файл");
+    case QFileDevice::TimeOutError: return QStringLiteral("превышено время ожидания");
+    case QFileDevice::RemoveError: return QStringLiteral("файл не удалось удалить");
+    case QFileDevice::RenameError: return QStringLiteral("файл не удалось переименовать");
+    case QFileDevice::PositionError: return QStringLiteral("ошибка позиционирования в файле");
+    case QFileDevice::ResizeError: return QStringLiteral("размер файла не удалось изменить");
+    case QFileDevice::CopyError: return QStringLiteral("файл не удалось скопировать");
+    case QFileDevice::AbortError: case QFileDevice::FatalError: case QFileDevice::UnspecifiedError: break;
+    }
+    return QStringLiteral("ошибка файла");
 }

@@ -19,6 +19,9 @@ enum NameType { ntRandomNumber = 0, ntNumber = 1, ntSysDateTime = 2, ntGUID = 3 
 
 // The system temporary folder with a trailing "/".
 QString GetTempDir();
+// Why a file could not be opened, read or written, in Russian (Qt and the system tell it in
+// English): the file's error kind, and for an open whether the file is missing or not readable.
+QString FileErrorText(const class QFileDevice &file);
 // Trimmed; a trailing "/" added unless empty.
 QString NormalizeDirName(const QString &dir);
 // The path with a trailing "/" added when it has none (an empty path too); without its trailing

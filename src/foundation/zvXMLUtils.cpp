@@ -14,6 +14,7 @@ namespace {
 const char *const TooDeep = "Слишком глубокая вложенность элементов XML (больше %1 уровней)";
 const char *const NulChar = "недопустимый символ с кодом 0";
 const char *const BadXml = "Ошибка в тексте XML (строка %1, позиция %2): %3";
+const char *const EntityDecl = "В XML недопустимы объявления сущностей (DOCTYPE)";
 
 bool nameMatches(const QDomElement &e, const QString &upperName)
 {
@@ -117,12 +118,26 @@ struct MarkupScan
     int depth = 0;        // the greatest element nesting, stopping once it passes the limit
     qsizetype badAt = -1; // where a processing instruction the reader would refuse starts
     QString badWhy;       // and why
+    qsizetype entitiesAt = -1; // where a DOCTYPE's first entity declaration starts
 };
 
 template <class C> bool isXmlBlank(C c) { return c == C(' ') || c == C('\t') || c == C('\n') || c == C('\r'); }
 
 QString textOf(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 QString textOf(std::u16string_view s) { return QString(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size())); }
+
+// The reader's error in Russian: its own texts are English.
+QString readerErrorText(QXmlStreamReader::Error error, const QString &own)
+{
+    switch (error) {
+    case QXmlStreamReader::NoError: return QString();
+    case QXmlStreamReader::NotWellFormedError: return QStringLiteral("текст не является правильно составленным XML");
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("документ XML неожиданно закончился");
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("неожиданный элемент XML");
+    case QXmlStreamReader::CustomError: break;
+    }
+    return own;
+}
 
 // The reader checks the target of an instruction with data ("<?t data?>") but not of a bare
 // one ("<?t?>"), and the DOM writes every instruction with a blank after its target: a bare one
@@ -134,7 +149,7 @@ QString bareInstructionError(const QString &target)
     QXmlStreamReader r(QStringLiteral("<a><?") + target + QStringLiteral(" ?></a>"));
     while (!r.atEnd() && !r.hasError())
         r.readNext();
-    return r.hasError() ? r.errorString() : QString();
+    return r.hasError() ? readerErrorText(r.error(), r.errorString()) : QString();
 }
 
 // One walk over the markup of a text, as UTF-8 bytes or as UTF-16: the markup characters are
@@ -188,6 +203,7 @@ MarkupScan scanMarkup(std::basic_string_view<C> text, int limit, bool checkInstr
                 skipTo(View(closeCData, 3));
             else {
                 // a declaration (DOCTYPE with an internal subset): to its closing '>' outside brackets
+                static const C entity[] = {C('<'), C('!'), C('E'), C('N'), C('T'), C('I'), C('T'), C('Y')};
                 int brackets = 0;
                 for (; i < n; ++i) {
                     const C d = text[i];
@@ -197,6 +213,8 @@ MarkupScan scanMarkup(std::basic_string_view<C> text, int limit, bool checkInstr
                         --brackets;
                     else if (d == C('>') && brackets <= 0)
                         break;
+                    else if (d == C('<') && brackets > 0 && out.entitiesAt < 0 && at(View(entity, 8)))
+                        out.entitiesAt = qsizetype(i);
                 }
                 if (i < n)
                     ++i;
@@ -249,6 +267,14 @@ bool loadScanned(QDomDocument &doc, std::basic_string_view<C> text, QString *err
     const qsizetype badAt = nul != std::basic_string_view<C>::npos && (scan.badAt < 0 || qsizetype(nul) < scan.badAt)
                                 ? qsizetype(nul)
                                 : scan.badAt;
+    // Entities would expand past the depth limit and the size the text shows; no format read
+    // from outside needs them. A fault before the declaration is told first.
+    if (scan.entitiesAt >= 0 && (badAt < 0 || scan.entitiesAt < badAt)) {
+        doc.clear();
+        if (error)
+            *error = QString::fromUtf8(EntityDecl);
+        return false;
+    }
     if (badAt >= 0) {
         // refused as the reader refuses it, at the place of the fault
         const std::basic_string_view<C> before = text.substr(0, size_t(badAt));
@@ -258,6 +284,13 @@ bool loadScanned(QDomDocument &doc, std::basic_string_view<C> text, QString *err
         msg = badAt == scan.badAt ? scan.badWhy : QString::fromUtf8(NulChar);
     } else if (parse(msg, line, column)) {
         return true;
+    } else {
+        // the reader's English text told in Russian, by the kind of error the same reader finds
+        QXmlStreamReader again(textOf(text));
+        while (!again.atEnd() && !again.hasError())
+            again.readNext();
+        if (again.hasError() && again.error() != QXmlStreamReader::CustomError)
+            msg = readerErrorText(again.error(), msg);
     }
     doc.clear();
     if (error)
@@ -322,6 +355,22 @@ QByteArray plainUtf8(const QByteArray &bytes, XMLEncoding encoding)
 } // namespace
 
 int XMLNestingDepth(const QString &text, int limit) { return scanMarkup(viewOf(text), limit, false).depth; }
+
+QString XMLEntityDeclarationsRefused() { return QString::fromUtf8(EntityDecl); }
+
+QString XMLStreamErrorText(const QXmlStreamReader &reader)
+{
+    if (!reader.hasError())
+        return QString();
+    return readerErrorText(reader.error(), reader.errorString())
+           + QStringLiteral(" (строка %1, позиция %2)").arg(reader.lineNumber()).arg(reader.columnNumber());
+}
+
+bool XMLDeclaresEntities(const QXmlStreamReader &reader)
+{
+    return reader.tokenType() == QXmlStreamReader::DTD
+           && (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")));
+}
 
 bool XMLLoadText(QDomDocument &doc, const QString &text, QString *error)
 {

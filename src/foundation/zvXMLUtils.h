@@ -9,13 +9,17 @@
 //
 // XMLLoadBytes decodes the text by its byte-order mark, else by the encoding of its declaration
 // (Windows-1251, 866 and KOI8-R through the code-page helper, UTF-8 otherwise), or as the caller
-// says. Nesting deeper than XMLMaxDepth (1,000) levels is refused before the parser sees it; no
+// says. A DOCTYPE that declares entities is refused ("В XML недопустимы объявления сущностей
+// (DOCTYPE)"): they would expand past the depth limit, and no format read from outside needs
+// them. Nesting deeper than XMLMaxDepth (1,000) levels is refused before the parser sees it; no
 // external entity is resolved and no file or address named by the document is read (the parser
 // has no such reader). Namespace prefixes stay part of the tag names.
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+
+#include "zvXMLEntities.h"
 
 constexpr int XMLMaxDepth = 1000;
 

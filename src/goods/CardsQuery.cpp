@@ -811,13 +811,13 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             barcodeGoods = BarcodeGoodsID(Args.FilterCode, ini.PrefixBarCodeGoods());
         }
         tr->StartTransaction();
-        // A scanned code: the lots the indexes find, else (none found, or no promise that all
-        // were) the contains-search over every lot.
+        // A scanned code: the lots the indexes find (none, when they promise there are none:
+        // the statement then walks an empty candidate list), else (no promise that all were
+        // found) the contains-search over every lot.
         std::vector<qint64> lots;
         const bool fast = Args.FilterType == ctBarcode && !Args.ContainsSearchOnly
                           && FindScanCandidateLots(tr, Args.FilterCode, barcodeGoods, lots,
-                                                   [&lease](const QString &sql) { return lease.Query(sql); })
-                          && !lots.empty();
+                                                   [&lease](const QString &sql) { return lease.Query(sql); });
         if (fast) {
             fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
                                              + QLatin1String(ScanCandidatesTag) + QStringLiteral("')"));

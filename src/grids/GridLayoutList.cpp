@@ -8,6 +8,7 @@
 #include "zvFiles.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -188,15 +189,50 @@ namespace {
 QString b01(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // A text inside a column line (a title, a font name) trimmed, with the item separators ","
-// and ";" written as "<COMMA>" and "<SEMICOLON>", and read back.
+// and ";" written as "<COMMA>" and "<SEMICOLON>", and read back. A text that holds one of
+// these escapes (or "<LT>") itself has its "<" written as "<LT>", so that it comes back as typed.
+const QString kEscapes[] = {QStringLiteral("<COMMA>"), QStringLiteral("<SEMICOLON>"), QStringLiteral("<LT>")};
+const QChar kEscaped[] = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('<')};
+
 QString escapeItem(const QString &text)
 {
-    return text.trimmed().replace(QLatin1Char(','), QStringLiteral("<COMMA>")).replace(QLatin1Char(';'), QStringLiteral("<SEMICOLON>"));
+    const QString t = text.trimmed();
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char(',')) {
+            out += kEscapes[0];
+        } else if (c == QLatin1Char(';')) {
+            out += kEscapes[1];
+        } else if (c == QLatin1Char('<') && std::any_of(std::begin(kEscapes), std::end(kEscapes), [&](const QString &e) {
+                       return QStringView(t).mid(i).startsWith(e);
+                   })) {
+            out += kEscapes[2];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString unescapeItem(const QString &text)
 {
-    return text.trimmed().replace(QStringLiteral("<COMMA>"), QStringLiteral(",")).replace(QStringLiteral("<SEMICOLON>"), QStringLiteral(";"));
+    const QString t = text.trimmed();
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        qsizetype k = 0;
+        while (k < 3 && !QStringView(t).mid(i).startsWith(kEscapes[k]))
+            ++k;
+        if (k < 3) {
+            out += kEscaped[k];
+            i += kEscapes[k].size();
+        } else {
+            out += t[i++];
+        }
+    }
+    return out;
 }
 
 void formatFont(QString &s, const QString &prefix, const LayoutFontValues &f)

@@ -7,6 +7,8 @@
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "StringList.h"
+#include "zvFiles.h"
+#include "zvXMLEntities.h"
 #include "zvZIPUnit.h"
 
 #include <QFile>
@@ -189,7 +191,7 @@ QStringList readSharedStrings(const QByteArray &xml)
         }
     }
     if (x.hasError())
-        badBook(x.errorString());
+        badBook(XMLStreamErrorText(x));
     return out;
 }
 
@@ -207,7 +209,7 @@ void SpreadsheetFile::readStructure()
     const QString &fileName = FFileName;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + f.errorString());
+        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") + FileErrorText(f));
     QByteArray head = f.read(8);
     f.close();
     if (head.startsWith("PK\x03\x04")) {
@@ -251,7 +253,7 @@ void SpreadsheetFile::readStructure()
             }
         }
         if (w.hasError())
-            badBook(w.errorString());
+            badBook(XMLStreamErrorText(w));
     } else if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         FKind = Xls;
         FSheetNames = sheetread::xlsSheetNames(fileName);
@@ -386,7 +388,7 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
         put(row, col, std::move(cell));
     }
     if (x.hasError())
-        badBook(x.errorString());
+        badBook(XMLStreamErrorText(x));
     layout.Comments = sheetread::readSheetComments(parts, part);
     sheet.Layout = std::move(layout);
     return sheet;

@@ -2,6 +2,9 @@
 
 #include "DataPacketWriter.h"
 #include "DbfTable.h"
+#include "Encodings.h"
+#include "Formatting.h"
+#include "Codepage.h"
 #include "ParadoxTable.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 TExportWriter ChooseExportWriter(const QString &fileName, const TExportFlags &flags, TExportTableType *tableType)
@@ -37,7 +41,7 @@ TExportWriter ChooseExportWriter(const QString &fileName, const TExportFlags &fl
         w = TExportWriter::TabText;
     } else if (EXT == QLatin1String(".CSV")) {
         w = TExportWriter::CsvText;
-    } else if (EXT == QLatin1String(".XLS")) {
+    } else if (EXT == QLatin1String(".XLSX") || EXT == QLatin1String(".XLS")) {
         w = TExportWriter::Excel;
     } else if (EXT == QLatin1String(".DOC")) {
         w = TExportWriter::Word;
@@ -47,6 +51,31 @@ TExportWriter ChooseExportWriter(const QString &fileName, const TExportFlags &fl
     if (tableType)
         *tableType = type;
     return w;
+}
+
+QString ExportRefusal(const QString &fileName, const TExportFlags &flags)
+{
+    TExportTableType type = TExportTableType::None;
+    const QString cannot = QStringLiteral("Не могу сохранить данные\n\nСообщение: ");
+    switch (ChooseExportWriter(fileName, flags, &type)) {
+    case TExportWriter::None:
+        return QStringLiteral("Не знаю способов сохранить в таблице указанного формата: ")
+               + QFileInfo(fileName).suffix().prepend(QLatin1Char('.'));
+    case TExportWriter::Word:
+        return cannot + QStringLiteral("Сохранение в формате MS Word недоступно в этой системе");
+    case TExportWriter::Excel:
+        // only xlsx workbooks are written: never one under the old binary format's name
+        if (QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+            return cannot + ExcelOldFormatRefusal();
+        break;
+    case TExportWriter::BdeTable:
+        if (type == TExportTableType::Ascii)
+            return cannot + QStringLiteral("Текстовые таблицы BDE недоступны в этой системе");
+        break;
+    default:
+        break;
+    }
+    return QString();
 }
 
 StringList GetCheckedFieldList(const std::vector<TExportRow> &rows)
@@ -80,33 +109,62 @@ StringList GetCheckedFieldList(const std::vector<TExportRow> &rows)
         return writer == TExportWriter::NativeDbf || (bde && tableType != TExportTableType::Paradox) ? ftFloat
                                                                                                      : ftCurrency;
     case ftTime:
-        return writer == TExportWriter::ClientDataSet ? ftTime : ftDateTime;
+        // a time of day stays a time where the format has one (Paradox, the packets); a dBase
+        // table has none and gets the text "hh:nn:ss"
+        return writer == TExportWriter::ClientDataSet || (bde && tableType == TExportTableType::Paradox) ? ftTime
+                                                                                                         : ftString;
     default:
         return source;
     }
 }
 
-namespace {
+QString DbfFieldName(const QString &title)
+{
+    // Russian letters by the transliteration table (upper case), the hard and soft signs left
+    // out, every other run of characters a single "_".
+    const QString latin = TransToLatChars(title.trimmed(), true);
+    QString name;
+    for (const QChar c : latin) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            name += c;
+        else if (c == u'"' || c == u'\'')
+            continue;
+        else if (!name.isEmpty() && !name.endsWith(u'_'))
+            name += u'_';
+    }
+    while (name.endsWith(u'_'))
+        name.chop(1);
+    if (name.isEmpty())
+        return QStringLiteral("FIELD");
+    if (!name.front().isLetter())
+        name.prepend(u'F');
+    return name;
+}
 
-// The DBF form of the output names: cut to 10 characters and made unique.
-QStringList dbfNames(const QStringList &titles)
+QStringList DbfFieldNames(const QStringList &titles)
 {
     QStringList out;
     QSet<QString> used;
     for (const QString &t : titles) {
-        QString base = t.trimmed();
-        if (base.isEmpty())
-            base = QStringLiteral("FIELD");
-        QString name = base.left(10);
-        for (int k = 1; used.contains(name.toUpper()); ++k) {
+        const QString base = DbfFieldName(t);
+        auto cut = [](QString s, int length) {
+            s = s.left(length);
+            while (s.endsWith(u'_'))
+                s.chop(1);
+            return s;
+        };
+        QString name = cut(base, 10);
+        for (int k = 1; used.contains(name); ++k) {
             const QString suffix = QString::number(k);
-            name = base.left(10 - int(suffix.size())) + suffix;
+            name = cut(base, 10 - int(suffix.size())) + suffix;
         }
-        used.insert(name.toUpper());
+        used.insert(name);
         out << name;
     }
     return out;
 }
+
+namespace {
 
 // The XML packet form keeps field names as attribute names: other characters become "_",
 // a name that does not start with a letter gets "_" in front, and names are made unique.
@@ -124,6 +182,28 @@ QStringList xmlNames(const QStringList &titles)
         QString name = base;
         for (int k = 1; used.contains(name.toUpper()); ++k)
             name = base + QString::number(k);
+        used.insert(name.toUpper());
+        out << name;
+    }
+    return out;
+}
+
+// The other tables keep the titles as names, trimmed (the definitions keep no outer blanks),
+// cut to the format's length when it has one and made unique.
+QStringList plainNames(const QStringList &titles, int maxLength)
+{
+    QStringList out;
+    QSet<QString> used;
+    for (const QString &t : titles) {
+        QString base = t.trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("FIELD");
+        auto cut = [&](int length) { return maxLength > 0 ? base.left(length).trimmed() : base; };
+        QString name = cut(maxLength);
+        for (int k = 1; used.contains(name.toUpper()); ++k) {
+            const QString suffix = QString::number(k);
+            name = cut(maxLength - int(suffix.size())) + suffix;
+        }
         used.insert(name.toUpper());
         out << name;
     }
@@ -263,7 +343,8 @@ TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWri
         }
     const bool dbf = writer == TExportWriter::NativeDbf
                      || (writer == TExportWriter::BdeTable && type != TExportTableType::Paradox);
-    const QStringList names = dbf ? dbfNames(titles) : xml ? xmlNames(titles) : titles;
+    const bool paradox = writer == TExportWriter::BdeTable && type == TExportTableType::Paradox;
+    const QStringList names = dbf ? DbfFieldNames(titles) : xml ? xmlNames(titles) : plainNames(titles, paradox ? 25 : 0);
     // the desktop tables hold texts of at most 254 characters here
     const bool narrow = dbf || (writer == TExportWriter::BdeTable && type == TExportTableType::Paradox);
     out.Close();
@@ -273,6 +354,8 @@ TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWri
         const Field *src = c.taking[i]->FieldRef;
         const ::DataType t = ExportFieldType(writer, type, src->DataType());
         int size = DataTypeHasSize(t) ? src->Size() : 0;
+        if (src->DataType() == ftTime && t == ftString)
+            size = 8;
         if ((t == ftFloat && src->DataType() != ftFloat) || (t == ftCurrency && writer != TExportWriter::ClientDataSet))
             size = 0;
         // A memo becomes a 254-character text in a DBF or Paradox file.
@@ -301,6 +384,17 @@ TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWri
     return c;
 }
 
+// The text form of a date, a time or both, as AsString gives it, with the given settings.
+QString dateText(const Field &f, const Variant &v, const FormatSettings &fs)
+{
+    const DateTime d = v.toDateTime();
+    switch (f.DataType()) {
+    case ftDate: return DateToStr(d, fs);
+    case ftTime: return TimeToStr(d, fs);
+    default: return DateTimeToStr(d, fs);
+    }
+}
+
 // Copies every record of data: take gets the values of each, as the output fields store them
 // (what appending the record and setting each field from the source's text would store).
 void copyRows(TableCopy &c, DataSet *data, TMyWait *wf, QStringList &warnings,
@@ -310,6 +404,7 @@ void copyRows(TableCopy &c, DataSet *data, TMyWait *wf, QStringList &warnings,
     const int count = data->RecordCount();
     setProgress(wf, 0);
     std::vector<Variant> values(c.taking.size());
+    const FormatSettings fs = ExportTextSettings();
     int n = 0;
     for (data->First(); !data->Eof(); data->Next()) {
         ++n;
@@ -328,7 +423,8 @@ void copyRows(TableCopy &c, DataSet *data, TMyWait *wf, QStringList &warnings,
                 v = *known;
             } else if (!copyByValue(c.kinds[i], value, *c.dst[i], v)) {
                 const Field &dst = *c.dst[i];
-                QString text = src->AsString();
+                // dates by a text with a four-digit year, which reads back in the same century
+                QString text = src->IsDateTimeField() ? dateText(*src, value, fs) : src->AsString();
                 if (dst.DataType() == ftString && dst.Size() > 0 && text.size() > dst.Size()) {
                     ++c.cut[i];
                     text = text.left(dst.Size());
@@ -380,6 +476,143 @@ void writeBinaryPacket(const QString &fileName, std::vector<TExportRow> &rows, D
 
 } // namespace
 
+FormatSettings ExportTextSettings()
+{
+    FormatSettings fs = GetFormatSettings();
+    static const QRegularExpression years(QStringLiteral("y+"), QRegularExpression::CaseInsensitiveOption);
+    if (!fs.ShortDateFormat.contains(QLatin1String("yyyy"), Qt::CaseInsensitive))
+        fs.ShortDateFormat.replace(years, QStringLiteral("yyyy"));
+    fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    return fs;
+}
+
+int DisplayFormatDecimals(const QString &format)
+{
+    if (format.isEmpty())
+        return -1;
+    const QString first = format.section(QLatin1Char(';'), 0, 0);
+    const qsizetype point = first.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return first.contains(QLatin1Char('0')) || first.contains(QLatin1Char('#')) ? 0 : -1;
+    int n = 0;
+    for (qsizetype i = point + 1; i < first.size() && (first[i] == u'0' || first[i] == u'#'); ++i)
+        ++n;
+    return n;
+}
+
+QString ExportCellText(const Field &f, const FormatSettings &fs)
+{
+    if (f.IsNull())
+        return QString();
+    switch (f.DataType()) {
+    case ftTime:
+        return FormatDateTime(QStringLiteral("hh:nn:ss"), f.AsDateTime(), fs);
+    case ftDate:
+    case ftDateTime: {
+        // day zero is the program's "no date": nothing, or the time of day alone
+        const DateTime d = f.AsDateTime();
+        const bool noDay = std::floor(d) == 0 && d >= 0;
+        if (noDay)
+            return d == 0 || f.DataType() == ftDate ? QString() : FormatDateTime(QStringLiteral("hh:nn:ss"), d, fs);
+        return f.DataType() == ftDate ? DateToStr(d, fs) : DateTimeToStr(d, fs);
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: {
+        int decimals = DisplayFormatDecimals(f.DisplayFormat);
+        if (decimals < 0 && f.Currency)
+            decimals = fs.CurrencyDecimals;
+        if (decimals < 0)
+            return f.AsString();
+        FormatSettings plain = fs;
+        plain.ThousandSeparator = QChar();
+        return FormatFloat(decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))
+                                        : QStringLiteral("0"),
+                           f.AsFloat(), plain);
+    }
+    default:
+        return f.AsString();
+    }
+}
+
+namespace {
+
+// A delimited text table of the marked rows: the titles, then a line per record, CR LF; UTF-8
+// with a byte-order mark, or Windows-1251 when asked. A row without field repeats its title.
+void writeTextTable(const QString &fileName, const std::vector<TExportRow> &rows, DataSet *data,
+                    const QString &delimiter, bool ansi, TMyWait *wf)
+{
+    struct Column
+    {
+        Field *field = nullptr;
+        QString constant;
+    };
+    std::vector<Column> columns;
+    QStringList titles;
+    for (const TExportRow &r : rows) {
+        if (!r.Checked || (r.Title.isEmpty() && r.FieldName.isEmpty()))
+            continue;
+        QString title;
+        AppendDelimitedCell(title, r.Title.isEmpty() ? r.FieldName : r.Title, delimiter);
+        titles << title;
+        Column c;
+        if (!r.FieldName.isEmpty())
+            c.field = r.FieldRef ? r.FieldRef : data->FindField(r.FieldName);
+        if (!c.field)
+            c.constant = r.FieldName.isEmpty() ? r.Title : r.FieldName;
+        columns.push_back(c);
+    }
+    const FormatSettings fs = ExportTextSettings();
+    WriteFileReplacing(fileName, [&](const QString &temp) {
+        QFile f(temp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInOutError(QStringLiteral("Не удалось создать файл ") + fileName + QStringLiteral(": ")
+                              + f.errorString());
+        auto writeLine = [&](const QString &line) {
+            QByteArray bytes = ansi ? Codepage::toAnsi(line) : line.toUtf8();
+            bytes += "\r\n";
+            if (f.write(bytes) != bytes.size())
+                throw EInOutError(QStringLiteral("Ошибка записи: ") + f.errorString());
+        };
+        if (!ansi && f.write("\xEF\xBB\xBF", 3) != 3)
+            throw EInOutError(QStringLiteral("Ошибка записи: ") + f.errorString());
+        QString header = titles.join(delimiter);
+        // a text starting with "ID" is taken for another format by spreadsheet programs
+        if (header.startsWith(QLatin1String("ID")))
+            header[0] = QLatin1Char('i');
+        writeLine(header);
+        OpenScope open(data);
+        const int count = data->RecordCount();
+        int n = 0;
+        QString line;
+        for (data->First(); !data->Eof(); data->Next()) {
+            line.resize(0);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i)
+                    line += delimiter;
+                const Column &c = columns[i];
+                if (!c.field)
+                    AppendDelimitedCell(line, c.constant, delimiter);
+                else if (!c.field->IsNull()) {
+                    const QString text = ExportCellText(*c.field, fs);
+                    if (c.field->IsStringField() && text.isEmpty())
+                        line += QLatin1String("\"\"");
+                    else
+                        AppendDelimitedCell(line, text, delimiter);
+                }
+            }
+            writeLine(line);
+            if (count > 0)
+                setProgress(wf, int(qint64(++n) * 100 / count));
+        }
+        if (!f.flush())
+            throw EInOutError(QStringLiteral("Ошибка записи: ") + f.errorString());
+    });
+}
+
+} // namespace
+
 TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> &rows, DataSet *data,
                                const TExportFlags &flags, int version, TMyWait *wf, bool showResult)
 {
@@ -405,12 +638,15 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
             o.Month = today.month();
             o.Day = today.day();
             if (writer == TExportWriter::NativeDbf) {
-                o.Level = version > 0 ? version : 7;
-                o.LanguageDriver = 38;
+                // dBase IV unless the dialog asks for a level: the level 7 header is read by
+                // few programs (no spreadsheet, no dbfread)
+                o.Level = version > 0 ? version : 4;
+                o.LanguageDriver = 0xC9; // Windows-1251, as the dBase and FoxPro tables: the Russian
+                                         // OEM page has no «», which pharmacies' names are full of
             } else {
                 o.Level = version > 0 ? version : 4;
                 o.FoxPro = type == TExportTableType::FoxPro;
-                o.LanguageDriver = 87;
+                o.LanguageDriver = 0xC9; // Russian Windows: texts in Windows-1251, said so to every reader
             }
             DbfTable::WriteFile(temp, out, o);
         });
@@ -419,12 +655,8 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
     }
     case TExportWriter::TabText:
     case TExportWriter::CsvText: {
-        const StringList fields = GetCheckedFieldList(rows);
         const bool tab = writer == TExportWriter::TabText;
-        WriteFileReplacing(fileName, [&](const QString &temp) {
-            SaveDatasetToTxt(temp, data, &fields, false, tab ? QStringLiteral("\t") : QStringLiteral(";"), tab,
-                             tab ? wf : nullptr);
-        });
+        writeTextTable(fileName, rows, data, tab ? QStringLiteral("\t") : QStringLiteral(";"), flags.TextAnsi, wf);
         result.Show = !showResult ? TExportShow::None : tab ? TExportShow::Document : TExportShow::Shell;
         break;
     }

@@ -312,12 +312,17 @@ QString GenVATSQL(TSummaryType Mode, const QString &PriceOrSum, const QString &Q
                 ? u'(' + Quantity + u'*' + PriceOrSum + QStringLiteral("-coalesce(") + W + QStringLiteral(",0))")
                 : W;
     }
-    const QString G = (!GroupField.isEmpty() && s->GoodsGroupNDS == 0) ? GroupField : NDSField;
+    const QString G = GenVATGroupFieldSQL(NDSField, GroupField);
     if (!InList.isEmpty())
         e += QStringLiteral("*iif(") + G + QStringLiteral(" in (") + InList + QStringLiteral("),1,0)");
     if (!NotInList.isEmpty())
         e += QStringLiteral("*iif(") + G + QStringLiteral(" not in (") + NotInList + QStringLiteral("),1,0)");
     return QStringLiteral("cast(") + e + QStringLiteral(" as tmoney_null)");
+}
+
+QString GenVATGroupFieldSQL(const QString &NDSField, const QString &GroupField)
+{
+    return (!GroupField.isEmpty() && taxSettings()->GoodsGroupNDS == 0) ? GroupField : NDSField;
 }
 
 namespace {

@@ -99,6 +99,9 @@ QString zvRoundToSQL(const QString &Value, int n, int RoundTo);
 // A money expression of the whole amount, the amount without VAT or the VAT part.
 QString GenVATSQL(TSummaryType Mode, const QString &PriceOrSum, const QString &Quantity, const QString &NDSField,
                   const QString &GroupField, const QString &InList, const QString &NotInList);
+// The rate column GenVATSQL splits by (InList, NotInList): GroupField unless it is empty or
+// "goodsgroupndsin" is set, else NDSField.
+QString GenVATGroupFieldSQL(const QString &NDSField, const QString &GroupField);
 // The margin of the sale amount over the purchase amount, by NacenType.
 QString GenMarginSQL(const QString &SaleSum, const QString &SupSum, const QString &SaleVAT, const QString &SupVAT);
 QString GenMarginWithoutVATSQL(const QString &SaleSum, const QString &SupSum, const QString &SaleRate,

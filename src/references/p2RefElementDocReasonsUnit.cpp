@@ -63,3 +63,15 @@ QString tp2RefElementDocReasons::SQLText() const
 }
 
 const TCardFields &tp2RefElementDocReasons::CardFields() const { return DocReasonCardFields(); }
+
+void tp2RefElementDocReasons::OnGetValues(QObject *Form)
+{
+    IRefCardForm *f = RefCardForm(Form);
+    if (!f)
+        return TRefCardElement::OnGetValues(Form);
+    TRefCard card = MakeRefCard(CardFields(), *this);
+    // Black (0) is what an empty colour reads as: the background of an empty one is white.
+    if (IsNull(QStringLiteral("IN_INVOICES_COLOR")))
+        card.Values[QStringLiteral("EditInInvoicesColor")] = Variant(0x00FFFFFF);
+    f->ShowCard(card);
+}

@@ -5,8 +5,9 @@
 // documents.
 //
 // Card rules: flags read Null as unchecked; "Код активен" is the negation of ISDISABLED; the
-// document type is the list position (Null: "Стандартный документ"); colours read Null as 0 and
-// are written as numbers; CODE and ID write Null when empty; every marking code list starts
+// document type is the list position (Null: "Стандартный документ"); colours are written as
+// numbers, and a Null background reads white and a Null font black, so a new reason's rows
+// are never black on black; CODE and ID write Null when empty; every marking code list starts
 // with an empty item, a stored code outside its table shows that empty item, and the empty
 // item writes Null. REGDT and ID_DB_USERS are kept by the database on every write.
 #include "RefCardValues.h"
@@ -21,6 +22,7 @@ public:
     QString GetEditFormClass() const override { return QStringLiteral("TEditDocReasonsForm"); }
     QString GetSelectFormClass() const override { return QStringLiteral("TP2DocReasonsRefForm"); }
     const TCardFields &CardFields() const override;
+    void OnGetValues(QObject *Form) override;
 };
 
 const TCardFields &DocReasonCardFields();

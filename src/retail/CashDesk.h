@@ -165,7 +165,8 @@ public:
     void ApplyDefaultPayMode();
     // Register section of the active sale modes, never 0.
     int GetCurrentSection();
-    // Asks once whether to go on when a row would leave a negative balance.
+    // Asks once whether to go on when a row would leave a negative balance; where the settings
+    // forbid negative balances (CannotMinusOstat) refuses at once with the goods and the lot.
     bool CheckOstat();
     // PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
     void UpdateReceptPanel(bool CurrentOnly);

@@ -2,17 +2,21 @@
 // receipt open), the caption and status texts, the totals texts, typing into the grid and the
 // searches that open the lot picker.
 #include "CashDesk.h"
+#include "CashReturn.h"
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
 #include "Exceptions.h"
+#include "FbClient.h"
 #include "FBUserProgram.h"
 #include "Field.h"
 #include "Formatting.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
+#include "UiPort.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
@@ -48,9 +52,8 @@ QString TCashDesk::RegisterStatusText()
     if (SavedWithoutRegister && TaThis.Active() && !TaThis.IsEmpty())
         SavedWithoutRegister = false;
     if (SavedWithoutRegister && CheckNotKassa)
-        return QStringLiteral("Чек сохранен без фискального регистратора");
-    return CheckNotKassa ? QStringLiteral("Без фискального регистратора (касса автономна)")
-                         : QStringLiteral("С фискальным регистратором");
+        return CashRegisterStateText(true, QStringLiteral("Чек"));
+    return CashRegisterStateText(CheckNotKassa);
 }
 
 void TCashDesk::Create()
@@ -274,9 +277,23 @@ bool TCashDesk::CheckOstat()
         return true;
     MemDataSet c;
     c.CloneCursor(TaThis);
+    TMyDBIniFile *ini = Ini();
     for (c.First(); !c.Eof(); c.Next()) {
         if (c.FieldByName(QStringLiteral("BALANCE_FUTURE"))->AsLargeInt() >= 0)
             continue;
+        // Where the settings forbid negative balances there is nothing to ask: the receipt is
+        // refused at once, naming the goods and the lot as the save's own refusals do.
+        if (ini && ini->CannotMinusOstat()) {
+            const QString seria = c.FieldByName(QStringLiteral("SERIA"))->AsString().trimmed();
+            const QString which = seria.isEmpty()
+                                      ? QStringLiteral("партия %1").arg(c.FieldByName(QStringLiteral("ID"))->AsLargeInt())
+                                      : QStringLiteral("серия ") + seria;
+            UiPort().Message(TMessageKind::Error,
+                             QStringLiteral("Запрещены отрицательные остатки! Товара \"") + c.FieldByName(QStringLiteral("NAME"))->AsString()
+                                 + QStringLiteral("\" (") + which + QStringLiteral(") не хватает для продажи. Уменьшите количество."),
+                             QString());
+            return false;
+        }
         if (FOstatAsked)
             return true;
         FOstatAsked = true;
@@ -549,9 +566,21 @@ void TCashDesk::TimerBalancesTimer()
     if (FCashPrinting > 0 || FInvoiceSaving > 0 || !TaThis.Active() || TaThis.IsEmpty() ||
         TaThis.State() == dsEdit || TaThis.State() == dsInsert)
         return;
+    // The database is away: the data module's one alert says so and its restore is pending;
+    // the timer waits for it instead of failing every turn.
+    if (ConnectionRestorePending(DM()))
+        return;
     const int at = TaThis.RecNo();
-    for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
-        RefreshRowBalancesIfChanged();
+    try {
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
+            RefreshRowBalancesIfChanged();
+    } catch (const EFbError &e) {
+        TaThis.SetRecNo(at);
+        // The loss itself: the data module has shown its alert and restores the connections.
+        if (fb::IsConnectionLost(e))
+            return;
+        throw;
+    }
     TaThis.SetRecNo(at);
 }
 

@@ -1,11 +1,13 @@
 // The receipt of a remote cash desk, saved through this workstation's HTTP JSON service.
 #include "CashDocSave.h"
 
+#include "CashDesk.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "HttpJsonService.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
+#include "UibHelpers.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ TCashDocRow receiptRow(MemDataSet &rows)
     r.IdInPreqRows = rowId(rows, "id_in_preq_rows");
     r.Nds = rowValue(rows, "nds");
     return r;
+}
+
+// The receipt's reason: the one the request gives, else the cash desk's preset sale reason of
+// its payment kind (PAYTYPE as the window sends it: 1 cash, 2 bank card, 3 non-cash, 4
+// certificate; DefaultOsnov "Default", "BN1", "BN", "Sert"), as the window takes it. No preset
+// reason refuses the receipt with the window's text; so does a given reason that is not a sale's
+// (a transfer's or a return's, or none of the book).
+qint64 receiptReason(THttpJsonRequest &Request, TMyDBIniFile &ini, qint64 given, int payType)
+{
+    if (given == 0) {
+        static const char *const kinds[] = {"Default", "Default", "BN1", "BN", "Sert"};
+        const char *kind = payType >= 0 && payType <= 4 ? kinds[payType] : "Default";
+        const qint64 preset = ini.DefaultOsnov(QString::fromLatin1(kind), QString());
+        if (preset == 0)
+            throw Exception(NoCashReasonText());
+        return preset;
+    }
+    const Variant type = uib::UIBQueryValueDB(QStringLiteral("select coalesce(invoice_type, 0) from doc_reasons where id = :id"),
+                                              {Variant(given)}, Request.Database());
+    if (type.isNullOrEmpty() || type.toInt() == 1 || type.toInt() == 2)
+        throw Exception(QStringLiteral("Неверно выбрано основание в накладной!"));
+    return given;
 }
 
 } // namespace
@@ -107,6 +131,7 @@ QString SaveCashDocService(THttpJsonRequest &Request)
         TMyDBIniFile ini(Request.Database());
         in.CannotMinusOstat = ini.CannotMinusOstat();
         in.EgaisRTL = ini.EgaisRTL();
+        in.DocReason = receiptReason(Request, ini, in.DocReason, in.PayType);
     }
     for (rows.First(); !rows.Eof(); rows.Next())
         in.Rows << receiptRow(rows);

@@ -507,3 +507,10 @@ bool TCashReturn::Save()
     ActionNew();
     return true;
 }
+
+QString CashRegisterStateText(bool autonomous, const QString &savedWhat)
+{
+    if (!savedWhat.isEmpty())
+        return savedWhat + (autonomous ? QStringLiteral(" сохранен без фискального регистратора") : QStringLiteral(" сохранен"));
+    return autonomous ? QStringLiteral("Без фискального регистратора (касса автономна)") : QStringLiteral("С фискальным регистратором");
+}

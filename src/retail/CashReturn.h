@@ -26,6 +26,11 @@
 #include <QString>
 #include <functional>
 
+// The register state as the cash windows say it: "С фискальным регистратором" or "Без
+// фискального регистратора (касса автономна)"; after a save, savedWhat ("Чек", "Возврат")
+// followed by " сохранен", and " без фискального регистратора" while the register is autonomous.
+QString CashRegisterStateText(bool autonomous, const QString &savedWhat = QString());
+
 class TCashReturn
 {
 public:

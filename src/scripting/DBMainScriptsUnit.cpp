@@ -31,6 +31,28 @@ TDM &dm()
 using fb::VarArr;
 using scriptdb::Params;
 
+// The query functions read in a transaction only for reading: a writing procedure or statement
+// run through one (select * from set_goods_balances(...)) fails in the engine with "attempted
+// update during read-only transaction", said to the script's author in Russian instead.
+constexpr qint64 gdsReadOnlyTrans = 335544361;
+
+template <class Run>
+Variant readingQuery(const char *function, Run &&run)
+{
+    try {
+        return run();
+    } catch (const Exception &e) {
+        const auto *fe = dynamic_cast<const EFbError *>(&e);
+        if (!(fe && fe->gdsCode() == gdsReadOnlyTrans)
+            && !e.message().contains(QLatin1String("read-only transaction"), Qt::CaseInsensitive))
+            throw;
+        throw Exception(QString::fromLatin1(function)
+                        + QStringLiteral(" выполняет запрос в транзакции только для чтения, а запрос изменяет данные. Процедуру, "
+                                         "которая пишет в базу (например, set_goods_balances), вызывайте через DBExecSQL или "
+                                         "запросом в транзакции для записи."));
+    }
+}
+
 // Transaction arguments of the declared family (a UIB one where FIBPlus is declared is refused).
 fb::Transaction *fibTr(CallContext &c, int i)
 {
@@ -139,17 +161,24 @@ const Row Rows[] = {
      "Функция исполняет SQL-предложение.", [](CallContext &c) { return dm().ExecSQL(c.ArgString(0), Params(c.Arg(1))); }},
     {"function DBQueryValue(const SQL :string; ParamValues :array of variant) :Variant", Peloria,
      "Функция исполняет SQL-запрос, возвращает самую первую запись, самое первое поле.",
-     [](CallContext &c) { return dm().QueryValue(c.ArgString(0), Params(c.Arg(1))); }},
+     [](CallContext &c) { return readingQuery("DBQueryValue", [&] { return dm().QueryValue(c.ArgString(0), Params(c.Arg(1))); }); }},
     {"function DBQueryValueTR(const SQL :string; ParamValues :array of variant; Transaction :TFIBTransaction) :Variant",
      Peloria, "Функция исполняет SQL-запрос, возвращает самую первую запись, самое первое поле.",
-     [](CallContext &c) { return static_cast<TCustomDM &>(dm()).QueryValue(c.ArgString(0), Params(c.Arg(1)), fibTr(c, 2)); }},
+     [](CallContext &c) {
+         return readingQuery("DBQueryValueTR",
+                             [&] { return static_cast<TCustomDM &>(dm()).QueryValue(c.ArgString(0), Params(c.Arg(1)), fibTr(c, 2)); });
+     }},
     {"function DBQueryValues(const SQL :string; ParamValues :array of variant) :Variant", Peloria,
      "Функция исполняет SQL-запрос, возвращает вариантный массив данных.",
-     [](CallContext &c) { return scriptdb::Array(dm().QueryValues(c.ArgString(0), Params(c.Arg(1)))); }},
+     [](CallContext &c) {
+         return readingQuery("DBQueryValues", [&] { return scriptdb::Array(dm().QueryValues(c.ArgString(0), Params(c.Arg(1)))); });
+     }},
     {"function DBQueryValuesTR(const SQL :string; ParamValues :array of variant; Transaction :TFIBTransaction) :Variant",
      Peloria, "Функция исполняет SQL-запрос, возвращает вариантный массив данных.",
      [](CallContext &c) {
-         return scriptdb::Array(static_cast<TCustomDM &>(dm()).QueryValues(c.ArgString(0), Params(c.Arg(1)), fibTr(c, 2)));
+         return readingQuery("DBQueryValuesTR", [&] {
+             return scriptdb::Array(static_cast<TCustomDM &>(dm()).QueryValues(c.ArgString(0), Params(c.Arg(1)), fibTr(c, 2)));
+         });
      }},
     {"procedure DBReadQuery(Destination :TClientDataSet; const SQL :string; ParamValues :array of variant)", Peloria,
      "Процедура исполняет SQL-запрос и копирует все его строки в ClientDataSet.",

@@ -11,6 +11,9 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
+// A receipt or return of the cash desk is paid there and then: no counterparty owes it.
+const QString kNotAtTheDesk = QStringLiteral(" and coalesce(doc_reasons.is_cash_reason, 0) = 0");
+
 // What one source of the union contributes: the table (with its joins), the counterparty and
 // storage expressions, the date column and the debit or credit sum.
 struct TSource
@@ -94,24 +97,24 @@ public:
              S("in_orgs_contracts.pay_deadline")},
             {5, S(" from out_invoices join doc_reasons on doc_reasons.id=out_invoices.id_doc_reasons"), S("out_invoices.id_orgs"),
              S("out_invoices.id_storage"), S(" and out_invoices.date_doc <= :DT "), S(" and out_invoices.id_orgs=:ID "),
-             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_client=1 and doc_reasons.invoice_type not in (1,2)"),
+             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_client=1 and doc_reasons.invoice_type not in (1,2)") + kNotAtTheDesk,
              S("out_invoices.summary_price"), true,
              S("coalesce((select sum(a.summary) from out_invoices_rows r join in_payment_joins a on a.id_out_invoices_rows=r.id")
                  + (In.Date != 0 ? inPay : QString()) + S(" where r.id_out_invoices=out_invoices.id),0)"),
              S("out_invoices.pay_deadline")},
             {55, S(" from out_invoices join doc_reasons on doc_reasons.id=out_invoices.id_doc_reasons"), S("out_invoices.id_orgs"),
              S("out_invoices.id_storage"), S(" and out_invoices.date_doc <= :DT "), S(" and out_invoices.id_orgs=:ID "),
-             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2"), S("out_invoices.summary_price"), true, {}, {}},
+             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2") + kNotAtTheDesk, S("out_invoices.summary_price"), true, {}, {}},
             {6, S(" from in_invoices join doc_reasons on doc_reasons.id=in_invoices.id_doc_reasons"), S("in_invoices.id_orgs"),
              S("in_invoices.id_storage"), S(" and in_invoices.date_doc <= :DT "), S(" and in_invoices.id_orgs=:ID "),
-             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_supplier=1 and doc_reasons.invoice_type not in (1,2)"),
+             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_supplier=1 and doc_reasons.invoice_type not in (1,2)") + kNotAtTheDesk,
              S("in_invoices.summary_price"), false,
              S("coalesce((select sum(a.summary) from in_invoices_rows r join out_payment_joins a on a.id_in_invoices_rows=r.id")
                  + (In.Date != 0 ? outPay : QString()) + S(" where r.id_in_invoices=in_invoices.id),0)"),
              S("in_invoices.pay_deadline")},
             {65, S(" from in_invoices join doc_reasons on doc_reasons.id=in_invoices.id_doc_reasons"), S("in_invoices.id_orgs"),
              S("in_invoices.id_storage"), S(" and in_invoices.date_doc <= :DT "), S(" and in_invoices.id_orgs=:ID "),
-             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2"), S("in_invoices.summary_price"), false, {}, {}},
+             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2") + kNotAtTheDesk, S("in_invoices.summary_price"), false, {}, {}},
             {7, S(" from service_job_journal_cl a join service_job_journal b on b.id=a.id_service_job_journal"), S("a.id_orgs"), S("b.id_storage"),
              S(" and b.date_doc <= :DT "), S(" and a.id_orgs=:ID "), S(" and b.id_storage = :id_storage"),
              S(" and a.id_out_orgs_contracts is null and a.summary<>0 and a.summary is not null"), S("a.summary"), true,

@@ -1,6 +1,9 @@
 #include "ActionCatalogue.h"
 
+#include "FBUserProgram.h"
+
 #include <QHash>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -46,3 +49,33 @@ QString SubmenuHint(const QString &TopMenu, const QStringList &Path)
     return {};
 }
 
+
+QString MenuRightsKey(const QString &TopMenu)
+{
+    static const QHash<QString, QString> keys = {
+        {u"Операции"_s, u"OPER"_s},         {u"Справочники"_s, u"REF"_s},
+        {u"Реестры"_s, u"JOURNAL"_s},       {u"Отчеты"_s, u"REPORTS"_s},
+        {u"Маркировка"_s, u"МАРКИРОВКА"_s},
+        {u"Взаиморасчеты"_s, u"MONEYS"_s},  {u"Интеграции"_s, u"INTEGRATION"_s},
+        {u"Дв.учет"_s, u"ACCOUNTS"_s},
+    };
+    return keys.value(TopMenu);
+}
+
+void RegisterCataloguePolicies()
+{
+    QSet<QString> known;
+    for (const TPolicyRecord &r : PolicyRegistry())
+        known.insert(r.name);
+    for (const CatalogueRow *row : CatalogueActions()) {
+        if (row->Rights.Kind != RightsKind::Policy || known.contains(row->Rights.Key.toUpper()))
+            continue;
+        const QString caption = QString(row->Caption).remove(QLatin1Char('&')).trimmed();
+        QStringList place{row->TopMenu};
+        place << row->Path << caption;
+        place.removeAll(QString());
+        RegisterPolicy(row->Rights.Key, caption, QStringLiteral("Доступ к пункту меню \"") + place.join(QStringLiteral(" → ")) + QLatin1Char('"'),
+                       true, true, 0);
+        known.insert(row->Rights.Key.toUpper());
+    }
+}

@@ -55,6 +55,15 @@ std::vector<const CatalogueRow *> CatalogueActions();
 const CatalogueRow *FindCatalogueAction(const QString &Name);
 // Every row of the named action (two for the actions that stand in two menus).
 std::vector<const CatalogueRow *> CatalogueRowsOf(const QString &Name);
+// The rights key that opens a top menu ("OPER" for "Операции"), or empty for a menu anyone
+// may open. An item of such a menu is shown only when the key is allowed, unless its own key
+// lies below the menu's key ("OPER:CASH_INVOICES" under "OPER"): then its own key decides, so
+// a group may be given one item of a menu without the rest.
+QString MenuRightsKey(const QString &TopMenu);
+// Registers the rights key of every action that no unit registered (caption: the action's;
+// description: its place in the menus), so that the rights editor offers it and a group's rules
+// decide it.
+void RegisterCataloguePolicies();
 // The hint of a submenu reached by the path below a top menu ("Аналитика" of "Отчеты"), or empty.
 QString SubmenuHint(const QString &TopMenu, const QStringList &Path);
 

@@ -29,12 +29,31 @@ bool ActionAvailable(const CatalogueRow &Row, const GateInput &In)
     return false;
 }
 
+namespace {
+// Whether one of the menus the action stands in lets the user reach it (MenuRightsKey).
+bool MenuAllows(const CatalogueRow &Row, const UserRights &User)
+{
+    bool inMenu = false;
+    for (const CatalogueRow *row : CatalogueRowsOf(Row.Name)) {
+        const QString key = MenuRightsKey(row->TopMenu);
+        if (key.isEmpty())
+            return true;
+        inMenu = true;
+        if (Row.Rights.Kind == RightsKind::Policy && Row.Rights.Key.toUpper().startsWith(key + u':'))
+            return true;
+        if (User.CheckPolicy && User.CheckPolicy(key))
+            return true;
+    }
+    return !inMenu;
+}
+} // namespace
+
 ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
 {
     // An action disabled by design runs nothing: it stays visible and greyed, as the menus show
     // it, whether or not anything would run it.
     const bool available = Row.DesignDisabled || ActionAvailable(Row, In);
-    const bool allowed = !In.User || RuleHolds(Row.Rights, *In.User);
+    const bool allowed = !In.User || (RuleHolds(Row.Rights, *In.User) && (!In.MenuKeys || MenuAllows(Row, *In.User)));
     ActionState s;
     s.Enabled = available && allowed && !Row.DesignDisabled;
     s.Visible = available && allowed && !Row.DesignHidden;

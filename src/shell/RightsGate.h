@@ -29,6 +29,7 @@ struct GateInput {
     std::function<bool(const QString &)> IsClassRegistered; // known-form registry
     std::function<bool(const QString &)> IsHandlerRegistered;
     bool AutoGenerateUpdates = false;                       // [common] "auto_generate_updates"
+    bool MenuKeys = true;                                   // the menus' keys apply (a user is logged in)
 };
 
 bool RuleHolds(const RightsRule &Rule, const UserRights &User);

@@ -5,6 +5,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
+#include "CheckDatabaseVersionUnit.h"
 #include "DM.h"
 #include "ExecuteCommand.h"
 #include "Exceptions.h"
@@ -16,6 +17,8 @@
 #include "ProgramUpdate.h"
 #include "RepoEdit.h"
 #include "StopSignals.h"
+#include "QtTranslations.h"
+#include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <QGuiApplication>
@@ -84,6 +87,7 @@ void ConnectDataModule(TDM *dm, bool Reconnect)
 StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
 {
     StartupServices s;
+    s.InstallTranslations = [] { InstallQtRussianTranslations(); };
     s.SetProgramKindAndSettings = [] {
         ProgramKind = 1;
         // The layout editor keeps its settings in the local settings.
@@ -99,6 +103,11 @@ StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
     QPointer<TDM> module(dm);
     s.Connect = [module](bool reconnect) { ConnectDataModule(module, reconnect); };
     s.IsConnected = [module] { return module && module->GetFibDB() && module->GetFibDB()->Connected(); };
+    s.UpgradeRefusal = [module] { return module ? DatabaseUpgradeRefusal(*module) : QString(); };
+    s.Disconnect = [module] {
+        if (module)
+            module->Disconnect();
+    };
     s.AfterConnected = [module] {
         SetExceptionHook([module](QObject *sender, const std::exception &e) {
             if (module)
@@ -218,10 +227,17 @@ Startup::~Startup()
 
 int Startup::Run()
 {
+    // Qt's dialogs, buttons and context menus speak Russian from the first window on.
+    if (FS.InstallTranslations)
+        FS.InstallTranslations();
     {
         const TAppParamStr params(FArgs);
         FAuto = params.Auto();
         FBatch = params.HasExit();
+        // A run without a user takes a stop signal from its first line in the log on: one that
+        // comes while it starts or logs in ends the run before any script starts.
+        if ((FAuto || FBatch) && FS.ArmStopSignals)
+            FS.ArmStopSignals();
         // Only the masked command line reaches the log: never a password.
         WriteStartExitLine(u"Старт с командной строкой: "_s + params.CommandLineForLog());
     }
@@ -253,10 +269,6 @@ int Startup::Run()
     if (FS.Sleep)
         FS.Sleep();
 
-    // A run without a user takes a stop signal from before its login on: one that comes while it
-    // logs in ends the run before any script starts.
-    if ((FAuto || FBatch) && FS.ArmStopSignals)
-        FS.ArmStopSignals();
     int errorsBeforeLogin = 0;
     {
         auto guard = std::make_unique<TActiveProcess>();
@@ -289,6 +301,18 @@ int Startup::Run()
                 try {
                     if (FS.Connect)
                         FS.Connect(false);
+                    const QString refusal = FS.UpgradeRefusal ? FS.UpgradeRefusal() : QString();
+                    if (!refusal.isEmpty()) {
+                        // Not opened: no main window, no version check; a batch run ends as a
+                        // failed login.
+                        FLogged = false;
+                        if (FS.Disconnect)
+                            FS.Disconnect();
+                        zvMessageError(refusal);
+                        if (FPort && FBatch)
+                            WriteStartExitLine(u"Вход в программу не выполнен"_s);
+                        throw EAbort(refusal);
+                    }
                     if (FS.AfterConnected)
                         FS.AfterConnected();
                     // A replaced program file ends this run after the start-up.
@@ -314,6 +338,7 @@ int Startup::Run()
                     }
                     if (FS.IsConnected && FS.IsConnected())
                         QueueDatabaseVersionCheck(FS.DataModule);
+                } catch (const EAbort &) {
                 } catch (const Exception &e) {
                     CreateHintE(e.message(), u"Ошибка при запуске программы"_s);
                 }

@@ -92,6 +92,8 @@ struct LoginRequest {
 };
 
 struct StartupServices {
+    // Qt's own Russian texts, first of all, before any window (InstallQtRussianTranslations).
+    std::function<void()> InstallTranslations;
     std::function<void()> InstallExceptionHandler;
     std::function<void()> SetProgramKindAndSettings; // program kind 1, settings stores
     std::function<void()> Sleep;                     // the SLEEP pause
@@ -100,6 +102,10 @@ struct StartupServices {
     std::function<bool(const LoginRequest &)> Login;
     std::function<void(bool Reconnect)> Connect;
     std::function<bool()> IsConnected;
+    // Empty when the connected database may be opened; else why not (a database older than
+    // the program that this login may not upgrade): the run then does not open it.
+    std::function<QString()> UpgradeRefusal;
+    std::function<void()> Disconnect;
     std::function<void()> AfterConnected;            // the exception hook of the data module
     std::function<bool()> CheckProgramUpdate;        // true: the program file was replaced
     std::function<void(const QString &)> SetTitle;

@@ -77,6 +77,13 @@ void ensurePipe()
         char c;
         while (::read(gPipe[0], &c, 1) > 0) {
         }
+        // A script the signal stopped may be waiting in a loop of its own (a report preview is a
+        // window, not a modal dialog): every running loop ends, and any later one returns at
+        // once, so the script comes to its stop and the start-up ends the run.
+        if (gScriptStopped) {
+            QCoreApplication::exit(1);
+            return;
+        }
         if (gStop)
             gStop();
         else

@@ -6,7 +6,9 @@
 // Runs without a user (automatic and batch modes) arm the handler for scripts too: a script
 // looping on the main thread keeps the event loop from ever seeing the signal, so the first
 // signal also asks every running script to stop (the script engine's Terminate); the start-up
-// sequence then ends the program with exit code 1 and a line in its log.
+// sequence then ends the program with exit code 1 and a line in its log. A stopped script that
+// waits in an event loop of its own (a report preview) is released: the stop ends every running
+// loop of the main thread.
 #include <functional>
 
 // Installs the handlers (over any a library put in their place, such as the database

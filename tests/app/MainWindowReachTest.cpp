@@ -8,7 +8,7 @@
 // reason; the settings dialog lists all its pages.
 //
 // With VEX_SCREENSHOT_DIR set, the main window with the customise dialog on "Кнопки" is saved
-// there as z1_customize.png.
+// there as main_window_customize_buttons.png.
 #include "EventLoopWait.h"
 #include "PrivateProgramFolder.h"
 #include "ProgramRun.h"
@@ -28,6 +28,8 @@
 #include "MainVexlagerUnit.h"
 #include "ParamsTree.h"
 #include "ParamsFrameSoundUnit.h"
+#include "Exceptions.h"
+#include "zvShowHintUnit.h"
 #include "RecordingUiPort.h"
 #include "RightsGate.h"
 #include "Startup.h"
@@ -103,12 +105,148 @@ const QHash<QString, QString> &notRun()
 // The two captions the database variables may replace.
 bool captionFromDatabase(const QString &name) { return name == u"ActionClubMans"_s || name == u"ActionDivisions"_s; }
 
+// What an item did: a kind and what names it (a class, a text, an address). Printed "kind: detail".
+struct Effect
+{
+    QString Kind;   // window, dialog, login, question, information, warning, error, raised, address …
+    QString Detail;
+    bool None() const { return Kind.isEmpty(); }
+    QString Text() const { return Detail.isEmpty() ? Kind : Kind + u": "_s + Detail; }
+};
+
+// A record of the user-interface port as an effect; none for waits, sounds and closings.
+Effect recordEffect(const UiRecord &r)
+{
+    auto byType = [](TMsgDlgType t) {
+        return t == mtError ? u"error"_s : t == mtWarning ? u"warning"_s : t == mtConfirmation ? u"question"_s : u"information"_s;
+    };
+    switch (r.Call) {
+    case UiRecord::PrepareHint:
+    case UiRecord::RefreshHint:
+        return {byType(r.HintType), r.Text};
+    case UiRecord::Message:
+        return {r.MessageKind == TMessageKind::Error     ? u"error"_s
+                : r.MessageKind == TMessageKind::Warning ? u"warning"_s
+                                                         : u"information"_s,
+                r.Text};
+    case UiRecord::MessageDlg:
+        return {byType(r.HintType), r.Text};
+    case UiRecord::Confirm:
+        return {u"question"_s, r.Text};
+    case UiRecord::Query:
+        return {u"question"_s, r.Caption.isEmpty() ? r.Text : r.Caption};
+    case UiRecord::Wait:
+        return {u"wait"_s, r.Text};
+    default:
+        return {};
+    }
+}
+
+// Handler items (no window class of their own) with the effect each must have: a window or
+// dialog class, a question, an information alert or an address, written "kind: text" and matched
+// whole, or up to a closing "…" where the rest varies (a path). An error alert or an escaped exception fails any item, unless its row here
+// quotes that refusal as the item's intended behaviour. A handler item missing here fails the walk.
+const QHash<QString, QString> &handlerEffects()
+{
+    static const QHash<QString, QString> table = {
+        {u"ActionAbout"_s, u"dialog: TAboutForm"_s},
+        {u"ActionAccOperJournal"_s, u"window: TAccOperJournalForm"_s},
+        {u"ActionAdmin"_s, u"window: Tp2ParamProgForm"_s},
+        {u"ActionAutoRegisterPricesIn"_s, u"information: Регистрация завершена: обработано 0, зарегистрировано 0"_s},
+        {u"ActionCalc"_s, u"dialog: TCalcFileNameForm"_s},
+        {u"ActionCascade"_s, u"windows arranged or closed"_s},
+        {u"ActionCashReturn"_s, u"window: TCashReturnForm"_s},
+        {u"ActionCennikBuffer"_s, u"window: TCennikBufferForm"_s},
+        {u"ActionCheck7zDLL"_s, u"window: TCheck7zDLLForm"_s},
+        {u"ActionCheckIndexStatistics"_s, u"question: Обновить статистику индексов в базе данных?"_s},
+        {u"ActionCheckMarkStatusSecondary"_s, u"information: Проверено: 0, изменено: 0"_s},
+        {u"ActionCheckOpenSSL"_s, u"window: TCheckOpenSSLForm"_s},
+        {u"ActionCloseAll"_s, u"windows arranged or closed"_s},
+        {u"ActionColor"_s, u"dialog: QColorDialog"_s},
+        {u"ActionContacts"_s, u"window: TContactsForm"_s},
+        {u"ActionDBFilesInterfaceDialog"_s, u"window: TzvDBFilesInterfaceDialogForm"_s},
+        {u"ActionEditNNVariants"_s, u"window: TNNVariantsForm"_s},
+        {u"ActionEditScheduler"_s, u"window: TEditSchedulerForm"_s},
+        {u"ActionExplorer"_s, u"address: file://…"_s},
+        {u"ActionFindBadSeria"_s, u"window: TSearchInBadSeriesForm"_s},
+        {u"ActionFreeAllConnections"_s, u"question: Вы хотите отключить всех пользователей, подключенных а этой базе данных?"_s},
+        {u"ActionGoodsJoinCash"_s, u"window: TGoodsJoinCardsForm"_s},
+        {u"ActionInstantSupport"_s, u"warning: Запуск программ удаленного администрирования недоступен в этой системе"_s},
+        // the Part's own refusal: a plain error raised
+        {u"ActionKurs"_s, u"raised: Пока не реализовано!"_s},
+        {u"ActionLOGACTIVE"_s, u"check mark"_s},
+        {u"ActionLoadRegistry"_s, u"dialog: TImportRegistryTypesForm"_s},
+        {u"ActionLogOpen"_s, u"warning: Файл лога …"_s},
+        // the Part's own refusal
+        {u"ActionMCLS_Roszdravnadzor"_s, u"warning: В разработке! Обратитесь в техподдержку."_s},
+        {u"ActionMDLPCheckIncomeDocs"_s, u"information: Импорт журнала входящих документов завершен…"_s},
+        {u"ActionMDLPLoadIncomeJournal"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},
+        {u"ActionMDLPLoadOutcomeJournal"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},
+        {u"ActionMDLPLoadOutcomeJournal10511"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},
+        {u"ActionMDLPOutcome416"_s, u"information: Отправлено запросов на обратный акцепт поставщикам: 0 из 0, ошибок: 0"_s},
+        {u"ActionMDLPOutcome431"_s, u"information: Отправлено запросов на внутреннее перемещение): 0 из 0, ошибок: 0"_s},
+        {u"ActionMDLPOutcome701In"_s, u"information: Отправлено подтверждений на запросы прямого акцепта: 0 из 0, ошибок: 0"_s},
+        {u"ActionMDLPOutcome701Out"_s, u"information: Отправлено подтверждений на запросы обратного акцепта: 0 из 0, ошибок: 0"_s},
+        {u"ActionMDLPOutcome701Out1"_s, u"information: Отправлено подтверждений на запросы обратного акцепта: 0 из 0, ошибок: 0"_s},
+        {u"ActionMDLPOutcomeAll"_s, u"information: Отправка обратных акцептов завершена…"_s},
+        {u"ActionMDLPParseIncomeDocs"_s, u"dialog: TParseJournalDialogForm"_s},
+        {u"ActionMDLPParseOutcomeDocs"_s, u"dialog: TParseJournalDialogForm"_s},
+        {u"ActionMDLPParseOutcometickets"_s, u"dialog: TParseJournalTicketsDialogForm"_s},
+        {u"ActionMDLPReloadIncomeJournal"_s, u"dialog: TLoadJournalDialogForm"_s},
+        {u"ActionMDLPReloadOutcomeJournalExceptTZ"_s, u"dialog: TLoadJournalDialogForm"_s},
+        {u"ActionMDLPReloadOutcomeJournalTZ"_s, u"dialog: TLoadJournalDialogForm"_s},
+        {u"ActionMOLS_Roszdravnadzor"_s, u"window: TMOLS_RoszdravnadzorForm"_s},
+        {u"ActionMarksBuff"_s, u"window: TMarksBuffForm"_s},
+        {u"ActionMultiprice"_s, u"window: TMultiPriceUIForm"_s},
+        {u"ActionNakladFromKart"_s, u"window: TGetNakladFromKartForm"_s},
+        {u"ActionNewWaybillJob"_s, u"dialog: TEditWayBillJobForm"_s},
+        {u"ActionNoTranslateOfSQLErrors"_s, u"check mark"_s},
+        {u"ActionOutSummaryGoods1"_s, u"window: TOutSummaryGoodsForm"_s},
+        {u"ActionOutSummaryGoodsOrgs1"_s, u"window: TOutSummaryGoodsOrgsForm"_s},
+        {u"ActionPanelSetup"_s, u"window: TCustomizeDlg"_s},
+        {u"ActionREfCashMessages"_s, u"window: TRefCashMessagesForm"_s},
+        {u"ActionRRShowStatus"_s, u"window: TMDLPRRStatusForm"_s},
+        {u"ActionReconnect"_s, u"login"_s},
+        {u"ActionRefGoodsInPlan"_s, u"window: TRefGoodsInPlanForm"_s},
+        {u"ActionRefGoodsOutPlan"_s, u"window: TRefGoodsOutPlanForm"_s},
+        {u"ActionReserv"_s, u"dialog: TRezervForm"_s},
+        {u"ActionRosnOper"_s, u"window: TCashForm"_s},
+        {u"ActionSQLScripter"_s, u"window: TSQLScripterForm"_s},
+        {u"ActionScanBadSeriesFULL"_s, u"information: ВСЕГО: 0 Найдено: 0 Новых: 0 Изменено: 0 Удалено: 0"_s},
+        {u"ActionSeeSys"_s, u"warning: Сведения о системе (msinfo32) недоступны в этой системе"_s},
+        {u"ActionSeeTableBDE"_s, u"window: TMytaSee"_s},
+        {u"ActionSetGoodsBalancesAll"_s, u"information: Докачано позиций: 0"_s},
+        {u"ActionSyncTrade1"_s, u"trade program run"_s},
+        {u"ActionTestEvent"_s, u"information: Это тестовое уведомление для проверки доставки событий, ничего не предпринимайте"_s},
+        {u"ActionTopBottom"_s, u"windows arranged or closed"_s},
+        {u"ActionUsrMenu"_s, u"window: TEditUsrMenuForm"_s},
+        {u"ActionVisitorsCurrent"_s, u"window: TVisitorsCurrentForm"_s},
+        {u"ActionWaybillJobJournal"_s, u"window: TWayBillJobJournalForm"_s},
+    };
+    return table;
+}
+
+// An effect as a row of the tables names it: the whole text, or its start up to a closing "…".
+bool effectMatches(const QString &text, const QString &expected)
+{
+    return expected.endsWith(u'…') ? text.startsWith(expected.chopped(1)) : text == expected;
+}
+
+// Window items (a window class of their own) whose refusal is intended, with the refusal's text:
+// every other window item must show a window or a dialog of its class. None today.
+const QHash<QString, QString> &windowRefusals()
+{
+    static const QHash<QString, QString> table = {};
+    return table;
+}
+
 // Takes the addresses handed to the desktop.
 class UrlCatcher : public QObject
 {
     Q_OBJECT
 public:
     int Count = 0;
+    QString Last;
     UrlCatcher()
     {
         for (const char *s : {"http", "https", "mailto", "file"})
@@ -120,7 +258,11 @@ public:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(s));
     }
 public slots:
-    void open(const QUrl &) { ++Count; }
+    void open(const QUrl &url)
+    {
+        ++Count;
+        Last = url.toString();
+    }
 };
 
 // The login dialog as a person who cancels it.
@@ -222,8 +364,9 @@ protected:
         });
     }
 
-    // Triggers the item and tells what it did ("" when nothing happened).
-    QString fire(TMainVexlagerForm *main, QAction *a, UrlCatcher &urls, const std::function<QString()> &changed)
+    // Triggers the item and tells what it did (none when nothing happened). An escaped
+    // exception or an error alert comes first, whatever else the item showed.
+    Effect fire(TMainVexlagerForm *main, QAction *a, UrlCatcher &urls, const std::function<QString()> &changed)
     {
         const QList<QWidget *> before = QApplication::topLevelWidgets();
         const int subs = int(main->MdiArea()->subWindowList().size());
@@ -236,35 +379,57 @@ protected:
         try {
             a->trigger();
         } catch (const std::exception &e) {
-            raised = u"raised: "_s + QString::fromUtf8(e.what());
+            raised = QString::fromUtf8(e.what());
         }
         programrun::Settle();
-        auto outcome = [&] {
+        auto outcome = [&]() -> Effect {
             if (!raised.isEmpty())
-                return raised;
+                return {u"raised"_s, raised};
+            const QList<UiRecord> all = port->Records();
+            QList<Effect> shown;
+            for (qsizetype i = records; i < all.size(); ++i)
+                if (const Effect e = recordEffect(all[i]); !e.None())
+                    shown << e;
+            for (const Effect &e : std::as_const(shown))
+                if (e.Kind == u"error"_s)
+                    return e;
             if (login->Shown > logins)
-                return u"dialog login"_s;
+                return {u"login"_s, {}};
             if (modals.size() > modalCount)
-                return u"dialog "_s + modals.last();
+                return {u"dialog"_s, modals.last()};
             if (main->MdiArea()->subWindowList().size() > subs)
-                return u"window "_s + QString::fromLatin1(main->MdiArea()->subWindowList().last()->widget()->metaObject()->className());
-            if (port->Records().size() > records)
-                return u"recorded "_s + port->Records().last().Text.left(60);
+                return {u"window"_s,
+                        QString::fromLatin1(main->MdiArea()->subWindowList().last()->widget()->metaObject()->className())};
+            // What the item told rather than the wait it showed meanwhile.
+            for (const Effect &e : std::as_const(shown))
+                if (e.Kind != u"wait"_s)
+                    return e;
             if (urls.Count > urlCount)
-                return u"address"_s;
+                return {u"address"_s, urls.Last};
             if (a->isCheckable() && a->isChecked() != checked)
-                return u"check mark"_s;
+                return {u"check mark"_s, {}};
             if (const QString c = changed(); !c.isEmpty())
-                return c;
+                return {c, {}};
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (!before.contains(w) && w->isVisible() && !qobject_cast<QMenu *>(w))
-                    return u"window "_s + QString::fromLatin1(w->metaObject()->className());
-            return QString();
+                    return {u"window"_s, QString::fromLatin1(w->metaObject()->className())};
+            if (!shown.isEmpty())
+                return shown.first();
+            return {};
         };
-        QString what = outcome();
-        // What arrives later (an event of the database) is waited for a little.
-        if (what.isEmpty()) {
-            WaitUntil([&] { return port->Records().size() > records || modals.size() > modalCount; }, 3000);
+        Effect what = outcome();
+        // What arrives later (an event of the database, the end of a background run) is waited
+        // for a little.
+        if (what.None() || what.Kind == u"wait"_s) {
+            WaitUntil(
+                [&] {
+                    const QList<UiRecord> all = port->Records();
+                    for (qsizetype i = records; i < all.size(); ++i)
+                        if (const Effect e = recordEffect(all[i]); !e.None() && e.Kind != u"wait"_s)
+                            return true;
+                    return modals.size() > modalCount;
+                },
+                3000);
             what = outcome();
         }
         // Back to the bare frame: what the item opened is closed again.
@@ -356,7 +521,7 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
             QPixmap pixmap = QGuiApplication::platformName() != u"offscreen"_s && main->windowHandle()
                                  ? main->screen()->grabWindow(0)
                                  : main->grab();
-            EXPECT_TRUE(pixmap.save(QDir(shots).filePath(u"z1_customize.png"_s)));
+            EXPECT_TRUE(pixmap.save(QDir(shots).filePath(u"main_window_customize_buttons.png"_s)));
         }
         dlg->BtnClose->click();
         programrun::Settle();
@@ -364,6 +529,8 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
             if (!a->isSeparator() && a->isVisible())
                 seen << a->objectName();
 
+        QStringList order = seen.values();
+        order.sort();
         // 3. Each enabled item once. The trade program's synchronisation runs a stand-in that
         // leaves a marker.
         const QStringList windowCommands{u"ActionCascade"_s, u"ActionTopBottom"_s, u"ActionCloseAll"_s};
@@ -378,10 +545,27 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
         }
         GetAppIniFile()->SetFullIntegrationCommand(2);
         GetAppIniFile()->SetFullIntegrationFile(syncProgram);
+        // VEX_REACH_PLANT="<kind>:<action>" plants a regression into one item and walks that item
+        // alone (the planted-fault tests): "error" an error alert, "raise" an escaped exception,
+        // "alert" a bare information alert, in place of what the item does.
+        const QStringList plant = qEnvironmentVariable("VEX_REACH_PLANT").split(u':');
+        if (plant.size() == 2) {
+            QAction *a = main->Action(plant[1]);
+            ASSERT_NE(a, nullptr) << plant[1].toStdString();
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            const QString kind = plant[0];
+            QObject::connect(a, &QAction::triggered, a, [kind] {
+                if (kind == u"error"_s)
+                    CreateHintE(u"Ошибка: посаженная"_s);
+                else if (kind == u"raise"_s)
+                    throw Exception(u"Посаженная ошибка"_s);
+                else
+                    CreateHintI(u"Посаженное сообщение"_s);
+            });
+            order = {plant[1]};
+        }
         UrlCatcher urls;
-        QStringList dead, done;
-        QStringList order = seen.values();
-        order.sort();
+        QStringList dead, done, wrong;
         for (const QString &name : std::as_const(order)) {
             QAction *a = main->Action(name);
             if (!a->isEnabled())
@@ -405,27 +589,43 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
                 for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
                     frames << s->geometry();
             }
-            QString what = fire(main, a, urls, [&] {
+            Effect what = fire(main, a, urls, [&] {
                 QList<QRect> now;
                 for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
                     if (s->isVisible())
                         now << s->geometry();
                 return frames.isEmpty() || now == frames ? QString() : u"windows arranged or closed"_s;
             });
-            if (what.isEmpty() && name == u"ActionSyncTrade1"_s && QFile::exists(syncMarker))
-                what = u"trade program run"_s;
+            if (what.None() && name == u"ActionSyncTrade1"_s && QFile::exists(syncMarker))
+                what = {u"trade program run"_s, {}};
+            if (const QByteArray planted = qgetenv("VEX_REACH_PLANT_ERROR"); !planted.isEmpty() && name == QLatin1String(planted))
+                what = {u"error"_s, u"planted"_s};
             const CatalogueRow *row = FindCatalogueAction(name);
-            if (what.isEmpty()) {
+            const QString text = what.Text();
+            if (what.None()) {
                 dead << name;
             } else if (!row->TargetClass.isEmpty()) {
-                EXPECT_TRUE(what.startsWith(u"window "_s + row->TargetClass) || what.startsWith(u"dialog "_s)
-                            || what.startsWith(u"recorded"_s))
-                    << what.toStdString();
+                // A window item: a window or a dialog of its class, or its refusal as the table quotes it.
+                const bool own = (what.Kind == u"window"_s || what.Kind == u"dialog"_s) && what.Detail == row->TargetClass;
+                const QString refusal = windowRefusals().value(name);
+                if (!own && (refusal.isEmpty() || !effectMatches(text, refusal)))
+                    wrong << name + u": "_s + text + u", expected a window of "_s + row->TargetClass
+                                 + (refusal.isEmpty() ? QString() : u" or "_s + refusal);
+            } else if (!handlerEffects().contains(name)) {
+                wrong << name + u": "_s + text + u", not in the table of handler effects"_s;
+            } else if (!effectMatches(text, handlerEffects().value(name))) {
+                wrong << name + u": "_s + text + u", expected "_s + handlerEffects().value(name);
             }
-            done << name + u": "_s + what + u" ("_s + QString::number(took.elapsed()) + u" ms)"_s;
+            done << name + u": "_s + text + u" ("_s + QString::number(took.elapsed()) + u" ms)"_s;
         }
         std::cerr << done.join(u'\n').toStdString() << "\n";
         EXPECT_TRUE(dead.isEmpty()) << "dead entries: " << dead.join(u", "_s).toStdString();
+        EXPECT_TRUE(wrong.isEmpty()) << "items with another effect than theirs:\n" << wrong.join(u'\n').toStdString();
+        QStringList staleRows;
+        for (auto it = handlerEffects().begin(); it != handlerEffects().end(); ++it)
+            if (!done.contains(it.key()) && !std::any_of(done.begin(), done.end(), [&](const QString &d) { return d.startsWith(it.key() + u": "_s); }))
+                staleRows << it.key();
+        EXPECT_TRUE(staleRows.isEmpty() || plant.size() == 2) << "handler effects of items not walked: " << staleRows.join(u", "_s).toStdString();
 
         // 4. What the administrator cannot see, each with its reason.
         QStringList missing, stale;

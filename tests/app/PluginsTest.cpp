@@ -7,10 +7,14 @@
 #include "KnownForms.h"
 #include "MediaSoundPort.h"
 #include "MemDataSet.h"
+#include "LogFileUnit.h"
 #include "PrivateProgramFolder.h"
+#include "ProgramPlugins.h"
 #include "StartupLines.h"
 #include "TestDirs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -224,4 +228,34 @@ TEST(app, TransferAndParadoxLibrariesLoadWhenFirstUsed)
     EXPECT_STREQ(curl_easy_strerror(CURLE_COULDNT_CONNECT), "Couldn't connect to server");
     curl_easy_cleanup(curl);
     EXPECT_TRUE(anyLibraryContains(librariesMapped(opened), u"libcurl"_s));
+}
+
+TEST(app, PluginSearchIgnoresRelativeFoldersAndGoesOnPastAFileThatDoesNotLoad)
+{
+    UsePrivateProgramFolder();
+    QTemporaryDir bad;
+    ASSERT_TRUE(bad.isValid());
+    {
+        QFile f(bad.filePath(u"libvexlager_charts.so"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library at all");
+    }
+    const QByteArray before = qgetenv("VEX_PLUGIN_PATH");
+    qputenv("VEX_PLUGIN_PATH", "plugins:./lib:" + QFile::encodeName(bad.path()));
+    const QStringList dirs = ProgramPluginDirs();
+    // The relative entries are dropped; the absolute one comes first, the program's folder last.
+    ASSERT_GE(dirs.size(), 2);
+    EXPECT_EQ(dirs.first(), QDir::cleanPath(bad.path()));
+    for (const QString &d : dirs)
+        EXPECT_FALSE(QDir::isRelativePath(d)) << d.toStdString();
+    EXPECT_EQ(dirs.last(), QDir::cleanPath(QCoreApplication::applicationDirPath()));
+
+    // The broken file is noted in the log and the program's own plugin loads.
+    QString error;
+    QObject *root = LoadProgramPlugin(u"vexlager_charts"_s, &error);
+    EXPECT_NE(root, nullptr) << error.toStdString();
+    QFile log(GetLogFilesDir() + u"Plugins.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    EXPECT_TRUE(log.readAll().contains(QFile::encodeName(bad.filePath(u"libvexlager_charts.so"_s))));
+    before.isNull() ? qunsetenv("VEX_PLUGIN_PATH") : qputenv("VEX_PLUGIN_PATH", before);
 }

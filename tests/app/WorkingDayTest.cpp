@@ -9,7 +9,7 @@
 // sheet counting the return as one, and a sale refused with the register switched on but no
 // script, then saved without the register; the stored reasons are read back with isql-fb.
 //
-// With VEX_SCREENSHOT_DIR set, the steps a person should see are saved there as q6_*.png.
+// With VEX_SCREENSHOT_DIR set, the steps a person should see are saved there as <step>.png.
 #include "EventLoopWait.h"
 #include "GridTyping.h"
 #include "ModalSteps.h"
@@ -22,6 +22,10 @@
 #include "AppIniFile.h"
 #include "CashReturnUnit.h"
 #include "CashUnit.h"
+#include "CennikBufferForm.h"
+#include "EditInventoryParamsUnit.h"
+#include "GetValStringForm.h"
+#include "InventarUnit.h"
 #include "DateTime.h"
 #include "DM.h"
 #include "FormatSettings.h"
@@ -32,13 +36,17 @@
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "OutInvoiceUnit.h"
+#include "OutSummaryGoodsDaysUnit.h"
 #include "p2EditGoodsUnit.h"
+#include "p2EditPReqUnit.h"
+#include "p2RefPReqsUnit.h"
 #include "p2ParamProgUnit.h"
 #include "ParamsRefEdit.h"
 #include "p2RefGoodsUnit.h"
 #include "p2RefUnit.h"
 #include "PreviewUnit.h"
 #include "RecordingUiPort.h"
+#include "SelectInventoryUnit.h"
 #include "Startup.h"
 #include "StartupLines.h"
 #include "UibHelpers.h"
@@ -112,7 +120,7 @@ void shot(QWidget *w, const char *name)
         return;
     QDir().mkpath(dir);
     settle();
-    const QString file = QDir(dir).filePath(u"q6_"_s + QLatin1String(name) + u".png"_s);
+    const QString file = QDir(dir).filePath(QLatin1String(name) + u".png"_s);
     // Under a real display the screen shows what a person sees, window frame and all.
     QPixmap pixmap;
     if (QGuiApplication::platformName() != u"offscreen"_s && w->window()->windowHandle()) {
@@ -400,12 +408,18 @@ protected:
     void runProgram(const std::function<void(TMainVexlagerForm *)> &steps);
     void walk(TMainVexlagerForm *main);
     void week(TMainVexlagerForm *main);
+    // The end of the week: a transfer, a write-off, an inventory counted and applied, price
+    // tags, the week's sales by days.
+    void weekEnd(TMainVexlagerForm *main);
+    // The preview of the print manager's first variant saved as PDF under the name; its text.
+    QString printedText(QAction *print, const QString &name, const char *picture);
     // A unit of the first goods into the open receipt: its barcode typed on the grid, the lot
     // taken in the lot picker.
     void scanFirstGoods(TCashForm *cash);
 
     // The week's documents, read back with isql-fb once the program has detached.
     qint64 weekSale = 0, weekReturn = 0, autonomousSale = 0;
+    qint64 transfer = 0, writeOff = 0, inventory = 0;
 };
 
 // Starts the program as main.cpp does, logged in from the command line, and runs the steps
@@ -1118,6 +1132,8 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     ret->parentWidget()->showMaximized();
     ASSERT_TRUE(ret->IsOpened());
     EXPECT_TRUE(ret->CheckNotKassa->isChecked()) << "the return starts without a register, as a sale does";
+    auto *returnState = child<QLabel>(ret, "LabKassaState");
+    EXPECT_EQ(returnState->text(), u"Без фискального регистратора (касса автономна)"_s);
     ret->SetRowFromOutJournalGoods(TRational{1, 1}, saleRow);
     ASSERT_EQ(ret->Model().TableMain.RecordCount(), 1);
     EXPECT_EQ(ret->PanelSumma->text(), ret->Model().ShowSummary());
@@ -1130,6 +1146,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     weekReturn = value(u"select coalesce(max(id), 0) from in_invoices where id_doc_reasons = :r"_s, {returnReason}).toInt64();
     ASSERT_NE(weekReturn, 0) << errors().toStdString();
     EXPECT_EQ(ret->Model().TableMain.RecordCount(), 0) << "a new return is started";
+    EXPECT_EQ(returnState->text(), u"Возврат сохранен без фискального регистратора"_s) << "as the sale window says it";
     EXPECT_EQ(value(u"select count(*) from in_invoices_rows ir join in_invoices_rows_join j on j.id_in_invoices_rows = ir.id "
                     "where ir.id_in_invoices = :i and j.id_out_invoices_rows = :s and ir.quantity = 1"_s,
                     {weekReturn, saleRow})
@@ -1230,4 +1247,343 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     settle();
     EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(port->Records(UiRecord::MessageDlg).isEmpty());
+}
+
+// The end of a pharmacy's week on the database of its first day: goods moved to a second
+// pharmacy and written off under the reasons a new database brings, an inventory counted one
+// short and one over and applied by "Оформить накладные" (refused the second time), price
+// tags printed from the default layout, and the sales by days counting the sales only. The
+// inventory's two invoices are read back with isql-fb.
+TEST_F(app_WorkingDay, AWeekEndsWithTheBooksAsCounted)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        walk(main);
+        if (!HasFatalFailure())
+            weekEnd(main);
+    });
+    other.reset();
+    ASSERT_NE(inventory, 0);
+    const QString stored = testdb::Isql(
+        db, u"set list off; set heading off;\n"
+            "select 'O', r.name, (select count(*) from out_invoices_rows x where x.id_out_invoices = o.id), o.doc_status "
+            "from inventories_invoices l join out_invoices o on o.id = l.id_out_invoices join doc_reasons r on r.id = o.id_doc_reasons "
+            "where l.id_inventories = %1;\n"
+            "select 'I', r.name, (select count(*) from in_invoices_rows x where x.id_in_invoices = i.id), i.doc_status "
+            "from inventories_invoices l join in_invoices i on i.id = l.id_in_invoices join doc_reasons r on r.id = i.id_doc_reasons "
+            "where l.id_inventories = %1;\n"_s.arg(inventory));
+    QStringList lines;
+    for (const QString &line : stored.split(u'\n'))
+        if (!line.simplified().isEmpty())
+            lines << line.simplified();
+    EXPECT_EQ(lines, (QStringList{u"O Недостача по инвентаризации 1 1"_s, u"I Излишки по инвентаризации 1 1"_s})) << stored.toStdString();
+}
+
+QString app_WorkingDay::printedText(QAction *print, const QString &name, const char *picture)
+{
+    QString saved;
+    OnModal<QDialog>([&](QDialog *manager) {
+        whenShown<TRepoEditPreview>([&](TRepoEditPreview *preview) {
+            preview->resize(1000, 800);
+            shot(preview, picture);
+            OnModal<QFileDialog>([&](QFileDialog *dlg) {
+                dlg->selectFile(dlg->directory().filePath(name));
+                static_cast<QDialog *>(dlg)->accept();
+            });
+            action(preview, "SaveToFile")->trigger();
+            saved = dir.filePath(u"home/Documents/"_s + name + u".pdf"_s);
+            action(preview, "Exit")->trigger();
+        });
+        child<QPushButton>(manager, "BitBtnPreview")->click();
+    });
+    print->trigger();
+    settle();
+    if (saved.isEmpty() || !QFileInfo::exists(saved)) {
+        ADD_FAILURE() << "no " << name.toStdString() << ".pdf: " << errors().toStdString();
+        return QString();
+    }
+    return programrun::Run(u"pdftotext"_s, {u"-layout"_s, saved, u"-"_s}).simplified();
+}
+
+void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
+{
+    port->Clear();
+    const qint64 storage = value(u"select id from orgs where name = 'Аптека №1'"_s).toInt64();
+    qint64 goodsId[2];
+    for (int i = 0; i < 2; ++i)
+        goodsId[i] = value(u"select id from goods where name = :n"_s, {kGoods[i].Name}).toInt64();
+    // What a goods item's lots of the first pharmacy hold now.
+    auto booked = [&](int goods) {
+        return value(u"select sum(cast(b.balance as double precision) / coalesce(nullif(b.balance_dnmr, 0), 1)) from in_invoices_rows ir "
+                     "join in_invoices i on i.id = ir.id_in_invoices cross join get_balances(ir.id) b "
+                     "where ir.id_goods = :g and i.id_storage = :s"_s,
+                     {goodsId[goods], storage})
+            .toDouble();
+    };
+
+    // 16. A second pharmacy of the chain to move goods to.
+    mainAction(main, "ActionAgents")->trigger();
+    QWidget *orgBook = openWindow(main, "tP2RefOrgsForm");
+    ASSERT_NE(orgBook, nullptr);
+    OnModal<QDialog>([&](QDialog *card) {
+        TypeText(child<QLineEdit>(card, "EditName"), u"Аптека №2"_s);
+        child<QCheckBox>(card, "CheckIsStorage")->click();
+        child<QPushButton>(card, "BtnOk")->click();
+    });
+    action(orgBook, "ActionAdd")->trigger();
+    orgBook->parentWidget()->close();
+    settle();
+    const qint64 second = value(u"select id from orgs where name = 'Аптека №2' and is_storage = 1"_s).toInt64();
+    ASSERT_NE(second, 0) << errors().toStdString();
+
+    // 17. One unit of the second goods moved to the second pharmacy under the reason the new
+    //     database brings (its incoming invoice made and saved there), and one written off.
+    const double secondBefore = booked(1);
+    const struct
+    {
+        QString Reason, To;
+        qint64 *Id;
+    } moves[] = {{u"Внутреннее перемещение"_s, u"Аптека №2"_s, &transfer}, {u"Списание"_s, QString(), &writeOff}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.Reason.toStdString());
+        mainAction(main, "ActionOutInvoice")->trigger();
+        ASSERT_EQ(openWindows<TOutInvoiceForm>(main).size(), 1);
+        TOutInvoiceForm *out = openWindows<TOutInvoiceForm>(main).first();
+        out->parentWidget()->showMaximized();
+        action(out, "ActionNew")->trigger();
+        ASSERT_TRUE(out->Document().IsOpened()) << errors().toStdString();
+        pickByKey(child(out, "EditDocReason"), m.Reason);
+        if (!m.To.isEmpty())
+            pickByKey(child(out, "EditOrg"), m.To);
+        settle();
+        port->PushAnswer(UiAnswer{1, 0, 0, kGoods[1].Barcode});
+        action(out, "NScan")->trigger();
+        ASSERT_EQ(out->Document().TaThis.RecordCount(), 1) << errors().toStdString();
+        const qint64 before = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+        bool confirmed = false;
+        if (!m.To.isEmpty())
+            OnModal<QDialog>([&](QDialog *confirm) {
+                EXPECT_STREQ(confirm->metaObject()->className(), "TConfirmCheckPerebrosForm");
+                child<QCheckBox>(confirm, "CheckSaveInvoice")->setChecked(true);
+                child<QCheckBox>(confirm, "CheckCloseInvoice")->setChecked(true);
+                confirmed = true;
+                confirm->accept();
+            });
+        action(out, "ActionSave")->trigger();
+        settle();
+        *m.Id = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
+        ASSERT_GT(*m.Id, before) << errors().toStdString();
+        EXPECT_EQ(value(u"select r.name from out_invoices o join doc_reasons r on r.id = o.id_doc_reasons where o.id = :i"_s, {*m.Id})
+                      .toString(),
+                  m.Reason);
+        if (!m.To.isEmpty()) {
+            EXPECT_TRUE(confirmed);
+            EXPECT_EQ(value(u"select count(*) from in_invoices where id_storage = :s and doc_status = 1"_s, {second}).toInt(), 1)
+                << "the receiving pharmacy's incoming invoice: " << errors().toStdString();
+        }
+        for (TOutInvoiceForm *w : openWindows<TOutInvoiceForm>(main))
+            w->parentWidget()->close();
+        for (TInInvoiceForm *w : openWindows<TInInvoiceForm>(main))
+            w->parentWidget()->close();
+        settle();
+    }
+    EXPECT_EQ(booked(1), secondBefore - 2) << errors().toStdString();
+
+    // 18. The inventory of the first pharmacy: a sheet made through the selection and creation
+    //     dialogs; the first lot of the first goods counted one short by typing, its second lot
+    //     as booked, the second goods' lot scanned once more than booked. "Оформить накладные"
+    //     makes the two invoices, after which the books hold what was counted.
+    mainAction(main, "ActionInventar")->trigger();
+    auto *inv = qobject_cast<TInventarForm *>(openWindow(main, "TInventarForm"));
+    ASSERT_NE(inv, nullptr);
+    inv->parentWidget()->showMaximized();
+    OnModal<TSelectInventoryForm>([&](TSelectInventoryForm *select) {
+        OnModal<TEditInventoryParamsForm>([&](TEditInventoryParamsForm *params) {
+            pickByKey(params->EditStorage, u"Аптека №1"_s);
+            params->BtnOk->click();
+        });
+        select->BtnNew->click();
+    });
+    action(inv, "ActionOpen")->trigger();
+    settle();
+    inventory = inv->ID();
+    ASSERT_NE(inventory, 0) << errors().toStdString();
+    MemDataSet &rows = inv->Sheet().Table;
+    ASSERT_EQ(rows.RecordCount(), 3) << "the three lots with a balance";
+    auto *grid = child<TzvDBGrid>(inv, "Grid");
+    auto bookOf = [&](const char *seria) {
+        EXPECT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria)))) << seria;
+        return rows.FieldByName(u"BALANCE"_s)->AsLargeInt();
+    };
+    auto typeCount = [&](const char *seria, qint64 count) {
+        ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria)))) << seria;
+        grid->SetSelectedIndex(ColumnOf(grid, u"BALANCE_REAL_STRING"_s));
+        const QString text = QString::number(count);
+        OnModal<TGetValStringForm>([text](TGetValStringForm *d) {
+            d->EditText->setText(text);
+            d->accept();
+        });
+        SendKey(grid, Qt::Key_0 + text.at(0).digitValue(), text.left(1));
+        settle();
+        ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria))));
+        EXPECT_EQ(rows.FieldByName(u"BALANCE_REAL"_s)->AsLargeInt(), count) << seria << ": " << errors().toStdString();
+    };
+    const qint64 first = bookOf("ПА0125"), firstSecondLot = bookOf("ПА0226"), ibuprofen = bookOf("ИБ7702");
+    ASSERT_GT(first, 1);
+    typeCount("ПА0125", first - 1);
+    typeCount("ПА0226", firstSecondLot);
+    // The lot's own barcode (its number, as the pharmacy's lot labels carry it) typed through
+    // "Штрихкод" once more than booked: the last unit is a surplus.
+    ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(u"ИБ7702"_s)));
+    const QString lotCode = QString::number(rows.FieldByName(u"ID_CARDS"_s)->AsLargeInt());
+    for (qint64 i = 0; i <= ibuprofen; ++i) {
+        port->PushAnswer(UiAnswer{1, 0, 0, lotCode});
+        action(inv, "ActionBarcode")->trigger();
+    }
+    settle();
+    ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(u"ИБ7702"_s)));
+    EXPECT_EQ(rows.FieldByName(u"BALANCE_REAL"_s)->AsLargeInt(), ibuprofen + 1) << errors().toStdString();
+
+    port->Clear();
+    action(inv, "SpButtonDoNaklad")->trigger();
+    settle();
+    const qint64 shortage =
+        value(u"select id_out_invoices from inventories_invoices where id_inventories = :s and id_out_invoices is not null"_s, {inventory})
+            .toInt64();
+    const qint64 surplus =
+        value(u"select id_in_invoices from inventories_invoices where id_inventories = :s and id_in_invoices is not null"_s, {inventory})
+            .toInt64();
+    ASSERT_NE(shortage, 0) << errors().toStdString();
+    ASSERT_NE(surplus, 0) << errors().toStdString();
+    const QString named = u"расходная накладная № %1 от 10.03.2026, приходная накладная № %2 от 10.03.2026"_s.arg(
+        value(u"select number_doc from out_invoices where id = :i"_s, {shortage}).toString(),
+        value(u"select number_doc from in_invoices where id = :i"_s, {surplus}).toString());
+    EXPECT_EQ(alerts(mtInformation), QStringList{u"Инвентарная ведомость|Оформлены накладные: "_s + named}) << errors().toStdString();
+    EXPECT_EQ(booked(0), double(first - 1 + firstSecondLot));
+    EXPECT_EQ(booked(1), double(ibuprofen + 1));
+    inv->PageControl->setCurrentWidget(inv->TabData);
+    shot(inv, "inventory_applied");
+    port->Clear();
+    action(inv, "SpButtonDoNaklad")->trigger();
+    settle();
+    EXPECT_EQ(alerts(mtWarning), QStringList{u"Инвентарная ведомость|Накладные по этой ведомости уже оформлены: "_s + named});
+    EXPECT_EQ(value(u"select count(*) from inventories_invoices"_s).toInt(), 2);
+    inv->parentWidget()->close();
+    settle();
+
+    // 19. Price tags of the first day's receipt, printed from the layout a new database ships:
+    //     every goods item's name and sale price on the PDF.
+    mainAction(main, "ActionInInvoice")->trigger();
+    ASSERT_EQ(openWindows<TInInvoiceForm>(main).size(), 1);
+    TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+    in->parentWidget()->showMaximized();
+    in->Open(value(u"select min(id) from in_invoices"_s).toInt64(), 0);
+    ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+    OnModal<QDialog>([](QDialog *options) {
+        EXPECT_STREQ(options->metaObject()->className(), "TPrintSetupKartForm");
+        options->accept();
+    });
+    action(in, "ActionPrintCennik")->trigger();
+    settle();
+    ASSERT_TRUE(CennikBufferExists());
+    TCennikBufferForm *buffer = GetCennikBufferForm();
+    ASSERT_EQ(buffer->Buffer().TaNN.RecordCount(), 3) << errors().toStdString();
+    const QString tags = printedText(buffer->ActionCennik, u"Ценники"_s, "price_tags_preview");
+    for (const Goods &g : kGoods)
+        EXPECT_TRUE(tags.contains(g.Name)) << g.Name.toStdString() << "\n" << tags.toStdString();
+    for (const char *price : {"40,00", "70,00"})
+        EXPECT_TRUE(tags.contains(QLatin1String(price))) << price << "\n" << tags.toStdString();
+    EXPECT_TRUE(tags.contains(u"ПА0125"_s)) << tags.toStdString();
+    // The shelf cards of the same rows, from their own shipped layout.
+    const QString cards = printedText(buffer->ActionStellag, u"Стеллажные карты"_s, "shelf_cards_preview");
+    for (const Goods &g : kGoods)
+        EXPECT_TRUE(cards.contains(g.Name)) << g.Name.toStdString() << "\n" << cards.toStdString();
+    buffer->close();
+    in->parentWidget()->close();
+    settle();
+
+    // 20. The sales by days of the month count the receipts and the wholesale invoice only: not
+    //     the transfer, the write-off nor the inventory's shortage.
+    mainAction(main, "ActionOutSummaryGoodsDays")->trigger();
+    auto *days = qobject_cast<TOutSummaryGoodsDaysForm *>(openWindow(main, "TOutSummaryGoodsDaysForm"));
+    ASSERT_NE(days, nullptr);
+    days->EditMinDate->SetDate(dt::EncodeDate(2026, 3, 1));
+    days->EditMaxDate->SetDate(dt::EncodeDate(2026, 3, 31));
+    days->Open(true);
+    ASSERT_TRUE(WaitUntil([&] { return days->IsShown(); }, 30000)) << errors().toStdString();
+    const QString salesSql = u"select sum(x.summary_price) from out_invoices_rows x join out_invoices o on o.id = x.id_out_invoices "
+                             "join doc_reasons r on r.id = o.id_doc_reasons where r.name %1 ('Розничная продажа', 'Реализация')"_s;
+    const double sales = value(salesSql.arg(u"in"_s)).toDouble(), others = value(salesSql.arg(u"not in"_s)).toDouble();
+    EXPECT_GT(others, 0) << "the transfer, the write-off and the shortage left the storage too";
+    EXPECT_EQ(days->LabSummaryOut->text(), FormatFloat(u",#0.00"_s, sales));
+    days->parentWidget()->showMaximized();
+    shot(days, "sales_by_days");
+    days->parentWidget()->close();
+    settle();
+
+    // 21. An order to the supplier in "Заявки поставщикам": a request with its number and
+    //     storage made through the header dialog; the list shows it current with every
+    //     command of a current request offered.
+    mainAction(main, "ActionPreqOut")->trigger();
+    auto *requests = qobject_cast<Tp2RefPReqsForm *>(openWindow(main, "Tp2RefPReqsForm"));
+    ASSERT_NE(requests, nullptr);
+    requests->parentWidget()->showMaximized();
+    action(requests, "ActionOpen")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading(); }, 30000));
+    OnModal<TEditPReqForm>([&](TEditPReqForm *d) {
+        TypeText(d->edit_NUMBER_DOC, u"7"_s);
+        pickByKey(d->edit_ID_ORGS, u"Фармоптторг"_s);
+        pickByKey(d->Edit_ID_STORAGE, u"Аптека №1"_s);
+        d->BtnOk->click();
+    });
+    action(requests, "ActionAddPreq")->trigger();
+    settle();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading(); }, 30000));
+    settle();
+    const qint64 request = value(u"select max(id) from out_preq"_s).toInt64();
+    ASSERT_NE(request, 0) << errors().toStdString();
+    EXPECT_EQ(value(u"select number_doc || '/' || id_storage from out_preq where id = :i"_s, {request}).toString(),
+              u"7/%1"_s.arg(storage));
+    // Opened again, as the next morning: the request is listed and current.
+    requests->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    ASSERT_EQ(openWindow(main, "Tp2RefPReqsForm"), nullptr);
+    mainAction(main, "ActionPreqOut")->trigger();
+    requests = qobject_cast<Tp2RefPReqsForm *>(openWindow(main, "Tp2RefPReqsForm"));
+    ASSERT_NE(requests, nullptr);
+    requests->parentWidget()->showMaximized();
+    action(requests, "ActionOpen")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading(); }, 30000));
+    settle();
+    ASSERT_FALSE(requests->QueryPreqHeaders->IsEmpty());
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"ID"_s)->AsLargeInt(), request);
+    for (const char *name : {"ActionEditPreq", "ActionDeletePReq", "ActionStatusUse", "ActionExportPreq", "ActionAddPreqDetail", "ActionPrint"}) {
+        QAction *a = action(requests, name);
+        EXPECT_TRUE(a && a->isEnabled()) << name;
+        for (QWidget *w : a ? a->associatedWidgets() : QList<QWidget *>())
+            if (auto *b = qobject_cast<QToolButton *>(w))
+                EXPECT_TRUE(b->isEnabled()) << name << " button";
+    }
+    // Made ready with "Статус гот." (F3); sending it asks for the supplier's address first, which
+    // a new database does not have.
+    action(requests, "ActionStatusUse")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading(); }, 30000));
+    settle();
+    EXPECT_EQ(value(u"select can_use || '/' || number_doc from out_preq where id = :i"_s, {request}).toString(), u"1/7"_s);
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"ID"_s)->AsLargeInt(), request);
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"CAN_USE_TEXT"_s)->AsString().trimmed(), u"Готова"_s);
+    EXPECT_TRUE(action(requests, "ActionExportPreq")->isEnabled());
+    port->Clear();
+    action(requests, "ActionExportPreq")->trigger();
+    settle();
+    EXPECT_EQ(alerts(mtError), QStringList{u"Ошибка|Не прописан адрес для экспорта заявки"_s});
+    EXPECT_TRUE(value(u"select date_sent from out_preq where id = :i"_s, {request}).isNull());
+    shot(requests, "supplier_request");
+
+    port->Clear();
+    mainAction(main, "ActionCloseAll")->trigger();
+    settle();
+    if (CennikBufferExists())
+        GetCennikBufferForm()->close();
+    settle();
 }

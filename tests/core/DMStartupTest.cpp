@@ -141,13 +141,16 @@ TEST_F(core_DMStartup, GridSwitchesFollowTheRightsAfterEveryConnect)
     uib::UIBExecSQL(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values "
                                    "('УСТАНОВКИ:ТАБЛИЦЫ:ЭКСПОРТ', 2, 0)"),
                     {}, db());
+    uib::UIBExecSQL(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values "
+                                   "('УСТАНОВКИ:ТАБЛИЦЫ:РЕДАКТОР', 2, 1)"),
+                    {}, db());
     DropPolicyCaches();
     UserProgram()->SetUserGroup(2);
     TableExportAllowed = true;
     GridEditorAllowed = false;
     TDM *dm = Workstation();
     EXPECT_FALSE(TableExportAllowed);
-    EXPECT_TRUE(GridEditorAllowed) << "allowed by default";
+    EXPECT_TRUE(GridEditorAllowed) << "allowed by the group's rule";
     UserProgram()->SetUserGroup(0);
     DropPolicyCaches();
     dm->Connect(false);

@@ -508,7 +508,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     EXPECT_EQ(FindDMInterface().get(), static_cast<IDMInterface *>(dm));
     EXPECT_EQ(GetService<IDMFibInterface>().get(), static_cast<IDMFibInterface *>(dm));
     EXPECT_EQ(ReportDefaultFibDB.data(), dm->GetFibDB());
-    EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 729);
+    EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 731);
     EXPECT_TRUE(dm->EventsRegistered());
     EXPECT_EQ(dm->Ini()->ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
 
@@ -602,7 +602,7 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_THROW(dm->QueryValue(QStringLiteral("select 1 from rdb$database")), EFbError);
     const QString header = QStringLiteral("Подключение к БД|");
     ASSERT_EQ(Alerts().size(), 1);
-    EXPECT_EQ(Alerts().first(), header + QStringLiteral("Подключение к базе данных утеряно. Автоматическое восcтановление "
+    EXPECT_EQ(Alerts().first(), header + QStringLiteral("Подключение к базе данных утеряно. Автоматическое восстановление "
                                                          "начнется через 25 секунд."));
     EXPECT_EQ(delays, std::vector<int>{25000});
 
@@ -624,6 +624,12 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_NE(dm->GetFibDB()->AttachmentID(), lostID);
     EXPECT_EQ(dm->QueryValue(QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database")).toString(),
               QStringLiteral("9"));
+    // The second connection came back with the first.
+    ASSERT_TRUE(dm->GetDB()->Connected());
+    EXPECT_EQ(dm->UIB().QueryValue(QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database"), nullptr)
+                  .toString(),
+              QStringLiteral("9"));
+    EXPECT_TRUE(dm->EventsRegistered());
     EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
 }
 

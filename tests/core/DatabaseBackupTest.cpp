@@ -155,3 +155,54 @@ TEST_F(core_DatabaseBackup, ANameThatWouldReplaceTheDatabaseIsRefused)
     EXPECT_EQ(QFileInfo(other).size(), 4);
     EXPECT_EQ(backup_check::Counts(live, {"T5_BK"}), QStringList{"T5_BK=300"});
 }
+
+// The program's own database account is neither SYSDBA nor the owner: the backup and the restore
+// log in to the embedded engine as SYSDBA. The copy is its owner's alone; the restore makes only
+// a new file, never the open database nor any other existing file.
+TEST_F(core_DatabaseBackup, TheProgramsAccountBacksUpAndRestoresIntoANewFileOnly)
+{
+    UserProgram()->SetUserName(QStringLiteral("PELORIA"));
+    UserProgram()->SetPassword(QStringLiteral("account-secret"));
+    auto b = backup(out.path());
+    b->Run();
+    ASSERT_EQ(b->Result(), "");
+    EXPECT_EQ(QFile::permissions(b->BackupPath()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner)
+        << "the copy is readable by its owner only";
+
+    const QString existing = out.path() + "/taken.fdb";
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QString fresh = out.path() + "/restored_by_program.fdb";
+    struct Case
+    {
+        const char *name;
+        QString backupFile, target, result;
+    };
+    const Case cases[] = {
+        {"no backup file", QString(), fresh, "Ошибка: Не указан файл резервной копии"},
+        {"no new file", b->BackupPath(), QString(), "Ошибка: Не указан файл новой базы данных"},
+        {"the open database", b->BackupPath(), path(),
+         "Ошибка: Восстановление в файл открытой базы данных невозможно: укажите новый файл"},
+        {"another file", b->BackupPath(), existing,
+         "Ошибка: Файл " + existing + " уже существует: восстановление выполняется только в новый файл"},
+        {"a new file", b->BackupPath(), fresh, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabaseRestore r;
+        r.BackupFile = c.backupFile;
+        r.TargetFile = c.target;
+        QStringList restoreLines;
+        r.OnLine = [&](const QString &l) { restoreLines << l; };
+        r.Run();
+        EXPECT_EQ(r.Result(), c.result) << restoreLines.join('\n').toStdString();
+    }
+    EXPECT_EQ(QFileInfo(existing).size(), 4);
+    CloseAll();
+    EXPECT_EQ(backup_check::Counts(fresh, BackupTables), backup_check::Counts(path(), BackupTables));
+    EXPECT_TRUE(backup_check::Counts(fresh, BackupTables).contains("T5_BK=300"));
+}

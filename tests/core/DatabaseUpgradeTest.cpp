@@ -8,6 +8,7 @@
 #include "DMFixture.h"
 #include "FbScriptRunner.h"
 #include "LogFileUnit.h"
+#include "OlderSchema.h"
 #include "PrivateProgramFolder.h"
 #include "Schema.h"
 #include "zvFibScripter.h"
@@ -282,14 +283,16 @@ TEST_F(core_Upgrade, APhaseCommittedBeforeTheFailureStaysAndTheNextStartComplete
 
 TEST_F(core_Upgrade, ANewerDatabaseOpensWithoutAQuestion)
 {
-    setVersion(QStringLiteral("729"));
+    // The program's own latest version: no script of the test's list is above it.
+    const QString current = QString::number(Workstation()->GET_DATABASE_VERSIONS_MAX());
+    setVersion(current);
     check(Workstation());
     EXPECT_EQ(confirms(), 0);
     EXPECT_TRUE(logFiles().isEmpty());
     FDMs.clear();
     CloseAll();
     const QString out = testdb::Isql(path(), QStringLiteral("set list on; select db_version from db_vars;"));
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+729")))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+") + current))) << out.toStdString();
 }
 
 TEST_F(core_Upgrade, AnUpgradedDatabaseHasTheMetadataOfAFreshOne)
@@ -437,39 +440,18 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
         // On an attachment of its own, gone before the upgrade looks for exclusive access.
         const std::unique_ptr<fb::Database> before = testdb::Attach(path());
         fb::ScriptRunner older(before.get());
-        older.Run(QStringLiteral(
-            "SET TERM ^ ;\n"
-            "alter procedure RATIONAL_ADD (N1 bigint, D1 bigint, N2 bigint, D2 bigint) returns (N bigint, D bigint)\n"
-            "as begin N = 0; D = 1; end^\n"
-            "alter procedure GET_LOT_BALANCE (ID_IN_INVOICES_ROWS bigint, DATE_REQUIRED timestamp)\n"
-            "returns (BALANCE bigint, BALANCE_DNMR bigint, FOUND smallint) as begin FOUND = 0; end^\n"
-            "alter procedure SET_GOODS_BALANCES (ID bigint default null, CHECKEXISTS smallint default 0)\n"
-            "returns (ID_IN_INVOICES_ROWS bigint, BALANCE bigint, BALANCE_DNMR integer) as begin exit; end^\n"
-            "alter procedure GET_BALANCES2 (ID_GOODS bigint default null, ID_STORAGE bigint default null,\n"
-            "  DATE_REQUIRED timestamp default null, CARD bigint default null, SERIA varchar(100) default null,\n"
-            "  BARCODE varchar(50) default null, CARDLIKE varchar(50) default null, SERIALIKE varchar(100) default null,\n"
-            "  BARCODELIKE varchar(50) default null)\n"
-            "returns (BALANCE bigint, BALANCE_DNMR integer) as begin suspend; end^\n"
-            "alter procedure GENERATE_INVENTORY_ROWS (ID_INVENTORIES bigint) as begin exit; end^\n"
-            "alter procedure GOODS_REGISTRIES_ADD (ID_GOODS bigint, ID_STORAGE bigint, N bigint, D bigint)\n"
-            "as begin exit; end^\n"
-            "alter trigger IN_INVOICES_ROWS_REG_AIUD as begin exit; end^\n"
-            "SET TERM ; ^\n"
-            "drop procedure GET_ROW_BALANCES;\n"
-            "drop procedure GET_REGISTRY_PRICE_VALUE;\n"
-            "drop index IDX_INV_ROWS_SHEET_CARD;\n"
-            "drop index IDX_INV_ROWS_SHEET_BARCODE;\n"
-            "create index IDX_INVENTORIES_ROWS_CARDS on INVENTORIES_ROWS (ID_CARDS);\n"
-            "create index IDX_INVENTORIES_ROWS_BARCODE on INVENTORIES_ROWS (BARCODE);\n"
-            "drop trigger OUT_INVOICES_ROWS_LOT_DATE_BIU;\n"
-            "drop function GET_DATE_TEXT;\n"
-            "drop exception E_ISSUE_BEFORE_RECEIPT;\n"
-            "drop table GOODS_BALANCES_DONE;\n"));
+        older.Run(olderschema::Script());
     }
     setVersion(QStringLiteral("721"));
+    // Logged in as the program's account, which may not alter what SYSDBA made: on an embedded
+    // file the scripts still run, as SYSDBA, and the workstation is back on its own login.
+    UserProgram()->SetUserName(QStringLiteral("PELORIA"));
     FPort->PushAnswer(1);
-    check(Workstation());
+    TDM *dm = Workstation();
+    check(dm);
     EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(alertTexts(mtInformation), QStringList{QStringLiteral("Обновление базы завершено")});
+    EXPECT_EQ(dm->QueryValue(QStringLiteral("select trim(current_user) from rdb$database"), nullptr).toString(), QStringLiteral("PELORIA"));
     ASSERT_EQ(version().toInt(), own.back().Version);
     FDMs.clear();
     CloseAll();
@@ -481,4 +463,53 @@ TEST_F(core_Upgrade, TheProgramsScriptsBringAnOlderDatabaseToTheFreshMetadata)
     ASSERT_TRUE(upgraded.contains(QStringLiteral("SET_GOODS_BALANCES")));
     EXPECT_EQ(upgraded, extractMetadata(fresh));
     QFile::remove(fresh);
+}
+
+// The upgrade without windows (vexctl's): a planted failing script stops the run at its number
+// with the engine's text, the version stays at the script before it and the later ones never run.
+TEST_F(core_Upgrade, APlantedFailingScriptStopsTheRunAtItsNumber)
+{
+    setVersion(QStringLiteral("721"));
+    FDMs.clear();
+    CloseAll();
+    auto sysdba = testdb::Attach(path());
+    std::vector<int> told;
+    const TUpgradeOutcome run = UpgradeDatabaseScripts(sysdba.get(), scripts(k723Fails), [&](int v) { told.push_back(v); });
+    EXPECT_EQ(run.From, 721);
+    EXPECT_EQ(run.Failed, 723);
+    EXPECT_EQ(run.Reached, 722);
+    EXPECT_EQ(told, (std::vector<int>{722, 723}));
+    EXPECT_TRUE(run.EngineText.contains(QStringLiteral("UPG_NO_SUCH"))) << run.EngineText.toStdString();
+    EXPECT_EQ(DatabaseVersionOf(sysdba.get()), 722);
+    EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name in ('UPG_B', 'UPG_V')"), {},
+                                   sysdba.get())
+                  .toInt(),
+              0);
+    EXPECT_EQ(logFiles(), (QStringList{QStringLiteral("update_database.722.log"), QStringLiteral("update_database.723.log")}));
+
+    // Run again with the script mended: it goes on from 723.
+    told.clear();
+    const TUpgradeOutcome again = UpgradeDatabaseScripts(sysdba.get(), scripts(), [&](int v) { told.push_back(v); });
+    EXPECT_EQ(again.Failed, 0);
+    EXPECT_EQ(again.Reached, 724);
+    EXPECT_EQ(told, (std::vector<int>{723, 724}));
+}
+
+// Who may run the scripts: an embedded file always (as SYSDBA); a server's database only SYSDBA,
+// its owner or the role RDB$ADMIN. The program carries its scripts up to its own version.
+TEST_F(core_Upgrade, TheProgramCarriesItsScriptsAndEmbeddedFilesMayAlwaysBeUpgraded)
+{
+    const std::vector<TUpdateScript> own = ResourceUpdateScripts();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(ProgramDatabaseVersion(own), own.back().Version);
+    EXPECT_EQ(own.back().Version, Workstation()->GET_DATABASE_VERSIONS_MAX());
+    for (const char *name : {"/data/base.fdb", "base.fdb", "./data/base.fdb"})
+        EXPECT_TRUE(IsEmbeddedDatabase(QString::fromLatin1(name))) << name;
+    for (const char *name : {"server:/data/base.fdb", "127.0.0.1/3051:/data/base.fdb", "localhost/gds_db:base"})
+        EXPECT_FALSE(IsEmbeddedDatabase(QString::fromLatin1(name))) << name;
+    UserProgram()->SetUserName(QStringLiteral("PELORIA"));
+    TDM *dm = Workstation();
+    EXPECT_TRUE(MayRunUpgradeScripts(dm->GetFibDB()));
+    setVersion(QStringLiteral("721"));
+    EXPECT_EQ(DatabaseUpgradeRefusal(*dm), QString()) << "an embedded file is upgraded, not refused";
 }

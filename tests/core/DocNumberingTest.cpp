@@ -3,10 +3,13 @@
 #include "DocNumbering.h"
 #include "FibHelpers.h"
 #include "FormatSettings.h"
+#include "LogFileUnit.h"
+#include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
 
+#include <QFile>
 #include <QSet>
 #include <QThread>
 #include <atomic>
@@ -222,11 +225,18 @@ TEST_F(core_Numbering, ALockHeldElsewhereRunsOutTheBudgetAndLeavesTheCallersWork
     std::unique_ptr<fb::Transaction> mine(uib::NewUIBTransaction(nullptr, db(), true, false));
     mine->StartTransaction();
     uib::UIBExecSQLTr(QStringLiteral("insert into waybills (number_doc, date_doc) values (99, '2024-03-10')"), {}, mine.get());
+    UsePrivateProgramFolder();
+    QFile::remove(GetLogFilesDir() + QStringLiteral("NumberLocks.log"));
     const QString msg = messageOf([&] { n->GetNewDocNumber(mine.get(), dtWayBill, 0, 0, 0); });
-    EXPECT_TRUE(msg.startsWith(QStringLiteral(
-        "Не могу организовать запрос нового номера документа\r\nСообщение: Не могу заблокировать данные для проверки следующего "
-        "номера. Попробуйте повторить позже.\rСообщение: ")))
-        << msg.toStdString();
+    // The user reads the held counter and its document kind; the engine's text is logged.
+    EXPECT_EQ(msg, QStringLiteral("Не могу организовать запрос нового номера документа\r\nСообщение: Не могу заблокировать данные "
+                                  "для проверки следующего номера. Попробуйте повторить позже.\rСообщение: Счетчик номеров "
+                                  "\"GEN_DOCS_10_y:2024\" (путевой лист) занят другим рабочим местом."));
+    QFile log(GetLogFilesDir() + QStringLiteral("NumberLocks.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains("GEN_DOCS_10_y:2024: ")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("concurrent transaction")) << lines.toStdString();
     EXPECT_GE(sleeps.size(), 199);
     EXPECT_EQ(QSet<int>(sleeps.begin(), sleeps.end()), QSet<int>{100});
     EXPECT_TRUE(mine->Active()) << "the caller's transaction stays as it was";

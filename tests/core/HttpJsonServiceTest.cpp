@@ -4,6 +4,7 @@
 // and the invoice paths.
 #include "HttpServiceFixture.h"
 
+#include "Formatting.h"
 #include "HttpStandIn.h"
 #include "HttpStatusTexts.h"
 #include "MarkStatus.h"
@@ -11,6 +12,9 @@
 #include "TestTlsCertificates.h"
 
 #include <QBuffer>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QThread>
 #include <QStandardPaths>
@@ -475,10 +479,135 @@ TEST_F(core_HttpService, InvoiceListSumsAndDatesAreTheirGeneralTexts)
         const Variant date = uib::UIBQueryValueDB(QStringLiteral("select date_doc from in_invoices where id = :id"), {id}, s);
         SCOPED_TRACE(sum.isNullOrEmpty() ? std::string("null") : sum.toString().toStdString());
         EXPECT_EQ(row.value(QStringLiteral("SUMMARY_PRICE")).toString(), sum.isNullOrEmpty() ? QString() : zvFloatToStr(sum.toDouble()));
-        EXPECT_EQ(row.value(QStringLiteral("DATE_DOC")).toString(), date.toString());
+        EXPECT_EQ(row.value(QStringLiteral("DATE_DOC")).toString(), FormatDateTime(QStringLiteral("dd.mm.yyyy"), date.toDateTime()));
         empty += sum.isNullOrEmpty() ? 1 : 0;
     }
     EXPECT_EQ(empty, 1);
 }
 
 } // namespace
+
+// The service listens on this computer only unless an address is set; over plain HTTP a password
+// from another computer is refused before it is looked at, unless the setting allows it; over
+// TLS it is checked as any call. "Another computer" is this machine's own network address, which
+// reaches the service from outside the loopback addresses.
+TEST_F(core_HttpService, ListensOnThisComputerUnlessSetAndTakesPlainPasswordsOnlyFromIt)
+{
+    service.reset();
+    const QString section = QStringLiteral("httpserver");
+    auto setAddress = [&](const QString &a) { app()->WriteString(section, QStringLiteral("Address"), a); };
+    auto setAllowPlain = [&](bool on) { app()->WriteBool(section, QStringLiteral("AllowPlainPasswords"), on); };
+    app()->SetHTTPServerPort(QStringLiteral("0"));
+    app()->SetHTTPServerActive(true);
+    client->CheckHTTPServer();
+    ASSERT_TRUE(client->HttpServer()->Active());
+    EXPECT_EQ(client->HttpServer()->Address, QStringLiteral("127.0.0.1"));
+    const auto url = [&](const QString &host) {
+        return QStringLiteral("http://%1:%2").arg(host).arg(client->HttpServer()->BoundPort());
+    };
+    auto status = [&](const QString &base, const QStringList &more = {}) {
+        return Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, more, base).Status;
+    };
+    EXPECT_EQ(status(url(QStringLiteral("127.0.0.1"))), 200);
+    EXPECT_EQ(status(url(QStringLiteral("127.0.0.2"))), 0) << "another address of this computer is not listened on";
+
+    QString outside;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            outside = a.toString();
+            break;
+        }
+    if (outside.isEmpty()) {
+        setAddress(QString());
+        GTEST_SKIP() << "this machine has no network address besides the loopback";
+    }
+    setAddress(QStringLiteral("0.0.0.0"));
+    client->CheckHTTPServer();
+    const CurlAnswer refused = Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, {}, url(outside));
+    EXPECT_EQ(refused.Status, 403);
+    EXPECT_TRUE(refused.Body.startsWith(QStringLiteral("Пароль по незащищенному HTTP с другого компьютера не принимается"))) << refused.Body.toStdString();
+    EXPECT_EQ(status(url(QStringLiteral("127.0.0.1"))), 200) << "this computer itself is served";
+    setAllowPlain(true);
+    client->CheckHTTPServer();
+    EXPECT_EQ(status(url(outside)), 200) << "allowed by the setting";
+
+    // Over TLS the password travels encrypted: served from the outside address too.
+    setAllowPlain(false);
+    const TestTlsCertificates &certs = GetTestTlsCertificates();
+    app()->SetHTTPServerCertFile(certs.ServerCert);
+    app()->SetHTTPServerKeyFile(certs.ServerKey);
+    client->CheckHTTPServer();
+    ASSERT_TRUE(client->HttpServer()->Tls());
+    const QString port = QString::number(client->HttpServer()->BoundPort());
+    EXPECT_EQ(status(QStringLiteral("https://127.0.0.1:") + port,
+                     {QStringLiteral("--cacert"), certs.CAFile, QStringLiteral("--connect-to"),
+                      QStringLiteral("127.0.0.1:%1:%2:%1").arg(port, outside)}),
+              200);
+    setAddress(QString());
+    app()->SetHTTPServerCertFile(QString());
+    app()->SetHTTPServerKeyFile(QString());
+    EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
+}
+
+// The list and the read of one invoice give its sum in one form ("." whatever the workstation's
+// separator), dates with four-digit years; a date filter that does not read answers an error
+// instead of the whole list.
+TEST_F(core_HttpService, ListAndReadAgreeAndABadDateFilterIsAnError)
+{
+    fb::Database *s = server.get();
+    const qint64 storage = Id(s, "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id");
+    const qint64 id = Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, summary_price, doc_status) "
+                            "values ('2024-03-05', 1, :s, 55.5, 0) returning id",
+                         {storage});
+    const qint64 goods = Id(s, "insert into goods (code, name) values ('1', 'g') returning id");
+    Id(s, "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price) values (:i, :g, 1, 1, 55.5) returning id",
+       {id, goods});
+    auto call = [&](const QString &path, const QString &body) {
+        return Json(client->HttpClientQueryData(QStringLiteral("POST"), path, body, 10));
+    };
+    const QJsonObject listed = call(QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"))
+                                   .value(QStringLiteral("DataSet"))
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    const QJsonObject read = call(QStringLiteral("GETININVOICE"), QStringLiteral("{\"ID\":\"%1\"}").arg(id));
+    EXPECT_EQ(listed.value(QStringLiteral("SUMMARY_PRICE")).toString(), QStringLiteral("55.5"));
+    const QJsonArray rows = read.value(QStringLiteral("DATA")).toArray();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("PRICE")).toString(), QStringLiteral("55.5"));
+    EXPECT_EQ(listed.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(read.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
+
+    for (const char *bad : {"32.13.2024", "вчера", "2024"}) {
+        SCOPED_TRACE(bad);
+        const QJsonObject o = call(QStringLiteral("GETININVOICELIST"), QStringLiteral("{\"MIN_DATE_DOC\":\"%1\"}").arg(QString::fromUtf8(bad)));
+        EXPECT_EQ(o.value(QStringLiteral("RESULT")).toString(), QStringLiteral("ERROR"));
+        EXPECT_EQ(o.value(QStringLiteral("RESULT_TEXT")).toString(),
+                  QStringLiteral("Неверная дата в MIN_DATE_DOC: \"%1\"").arg(QString::fromUtf8(bad)));
+        EXPECT_FALSE(o.contains(QStringLiteral("DataSet")));
+    }
+}
+
+// A body without its length, or longer than the limit, is not read: the answer is a text.
+TEST_F(core_HttpService, ABodyWithoutLengthOrOverTheLimitAnswersAText)
+{
+    auto raw = [&](const QByteArray &request) {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(service->BoundPort()));
+        EXPECT_TRUE(s.waitForConnected(10000));
+        s.write(request);
+        s.waitForBytesWritten(10000);
+        QByteArray answer;
+        while (s.waitForReadyRead(30000))
+            answer += s.readAll();
+        return QString::fromUtf8(answer);
+    };
+    const QByteArray auth = "Authorization: Basic " + (QStringLiteral("Кассир:") + cashierPassword).toUtf8().toBase64() + "\r\n";
+    const QString noLength = raw("POST /GETININVOICELIST HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + auth + "\r\n{}");
+    EXPECT_TRUE(noLength.startsWith(QStringLiteral("HTTP/1.1 411"))) << noLength.toStdString();
+    EXPECT_TRUE(noLength.endsWith(QStringLiteral("Запрос без длины тела (Content-Length) не принимается"))) << noLength.toStdString();
+    const QString tooLong = raw("POST /GETININVOICELIST HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 100000000\r\n" + auth
+                                + "\r\n{}");
+    EXPECT_TRUE(tooLong.startsWith(QStringLiteral("HTTP/1.1 413"))) << tooLong.toStdString();
+    EXPECT_TRUE(tooLong.endsWith(QStringLiteral("Тело запроса больше 64 МБ: запрос не принят"))) << tooLong.toStdString();
+}

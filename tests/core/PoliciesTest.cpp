@@ -13,6 +13,8 @@
 #include "zvZIPUnit.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(core_PoliciesTreeBuild, KeysGoUnderTheirPrefixInOrderThenKey)
     TPoliciesTree t;
     t.Build({policyKey("REF", 5, false), policyKey("REF:B", 0), policyKey("REF:a", 0), policyKey("REF:C", -1),
              policyKey("REFS", 1), policyKey("OPER", 9), policyKey("OPER:X:Y", 0)},
-            {{"REF:B", false}});
+            {{"REF:B", false}, {"OPER", true}});
     std::vector<QString> order;
     for (const auto &[node, depth] : t.DisplayOrder())
         order.push_back(QString::number(depth) + ' ' + t.Nodes[size_t(node)].Key);
@@ -96,33 +98,79 @@ TEST(core_PoliciesTreeBuild, KeysGoUnderTheirPrefixInOrderThenKey)
     EXPECT_FALSE(heading.HasCheck);
     EXPECT_FALSE(t.Nodes[size_t(t.Find("REF:B"))].Checked); // the rule
     EXPECT_TRUE(t.Nodes[size_t(t.Find("REF:C"))].Checked);  // the default
-    EXPECT_TRUE(t.ChangedNodes().empty());
-    t.SetChecked(t.Find("REF"), true);
+    EXPECT_TRUE(t.Nodes[size_t(t.Find("OPER"))].Checked);   // the rule
     EXPECT_TRUE(t.ChangedNodes().empty());
     t.SetChecked(t.Find("REF:C"), false);
     EXPECT_EQ(t.ChangedNodes(), std::vector<int>{t.Find("REF:C")});
 }
 
-TEST_F(core_Policies, AGroupWithoutRulesShowsTheDefaultsAndSavesOnlyChanges)
+TEST(core_PoliciesTreeBuild, ABoxTicksOrClearsItsWholeSubtreeAndShowsMixed)
+{
+    TPoliciesTree t;
+    t.Build({policyKey("REF", 0, false), policyKey("REF:A"), policyKey("REF:A:X"), policyKey("REF:A:Y", 0, false),
+             policyKey("REF:A:Y:Z"), policyKey("REF:B"), policyKey("OPER")},
+            {});
+    auto node = [&](const char *k) { return t.Find(k); };
+    auto checked = [&](const char *k) { return t.Nodes[size_t(node(k))].Checked; };
+    struct Step
+    {
+        const char *key;
+        bool tick;
+        std::vector<const char *> on;  // boxes ticked afterwards
+        Qt::CheckState ref, a;         // as "REF" and "REF:A" show then
+    };
+    const Step steps[] = {
+        {"REF:A", true, {"REF:A", "REF:A:X", "REF:A:Y:Z"}, Qt::PartiallyChecked, Qt::Checked},
+        {"REF", true, {"REF:A", "REF:A:X", "REF:A:Y:Z", "REF:B"}, Qt::Checked, Qt::Checked},
+        {"REF:A:Y:Z", false, {"REF:A", "REF:A:X", "REF:B"}, Qt::PartiallyChecked, Qt::PartiallyChecked},
+        {"REF", false, {}, Qt::Unchecked, Qt::Unchecked},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.key) + (s.tick ? " ticked" : " cleared"));
+        t.SetChecked(node(s.key), s.tick);
+        for (const char *k : {"REF:A", "REF:A:X", "REF:A:Y:Z", "REF:B", "OPER"})
+            EXPECT_EQ(checked(k), std::find_if(s.on.begin(), s.on.end(), [&](const char *o) { return QByteArray(o) == k; })
+                                      != s.on.end())
+                << k;
+        EXPECT_EQ(t.ShownState(node("REF")), s.ref);
+        EXPECT_EQ(t.ShownState(node("REF:A")), s.a);
+        EXPECT_EQ(t.ShownState(node("OPER")), Qt::Unchecked);
+    }
+}
+
+TEST_F(core_Policies, AGroupWithoutRulesHasNoKeyAndSavesOnlyChanges)
 {
     TPoliciesTree t;
     ASSERT_TRUE(t.Load(11));
-    EXPECT_TRUE(t.Nodes[size_t(t.Find("T5KEY:A"))].Checked);
+    // Defaults on or off: a group without rules has every box clear, as it has no right.
+    EXPECT_FALSE(t.Nodes[size_t(t.Find("T5KEY:A"))].Checked);
     EXPECT_FALSE(t.Nodes[size_t(t.Find("T5KEY:B"))].Checked);
+    EXPECT_FALSE(t.Nodes[size_t(t.Find("T5KEY:B:DEEP"))].Checked);
+    EXPECT_FALSE(PolicyAllowed("T5KEY:A", 11));
     EXPECT_EQ(t.Nodes[size_t(t.Find("T5KEY:B:DEEP"))].Parent, t.Find("T5KEY:B"));
     EXPECT_EQ(t.Save(), 0);
     EXPECT_EQ(policyCount(), 0);
 
-    t.SetChecked(t.Find("T5KEY:A"), false);
+    // Ticking "T5KEY:B" ticks the key below it too; the first save of a new group writes every
+    // box, so that a key it left clear stays denied.
     t.SetChecked(t.Find("T5KEY:B"), true);
-    EXPECT_EQ(t.Save(), 2);
-    EXPECT_EQ(policyRows(Other()), (QStringList{"11:T5KEY:A:0", "11:T5KEY:B:1"}));
+    EXPECT_GE(t.Save(), 3);
+    auto rowsOf = [&] {
+        return policyRows(Other()).filter(QRegularExpression(QStringLiteral("^11:T5KEY")));
+    };
+    EXPECT_EQ(rowsOf(), (QStringList{"11:T5KEY:A:0", "11:T5KEY:B:1", "11:T5KEY:B:DEEP:1"}));
     EXPECT_EQ(t.Save(), 0);
+    EXPECT_TRUE(PolicyAllowed("T5KEY:B:DEEP", 11));
+    EXPECT_FALSE(PolicyAllowed("T5KEY:A", 11));
 
+    // From then on only what changes is written.
     TPoliciesTree again;
     ASSERT_TRUE(again.Load(11));
     EXPECT_FALSE(again.Nodes[size_t(again.Find("T5KEY:A"))].Checked);
     EXPECT_TRUE(again.Nodes[size_t(again.Find("T5KEY:B"))].Checked);
+    again.SetChecked(again.Find("T5KEY:B"), false);
+    EXPECT_EQ(again.Save(), 2);
+    EXPECT_EQ(rowsOf(), (QStringList{"11:T5KEY:A:0", "11:T5KEY:B:0", "11:T5KEY:B:DEEP:0"}));
 }
 
 TEST_F(core_Policies, SwitchedOffAdministratorsMissingAndNoGroup)

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,21 @@ void writeFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+QByteArray sha256(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
+
+// The signed list of a copy: a file name, a version, the SHA-256 of the program and of each plugin.
+QByteArray manifestFor(const QByteArray &program, const QString &version, const QList<QPair<QString, QByteArray>> &plugins = {},
+                       const QString &file = QStringLiteral("vexlager"))
+{
+    TUpdateManifest m;
+    m.File = file;
+    m.Version = version;
+    m.Sha256 = sha256(program);
+    for (const auto &[name, data] : plugins)
+        m.Plugins.append({name, sha256(data)});
+    return MakeUpdateManifest(m);
+}
+
 const QByteArray kOldProgram = "old program, version one";
 const QByteArray kNewProgram = "new program, version two, a little longer";
 
@@ -106,9 +122,11 @@ protected:
         setDate(FProgram, FProgramDate);
         FPrev = SetUiPort(FPort);
         SetProgramUpdatePublicKey(testKey().PublicPem());
+        SetProgramVersion(QStringLiteral("1.4"));
     }
     void TearDown() override
     {
+        SetProgramVersion(QString());
         SetProgramUpdatePublicKey(QByteArray());
         SetUiPort(FPrev);
         cleanFolder();
@@ -125,17 +143,40 @@ protected:
                     QFile::remove(fi.filePath());
             }
     }
-    // The catalogue copy "exe\vexlager" with the given bytes and date, and its signature
-    // ("exe\vexlager.sig"; none when signature is null).
-    void storeCopy(const QByteArray &data, const QDateTime &when, const QByteArray &signature = QByteArray("sign"))
+    // The catalogue copy "exe\vexlager" with the given bytes and date, its signed list
+    // ("exe\vexlager.manifest", version 2.0 unless given) and the list's signature
+    // ("exe\vexlager.manifest.sig"; none when signature is null), and plugins beside it.
+    void storeCopy(const QByteArray &data, const QDateTime &when, const QByteArray &signature = QByteArray("sign"),
+                   const QByteArray &manifest = QByteArray(), const QList<QPair<QString, QByteArray>> &plugins = {})
     {
-        const QString name = FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager"));
-        FFiles.Files[name.toUpper()] = FakeDBFiles::File{name, data, dt::FromQDateTime(when)};
-        const QString sig = FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager.sig"));
-        FFiles.Files.remove(sig.toUpper());
+        auto put = [&](const QString &n, const QByteArray &bytes) {
+            const QString name = FFiles.DBFileCheckName(QStringLiteral("exe\\") + n);
+            FFiles.Files[name.toUpper()] = FakeDBFiles::File{name, bytes, dt::FromQDateTime(when)};
+        };
+        put(QStringLiteral("vexlager"), data);
+        const QByteArray list = manifest.isNull() ? manifestFor(data, QStringLiteral("2.0"), plugins) : manifest;
+        put(QStringLiteral("vexlager.manifest"), list);
+        FFiles.Files.remove(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager.manifest.sig")).toUpper());
         if (!signature.isNull())
-            FFiles.Files[sig.toUpper()] = FakeDBFiles::File{sig, signature == "sign" ? testKey().Sign(data) : signature,
-                                                            dt::FromQDateTime(when)};
+            put(QStringLiteral("vexlager.manifest.sig"), signature == "sign" ? testKey().Sign(list) : signature);
+        for (const auto &[n, bytes] : plugins)
+            put(n, bytes);
+    }
+    // The same in a shared folder (the copy with the given date).
+    static void putShared(const QString &folder, const QByteArray &data, const QDateTime &when,
+                          const QByteArray &signature = QByteArray("sign"), const QByteArray &manifest = QByteArray(),
+                          const QList<QPair<QString, QByteArray>> &plugins = {})
+    {
+        QDir().mkpath(folder);
+        writeFile(folder + QStringLiteral("vexlager"), data);
+        setDate(folder + QStringLiteral("vexlager"), when);
+        const QByteArray list = manifest.isNull() ? manifestFor(data, QStringLiteral("2.0"), plugins) : manifest;
+        writeFile(folder + QStringLiteral("vexlager.manifest"), list);
+        QFile::remove(folder + QStringLiteral("vexlager.manifest.sig"));
+        if (!signature.isNull())
+            writeFile(folder + QStringLiteral("vexlager.manifest.sig"), signature == "sign" ? testKey().Sign(list) : signature);
+        for (const auto &[n, bytes] : plugins)
+            writeFile(folder + n, bytes);
     }
     QStringList setAside() const
     {
@@ -237,13 +278,7 @@ TEST_F(core_ProgramUpdate, TheCopyIsChosenByDateOrWithCompareSizeBySize)
         if (c.inStore) {
             storeCopy(c.data, FProgramDate.addDays(c.days));
         } else {
-            QDir().mkpath(sharedExe);
-            QFile f(sharedExe + QStringLiteral("vexlager"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.data);
-            f.close();
-            setDate(f.fileName(), FProgramDate.addDays(c.days));
-            writeFile(sharedExe + QStringLiteral("vexlager.sig"), testKey().Sign(c.data));
+            putShared(sharedExe, c.data, FProgramDate.addDays(c.days));
         }
         EXPECT_EQ(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, c.compareSize), c.replaced);
         EXPECT_EQ(program(), c.replaced ? c.data : kOldProgram);
@@ -267,6 +302,98 @@ TEST_F(core_ProgramUpdate, TheSharedCopyIsIgnoredWhenTheCatalogueHasOneOrTheProg
     EXPECT_FALSE(CheckProgramUpdate(nullptr, QStringLiteral("exe\\"), FFolder + QLatin1Char('/'), false, true));
     EXPECT_EQ(program(), kOldProgram);
     EXPECT_TRUE(FPort->Records(UiRecord::Confirm).isEmpty());
+}
+
+// The signed list decides: only a newer version of this program, with every plugin it names and
+// none it does not, is installed; everything else is refused and leaves every file as it was.
+TEST_F(core_ProgramUpdate, OnlyANewerSignedListInstallsTheProgramAndItsPlugins)
+{
+    auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray web = "web plugin of version two", sound = "sound plugin of version two";
+    const QByteArray oldWeb = "web plugin of version one";
+    const QList<QPair<QString, QByteArray>> both{{QStringLiteral("libvexlager_web.so"), web},
+                                                 {QStringLiteral("libvexlager_sound.so"), sound}};
+    const QList<QPair<QString, QByteArray>> webOnly{{QStringLiteral("libvexlager_web.so"), web}};
+    QTemporaryDir shared;
+    const QString sharedExe = shared.path() + QStringLiteral("/exe/");
+    struct Case
+    {
+        const char *name;
+        QString version;        // in the signed list
+        QString file;           // the list's file name
+        QByteArray listedData;  // the program the list's SHA-256 is of
+        bool extraPlugin;       // the sound plugin lies beside the copy but the list names only the web one
+        int days;               // the copy's date against the program's
+        bool compareSize;
+        const char *refusal;    // null: installed
+    };
+    const Case cases[] = {
+        {"newer version", "2.0", "vexlager", kNewProgram, false, 1, false, nullptr},
+        {"newer in the third part", "1.4.1", "vexlager", kNewProgram, false, 1, false, nullptr},
+        {"the same version", "1.4", "vexlager", kNewProgram, false, 1, false, "Обновление отклонено: версия 1.4 не новее установленной 1.4"},
+        {"an older signed program with a newer date", "1.3.9", "vexlager", kNewProgram, false, 1, false,
+         "Обновление отклонено: версия 1.3.9 не новее установленной 1.4"},
+        {"an older signed program of another size, after a download", "1.0", "vexlager", kNewProgram, false, -1, true,
+         "Обновление отклонено: версия 1.0 не новее установленной 1.4"},
+        {"a list naming another file", "2.0", "vexctl", kNewProgram, false, 1, false,
+         "Обновление программы отклонено: список обновления подписан для файла vexctl, а не для vexlager"},
+        {"a plugin not in the list", "2.0", "vexlager", kNewProgram, true, 1, false,
+         "Обновление программы отклонено: модуль libvexlager_sound.so не указан в подписанном списке обновления"},
+        {"a program other than the listed one", "2.0", "vexlager", kNewProgram + "?", false, 1, false,
+         "Обновление программы отклонено: файл vexlager отличается от подписанного списка обновления (SHA-256)"},
+    };
+    for (const bool inStore : {true, false})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(inStore ? "catalogue: " : "shared: ") + c.name);
+            TearDown();
+            SetUp();
+            FFiles.Files.clear();
+            FPort->Clear();
+            QDir(sharedExe).removeRecursively();
+            writeFile(FFolder + QStringLiteral("/libvexlager_web.so"), oldWeb);
+            QFile::remove(FFolder + QStringLiteral("/libvexlager_sound.so"));
+            const QByteArray list = manifestFor(c.listedData, c.version, c.extraPlugin ? webOnly : both, c.file);
+            if (inStore)
+                storeCopy(kNewProgram, FProgramDate.addDays(c.days), QByteArray("sign"), list, both);
+            else
+                putShared(sharedExe, kNewProgram, FProgramDate.addDays(c.days), QByteArray("sign"), list, both);
+            const bool replaced = CheckProgramUpdate(inStore ? &FFiles : nullptr, QStringLiteral("exe\\"), sharedExe, false, c.compareSize);
+            EXPECT_EQ(replaced, c.refusal == nullptr);
+            if (!c.refusal) {
+                EXPECT_EQ(program(), kNewProgram);
+                EXPECT_EQ(readAll(FFolder + QStringLiteral("/libvexlager_web.so")), web);
+                EXPECT_EQ(readAll(FFolder + QStringLiteral("/libvexlager_sound.so")), sound);
+                EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(u'\n').toStdString();
+                continue;
+            }
+            EXPECT_EQ(program(), kOldProgram);
+            EXPECT_EQ(readAll(FFolder + QStringLiteral("/libvexlager_web.so")), oldWeb);
+            EXPECT_FALSE(QFileInfo::exists(FFolder + QStringLiteral("/libvexlager_sound.so")));
+            EXPECT_TRUE(setAside().isEmpty());
+            EXPECT_TRUE(QDir(FFolder).entryList({QStringLiteral("*.new")}, QDir::Files).isEmpty());
+            const QStringList errors = alerts(mtError);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(errors[0], QStringLiteral("Не удалось обновить программу | ") + QString::fromUtf8(c.refusal));
+        }
+    QFile::remove(FFolder + QStringLiteral("/libvexlager_web.so"));
+    QFile::remove(FFolder + QStringLiteral("/libvexlager_sound.so"));
+}
+
+// A copy in the shared folder that is a link to a signed program elsewhere is not taken.
+TEST_F(core_ProgramUpdate, ASharedCopyThatIsALinkIsRefused)
+{
+    QTemporaryDir shared;
+    const QString sharedExe = shared.path() + QStringLiteral("/exe/");
+    putShared(sharedExe, kNewProgram, FProgramDate.addDays(1));
+    const QString elsewhere = shared.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QFile::rename(sharedExe + QStringLiteral("vexlager"), elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, sharedExe + QStringLiteral("vexlager")));
+    EXPECT_FALSE(CheckProgramUpdate(nullptr, QStringLiteral("exe\\"), sharedExe, false, false));
+    EXPECT_EQ(program(), kOldProgram);
+    EXPECT_EQ(alerts(mtError).size(), 1);
 }
 
 // ---- downloads
@@ -413,11 +540,18 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
     // "<program>.7z" holding the new program file and its signature, over https.
     const QString packDir = dir.path() + QStringLiteral("/pack");
     QDir().mkpath(packDir);
+    const QByteArray plugin = "the browser plugin built with version two";
+    const QList<QPair<QString, QByteArray>> plugins{{QStringLiteral("libvexlager_web.so"), plugin}};
+    const QByteArray list = manifestFor(kNewProgram, QStringLiteral("2.0"), plugins);
     writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram);
-    writeFile(packDir + QStringLiteral("/vexlager.sig"), testKey().Sign(kNewProgram));
+    writeFile(packDir + QStringLiteral("/vexlager.manifest"), list);
+    writeFile(packDir + QStringLiteral("/vexlager.manifest.sig"), testKey().Sign(list));
+    writeFile(packDir + QStringLiteral("/libvexlager_web.so"), plugin);
     EXPECT_EQ(UpdateArchiveName(), QStringLiteral("vexlager.7z"));
     const QString archive = dir.path() + QStringLiteral("/vexlager.7z");
-    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
+    const QStringList packed{packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.manifest"),
+                             packDir + QStringLiteral("/vexlager.manifest.sig"), packDir + QStringLiteral("/libvexlager_web.so")};
+    SevenZipPack(archive, packed, packDir);
     UpdateServer server(true);
     server.Data = readAll(archive);
     ASSERT_FALSE(server.Data.isEmpty());
@@ -443,8 +577,11 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
                   + QStringLiteral("\rТекущая версия от ") + FormatDateTime(format, dt::FromQDateTime(FProgramDate))
                   + QStringLiteral("\rСкачать и обновить?"));
     EXPECT_EQ(program(), kNewProgram);
+    EXPECT_EQ(readAll(FFolder + QStringLiteral("/libvexlager_web.so")), plugin) << "the plugin goes with the program";
     EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, kNewProgram);
+    EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\libvexlager_web.so")).toUpper()).Data, plugin);
     EXPECT_TRUE(alerts(mtError).isEmpty()) << alerts(mtError).join(u'\n').toStdString();
+    QFile::remove(FFolder + QStringLiteral("/libvexlager_web.so"));
     for (const HttpStandInRequest &r : server.Http.Requests())
         EXPECT_EQ(r.Target, QByteArray("/upd/vexlager.7z"));
 
@@ -468,14 +605,13 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral("Сообщение системы: Не найден распакованный из архива исполняемый модуль, обратитесь в техподдержку")));
     EXPECT_EQ(program(), kNewProgram);
 
-    // An archive whose signature is not the program's: refused, the catalogue keeps its copy
-    // and the program stays (in the one test that downloads, so that no two downloads of the
-    // program's archive run at once).
+    // An archive whose program is not the one its signed list names: refused, the catalogue
+    // keeps its copy and the program stays (in the one test that downloads, so that no two
+    // downloads of the program's archive run at once).
     FPort->Clear();
     writeFile(packDir + QStringLiteral("/vexlager"), kNewProgram + "!");
-    writeFile(packDir + QStringLiteral("/vexlager.sig"), testKey().Sign("another program"));
     QFile::remove(archive);
-    SevenZipPack(archive, {packDir + QStringLiteral("/vexlager"), packDir + QStringLiteral("/vexlager.sig")}, packDir);
+    SevenZipPack(archive, packed, packDir);
     server.Data = readAll(archive);
     server.Modified = QDateTime::currentDateTime().addDays(4);
     const QByteArray stored = FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data;
@@ -484,7 +620,8 @@ TEST_F(core_ProgramUpdate, TheUpdateArchiveIsDownloadedUnpackedInMemoryAndTaken)
     EXPECT_EQ(program(), kNewProgram);
     EXPECT_EQ(FFiles.Files.value(FFiles.DBFileCheckName(QStringLiteral("exe\\vexlager")).toUpper()).Data, stored);
     ASSERT_EQ(alerts(mtError).size(), 1);
-    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("подпись файла программы не прошла проверку"))) << alerts(mtError)[0].toStdString();
+    EXPECT_TRUE(alerts(mtError)[0].contains(QStringLiteral("отличается от подписанного списка обновления (SHA-256)")))
+        << alerts(mtError)[0].toStdString();
 }
 
 // A copy without a valid signature under the build's key, or a download over plain http, is
@@ -503,12 +640,12 @@ TEST_F(core_ProgramUpdate, UnsignedCopiesAndPlainDownloadsAreRefused)
         const char *refusal;
     };
     const Case cases[] = {
-        {"catalogue, no signature", true, QByteArray(), true, "не найдена подпись файла программы"},
-        {"catalogue, signature of another file", true, otherSignature, true, "подпись файла программы не прошла проверку"},
-        {"catalogue, damaged signature", true, QByteArray("xx"), true, "подпись файла программы не прошла проверку"},
+        {"catalogue, no signature", true, QByteArray(), true, "не найдена подпись списка обновления"},
+        {"catalogue, signature of another file", true, otherSignature, true, "подпись списка обновления не прошла проверку"},
+        {"catalogue, damaged signature", true, QByteArray("xx"), true, "подпись списка обновления не прошла проверку"},
         {"catalogue, signed, no key in the build", true, QByteArray("sign"), false, "в этой сборке программы не задан ключ для проверки подписи"},
-        {"shared, no signature", false, QByteArray(), true, "не найдена подпись файла программы"},
-        {"shared, signature of another file", false, otherSignature, true, "подпись файла программы не прошла проверку"},
+        {"shared, no signature", false, QByteArray(), true, "не найдена подпись списка обновления"},
+        {"shared, signature of another file", false, otherSignature, true, "подпись списка обновления не прошла проверку"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,11 +659,7 @@ TEST_F(core_ProgramUpdate, UnsignedCopiesAndPlainDownloadsAreRefused)
         if (c.inStore) {
             storeCopy(kNewProgram, FProgramDate.addDays(1), c.signature);
         } else {
-            QDir().mkpath(sharedExe);
-            writeFile(sharedExe + QStringLiteral("vexlager"), kNewProgram);
-            setDate(sharedExe + QStringLiteral("vexlager"), FProgramDate.addDays(1));
-            if (!c.signature.isNull())
-                writeFile(sharedExe + QStringLiteral("vexlager.sig"), c.signature);
+            putShared(sharedExe, kNewProgram, FProgramDate.addDays(1), c.signature);
         }
         EXPECT_FALSE(CheckProgramUpdate(&FFiles, QStringLiteral("exe\\"), sharedExe, false, false));
         EXPECT_EQ(program(), kOldProgram);

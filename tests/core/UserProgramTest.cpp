@@ -110,6 +110,7 @@ TEST_F(core_Rights, DecisionFollowsGroupsAndRules)
     rule(db(), QStringLiteral("T:OPP"), 12, 1);
     rule(db(), QStringLiteral("T:OPP"), 13, 0);
     rule(db(), QStringLiteral("T:DEFOFF"), 99, 1); // a group this database lacks
+    fib::FibExecSQLDB(QStringLiteral("insert into DB_USERS_GROUPS (ID, NAME) values (14, 'Новая')"), {}, db());
 
     // Without a data module the registered default decides.
     EXPECT_FALSE(PolicyAllowed(QStringLiteral("T:DEFOFF"), 12));
@@ -122,9 +123,11 @@ TEST_F(core_Rights, DecisionFollowsGroupsAndRules)
         {"REF:ORGS", 0, true},      {"UNREG:KEY", 0, true},    // no group: everything
         {"T:DEFOFF", 10, true},                                // administrators despite their rule
         {"T:DEFON", 11, false},     {"UNREG:KEY", 11, false},  // switched-off group
-        {"T:DEFOFF", 12, false},                               // no row: the default (off)
+        {"T:DEFOFF", 12, false},    {"T:DEFON", 12, true},     // no row: the default
         {"T:ROW1", 12, true},       {"t:row1", 12, true},      // a row ENABLED 1
         {"UNREG:KEY", 12, true},                               // unregistered: allowed
+        {"T:DEFON", 14, false},     {"REF:ORGS", 14, false},   // a group without any rule: a new
+        {"UNREG:KEY", 14, false},                              // group has no right at all
         {"REF:ORGS", 99, false},    {"T:DEFOFF", 99, false},   // a group the database lacks
         {"T:OPP", 12, true},        {"T:OPP", 13, false},      // each group its own row
     };
@@ -156,7 +159,7 @@ TEST_F(core_Rights, LevelsAndCheckPolicyOfTheCurrentUser)
     startDM();
     up->SetUserGroup(12);
     EXPECT_FALSE(up->CheckPolicyNumber(12345));
-    EXPECT_TRUE(up->CheckPolicy(QStringLiteral("unreg:key")));
+    EXPECT_FALSE(up->CheckPolicy(QStringLiteral("unreg:key"))) << "group 12 has no rule here: a new group has no right";
     up->SetUserGroup(0);
     EXPECT_TRUE(up->CheckPolicyNumber(12345));
 

@@ -9,12 +9,17 @@
 #include "LocalSQL.h"
 #include "MemDataSet.h"
 #include "zvBDE.h"
+#include "Formatting.h"
+#include "ParadoxTable.h"
+#include "TestDirs.h"
 
 #include <QFile>
+#include <cmath>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace desktoptest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -250,7 +255,7 @@ TEST(data, LocalSqlWriteBackKeepsTheStoredBytesOfWhatItDoesNotChange)
         {"update t set id = id, price = price", 2, {rec1, rec2}},
         {"update t set price = 3.5 where id = 1", 1, {WideNumberRecord(1, aspirin, "3.50", "20240301"), rec2}},
         {"update t set price = 12345678.9 where id = 2", 1, {rec1, WideNumberRecord(2, iod, "12345678.90", "20240302")}},
-        {"delete from t where id = 1", 1, {rec2}},
+        {"delete from t where id = 1", 1, {QByteArray("*") + rec1.mid(1), rec2}},
         {"insert into t (id, name, price, made) values (3, 'Z', 7.255, '2024-03-03')", 1,
          {rec1, rec2, WideNumberRecord(3, "Z", "7.26", "20240303")}},
     };
@@ -431,5 +436,200 @@ TEST(data, RoundSqlToTextAndItsValuesInSqlite)
         SCOPED_TRACE(c.value);
         const Variant v = BDEQueryValue(QStringLiteral("select ") + RoundSQLto(QString::fromLatin1(c.value), c.n, c.mode), {}, dir.path());
         EXPECT_NEAR(v.toDouble(), c.expected, 1e-9);
+    }
+}
+
+namespace {
+
+// A DBF table as the other desktop programs write it: the header with every field descriptor's
+// flags, next value and step, FoxPro's 263-byte backlink area, the records as given.
+struct DbfColumn
+{
+    QByteArray Name; // up to 11 bytes, blanks kept
+    char Type;
+    int Length;
+    quint8 Flags = 0;
+    quint32 Next = 0;
+    quint8 Step = 0;
+};
+
+QByteArray RawDbf(quint8 version, const std::vector<DbfColumn> &cols, const QList<QByteArray> &records, bool vfp)
+{
+    const int headerLen = 32 + 32 * int(cols.size()) + 1 + (vfp ? 263 : 0);
+    int recLen = 1;
+    for (const DbfColumn &c : cols)
+        recLen += c.Length;
+    QByteArray h(32, '\0');
+    h[0] = char(version);
+    h[1] = 124;
+    h[2] = 12;
+    h[3] = 1;
+    const quint32 n = quint32(records.size());
+    for (int i = 0; i < 4; ++i)
+        h[4 + i] = char((n >> (8 * i)) & 0xFF);
+    h[8] = char(headerLen & 0xFF);
+    h[9] = char(headerLen >> 8);
+    h[10] = char(recLen & 0xFF);
+    h[11] = char(recLen >> 8);
+    h[29] = char(0xC9);
+    int offset = 1;
+    for (const DbfColumn &c : cols) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(c.Name.size()), c.Name);
+        d[11] = c.Type;
+        if (vfp)
+            for (int i = 0; i < 4; ++i)
+                d[12 + i] = char((offset >> (8 * i)) & 0xFF);
+        d[16] = char(c.Length);
+        d[18] = char(c.Flags);
+        for (int i = 0; i < 4; ++i)
+            d[19 + i] = char((c.Next >> (8 * i)) & 0xFF);
+        d[23] = char(c.Step);
+        h += d;
+        offset += c.Length;
+    }
+    h += '\r';
+    if (vfp)
+        h += QByteArray(263, '\0');
+    for (const QByteArray &r : records)
+        h += r;
+    return h + '\x1a';
+}
+
+QByteArray Int32Le(qint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A statement writes into a DBF table what it changed, as dBase does: a DELETE marks, an UPDATE
+// changes only its values; records marked deleted before, the numbering and every header byte
+// but the record count and the date stay (11-byte names, names with blanks, FoxPro's
+// _NullFlags and nullable flags, autoincrement flags with their next value and step).
+TEST(data, LocalSqlWriteBackChangesOnlyTheRecordsItChanged)
+{
+    const QByteArray base = RawDbf(0x03, {{"ID", 'N', 8}, {"LONGNAME_11", 'C', 10}, {"TRAIL  ", 'C', 5}},
+                                   {QByteArray(" ") + "       1" + "one       " + "a    ", QByteArray("*") + "       2" + "two-del   " + "b    ",
+                                    QByteArray(" ") + "       3" + "three     " + "c    "},
+                                   false);
+    const QByteArray vfpNull = RawDbf(0x30, {{"ID", 'I', 4}, {"NAME", 'C', 10, 2}, {"_NullFlags", '0', 1, 5}},
+                                      {" " + Int32Le(1) + "one       " + QByteArray(1, '\0'), " " + Int32Le(2) + "          \x01",
+                                       "*" + Int32Le(3) + "gone      " + QByteArray(1, '\0')},
+                                      true);
+    const QByteArray vfpAuto = RawDbf(0x30, {{"ID", 'I', 4, 0x0C, 3, 1}, {"NAME", 'C', 10}},
+                                      {" " + Int32Le(1) + "one       ", " " + Int32Le(2) + "two       "}, true);
+    struct Case
+    {
+        const char *what;
+        QByteArray table;
+        const char *sql;
+        int changed;
+        int record;          // the one record whose bytes may change (1-based; 0: none)
+        QByteArray expected; // that record afterwards
+    };
+    const Case cases[] = {
+        {"dBase: an update that changes nothing", base, "update t set LONGNAME_11 = LONGNAME_11, ID = ID", 2, 0, {}},
+        {"dBase: one value of one record", base, "update t set LONGNAME_11 = 'x' where ID = 3", 1, 3,
+         QByteArray(" ") + "       3" + "x         " + "c    "},
+        {"dBase: a delete marks", base, "delete from t where ID = 1", 1, 1, QByteArray("*") + "       1" + "one       " + "a    "},
+        {"FoxPro with nulls: an update that changes nothing", vfpNull, "update t set NAME = NAME, ID = ID", 2, 0, {}},
+        {"FoxPro with nulls: one value", vfpNull, "update t set ID = 7 where ID = 1", 1, 1, " " + Int32Le(7) + "one       " + QByteArray(1, '\0')},
+        {"FoxPro with nulls: a delete", vfpNull, "delete from t where ID = 2", 1, 2, "*" + Int32Le(2) + "          \x01"},
+        {"FoxPro autoincrement: one value", vfpAuto, "update t set NAME = 'zwei' where ID = 2", 1, 2, " " + Int32Le(2) + "zwei      "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString t = dir.filePath("t.dbf");
+        {
+            QFile f(t);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.table);
+        }
+        const QStringList before = DbfRead(t);
+        EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), QString::fromUtf8(c.sql), {}), c.changed);
+        const QByteArray written = FileBytes(t);
+        ASSERT_EQ(written.size(), c.table.size());
+        QByteArray expected = c.table;
+        const int headerLen = int(quint8(c.table[8])) | int(quint8(c.table[9])) << 8;
+        const int recLen = int(quint8(c.table[10])) | int(quint8(c.table[11])) << 8;
+        if (c.record) {
+            ASSERT_EQ(c.expected.size(), recLen);
+            expected.replace(headerLen + (c.record - 1) * recLen, recLen, c.expected);
+            // the date of the last change is today's
+            expected[1] = written[1];
+            expected[2] = written[2];
+            expected[3] = written[3];
+        }
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            if (written[i] != expected[i]) {
+                ADD_FAILURE() << "byte " << i << " differs: " << int(quint8(written[i])) << " for " << int(quint8(expected[i]));
+                break;
+            }
+        // dbfread reads what the expected bytes hold.
+        {
+            QFile e(dir.filePath("expected.dbf"));
+            ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+            e.write(expected);
+        }
+        const QStringList after = DbfRead(t);
+        EXPECT_EQ(after, DbfRead(dir.filePath("expected.dbf")));
+        EXPECT_FALSE(after.isEmpty());
+        if (!c.record)
+            EXPECT_EQ(after, before);
+    }
+}
+
+// A Paradox number holding a NaN stays NaN when another row of the table is changed, and the
+// writer stores NaN as NaN; a date-time before 30.12.1899 keeps its time of day through local SQL.
+TEST(data, LocalSqlKeepsParadoxNaNAndDateTimesBefore1900)
+{
+    QTemporaryDir dir;
+    const QString src = vex::test::SourceDir(u"/tests/data/data/localsql/"_s);
+    ASSERT_TRUE(QFile::copy(src + u"nan.db"_s, dir.filePath("p.db")));
+    ASSERT_TRUE(QFile::copy(src + u"nan.px"_s, dir.filePath("p.px")));
+    QFile::setPermissions(dir.filePath("p.db"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.filePath("p.px"), QFile::ReadOwner | QFile::WriteOwner);
+    auto amountOfRow1 = [&] {
+        const QByteArray b = FileBytes(dir.filePath("p.db"));
+        const qsizetype i = b.indexOf("row1");
+        return i < 0 ? QByteArray() : b.mid(i + 40, 8).toHex();
+    };
+    ASSERT_EQ(amountOfRow1(), QByteArray("fff8000000000000"));
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"update p set TITLE = 'y' where CODE = 20"_s, {}), 1);
+    EXPECT_EQ(amountOfRow1(), QByteArray("fff8000000000000"));
+    MemDataSet back;
+    ParadoxTable::ReadFile(dir.filePath("p.db"), back);
+    back.First();
+    EXPECT_TRUE(std::isnan(back.FieldByName(u"AMOUNT"_s)->AsFloat()));
+
+    // date-times before 1899-12-30 read through local SQL as the table reader reads them
+    for (const char *file : {"before1900.db", "before1900b.db"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir d;
+        ASSERT_TRUE(QFile::copy(src + QLatin1String(file), d.filePath("t.db")));
+        MemDataSet direct, viaSql;
+        ParadoxTable::ReadFile(d.filePath("t.db"), direct);
+        LocalSQL::Select(d.path() + QLatin1Char('/'), u"select * from t"_s, {}, viaSql);
+        ASSERT_EQ(direct.RecordCount(), viaSql.RecordCount());
+        int seen = 0;
+        for (direct.First(), viaSql.First(); !direct.Eof(); direct.Next(), viaSql.Next())
+            for (int i = 0; i < direct.FieldCount(); ++i)
+                if (direct.Fields(i)->DataType() == ftDateTime && !direct.Fields(i)->IsNull()) {
+                    EXPECT_EQ(FormatDateTime(u"dd.mm.yyyy hh:nn:ss"_s, viaSql.Fields(i)->AsDateTime()),
+                              FormatDateTime(u"dd.mm.yyyy hh:nn:ss"_s, direct.Fields(i)->AsDateTime()));
+                    seen += direct.Fields(i)->AsDateTime() < 0 ? 1 : 0;
+                }
+        EXPECT_GT(seen, 0) << "a date-time before 1899-12-30";
     }
 }

@@ -501,3 +501,24 @@ TEST(data, PacketCopyGivesWhatThePacketLoads)
         EXPECT_EQ(copyError, packetError);
     }
 }
+
+// An XML packet from outside whose DOCTYPE declares entities is refused before they expand.
+TEST(data, XmlPacketsWithEntityDeclarationsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("packet.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE DATAPACKET [<!ENTITY n 'Аспирин'>]>"
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NAME\" fieldtype=\"string\" WIDTH=\"20\"/>"
+            "</FIELDS></METADATA><ROWDATA><ROW NAME=\"&n;\"/></ROWDATA></DATAPACKET>");
+    f.close();
+    MemDataSet ds;
+    try {
+        ds.LoadFromFile(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Неверный формат пакета данных: В XML недопустимы объявления сущностей (DOCTYPE)"));
+    }
+    EXPECT_FALSE(ds.Active());
+}

@@ -4,6 +4,7 @@
 #include "TestDirs.h"
 #include "zvXMLUtils.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -155,4 +156,47 @@ TEST(foundation, XMLLoadRefusesInstructionTargetsNoNameCanBe)
         EXPECT_TRUE(XMLLoadText(again, d.toString(-1), &err)) << err.toStdString();
         EXPECT_EQ(again.toString(-1), d.toString(-1));
     }
+}
+
+// A DOCTYPE declaring entities is refused before anything expands: a 995-level document whose
+// entities would add 580 more levels, a parameter entity, a plain one; in any encoding, quickly.
+TEST(foundation, XMLLoadRefusesEntityDeclarations)
+{
+    QString deep = QStringLiteral("<!DOCTYPE a [<!ENTITY e0 '<x/>'>");
+    for (int i = 1; i <= 580; ++i)
+        deep += QStringLiteral("<!ENTITY e%1 '<x>&e%2;</x>'>").arg(i).arg(i - 1);
+    deep += QStringLiteral("]>") + QString("<a>").repeated(995) + QStringLiteral("&e580;") + QString("</a>").repeated(995);
+    const struct
+    {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"entities past the depth limit", deep},
+        {"one plain entity", QStringLiteral("<?xml version='1.0'?><!DOCTYPE a [<!ENTITY x 'y'>]><a>&x;</a>")},
+        {"a parameter entity", QStringLiteral("<!DOCTYPE a [ <!ENTITY % p 'z'> ]><a/>")},
+        {"an external one", QStringLiteral("<!DOCTYPE a [\n<!ENTITY x SYSTEM 'file:///etc/passwd'>\n]><a>&x;</a>")},
+    };
+    const QString refused = QStringLiteral("В XML недопустимы объявления сущностей (DOCTYPE)");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer t;
+        t.start();
+        QDomDocument d;
+        QString err;
+        EXPECT_FALSE(XMLLoadText(d, c.text, &err));
+        EXPECT_EQ(err, refused);
+        EXPECT_TRUE(d.documentElement().isNull());
+        err.clear();
+        EXPECT_FALSE(XMLLoadBytes(d, c.text.toUtf8(), XMLEncoding::Auto, &err));
+        EXPECT_EQ(err, refused);
+        err.clear();
+        EXPECT_FALSE(XMLLoadBytes(d, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + Codepage::toAnsi(c.text), XMLEncoding::Auto, &err));
+        EXPECT_EQ(err, refused);
+        EXPECT_LT(t.elapsed(), 1000);
+    }
+    // A DOCTYPE without entities, and the word in a comment or text, are no declarations.
+    QDomDocument d;
+    QString err;
+    EXPECT_TRUE(XMLLoadText(d, QStringLiteral("<!DOCTYPE a><a>&lt;!ENTITY x 'y'&gt;<!-- <!ENTITY z 'w'> --></a>"), &err))
+        << err.toStdString();
 }

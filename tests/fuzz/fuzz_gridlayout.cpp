@@ -1,6 +1,6 @@
 // Grid layout column lines. A line that parses is written again and parses to the same values,
 // and the written line is stable. A column whose colour, title and font name come from the
-// input (any text, "<COMMA>" and "<SEMICOLON>" aside, which are the line's own escapes) comes
+// input (any text, the line's own escapes "<COMMA>" and "<SEMICOLON>" typed as text too) comes
 // back whole.
 #include "FuzzSupport.h"
 #include "GridLayoutList.h"
@@ -61,9 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     v.ColumnName = QString::fromUtf8(p.value(1)).trimmed();
     v.Font = LayoutFontValues{1, 0, 8, QString::fromUtf8(p.value(2)).trimmed(), true, false, false, false};
     v.TitleFont = v.Font;
-    for (const QString *text : {&v.ColumnName, &*v.Font.Name})
-        if (text->contains(QLatin1String("<COMMA>")) || text->contains(QLatin1String("<SEMICOLON>")))
-            return 0;
     roundTrip(v, "a column does not come back:");
     return 0;
 }

@@ -257,6 +257,9 @@ TEST(grids, LayoutColumnLinesComeBackWhole)
         {QStringLiteral("x;Visible=0"), QStringLiteral("Arial"), 255, 0},
         {QStringLiteral("Наим, ед; упак"), QStringLiteral("Font;Name,1"), 0, 0xFFFFFF},
         {QStringLiteral("a<b>;c"), QStringLiteral("MS Sans Serif"), -16777201, 0},
+        // the escapes themselves typed as text
+        {QStringLiteral("a<COMMA>b"), QStringLiteral("x<SEMICOLON>y"), 0, 0},
+        {QStringLiteral("<LT>COMMA><<COMMA>"), QStringLiteral("Arial"), 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title.toStdString());

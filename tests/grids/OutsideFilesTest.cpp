@@ -521,3 +521,15 @@ TEST_F(grids_OutsideFiles, BooksTheLibraryFaultsOnNeverTakeTheProgramDown)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ds.Active());
 }
+
+// A malformed sheet and a missing file are told in Russian, not in the XML reader's or the
+// system's English.
+TEST_F(grids_OutsideFiles, MalformedXmlAndMissingFilesAreToldInRussian)
+{
+    MemDataSet ds;
+    const QString bad = readError(caseFile("xlsx/malformed_sheet_xml.xlsx"), ds);
+    EXPECT_TRUE(bad.startsWith(QStringLiteral("Книга повреждена: текст не является правильно составленным XML (строка "))) << bad.toStdString();
+    EXPECT_FALSE(bad.contains(QStringLiteral("Expected"))) << bad.toStdString();
+    const QString missing = caseFile("xlsx/no_such_book.xlsx");
+    EXPECT_EQ(readError(missing, ds), QStringLiteral("Не удалось открыть файл ") + missing + QStringLiteral(": файл не найден"));
+}

@@ -10,6 +10,8 @@ TEST_F(printing_Manager, RightsOfTheUsersGroupSwitchPrintingOff)
     uib::UIBExecSQLDB(QStringLiteral("insert into db_users_groups (id, name, admins, isdisabled) values (12, 'a', 0, 0)"), {}, db(), true);
     uib::UIBExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, 12, 0)"),
                       {Variant(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ"))}, db(), true);
+    uib::UIBExecSQLDB(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values (?, 12, 1)"),
+                      {Variant(QStringLiteral("УСТАНОВКИ:ПЕЧАТЬ:РЕДАКТИРОВАНИЕ"))}, db(), true);
     DropPolicyCaches();
     TCustomDM dm;
     dm.DatabaseName = path();

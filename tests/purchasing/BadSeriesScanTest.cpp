@@ -3,7 +3,7 @@
 // rejected result is one finding, Stop keeps the findings so far, the report and its question.
 #include "PriceFixture.h"
 
-#include "BadSeriesScan.h"
+#include "MultiPriceBadSeriesScan.h"
 #include "FbClient.h"
 #include "zvWaitUnit1.h"
 
@@ -50,7 +50,7 @@ protected:
         Main.GetFieldDefs().Add(QStringLiteral("PREQ_FLD"), ftInteger);
         Main.GetFieldDefs().Add(QStringLiteral("BADSERIES"), ftWideString, 500);
         Main.CreateDataSet();
-        S = std::make_unique<TBadSeriesScan>(dm()->GetDB());
+        S = std::make_unique<TMultiPriceBadSeriesScan>(dm()->GetDB());
     }
     void Add(qint64 id, const QString &seria, int preq = 0, qint64 goods = -1)
     {
@@ -88,7 +88,7 @@ protected:
     }
     qint64 G = 0;
     MemDataSet Main;
-    std::unique_ptr<TBadSeriesScan> S;
+    std::unique_ptr<TMultiPriceBadSeriesScan> S;
 };
 
 TEST_F(purchasing_BadSeriesScan, RowsWithSeriesGetEveryRejectedResult)

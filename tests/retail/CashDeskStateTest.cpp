@@ -252,6 +252,26 @@ TEST_F(retail, NegativeBalanceIsAskedOnce)
     EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), 1);
 }
 
+// Where negative balances are forbidden nothing is asked: the receipt is refused at once with the
+// goods and the lot, every time it is tried.
+TEST_F(retail, ForbiddenNegativeBalanceRefusesAtOnceNamingGoodsAndLot)
+{
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetQuantity(RationalInit(7)); // allowed while the setting is off
+    ASSERT_EQ(F("BALANCE_FUTURE"), -2);
+    dm()->Ini()->SetCannotMinusOstat(true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_FALSE(desk->CheckOstat());
+    }
+    EXPECT_TRUE(ui().Records(UiRecord::Confirm).isEmpty());
+    const auto messages = ui().Records(UiRecord::Message);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].MessageKind, TMessageKind::Error);
+    EXPECT_EQ(messages[0].Text, QStringLiteral("Запрещены отрицательные остатки! Товара \"G\" (серия S1) не хватает для продажи. "
+                                               "Уменьшите количество."));
+}
+
 TEST_F(retail, PrescriptionPanelFollowsTheRows)
 {
     const qint64 r = s->Goods(QStringLiteral("R"));

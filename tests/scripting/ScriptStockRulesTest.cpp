@@ -78,9 +78,14 @@ TEST_F(scripting_StockRules, ASaleWrittenByAScriptBeforeItsLotsReceiptIsRefusedW
     }
     // Moving a stored row to the early sale is refused the same way.
     const qint64 early = Sale("2024-05-01");
-    EXPECT_THROW(Exec(QStringLiteral("update out_invoices_rows set id_out_invoices = :o where id_in_invoices_rows = :l"),
-                      {Variant(early), Variant(lot)}),
-                 Exception);
+    try {
+        Exec(QStringLiteral("update out_invoices_rows set id_out_invoices = :o where id_in_invoices_rows = :l"), {Variant(early), Variant(lot)});
+        ADD_FAILURE() << "the move was not refused";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Дата документа 01.05.2024 раньше даты прихода партии 10.05.2024 (товар \"Аспирин\"). "
+                                                        "Измените дату документа или выберите другую партию.")))
+            << e.message().toStdString();
+    }
 }
 
 TEST_F(scripting_StockRules, TheBalanceProcedureSelectedForOneRowBringsEveryQueuedLotUpToDate)
@@ -105,6 +110,32 @@ TEST_F(scripting_StockRules, TheBalanceProcedureSelectedForOneRowBringsEveryQueu
         SCOPED_TRACE(lot);
         EXPECT_EQ(Count(QStringLiteral("select balance from in_invoices_rows_reg where id_in_invoices_rows = :l"), {Variant(lot)}), 4);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The query functions read only: a script that brings the balances up to date through one of
+// them is told in Russian which function to use, never the engine's English text; DBExecSQL
+// does the work.
+TEST_F(scripting_StockRules, AWritingProcedureThroughAQueryFunctionIsRefusedInRussian)
+{
+    Lot(QStringLiteral("Аспирин"), 5);
+    const QString tail = QStringLiteral(" выполняет запрос в транзакции только для чтения, а запрос изменяет данные. Процедуру, которая "
+                                        "пишет в базу (например, set_goods_balances), вызывайте через DBExecSQL или запросом в "
+                                        "транзакции для записи.");
+    for (const char *function : {"DBQueryValue", "DBQueryValues"}) {
+        SCOPED_TRACE(function);
+        const QString failure = Fail(QStringLiteral("var R: Variant;\nbegin\n  R := %1('select count(*) from set_goods_balances(null, 0)', []);\nend.")
+                                         .arg(QLatin1String(function)));
+        EXPECT_TRUE(failure.contains(QLatin1String(function) + tail)) << failure.toStdString();
+        EXPECT_FALSE(failure.contains(QStringLiteral("read-only"), Qt::CaseInsensitive)) << failure.toStdString();
+    }
+    EXPECT_GT(Count(QStringLiteral("select count(*) from goods_balances_queue")), 0);
+    EXPECT_EQ(Fail(QStringLiteral("var R: Variant;\nbegin\n  R := DBExecSQL('select count(*) from set_goods_balances(null, 0)', []);\nend.")),
+              QString());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from goods_balances_queue")), 0);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "PrivateServer.h"
 #include "UibHelpers.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QProcess>
 #include <csignal>
@@ -624,4 +627,65 @@ TEST_F(server, ALotHeldByAnotherWorkstationRefusesTheSavesInRussianUntilItIsRele
         j->Send(QString());
         EXPECT_EQ(j->Finish(), 0) << j->Errors().toStdString();
     }
+}
+
+// Another workstation holds the numbering counter's row for 25 s while a process of its own
+// saves an outgoing invoice drawing its number: after the 20 s budget the save is refused with
+// the numbering's Russian text naming the counter and the document kind, the engine's English
+// text only in that process's lock log; once the holder commits, the number comes.
+TEST_F(server, ANumberingCounterHeldElsewhereIsNamedInRussianAndTheEngineTextIsLogged)
+{
+    auto admin = Admin();
+    const QString storage =
+        uib::UIBExecSQLDB(QStringLiteral("insert into orgs (name, is_storage) values ('Склад', 1) returning id"), {}, admin.get(), true)
+            .toString();
+    // The saves' own data folder, so their logs can be read.
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    struct Restore
+    {
+        QByteArray value;
+        ~Restore() { qputenv("XDG_DATA_HOME", value); }
+    } restore{oldData};
+    {
+        auto first = Run({QStringLiteral("numbers"), QStringLiteral("1"), storage});
+        ASSERT_EQ(first->Finish(), 0) << first->Errors().toStdString();
+    }
+    const QString counter =
+        uib::UIBQueryValueDB(QStringLiteral("select name from db_generators where name starting with 'GEN_DOCS_1_'"), {}, admin.get())
+            .toString();
+    ASSERT_FALSE(counter.isEmpty());
+
+    auto holderDb = Admin();
+    fb::Transaction holder(nullptr, holderDb.get());
+    holder.Params = {QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("concurrency")};
+    holder.StartTransaction();
+    uib::UIBExecSQLTr(QStringLiteral("update db_generators set fvalue = fvalue where name = :n"), {Variant(counter)}, &holder);
+    QElapsedTimer held;
+    held.start();
+    auto second = Run({QStringLiteral("numbers"), QStringLiteral("1"), storage});
+    EXPECT_EQ(second->Finish(), 1);
+    const QString errors = second->Errors().trimmed();
+    EXPECT_GE(held.elapsed(), 20000) << "refused before the 20 s budget ran out";
+    EXPECT_EQ(errors, QStringLiteral("ERROR Не могу организовать запрос нового номера документа Сообщение: Не могу заблокировать "
+                                     "данные для проверки следующего номера. Попробуйте повторить позже. Сообщение: Счетчик номеров \"")
+                          + counter + QStringLiteral("\" (расходная накладная) занят другим рабочим местом."));
+    EXPECT_FALSE(errors.contains(QStringLiteral("concurrent"), Qt::CaseInsensitive)) << errors.toStdString();
+    QString logged;
+    QDirIterator it(data.path(), {QStringLiteral("NumberLocks*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            logged += QString::fromLatin1(f.readAll());
+    }
+    EXPECT_TRUE(logged.contains(counter + QStringLiteral(": "))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("concurrent transaction"))) << logged.toStdString();
+    // Held 25 s in all, then committed: the next save draws the next number.
+    if (held.elapsed() < 25000)
+        QThread::msleep(25000 - held.elapsed());
+    holder.Commit();
+    auto third = Run({QStringLiteral("numbers"), QStringLiteral("1"), storage});
+    EXPECT_EQ(third->Finish(), 0) << third->Errors().toStdString();
+    EXPECT_EQ(third->RestOfOutput(), QStringList{QStringLiteral("2")});
 }

@@ -109,6 +109,38 @@ TEST_F(settlements_Balances, BalanceFiltersAndNetBalance)
     EXPECT_EQ(M("KREDIT_BALANCE"), Money(300));
 }
 
+// A receipt of the cash desk is paid at the desk: neither its sale nor its return leaves a
+// nameless debtor or creditor, even where the reason (as in a database made before) is marked
+// as money of the buyer; a sale on account under an ordinary reason still counts.
+TEST_F(settlements_Balances, ReceiptsOfTheCashDeskOweNothing)
+{
+    const qint64 cashSale = Id(QStringLiteral("insert into doc_reasons (name, is_money_client, is_cash_reason, invoice_type, is_out) "
+                                              "values ('Розничная продажа', 1, 1, 0, 1) returning id"));
+    const qint64 cashReturn = Id(QStringLiteral("insert into doc_reasons (name, is_money_client, is_cash_reason, invoice_type, is_in) "
+                                                "values ('Розничный возврат', 1, 1, 2, 1) returning id"));
+    Id(QStringLiteral("insert into out_invoices (date_doc, id_doc_reasons, summary_price) values ('2024-01-15', :r, 69.40) returning id"),
+       {cashSale});
+    Id(QStringLiteral("insert into out_invoices (id_orgs, date_doc, id_doc_reasons, summary_price) values (:o, '2024-01-15', :r, 10) "
+                      "returning id"),
+       {A, cashSale});
+    Id(QStringLiteral("insert into in_invoices (date_doc, id_doc_reasons, summary_price) values ('2024-01-16', :r, 20) returning id"),
+       {cashReturn});
+    Load({});
+    bool nameless = false;
+    for (Rows.First(); !Rows.Eof(); Rows.Next())
+        nameless = nameless || Rows.FieldByName(QStringLiteral("ID"))->IsNull();
+    EXPECT_FALSE(nameless);
+    ASSERT_TRUE(Go(A));
+    EXPECT_EQ(M("BALANCE"), Money(600 + 700 + 200)) << "the receipt of A counted";
+
+    Id(QStringLiteral("insert into out_invoices (id_orgs, date_doc, id_doc_reasons, summary_price) values (:o, '2024-01-15', :r, 50) "
+                      "returning id"),
+       {A, Sale});
+    Load({});
+    ASSERT_TRUE(Go(A));
+    EXPECT_EQ(M("BALANCE"), Money(600 + 700 + 200 + 50));
+}
+
 TEST_F(settlements_Balances, BalanceEqualsTheCardsClosingBalance)
 {
     Id(QStringLiteral("insert into out_invoices (id_orgs, date_doc, id_doc_reasons, summary_price) values (:o, '2024-01-15', :r, 1000) returning id"),

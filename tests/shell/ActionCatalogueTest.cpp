@@ -25,10 +25,12 @@ TEST(shell, CatalogueHoldsEveryActionWithItsRules)
         }
         EXPECT_FALSE(a->Caption.isEmpty()) << a->Name.toStdString();
     }
-    EXPECT_EQ(admin, 4);
+    // four of the Part's and five that change the whole database: the SQL scripts, the backup,
+    // reading an outside file, the index statistics and the balance catch-up
+    EXPECT_EQ(admin, 9);
     EXPECT_EQ(level, 13);
     EXPECT_EQ(keyed, 130);
-    EXPECT_EQ(admin + level + keyed, 147);
+    EXPECT_EQ(admin + level + keyed, 152);
     EXPECT_EQ(keyUse.size(), 126);
     QStringList shared;
     for (auto it = keyUse.cbegin(); it != keyUse.cend(); ++it)
@@ -180,4 +182,53 @@ TEST(shell, RightsGateFollowsRuleAndAvailability)
     EXPECT_TRUE(GateAction(*FindCatalogueAction(u"ActionCalc"_s), byRegistry).Visible);
     UnregisterActionHandler(u"ActionCalc"_s);
     EXPECT_FALSE(GateAction(*FindCatalogueAction(u"ActionCalc"_s), byRegistry).Visible);
+}
+
+TEST(shell_ActionCatalogue, MenuKeysHideTheirMenusButLeaveKeysBelowThemToDecide)
+{
+    struct Case
+    {
+        const char *what;
+        QSet<QString> allowed; // the keys the ordinary group holds
+        const char *action;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"cash desk only: its item", {u"OPER:CASH_INVOICES"_s}, "ActionRosnOper", true},
+        {"cash desk only: an ungated item of the menu", {u"OPER:CASH_INVOICES"_s}, "ActionInInvoice", false},
+        {"menu key: its ungated items", {u"OPER"_s}, "ActionInInvoice", true},
+        {"menu key alone: an item with a key of its own", {u"OPER"_s}, "ActionRosnOper", false},
+        {"a key outside the menu's without the menu", {u"IMPORTINVOICES"_s}, "ActionImportInvoice", false},
+        {"a key outside the menu's with the menu", {u"IMPORTINVOICES"_s, u"OPER"_s}, "ActionImportInvoice", true},
+        {"goods book without the books' menu", {u"OPER"_s}, "ActionSpTovar", false},
+        {"goods book with it", {u"REF"_s}, "ActionSpTovar", true},
+        {"marking without its menu", {u"OPER"_s}, "ActionMDLPCheckIncomeDocs", false},
+        {"marking with it", {u"МАРКИРОВКА"_s}, "ActionMDLPCheckIncomeDocs", true},
+        {"a menu without a key", {}, "ActionReconnect", true},
+        {"SQL scripts need the administrators", {u"OPER"_s, u"REF"_s}, "ActionSQLScripter", false},
+        {"so does the backup", {}, "ActionReserv", false},
+        {"reading an outside file", {}, "ActionReadTableUnit", false},
+        {"index statistics", {}, "ActionCheckIndexStatistics", false},
+        {"balance catch-up", {}, "ActionSetGoodsBalancesAll", false},
+    };
+    for (const Case &c : cases) {
+        const CatalogueRow *row = FindCatalogueAction(QString::fromLatin1(c.action));
+        ASSERT_NE(row, nullptr) << c.action;
+        UserRights user;
+        user.IsAdmin = [] { return false; };
+        user.UserLevel = [] { return 2; };
+        user.CheckPolicy = [&](const QString &key) { return c.allowed.contains(key); };
+        GateInput in;
+        in.User = &user;
+        in.IsClassRegistered = [](const QString &) { return true; };
+        in.IsHandlerRegistered = [](const QString &) { return true; };
+        EXPECT_EQ(GateAction(*row, in).Visible, c.visible) << c.what;
+        // An administrator sees every one of them.
+        UserRights admin;
+        admin.IsAdmin = [] { return true; };
+        admin.UserLevel = [] { return 1; };
+        admin.CheckPolicy = [](const QString &) { return true; };
+        in.User = &admin;
+        EXPECT_TRUE(GateAction(*row, in).Visible) << c.what;
+    }
 }

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
@@ -35,6 +36,67 @@ int fileMode(const QString &path)
     return int(st.st_mode & 0777);
 }
 
+} // namespace
+
+namespace {
+// The rows a database made for use starts with, one line each: the VAT rates, the common units,
+// the reasons, the home country and the cash desk's reason settings.
+QStringList firstUseRows(const QString &file)
+{
+    const QString query = u"set list off; set heading off;\n"
+                          "select 'E', name, fvalues from enums order by id;\n"
+                          "select 'U', smallname_ru from units order by id;\n"
+                          "select 'R', name, is_in, is_out, is_cash_reason, invoice_type from doc_reasons order by id;\n"
+                          "select 'C', name, code_iso_alpha2 from countries order by id;\n"
+                          "select 'I', i.fsection, i.ident, r.name from ini i join doc_reasons r on r.id = "
+                          "cast(i.fvalue as bigint) where i.ident containing 'OSNOV' order by i.fsection, i.ident;\n"
+                          "select 'S', fsection, ident, fvalue from ini where ident = 'CANNOTMINUSOSTAT';\n"_s;
+    QStringList lines;
+    for (QString line : testdb::Isql(file, query).split(u'\n')) {
+        line = line.simplified();
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+const QStringList kFirstUseRows{
+    u"E nds 0;10;20"_s,
+    u"U шт"_s, u"U уп"_s, u"U фл"_s, u"U амп"_s, u"U таб"_s, u"U кг"_s, u"U л"_s,
+    u"R Поступление от поставщика 1 0 0 0"_s,
+    u"R Реализация 0 1 0 0"_s,
+    u"R Розничная продажа 0 1 1 0"_s,
+    u"R Возврат поставщику 0 1 0 2"_s,
+    u"R Возврат от покупателя 1 0 0 2"_s,
+    u"R Розничный возврат 1 0 1 2"_s,
+    u"R Внутреннее перемещение 1 1 0 1"_s,
+    u"R Списание 0 1 0 0"_s,
+    u"R Излишки по инвентаризации 1 0 0 0"_s,
+    u"R Недостача по инвентаризации 0 1 0 0"_s,
+    u"C Россия RU"_s,
+    u"I COMMON BN1OSNOV Розничная продажа"_s,
+    u"I COMMON BN1OSNOVRETURN Розничный возврат"_s,
+    u"I COMMON BNOSNOV Розничная продажа"_s,
+    u"I COMMON BNOSNOVRETURN Розничный возврат"_s,
+    u"I COMMON DEFAULTOSNOV Розничная продажа"_s,
+    u"I COMMON DEFAULTOSNOVRETURN Розничный возврат"_s,
+    u"I COMMON SERTOSNOV Розничная продажа"_s,
+    u"I COMMON SERTOSNOVRETURN Розничный возврат"_s,
+    u"I INVENTAR INVENTARPROSNOV Излишки по инвентаризации"_s,
+    u"I INVENTAR INVENTARRSOSNOV Недостача по инвентаризации"_s,
+    u"S COMMON CANNOTMINUSOSTAT 1"_s,
+};
+
+// The version the base schema ends with (its last file's update of DB_VARS).
+QString baseVersion()
+{
+    QFile f(vex::test::SourceDir(u"/src/core/schema/base/999_version.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch m
+        = QRegularExpression(u"DB_VERSION\\s*=\\s*(\\d+)"_s, QRegularExpression::CaseInsensitiveOption).match(QString::fromUtf8(f.readAll()));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 } // namespace
 
 class shell_MakeRun : public ::testing::Test
@@ -262,54 +324,20 @@ TEST_F(shell_MakeRun, UserAddTakesThePasswordOnlyFromAPrivateFileAndKeepsGroups)
 }
 
 // A database made for use starts with what a first receipt and sale read: the VAT rates, the
-// common units, the reasons, the cash desk's reason settings and the home country; creating
+// common units, the reasons of the daily documents, the cash desk's and the inventory's reason
+// settings, balances as a hard limit and the home country; creating
 // over an existing file adds nothing.
 TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
 {
     const QString file = dir.filePath(u"empty/base.fdb"_s);
     const RunResult made = vexctl({u"db"_s, u"create"_s, file});
     ASSERT_EQ(made.Code, 0) << made.Output.toStdString();
-    const QString query = u"set list off; set heading off;\n"
-                          "select 'E', name, fvalues from enums order by id;\n"
-                          "select 'U', smallname_ru from units order by id;\n"
-                          "select 'R', name, is_in, is_out, is_cash_reason, invoice_type from doc_reasons order by id;\n"
-                          "select 'C', name, code_iso_alpha2 from countries order by id;\n"
-                          "select 'I', i.fsection, i.ident, r.name from ini i join doc_reasons r on r.id = "
-                          "cast(i.fvalue as bigint) where i.ident containing 'OSNOV' order by i.ident;\n"_s;
-    const auto rows = [&] {
-        QStringList lines;
-        for (QString line : testdb::Isql(file, query).split(u'\n')) {
-            line = line.simplified();
-            if (!line.isEmpty())
-                lines << line;
-        }
-        return lines;
-    };
-    const QStringList expected{
-        u"E nds 0;10;20"_s,
-        u"U шт"_s, u"U уп"_s, u"U фл"_s, u"U амп"_s, u"U таб"_s, u"U кг"_s, u"U л"_s,
-        u"R Поступление от поставщика 1 0 0 0"_s,
-        u"R Реализация 0 1 0 0"_s,
-        u"R Розничная продажа 0 1 1 0"_s,
-        u"R Возврат поставщику 0 1 0 2"_s,
-        u"R Возврат от покупателя 1 0 0 2"_s,
-        u"R Розничный возврат 1 0 1 2"_s,
-        u"C Россия RU"_s,
-        u"I COMMON BN1OSNOV Розничная продажа"_s,
-        u"I COMMON BN1OSNOVRETURN Розничный возврат"_s,
-        u"I COMMON BNOSNOV Розничная продажа"_s,
-        u"I COMMON BNOSNOVRETURN Розничный возврат"_s,
-        u"I COMMON DEFAULTOSNOV Розничная продажа"_s,
-        u"I COMMON DEFAULTOSNOVRETURN Розничный возврат"_s,
-        u"I COMMON SERTOSNOV Розничная продажа"_s,
-        u"I COMMON SERTOSNOVRETURN Розничный возврат"_s,
-    };
-    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(firstUseRows(file), kFirstUseRows);
 
     const RunResult again = vexctl({u"db"_s, u"create"_s, file});
     EXPECT_EQ(again.Code, 1);
     EXPECT_TRUE(again.Output.contains(u"Файл уже существует"_s)) << again.Output.toStdString();
-    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(firstUseRows(file), kFirstUseRows);
 }
 
 // "vexctl db create" stopped by a signal at several points of its work ends within a few seconds
@@ -317,7 +345,10 @@ TEST_F(shell_MakeRun, CreatedDatabaseStartsWithTheRowsOfAFirstDay)
 TEST_F(shell_MakeRun, AStoppedDatabaseCreationEndsAtOnceAndLeavesNoFile)
 {
     const QString target = dir.filePath(u"stopped/s.fdb"_s);
-    for (const int delay : {0, 300, 800, 1500, 2500}) {
+    const QString version = baseVersion();
+    ASSERT_FALSE(version.isEmpty());
+    // the last one lets the creation end: the whole database the others are held to
+    for (const int delay : {0, 300, 800, 1500, 2500, 120000}) {
         SCOPED_TRACE(delay);
         QFile::remove(target);
         QProcess p;
@@ -326,9 +357,17 @@ TEST_F(shell_MakeRun, AStoppedDatabaseCreationEndsAtOnceAndLeavesNoFile)
         p.setProcessEnvironment(env);
         p.start(bin + u"/vexctl"_s, {u"db"_s, u"create"_s, target});
         ASSERT_TRUE(p.waitForStarted(10000));
+        // VEX_STOP_TEST_PLANT=half, for the test's own planted-fault run: a file that lost its
+        // last first-use rows and its version, as a creation cut short would leave it.
+        const auto plantHalf = [&] {
+            if (qgetenv("VEX_STOP_TEST_PLANT") == "half" && QFileInfo::exists(target))
+                testdb::Isql(target, u"delete from countries; update db_vars set db_version = 1; commit;\n"_s);
+        };
         if (p.waitForFinished(delay)) {
             // made before the signal: a whole database
             EXPECT_EQ(p.exitCode(), 0);
+            plantHalf();
+            EXPECT_EQ(firstUseRows(target), kFirstUseRows) << "a half file";
             continue;
         }
         QElapsedTimer t;
@@ -346,11 +385,13 @@ TEST_F(shell_MakeRun, AStoppedDatabaseCreationEndsAtOnceAndLeavesNoFile)
         // a signal before the handler is in place ends the process the default way
         if (p.exitStatus() == QProcess::NormalExit)
             EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
-        // a creation that had just ended when the signal came keeps its whole database;
-        // anything else leaves no file
+        // a creation that had just ended when the signal came keeps its whole database: the
+        // base schema's version and every first-use row; anything else leaves no file
+        plantHalf();
         if (QFileInfo::exists(target)) {
             const QString out = testdb::Isql(target, u"set list on; select db_version from db_vars;\n"_s);
-            EXPECT_TRUE(out.contains(u"DB_VERSION"_s)) << "a stopped creation left a half file: " << out.toStdString();
+            EXPECT_EQ(out.simplified(), u"DB_VERSION "_s + version) << "a stopped creation left a half file: " << out.toStdString();
+            EXPECT_EQ(firstUseRows(target), kFirstUseRows) << "a stopped creation left a half file";
         }
     }
 }

@@ -224,18 +224,76 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
     // Sleep waits in slices that look at the stop request; a waited external program does not
     script(u"sleep.pas"_s, stuck(u"  Sleep(60000);"_s));
     script(u"wait.pas"_s, stuck(u"  ShellExecAndWait('/bin/sleep', '20');"_s));
+    // A report preview runs a loop of its own, as a window that is not modal.
+    script(u"preview.pas"_s, stuck(u"  m := TRepoManager.Create(nil);\n  m.GroupName := 'Документ';\n"
+                                   u"  m.CurrentReportName := 'plain';\n  m.Execute(2);\n  m.Free;"_s)
+                                 .replace(u"var L: TStringList;"_s, u"var L: TStringList; m: TRepoManager;"_s));
+    {
+        QFile layout(dir.filePath(u"plain.ini"_s));
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        layout.write(u"[QuickRep]\n"
+                     u"ENABLED=1\n"
+                     u"ZOOM=100\n"
+                     u"PAGE.BOTTOMMARGIN=10\n"
+                     u"PAGE.LEFTMARGIN=10\n"
+                     u"PAGE.TOPMARGIN=10\n"
+                     u"PAGE.RIGHTMARGIN=10\n"
+                     u"PAGE.ORIENTATION=0\n"
+                     u"PAGE.PAPERSIZE=9\n"
+                     u"PAGE.COLUMNS=1\n"
+                     u"PRINTIFEMPTY=1\n"
+                     u"UNITS=0\n"
+                     u"TYPE=TQUICKREP\n"
+                     u"PARENT=\n"
+                     u"Font.Name=Arial\n"
+                     u"Font.Size=10\n"
+                     u"\n"
+                     u"[TitleBand1]\n"
+                     u"TOP=0\n"
+                     u"LEFT=0\n"
+                     u"WIDTH=718\n"
+                     u"HEIGHT=64\n"
+                     u"ENABLED=1\n"
+                     u"TYPE=TQRBAND\n"
+                     u"PARENT=QUICKREP\n"
+                     u"BANDTYPE=0\n"
+                     u"\n"
+                     u"[QRExprTitle]\n"
+                     u"TOP=4\n"
+                     u"LEFT=0\n"
+                     u"WIDTH=718\n"
+                     u"HEIGHT=26\n"
+                     u"ENABLED=1\n"
+                     u"TYPE=TQREXPR\n"
+                     u"PARENT=TITLEBAND1\n"
+                     u"Font.Name=Arial\n"
+                     u"Font.Size=14\n"
+                     u"Alignment=2\n"
+                     u"AutoSize=0\n"
+                     u"EXPRESSION='Привет' + ' мир'\n"_s.toUtf8());
+        layout.close();
+        QProcess ctl;
+        ctl.start(vex::test::BinaryDir(u"/bin/vexctl"_s),
+                  {u"layout"_s, u"store"_s, u"--db"_s, db, u"Документ[plain]"_s, dir.filePath(u"plain.ini"_s)});
+        ASSERT_TRUE(ctl.waitForFinished(60000));
+        ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+    }
     script(u"after.pas"_s, u"begin\n  raise Exception.Create('after');\nend.\n"_s);
     struct Case {
         const char *name;
         QStringList mode;
         QString script;
         int stops;
+        int settle = 0; // ms between the script's mark and the signal
     };
     const Case cases[] = {
         {"batch run, loop", {u"-EXIT"_s}, u"loop.pas"_s, 1},
         {"automatic run, loop", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"loop.pas"_s, 1},
         {"batch run, a sleep", {u"-EXIT"_s}, u"sleep.pas"_s, 1},
         {"automatic run, a sleep", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"sleep.pas"_s, 1},
+        {"batch run, a report preview", {u"-EXIT"_s}, u"preview.pas"_s, 1, 2000},
+        {"automatic run, a report preview", {u"-AUTO"_s, u"-NOSYSTRAY"_s}, u"preview.pas"_s, 1, 2000},
+        // last: the program it waits for outlives it
         {"batch run, a long call", {u"-EXIT"_s}, u"wait.pas"_s, 2},
     };
     for (const Case &c : cases) {
@@ -248,7 +306,11 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
         for (int i = 0; i < 600 && !QFile::exists(ready) && p.state() == QProcess::Running; ++i)
             p.waitForFinished(100);
         ASSERT_TRUE(QFile::exists(ready)) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
-        ASSERT_EQ(p.state(), QProcess::Running);
+        if (c.settle)
+            p.waitForFinished(c.settle);
+        ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString() << "\n"
+                                                << logLines(u"mainscript.log"_s).join(u'\n').toStdString()
+                                                << p.readAllStandardError().toStdString();
         QElapsedTimer t;
         t.start();
         ::kill(pid_t(p.processId()), SIGTERM);
@@ -283,26 +345,40 @@ TEST_F(shell_ProgramRun, AStopSignalEndsAStuckScriptOfARunWithoutAUser)
     }
 }
 
-// A stop signal that comes while a run without a user is still logging in ends the run before any
-// script starts: an endless script is never begun (the database library may hold the signal
-// then and close the connection itself).
+// A stop signal that comes while a run without a user is starting ends the run before any script
+// starts, with the program's own exit code 1: an endless script is never begun. The run pauses a
+// second before its login ("-SLEEP 1"), and the signal comes within that pause, a while after the
+// run's first line in its log, from which on the program takes it.
+// VEX_STOP_TEST_PLANT, for the test's own planted-fault runs: "late" signals only once the script
+// has begun, "kill" ends the program by SIGKILL instead; each must fail the test.
 TEST_F(shell_ProgramRun, AStopSignalDuringTheLoginOfARunWithoutAUserEndsItBeforeItsScripts)
 {
+    const QString plant = qEnvironmentVariable("VEX_STOP_TEST_PLANT");
     const QString began = dir.filePath(u"began.txt"_s);
     script(u"loop.pas"_s, u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('began');\n  L.SaveToFile('"_s + began
                               + u"');\n  L.Free;\n  while true do;\nend.\n"_s);
-    for (const int delay : {50, 200, 400, 700, 1000, 1500}) {
+    const QList<int> delays = plant.isEmpty() ? QList<int>{0, 100, 300, 500, 700} : QList<int>{0};
+    for (const int delay : delays) {
         for (const QString &mode : {u"-EXIT"_s, u"-AUTO"_s}) {
             SCOPED_TRACE(mode.toStdString() + " after " + std::to_string(delay) + " ms");
             QFile::remove(began);
+            QDir(dir.filePath(u"logs"_s)).removeRecursively();
             QProcess p;
             start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, mode, u"-NOSYSTRAY"_s,
-                      u"-SCRIPT"_s, dir.filePath(u"loop.pas"_s)});
-            if (p.waitForFinished(delay))
-                FAIL() << "ended by itself";
+                      u"-SLEEP"_s, u"1"_s, u"-SCRIPT"_s, dir.filePath(u"loop.pas"_s)});
+            // The limit only guards against a hang.
+            for (int i = 0; i < 3000 && p.state() == QProcess::Running
+                            && !logLines(u"StartExit.log"_s).join(u'\n').contains(u"Старт с командной строкой"_s);
+                 ++i)
+                p.waitForFinished(10);
+            if (plant == u"late"_s)
+                for (int i = 0; i < 300 && p.state() == QProcess::Running && !QFile::exists(began); ++i)
+                    p.waitForFinished(100);
+            if (p.waitForFinished(delay) || p.state() != QProcess::Running)
+                FAIL() << "ended by itself: " << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
             QElapsedTimer t;
             t.start();
-            ::kill(pid_t(p.processId()), SIGTERM);
+            ::kill(pid_t(p.processId()), plant == u"kill"_s ? SIGKILL : SIGTERM);
             const bool ended = p.waitForFinished(20000);
             if (!ended) {
                 p.kill();
@@ -311,7 +387,8 @@ TEST_F(shell_ProgramRun, AStopSignalDuringTheLoginOfARunWithoutAUserEndsItBefore
                 continue;
             }
             EXPECT_LT(t.elapsed(), 5000);
-            // a signal before the program's handlers are in place ends it the default way
+            EXPECT_FALSE(QFile::exists(began)) << "the script began after the stop signal";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by the program";
             if (p.exitStatus() == QProcess::NormalExit)
                 EXPECT_EQ(p.exitCode(), 1) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
         }

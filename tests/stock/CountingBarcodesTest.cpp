@@ -1,6 +1,7 @@
 // Barcode lists: the line parser, spreading a read list over the sheet (rooms, new rows,
 // unidentified barcodes, clearing, a failure that changes nothing) and the export file.
 #include "CountingFixture.h"
+#include "ThrowsWithText.h"
 #include "InventoryBarcodes.h"
 
 #include "Exceptions.h"
@@ -85,7 +86,7 @@ TEST_F(stock_CountingBarcodes, AFailingSpreadingLeavesTheCountsAsBefore)
     TInventoryBarcodes lists(dm.get(), sheet.get());
     lists.BeforeRowWrite = [] { throw Exception(QStringLiteral("сбой")); };
     ReadBarcodeList list = ReadBarcodeBuffer(QStringLiteral("4600000000017;1\n"), BarcodeListFormat(), QString());
-    EXPECT_THROW(lists.ApplyReadBarcodes(list, true), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { lists.ApplyReadBarcodes(list, true); }, QStringLiteral("сбой")));
     EXPECT_EQ(counted(a), QStringLiteral("3/1"));
     EXPECT_EQ(counted(other), QStringLiteral("1/1")) << "the clearing went back with the spreading";
 }
@@ -108,5 +109,5 @@ TEST_F(stock_CountingBarcodes, TheExportFileSumsBookBalancesPerBarcode)
     iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1251"), QStringLiteral("-t"), QStringLiteral("UTF-8"), file});
     ASSERT_TRUE(iconv.waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(iconv.readAllStandardOutput()), QStringLiteral("4600000000017;Анальгин;2 (1/2)\r\n"));
-    EXPECT_THROW(TInventoryBarcodes::WriteExportFile(dir.filePath(QStringLiteral("no/such/dir/out.txt")), QByteArray("x")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { TInventoryBarcodes::WriteExportFile(dir.filePath(QStringLiteral("no/such/dir/out.txt")), QByteArray("x")); }, QStringLiteral("No such file or directory")));
 }

@@ -1,6 +1,7 @@
 // The inventory sheet model on a real database: creating a sheet with its rows, the list of
 // sheets, loading a sheet into its two tables, the states and the deletion.
 #include "InventoryFixture.h"
+#include "ThrowsWithText.h"
 #include "InventorySheet.h"
 
 #include "Exceptions.h"
@@ -209,7 +210,7 @@ TEST_F(stock_Sheet, AFailingGenerationLeavesNoHeader)
     exec(QStringLiteral("create exception E_TEST_GENERATION 'generation fails'"));
     exec(QStringLiteral("create trigger test_inventories_rows_fail for inventories_rows active before insert position 9 as "
                         "begin exception E_TEST_GENERATION; end"));
-    EXPECT_THROW(create(paramsOf(S)), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { create(paramsOf(S)); }, QStringLiteral("generation fails")));
     EXPECT_EQ(headerCount(), 0);
     EXPECT_EQ(sheet->ID(), 0);
     // An empty sheet writes no row, so it is made.
@@ -223,7 +224,7 @@ TEST_F(stock_Sheet, AStorageIsRequired)
 {
     EXPECT_EQ(TInventorySheet::CheckParams(paramsOf(0)), QStringLiteral("Необходимо указать склад/торговую точку"));
     EXPECT_TRUE(TInventorySheet::CheckParams(paramsOf(S)).isEmpty());
-    EXPECT_THROW(create(paramsOf(0)), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { create(paramsOf(0)); }, QStringLiteral("Необходимо указать склад/торговую точку")));
     EXPECT_EQ(headerCount(), 0);
 }
 

@@ -37,11 +37,15 @@ protected:
         return id(QStringLiteral("insert into goods (code, name, nds) values (:n, :n, 10) returning id"), {Variant(name)});
     }
     // The documents and rows stored (the number an invoice draws when it is made is not the save's).
+    // What a save writes, table by table (count and sum of IDs): the documents and their rows,
+    // the balances queue their rows feed, and the registers of marks and payments.
     std::string Snapshot()
     {
-        return (value(QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from out_invoices")).toString() + QLatin1Char('/')
-                + value(QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from out_invoices_rows")).toString())
-            .toStdString();
+        QStringList parts;
+        for (const char *table : {"out_invoices", "out_invoices_rows", "goods_balances_queue", "out_invoices_marks", "in_payments"})
+            parts << QLatin1String(table) + QLatin1Char(' ')
+                         + value(QStringLiteral("select count(*) || ':' || coalesce(sum(id), 0) from ") + QLatin1String(table)).toString();
+        return parts.join(QLatin1Char('/')).toStdString();
     }
 
     // An outgoing invoice of the lots (one unit each) dated date: its error, empty when saved.
@@ -160,6 +164,7 @@ TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
     holder->StartTransaction();
     uib::UIBExecSQLTr(QStringLiteral("update in_invoices_rows set price_out = price_out where id = :id"), {Variant(Early)}, holder.get());
     const DateTime day = dt::EncodeDate(2024, 3, 20);
+    const std::string was = Snapshot();
     const QString invoice = SaveInvoice(day, Sale, {Early}, 300);
     const QString receipt = SaveReceipt(day, {Early}, 300);
     const QString held = QStringLiteral("Партия товара \"Ранний\" (серия E1) сейчас изменяется на другом рабочем месте. "
@@ -171,6 +176,7 @@ TEST_F(stock_IssueLots, ALotHeldLongerThanTheWaitFailsBothSavesAndStoresNothing)
     const QByteArray lines = log.readAll();
     EXPECT_EQ(lines.count("concurrent transaction number"), 2) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QByteArray::number(Early) + ": ")) << lines.toStdString();
+    EXPECT_EQ(Snapshot(), was) << "something was written";
     holder->Rollback();
     holder.reset();
     const qint64 inventorySales = value(QStringLiteral("select count(*) from out_invoices")).toInt64();

@@ -2,6 +2,7 @@
 // hand-over, places and group sums, ordering and moves, barcodes and blank stops, and the
 // register's statement.
 #include "WayBillFixture.h"
+#include "ThrowsWithText.h"
 
 #include "BarcodeLookups.h"
 #include "ExceptionWarning.h"
@@ -128,7 +129,7 @@ TEST_F(stock_WayBill, AnEmptiedSheetIsDeletedAndAFailedSaveWritesNothing)
                         "begin if (new.row_order = 3) then exception wb_refused; end"));
     w->Comments = QStringLiteral("изменен");
     w->AddRow(TWayBill::kindOut, false, O5);
-    EXPECT_THROW(w->SaveDoc(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { w->SaveDoc(); }, QStringLiteral("refused")));
     EXPECT_TRUE(w->IsOpened());
     EXPECT_TRUE(w->DocIsChanged());
     EXPECT_EQ(rowsStored(), 3);
@@ -352,7 +353,7 @@ TEST_F(stock_WayBill, FindByDateAndNumberAndDelete)
     w->CloseDoc(false);
     EXPECT_EQ(w->FindByDateNumber(dt::EncodeDate(2024, 3, 10), number), id);
     EXPECT_EQ(w->FindByDateNumber(dt::EncodeDate(2024, 3, 11), number), 0);
-    EXPECT_THROW(w->OpenDoc(id + 100), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { w->OpenDoc(id + 100); }, QStringLiteral("Документ %1 не найден").arg(id + 100)));
     TWayBill::DeleteWayBill(db(), id);
     EXPECT_EQ(rowsStored(), 0);
 }

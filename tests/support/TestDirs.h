@@ -5,6 +5,7 @@
 // program's own folder; configuring writes the source folder into <build>/source-dir.txt. Nothing
 // of either path is compiled in, so the compiler cache serves a clone in any folder.
 // A missing or empty source-dir.txt throws std::runtime_error: the build folder was not configured.
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringView>
@@ -38,6 +39,17 @@ inline QString SourceDir(QStringView tail = {})
         return s;
     }();
     return dir + tail.toString();
+}
+
+// The folder a picture test saves into: VEX_SCREENSHOT_DIR when set ("make screenshots" sets the
+// checkout's screenshots/), else <build>/test-pictures, so the pictures are made in every test run.
+inline QString PictureDir()
+{
+    QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = BinaryDir(u"/test-pictures");
+    QDir().mkpath(dir);
+    return dir;
 }
 
 } // namespace vex::test

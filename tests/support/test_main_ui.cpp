@@ -14,8 +14,10 @@ int main(int argc, char **argv)
     QTemporaryDir userData;
     qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
     QApplication app(argc, argv);
-    // The windows under test see Qt's Russian texts as the program does.
-    InstallQtRussianTranslations();
+    // The windows under test see Qt's Russian texts as the program does. VEX_TEST_NO_TRANSLATOR:
+    // not here, for a test that sees whether the program's own start-up installs them.
+    if (qEnvironmentVariableIsEmpty("VEX_TEST_NO_TRANSLATOR"))
+        InstallQtRussianTranslations();
     // The program's plugins are found beside the test programs, also by a copy of the program
     // that a test starts in a folder of its own.
     if (qEnvironmentVariableIsEmpty("VEX_PLUGIN_PATH"))

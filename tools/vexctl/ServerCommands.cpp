@@ -2,6 +2,9 @@
 
 #include "AppDataFolderUnit.h"
 #include "Balances.h"
+#include "CheckDatabaseVersionUnit.h"
+#include "DatabaseBackup.h"
+#include "FibHelpers.h"
 #include "AppIniFile.h"
 #include "AppParamStr.h"
 #include "Exceptions.h"
@@ -10,6 +13,7 @@
 #include "Schema.h"
 #include "UibHelpers.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -64,11 +68,6 @@ QString sqlLiteral(QString text) { return QLatin1Char('\'') + text.replace(QLati
 
 } // namespace
 
-bool IsServerDatabaseString(const QString &text)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9._\\-\\[\\]]+(/[A-Za-z0-9_\\-]+)?:.+$"));
-    return re.match(text).hasMatch();
-}
 
 int ServerDbCreate(const QString &database, const QStringList &options)
 {
@@ -166,5 +165,163 @@ int ServerDbAccount(const QStringList &args)
         return 1;
     }
     out(name + QLatin1Char('\n'));
+    return 0;
+}
+
+std::unique_ptr<fb::Database> SysdbaDatabase(const QString &database, const QString &sysdbaPasswordFile)
+{
+    if (!fib::IsServerConnectString(database))
+        return sysdba(QFileInfo(database).absoluteFilePath(), QString());
+    if (sysdbaPasswordFile.isEmpty()) {
+        err(QStringLiteral("Для базы на сервере нужен файл с паролем SYSDBA: --sysdba-password-file ФАЙЛ\n"));
+        return nullptr;
+    }
+    QString password;
+    if (!readPassword(sysdbaPasswordFile, password))
+        return nullptr;
+    return sysdba(database, password);
+}
+
+namespace {
+
+// "БАЗА [ФАЙЛ] [--sysdba-password-file ФАЙЛ]": the positional arguments (exactly count) and the
+// password file; false with the usage shown.
+bool positionalWithSysdba(const QStringList &args, int count, const QString &usage, QStringList &rest, QString &sysFile)
+{
+    QMap<QString, QString> o;
+    const QString kSys = QStringLiteral("--sysdba-password-file");
+    if (!parseOptions(args, {kSys}, o, rest) || rest.size() != count) {
+        err(usage);
+        return false;
+    }
+    sysFile = o.value(kSys);
+    return true;
+}
+
+// A service connection as SYSDBA to the database string's server (or the embedded engine).
+bool serviceConnection(const QString &database, const QString &sysFile, TBackupConnection &c)
+{
+    QString server, port, file;
+    c = {};
+    c.UserName = QStringLiteral("SYSDBA");
+    if (fib::SplitConnectString(database, server, port, file)) {
+        c.ServerName = server;
+        c.Port = port;
+        c.DatabaseName = file;
+        if (sysFile.isEmpty()) {
+            err(QStringLiteral("Для базы на сервере нужен файл с паролем SYSDBA: --sysdba-password-file ФАЙЛ\n"));
+            return false;
+        }
+        if (!readPassword(sysFile, c.Password))
+            return false;
+    } else
+        c.DatabaseName = QFileInfo(database).absoluteFilePath();
+    return true;
+}
+
+} // namespace
+
+int DbUpgrade(const QStringList &args)
+{
+    QStringList rest;
+    QString sysFile;
+    if (!positionalWithSysdba(args, 1, QStringLiteral("Использование: vexctl db upgrade БАЗА [--sysdba-password-file ФАЙЛ]\n"), rest, sysFile))
+        return 1;
+    const QString database = rest[0];
+    // The update logs go to the program's data folder, as the program's own upgrade writes them.
+    SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
+    auto db = SysdbaDatabase(database, sysFile);
+    if (!db)
+        return 1;
+    int version = 0;
+    try {
+        db->Attach();
+        version = DatabaseVersionOf(db.get());
+        if (version == 0) {
+            err(QStringLiteral("В базе %1 нет версии структуры (DB_VARS.DB_VERSION): база не обновляется\n").arg(database));
+            return 1;
+        }
+        const std::vector<TUpdateScript> scripts = ResourceUpdateScripts();
+        const int top = ProgramDatabaseVersion(scripts);
+        if (version >= top) {
+            out(QStringLiteral("База %1 версии %2, обновление не требуется\n").arg(database).arg(version));
+            return 0;
+        }
+        const int others = fib::OtherAttachmentsCount(db.get());
+        if (others > 0) {
+            err(QStringLiteral("К базе %1 подключены другие пользователи (%2): обновление выполняется, когда все вышли из программы\n")
+                    .arg(database)
+                    .arg(others));
+            return 1;
+        }
+        const TUpgradeOutcome run =
+            UpgradeDatabaseScripts(db.get(), scripts, [](int v) { out(QStringLiteral("Скрипт обновления %1\n").arg(v)); });
+        version = run.Reached;
+        if (run.Failed) {
+            err(QStringLiteral("Скрипт обновления %1 не выполнен: %2\n%3\nВерсия базы осталась %4\n")
+                    .arg(run.Failed)
+                    .arg(run.EngineText.isEmpty() ? run.Error : run.EngineText, run.Error)
+                    .arg(version));
+            return 1;
+        }
+        if (version < top) {
+            err(QStringLiteral("Нет скрипта обновления до версии %1: база осталась версии %2\n").arg(top).arg(version));
+            return 1;
+        }
+        db->Detach();
+    } catch (const Exception &e) {
+        err(QStringLiteral("База %1 не обновлена: %2\n").arg(database, e.message()));
+        return 1;
+    }
+    out(QStringLiteral("База %1 обновлена до версии %2\n").arg(database).arg(version));
+    return 0;
+}
+
+int DbBackup(const QStringList &args)
+{
+    QStringList rest;
+    QString sysFile;
+    if (!positionalWithSysdba(args, 2, QStringLiteral("Использование: vexctl db backup БАЗА ФАЙЛ.fbk [--sysdba-password-file ФАЙЛ]\n"), rest, sysFile))
+        return 1;
+    SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
+    TDatabaseBackup run;
+    if (!serviceConnection(rest[0], sysFile, run.Connection))
+        return 1;
+    const QString target = run.Connection.OnServer() ? rest[1] : QFileInfo(rest[1]).absoluteFilePath();
+    run.Dir = QFileInfo(target).path();
+    run.ArchFilename = QFileInfo(target).fileName();
+    if (!run.ArchFilename.endsWith(QLatin1String(".fbk"), Qt::CaseInsensitive)) {
+        err(QStringLiteral("Файл резервной копии должен иметь расширение .fbk: %1\n").arg(rest[1]));
+        return 1;
+    }
+    run.Run();
+    if (!run.Result().isEmpty()) {
+        err(run.Result() + QLatin1Char('\n'));
+        return 1;
+    }
+    out(run.BackupPath() + QLatin1Char('\n'));
+    return 0;
+}
+
+int DbRestore(const QStringList &args)
+{
+    QStringList rest;
+    QString sysFile;
+    if (!positionalWithSysdba(args, 2, QStringLiteral("Использование: vexctl db restore ФАЙЛ.fbk НОВАЯ_БАЗА [--sysdba-password-file ФАЙЛ]\n"), rest, sysFile))
+        return 1;
+    SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
+    TDatabaseRestore run;
+    // The new database's string names the server; the backup file is a path on that server.
+    if (!serviceConnection(rest[1], sysFile, run.Connection))
+        return 1;
+    run.TargetFile = run.Connection.DatabaseName;
+    run.Connection.DatabaseName.clear();
+    run.BackupFile = run.Connection.OnServer() ? rest[0] : QFileInfo(rest[0]).absoluteFilePath();
+    run.Run();
+    if (!run.Result().isEmpty()) {
+        err(run.Result() + QLatin1Char('\n'));
+        return 1;
+    }
+    out(run.TargetFile + QLatin1Char('\n'));
     return 0;
 }

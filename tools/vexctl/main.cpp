@@ -4,6 +4,7 @@
 #include "Codepage.h"
 #include "DbFilesStore.h"
 #include "FbClient.h"
+#include "FibHelpers.h"
 #include "Exceptions.h"
 #include "FBLoginModel.h"
 #include "LayoutFormat.h"
@@ -39,6 +40,17 @@ const char *kHelp =
     "                   создать или изменить учетную запись базы, с которой работают все места\n"
     "                   (по умолчанию [security] DBUser настроек программы), и выдать ей права\n"
     "                   схемы; пароль - первая строка файла, доступного только владельцу\n"
+    "  db upgrade БАЗА [--sysdba-password-file ФАЙЛ]\n"
+    "                   обновить структуру базы до версии программы: скрипты обновления по\n"
+    "                   порядку, каждый в своей транзакции; при ошибке - номер скрипта и текст\n"
+    "                   ошибки, версия остается на последнем выполненном. Для базы на сервере\n"
+    "                   нужен пароль SYSDBA, для файла встроенного Firebird - нет\n"
+    "  db backup БАЗА ФАЙЛ.fbk [--sysdba-password-file ФАЙЛ]\n"
+    "                   резервная копия базы (для базы на сервере файл пишет сервер, путь -\n"
+    "                   на сервере); файл доступен только владельцу\n"
+    "  db restore ФАЙЛ.fbk НОВАЯ_БАЗА [--sysdba-password-file ФАЙЛ]\n"
+    "                   восстановить резервную копию в новый файл базы (существующий файл\n"
+    "                   не заменяется)\n"
     "  layout pack ВХОД.ini ВЫХОД.qrsa\n"
     "                   упаковать текст макета отчета (UTF-8 или Windows-1251) в файл макета\n"
     "  layout unpack ВХОД.qrsa ВЫХОД.ini\n"
@@ -46,8 +58,10 @@ const char *kHelp =
     "  layout store --db ФАЙЛ ИМЯ ВХОД.ini\n"
     "                   упаковать текст макета и записать его в файловую базу данных\n"
     "                   под именем RepoEdit\\ИМЯ (\".qrsa\" добавляется, если его нет)\n"
-    "  user add --db ФАЙЛ --password-file ФАЙЛ [--group ГРУППА [--admins]] ИМЯ\n"
-    "                   добавить пользователя программы; пароль - первая строка файла,\n"
+    "  user add --db БАЗА --password-file ФАЙЛ [--group ГРУППА [--admins]]\n"
+    "           [--sysdba-password-file ФАЙЛ] ИМЯ\n"
+    "                   добавить пользователя программы (БАЗА - файл или СЕРВЕР[/ПОРТ]:ПУТЬ,\n"
+    "                   для сервера нужен пароль SYSDBA); пароль - первая строка файла,\n"
     "                   доступного только владельцу (права 0600); группа создается, если\n"
     "                   ее нет (--admins: группа администраторов); пользователь с тем же\n"
     "                   именем не добавляется. Ключ паролей берется из локальных настроек\n"
@@ -210,14 +224,18 @@ int layoutStore(const QString &dbFile, const QString &name, const QString &in)
 // Adds a program user (and its group when missing) to a local database.
 int userAdd(const QStringList &args)
 {
-    QString dbFile, passwordFile, group, name;
+    QString dbFile, passwordFile, group, name, sysdbaFile;
     bool admins = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if ((a == QLatin1String("--db") || a == QLatin1String("--password-file") || a == QLatin1String("--group"))
+        if ((a == QLatin1String("--db") || a == QLatin1String("--password-file") || a == QLatin1String("--group")
+             || a == QLatin1String("--sysdba-password-file"))
             && i + 1 < args.size()) {
             const QString &v = args[++i];
-            (a == QLatin1String("--db") ? dbFile : a == QLatin1String("--group") ? group : passwordFile) = v;
+            (a == QLatin1String("--db")                     ? dbFile
+             : a == QLatin1String("--group")                ? group
+             : a == QLatin1String("--sysdba-password-file") ? sysdbaFile
+                                                            : passwordFile) = v;
         } else if (a == QLatin1String("--admins")) {
             admins = true;
         } else if (!a.startsWith(QLatin1String("--")) && name.isEmpty()) {
@@ -248,10 +266,12 @@ int userAdd(const QStringList &args)
     }
     // The key of the program passwords is the program's own local setting.
     SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
+    // A file by the embedded engine, a server's database string as SYSDBA with its password file.
+    const std::unique_ptr<fb::Database> attached = SysdbaDatabase(dbFile, sysdbaFile);
+    if (!attached)
+        return 1;
     try {
-        fb::Database db;
-        db.DatabaseName = QFileInfo(dbFile).absoluteFilePath();
-        db.UserName = QStringLiteral("SYSDBA");
+        fb::Database &db = *attached;
         db.Attach();
         CatchUpBalances(&db);
         const Variant same = uib::UIBQueryValueDB(
@@ -303,12 +323,18 @@ int main(int argc, char **argv)
         return args.isEmpty() ? 1 : 0;
     }
     if (args.size() >= 3 && args[0] == QLatin1String("db") && args[1] == QLatin1String("create")
-        && IsServerDatabaseString(args[2]))
+        && fib::IsServerConnectString(args[2]))
         return ServerDbCreate(args[2], args.mid(3));
     if (args.size() == 3 && args[0] == QLatin1String("db") && args[1] == QLatin1String("create"))
         return dbCreate(args[2]);
     if (args.size() >= 2 && args[0] == QLatin1String("db") && args[1] == QLatin1String("account"))
         return ServerDbAccount(args.mid(2));
+    if (args.size() >= 2 && args[0] == QLatin1String("db") && args[1] == QLatin1String("upgrade"))
+        return DbUpgrade(args.mid(2));
+    if (args.size() >= 2 && args[0] == QLatin1String("db") && args[1] == QLatin1String("backup"))
+        return DbBackup(args.mid(2));
+    if (args.size() >= 2 && args[0] == QLatin1String("db") && args[1] == QLatin1String("restore"))
+        return DbRestore(args.mid(2));
     if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("pack"))
         return layoutPack(args[2], args[3]);
     if (args.size() == 4 && args[0] == QLatin1String("layout") && args[1] == QLatin1String("unpack"))

@@ -637,8 +637,13 @@ void RegisterContacts()
     if (FindKnownForm(QStringLiteral("TContactsForm")).isEmpty())
         RegisterKnownForm<TContactsForm>();
     RegisterActionHandler(QStringLiteral("ActionContacts"), [] {
-        auto *w = qobject_cast<TContactsForm *>(CreateFormWithWaitCursor([](QWidget *owner) { return new TContactsForm(owner); }));
-        if (w)
-            w->Open(true, 0);
+        // Framed like the other document windows of the main window.
+        auto *w = qobject_cast<TContactsForm *>(
+            CreateFormWithWaitCursor([](QWidget *owner) { return new TContactsForm(owner); }, nullptr, false));
+        if (!w)
+            return;
+        AdjustFormStyleToInterface(w);
+        w->show();
+        w->Open(true, 0);
     });
 }

@@ -1,6 +1,7 @@
 #include "p2reservunit.h"
 
 #include "DatabaseBackup.h"
+#include "DatabaseRestoreForm.h"
 #include "zvControls.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,18 @@ TRezervForm::TRezervForm(QWidget *parent) : QDialog(parent)
     dirRow->addWidget(EditDir, 1);
     dirRow->addWidget(EditDirButton);
     left->addLayout(dirRow);
+    const bool onServer = TBackupConnection::FromCurrentUser().OnServer();
+    auto *sysdbaLabel = new QLabel(QStringLiteral("Файл пароля SYSDBA (доступный только владельцу):"), PanelTop);
+    EditSysdbaFile = new QLineEdit(PanelTop);
+    EditSysdbaFile->setObjectName(QStringLiteral("EditSysdbaFile"));
+    EditSysdbaFile->setText(SysdbaPasswordFileSetting());
+    left->addWidget(sysdbaLabel);
+    left->addWidget(EditSysdbaFile);
+    sysdbaLabel->setVisible(onServer);
+    EditSysdbaFile->setVisible(onServer);
+    BtnRestore = new QPushButton(QStringLiteral("Восстановление из резервной копии..."), PanelTop);
+    BtnRestore->setObjectName(QStringLiteral("BtnRestore"));
+    left->addWidget(BtnRestore, 0, Qt::AlignLeft);
     top->addLayout(left, 1);
     BtnBackup = new QPushButton(IdleCaption, PanelTop);
     BtnBackup->setObjectName(QStringLiteral("BtnBackup"));
@@ -64,9 +77,15 @@ TRezervForm::TRezervForm(QWidget *parent) : QDialog(parent)
             EditDir->setText(dir);
     });
     connect(BtnBackup, &QPushButton::clicked, this, &TRezervForm::BtnBackupClick);
+    connect(BtnRestore, &QPushButton::clicked, this, [this] { ShowRestoreWindow(this); });
 }
 
-TRezervForm::~TRezervForm() { WriteBackupDirSetting(EditDir->text()); }
+TRezervForm::~TRezervForm()
+{
+    WriteBackupDirSetting(EditDir->text());
+    if (EditSysdbaFile->isVisibleTo(this))
+        WriteSysdbaPasswordFileSetting(EditSysdbaFile->text());
+}
 
 bool TRezervForm::Running() const { return BtnBackup->text() == StopCaption || !BtnBackup->isEnabled(); }
 
@@ -78,12 +97,14 @@ void TRezervForm::BtnBackupClick()
         return;
     }
     EnableChildControlsOfClasses(PanelTop, emRememberDisable, {&QLineEdit::staticMetaObject, &QToolButton::staticMetaObject}, true);
+    BtnRestore->setEnabled(false);
     FBackupResult.clear();
     const QString caption = BtnBackup->text();
     BtnBackup->setText(StopCaption);
     TDatabaseBackup run;
     run.Dir = EditDir->text();
     run.ArchFilename = FArchFilename;
+    run.Connection.SysdbaPasswordFile = EditSysdbaFile->text().trimmed();
     // Pending events run between lines, at most every 50 ms: a verbose backup writes thousands
     // of lines, and the stop button is still seen at once.
     QElapsedTimer pumped;
@@ -101,6 +122,7 @@ void TRezervForm::BtnBackupClick()
         BtnBackup->setText(caption);
         BtnBackup->setEnabled(true);
         EnableChildControlsOfClasses(PanelTop, emRestore, {&QLineEdit::staticMetaObject, &QToolButton::staticMetaObject}, true);
+        BtnRestore->setEnabled(true);
     };
     try {
         run.Run();

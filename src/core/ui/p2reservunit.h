@@ -3,7 +3,8 @@
 // The folder edit with its browse button, the button that starts the run and, while it runs,
 // stops it ("СТОП!", then "Остановка..." until the run notices), and the memo of the service's
 // output. The window cannot close during a run or while a stop is pending; it remembers the
-// folder ([bd_backup] Dir) when it is destroyed.
+// folder ([bd_backup] Dir, ServerDir for a server's database) and the SYSDBA password file of a
+// server's database when it is destroyed.
 #include <QDialog>
 
 class QLineEdit;
@@ -23,6 +24,10 @@ public:
     QLineEdit *EditDir = nullptr;
     QToolButton *EditDirButton = nullptr;
     QPushButton *BtnBackup = nullptr;
+    // A database on a server: the SYSDBA password file the engine's backup logs in with.
+    QLineEdit *EditSysdbaFile = nullptr;
+    // Opens "Восстановление из резервной копии".
+    QPushButton *BtnRestore = nullptr;
     QPlainTextEdit *Memo = nullptr;
 
     // The result of the last run: empty after success.

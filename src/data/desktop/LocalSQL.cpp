@@ -9,6 +9,7 @@
 #include "ParadoxTable.h"
 #include "Rounding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,7 @@ struct LoadedTable
     int Keys = 0;
     int CodePage = 1251;
     QByteArray Bytes; // a DBF table's file as it was loaded: the stored bytes of its records
+    std::vector<std::vector<Variant>> Values; // a Paradox table's values as loaded, by record
 };
 
 // The schema holding a copy of each DBF table as loaded, for telling the values a statement
@@ -96,7 +98,8 @@ bool ParseDateText(const QString &s, DateTime &out)
         return false;
     if (!m.captured(4).isEmpty() && !dt::TryEncodeTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), 0, t))
         return false;
-    out = d + t;
+    // Before 30.12.1899 the day count is negative and the time of day is taken away from it.
+    out = d >= 0 ? d + t : d - t;
     return true;
 }
 
@@ -219,7 +222,7 @@ struct Sqlite
     std::map<QString, LoadedTable> tables; // by the name SQLite knows, lower case
     bool loading = false;
     bool structure = false;
-    bool copyLoaded = false; // statements that may write: each DBF table is also copied as loaded
+    bool copyLoaded = false; // statements that may write: each table is also copied as loaded
     QSet<QString> written;
     QSet<QString> changed; // tables in which the statement inserted, changed or deleted a row
 
@@ -353,9 +356,15 @@ struct Sqlite
                     BindField(st, i + 2, t.Defs[i], stored ? stored->at(i) : rows.Fields(i)->Value());
                 if (sqlite3_step(st) != SQLITE_DONE)
                     throw Exception(kCannot + error());
+                if (copyLoaded && t.Paradox) {
+                    std::vector<Variant> values;
+                    for (int i = 0; i < t.Defs.Count(); ++i)
+                        values.push_back(rows.Fields(i)->Value());
+                    t.Values.push_back(std::move(values));
+                }
             }
             st.reset();
-            if (copyLoaded && !t.Paradox) {
+            if (copyLoaded) {
                 const QString copy = QLatin1String(kLoaded) + QLatin1Char('.') + quoted;
                 exec(QStringLiteral("create table %1 (%2)").arg(copy, cols.join(QLatin1Char(','))).toUtf8().constData());
                 exec(QStringLiteral("insert into %1 (rowid, %2) select rowid, %2 from main.%3")
@@ -410,73 +419,10 @@ struct Sqlite
             Bind(st, i + 1, params[size_t(i)]);
     }
 
-    // Writes a table SQLite changed back to its file. A DBF record keeps the stored bytes of
-    // every field whose value is the one loaded from that record; only the values the statement
-    // changed, the rows it inserted and the memo fields are written from SQLite's values.
-    void writeBack(const LoadedTable &t, const QString &sqlName)
+    // A short advisory lock of a table file while it is replaced: the descriptor holding it.
+    static int lockTableFile(const QString &path)
     {
-        MemDataSet rows;
-        rows.GetFieldDefs() = t.Defs;
-        rows.CreateDataSet();
-        Stmt st;
-        const QString quoted = Quoted(sqlName);
-        const int n = t.Defs.Count();
-        QString select = QStringLiteral("select * from %1 order by rowid").arg(quoted);
-        if (!t.Paradox) {
-            // the row's values, whether each is the loaded one, and the record it was loaded from (0: none)
-            QStringList same;
-            for (const FieldDef &d : t.Defs)
-                same << QStringLiteral("m.%1 is o.%1").arg(Quoted(d.Name));
-            select = QStringLiteral("select m.*, %1, coalesce(o.rowid, 0) from main.%2 m left join %3.%2 o on o.rowid = m.rowid "
-                                    "order by m.rowid")
-                         .arg(same.join(QLatin1Char(',')), quoted, QLatin1String(kLoaded));
-        }
-        loading = true;
-        const int rc = sqlite3_prepare_v2(db, select.toUtf8().constData(), -1, &st.p, nullptr);
-        loading = false;
-        if (rc != SQLITE_OK)
-            throw Exception(kCannot + error());
-        std::vector<std::vector<Variant>> data;
-        struct Stored
-        {
-            quint32 RecNo = 0;
-            std::vector<bool> Keep;
-        };
-        std::vector<Stored> stored;
-        int step;
-        while ((step = sqlite3_step(st)) == SQLITE_ROW) {
-            std::vector<Variant> values;
-            Stored kept;
-            if (!t.Paradox) {
-                kept.RecNo = quint32(sqlite3_column_int64(st, 2 * n));
-                kept.Keep.resize(size_t(n));
-                for (int i = 0; kept.RecNo && i < n; ++i)
-                    kept.Keep[size_t(i)] = sqlite3_column_int(st, n + i) != 0;
-            }
-            for (int i = 0; i < n; ++i) {
-                const ::DataType type = t.Defs[i].DataType;
-                if (kept.Keep.size() && kept.Keep[size_t(i)] && type != ftMemo && type != ftWideMemo) {
-                    values.push_back(Variant::null()); // its stored bytes are copied
-                    continue;
-                }
-                Variant v = ReadValue(st, i, type, t.Defs[i].Precision);
-                if ((type == ftInteger || type == ftSmallint) && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
-                    const qint64 x = sqlite3_column_int64(st, i);
-                    if (x < INT32_MIN || x > INT32_MAX)
-                        v = Variant(x);
-                }
-                values.push_back(v);
-            }
-            data.push_back(std::move(values));
-            if (!t.Paradox)
-                stored.push_back(std::move(kept));
-        }
-        if (step != SQLITE_DONE) // a table read in part would lose its other rows
-            throw Exception(kCannot + error());
-        st.reset();
-        rows.AssignData(t.Defs, std::move(data));
-        // a short advisory lock of the table file while it is replaced
-        const int fd = ::open(QFile::encodeName(t.Path).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         bool locked = false;
         for (int i = 0; fd >= 0 && i < 100 && !locked; ++i) {
             locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -486,28 +432,171 @@ struct Sqlite
         if (!locked) {
             if (fd >= 0)
                 ::close(fd);
-            throw Exception(QStringLiteral("Таблица заблокирована другим пользователем: ") + t.Path);
+            throw Exception(QStringLiteral("Таблица заблокирована другим пользователем: ") + path);
         }
-        try {
-            if (t.Paradox) {
-                ParadoxTable::WriteOptions o;
-                o.CodePage = t.CodePage;
-                o.KeyFields = t.Keys;
-                TTable::WriteFileReplacingParadox(t.Path, rows, o);
-            } else {
-                const std::vector<DbfFieldSpec> specs = DbfWriter::SpecsOf(t.Header);
-                size_t row = 0;
-                const DbfWriter::KeptBytes kept{&t.Header, [&](std::vector<bool> &keep) -> const char * {
-                                                    const Stored &k = stored[row++];
-                                                    if (!k.RecNo)
-                                                        return nullptr;
-                                                    keep = k.Keep;
-                                                    return t.Bytes.constData() + t.Header.HeaderLength
-                                                           + qint64(k.RecNo - 1) * t.Header.RecordLength;
-                                                }};
-                DbfWriter::WriteTable(t.Path, rows, specs, {t.Header.Level, t.Header.LanguageDriver},
-                                      [&](size_t i) { return rows.Fields(int(i))->Value(); }, {}, &kept);
+        return fd;
+    }
+
+    // Prepares a statement of the session's own (it may read the loaded copies).
+    void prepareOwn(Stmt &st, const QString &sql)
+    {
+        loading = true;
+        const int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st.p, nullptr);
+        loading = false;
+        if (rc != SQLITE_OK)
+            throw Exception(kCannot + error());
+    }
+
+    // A value of a row of SQLite as the table's column takes it.
+    static Variant columnValue(sqlite3_stmt *st, int i, const FieldDef &d)
+    {
+        Variant v = ReadValue(st, i, d.DataType, d.Precision);
+        if ((d.DataType == ftInteger || d.DataType == ftSmallint) && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
+            const qint64 x = sqlite3_column_int64(st, i);
+            if (x < INT32_MIN || x > INT32_MAX)
+                v = Variant(x);
+        }
+        return v;
+    }
+
+    // Writes what a statement changed in a DBF table into the file as dBase does, in place: a
+    // deleted row's record is marked deleted, a changed row's record gets only the values that
+    // changed, an inserted row is appended. Records marked deleted before, the numbering, every
+    // other byte of the records and of the header (but the record count and the date of the
+    // last change) stay as they were. The writes go to a copy of the table (and of its memo
+    // file) that then replaces it, so a value that is refused leaves the table as it was.
+    void writeBackDbf(const LoadedTable &t, const QString &sqlName)
+    {
+        const QString quoted = Quoted(sqlName);
+        const int n = t.Defs.Count();
+        QStringList differs;
+        for (const FieldDef &d : t.Defs)
+            differs << QStringLiteral("m.%1 is not o.%1").arg(Quoted(d.Name));
+        const QString changedRows = QStringLiteral("select m.*, %1, coalesce(o.rowid, 0) from main.%2 m left join %3.%2 o "
+                                                   "on o.rowid = m.rowid order by m.rowid")
+                                        .arg(differs.join(QLatin1Char(',')), quoted, QLatin1String(kLoaded));
+        const QString deletedRows = QStringLiteral("select o.rowid from %2.%1 o where not exists "
+                                                   "(select 1 from main.%1 m where m.rowid = o.rowid) order by o.rowid")
+                                        .arg(quoted, QLatin1String(kLoaded));
+        std::vector<std::pair<quint32, std::vector<std::pair<int, Variant>>>> updates;
+        std::vector<std::vector<Variant>> appends;
+        std::vector<quint32> deletes;
+        {
+            Stmt st;
+            prepareOwn(st, changedRows);
+            int step;
+            while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+                const quint32 recNo = quint32(sqlite3_column_int64(st, 2 * n));
+                if (!recNo) {
+                    std::vector<Variant> values;
+                    for (int i = 0; i < n; ++i)
+                        values.push_back(columnValue(st, i, t.Defs[i]));
+                    appends.push_back(std::move(values));
+                    continue;
+                }
+                std::vector<std::pair<int, Variant>> changed;
+                for (int i = 0; i < n; ++i)
+                    if (sqlite3_column_int(st, n + i) != 0)
+                        changed.emplace_back(i, columnValue(st, i, t.Defs[i]));
+                if (!changed.empty())
+                    updates.emplace_back(recNo, std::move(changed));
             }
+            if (step != SQLITE_DONE)
+                throw Exception(kCannot + error());
+        }
+        {
+            Stmt st;
+            prepareOwn(st, deletedRows);
+            int step;
+            while ((step = sqlite3_step(st)) == SQLITE_ROW)
+                deletes.push_back(quint32(sqlite3_column_int64(st, 0)));
+            if (step != SQLITE_DONE)
+                throw Exception(kCannot + error());
+        }
+        if (updates.empty() && appends.empty() && deletes.empty())
+            return;
+
+        const int fd = lockTableFile(t.Path);
+        const QFileInfo fi(t.Path);
+        const QString stem = fi.path() + QStringLiteral("/.") + fi.completeBaseName() + QStringLiteral(".localsql")
+                             + QString::number(QCoreApplication::applicationPid());
+        const QString copy = stem + QLatin1Char('.') + fi.suffix();
+        const QString memo = t.Header.HasMemo() ? DbfTable::MemoFileName(t.Path, t.Header.FoxPro) : QString();
+        const QString memoCopy = memo.isEmpty() ? QString() : stem + QLatin1Char('.') + QFileInfo(memo).suffix();
+        try {
+            QFile::remove(copy);
+            if (!memoCopy.isEmpty())
+                QFile::remove(memoCopy);
+            if (!QFile::copy(t.Path, copy) || (!memo.isEmpty() && !QFile::copy(memo, memoCopy)))
+                throw Exception(QStringLiteral("Не удалось записать файл ") + copy);
+            {
+                DbfWriter w(copy);
+                for (const auto &[recNo, changed] : updates)
+                    w.UpdateFields(recNo, changed);
+                for (quint32 recNo : deletes)
+                    w.SetDeleted(recNo, true);
+                for (const std::vector<Variant> &values : appends)
+                    w.Append(values);
+                w.Flush();
+            }
+            QFile::setPermissions(copy, QFile::permissions(t.Path));
+            if (!memo.isEmpty() && ::rename(QFile::encodeName(memoCopy).constData(), QFile::encodeName(memo).constData()) != 0)
+                throw Exception(QStringLiteral("Не удалось записать файл ") + memo);
+            if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(t.Path).constData()) != 0)
+                throw Exception(QStringLiteral("Не удалось записать файл ") + t.Path);
+        } catch (...) {
+            QFile::remove(copy);
+            if (!memoCopy.isEmpty())
+                QFile::remove(memoCopy);
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+        TBDEDataSet::Trace(QStringLiteral("Таблица записана: ") + t.Path);
+    }
+
+    // Writes a table SQLite changed back to its file: a DBF table in place (writeBackDbf), a
+    // Paradox table whole from SQLite's rows.
+    void writeBack(const LoadedTable &t, const QString &sqlName)
+    {
+        if (!t.Paradox) {
+            writeBackDbf(t, sqlName);
+            return;
+        }
+        // A Paradox table is written whole; a value the statement left as it was is written as
+        // it was read (SQLite keeps no NaN, say).
+        MemDataSet rows;
+        rows.GetFieldDefs() = t.Defs;
+        rows.CreateDataSet();
+        Stmt st;
+        const int n = t.Defs.Count();
+        QStringList same;
+        for (const FieldDef &d : t.Defs)
+            same << QStringLiteral("m.%1 is o.%1").arg(Quoted(d.Name));
+        const QString select = QStringLiteral("select m.*, %1, coalesce(o.rowid, 0) from main.%2 m left join %3.%2 o "
+                                              "on o.rowid = m.rowid order by m.rowid")
+                                   .arg(same.join(QLatin1Char(',')), Quoted(sqlName), QLatin1String(kLoaded));
+        prepareOwn(st, select);
+        std::vector<std::vector<Variant>> data;
+        int step;
+        while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 recNo = sqlite3_column_int64(st, 2 * n);
+            const std::vector<Variant> *loaded = recNo > 0 && recNo <= qint64(t.Values.size()) ? &t.Values[size_t(recNo - 1)] : nullptr;
+            std::vector<Variant> values;
+            for (int i = 0; i < n; ++i)
+                values.push_back(loaded && sqlite3_column_int(st, n + i) != 0 ? (*loaded)[size_t(i)] : columnValue(st, i, t.Defs[i]));
+            data.push_back(std::move(values));
+        }
+        if (step != SQLITE_DONE) // a table read in part would lose its other rows
+            throw Exception(kCannot + error());
+        st.reset();
+        rows.AssignData(t.Defs, std::move(data));
+        const int fd = lockTableFile(t.Path);
+        try {
+            ParadoxTable::WriteOptions o;
+            o.CodePage = t.CodePage;
+            o.KeyFields = t.Keys;
+            TTable::WriteFileReplacingParadox(t.Path, rows, o);
         } catch (...) {
             ::close(fd);
             throw;

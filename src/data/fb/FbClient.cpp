@@ -423,7 +423,15 @@ void Database::Attach()
     QByteArray dpb = buildDpb(false, 0);
     IAttachment *a = Client::instance().provider()->attachDatabase(
         st.w(), DatabaseName.toUtf8().constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char *>(dpb.constData()));
-    st.check();
+    try {
+        st.check();
+    } catch (const EFbError &e) {
+        // A server that never answered lost nothing: the attachment was never made.
+        const QString lost = QString::fromUtf8(LostConnectionText);
+        if (e.message().startsWith(lost))
+            throw EFbError(QStringLiteral("Не удалось подключиться к базе данных: ") + e.message().mid(lost.size()), e.sqlCode(), e.gdsCode());
+        throw;
+    }
     FAttachment = a;
     FLost = false;
 }

@@ -92,6 +92,25 @@ void Service::StartBackup(const QString &DatabaseName, const QString &BackupFile
     FRunning = true;
 }
 
+void Service::StartRestore(const QString &BackupFile, const QString &DatabaseName, bool Verbose)
+{
+    Attach();
+    const QByteArray spb = buildSpb(IXpbBuilder::SPB_START, [&](IXpbBuilder *b, Status &st) {
+        b->insertTag(st.w(), isc_action_svc_restore);
+        b->insertTag(st.w(), isc_spb_utf8_filename);
+        b->insertString(st.w(), isc_spb_bkp_file, BackupFile.toUtf8().constData());
+        b->insertString(st.w(), isc_spb_dbname, DatabaseName.toUtf8().constData());
+        // Create only, never replace.
+        b->insertInt(st.w(), isc_spb_options, isc_spb_res_create);
+        if (Verbose)
+            b->insertTag(st.w(), isc_spb_verbose);
+    });
+    Status st;
+    FService->start(st.w(), unsigned(spb.size()), reinterpret_cast<const unsigned char *>(spb.constData()));
+    st.check();
+    FRunning = true;
+}
+
 bool Service::NextLine(QString &Line, bool &TimedOut, int WaitSeconds)
 {
     Line.clear();

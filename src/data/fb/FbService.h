@@ -1,5 +1,6 @@
 #pragma once
-// The Firebird services manager through the client library: the backup service of the engine.
+// The Firebird services manager through the client library: the backup and restore services of
+// the engine.
 //
 // "service_mgr" reaches the embedded engine in this process; "host[/port]:service_mgr" a server,
 // which then reads the database and writes the backup file itself (so the file's folder must be
@@ -42,6 +43,10 @@ public:
     // Starts a verbose backup of DatabaseName (a file name as the engine or the server sees it)
     // into BackupFile.
     void StartBackup(const QString &DatabaseName, const QString &BackupFile, bool Verbose = true);
+    // Starts a verbose restore of BackupFile into the new database file DatabaseName (both as the
+    // engine or the server sees them). The restore only creates: an existing file ends it with the
+    // engine's error and is left as it was.
+    void StartRestore(const QString &BackupFile, const QString &DatabaseName, bool Verbose = true);
     // The next output line. False when the output has ended; true with Line set, or with Line
     // empty and TimedOut when no line came within WaitSeconds.
     bool NextLine(QString &Line, bool &TimedOut, int WaitSeconds = 1);

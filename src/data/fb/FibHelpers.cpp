@@ -386,6 +386,16 @@ void DeleteAttachments(Database *db, bool All)
     FibExecSQLDB(sql, {}, db);
 }
 
+bool IsDatabaseAdministrator(Database *db)
+{
+    return FIBQueryValueDB(QStringLiteral("select case when current_user = 'SYSDBA' or current_role = 'RDB$ADMIN' "
+                                          "or current_user = (select rdb$owner_name from rdb$relations "
+                                          "where rdb$relation_name = 'RDB$DATABASE') then 1 else 0 end from rdb$database"),
+                           {}, db)
+               .toInt64()
+           == 1;
+}
+
 QString QualifyBracketedFields(const QString &selectText, const QString &expression)
 {
     QString result = expression;
@@ -418,6 +428,26 @@ QString ExpandDatabaseFileName(const QString &name)
     if (!hasFolder && fi.suffix().compare(QLatin1String("FDB"), Qt::CaseInsensitive) == 0)
         return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     return name;
+}
+
+bool SplitConnectString(const QString &text, QString &server, QString &port, QString &databaseFile)
+{
+    // A host of letters, digits, dots, dashes (an IPv6 address in brackets), an optional port
+    // after "/", then ":" and the path on the server.
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z0-9._\\-]+|\\[[0-9A-Fa-f:.]+\\])(?:/([A-Za-z0-9_\\-]+))?:(.+)$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    server = m.captured(1);
+    port = m.captured(2);
+    databaseFile = m.captured(3);
+    return true;
+}
+
+bool IsServerConnectString(const QString &text)
+{
+    QString server, port, file;
+    return SplitConnectString(text, server, port, file);
 }
 
 QString MakeConnectString(const QString &server, const QString &port, const QString &databaseFile)

@@ -105,9 +105,17 @@ int OtherAttachmentsCount(Database *db);
 // All: every attachment, the caller's and other users' included: callers restrict it to
 // administrators.
 void DeleteAttachments(Database *db, bool All);
+// Whether the login of db is the engine's administrator of this database: SYSDBA, the
+// database's owner (the owner of its system tables) or in the role RDB$ADMIN. Only such a login
+// changes the structure of the schema, cuts other users' attachments or backs the database up.
+bool IsDatabaseAdministrator(Database *db);
 QString QualifyBracketedFields(const QString &selectText, const QString &expression);
 QString ExpandDatabaseFileName(const QString &name);
 QString MakeConnectString(const QString &server, const QString &port, const QString &databaseFile);
+// A database string of a server, "host:path" or "host/port:path" (the form MakeConnectString
+// writes): true with its parts; false for a file name (the embedded engine), parts untouched.
+bool SplitConnectString(const QString &text, QString &server, QString &port, QString &databaseFile);
+bool IsServerConnectString(const QString &text);
 
 // A plain SQL identifier (letter, then letters, digits, "_" or "$"; at most 63 characters).
 bool IsPlainIdentifier(const QString &s);

@@ -397,6 +397,14 @@ bool InInvoiceSaver::Write(fb::Database *db)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\r\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
+            // A receipt is never moved past an issue from its lots (re-saving under its own or
+            // an earlier day is always possible): the refusal names the goods, the lot and the
+            // earliest issue, and nothing is written.
+            const Variant late = run(QStringLiteral("select receipt_after_issue_text(id, null, cast(:date_doc as date)) "
+                                                    "from in_invoices where id = :id and date_doc < cast(:date_doc as date)"),
+                                     {Variant::fromDateTime(std::floor(d.DateDoc)), oldId});
+            if (!late.isNullOrEmpty())
+                throw Exception(late.toString());
             run(QStringLiteral("update in_invoices set doc_status = 2 where id = :id"), {oldId});
             VarArr p = header;
             p.push_back(nzId(d.IDDocReason));

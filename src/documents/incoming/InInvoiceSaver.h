@@ -3,7 +3,9 @@
 // deletion of a saved document whose rows were all removed, then the steps after the commit.
 //
 // Write: the header (a new one inserted with doc_status 0, a saved one locked and set to 2
-// first), the additional values, the deleted rows with the lots they own, every row with its
+// first; a saved one moved to a later day than an issue from its lots is refused with the text
+// of RECEIPT_AFTER_ISSUE_TEXT, "Дата прихода … позже даты расхода партии товара … (документ № …
+// от …). …", before anything is written), the additional values, the deleted rows with the lots they own, every row with its
 // lot, row link, lot prices, marks and first-time block, the deleted marks, the stored totals,
 // and doc_status 1 as the last write. A new document without a number while DisableGensInDocs
 // draws its number inside that transaction, so the counter stays locked until the commit and

@@ -131,7 +131,11 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     }
     F("PERCENT_First")->SetAsFloat(R2(GetFirstPercent(priceOut, base, first, rp, reg, qint16(ndsOut), qint16(ndsSup), live,
                                                       FIsWHSStorage, fFirstNacenType, fFirstPercentFormulaGNVLS)));
-    F("PERCENT")->SetAsFloat(GetPercent(priceOut.toDouble(), price.toDouble(), -2));
+    // No sale price yet: no mark-up to show (not 100 over no price, nor -100 under one).
+    if (priceOut.isZero())
+        F("PERCENT")->Clear();
+    else
+        F("PERCENT")->SetAsFloat(GetPercent(priceOut.toDouble(), price.toDouble(), -2));
     F("PERCENT_IN")->SetAsFloat(GetPercent(sup.toDouble(), first.toDouble() * (1 + ndsSup / 100.0), -2));
     auto orNull = [&](const char *n, double v) {
         if (v == 0)

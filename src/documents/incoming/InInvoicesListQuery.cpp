@@ -25,13 +25,13 @@ const std::vector<TInvoicesListSQL::Family> &families()
     static const std::vector<TInvoicesListSQL::Family> f = {
         {"SUMMARY_NDS%1", stNDS, "ir.price", "ir.nds"},
         {"SUMMARY_NDS%1_OUT", stNDS, "ir.price_out", "ir.nds_out"},
-        {"SUMMARY_NDS%1_SUP", stNDS, "cards.price", "cards.nds"},
+        {"SUMMARY_NDS%1_SUP", stNDS, "lr.price", "lr.nds"},
         {"SUMMARY_GOODS_NDS%1", stSummaryFull, "ir.price", "ir.nds"},
         {"SUMMARY_GOODS_NDS%1_OUT", stSummaryFull, "ir.price_out", "ir.nds_out"},
-        {"SUMMARY_GOODS_NDS%1_SUP", stSummaryFull, "cards.price", "cards.nds"},
+        {"SUMMARY_GOODS_NDS%1_SUP", stSummaryFull, "lr.price", "lr.nds"},
         {"SUMMARY_GOODS_WO_NDS%1", stSummaryNoNDS, "ir.price", "ir.nds"},
         {"SUMMARY_GOODS_WO_NDS%1_OUT", stSummaryNoNDS, "ir.price_out", "ir.nds_out"},
-        {"SUMMARY_GOODS_WO_NDS%1_SUP", stSummaryNoNDS, "cards.price", "cards.nds"}};
+        {"SUMMARY_GOODS_WO_NDS%1_SUP", stSummaryNoNDS, "lr.price", "lr.nds"}};
     return f;
 }
 
@@ -151,32 +151,32 @@ void BuildInInvoicesListSQL(const JournalFilter &F, TDBThread &T)
                             "date_start_contract,oc.date_end as date_end_contract"));
     // 6. the values of the additional fields filtered on
     B.AdvValueColumns();
-    // 7.–10. the grouped rows
-    T.AddSQL(QStringLiteral("from (select i.id"));
-    T.AddSQL(QStringLiteral(",count(*) as ROW_CNT"));
-    T.AddSQL(QStringLiteral(",(select first 1 wr.id from waybill_rows wr where wr.id_in_invoices = i.id order by wr.id) as ID_WAYBILL_ROWS"));
-    T.AddSQL(QStringLiteral(",sum(cards.price * ") + Q + QStringLiteral(") as SUMMARY_PRICE_SUP"));
+    // 7.–10. the grouped rows: per invoice and rate, then per invoice
+    B.GroupSum(QStringLiteral("1"), QStringLiteral("ROW_CNT"));
+    B.GroupColumn(QStringLiteral(",(select first 1 wr.id from waybill_rows wr where wr.id_in_invoices = r.id order by wr.id) as ID_WAYBILL_ROWS"));
+    B.GroupSum(QStringLiteral("lr.price * ") + Q, QStringLiteral("SUMMARY_PRICE_SUP"));
     if (goods) {
-        T.AddSQL(QStringLiteral(",sum(ir.price * ") + Q + QStringLiteral(") as SUMMARY_PRICE"));
-        T.AddSQL(QStringLiteral(",sum(ir.price_out * ") + Q + QStringLiteral(") as SUMMARY_PRICE_OUT"));
-        T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("ir.price"), QStringLiteral("ir.nds")) + QStringLiteral(") as SUMMARY_NDS"));
-        T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("ir.price_out"), QStringLiteral("ir.nds_out"))
-                 + QStringLiteral(") as SUMMARY_NDS_OUT"));
+        B.GroupSum(QStringLiteral("ir.price * ") + Q, QStringLiteral("SUMMARY_PRICE"));
+        B.GroupSum(QStringLiteral("ir.price_out * ") + Q, QStringLiteral("SUMMARY_PRICE_OUT"));
+        B.GroupSum(B.VAT(stNDS, QStringLiteral("ir.price"), QStringLiteral("ir.nds")), QStringLiteral("SUMMARY_NDS"));
+        B.GroupSum(B.VAT(stNDS, QStringLiteral("ir.price_out"), QStringLiteral("ir.nds_out")), QStringLiteral("SUMMARY_NDS_OUT"));
     }
-    T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("cards.price"), QStringLiteral("cards.nds")) + QStringLiteral(") as SUMMARY_NDS_SUP"));
-    for (const QString &r : B.Buckets())
-        B.RateColumns(families(), r);
+    B.GroupSum(B.VAT(stNDS, QStringLiteral("lr.price"), QStringLiteral("lr.nds")), QStringLiteral("SUMMARY_NDS_SUP"));
+    B.GroupRateColumns(families());
+    B.OpenGroups();
     // 11. rows and conditions
     T.AddSQL(QStringLiteral("from in_invoices i"));
     T.AddSQL(QStringLiteral("join in_invoices_rows ir on ir.id_in_invoices=i.id"));
     T.AddSQL(QStringLiteral("left join cards on ir.id_cards = cards.id"));
+    // The lot's price and rate (its cards.price and cards.nds) read once per row from the lot's
+    // own row, not through the computed columns' look-up at every mention.
+    T.AddSQL(QStringLiteral("left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows"));
     T.AddSQL(QStringLiteral("where 1=1"));
     B.CommonConditions();
     B.Ref(F.Finance, QStringLiteral("and i.id_orgs_source_of_finance = "),
           QStringLiteral("and exists(select id from orgs where id = i.id_orgs_source_of_finance and name containing :nm_sf)"),
           QStringLiteral("nm_sf"));
-    T.AddSQL(QStringLiteral("group by i.id"));
-    T.AddSQL(QStringLiteral(") a"));
+    B.CloseGroups();
     // 12. names and route sheet
     T.AddSQL(QStringLiteral("left join in_invoices i on a.id = i.id"));
     T.AddSQL(QStringLiteral("left join orgs o on o.id = i.id_orgs"));

@@ -404,7 +404,8 @@ void limits(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgoing)
             return s.rule("MINUSNACEN");
         if (r.Int(V::ID_IN_INVOICES_ROWS) == 0)
             return s.rule("NOTCARD");
-    } else if (zvRoundTo(r.Num(V::PRICE), -6) > zvRoundTo(price, -6)) {
+    } else if (price > 0 && zvRoundTo(r.Num(V::PRICE), -6) > zvRoundTo(price, -6)) {
+        // A row whose sale price is not set yet has no mark-up to be below.
         s.rule("MINUSNACEN");
     }
 }

@@ -1,4 +1,5 @@
 #include "InvoicesListSQL.h"
+#include "InvoicesListTotals.h"
 
 #include "DBThread.h"
 #include "DataSet.h"
@@ -6,6 +7,7 @@
 #include "Field.h"
 #include "Formatting.h"
 #include "InInvoicesListQuery.h"
+#include "Rounding.h"
 #include "TaxSummary.h"
 #include "TaxSummaryUnit.h"
 
@@ -119,13 +121,72 @@ QString TInvoicesListSQL::VAT(int Mode, const QString &Price, const QString &Rat
     return GenVATSQL(TSummaryType(Mode), Price, Q(), Rate, bucket, In, NotIn);
 }
 
-void TInvoicesListSQL::RateColumns(const std::vector<Family> &Families, const QString &Bucket)
+void TInvoicesListSQL::GroupSum(const QString &Expr, const QString &Name)
 {
-    const bool other = Bucket == QLatin1String("X");
-    const QString in = other ? QString() : Bucket, notIn = other ? Rates() : QString();
-    for (const Family &f : Families)
-        T.AddSQL(QStringLiteral(",sum(") + VAT(f.Mode, QString::fromLatin1(f.Price), QString::fromLatin1(f.Rate), in, notIn)
-                 + QStringLiteral(") as ") + QString::fromLatin1(f.Name).arg(Bucket));
+    FPerRate << QStringLiteral(",sum(") + Expr + QStringLiteral(") as ") + Name;
+    FPerInvoice << QStringLiteral(",sum(r.") + Name + QStringLiteral(") as ") + Name;
+}
+
+void TInvoicesListSQL::GroupColumn(const QString &SQL) { FPerInvoice << SQL; }
+
+void TInvoicesListSQL::GroupRateColumns(const std::vector<Family> &Families)
+{
+    // The incoming rows hold their own sale rate; the outgoing rows take it from their lot.
+    const QString bucket = Kind == TInvoiceKind::Incoming ? QStringLiteral("ir.nds_out") : QStringLiteral("iir.nds_out");
+    // Each family's expression once per row, without a rate condition, beside the rate column
+    // that splits it; the rows are grouped by those rate columns too.
+    std::vector<qsizetype> keyOf;
+    for (size_t n = 0; n < Families.size(); ++n) {
+        const Family &f = Families[n];
+        const QString rate = QString::fromLatin1(f.Rate);
+        const QString key = GenVATGroupFieldSQL(rate, bucket);
+        qsizetype k = FRateKeys.indexOf(key);
+        if (k < 0) {
+            k = FRateKeys.size();
+            FRateKeys << key;
+        }
+        keyOf.push_back(k);
+        FPerRate << QStringLiteral(",sum(") + VAT(f.Mode, QString::fromLatin1(f.Price), rate) + QStringLiteral(") as RATE_SUM")
+                        + QString::number(n);
+    }
+    // Per invoice each family split by rate. A sum outside the rate counts as the one-step
+    // statement's "*0": nought, or NULL where the row's expression is NULL.
+    const QString rates = Rates();
+    for (const QString &b : Buckets()) {
+        const bool other = b == QLatin1String("X");
+        for (size_t n = 0; n < Families.size(); ++n) {
+            const QString sum = QStringLiteral("r.RATE_SUM") + QString::number(n);
+            const QString key = QStringLiteral("r.RATE_KEY") + QString::number(keyOf[n]);
+            QString e = sum;
+            if (!other)
+                e = QStringLiteral("iif(") + key + QStringLiteral(" in (") + b + QStringLiteral("),") + sum + u',' + sum
+                    + QStringLiteral("*0)");
+            else if (!rates.isEmpty())
+                e = QStringLiteral("iif(") + key + QStringLiteral(" not in (") + rates + QStringLiteral("),") + sum + u',' + sum
+                    + QStringLiteral("*0)");
+            FPerInvoice << QStringLiteral(",sum(") + e + QStringLiteral(") as ") + QString::fromLatin1(Families[n].Name).arg(b);
+        }
+    }
+}
+
+void TInvoicesListSQL::OpenGroups()
+{
+    T.AddSQL(QStringLiteral("from (select r.id") + FPerInvoice.join(QString()));
+    QString keys;
+    for (qsizetype k = 0; k < FRateKeys.size(); ++k)
+        keys += u',' + FRateKeys.at(k) + QStringLiteral(" as RATE_KEY") + QString::number(k);
+    T.AddSQL(QStringLiteral("from (select i.id") + keys + FPerRate.join(QString()));
+}
+
+void TInvoicesListSQL::CloseGroups()
+{
+    QString keys;
+    for (const QString &k : FRateKeys)
+        keys += u',' + k;
+    T.AddSQL(QStringLiteral("group by i.id") + keys);
+    T.AddSQL(QStringLiteral(") r"));
+    T.AddSQL(QStringLiteral("group by r.id"));
+    T.AddSQL(QStringLiteral(") a"));
 }
 
 void TInvoicesListSQL::Tree(const JournalTree &t, const QString &Field)
@@ -299,4 +360,11 @@ bool InvoicesListTotals::Add(TSummary &S)
     const bool isNew = rowID != FLastID;
     FLastID = rowID;
     return isNew;
+}
+
+Currency JournalAverageSum(Currency total, int documents)
+{
+    if (documents <= 0)
+        return Currency();
+    return zvRoundToCurrency(total / int64_t(documents), -2);
 }

@@ -51,8 +51,20 @@ public:
         int Mode;         // TSummaryType
         const char *Price, *Rate;
     };
-    // The families for every rate of the filter, then for X (rates outside the list).
-    void RateColumns(const std::vector<Family> &Families, const QString &Bucket);
+    // The grouped rows in two steps: the rows summed per invoice and rate first, each family's
+    // VAT expression once per row, then those sums per invoice, where each family is split by
+    // rate; the figures are the one-step statement's to the last digit (every row's sum is
+    // still cast to money before it is added). The columns are written in the order given;
+    // OpenGroups writes "from (select r.id <per invoice> from (select i.id <per rate>",
+    // the caller the tables and conditions, CloseGroups the grouping and ") a".
+    // A plain sum (Expr over the row), summed again per invoice.
+    void GroupSum(const QString &Expr, const QString &Name);
+    // A column computed once per invoice from r.id.
+    void GroupColumn(const QString &SQL);
+    // Every family for every rate of the filter, then for X.
+    void GroupRateColumns(const std::vector<Family> &Families);
+    void OpenGroups();
+    void CloseGroups();
     // "sum(" of the VAT expression with the journal's bucket column, no rate restriction.
     QString VAT(int Mode, const QString &Price, const QString &Rate, const QString &In = QString(),
                 const QString &NotIn = QString()) const;
@@ -69,6 +81,7 @@ public:
 
 private:
     QString table() const;
+    QStringList FPerInvoice, FPerRate, FRateKeys;
     DateTime FMinTI = 0, FMaxTI = 0, FMinT = 0, FMaxT = 0;
 };
 

@@ -16,13 +16,13 @@ const std::vector<TInvoicesListSQL::Family> &families()
     static const std::vector<TInvoicesListSQL::Family> f = {
         {"SUMMARY_NDS%1", stNDS, "ir.price", "ir.nds"},
         {"SUMMARY_NDS%1_OUT", stNDS, "iir.price_out", "iir.nds_out"},
-        {"SUMMARY_NDS%1_SUP", stNDS, "cards.price", "cards.nds"},
+        {"SUMMARY_NDS%1_SUP", stNDS, "lr.price", "lr.nds"},
         {"SUMMARY_GOODS_NDS%1", stSummaryFull, "ir.price", "ir.nds"},
         {"SUMMARY_GOODS_NDS%1_OUT", stSummaryFull, "iir.price_out", "iir.nds_out"},
-        {"SUMMARY_GOODS_NDS%1_SUP", stSummaryFull, "cards.price", "cards.nds"},
+        {"SUMMARY_GOODS_NDS%1_SUP", stSummaryFull, "lr.price", "lr.nds"},
         {"SUMMARY_GOODS_WO_NDS%1", stSummaryNoNDS, "ir.price", "ir.nds"},
         {"SUMMARY_GOODS_WO_NDS%1_OUT", stSummaryNoNDS, "iir.price_out", "iir.nds_out"},
-        {"SUMMARY_GOODS_WO_NDS%1_SUP", stSummaryNoNDS, "cards.price", "cards.nds"}};
+        {"SUMMARY_GOODS_WO_NDS%1_SUP", stSummaryNoNDS, "lr.price", "lr.nds"}};
     return f;
 }
 
@@ -82,33 +82,34 @@ void BuildOutInvoicesListSQL(const JournalFilter &F, TDBThread &T)
                             "date_start_contract,oc.date_end as date_end_contract"));
     // 6. the values of the additional fields filtered on
     B.AdvValueColumns();
-    // 7.–11. the grouped rows
-    T.AddSQL(QStringLiteral("from (select i.id"));
-    T.AddSQL(QStringLiteral(",count(*) as ROW_CNT"));
-    T.AddSQL(QStringLiteral(",(select first 1 wr.id from waybill_rows wr where wr.id_out_invoices = i.id order by wr.id) as ID_WAYBILL_ROWS"));
-    T.AddSQL(QStringLiteral(",sum(iir.price * ") + Q + QStringLiteral(") as SUMMARY_PRICE_IN"));
-    T.AddSQL(QStringLiteral(",sum(cards.price * ") + Q + QStringLiteral(") as SUMMARY_PRICE_SUP"));
-    T.AddSQL(QStringLiteral(",sum(iir.price_out * ") + Q + QStringLiteral(") as SUMMARY_PRICE_OUT"));
+    // 7.–11. the grouped rows: per invoice and rate, then per invoice
+    B.GroupSum(QStringLiteral("1"), QStringLiteral("ROW_CNT"));
+    B.GroupColumn(QStringLiteral(",(select first 1 wr.id from waybill_rows wr where wr.id_out_invoices = r.id order by wr.id) as ID_WAYBILL_ROWS"));
+    B.GroupSum(QStringLiteral("iir.price * ") + Q, QStringLiteral("SUMMARY_PRICE_IN"));
+    B.GroupSum(QStringLiteral("lr.price * ") + Q, QStringLiteral("SUMMARY_PRICE_SUP"));
+    B.GroupSum(QStringLiteral("iir.price_out * ") + Q, QStringLiteral("SUMMARY_PRICE_OUT"));
     if (goods) {
-        T.AddSQL(QStringLiteral(",sum(ir.price * ") + Q + QStringLiteral(") as SUMMARY_PRICE"));
-        T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("ir.price"), QStringLiteral("ir.nds")) + QStringLiteral(") as SUMMARY_NDS"));
+        B.GroupSum(QStringLiteral("ir.price * ") + Q, QStringLiteral("SUMMARY_PRICE"));
+        B.GroupSum(B.VAT(stNDS, QStringLiteral("ir.price"), QStringLiteral("ir.nds")), QStringLiteral("SUMMARY_NDS"));
     }
-    T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("iir.price"), QStringLiteral("iir.nds")) + QStringLiteral(") as SUMMARY_NDS_IN"));
-    T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("cards.price"), QStringLiteral("cards.nds")) + QStringLiteral(") as SUMMARY_NDS_SUP"));
-    T.AddSQL(QStringLiteral(",sum(") + B.VAT(stNDS, QStringLiteral("iir.price_out"), QStringLiteral("iir.nds_out"))
-             + QStringLiteral(") as SUMMARY_NDS_OUT"));
-    for (const QString &r : B.Buckets())
-        B.RateColumns(families(), r);
+    B.GroupSum(B.VAT(stNDS, QStringLiteral("iir.price"), QStringLiteral("iir.nds")), QStringLiteral("SUMMARY_NDS_IN"));
+    B.GroupSum(B.VAT(stNDS, QStringLiteral("lr.price"), QStringLiteral("lr.nds")), QStringLiteral("SUMMARY_NDS_SUP"));
+    B.GroupSum(B.VAT(stNDS, QStringLiteral("iir.price_out"), QStringLiteral("iir.nds_out")), QStringLiteral("SUMMARY_NDS_OUT"));
+    B.GroupRateColumns(families());
     if (groups)
-        T.AddSQL(QStringLiteral(",sum(iif( ") + groupSQL + QStringLiteral(",1,0) * ir.price * ") + Q
-                 + QStringLiteral(") as SUMMARY_ADV_GOODS_GROUPS"));
+        B.GroupSum(QStringLiteral("iif( ") + groupSQL + QStringLiteral(",1,0) * ir.price * ") + Q,
+                   QStringLiteral("SUMMARY_ADV_GOODS_GROUPS"));
     else
-        T.AddSQL(QStringLiteral(",cast(0 as TDBL) as SUMMARY_ADV_GOODS_GROUPS"));
+        B.GroupColumn(QStringLiteral(",cast(0 as TDBL) as SUMMARY_ADV_GOODS_GROUPS"));
+    B.OpenGroups();
     // 12. rows and conditions
     T.AddSQL(QStringLiteral("from out_invoices i"));
     T.AddSQL(QStringLiteral("join out_invoices_rows ir on ir.id_out_invoices=i.id"));
     T.AddSQL(QStringLiteral("left join in_invoices_rows iir on ir.id_in_invoices_rows=iir.id"));
     T.AddSQL(QStringLiteral("left join cards on iir.id_cards = cards.id"));
+    // The lot's price and rate (its cards.price and cards.nds) read once per row from the lot's
+    // own row, not through the computed columns' look-up at every mention.
+    T.AddSQL(QStringLiteral("left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows"));
     if (groups)
         T.AddSQL(QStringLiteral("left join goods on ir.id_goods = goods.id"));
     T.AddSQL(QStringLiteral("where 1=1"));
@@ -125,8 +126,7 @@ void BuildOutInvoicesListSQL(const JournalFilter &F, TDBThread &T)
         T.AddSQL(QStringLiteral("and i.id_orgs is  not  null"));
     else if (F.Legal == 2)
         T.AddSQL(QStringLiteral("and i.id_orgs is  null"));
-    T.AddSQL(QStringLiteral("group by i.id"));
-    T.AddSQL(QStringLiteral(") a"));
+    B.CloseGroups();
     // 13. the header, names and route sheet
     T.AddSQL(QStringLiteral("left join out_invoices i on a.id = i.id"));
     T.AddSQL(QStringLiteral("left join orgs o on o.id = i.id_orgs"));

@@ -531,7 +531,8 @@ void OutInvoiceDocument::SetOrgType()
         OrgFilterName = QStringLiteral("FilterIsStorage");
         break;
     case 2:
-        OrgFilterName = QStringLiteral("FilterIsOutOrgs");
+        // An outgoing return goes back to the supplier the goods came from.
+        OrgFilterName = QStringLiteral("FilterIsInOrgs");
         break;
     default:
         // A sale lists buyers and own storages.

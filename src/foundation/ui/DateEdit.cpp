@@ -3,11 +3,17 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <algorithm>
 
 namespace {
 // DateTime 0.
 const QDate kEmptyDate(1899, 12, 30);
+const QLocale &russian()
+{
+    static const QLocale ru(QLocale::Russian, QLocale::Russia);
+    return ru;
+}
 } // namespace
 
 DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
@@ -17,6 +23,41 @@ DateEdit::DateEdit(QWidget *parent) : QDateEdit(parent)
     setMinimumDate(kEmptyDate);
     // The least date is the empty one: it shows blank, not as 30.12.1899.
     setSpecialValueText(QStringLiteral(" "));
+    setLocale(russian());
+    // A click into the text comes to the line edit, not to the box.
+    lineEdit()->installEventFilter(this);
+}
+
+void DateEdit::russianCalendar()
+{
+    if (!calendarPopup())
+        return;
+    if (QCalendarWidget *c = calendarWidget(); c && c->locale() != russian()) {
+        c->setLocale(russian());
+        c->setFirstDayOfWeek(Qt::Monday);
+    }
+}
+
+void DateEdit::selectSectionAt(int position)
+{
+    const QString t = lineEdit()->text();
+    int section = 0;
+    for (int i = 0; i < std::min(position, int(t.size())); ++i)
+        if (!t.at(i).isDigit() && i + 1 < t.size() && t.at(i + 1).isDigit())
+            ++section;
+    if (section >= sectionCount())
+        section = sectionCount() - 1;
+    setCurrentSectionIndex(section);
+    setSelectedSection(currentSection());
+}
+
+bool DateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // A plain click (no text dragged over) into a filled box selects the section it hit.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !isReadOnly() && !IsEmpty()
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        selectSectionAt(lineEdit()->cursorPosition());
+    return QDateEdit::eventFilter(watched, event);
 }
 
 DateTime DateEdit::Date() const { return IsEmpty() ? 0 : dt::FromQDate(date()); }
@@ -75,18 +116,26 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        if (IsEmpty() && !e->text().isEmpty() && e->text().at(0).isDigit()) {
+        const bool digit = !e->text().isEmpty() && e->text().at(0).isDigit();
+        if (IsEmpty() && digit) {
             // The digit goes into the first section of today's date, which it replaces.
             setDate(QDate::currentDate());
             setCurrentSectionIndex(0);
             setSelectedSection(currentSection());
+        } else if (digit && l->hasSelectedText() && l->selectedText() == l->text()) {
+            // The whole date selected: the digits type it again from the day on.
+            setCurrentSectionIndex(0);
+            setSelectedSection(currentSection());
         }
     }
+    if (e->key() == Qt::Key_F4 || ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up)))
+        russianCalendar();
     QDateEdit::keyPressEvent(e);
 }
 
 void DateEdit::mousePressEvent(QMouseEvent *e)
 {
+    russianCalendar();
     QDateEdit::mousePressEvent(e);
     calendarToToday();
 }

@@ -6,6 +6,11 @@
 // that the digits typed fill the sections in turn ("01012025" gives 01.01.2025); the calendar
 // opens on today's month; the arrows and the wheel start at today. Delete or Backspace over
 // the whole text, or taking away its last digit, empties the box again.
+//
+// A filled box takes typing as a person expects: a click selects the section (day, month,
+// year) under the cursor and the digits typed replace it; with the whole text selected (select
+// all, or the box entered by Tab) the first digit starts over at the day, so "16122026" gives
+// 16.12.2026. The calendar speaks Russian (month and day names, weeks from Monday).
 #include "DateTime.h"
 
 #include <QDateEdit>
@@ -25,6 +30,7 @@ public:
     void stepBy(int steps) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -34,4 +40,7 @@ private:
     // The calendar of an empty box shows today's month rather than the empty date's.
     void calendarToToday();
     bool hasDigits() const;
+    // Selects the section at a position of the text (sections are the runs of digits).
+    void selectSectionAt(int position);
+    void russianCalendar();
 };

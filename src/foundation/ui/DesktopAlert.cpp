@@ -219,14 +219,20 @@ void TDesktopAlert::applyKind()
 void TDesktopAlert::fitText()
 {
     const int headerHeight = FHeader->fontMetrics().height() + 2;
-    const int width = FClose->x() - FIcon->x() - 5;
-    const int textHeight = CalcTextRect(FText->font(), FMsg, width, taLeftJustify, false).height();
-    const bool collapse = FHeaderText.isEmpty() && headerHeight + 13 + textHeight > AlertHeight - 5;
     const int left = 48;
+    // Measured at the width the text is shown at, so that its last line is never cut.
+    const int width = AlertWidth - left - 8;
+    const int textHeight = qMax(CalcTextRect(FText->font(), FMsg, width, taLeftJustify, false).height(),
+                                FText->heightForWidth(width));
+    const bool collapse = FHeaderText.isEmpty() && headerHeight + 13 + textHeight > AlertHeight - 5;
     FHeader->setGeometry(left, 4, FPin->x() - left - 4, collapse ? 0 : headerHeight);
     FHeader->setVisible(!collapse);
     const int top = collapse ? 4 : 4 + headerHeight;
-    FText->setGeometry(left, top, AlertWidth - left - 8, AlertHeight - top - 4);
+    // A longer text makes the alert taller (up to five times its usual height) to show whole.
+    const int height = qBound(int(AlertHeight), top + textHeight + 6, 5 * AlertHeight);
+    if (height != this->height())
+        setFixedSize(AlertWidth, height);
+    FText->setGeometry(left, top, width, height - top - 4);
 }
 
 bool TDesktopAlert::HeaderCollapsed() const { return FHeader->height() == 0; }
@@ -574,11 +580,53 @@ TmyDesktopAlertStack &AlertStack()
     return *gStack;
 }
 
+namespace {
+// Places the alerts again when a kept-clear widget or its window moves, changes size or state
+// (a window restored from maximised brings its totals to where an alert stands).
+class KeptClearWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowStateChange:
+            if (!FQueued) {
+                FQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    FQueued = false;
+                    if (gStack && gStack->Count() > 0)
+                        gStack->Relayout();
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool FQueued = false;
+};
+} // namespace
+
 void KeepAlertsClearOf(QWidget *w)
 {
     if (!w || keptClear().contains(w))
         return;
     keptClear().append(w);
+    auto *watch = new KeptClearWatch(w);
+    w->installEventFilter(watch);
+    if (QWidget *win = w->window(); win && win != w)
+        win->installEventFilter(watch);
+    // A frame's child window moves inside its frame: its frame's moves count too.
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<QMdiSubWindow *>(p))
+            p->installEventFilter(watch);
     if (gStack && gStack->Count() > 0)
         gStack->Relayout();
 }

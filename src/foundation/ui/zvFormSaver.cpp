@@ -214,6 +214,22 @@ void TzvFormSaver::Restore()
         top = qMax(0, ini.ReadInteger(section, QStringLiteral("Top"), top));
     }
 
+    // Bounds kept on a larger screen are brought inside the area the window has now: no larger
+    // than it and, when they start inside it, moved back from its right and bottom edges. Bounds
+    // starting on no screen at all are left out below.
+    const QRect frame = w->frameGeometry();
+    const int frameW = w->isWindow() && w->isVisible() ? frame.width() - g.width() : 0;
+    const int frameH = w->isWindow() && w->isVisible() ? frame.height() - g.height() : 0;
+    // (The main window keeps its own rules: a bar of fixed height in the single-document mode.)
+    const bool clamp = FForm != main;
+    if (clamp && width > 0 && height > 0 && !avail.isEmpty()) {
+        width = qMin(width, avail.width() - frameW);
+        height = qMin(height, avail.height() - frameH);
+    }
+    if (clamp && width > 0 && height > 0 && avail.contains(QPoint(left, top))) {
+        left = qBound(avail.left(), left, avail.left() + avail.width() - frameW - width);
+        top = qBound(avail.top(), top, avail.top() + avail.height() - frameH - height);
+    }
     const QRect r(left, top, width, height);
     const QPoint origin = isMdiChild ? w->parentWidget()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     // A window of the main window's area must start inside that area; any other must lie on a screen.

@@ -68,8 +68,8 @@ void TzvGridTool::buildMenu()
     } else if (!qobject_cast<TzvCommonGridPopupMenu *>(menu) && !menu->actions().isEmpty()
                && !qobject_cast<TzvCommonGridMenuItem *>(menu->actions().constLast())) {
         TzvCommonGridMenuItem *sep = CreateSeparator();
+        // A plain line: a separator's text would be drawn by some styles as a "-" item.
         sep->setSeparator(true);
-        sep->setText(QStringLiteral("-"));
         menu->addAction(sep);
         FItems << sep;
     }

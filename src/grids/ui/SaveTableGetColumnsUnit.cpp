@@ -95,6 +95,10 @@ TSaveTableGetColumnsForm::TSaveTableGetColumnsForm(QWidget *parent) : QDialog(pa
     CheckUseBDEDriver->setEnabled(false);
     CheckUseBDEDriver->hide();
     lay->addLayout(opts);
+    CheckTextAnsi = new QCheckBox(QStringLiteral("Текст в кодировке Windows-1251 (иначе UTF-8)"), this);
+    CheckTextAnsi->setObjectName(QStringLiteral("CheckTextAnsi"));
+    CheckTextAnsi->hide();
+    lay->addWidget(CheckTextAnsi);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -190,6 +194,7 @@ void TSaveTableGetColumnsForm::FormShow()
         version = 5;
     else if (EXT == QLatin1String(".DBF"))
         version = 0;
+    CheckTextAnsi->setHidden(EXT != QLatin1String(".TXT") && EXT != QLatin1String(".CSV"));
     EditVersion->setValue(version);
     EditVersion->setHidden(version < 0);
     LabVersion->setHidden(version < 0);
@@ -384,6 +389,13 @@ void TSaveTableGetColumnsForm::chooseVariant(bool editable)
 
 bool TSaveTableGetColumnsForm::BtnOkClick()
 {
+    // A format without a writer here is refused before anything is hidden, waited on or written.
+    const QString refusal = ExportRefusal(TableName, Flags);
+    if (!refusal.isEmpty()) {
+        zvMessageError(refusal);
+        return false;
+    }
+    Flags.TextAnsi = !CheckTextAnsi->isHidden() && CheckTextAnsi->isChecked();
     const bool wasShown = isVisible();
     const bool disabledHere = ThData && !ThData->ControlsDisabled();
     if (disabledHere)
@@ -391,47 +403,48 @@ bool TSaveTableGetColumnsForm::BtnOkClick()
     hide();
     QApplication::processEvents();
     bool ok = false;
+    QString failure;
     {
+        // Only the writing runs under the wait: every message comes after the wait window is
+        // gone and the data's controls are back, so a message box never shares the screen
+        // with a wait that holds the mouse.
         TMyWait wait(QStringLiteral("Идет сохранение таблицы..."));
-        if (ChooseExportWriter(TableName, Flags) == TExportWriter::None) {
-            zvMessageError(QStringLiteral("Не знаю способов сохранить в таблице указанного формата: ")
-                           + QFileInfo(TableName).suffix().prepend(QLatin1Char('.')));
-        } else {
-            try {
-                const TExportResult r = WriteTableExport(TableName, FRows, ThData, Flags,
-                                                         EditVersion->isHidden() ? -1 : EditVersion->value(), &wait,
-                                                         CheckShowResult->isChecked());
-                FLastShow = r.Show;
-                ok = true;
-            } catch (const std::exception &e) {
-                const auto *ex = dynamic_cast<const Exception *>(&e);
-                zvMessageError(QStringLiteral("Не могу сохранить данные\n\nСообщение: ")
-                               + (ex ? ex->message() : QString::fromUtf8(e.what())));
-            }
-        }
-    }
-    if (ok) {
-        SaveVar(SaverFileName);
-        fillGrid();
-        if (FLastShow == TExportShow::Shell)
-            FileExecute(TableName, QString(), QFileInfo(TableName).absolutePath());
-        else if (FLastShow == TExportShow::Table) {
-            auto *view = new TSeeTableForm;
-            if (!view->SetTable(TableName))
-                delete view;
-        } else if (FLastShow == TExportShow::Document) {
-            auto *doc = new TSeeDocForm;
-            doc->SetFileName(TableName);
-            doc->SpButtonOpen->click();
-            doc->show();
+        try {
+            const TExportResult r = WriteTableExport(TableName, FRows, ThData, Flags,
+                                                     EditVersion->isHidden() ? -1 : EditVersion->value(), &wait,
+                                                     CheckShowResult->isChecked());
+            FLastShow = r.Show;
+            ok = true;
+        } catch (const std::exception &e) {
+            const auto *ex = dynamic_cast<const Exception *>(&e);
+            failure = QStringLiteral("Не могу сохранить данные\n\nСообщение: ")
+                      + (ex ? ex->message() : QString::fromUtf8(e.what()));
         }
     }
     if (disabledHere)
         ThData->EnableControls();
     QApplication::processEvents();
-    if (!ok && wasShown)
-        show();
-    return ok;
+    if (!ok) {
+        zvMessageError(failure);
+        if (wasShown)
+            show();
+        return false;
+    }
+    SaveVar(SaverFileName);
+    fillGrid();
+    if (FLastShow == TExportShow::Shell)
+        FileExecute(TableName, QString(), QFileInfo(TableName).absolutePath());
+    else if (FLastShow == TExportShow::Table) {
+        auto *view = new TSeeTableForm;
+        if (!view->SetTable(TableName))
+            delete view;
+    } else if (FLastShow == TExportShow::Document) {
+        auto *doc = new TSeeDocForm;
+        doc->SetFileName(TableName);
+        doc->SpButtonOpen->click();
+        doc->show();
+    }
+    return true;
 }
 
 TTableSaverReadVarColumnsForm::TTableSaverReadVarColumnsForm(QWidget *parent) : QDialog(parent)

@@ -43,6 +43,8 @@ public:
     QSpinBox *EditVersion;
     QLabel *LabVersion;
     QCheckBox *CheckUseBDEDriver;
+    // Text tables (".txt", ".csv") in Windows-1251 rather than UTF-8; shown for those only.
+    QCheckBox *CheckTextAnsi;
     QStatusBar *StatusBar;
     QLabel *StatusText;
     QPushButton *BtnOk;

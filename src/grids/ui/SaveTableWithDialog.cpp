@@ -58,8 +58,7 @@ QStringList TableSaverFilters()
             QStringLiteral("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"),
             QStringLiteral("Текстовый файл-таблица (.txt) (*.txt)"),
             QStringLiteral("Текстовый файл-таблица -BDE-драйвер (.txt) (*.txt)"),
-            QStringLiteral("Файл Excel -встроенный драйвер (.xls) (*.xls)"),
-            QStringLiteral("Файл Excel -OLE(с помощью самого MS Excel) (.xls) (*.xls)"),
+            QStringLiteral("Файл Excel -встроенный драйвер (.xlsx) (*.xlsx)"),
             QStringLiteral("Файл MS Word (-OLE (с помощью MS Word) (.doc) (*.doc)"),
             QStringLiteral("Файл CSV (.csv) (*.csv)"),
             QStringLiteral("Файл XML -драйвер TClientDataset (.xml) (*.xml)"),
@@ -135,7 +134,6 @@ void SaveTableWithDialog(QObject *Source, const QString &Name, const QString &Fi
         return;
     }
     TSaveTableGetColumnsForm form;
-    form.Flags.UseXLSOle = spec.FilterIndex == 9;
     form.Flags.UseFoxPro = spec.FilterIndex == 4;
     form.Flags.UseNativeDBF = spec.FilterIndex == 5;
     form.Flags.UseTXTBDE = spec.FilterIndex == 7;
@@ -145,10 +143,18 @@ void SaveTableWithDialog(QObject *Source, const QString &Name, const QString &Fi
     form.TableName = spec.Text;
     if (!WithDialog)
         form.CheckShowResult->setChecked(false);
+    {
+        SettingsStore store;
+        form.CheckTextAnsi->setChecked(store.ini->ReadBool(kSection, QStringLiteral("TextAnsi"), false));
+    }
     QApplication::processEvents();
     form.FormShow();
     if (WithDialog)
         form.exec();
     else
         form.BtnOkClick();
+    if (!form.CheckTextAnsi->isHidden()) {
+        SettingsStore store;
+        store.ini->WriteBool(kSection, QStringLiteral("TextAnsi"), form.CheckTextAnsi->isChecked());
+    }
 }

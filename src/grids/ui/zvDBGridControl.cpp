@@ -425,7 +425,10 @@ void TzvDBGrid::defaultColumns()
             chars = 5;
         col->FWidth = std::max(chars * fm.horizontalAdvance(QLatin1Char('0')) + 4,
                                tfm.horizontalAdvance(col->FTitle.Caption) + 4);
-        col->FWidthGiven = true;
+        // Under a limit the width comes from the title and the first rows shown.
+        col->FWidthGiven = FDefaultColumnWidthLimit == 0;
+        if (!col->FWidthGiven)
+            col->FWidth = std::min(col->FWidth, FDefaultColumnWidthLimit);
         if (f->IsNumericField())
             col->FAlignment = taRightJustify;
         FColumns.FItems.push_back(std::move(col));
@@ -531,10 +534,13 @@ void TzvDBGrid::sizeColumnsToContents()
     if (open.empty())
         return;
     // A title is as wide as its own (last) level; a cell as its text; both with the cell's
-    // margins. A long text does not make a column wider than forty digits.
+    // margins. A long text does not make a column wider than forty digits (or the default
+    // column width limit when the grid has one).
     const QFontMetrics fm(font()), tfm(FTitleFont);
     const int margin = 18;
-    const int widest = std::min(FMaxColumnWidth, 40 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
+    const int widest = std::min(FMaxColumnWidth, FDefaultColumnWidthLimit > 0
+                                                     ? FDefaultColumnWidthLimit
+                                                     : 40 * fm.horizontalAdvance(QLatin1Char('0')) + margin);
     const int rows = std::min(FModel->rowCount(), 20);
     std::vector<int> widths(size_t(n), 0);
     for (int i : open) {

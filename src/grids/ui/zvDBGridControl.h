@@ -116,6 +116,12 @@ public:
     void SetBookMarkAutoPopup(bool v);
     int MaxColumnWidth() const { return FMaxColumnWidth; }
     void SetMaxColumnWidth(int v);
+    // The widest a default column opens at; 0 (the default): a default column is as wide as its
+    // field's size in characters. With a limit a default column is sized to its title and first
+    // rows, never wider than the limit; a width the form, a stored layout or the user gives is
+    // kept as given.
+    int DefaultColumnWidthLimit() const { return FDefaultColumnWidthLimit; }
+    void SetDefaultColumnWidthLimit(int v) { FDefaultColumnWidthLimit = qMax(0, v); }
     int FixedCols() const;
     void SetFixedCols(int v);
     int SelectedIndex() const;
@@ -336,6 +342,7 @@ private:
     bool FAutoSizeColumns = false;
     int FInColWidthChangedFunc = 0, FInRowHeightChangedFunc = 0;
     int FMaxColumnWidth = 10000;
+    int FDefaultColumnWidthLimit = 0;
     TShowColumnProperties *FShowColumnProperties = nullptr;
     TColor FThisDefaultColor = clWindow;
     bool FFullRefresh = false;

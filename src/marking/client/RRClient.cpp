@@ -36,6 +36,8 @@ constexpr int kReadBatch = 100;
 const QString kOff = QStringLiteral("Регистратор выбытия отключен на данном рабочем месте");
 const QString kNoUser = QStringLiteral("Не указан пользователь в настройках регистраторва выбытия");
 const QString kNoAddress = QStringLiteral("Не указан адрес в настройках регистратора выбытия");
+const QString kPlainHttp =
+    QStringLiteral("Регистратор выбытия работает только по защищенному протоколу (https), адрес не принят: ");
 const QString kNoAnswer = QStringLiteral("Не могу дождаться ответа по указанному адресу: ");
 const QString kOtherCertificate = QStringLiteral(
     "Регистратор выбытия предъявил другой сертификат, чем при первом подключении, соединение отклонено: ");
@@ -188,11 +190,17 @@ void RRQueryData(const QString &Method, const QString &URL, const QString &PostD
         Status = {-4, kNoAddress};
         return done();
     }
+    const QUrl url(address);
+    // The device speaks https: over plain http neither its certificate nor the user's password
+    // would be protected.
+    if (url.scheme().toLower() != QLatin1String("https")) {
+        Status = {-4, kPlainHttp + address};
+        return done();
+    }
     if (log)
         log->AddStr(QStringLiteral("address: ") + address);
 
     TRRClientSeams &seams = RRClientSeams();
-    const QUrl url(address);
     const QString pinKey = url.host() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QLatin1String("http") ? 80 : 443));
     const QByteArray pin = ini->ReadString(kPinSection, pinKey, QString()).toLatin1();
     THttpRequest rq(Method, address);

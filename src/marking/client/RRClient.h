@@ -6,7 +6,8 @@
 //
 // Promises: RRQueryData never raises for a missing setting, a network error or a time-out; it
 // answers through TRRStatus (-2 registrar off, -3 no user, -4 no address, -5 no answer in time;
-// a time-out of 10 s or less becomes 10 s). Only a pressed Stop of the wait window raises the
+// a time-out of 10 s or less becomes 10 s; an address that is not https is refused with -4
+// and nothing is sent). Only a pressed Stop of the wait window raises the
 // silent abort. The registrar's own certificate is accepted (it is a local device); nothing
 // else about TLS is relaxed. The user and password (MDLPRRUser) go only into the
 // Authorization header: the "RRQueryData" log keeps method, address, body and status. Values

@@ -75,7 +75,13 @@ void lkReadRows(const QDomElement &root, MemDataSet &t)
 
 } // namespace
 
-QStringList MDLPSplitSGTINs(const QString &Text) { return StringToArray(Text, QStringLiteral(";,"), true); }
+QStringList MDLPSplitSGTINs(const QString &Text)
+{
+    // An empty item of a pasted list ("a;;b") is no SGTIN: it is not asked for.
+    QStringList items = StringToArray(Text, QStringLiteral(";,"), true);
+    items.removeAll(QString());
+    return items;
+}
 
 QString MDLPNotFoundText(const QStringList &SGTINs)
 {

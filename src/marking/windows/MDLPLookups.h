@@ -13,7 +13,7 @@
 class MemDataSet;
 class TMyWait;
 
-// Items of a text split at ";" and ",", trimmed.
+// Items of a text split at ";" and ",", trimmed; empty items dropped.
 QStringList MDLPSplitSGTINs(const QString &Text);
 // "Не найдены SGTIN:  " and the codes joined by ", ".
 QString MDLPNotFoundText(const QStringList &SGTINs);

@@ -577,6 +577,9 @@ void TLayoutEditSession::SetEvents()
 
 QString TLayoutEditSession::ObjectHint(const TQRComponent *c)
 {
+    // The report itself is named by what it is, not by its internal name.
+    if (dynamic_cast<const TQuickRep *>(c))
+        return QStringLiteral("Отчет");
     QString kind;
     if (dynamic_cast<const TQRLabel *>(c))
         kind = QStringLiteral("Текст");

@@ -180,17 +180,17 @@ const QStringList &TQREditPanelModel::ShapeNames()
 
 const QStringList &TQREditPanelModel::BandTypeNames()
 {
-    static const QStringList names = {QStringLiteral("Заголовок (Title)"),
-                                      QStringLiteral("Верхник колонтитул (Pageheader)"),
-                                      QStringLiteral("Детализация (Detail)"),
-                                      QStringLiteral("Нижний колонтитул (PageFooter)"),
-                                      QStringLiteral("Конец отчета (Summary)"),
-                                      QStringLiteral("Заголовок группы (Groupheader)"),
-                                      QStringLiteral("Конец группы (GroupFooter)"),
-                                      QStringLiteral("Доп. детализация (SubDetail)"),
-                                      QStringLiteral("Заголовок для детализации (ColumnHeader)"),
-                                      QStringLiteral("Overlay"),
-                                      QStringLiteral("Подчиненная (Child)")};
+    static const QStringList names = {QStringLiteral("Заголовок"),
+                                      QStringLiteral("Верхний колонтитул"),
+                                      QStringLiteral("Детализация"),
+                                      QStringLiteral("Нижний колонтитул"),
+                                      QStringLiteral("Конец отчета"),
+                                      QStringLiteral("Заголовок группы"),
+                                      QStringLiteral("Конец группы"),
+                                      QStringLiteral("Доп. детализация"),
+                                      QStringLiteral("Заголовок для детализации"),
+                                      QStringLiteral("Наложение"),
+                                      QStringLiteral("Подчиненная")};
     return names;
 }
 
@@ -205,9 +205,10 @@ const QStringList &TQREditPanelModel::SysDataNames()
 
 const QStringList &TQREditPanelModel::PenStyleNames()
 {
-    static const QStringList names = {QStringLiteral("Solid"),      QStringLiteral("Dash"),  QStringLiteral("Dot"),
-                                      QStringLiteral("DashDot"),    QStringLiteral("DashDotDot"),
-                                      QStringLiteral("Clear"),      QStringLiteral("InsideFrame")};
+    static const QStringList names = {QStringLiteral("Сплошная"),       QStringLiteral("Штрихи"),
+                                      QStringLiteral("Точки"),          QStringLiteral("Штрих-точка"),
+                                      QStringLiteral("Штрих-точка-точка"), QStringLiteral("Нет"),
+                                      QStringLiteral("Внутри рамки")};
     return names;
 }
 

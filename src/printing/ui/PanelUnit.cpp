@@ -37,7 +37,11 @@ namespace {
 const QStringList kFontSizes = {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
 const QStringList kMasks = {"", "#.00", "#.00; ; ;", "#.00;-#.00; ;", "#.#", "#.#;-#.#; ;", "### ### ###.00", "dd.mm.yy",
                             "dd.mm.yyyy"};
-const QStringList kBrushStyles = {"Solid", "Clear", "Horizontal", "Vertical", "FDiagonal", "BDiagonal", "Cross", "DragCross"};
+// In the order of the brush styles the index stands for.
+const QStringList kBrushStyles = {QStringLiteral("Сплошной"),      QStringLiteral("Прозрачный"),
+                                  QStringLiteral("Горизонтальные линии"), QStringLiteral("Вертикальные линии"),
+                                  QStringLiteral("Диагональ вниз"), QStringLiteral("Диагональ вверх"),
+                                  QStringLiteral("Сетка"),         QStringLiteral("Косая сетка")};
 
 struct AddItem
 {

@@ -340,6 +340,14 @@ QString TRepoEditPreview::SaveToFile()
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return QString();
     QString name = dlg.selectedFiles().first();
+    const QString chosenFilter = dlg.selectedNameFilter();
+    const bool ansiText = chosenFilter == ReportAnsiCsvFilter() || chosenFilter == ReportAnsiTextFilter();
+    // A name no format is written under is refused before anything is written.
+    const QString refusal = ReportTableRefusal(name);
+    if (!refusal.isEmpty()) {
+        zvMessageError(refusal);
+        return QString();
+    }
     // The format by the extension: a prepared-report file, a table format, else a PDF (a name
     // with another extension gets ".pdf" added).
     const QString suffix = QFileInfo(name).suffix();
@@ -351,7 +359,7 @@ QString TRepoEditPreview::SaveToFile()
         if (prepared)
             SavePreparedReportFile(FReport, name);
         else if (table != ReportTableFormat::None)
-            ExportPreparedReport(FReport, name, table);
+            ExportPreparedReport(FReport, name, table, ansiText);
         else
             WriteReportPdf(FReport, name);
     } catch (const Exception &e) {

@@ -17,7 +17,7 @@ public:
 
     // The page size changed (zoom, paper, bands).
     void UpdateSize();
-    // The band titles of the view ("Заголовок (Title)" … by band type).
+    // The band titles of the view ("Заголовок" … by band type).
     static QString BandTitle(int bandType);
 
     QSize sizeHint() const override;

@@ -166,7 +166,7 @@ TzvRepoManagerForm::TzvRepoManagerForm(TRepoManager *manager, QWidget *parent) :
     PopupMenu->addSeparator();
     NCreateFR = item("NCreateFR", QStringLiteral("Создать новый отчет FastReport"));
     NCreateXLS = item("NCreateXLS", QStringLiteral("Создать новый отчет Excel"));
-    NCreateQR = item("NCreateQR", QStringLiteral("Создать новый отчет QuickReport"));
+    NCreateQR = item("NCreateQR", QStringLiteral("Создать новый отчет"));
     // FastReport is not built: its conversion and creation are not offered.
     NConverterQR2FR->setVisible(false);
     NCreateFR->setVisible(false);

@@ -1,7 +1,7 @@
 #include "MultiPriceSearchUnit.h"
 
 #include "AppIniFile.h"
-#include "BadSeriesScan.h"
+#include "MultiPriceBadSeriesScan.h"
 #include "DM.h"
 #include "DataSource.h"
 #include "GridColumnHelpers.h"

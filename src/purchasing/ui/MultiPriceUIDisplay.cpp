@@ -4,7 +4,7 @@
 #include "MultiPriceUIUnit.h"
 
 #include "AppIniFile.h"
-#include "BadSeriesScan.h"
+#include "MultiPriceBadSeriesScan.h"
 #include "DataSource.h"
 #include "Formatting.h"
 #include "KnownForms.h"
@@ -227,7 +227,7 @@ int TMultiPriceUIForm::ScanBadSeries(bool orderedOnly)
     if (!FModel->MainDS.Active())
         return 0;
     if (!FBadSeriesScan)
-        FBadSeriesScan = std::make_unique<TBadSeriesScan>(FModel->Database());
+        FBadSeriesScan = std::make_unique<TMultiPriceBadSeriesScan>(FModel->Database());
     const bool filter = FBadSeriesScan->ScanAndReport(FModel->MainDS, orderedOnly ? OrderFieldNames() : QStringList());
     GridMain3->viewport()->update();
     if (filter)

@@ -16,7 +16,7 @@
 // written there at destruction (an empty bound removes its key; sum bounds are kept with two
 // decimals and a point).
 #include "AutoPreq.h"
-#include "BadSeriesScan.h"
+#include "MultiPriceBadSeriesScan.h"
 #include "MultiPriceColours.h"
 #include "ShortageImport.h"
 #include "MultiPrice.h"
@@ -235,7 +235,7 @@ public:
     bool GoToPricesForm();
     // The rejected-series scan of the shown rows (only ordered rows when asked); findings.
     int ScanBadSeries(bool orderedOnly);
-    TBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
+    TMultiPriceBadSeriesScan *BadSeriesScan() const { return FBadSeriesScan.get(); }
     // Page "Цвета" (MultiPriceUIColours.cpp): the colour boxes of the grid, kept in the
     // window's section; a change acts at the next painting. The rules "ISMARKING" (at creation)
     // and "ORG_GROUP_NO_PRICES", "ORG_GROUP_NO_PRICES_OTHER" (each time "Данные" is shown) are
@@ -304,7 +304,7 @@ private slots:
 
 private:
     std::unique_ptr<TMultiPrice> FModel;
-    std::unique_ptr<TBadSeriesScan> FBadSeriesScan;
+    std::unique_ptr<TMultiPriceBadSeriesScan> FBadSeriesScan;
     mutable std::unique_ptr<TMultiPriceColourSettings> FColourSettings;
     void BuildDisplayParts(QToolBar *bar, QVBoxLayout *dataLayout);
     void BuildImportParts(QToolBar *tools);

@@ -102,7 +102,9 @@ TPoliciesForm::TPoliciesForm(QWidget *parent) : QDialog(parent)
     connect(Tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         if (FFilling || column != 0 || !(item->flags() & Qt::ItemIsUserCheckable))
             return;
-        FTree.SetChecked(item->data(0, NodeRole).toInt(), item->checkState(0) == Qt::Checked);
+        // A click on a mixed box ticks it; the whole subtree follows the box.
+        FTree.SetChecked(item->data(0, NodeRole).toInt(), item->checkState(0) != Qt::Unchecked);
+        showStates();
     });
 }
 
@@ -135,15 +137,32 @@ void TPoliciesForm::fill()
         item->setToolTip(0, n.Key);
         item->setData(0, KeyRole, n.Key);
         item->setData(0, NodeRole, index);
-        if (n.HasCheck) {
+        // A heading gets a box when boxes stand below it: it ticks or clears them all.
+        bool boxes = false;
+        std::function<void(int)> anyBox = [&](int i) {
+            boxes = boxes || FTree.Nodes[size_t(i)].HasCheck;
+            for (int child : FTree.Nodes[size_t(i)].Children)
+                anyBox(child);
+        };
+        anyBox(index);
+        if (boxes)
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, n.Checked ? Qt::Checked : Qt::Unchecked);
-        } else {
+        else
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        }
         items[size_t(index)] = item;
     }
+    showStates();
     Tree->expandAll();
+}
+
+void TPoliciesForm::showStates()
+{
+    const bool filling = FFilling;
+    FFilling = true;
+    for (QTreeWidgetItemIterator it(Tree); *it; ++it)
+        if ((*it)->flags() & Qt::ItemIsUserCheckable)
+            (*it)->setCheckState(0, FTree.ShownState((*it)->data(0, NodeRole).toInt()));
+    FFilling = filling;
 }
 
 int TPoliciesForm::BtnSaveClick()

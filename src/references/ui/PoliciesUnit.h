@@ -1,6 +1,7 @@
 #pragma once
 // "Редактор правил доступа группы пользователей" (TPoliciesForm): the rights keys of the program
-// as a tree (TPoliciesTree) with a check box per checked key in the state the group has;
+// as a tree (TPoliciesTree) with a check box per checked key in the state the group has, and a
+// box on every node above boxes that ticks or clears its whole subtree (mixed when it differs);
 // "Сохранить" writes the changed boxes, "Принять" writes them and closes. The group is chosen in
 // EditGroup, a field bound to the user groups book that cannot be typed into.
 #include "PoliciesTree.h"
@@ -50,6 +51,8 @@ private:
     TzvRefElement *FGroupElement = nullptr;
     bool FFilling = false;
     void fill();
+    // Every box in the state its node shows (mixed where its subtree differs).
+    void showStates();
 };
 
 // Shows the rules editor of a group modally (the user groups list's "Доступ" and the users book).

@@ -189,6 +189,28 @@ const QHash<QString, QString> &DvigNNColumnTitles()
     return titles;
 }
 
+const QStringList &DvigNNShownColumns()
+{
+    static const QStringList shown{QStringLiteral("PO"),          QStringLiteral("DATE_DOC"),
+                                   QStringLiteral("TIME_DOC"),    QStringLiteral("NUMBER_DOC"),
+                                   QStringLiteral("NAME_DOC_REASONS"), QStringLiteral("NAME_ORGS"),
+                                   QStringLiteral("NAME_STORAGE"), QStringLiteral("QUANTITY_IN_STRING"),
+                                   QStringLiteral("QUANTITY_OUT_STRING"), QStringLiteral("PRICE"),
+                                   QStringLiteral("PRICE_OUT"),   QStringLiteral("ID_CARDS"),
+                                   QStringLiteral("SERIA"),       QStringLiteral("SHELF_LIFE"),
+                                   QStringLiteral("BALANCE_STRING"), QStringLiteral("BALANCE_STORAGE_STRING"),
+                                   QStringLiteral("BALANCE_CARDS_STRING")};
+    return shown;
+}
+
+const QStringList &DvigNNFigureColumns()
+{
+    static const QStringList figures{QStringLiteral("QUANTITY_IN_STRING"), QStringLiteral("QUANTITY_OUT_STRING"),
+                                     QStringLiteral("BALANCE_STRING"), QStringLiteral("BALANCE_STORAGE_STRING"),
+                                     QStringLiteral("BALANCE_CARDS_STRING")};
+    return figures;
+}
+
 QString TDvigNNColumns::SQLIn()
 {
     return QStringLiteral(

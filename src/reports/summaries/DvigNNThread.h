@@ -83,3 +83,11 @@ QString DvigNNFooterNote(const TDvigNNTotals &Totals);
 
 // The Russian titles of the movement's columns by field name (upper case); IDPRIMARY included.
 const QHash<QString, QString> &DvigNNColumnTitles();
+
+// The columns the movement shows until the user chooses others (upper case, in the query's
+// order): date, document, reason, counterparty, storage, +/-, quantities, prices, lot and
+// running balances. The others (codes, users, stations, versions, "Сведения о...",
+// numerators and denominators, marking codes ...) wait in the column editor.
+const QStringList &DvigNNShownColumns();
+// The text columns that hold figures (quantities and balances), aligned to the right.
+const QStringList &DvigNNFigureColumns();

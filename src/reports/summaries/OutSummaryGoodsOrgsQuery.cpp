@@ -9,6 +9,7 @@
 #include "TaxSummaryUnit.h"
 #include "TreeViewHelper.h"
 #include "TreeViewHelperRef.h"
+#include "UibHelpers.h"
 
 namespace {
 
@@ -286,4 +287,15 @@ void SortSummaryDescending(MemDataSet &Data, const QString &Index, const QString
     if (!Data.FindIndexDef(Index))
         Data.AddIndex(Index, Field, ixDescending, Field);
     Data.SetIndexName(Index);
+}
+
+std::vector<qint64> SaleReasonIDs(fb::Database *db)
+{
+    std::vector<qint64> ids;
+    for (const Variant &id : uib::UIBQueryValuesRowsDB(QStringLiteral("select id from doc_reasons where is_out = 1 "
+                                                                      "and coalesce(invoice_type, 0) = 0 "
+                                                                      "and (is_cash_reason = 1 or is_money_client = 1) order by id"),
+                                                       {}, db))
+        ids.push_back(id.toInt64());
+    return ids;
 }

@@ -25,7 +25,14 @@ class TSummary;
 class TTreeViewHelper;
 class TTreeViewHelperGoodsGroups;
 
+namespace fb { class Database; }
+
 enum class TOutSummaryKind { Buyers, Suppliers, Days, Storages };
+
+// The reasons a sales statement counts until its user keeps a choice of his own: the outgoing
+// ones that are neither a transfer nor a return and are of the cash desk or owed by the buyer
+// (a write-off or an inventory's shortage is neither).
+std::vector<qint64> SaleReasonIDs(fb::Database *db);
 
 struct TOutSummaryParams
 {

@@ -27,9 +27,12 @@ struct Group
     bool PerStorage = true;
 };
 
-QString DateText(DateTime d)
+// A balance row's title: the words and the day, or the words alone without a day.
+QString BalanceTitle(const QString &words, DateTime d)
 {
-    return QDate(1899, 12, 30).addDays(qint64(d)).toString(QStringLiteral("dd.MM.yyyy"));
+    if (d == 0)
+        return words;
+    return words + QLatin1Char(' ') + QDate(1899, 12, 30).addDays(qint64(d)).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // day.month.year without leading zeros, in SQL.
@@ -340,7 +343,7 @@ void Writer::build()
     const QStringList docVars = {"ID_INVOICE", "DATE_DOC", "NUMBER_DOC", "ID_DOC_REASONS", "ID_STORAGE", "ID_ORGS"};
 
     std::vector<Group> groups;
-    groups.push_back({1, Source::Opening, bal, false, {}, {}, QStringLiteral("Остаток на начало ") + DateText(P.MinDate)});
+    groups.push_back({1, Source::Opening, bal, false, {}, {}, BalanceTitle(QStringLiteral("Остаток на начало"), P.MinDate)});
     groups.push_back({2, Source::Receipt, all, false, {}, {}, QStringLiteral("Приходы")});
     if (P.Transfers)
         groups.push_back({2, Source::Receipt, transfer, true, {}, {}, QStringLiteral("Приходы-перебросы")});
@@ -373,7 +376,7 @@ void Writer::build()
         groups.push_back({3, Source::Issue, transfer, true, {}, {}, QStringLiteral("Расходы-перебросы")});
     if (P.Returns)
         groups.push_back({3, Source::Issue, ret, true, {}, {}, QStringLiteral("Расходы-возвраты")});
-    groups.push_back({4, Source::Closing, bal, false, {}, {}, QStringLiteral("Остаток на конец ") + DateText(P.MaxDate)});
+    groups.push_back({4, Source::Closing, bal, false, {}, {}, BalanceTitle(QStringLiteral("Остаток на конец"), P.MaxDate)});
     for (const Group &g : groups)
         writeGroup(g);
     add(QStringLiteral("end"));

@@ -136,6 +136,9 @@ TCashReturnForm::TCashReturnForm(QWidget *parent) : QWidget(parent)
     PanelSumma->setFont(big);
     PanelSumma->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     dl->addWidget(PanelSumma);
+    LabKassaState = new QLabel(data);
+    LabKassaState->setObjectName(QStringLiteral("LabKassaState"));
+    dl->addWidget(LabKassaState);
     Pager->addTab(data, QStringLiteral("Данные"));
     auto *settings = new QWidget(Pager);
     auto *sf = new QFormLayout(settings);
@@ -262,6 +265,7 @@ void TCashReturnForm::SetCaption()
         SpButtonDoCash->setToolTip(QStringLiteral("Касса работает автономно либо отключена"));
         SpButtonDoCards->setToolTip(QStringLiteral("Терминал оплаты картами работает автономно либо отключен"));
     }
+    LabKassaState->setText(CashRegisterStateText(CheckNotKassa->isChecked()));
     if (caption.isEmpty())
         caption = kReturnCaption;
     const QString storage =
@@ -283,10 +287,12 @@ void TCashReturnForm::ActionSaveExecute()
     toModel();
     const bool saved = FModel.Save();
     fromModel();
-    if (saved)
+    if (saved) {
         ActionNewExecute();
-    else
+        LabKassaState->setText(CashRegisterStateText(CheckNotKassa->isChecked(), QStringLiteral("Возврат")));
+    } else {
         ShowSummary();
+    }
 }
 
 void TCashReturnForm::ActionOutJournalGoodsExecute()

@@ -55,6 +55,7 @@ public:
     QTabWidget *Pager = nullptr;
     TzvDBGrid *GridNaklad = nullptr;
     QLabel *PanelSumma = nullptr;
+    QLabel *LabKassaState = nullptr;   // the register state, and "Возврат сохранен" after a save
     TRepoManager *RepoManager = nullptr;
 
 protected:

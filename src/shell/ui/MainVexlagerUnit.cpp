@@ -197,6 +197,11 @@ TMainVexlagerForm::TMainVexlagerForm(bool AutoMode, QWidget *parent) : QMainWind
                 form->ExitWithoutQuestion();
             else
                 QCoreApplication::quit();
+            // A window that runs a loop of its own without being modal (a report preview shown
+            // by a script) is still waiting: every running loop ends, and loops started later
+            // return at once.
+            if (QThread::currentThread()->loopLevel() > 1)
+                QCoreApplication::exit(1);
         });
     });
     CheckControls();
@@ -243,6 +248,7 @@ TMainVexlagerForm::~TMainVexlagerForm()
 
 void TMainVexlagerForm::buildActions()
 {
+    RegisterCataloguePolicies();
     for (const CatalogueRow *row : CatalogueActions()) {
         auto *a = new QAction(row->Caption, this);
         a->setObjectName(row->Name);
@@ -274,12 +280,16 @@ void TMainVexlagerForm::buildActions()
             dm->ExecSQL(u"execute block as begin post_event 'TEST_EVENT'; end"_s);
     });
     own(u"ActionCheckIndexStatistics"_s, [] {
+        if (!CheckAdminOrWarn())
+            return;
         if (GetConfirm(u"Обновить статистику индексов в базе данных?"_s) != mrConfirmOk)
             return;
         if (TDM *dm = DM())
             dm->CheckIndexStatistics();
     });
     own(u"ActionSetGoodsBalancesAll"_s, [] {
+        if (!CheckAdminOrWarn())
+            return;
         if (TDM *dm = DM())
             dm->SetGoodsBalancesVisual();
     });
@@ -611,6 +621,8 @@ void TMainVexlagerForm::ApplyRightsGate()
     in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
     in.IsHandlerRegistered = IsActionHandlerRegistered;
     in.AutoGenerateUpdates = GetAppIniFile()->AutoGenerateUpdates();
+    // Nobody logged in: every keyed action is closed already; the menus stay as they are.
+    in.MenuKeys = logged;
     QHash<QString, ActionState> states;
     try {
         states = RunRightsGate(in);
@@ -693,6 +705,11 @@ void TMainVexlagerForm::runAction(const QString &Name)
     const CatalogueRow *row = FindCatalogueAction(Name);
     if (!row)
         return;
+    // Reached while the user's rights hide it (a short-cut, a call by name): refused.
+    if (QAction *a = FActions.value(Name); a && !a->isEnabled()) {
+        UserProgram()->ShowWarning();
+        return;
+    }
     if (!row->TargetClass.isEmpty()) {
         const bool once = oneWindowPerAction(*row);
         if (once && bringForward(openedByAction().value(Name)))

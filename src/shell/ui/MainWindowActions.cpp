@@ -52,7 +52,24 @@ void RegisterMainWindowActions()
         TDM *dm = DM();
         if (!dm)
             return;
-        fib::DeleteAttachments(dm->GetFibDB(), true);
+        fb::Database *db = dm->GetFibDB();
+        if (!fib::IsServerConnectString(db->DatabaseName)) {
+            // An embedded file: only this process is attached; the engine's administrator needs
+            // no password here, and the program's account may not cut SYSDBA's attachments.
+            fb::Database admin;
+            admin.DatabaseName = db->DatabaseName;
+            admin.UserName = u"SYSDBA"_s;
+            admin.Attach();
+            // Every attachment but its own, this program's too, which restores itself.
+            fib::DeleteAttachments(&admin, false);
+            admin.Detach();
+        } else if (fib::IsDatabaseAdministrator(db)) {
+            fib::DeleteAttachments(db, true);
+        } else {
+            CreateHintE(u"Отключить всех пользователей от базы данных на сервере может только администратор сервера "
+                        u"Firebird (SYSDBA): у учетной записи программы нет на это прав"_s);
+            return;
+        }
         CreateHintI(u"Все пользователи отключены от нашей базы данных"_s);
     });
     // The check marks of the two switches follow the data module (the main window reads them).

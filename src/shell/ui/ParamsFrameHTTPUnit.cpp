@@ -24,6 +24,26 @@ TParamsFrameHTTP::TParamsFrameHTTP(QWidget *Owner) : TParamsFrameBase(Owner)
             QStringLiteral("Данный порт будет использоваться сервером для ответов на клиентские запросы. "
                            "\r\nКлиентский порт в клиентских приложениях должен быть настроен аналогично."));
     BindText(serverPort, PARAMS_APP(HTTPServerPort));
+    QLineEdit *address = AddEdit(QStringLiteral("EditHTTPServerAddress"), QStringLiteral(":адрес (пусто - только этот компьютер)"));
+    SetHint(address, QStringLiteral("Адрес, на котором сервер принимает запросы: 127.0.0.1 (по умолчанию) - только с этого "
+                                    "компьютера, 0.0.0.0 - со всех адресов, или адрес этого компьютера в сети."));
+    BindText(address, ParamsAppKeyed<QString>(
+                          QStringLiteral("httpserver"), QStringLiteral("Address"),
+                          [](TAppIniFile &a) { return a.ReadString(QStringLiteral("httpserver"), QStringLiteral("Address"), QStringLiteral("127.0.0.1")); },
+                          [](TAppIniFile &a, const QString &v) { a.WriteString(QStringLiteral("httpserver"), QStringLiteral("Address"), v); }));
+    QLineEdit *cert = AddEdit(QStringLiteral("EditHTTPServerCertFile"), QStringLiteral(":файл сертификата (PEM) для HTTPS"));
+    SetHint(cert, QStringLiteral("С сертификатом и его ключом сервер отвечает только по HTTPS."));
+    BindText(cert, PARAMS_APP(HTTPServerCertFile));
+    BindText(AddEdit(QStringLiteral("EditHTTPServerKeyFile"), QStringLiteral(":файл ключа сертификата (PEM)")),
+             PARAMS_APP(HTTPServerKeyFile));
+    QCheckBox *plain = AddCheck(QStringLiteral("CheckHTTPServerAllowPlainPasswords"),
+                                QStringLiteral("Принимать пароли по HTTP без HTTPS с других компьютеров"));
+    SetHint(plain, QStringLiteral("Без HTTPS пароль пользователя передается по сети открытым текстом. По умолчанию такие "
+                                  "запросы с других компьютеров отклоняются."));
+    BindCheck(plain, ParamsAppKeyed<bool>(
+                         QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"),
+                         [](TAppIniFile &a) { return a.ReadBool(QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"), false); },
+                         [](TAppIniFile &a, const bool &v) { a.WriteBool(QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"), v); }));
 
     AddGroup(QStringLiteral("параметры для клиента"));
     QCheckBox *client = AddCheck(QStringLiteral("CheckHTTPClientActive"),

@@ -1,6 +1,7 @@
 #include "RegisterAdminTools.h"
 
 #include "CheckLibrariesUnit.h"
+#include "FBUserProgram.h"
 #include "FBTaSeeUnit.h"
 #include "RightsGate.h"
 #include "SQLScripterUnit.h"
@@ -11,6 +12,9 @@ void RegisterAdminTools()
 {
     RegisterFBTaSeeForm();
     RegisterActionHandler(QStringLiteral("ActionSQLScripter"), [] { CreateSQLScripterForm(MainForm()); });
-    RegisterActionHandler(QStringLiteral("ActionReserv"), [] { ShowBackupWindow(MainForm()); });
+    RegisterActionHandler(QStringLiteral("ActionReserv"), [] {
+        if (CheckAdminOrWarn())
+            ShowBackupWindow(MainForm());
+    });
     RegisterLibraryChecks();
 }

@@ -1,6 +1,7 @@
 #include "SQLScripterUnit.h"
 
 #include "DM.h"
+#include "FBUserProgram.h"
 #include "SQLScripter.h"
 #include "ScriptTextEdit.h"
 #include "ToolbarHelperUnit.h"
@@ -48,7 +49,9 @@ TSQLScripterForm::TSQLScripterForm(QWidget *parent) : QWidget(parent)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     lay->addWidget(split, 1);
-    new TToolbarHelper(ToolBarBtn);
+    // The tool bar stands in the window's own layout, not on a panel of its height: the window
+    // keeps the height its frame gives it.
+    new TToolbarHelper(ToolBarBtn, true);
 
     OpenDialog = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("SQL-файлы (*.sql);;Все файлы (*.*)"));
@@ -98,6 +101,9 @@ void TSQLScripterForm::ToolButton1Click()
 
 TSQLScripterForm *CreateSQLScripterForm(QWidget *Owner)
 {
+    // Scripts change anything in the database: the administrators' window only.
+    if (!CheckAdminOrWarn())
+        return nullptr;
     auto *form = qobject_cast<TSQLScripterForm *>(
         CreateFormWithWaitCursor([](QWidget *owner) -> QWidget * { return new TSQLScripterForm(owner); }, Owner));
     if (form && DM()) {

@@ -14,6 +14,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -24,6 +25,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QHeaderView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTreeWidget>
@@ -68,7 +71,8 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(QStringLiteral("Установки"));
-    resize(934, 561);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(FirstSize(screen ? screen->availableGeometry().size() : QSize(1280, 800)));
     gForm = this;
 
     ActionSaveAndClose = new QAction(QStringLiteral("Принять"), this);
@@ -109,9 +113,11 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
     TreeView->setHeaderHidden(true);
     TreeView->setIndentation(23);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Entries are never cut: the column is as wide as its longest text, scrolled when narrower.
-    TreeView->header()->setStretchLastSection(false);
-    TreeView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The tree keeps its width: an entry wider than it is shortened in the middle, so that two
+    // entries starting alike still read apart, and shows its whole text as a tool tip.
+    TreeView->header()->setStretchLastSection(true);
+    TreeView->setTextElideMode(Qt::ElideMiddle);
+    TreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     leftLayout->addWidget(TreeView);
 
     PanelAll = new QWidget(Splitter);
@@ -174,7 +180,7 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
     // reason), never narrower than its design width; a width kept from before stays.
     const int width = GetAppIniFile()->ReadSplitter(kSection, QStringLiteral("splitter"), std::max(kPanelLeftWidth, treeEntriesWidth()),
                                                     kPanelLeftMin, 0);
-    Splitter->setSizes({width, 934 - width});
+    Splitter->setSizes({width, this->width() - width});
     PanelLeft->resize(width, PanelLeft->height());
 
     // The dialog is never narrower than its design width plus what the tree panel gained, nor
@@ -192,6 +198,11 @@ Tp2ParamProgForm::Tp2ParamProgForm(QWidget *parent) : QDialog(parent)
         }
     });
     buildTree();
+}
+
+QSize Tp2ParamProgForm::FirstSize(const QSize &Area)
+{
+    return QSize(Area.width() * 95 / 100, Area.height() * 9 / 10).expandedTo(QSize(934, 561)).boundedTo(Area);
 }
 
 int Tp2ParamProgForm::treeEntriesWidth() const
@@ -232,6 +243,7 @@ void Tp2ParamProgForm::buildTree()
             for (const auto &n : nodes) {
                 auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView);
                 item->setText(0, n->Text);
+                item->setToolTip(0, n->Text);
                 FNodes.insert(item, n.get());
                 add(item, n->Children);
             }
@@ -301,6 +313,7 @@ void Tp2ParamProgForm::showParamsFrame(const TParamsFramesRec *Rec)
                 grid->SetPopupMenu(PopupMenuGrids);
             grid->installEventFilter(this);
         }
+        narrowPage(page);
         FPageOfRow.insert(row, page);
         FPages << page;
         auto *scroll = new QScrollArea(FStack);
@@ -312,6 +325,20 @@ void Tp2ParamProgForm::showParamsFrame(const TParamsFramesRec *Rec)
     } catch (const std::exception &e) {
         CreateHintE(errorText(e), QStringLiteral("Ошибка при открытии параметров"));
     }
+}
+
+void Tp2ParamProgForm::narrowPage(QWidget *Page)
+{
+    // A page fits the dialog's width rather than scrolling sideways: long captions wrap onto
+    // more lines and drop-down lists show a shorter part of their text (whole when opened).
+    for (QLabel *l : Page->findChildren<QLabel *>())
+        if (!l->wordWrap() && l->pixmap().isNull() && l->text().size() > 40)
+            l->setWordWrap(true);
+    for (QComboBox *c : Page->findChildren<QComboBox *>())
+        if (c->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon) {
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c->setMinimumContentsLength(20);
+        }
 }
 
 bool Tp2ParamProgForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -43,6 +43,11 @@ public:
     QAction *ActionSaveAndClose = nullptr;
     QAction *ActionClose = nullptr;
 
+    // The size the dialog opens at without kept bounds on a screen whose working area is Area:
+    // most of it (95 % of its width, 90 % of its height), at least the design size 934x561
+    // where the screen has room.
+    static QSize FirstSize(const QSize &Area);
+
     // The pages made so far, in the order they were first opened.
     const QList<QWidget *> &Pages() const { return FPages; }
     QWidget *CurrentPage() const;
@@ -74,6 +79,7 @@ private:
     void showParamsFrame(const TParamsFramesRec *Rec);
     void showPage(QWidget *Page);
     // The width the tree panel needs to show its widest entry uncut.
+    void narrowPage(QWidget *Page);
     int treeEntriesWidth() const;
 };
 

@@ -19,6 +19,7 @@
 #include "GridColumnHelpers.h"
 #include "InventarMarksUnit.h"
 #include "InventoryBarcodes.h"
+#include "InventoryInvoices.h"
 #include "MyFastScript.h"
 #include "MyWaitOpening.h"
 #include "QueryDialogs.h"
@@ -287,8 +288,7 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
     ActionBarcode = action(QStringLiteral("Штрихкод"), "ActionBarcode", QStringLiteral("Ввести вручную штрихкод или марку"));
     ActionDoNaklad = action(QString(), "SpButtonDoNaklad", QStringLiteral("Оформить накладные"));
     ActionDoNaklad->setIconText(QStringLiteral("Накладные"));
-    // The generation of invoices from a sheet is not settled; the button stays disabled.
-    ActionDoNaklad->setEnabled(false);
+    ActionDoNaklad->setEnabled(policy("OPER:INVENTAR:INVOICE"));
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -299,6 +299,7 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
 
     connect(ActionOpen, &QAction::triggered, this, [this] { LoadInventory(0); });
     connect(ActionRecount, &QAction::triggered, this, &TInventarForm::BtnCheckBalancesClick);
+    connect(ActionDoNaklad, &QAction::triggered, this, &TInventarForm::SpButtonDoNakladClick);
     connect(ActionClear, &QAction::triggered, this, &TInventarForm::SpButtonNULLRealOstatClick);
     connect(ActionPrint, &QAction::triggered, this, &TInventarForm::Print);
     connect(ActionGoods, &QAction::triggered, this, [this] { OpenRefGoods(ID_Storage()); });
@@ -472,6 +473,9 @@ void TInventarForm::StatusBoxChosen(int item)
 {
     if (FSheet->ID() == 0) {
         showStatus(0);
+        // Nothing to change the state of: the box stays empty and says so.
+        if (item != 0)
+            CreateHintW(QStringLiteral("Инвентаризация не открыта"), TInventorySheet::Caption());
         return;
     }
     showStatus(FSheet->ChooseStatusItem(item));
@@ -718,6 +722,18 @@ void TInventarForm::BtnCheckBalancesClick()
         FEditor->Recount();
     }
     load(id);
+}
+
+void TInventarForm::SpButtonDoNakladClick()
+{
+    TInventoryInvoices apply(::DM(), FSheet->ID());
+    {
+        TMyWait wait(QStringLiteral("Оформление накладных по инвентарной ведомости"), this);
+        if (!apply.Run())
+            return;   // the refusal was shown
+    }
+    CreateHintI(QStringLiteral("Оформлены накладные: ") + TInventoryInvoices::AppliedInvoices(::DM(), FSheet->ID()),
+                TInventorySheet::Caption());
 }
 
 void TInventarForm::DeleteCurrentRow()

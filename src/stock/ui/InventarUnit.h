@@ -72,6 +72,8 @@ public:
     void NEditParamClick();
     void SpButtonNULLRealOstatClick();
     void BtnCheckBalancesClick();
+    // "Оформить накладные": the shortages and surpluses of the sheet as two invoices.
+    void SpButtonDoNakladClick();
     void DeleteCurrentRow();
     void ActionIMportBarcodesExecute();
     void ExportBarcodes();

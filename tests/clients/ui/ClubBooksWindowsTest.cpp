@@ -419,14 +419,13 @@ TEST_F(clients_ui_MainWindow, ContactsAndContactTypesOpenFromTheMenu)
     ASSERT_NE(contacts, nullptr);
     EXPECT_TRUE(contacts->isEnabled());
     contacts->trigger();
+    // Framed like the other document windows, never a window of its own.
     TContactsForm *journal = nullptr;
     for (QMdiSubWindow *s : form->MdiArea()->subWindowList())
         if (auto *j = qobject_cast<TContactsForm *>(s->widget()))
             journal = j;
-    if (!journal)
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *j = qobject_cast<TContactsForm *>(w))
-                journal = j;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TContactsForm *>(w), nullptr) << "the journal opened outside the frame";
     ASSERT_NE(journal, nullptr);
     EXPECT_EQ(journal->windowTitle(), QStringLiteral("Контакты"));
     WaitPaymentQuery([journal] { return journal->IsRunning(); });

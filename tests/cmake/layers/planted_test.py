@@ -19,12 +19,34 @@ import check_layers  # noqa: E402
 # (file the line is planted in, planted line, what the check must report; None: nothing)
 CASES = [
     # the reports' start-up reaching the incoming documents' dialogs
-    ("src/reports/RegisterReports.cpp", '#include "DocDialogs.h"', "includes DocDialogs.h of documents above reports"),
+    ("src/reports/RegisterReports.cpp", '#include "DocDialogs.h"', "includes DocDialogs.h of documents/incoming above reports"),
     # the outgoing invoice's saver reaching a stock window by a relative path
     ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "../../stock/ui/RegisterStockWindows.h"',
-     "includes ../../stock/ui/RegisterStockWindows.h of stock above documents"),
+     "includes ../../stock/ui/RegisterStockWindows.h of stock above documents/outgoing"),
     # the foundation reaching the data module, with spaces inside the directive
     ("src/foundation/Exceptions.h", '  #  include "DM.h"', "includes DM.h of core above foundation"),
+    # inside the subsystems of several layers: the invoice code both kinds share reaching the
+    # outgoing invoice, a layer reaching its subsystem's start-up, the marking client reaching
+    # its windows, and each report layer reaching the one above it
+    ("src/documents/incoming/DocModelTools.cpp", '#include "OutInvoiceDocument.h"',
+     "includes OutInvoiceDocument.h of documents/outgoing above documents/incoming"),
+    ("src/documents/incoming/ui/DocDialogs.cpp", '#include "ui/OutInvoiceUnit.h"',
+     "includes ui/OutInvoiceUnit.h of documents/outgoing above documents/incoming"),
+    ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "RegisterDocuments.h"',
+     "includes RegisterDocuments.h of documents above documents/outgoing"),
+    ("src/marking/client/MDLPDocuments.cpp", '#include "MarksBuffer.h"',
+     "includes MarksBuffer.h of marking/windows above marking/client"),
+    ("src/reports/summaries/SalesABCAnalysis.cpp", '#include "CrossPivot.h"',
+     "includes CrossPivot.h of reports/cross above reports/summaries"),
+    ("src/reports/cross/CrossPivot.cpp", '#include "TurnoverTotals.h"',
+     "includes TurnoverTotals.h of reports/turnover_storages above reports/cross"),
+    ("src/reports/turnover_storages/ui/OborotSummaryStoragesUnit.cpp", '#include "OborotStatement.h"',
+     "includes OborotStatement.h of reports/turnover_suppliers above reports/turnover_storages"),
+    # and down inside them
+    ("src/documents/outgoing/ui/OutInvoiceUnit.cpp", '#include "InvoicePricing.h"', None),
+    ("src/marking/windows/MarksBuffer.cpp", '#include "MDLPTokens.h"', None),
+    ("src/reports/turnover_suppliers/OborotStatement.cpp", '#include "TurnoverTotals.h"', None),
+    ("src/reports/RegisterReports.cpp", '#include "CrossPivot.h"', None),
     # downward and own includes, and headers that are not ours
     ("src/stock/InventorySheet.cpp", '#include "DM.h"', None),
     ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "IssueLots.h"', None),
@@ -36,9 +58,15 @@ CASES = [
 # The libraries of the CMakeLists.txt files: (file, planted line, upward library or None).
 LINK_CASES = [
     ("src/documents/outgoing/CMakeLists.txt", "target_link_libraries(vex_outgoing PUBLIC vex_stock)",
-     "names vex_stock of stock above documents"),
+     "names vex_stock of stock above documents/outgoing"),
+    ("src/documents/incoming/CMakeLists.txt", "target_link_libraries(vex_incoming PUBLIC vex_outgoing)",
+     "names vex_outgoing of documents/outgoing above documents/incoming"),
     ("src/marking/windows/CMakeLists.txt", "target_link_libraries(vex_marking_windows_ui PUBLIC vex_outgoing_ui)",
-     "names vex_outgoing_ui of documents above marking"),
+     "names vex_outgoing_ui of documents/outgoing above marking/windows"),
+    ("src/marking/client/CMakeLists.txt", "target_link_libraries(vex_marking_client PUBLIC vex_marking_windows)",
+     "names vex_marking_windows of marking/windows above marking/client"),
+    ("src/reports/summaries/CMakeLists.txt", "target_link_libraries(vex_summaries PUBLIC vex_cross)",
+     "names vex_cross of reports/cross above reports/summaries"),
     ("src/stock/CMakeLists.txt", "target_link_libraries(vex_stock PUBLIC vex_outgoing)  # vex_retail", None),
 ]
 
@@ -48,6 +76,23 @@ STARTUP_CASES = [
     ("    RegisterStock();\n    RegisterRetail();\n", "    RegisterRetail();\n    RegisterStock();\n"),
     ("    RegisterClients();\n", ""),
 ]
+
+
+# Two headers of one name, one in goods and one in the stock windows' folder, and an include of
+# that name planted in a file: (file, planted line, what the check must report; None: nothing).
+# The including file's own folder comes first, then the include's own path tells them apart;
+# an include that may name either is upward only when both lie above.
+TWINS = ["src/goods/Twin.h", "src/stock/ui/Twin.h"]
+TWIN_CASES = [
+    ("src/stock/InventorySheet.cpp", '#include "Twin.h"', None),
+    ("src/registers/BadSeriesImport.cpp", '#include "Twin.h"', None),
+    ("src/references/AdvFindQuery.cpp", '#include "Twin.h"', "includes Twin.h of goods/stock above references"),
+    ("src/registers/BadSeriesImport.cpp", '#include "ui/Twin.h"', "includes ui/Twin.h of stock above registers"),
+    ("src/goods/ui/CardsForm.cpp", '#include "ui/Twin.h"', "includes ui/Twin.h of stock above goods"),
+]
+
+# A folder inside a subsystem of several layers that is not one of them.
+STRAY = "src/documents/misc/Stray.cpp"
 
 
 def copy_sources(dst):
@@ -100,6 +145,27 @@ with tempfile.TemporaryDirectory() as tmp:
         found, rc = checked_with(tmp, path, appended(line))
         if found != want or rc != (1 if want else 0):
             failures.append(f"{path} + {line}: expected exit {1 if want else 0} and {want}, got exit {rc} and {found}")
+    for twin in TWINS:
+        with open(os.path.join(tmp, twin), "w", encoding="utf-8") as f:
+            f.write("#pragma once\n")
+    found, rc = checked_with(tmp, "src/app/main.cpp", lambda text: text)
+    if found or rc != 0:
+        failures.append(f"the copy with {TWINS} fails the check (exit {rc}): {found}")
+    for path, line, expected in TWIN_CASES:
+        want = [] if expected is None else [f"{path}:{next_line_number(tmp, path)}: {expected}"]
+        found, rc = checked_with(tmp, path, appended(line))
+        if found != want or rc != (1 if want else 0):
+            failures.append(f"{path} + {line} with {TWINS}: expected exit {1 if want else 0} and {want}, got exit {rc} and {found}")
+    for twin in TWINS:
+        os.remove(os.path.join(tmp, twin))
+    os.makedirs(os.path.dirname(os.path.join(tmp, STRAY)))
+    with open(os.path.join(tmp, STRAY), "w", encoding="utf-8") as f:
+        f.write('#include "DM.h"\n')
+    stray = [f[:4] for f in check_layers.upward_includes(tmp)]
+    rc = check_layers.main(["check_layers.py", tmp])
+    if stray != [(STRAY, 0, "", "documents/misc")] or rc != 1:
+        failures.append(f"{STRAY}: expected exit 1 and the folder outside the layer order, got exit {rc} and {stray}")
+    os.remove(os.path.join(tmp, STRAY))
     for old, new in STARTUP_CASES:
         found, rc = checked_with(tmp, "src/app/main.cpp", lambda text: text.replace(old, new) if old in text else "")
         if len(found) != 1 or not found[0].startswith("src/app/main.cpp: registration lines") or rc != 1:

@@ -1,14 +1,25 @@
 // The backup window by object names: a run with its memo, the stop button and the refusal to
 // close while running, the remembered folder and BackupDatabase through the window.
 #include "../BackupRestore.h"
+#include "CheckDatabaseVersionUnit.h"
+#include "DM.h"
+#include "DatabaseRestoreForm.h"
+#include "DesktopAlert.h"
 #include "FBUserProgram.h"
+#include "FibHelpers.h"
+#include "QtUiPort.h"
+#include "zvMessageUnit.h"
 #include "FormatSettings.h"
 #include "PrivateProgramFolder.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 #include "p2reservunit.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,4 +90,85 @@ TEST_F(core_ui_BackupWindow, TheScriptFunctionRunsThroughTheWindow)
     EXPECT_TRUE(QFileInfo::exists(out.path() + "/by_script.fbk"));
     EXPECT_FALSE(QFileInfo::exists("/somewhere/else/by_script.fbk"));
     EXPECT_TRUE(BackupDatabase("/nonexistent-t5-folder", false, "x.fbk").startsWith("Ошибка: "));
+}
+
+// "Восстановление из резервной копии" opened from the backup window: the open database is refused
+// in Russian before anything starts, a new file is made from the copy.
+TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenOne)
+{
+    TDatabaseBackup b;
+    b.Dir = out.path();
+    b.ArchFilename = "for_restore.fbk";
+    b.Run();
+    ASSERT_EQ(b.Result(), "");
+
+    TDatabaseRestoreForm form;
+    EXPECT_EQ(form.windowTitle(), "Восстановление из резервной копии");
+    form.findChild<QLineEdit *>("EditBackupFile")->setText(b.BackupPath());
+    form.findChild<QLineEdit *>("EditTargetFile")->setText(path());
+    EXPECT_FALSE(form.findChild<QLineEdit *>("EditSysdbaFile")->isVisibleTo(&form)) << "an embedded file needs no password";
+    form.show();
+    form.findChild<QPushButton *>("BtnRestore")->click();
+    EXPECT_EQ(form.FRestoreResult, "Ошибка: Восстановление в файл открытой базы данных невозможно: укажите новый файл");
+    EXPECT_TRUE(form.findChild<QPlainTextEdit *>("Memo")->toPlainText().contains(form.FRestoreResult));
+    if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
+        form.grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/restore_window_refuses_open_database.png");
+
+    const QString fresh = out.path() + "/restored_in_window.fdb";
+    form.findChild<QLineEdit *>("EditTargetFile")->setText(fresh);
+    form.findChild<QPushButton *>("BtnRestore")->click();
+    EXPECT_EQ(form.FRestoreResult, "");
+    EXPECT_GT(QFileInfo(fresh).size(), 0);
+    EXPECT_TRUE(form.findChild<QPlainTextEdit *>("Memo")->toPlainText().contains("Восстановление завершено"));
+
+    // The backup window opens it.
+    TRezervForm backup;
+    EXPECT_EQ(backup.findChild<QPushButton *>("BtnRestore")->text(), "Восстановление из резервной копии...");
+}
+
+// What a person sees, through the program's window port: the refusal of an older database on a
+// server and the alert of a lost connection (shots saved when VEX_SHOT_DIR is set).
+TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
+{
+    auto qt = std::make_shared<TQtUiPort>();
+    const std::shared_ptr<IUiPort> before = SetUiPort(qt);
+    QString boxText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QLabel *l : box->findChildren<QLabel *>())
+            boxText += l->text();
+        for (QPlainTextEdit *e : box->findChildren<QPlainTextEdit *>())
+            boxText += e->toPlainText();
+        for (QTextEdit *e : box->findChildren<QTextEdit *>())
+            boxText += e->toPlainText();
+        if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
+            box->grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/upgrade_refused_for_the_programs_account.png");
+        poll.stop();
+        box->accept();
+    });
+    poll.start(100);
+    zvMessageError(UpgradeRefusalText(721, 729));
+    EXPECT_TRUE(boxText.contains("vexctl db upgrade")) << boxText.toStdString();
+
+    // The data module loses its connection: one alert, in Russian letters only.
+    UserProgram()->SetUserName(QStringLiteral("PELORIA"));
+    {
+        TDM dm;
+        dm.RestoreTimer = [](int, std::function<void()>) {};
+        dm.Connect(false);
+        fib::FibExecSQLDB("delete from mon$attachments where mon$attachment_id <> current_connection", {}, db());
+        EXPECT_THROW(dm.QueryValue(QStringLiteral("select 1 from rdb$database")), EFbError);
+        EXPECT_THROW(dm.GetBalances1(1, 1, dt::Now()), EFbError);
+        EXPECT_EQ(qt->HintsCount(), 1);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *alert = qobject_cast<TDesktopAlert *>(w)) {
+                if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
+                    alert->grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/connection_lost_alert.png");
+            }
+    }
+    qt->CloseHints();
+    SetUiPort(before);
 }

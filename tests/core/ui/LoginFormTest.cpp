@@ -35,7 +35,7 @@ TEST_F(core_LoginForm, WindowBindsToTheModel)
     EXPECT_EQ(form.Button1->text(), QStringLiteral("Принять"));
     EXPECT_EQ(form.Button2->text(), QStringLiteral("Отменить"));
     EXPECT_EQ(form.CheckNotPing->text(), QStringLiteral("Отключить предварительную проверку"));
-    EXPECT_EQ(form.EditClientDLL->text(), QStringLiteral("fbclient.dll"));
+    EXPECT_EQ(form.EditClientDLL->text(), QStringLiteral("libfbclient.so.2"));
     for (QChar c : QStringLiteral("gds_db-1 ."))
         form.EditPort->insert(QString(c)); // typed one by one: the rest is refused
     EXPECT_EQ(form.EditPort->text(), QStringLiteral("gds_db1"));

@@ -112,6 +112,32 @@ TEST_F(incoming_Journal, SumsPerInvoiceSplitByRateAndTotals)
     EXPECT_EQ(x.out, r.out);
 }
 
+TEST_F(incoming_Journal, RateSumsEqualTheOneStepStatementUnderEveryTaxSetting)
+{
+    // Rows where the rate columns part and rounding shows: thirds of a package at prices of four
+    // decimals with a sale rate (20) other than its own (10), a sale rate outside the list, a row
+    // without a sale price, a row drawing on another row's lot.
+    for (const char *price : {"11.1111", "22.2223", "5.5557"})
+        Exec(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, "
+                            "nds, nds_out) values (:i, :g, (select id_cards from in_invoices_rows where id = :l), 1, 3, %1, %1 + 2, 10, 20)")
+                 .arg(QLatin1String(price))
+                 .toUtf8()
+                 .constData(),
+             {B, G1, a20});
+    Exec("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
+         "values (:i, :g, 5, 7, 3.3333, 4.4444, 18, 18)",
+         {C, G2});
+    Exec("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, nds, nds_out) "
+         "values (:i, :g, 2, 1, 7.77, 10, 10)",
+         {D, G1});
+    ForEachRateSetting([&] {
+        const JournalFilter f = Filter();
+        const JournalRun r = Run(f);
+        ASSERT_EQ(r.numbers(), (QList<int>{1, 2, 3, 4}));
+        ExpectRateSumsOfOneStepStatement(db(), TInvoiceKind::Incoming, f, r);
+    });
+}
+
 TEST_F(incoming_Journal, GoodsFilterSumsOnlyItsRowsAndNamesEachColumnOnce)
 {
     JournalFilter f = Filter();

@@ -8,8 +8,10 @@
 #include "InInvoiceSaver.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <atomic>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -280,6 +282,96 @@ TEST_F(incoming_SaveFlow, DeletingTheDocumentWhenItsLotWasSoldFailsAndKeepsEvery
     EXPECT_TRUE(Doc().MSGResult.startsWith(QStringLiteral("Ошибка при удалении накладной: "))) << Doc().MSGResult.toStdString();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Doc().ActiveID(), id);
+}
+
+// A receipt whose lots were issued is never moved past the earliest issue: the saver refuses
+// with the goods, the lot and the issuing document named and writes nothing (today's date too,
+// which a user without the old-date right may choose); a day up to the earliest issue saves.
+// The same moves by plain SQL are refused by the database: the receipt's date, a lot moved to a
+// later receipt, and an issue's header moved before its lot's receipt.
+TEST_F(incoming_SaveFlow, AReceiptIsNeverMovedPastAnIssueFromItsLots)
+{
+    NewDocument();
+    Doc().DateDoc = dt::EncodeDate(2024, 3, 1);
+    AddRow(G1, "3", "10", "12");
+    AddRow(G2, "5", "20", "25");
+    ASSERT_TRUE(InInvoiceSaver(Doc()).Save()) << Doc().MSGResult.toStdString();
+    const qint64 inv = Doc().ActiveID();
+    const qint64 lot1 = Value("select id from in_invoices_rows where id_in_invoices = :i and id_goods = :g", {inv, G1}).toInt64();
+    const qint64 lot2 = Value("select id from in_invoices_rows where id_in_invoices = :i and id_goods = :g", {inv, G2}).toInt64();
+    Exec("update cards set seria = 'А-17' where id = (select id_cards from in_invoices_rows where id = :r)", {lot2});
+    auto issue = [this](int number, int dayOfMarch, qint64 lot, qint64 goods) {
+        const qint64 out = Id("insert into out_invoices (number_doc, date_doc, id_storage, doc_status) values (:n, :d, :s, 1) "
+                              "returning id",
+                              {number, Variant::fromDateTime(dt::EncodeDate(2024, 3, dayOfMarch)), S1});
+        Exec("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity) values (:o, :r, :g, 1)",
+             {out, lot, goods});
+        return out;
+    };
+    issue(5, 6, lot1, G1);
+    const qint64 sale = issue(6, 4, lot2, G2);
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_EQ(Doc().ActiveID(), inv);
+    const QString earliest = QStringLiteral("позже даты расхода партии товара \"Товар 2\" серии А-17 (документ № 6 от 04.03.2024). "
+                                            "Измените дату прихода или сначала дату расхода.");
+    struct Case
+    {
+        int dayOfMarch;
+        bool admin;       // false: a user without the old-date right
+        bool refused;
+    };
+    // The 4th twice: re-saved under its own date.
+    const Case cases[] = {{10, false, true}, {5, true, true}, {4, true, false}, {4, true, false}, {2, true, false}, {3, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dayOfMarch);
+        Doc().IsAdmin = [admin = c.admin] { return admin; };
+        const DateTime date = dt::EncodeDate(2024, 3, c.dayOfMarch);
+        Doc().DateDoc = date;
+        const QString before = Snapshot();
+        const DateTime stored = Value("select date_doc from in_invoices where id = :i", {inv}).toDateTime();
+        const bool saved = InInvoiceSaver(Doc()).Save();
+        if (c.refused) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Doc().MSGResult, QStringLiteral("Дата прихода %1 ").arg(QDate(2024, 3, c.dayOfMarch).toString(QStringLiteral("dd.MM.yyyy")))
+                                           + earliest);
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_EQ(Value("select date_doc from in_invoices where id = :i", {inv}).toDateTime(), stored);
+            // The window keeps the document as it was being edited.
+            EXPECT_EQ(Doc().ActiveID(), inv);
+            EXPECT_EQ(Doc().DateDoc, date);
+            EXPECT_EQ(Doc().TaThis.RecordCount(), 2);
+        } else {
+            EXPECT_TRUE(saved) << Doc().MSGResult.toStdString();
+            EXPECT_EQ(Value("select date_doc from in_invoices where id = :i", {inv}).toDateTime(), date);
+        }
+    }
+    // Stored on the 3rd. Plain SQL meets the same rule in the database.
+    const auto refusal = [this](const char *sql, const fb::VarArr &params) {
+        try {
+            Exec(sql, params);
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_THAT(refusal("update in_invoices set date_doc = '2024-03-05' where id = :i", {inv}).toStdString(),
+                ::testing::HasSubstr(QStringLiteral("Дата прихода 05.03.2024 ").append(earliest).toStdString()));
+    EXPECT_EQ(refusal("update in_invoices set date_doc = '2024-03-04', number_doc = 8 where id = :i", {inv}), QString());
+    const qint64 later = Id("insert into in_invoices (number_doc, date_doc, id_storage) values (9, '2024-03-08', :s) returning id", {S1});
+    EXPECT_THAT(refusal("update in_invoices_rows set id_in_invoices = :l where id = :r", {later, lot1}).toStdString(),
+                ::testing::HasSubstr("Дата прихода 08.03.2024 позже даты расхода партии товара \"Товар 1\", код партии "
+                                     + std::to_string(lot1) + " (документ № 5 от 06.03.2024)"));
+    EXPECT_THAT(refusal("update out_invoices set date_doc = '2024-03-03' where id = :o", {sale}).toStdString(),
+                ::testing::HasSubstr("Дата документа 03.03.2024 раньше даты прихода партии 04.03.2024 (товар \"Товар 2\")"));
+    EXPECT_EQ(Value("select date_doc from in_invoices where id = :i", {inv}).toDateTime(), dt::EncodeDate(2024, 3, 4));
+    EXPECT_EQ(Value("select date_doc from in_invoices where id = :l", {later}).toDateTime(), dt::EncodeDate(2024, 3, 8));
+    EXPECT_EQ(Value("select date_doc from out_invoices where id = :o", {sale}).toDateTime(), dt::EncodeDate(2024, 3, 4));
+    EXPECT_EQ(Value("select id_in_invoices from in_invoices_rows where id = :r", {lot1}).toInt64(), inv);
+    // Moving the lot to a receipt not later than its issues, and the sale to a day still after its
+    // lot's receipt, pass.
+    EXPECT_EQ(refusal("update in_invoices set date_doc = '2024-03-06' where id = :l", {later}), QString());
+    EXPECT_EQ(refusal("update in_invoices_rows set id_in_invoices = :l where id = :r", {later, lot1}), QString());
+    EXPECT_EQ(refusal("update out_invoices set date_doc = '2024-03-05' where id = :o", {sale}), QString());
 }
 
 TEST_F(incoming_SaveFlow, AllRowsRemovedDeletesTheDocumentAndRecomputesTheRegisters)

@@ -89,6 +89,7 @@ TEST(documents_GridColours, RulesOfACellByProfile)
         {"lot rule only on its fields", P::Outgoing, {{"ID_IN_INVOICES_ROWS", Variant::null()}}, "NAME", {}},
         {"outgoing under the purchase price", P::Outgoing, {{"PRICE_IN", 101.0}}, "PRICE", {"MINUSNACEN"}},
         {"incoming sale under the purchase price", P::Incoming, {{"PRICE_OUT", 99.0}}, "NAME", {"MINUSNACEN"}},
+        {"incoming row without a sale price yet", P::Incoming, {{"PRICE_OUT", 0.0}}, "NAME", {}},
         {"empty registration number", P::Outgoing, {{"REG_NUMBER", Variant::null()}}, "ID_GOODS", {"REG_NUMBER_CLEAN"}},
         {"empty documents", P::Incoming, {{"ANALIZE", Variant::null()}, {"CERTIFICATE", ""}}, "CODE_GOODS",
          {"ANALIZE_CLEAN", "CERTIFICATE_CLEAN", "CERTIFICATE_OR_ANALIZE_CLEAN"}},

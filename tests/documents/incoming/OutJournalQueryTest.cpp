@@ -3,6 +3,7 @@
 // sums, TEMP_IDS for long tree lists, the goods-group sums and the thread's totals.
 #include "OutInvoicesListQuery.h"
 #include "OutJournalFixture.h"
+#include "InvoicesListTotals.h"
 #include "JournalRun.h"
 #include "MemDataSet.h"
 #include "TaxSummary.h"
@@ -195,4 +196,56 @@ TEST_F(incoming_OutJournal, BadTimeWritesNothing)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Указано уточняющее макс.время в недопустимом формате.\r\nсообщение: ")));
     }
     EXPECT_TRUE(t.SQLText.isEmpty());
+}
+
+// "Средняя.сумма" of both journals: the total over the documents to the kopeck, never rounded
+// to whole rubles.
+TEST(incoming_JournalAverage, TheAverageSumIsToTheKopeck)
+{
+    const struct
+    {
+        std::vector<double> sums;
+        double average;
+    } cases[] = {
+        {{}, 0},
+        {{69.40}, 69.40},
+        {{69.40, 30.20}, 49.80},
+        {{69.40, 30.20, 10.00}, 36.53},
+        {{0.01, 0.01, 0.00}, 0.01},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sums.size());
+        Currency total;
+        for (double s : c.sums)
+            total = total + Currency::fromDouble(s);
+        EXPECT_EQ(JournalAverageSum(total, int(c.sums.size())), Currency::fromDouble(c.average));
+    }
+}
+
+TEST_F(incoming_OutJournal, RateSumsEqualTheOneStepStatementUnderEveryTaxSetting)
+{
+    // Rows where the rate columns part and rounding shows: thirds of a package at prices of four
+    // decimals whose own rate (10) is not its lot's (20), a row without a lot, a row without a
+    // price, a rate outside the list on a lot at 20.
+    for (const char *price : {"11.1111", "22.2223", "5.5557"})
+        Exec(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, "
+                            "price, nds) values (:i, :g, :l, 1, 3, %1, 10)")
+                 .arg(QLatin1String(price))
+                 .toUtf8()
+                 .constData(),
+             {Out[6], G1, L20});
+    Exec("insert into out_invoices_rows (id_out_invoices, id_goods, quantity, quantity_dnmr, price, nds) values (:i, :g, 2, 1, 7.77, 10)",
+         {Out[6], G1});
+    Exec("insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, nds) "
+         "values (:i, :g, :l, 1, 1, 0)",
+         {Out[7], G3, L0});
+    Exec("insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, price, nds) "
+         "values (:i, :g, :l, 5, 7, 3.3333, 18)",
+         {Out[8], G2, L20});
+    ForEachRateSetting([&] {
+        const JournalFilter f = Filter();
+        const JournalRun r = Run(f);
+        ASSERT_EQ(r.numbers().size(), 40);
+        ExpectRateSumsOfOneStepStatement(db(), TInvoiceKind::Outgoing, f, r);
+    });
 }

@@ -219,3 +219,22 @@ TEST_F(outgoing_Lifecycle, ContractAndAccountPickers)
 }
 
 } // namespace
+
+// The recipient's selection list opens with the organisations the reason sends goods to: own
+// storages for a transfer, suppliers for a return to the supplier, buyers and storages for a
+// sale.
+TEST_F(outgoing_Lifecycle, TheRecipientListFollowsTheReason)
+{
+    OutInvoiceDocument doc(FDM.get());
+    const struct
+    {
+        qint64 reason;
+        const char *filter;
+    } cases[] = {{R01, "FilterIsOutOrgsOrStorage"}, {R02, "FilterIsInOrgs"}, {R03, "FilterIsStorage"}, {0, "FilterIsOutOrgsOrStorage"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        doc.IDDocReason = c.reason;
+        doc.OnDocReasonChanged();
+        EXPECT_EQ(doc.OrgFilterName, QLatin1String(c.filter));
+    }
+}

@@ -586,3 +586,49 @@ TEST_F(outgoing_Save, AlternativeGroupPricingRequiredForListedReasons)
         }
     }
 }
+
+// A stored sale moved to an earlier day in the same save that removes its row of a lot received
+// after that day saves: the database waits for the end of the rewrite before it checks the rows.
+// The same move by SQL through a rewrite that keeps the row is refused when the rewrite ends.
+TEST_F(outgoing_Save, ASaleMovedBeforeALotItDropsInTheSameSaveIsStored)
+{
+    const qint64 later = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
+                            "values (2, '2024-03-08', :s, :r, 1) returning id",
+                            {S1, R01});
+    const qint64 g3 = Id("insert into goods (code, name, nds) values ('G3', 'Товар 3', 10) returning id");
+    const qint64 l3 = Lot(later, g3, 4, 10, 12, 10);
+    FDM->SetGoodsBalances(later, true);
+    NewDocument();
+    AddRow(L1, RationalInit(1), 12);
+    AddRow(l3, RationalInit(1), 12);
+    ASSERT_TRUE(Save()) << Doc().MSGResult.toStdString();
+    const qint64 id = Doc().ActiveID();
+    Doc().OpenInvoice(id, 0);
+    Doc().NoDialog = true;
+    Doc().IsAdmin = [] { return true; };
+    for (Doc().TaThis.First(); !Doc().TaThis.Eof(); Doc().TaThis.Next())
+        if (F("ID_IN_INVOICES_ROWS")->AsLargeInt() == l3)
+            break;
+    ASSERT_FALSE(Doc().TaThis.Eof());
+    Doc().TaThis.Delete();
+    Doc().DateDoc = dt::EncodeDate(2024, 3, 5);
+    ASSERT_TRUE(Save()) << Doc().MSGResult.toStdString();
+    EXPECT_EQ(Value("select date_doc from out_invoices where id = :i", {id}).toDateTime(), dt::EncodeDate(2024, 3, 5));
+    EXPECT_EQ(Value("select count(*) from out_invoices_rows where id_out_invoices = :i", {id}).toInt64(), 1);
+
+    // A rewrite by SQL that moves the sale before its remaining lot's receipt (01.03).
+    std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, db(), true, false));
+    tr->StartTransaction();
+    uib::UIBExecSQLTr(QStringLiteral("update out_invoices set doc_status = 2 where id = :i"), {id}, tr.get());
+    uib::UIBExecSQLTr(QStringLiteral("update out_invoices set date_doc = '2024-02-28' where id = :i"), {id}, tr.get());
+    QString refusal;
+    try {
+        uib::UIBExecSQLTr(QStringLiteral("update out_invoices set doc_status = 1 where id = :i"), {id}, tr.get());
+    } catch (const Exception &e) {
+        refusal = e.message();
+    }
+    tr->Rollback();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Дата документа 28.02.2024 раньше даты прихода партии 01.03.2024 (товар \"Товар 1\")")))
+        << refusal.toStdString();
+    EXPECT_EQ(Value("select date_doc from out_invoices where id = :i", {id}).toDateTime(), dt::EncodeDate(2024, 3, 5));
+}

@@ -101,6 +101,14 @@ TEST_F(outgoing_RRClient, AddressesAndSettings)
     RRGet(QStringLiteral("settings"), nullptr, 10, st);
     EXPECT_EQ(st.Status, -4);
     EXPECT_EQ(st.TExt, QStringLiteral("Не указан адрес в настройках регистратора выбытия"));
+    // Plain http is refused before anything is sent: the password would travel in clear.
+    HttpStandIn plain([](const HttpStandInRequest &) { return HttpStandInAnswer(); });
+    Address(plain);
+    RRGet(QStringLiteral("settings"), nullptr, 10, st);
+    EXPECT_EQ(st.Status, -4);
+    EXPECT_EQ(st.TExt, QStringLiteral("Регистратор выбытия работает только по защищенному протоколу (https), адрес не принят: ")
+                           + plain.Url(QStringLiteral("/v1/settings")));
+    EXPECT_TRUE(plain.Requests().empty());
     GetAppIniFile()->SetMDLPRRUser(QString());
     RRGet(QStringLiteral("settings"), nullptr, 10, st);
     EXPECT_EQ(st.Status, -3);
@@ -117,7 +125,7 @@ TEST_F(outgoing_RRClient, ATimeOutOfFiveWaitsTenSeconds)
         a.Body = QByteArray(100, 'x');
         a.StallAfter = 0;
         return a;
-    });
+    }, GetTestTlsCertificates().ServerCert, GetTestTlsCertificates().ServerKey);
     Address(peer);
     for (const auto &[timeout, waited] : {std::pair{5, 11}, std::pair{10, 11}, std::pair{30, 31}}) {
         SCOPED_TRACE(timeout);
@@ -209,7 +217,7 @@ TEST_F(outgoing_RRClient, RefusalsComeBeforeAnythingIsSent)
         HttpStandInAnswer a;
         a.Status = 201;
         return a;
-    });
+    }, GetTestTlsCertificates().ServerCert, GetTestTlsCertificates().ServerKey);
     Address(peer);
     const qint64 ok = Mark(QStringLiteral("0104601234567890215ABC"), QStringLiteral("046012345678905ABC"));
     const qint64 bare = Mark(QStringLiteral("0104601234567890215ABF"), QString());
@@ -252,7 +260,7 @@ TEST_F(outgoing_RRClient, AQueuedRequestIsPolledThirtyTimes)
         HttpStandInAnswer a;
         a.Body = R"({"results":{"status":"wait"}})";
         return a;
-    });
+    }, GetTestTlsCertificates().ServerCert, GetTestTlsCertificates().ServerKey);
     Address(peer);
     const qint64 m = Mark(QStringLiteral("0104601234567890215ABC"), QStringLiteral("046012345678905ABC"));
     Exec("insert into out_invoices_marks_io (id_out_invoices_marks, io_type, request_id, doc_type, doc_adv) "
@@ -281,7 +289,7 @@ TEST_F(outgoing_RRClient, ALongListKeepsItsOrderAcrossReadBatches)
             a.Body = R"({"results":{"status":"error","error":{"code":1,"description":"x"}}})";
         }
         return a;
-    });
+    }, GetTestTlsCertificates().ServerCert, GetTestTlsCertificates().ServerKey);
     Address(peer);
     QList<qint64> ids;
     for (int i = 0; i < 230; ++i)

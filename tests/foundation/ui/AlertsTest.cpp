@@ -392,3 +392,46 @@ TEST_F(foundation_ui_Alerts, AlertsKeepClearOfMarkedFieldsAndARepeatReplacesTheE
     AlertStack().Relayout();
     EXPECT_EQ(AlertStack().Items().first()->y(), bottom - 85);
 }
+
+// A kept-clear field that moves (its window restored from maximised brings the receipt's total
+// to where an alert stands) moves the alerts off it at once.
+TEST_F(foundation_ui_Alerts, AlertsFollowAKeptClearFieldThatMoves)
+{
+    const int right = area.x() + area.width(), top = area.y();
+    QWidget front;
+    front.setGeometry(area.x(), area.y() + 200, 100, 100);
+    front.show();
+    front.activateWindow();
+    QWidget total(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    total.setGeometry(area.x() + 10, top + 300, 250, 60);
+    total.show();
+    QCoreApplication::processEvents();
+    KeepAlertsClearOf(&total);
+    TDesktopAlert *a = alert(CreateHintE(QStringLiteral("Ошибка кассы")));
+    ASSERT_NE(a, nullptr);
+    const int before = a->y();
+    total.move(right - 300, before);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect totalRect(total.mapToGlobal(QPoint(0, 0)), total.size());
+    EXPECT_FALSE(a->geometry().intersects(totalRect)) << "the alert stayed over the moved total at " << a->y();
+}
+
+// Every line of an alert's text is visible: a text of several lines makes the alert taller.
+TEST_F(foundation_ui_Alerts, TheWholeTextShows)
+{
+    const QString texts[] = {
+        QStringLiteral("Не указан скрипт для работы с кассой.\rУкажите его в настройках рабочего места\rи перезапустите окно кассы"),
+        QStringLiteral("Очень длинное сообщение об ошибке ").repeated(10),
+        QStringLiteral("коротко"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(30).toStdString());
+        TDesktopAlert *a = alert(CreateHintW(text, QStringLiteral("Предупреждение")));
+        ASSERT_NE(a, nullptr);
+        QLabel *label = a->MessageLabel();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the last line is cut";
+        EXPECT_LE(label->geometry().bottom(), a->height());
+        EXPECT_GE(a->height(), TDesktopAlert::AlertHeight);
+    }
+}

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -156,6 +158,81 @@ TEST(foundation_DateEdit, TheCalendarAndTheArrowsStartAtToday)
         DateKey(box.get(), Qt::Key_Up);
         EXPECT_EQ(box->Date(), dt::FromQDate(today));
     }
+}
+
+// A click at a character of the box's text, as a person clicks it (on the line edit).
+void ClickAtCharacter(DateEdit *box, int position)
+{
+    QLineEdit *l = box->findChild<QLineEdit *>();
+    int x = 0;
+    while (x < l->width() && l->cursorPositionAt(QPoint(x, l->height() / 2)) < position)
+        ++x;
+    const QPointF at(x + 1, l->height() / 2);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, l->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(l, &e);
+    }
+    QApplication::processEvents();
+}
+
+TEST(foundation_DateEdit, DigitsTypedIntoAFilledBoxReplaceWhatWasChosen)
+{
+    const QDate held(2024, 3, 5);
+    struct Case
+    {
+        const char *how;
+        std::function<void(DateEdit *)> choose;
+        const char *typed;
+        QDate expected;
+    } cases[] = {
+        {"click on the day", [](DateEdit *b) { ClickAtCharacter(b, 1); }, "18", QDate(2024, 3, 18)},
+        {"click on the month", [](DateEdit *b) { ClickAtCharacter(b, 4); }, "11", QDate(2024, 11, 5)},
+        {"click on the year", [](DateEdit *b) { ClickAtCharacter(b, 8); }, "2025", QDate(2025, 3, 5)},
+        {"select all", [](DateEdit *b) { b->selectAll(); }, "16122026", QDate(2026, 12, 16)},
+        {"Tab into the box", [](DateEdit *b) {
+             b->clearFocus();
+             b->setFocus(Qt::TabFocusReason);
+         }, "01012025", QDate(2025, 1, 1)},
+        {"click on the day, Backspace", [](DateEdit *b) {
+             ClickAtCharacter(b, 1);
+             DateKey(b, Qt::Key_Backspace);
+         }, "07", QDate(2024, 3, 7)},
+        {"end of the text, Backspace", [](DateEdit *b) {
+             b->findChild<QLineEdit *>()->end(false);
+             DateKey(b, Qt::Key_Backspace);
+         }, "3", QDate(2023, 3, 5)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto box = EmptyDateBox();
+        box->SetDate(dt::FromQDate(held));
+        QApplication::processEvents();
+        c.choose(box.get());
+        TypeDate(box.get(), QLatin1String(c.typed));
+        EXPECT_EQ(box->text(), c.expected.toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(box->Date(), dt::FromQDate(c.expected));
+        box->clearFocus();
+        EXPECT_EQ(box->Date(), dt::FromQDate(c.expected)) << "leaving the box keeps what was typed";
+    }
+}
+
+TEST(foundation_DateEdit, TheCalendarSpeaksRussian)
+{
+    auto box = EmptyDateBox();
+    box->SetDate(DayOfDate(2026, 12, 16));
+    const QPointF arrow(box->width() - 6, box->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, box->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box.get(), &press);
+    QApplication::processEvents();
+    QCalendarWidget *c = box->calendarWidget();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->firstDayOfWeek(), Qt::Monday);
+    QToolButton *month = c->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text().toLower(), QStringLiteral("декабрь"));
+    EXPECT_EQ(c->locale().dayName(1, QLocale::ShortFormat).toLower(), QStringLiteral("пн"));
+    c->window()->hide();
 }
 
 TEST(foundation_DateEdit, TheDialogsDateBoxIsTheSameBox)

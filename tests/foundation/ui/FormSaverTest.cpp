@@ -82,6 +82,42 @@ TEST_F(foundation_FormSaver, OffScreenRectangleIgnoredAndMinimisedReadAsNormal)
     EXPECT_EQ(min->geometry(), QRect(30, 40, 300, 200));
 }
 
+// Bounds kept on a larger screen open within this one: "SQL-скрипты" kept at 1200x690 near the
+// right and bottom edges of a 1280x800 screen came out past both edges.
+TEST_F(foundation_FormSaver, KeptBoundsLargerThanTheScreenOpenWithinIt)
+{
+    auto probe = newForm("TProbeForm");
+    const QRect avail = probe->screen()->availableGeometry();
+    struct Case
+    {
+        const char *name;
+        QRect kept;
+    } cases[] = {
+        {"TWideForm", QRect(avail.left() + 200, avail.top() + 150, avail.width() - 80, avail.height() - 110)},
+        {"THugeForm", QRect(avail.left() + 10, avail.top() + 10, avail.width() + 400, avail.height() + 300)},
+        {"TFitForm", QRect(avail.left() + 30, avail.top() + 40, avail.width() / 2, avail.height() / 2)},
+    };
+    MemIniFile &ini = FormsLayoutFile();
+    for (const Case &c : cases)
+        for (auto [key, value] : {std::pair{"Left", c.kept.left()}, {"Top", c.kept.top()}, {"Width", c.kept.width()},
+                                  {"Height", c.kept.height()}, {"WindowState", 0}})
+            ini.WriteInteger(QString::fromLatin1(c.name), QString::fromLatin1(key), value);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = newForm(c.name);
+        new TzvFormSaver(form.get());
+        form->show();
+        const QRect frame = form->frameGeometry();
+        EXPECT_TRUE(avail.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // As large as kept, less the window's frame where the screen is smaller.
+        const int frameW = frame.width() - form->width(), frameH = frame.height() - form->height();
+        EXPECT_EQ(form->width(), qMin(c.kept.width(), avail.width() - frameW));
+        EXPECT_EQ(form->height(), qMin(c.kept.height(), avail.height() - frameH));
+        if (avail.contains(c.kept))
+            EXPECT_EQ(form->geometry(), c.kept) << "bounds that fit stay as kept";
+    }
+}
+
 TEST_F(foundation_FormSaver, AdvNamesMakeSectionsAndEverySaveReachesTheFile)
 {
     auto form = newForm("TDemoForm");

@@ -2,6 +2,7 @@
 // options and font surviving a reopening, "Копировать в файл" writing a BMP that zbarimg reads,
 // "Печатать" handing the layout the current picture, and a picture of the window with an EAN-13.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 
 #include "BarCodeForm.h"
 #include "BarcodeReadBack.h"
@@ -141,9 +142,7 @@ TEST_F(goods_BarCodeForm, FileAndPrintCarryTheScannablePicture)
 // The window with an EAN-13, for a person to look at: VEX_SCREENSHOT_DIR names the folder.
 TEST_F(goods_BarCodeForm, PictureOfTheWindow)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     TBarCodeForm f;
     f.BtnPanel->click();
     f.resize(720, 560);

@@ -4,6 +4,7 @@
 // code gives the lot its barcode after the question, the goods list's F12 opens the window on
 // its row, and a picture of the window beside the goods list.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 #include "../CardsSeed.h"
 
 #include "AppIniFile.h"
@@ -154,9 +155,7 @@ TEST_F(goods_NNKartForm, GoodsListF12OpensTheLotsOfItsRow)
 // The lot window beside the goods list, for a person to look at: VEX_SCREENSHOT_DIR names the folder.
 TEST_F(goods_NNKartForm, PictureBesideTheGoodsList)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     std::unique_ptr<tP2RefGoodsForm> list(CreateRefForm<tP2RefGoodsForm>(nullptr));
     list->resize(700, 600);
     list->move(0, 0);

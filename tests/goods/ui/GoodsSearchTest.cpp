@@ -2,6 +2,7 @@
 // offscreen on a real database: typing into the grid beyond the rows fetched, the search by
 // name or MNN in both modes moving the goods list, and a picture of the two for a person.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 
 #include "AdvFindGoodsForm.h"
 #include "AppIniFile.h"
@@ -155,9 +156,7 @@ TEST_F(goods_search, SearchByNameOrMnnMovesTheGoodsList)
 // it, for a person to look at: VEX_SCREENSHOT_DIR names the folder.
 TEST_F(goods_search, PictureOfTheListWithTheSearchWindow)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     MnnGoods();
     for (const char *n : {"Анальгин", "Бромгексин", "Валидол", "Глицин", "Димедрол", "Парацетамол-УБФ", "Пармидин", "Цитрамон"})
         NewGoods(QString::fromUtf8(n));

@@ -35,7 +35,8 @@ TEST_F(goods_HttpService, LotPickerOfAnotherWorkstation)
                                .arg(st);
     const CurlAnswer range = Post(QStringLiteral("/GETCARDSQUERY"),
                                   (QLatin1Char('{') + filter + QStringLiteral(",\"BalancesType\":\"40000\"}")).toUtf8());
-    EXPECT_EQ(range.Body, QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Range check error\"}"));
+    EXPECT_EQ(range.Body, QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Значение 40000 поля BalancesType вне допустимого "
+                                         "диапазона (от -32768 до 32767)\"}"));
     // "ORDER" absent is the first sort order.
     const QJsonObject lots = Json(Post(QStringLiteral("/GETCARDSQUERY"), (QLatin1Char('{') + filter + QLatin1Char('}')).toUtf8()).Body);
     EXPECT_EQ(lots.value(QStringLiteral("RESULT")).toString(), QStringLiteral("SUCCESS"));

@@ -3,6 +3,7 @@
 // reload, deleting the plan closes its window), the specifications window's focused-grid rules,
 // the storages window's duplicate plan, and pictures of the three windows for a person.
 #include "../GoodsFixture.h"
+#include "TestDirs.h"
 
 #include "AppIniFile.h"
 #include "AssortGroupsStoragesUnit.h"
@@ -87,9 +88,7 @@ protected:
     }
     static void screenshot(QWidget *w, const char *name)
     {
-        const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
+        const QString dir = vex::test::PictureDir();
         w->show();
         QApplication::processEvents();
         EXPECT_TRUE(w->grab().toImage().save(QDir(dir).filePath(QString::fromLatin1(name))));
@@ -258,8 +257,6 @@ TEST_F(goods_plans_forms, StoragesWindowWarnsOnADuplicatePlan)
 
 TEST_F(goods_plans_forms, PictureOfASalesPlanDetail)
 {
-    if (qEnvironmentVariable("VEX_SCREENSHOT_DIR").isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
     TRefGoodsPlanForm *list = ShowGoodsPlanList(TGoodsPlanKind::Out);
     TRefGoodsPlanDetailForm *d = list->EditRows();
     ASSERT_NE(d, nullptr);

@@ -24,6 +24,9 @@ protected:
         exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'Операторы', 0)"));
         exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REF:GOODSOUTPLAN', 2, 0)"));
         exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REF:SPEC', 2, 0)"));
+        // the plans this group has (a group has only the keys its rules give)
+        for (const char *key : {"REF:GOODSINPLAN", "REF:CASHPLAN"})
+            exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('%1', 2, 1)").arg(QLatin1String(key)));
         AddProgramUser(db(), QStringLiteral("oper"), QStringLiteral("o-2"), 2);
         RegisterRefDialogHost();
         RegisterOrgsBooks();

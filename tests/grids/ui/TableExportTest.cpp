@@ -9,6 +9,7 @@
 #include "GridTestUtil.h"
 #include "FbDataSet.h"
 #include "MemDataSet.h"
+#include "ModalSteps.h"
 #include "zvDB.h"
 #include "zvWaitUnit1.h"
 #include "PreparedSQL.h"
@@ -23,6 +24,16 @@
 #include "zvSeeTableUnit.h"
 
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include "Formatting.h"
 #include <QPrinter>
 #include <QProcess>
 #include <QLabel>
@@ -175,6 +186,7 @@ TEST(grids_TableExportChoice, WriterByExtensionAndKind)
         {"data.txt", 6, TExportWriter::TabText, TExportTableType::None},
         {"data.csv", 11, TExportWriter::CsvText, TExportTableType::None},
         {"a.xls", 8, TExportWriter::Excel, TExportTableType::None},
+        {"a.xlsx", 8, TExportWriter::Excel, TExportTableType::None},
         {"a.xml", 12, TExportWriter::ClientDataSet, TExportTableType::None},
         {"a.XML", 1, TExportWriter::ClientDataSet, TExportTableType::None},
         {"a.cds", 13, TExportWriter::ClientDataSet, TExportTableType::None},
@@ -209,7 +221,7 @@ TEST(grids_TableExportChoice, FieldListForm)
 TEST_F(grids_TableExport, EveryFormatReadsBack)
 {
     struct Case { const char *file; int kind; };
-    const Case cases[] = {{"t.txt", 6}, {"t.csv", 11}, {"t.xls", 8}, {"t.xml", 12}, {"t.cds", 13},
+    const Case cases[] = {{"t.txt", 6}, {"t.csv", 11}, {"t.xlsx", 8}, {"t.xml", 12}, {"t.cds", 13},
                           {"t.dbf", 5}, {"t3.dbf", 3}, {"tf.dbf", 4}, {"report", 1}, {"t.db", 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -226,7 +238,8 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
         if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) {
             const QByteArray bytes = readAll(file);
             const QString d = ext == QLatin1String("csv") ? QStringLiteral(";") : QStringLiteral("\t");
-            const QStringList lines = Codepage::toUnicode(bytes).split(QStringLiteral("\r\n"));
+            ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "UTF-8 with its byte-order mark";
+            const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
             EXPECT_EQ(lines.value(0), QStringList({u("Код"), u("Наименование товара"), u("Кол-во"), u("Большое"),
                                                    u("Цена"), u("Дата"), u("Примечание"), u("Константа")})
                                           .join(d));
@@ -234,7 +247,7 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
                 << lines.value(1).toStdString();
             EXPECT_TRUE(lines.value(1).endsWith(d + u("Константа"))) << lines.value(1).toStdString();
             EXPECT_EQ(lines.size(), 5); // header, three rows, and the empty text after the last CR LF
-        } else if (ext == QLatin1String("xls")) {
+        } else if (ext == QLatin1String("xlsx")) {
             SpreadsheetFile x(file);
             const SheetData s = x.ReadSheet(0, RussianFormatSettings());
             ASSERT_NE(s.Cell(0, 1), nullptr);
@@ -290,32 +303,33 @@ TEST_F(grids_TableExport, EveryFormatReadsBack)
         } else {
             const QByteArray bytes = readAll(file);
             const int version = static_cast<unsigned char>(bytes.at(0));
-            EXPECT_EQ(version, c.kind == 4 ? 0x30 : c.kind == 3 ? 0x03 : c.kind == 1 ? 0x03 : 0x04);
-            EXPECT_EQ(static_cast<unsigned char>(bytes.at(29)), c.kind == 5 || c.kind == 1 ? 38 : 87);
+            EXPECT_EQ(version, c.kind == 4 ? 0x30 : 0x03);
+            // the language driver names the code page of the texts: Russian Windows
+            EXPECT_EQ(static_cast<unsigned char>(bytes.at(29)), 0xC9);
             MemDataSet m;
             DbfTable::ReadFile(file, m);
             ASSERT_EQ(m.RecordCount(), 3);
             QStringList names;
             for (int i = 0; i < m.FieldCount(); ++i)
                 names << m.Fields(i)->FieldName();
-            // Cut to ten characters; "Наименование товара" and "Примечание" stay distinct.
-            EXPECT_EQ(names, QStringList({u("Код"), u("Наименован"), u("Кол-во"), u("Большое"), u("Цена"), u("Дата"),
-                                          u("Примечание")}));
+            // dBase names: the titles transliterated, cut to ten characters.
+            EXPECT_EQ(names, QStringList({u("KOD"), u("NAIMENOVAN"), u("KOL_VO"), u("BOLSHOE"), u("CENA"), u("DATA"),
+                                          u("PRIMECHANI")}));
             m.First();
-            EXPECT_EQ(m.FieldByName(u("Код"))->AsString(), u("007"));
-            EXPECT_EQ(m.FieldByName(u("Наименован"))->AsString(), u("Аспирин; \"УПСА\""));
-            EXPECT_EQ(m.FieldByName(u("Большое"))->AsLargeInt(), 9000000000123LL);
-            EXPECT_DOUBLE_EQ(m.FieldByName(u("Цена"))->AsFloat(), 123.45);
-            EXPECT_EQ(m.FieldByName(u("Дата"))->AsDateTime(), DateTime(45000));
+            EXPECT_EQ(m.FieldByName(u("KOD"))->AsString(), u("007"));
+            EXPECT_EQ(m.FieldByName(u("NAIMENOVAN"))->AsString(), u("Аспирин; \"УПСА\""));
+            EXPECT_EQ(m.FieldByName(u("BOLSHOE"))->AsLargeInt(), 9000000000123LL);
+            EXPECT_DOUBLE_EQ(m.FieldByName(u("CENA"))->AsFloat(), 123.45);
+            EXPECT_EQ(m.FieldByName(u("DATA"))->AsDateTime(), DateTime(45000));
             m.Next();
-            EXPECT_EQ(m.FieldByName(u("Кол-во"))->AsInteger(), -3);
+            EXPECT_EQ(m.FieldByName(u("KOL_VO"))->AsInteger(), -3);
             // The 300-character memo is cut to 254, and the export says so.
-            EXPECT_EQ(m.FieldByName(u("Примечание"))->AsString().size(), 254);
+            EXPECT_EQ(m.FieldByName(u("PRIMECHANI"))->AsString().size(), 254);
             bool warned = false;
             for (const UiRecord &r : port->Records(UiRecord::ShowHint))
-                warned = warned || r.Text == u("В поле Примечание обрезаны тексты длиннее 254 символов: 1");
+                warned = warned || r.Text == u("В поле PRIMECHANI обрезаны тексты длиннее 254 символов: 1");
             for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
-                warned = warned || r.Text == u("В поле Примечание обрезаны тексты длиннее 254 символов: 1");
+                warned = warned || r.Text == u("В поле PRIMECHANI обрезаны тексты длиннее 254 символов: 1");
             EXPECT_TRUE(warned);
         }
     }
@@ -329,6 +343,8 @@ TEST_F(grids_TableExport, FailuresAreReportedAndKeepTheOldFile)
         {"a.xyz", 1, "Не знаю способов сохранить в таблице указанного формата: .xyz"},
         {"a.doc", 10, "Не могу сохранить данные\n\nСообщение: Сохранение в формате MS Word недоступно в этой системе"},
         {"a.txt", 7, "Не могу сохранить данные\n\nСообщение: Текстовые таблицы BDE недоступны в этой системе"},
+        {"a.xls", 8, "Не могу сохранить данные\n\nСообщение: Книги Excel 97-2003 (.xls) в этой системе не записываются: "
+                     "сохраните книгу как .xlsx"},
         {"missing/a.csv", 11, nullptr},
     };
     for (const Case &c : cases) {
@@ -383,7 +399,7 @@ TEST_F(grids_TableExport, DialogRowsAndVariants)
         EXPECT_TRUE(f->grab().save(QDir(shots).filePath(QStringLiteral("export_columns_dialog.png"))));
     }
     ASSERT_TRUE(f->BtnOkClick());
-    EXPECT_EQ(Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
+    EXPECT_EQ(QString::fromUtf8(readAll(csv).mid(3)).split(QStringLiteral("\r\n")).value(0), u("Артикул;Наименование товара;Цена"));
     const QByteArray variant = readAll(f->SaverFileName);
     EXPECT_TRUE(variant.startsWith(Codepage::fromUnicode(u("Column001Field=CODE\r\nColumn001Visible=1\r\nColumn001Title=Артикул\r\n"))))
         << variant.constData();
@@ -401,9 +417,9 @@ TEST_F(grids_TableExport, DialogRowsAndVariants)
     MemDataSet m;
     DbfTable::ReadFile(dbf, m);
     ASSERT_EQ(m.FieldCount(), 3);
-    EXPECT_EQ(m.Fields(0)->FieldName(), u("Артикул"));
-    EXPECT_EQ(m.Fields(1)->FieldName(), u("Наименован"));
-    EXPECT_EQ(m.Fields(2)->FieldName(), u("Цена"));
+    EXPECT_EQ(m.Fields(0)->FieldName(), u("ARTIKUL"));
+    EXPECT_EQ(m.Fields(1)->FieldName(), u("NAIMENOVAN"));
+    EXPECT_EQ(m.Fields(2)->FieldName(), u("CENA"));
 
     // A variant naming fields in another order, with an unknown field.
     const QString named = QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver/TExportForm.Grid.мой.ini"));
@@ -452,7 +468,7 @@ TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
     EXPECT_EQ(first.FilterIndex, 1);
     EXPECT_EQ(first.Text, QString());
     EXPECT_EQ(first.DefaultExt, QStringLiteral("DBF"));
-    ASSERT_EQ(first.Filters.size(), 13);
+    ASSERT_EQ(first.Filters.size(), 12);
     EXPECT_EQ(first.Filters[4], u("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"));
     EXPECT_FALSE(QFileInfo::exists(file));
 
@@ -460,19 +476,19 @@ TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
     port->Clear();
     {
         TzvIniFile ini(QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver.ini")));
-        ini.WriteInteger(QStringLiteral("TableSaverDirs"), QStringLiteral("TExportForm.Grid.filter"), 11);
+        ini.WriteInteger(QStringLiteral("TableSaverDirs"), QStringLiteral("TExportForm.Grid.filter"), 10);
         ini.UpdateFile();
     }
     grid->TableSaver()->SaveTable(file, false);
     EXPECT_TRUE(port->Records(UiRecord::Query).isEmpty());
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(Codepage::toUnicode(readAll(file)).split(QStringLiteral("\r\n")).value(0),
+    EXPECT_EQ(QString::fromUtf8(readAll(file).mid(3)).split(QStringLiteral("\r\n")).value(0),
               u("Код;Наименование товара;Кол-во;Большое;Цена;Дата;Примечание;Константа"));
     // The next dialog starts with that file and kind.
     port->PushAnswer(UiAnswer{0, 0, 0, {}, 0});
     SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
     const QuerySpec next = port->Records(UiRecord::Query).constLast().Query_;
-    EXPECT_EQ(next.FilterIndex, 11);
+    EXPECT_EQ(next.FilterIndex, 10);
     EXPECT_EQ(next.Text, file);
     EXPECT_EQ(next.Root, dir.path());
 
@@ -723,7 +739,7 @@ TEST_F(grids_TableExport, DialogRowsMoveByDragging)
     f->findChild<QToolButton *>(QStringLiteral("SpeedButtonUp"))->click();
     EXPECT_EQ(f->Rows()[2].FieldName, moved);
     ASSERT_TRUE(f->BtnOkClick());
-    const QStringList header = Codepage::toUnicode(readAll(csv)).split(QStringLiteral("\r\n")).value(0).split(QLatin1Char(';'));
+    const QStringList header = QString::fromUtf8(readAll(csv).mid(3)).split(QStringLiteral("\r\n")).value(0).split(QLatin1Char(';'));
     ASSERT_EQ(header.size(), 3);
     EXPECT_EQ(header[1], u("Перенесенная")) << "the moved column is written second of the marked ones";
 }
@@ -819,11 +835,12 @@ TEST(grids_TableExportValues, TablesHoldWhatTheTextsOfTheValuesGive)
     fillByTexts(expected, written.GetFieldDefs(), src);
     EXPECT_EQ(readAll(cds), expected.SaveToBytes(PacketFormat::Binary));
 
-    // The native DBF: money and times as floats and date-times, dated today, level 7, code page 38.
+    // The native DBF: money as floats, times as their "hh:nn:ss" texts, dated today, level 4,
+    // Russian Windows.
     FieldDefs dbfDefs;
     for (const FieldDef &f : written.GetFieldDefs())
-        dbfDefs.Add(f.Name, f.DataType == ftCurrency ? ftFloat : f.DataType == ftTime ? ftDateTime : f.DataType,
-                    f.DataType == ftCurrency ? 0 : f.Size);
+        dbfDefs.Add(f.Name, f.DataType == ftCurrency ? ftFloat : f.DataType == ftTime ? ftString : f.DataType,
+                    f.DataType == ftCurrency ? 0 : f.DataType == ftTime ? 8 : f.Size);
     MemDataSet table;
     fillByTexts(table, dbfDefs, src);
     DbfTable::WriteOptions o;
@@ -831,8 +848,8 @@ TEST(grids_TableExportValues, TablesHoldWhatTheTextsOfTheValuesGive)
     o.Year = today.year();
     o.Month = today.month();
     o.Day = today.day();
-    o.Level = 7;
-    o.LanguageDriver = 38;
+    o.Level = 4;
+    o.LanguageDriver = 0xC9;
     const QString reference = dir.filePath(QStringLiteral("reference.dbf"));
     DbfTable::WriteFile(reference, table, o);
     TExportFlags native;
@@ -891,4 +908,282 @@ TEST(grids_TableExportValues, WorkbookColumnsAreAsWideAsTheTexts)
         texts.EmptyDataSet();
     }
     SetUiPort(old);
+}
+
+namespace {
+
+// Runs a reader and gives its standard output; a failing reader fails the test.
+QString runReader(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForStarted(30000)) << program.toStdString();
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString python() { return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"); }
+
+// Records how many waits were alive whenever a message is shown.
+class WaitWatchingPort : public TRecordingUiPort
+{
+public:
+    QList<int> WaitsAtMessage;
+    void Message(TMessageKind kind, const QString &text, const QString &caption) override
+    {
+        WaitsAtMessage << GetWaitFormCount();
+        TRecordingUiPort::Message(kind, text, caption);
+    }
+};
+
+} // namespace
+
+// A journal with Cyrillic text, a sum, a date, a time and a computed float, saved in every kind
+// the save dialog lists, each file read back by a reader of its own: dbfread (no encoding
+// given) and dbview, pxlib, openpyxl, xmllint, iconv. Refused kinds write nothing.
+TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
+{
+    fib::FibExecSQLDB(QStringLiteral("create table t_jrn (supplier varchar(40), summa numeric(15,2), date_doc date, "
+                                     "time_doc time, nds double precision, nds18 double precision, code varchar(10))"),
+                      {}, db());
+    fib::FibExecSQLDB(QStringLiteral("insert into t_jrn values (?, ?, ?, ?, ?, ?, ?)"),
+                      {Variant(u("Россия «Фарм»")), Variant(Currency::fromRaw(22355000)),
+                       Variant::fromDateTime(DateTime(45000)), Variant::fromDateTime(dt::EncodeTime(4, 15, 55, 0)),
+                       Variant(25.009009009009009), Variant(13.880000000000001), Variant(u("007"))},
+                      db());
+    std::unique_ptr<fb::FbDataSet> jds(fib::NewFibDataSetDB(nullptr, db(), false, false));
+    jds->Buffered = true;
+    jds->SetSQL(QStringLiteral("select * from t_jrn"));
+    jds->Open();
+    ASSERT_EQ(jds->FieldByName(u("TIME_DOC"))->DataType(), ftTime);
+    jds->FieldByName(u("NDS"))->DisplayFormat = u("0.00");
+    DataSource jsrc;
+    jsrc.SetDataSet(jds.get());
+    auto *jgrid = new TzvDBGrid(form.get());
+    jgrid->setObjectName(QStringLiteral("Journal"));
+    // titles with blanks, signs and a trailing blank; two alike after ten characters
+    const char *cols[][2] = {{"SUPPLIER", "Поставщик"}, {"SUMMA", "Сумма"}, {"DATE_DOC", "Дата"},
+                             {"TIME_DOC", "Время"}, {"NDS", "НДС 10%|В "}, {"NDS18", "НДС 10%|Всего"},
+                             {"CODE", "Код"}};
+    for (auto &c : cols) {
+        TzvColumn *col = jgrid->Columns().Add();
+        col->SetFieldName(QString::fromLatin1(c[0]));
+        col->SetTitleCaption(QString::fromUtf8(c[1]));
+    }
+    jgrid->SetDataSource(&jsrc);
+    jgrid->Loaded();
+
+    const QStringList filters = TableSaverFilters();
+    ASSERT_EQ(filters.size(), 12);
+    EXPECT_EQ(filters.filter(QStringLiteral("*.xls)")).size(), 0) << "no workbook under the old format's name";
+    EXPECT_EQ(filters.filter(QStringLiteral("OLE(с помощью самого MS Excel)")).size(), 0);
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    for (int index = 2; index <= filters.size(); ++index) {
+        const QString ext = pattern.match(filters[index - 1]).captured(1);
+        SCOPED_TRACE(filters[index - 1].toStdString());
+        ASSERT_FALSE(ext.isEmpty());
+        if (ext == QLatin1String("cds"))
+            continue; // the program's own packet has no outside reader
+        const QString file = dir.filePath(QStringLiteral("j%1.%2").arg(index).arg(ext));
+        port->Clear();
+        TSaveTableGetColumnsForm f;
+        f.Grid = jgrid;
+        f.ThData = jds.get();
+        f.TableName = file;
+        f.Flags.UseFoxPro = index == 4;
+        f.Flags.UseNativeDBF = index == 5;
+        f.Flags.UseTXTBDE = index == 7;
+        f.SaverFileName = dir.filePath(QStringLiteral("variant.ini"));
+        f.CheckShowResult->setChecked(false);
+        f.FormShow();
+        const bool refused = ext == QLatin1String("doc") || index == 7;
+        EXPECT_EQ(f.BtnOkClick(), !refused) << (messages().isEmpty() ? std::string() : messages()[0].Text.toStdString());
+        if (refused) {
+            ASSERT_EQ(messages().size(), 1);
+            EXPECT_TRUE(messages()[0].Text.startsWith(u("Не могу сохранить данные"))) << messages()[0].Text.toStdString();
+            EXPECT_TRUE(port->Records(UiRecord::Wait).isEmpty()) << "refused before any wait";
+            EXPECT_FALSE(QFileInfo::exists(file));
+            continue;
+        }
+        ASSERT_TRUE(QFileInfo::exists(file));
+        if (ext == QLatin1String("dbf")) {
+            const QString got = runReader(python(), {"-c",
+                "import sys, dbfread\n"
+                "t = dbfread.DBF(sys.argv[1])\n"
+                "print(t.encoding)\n"
+                "print('|'.join(t.field_names))\n"
+                "r = next(iter(t))\n"
+                "print('|'.join(repr(v) for v in r.values()))\n", file});
+            const QStringList lines = got.split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.value(0), u("cp1251"));
+            EXPECT_EQ(lines.value(1), u("POSTAVSCHI|SUMMA|DATA|VREMJA|NDS_10_V|NDS_10_VSE|KOD"));
+            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|'04:15:55'|25.009009|"
+                                        "13.88|'007'"));
+            if (index != 4) { // dbview reads dBase tables, not FoxPro ones
+                const QString shown = runReader(QStringLiteral("dbview"), {QStringLiteral("-b"), file});
+                EXPECT_TRUE(shown.contains(u("2235.5"))) << shown.toStdString();
+            }
+        } else if (ext == QLatin1String("db")) {
+            MemDataSet m;
+            ParadoxTable::ReadFile(file, m);
+            ASSERT_EQ(m.RecordCount(), 1);
+            m.First();
+            EXPECT_EQ(m.FieldByName(u("Поставщик"))->AsString(), u("Россия «Фарм»"));
+            EXPECT_DOUBLE_EQ(m.FieldByName(u("Сумма"))->AsFloat(), 2235.5);
+            EXPECT_EQ(m.FieldByName(u("Дата"))->AsDateTime(), DateTime(45000));
+            // a time of day, no day before it
+            EXPECT_LT(m.FieldByName(u("Время"))->AsDateTime(), 1.0);
+            EXPECT_EQ(FormatDateTime(u("hh:nn:ss"), m.FieldByName(u("Время"))->AsDateTime()), u("04:15:55"));
+        } else if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) {
+            EXPECT_TRUE(readAll(file).startsWith("\xEF\xBB\xBF"));
+            const QString text = runReader(QStringLiteral("iconv"), {"-f", "UTF-8", "-t", "UTF-8", file});
+            const QString d = ext == QLatin1String("csv") ? u(";") : u("\t");
+            const QStringList lines = QString(text).remove(QChar(0xFEFF)).split(u("\r\n"));
+            EXPECT_EQ(lines.value(0), QStringList({u("Поставщик"), u("Сумма"), u("Дата"), u("Время"), u("НДС 10%|В "),
+                                                   u("НДС 10%|Всего"), u("Код")}).join(d));
+            EXPECT_EQ(lines.value(1), QStringList({u("Россия «Фарм»"), u("2235,5"), u("15.03.2023"), u("04:15:55"),
+                                                   u("25,01"), u("13,88"), u("007")}).join(d));
+        } else if (ext == QLatin1String("xlsx")) {
+            const QString got = runReader(python(), {"-c",
+                "import sys, openpyxl\n"
+                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                "print('|'.join(str(c.value) for c in ws[1]))\n"
+                "print('|'.join(type(c.value).__name__ + ':' + str(c.value) for c in ws[2]))\n", file});
+            const QStringList lines = got.split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.value(0), u("Поставщик|Сумма|Дата|Время|НДС 10%|В|НДС 10%|Всего|Код"));
+            const QString shots = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) {
+                // what openpyxl finds in the workbook, cell by cell, pictured for a person
+                const QString listing = runReader(python(), {"-c",
+                    "import sys, openpyxl\n"
+                    "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                    "print('openpyxl: ' + sys.argv[1].rsplit('/', 1)[-1] + ', sheet ' + ws.title)\n"
+                    "for row in ws.iter_rows():\n"
+                    "    for c in row:\n"
+                    "        print('%-4s %-9s %-22s %s' % (c.coordinate, type(c.value).__name__, c.number_format,"
+                    " c.value))\n", file});
+                const QStringList text = listing.split(QLatin1Char('\n'));
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPixelSize(15);
+                QImage picture(760, 24 + 20 * int(text.size()), QImage::Format_RGB32);
+                picture.fill(Qt::white);
+                QPainter painter(&picture);
+                painter.setFont(font);
+                for (int i = 0; i < text.size(); ++i)
+                    painter.drawText(12, 24 + 20 * i, text[i]);
+                painter.end();
+                EXPECT_TRUE(picture.save(QDir(shots).filePath(QStringLiteral("journal_workbook_cells.png"))));
+            }
+            EXPECT_EQ(lines.value(1), u("str:Россия «Фарм»|float:2235.5|datetime:2023-03-15 00:00:00|time:04:15:55|"
+                                        "float:25.00900900900901|float:13.88|str:007"));
+        } else if (ext == QLatin1String("xml")) {
+            runReader(QStringLiteral("xmllint"), {"--noout", file});
+            const QString row = runReader(QStringLiteral("xmllint"), {"--xpath", "//ROW", file});
+            EXPECT_TRUE(row.contains(u("2235.5"))) << row.toStdString();
+            EXPECT_TRUE(row.contains(u("13.88\""))) << "no float noise: " << row.toStdString();
+            EXPECT_TRUE(row.contains(u("\"20230315\""))) << row.toStdString();
+            EXPECT_TRUE(row.contains(u("\"04:15:55000\""))) << "a time as a time: " << row.toStdString();
+        } else {
+            ADD_FAILURE() << "no reader for " << ext.toStdString();
+        }
+    }
+    delete jgrid;
+    jsrc.SetDataSet(nullptr);
+}
+
+// dBase names from titles: trimmed, transliterated, Latin letters, digits and "_" only, at most
+// ten characters, unique; the written table finds every one of them.
+TEST(grids_TableExportChoice, DbaseNamesFromTitles)
+{
+    EXPECT_EQ(DbfFieldNames({u("НДС 10%|В "), u("НДС 10%|В"), u(" Наименование товара"), u("10% скидки"), u("%%"),
+                             u("Цена, руб."), u("Объём"), u("Price (USD)"), u("")}),
+              QStringList({u("NDS_10_V"), u("NDS_10_V1"), u("NAIMENOVAN"), u("F10_SKIDKI"), u("FIELD"), u("CENA_RUB"),
+                           u("OBJOM"), u("PRICE_USD"), u("FIELD1")}));
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << u("Наименование товара");
+    const QStringList names = DbfFieldNames(many);
+    EXPECT_EQ(names.value(0), u("NAIMENOVAN"));
+    EXPECT_EQ(names.value(11), u("NAIMENOV11"));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 12);
+    for (const QString &n : names)
+        EXPECT_LE(n.size(), 10);
+}
+
+// A refused or failed save shows its message only after the wait window is gone, the table's
+// controls are back, and the main window's menu answers a click.
+TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
+{
+    auto watching = std::make_shared<WaitWatchingPort>();
+    SetUiPort(watching);
+    QMainWindow main;
+    QMenu *menu = main.menuBar()->addMenu(u("Файл"));
+    menu->addAction(u("Выход"));
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    struct Case { const char *file; int kind; };
+    const Case cases[] = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
+                          {"missing/a.xlsx", 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        watching->Clear();
+        watching->WaitsAtMessage.clear();
+        TExportFlags flags;
+        flags.UseTXTBDE = c.kind == 7;
+        auto f = dialog(dir.filePath(QString::fromLatin1(c.file)), flags);
+        EXPECT_FALSE(f->BtnOkClick());
+        EXPECT_EQ(watching->WaitsAtMessage, QList<int>({0})) << "one message, no wait alive while it shows";
+        EXPECT_FALSE(ds->ControlsDisabled());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "no wait cursor left";
+        QTest::mouseClick(main.menuBar(), Qt::LeftButton, {}, main.menuBar()->actionGeometry(menu->menuAction()).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens";
+        menu->hide();
+    }
+    SetUiPort(port);
+}
+
+// The dialog names the code page of text tables: shown for ".txt" and ".csv" only, UTF-8 with a
+// byte-order mark unless "Windows-1251" is ticked; the save entry remembers the choice.
+TEST_F(grids_TableExport, TextTablesInTheCodePageTheDialogNames)
+{
+    for (const char *name : {"c.csv", "c.txt", "c.dbf", "c.xlsx"}) {
+        auto f = dialog(dir.filePath(QString::fromLatin1(name)));
+        const bool text = QByteArray(name).endsWith(".csv") || QByteArray(name).endsWith(".txt");
+        EXPECT_EQ(!f->CheckTextAnsi->isHidden(), text) << name;
+    }
+    const QString csv = dir.filePath(QStringLiteral("ansi.csv"));
+    auto f = dialog(csv);
+    EXPECT_EQ(f->CheckTextAnsi->text(), u("Текст в кодировке Windows-1251 (иначе UTF-8)"));
+    f->CheckTextAnsi->setChecked(true);
+    ASSERT_TRUE(f->BtnOkClick());
+    const QByteArray bytes = readAll(csv);
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(Codepage::toUnicode(bytes).split(QStringLiteral("\r\n")).value(0),
+              u("Код;Наименование товара;Кол-во;Большое;Цена;Дата;Примечание;Константа"));
+
+    // the save entry keeps the tick for the next text table
+    const QString again = dir.filePath(QStringLiteral("again.csv"));
+    port->PushAnswer(UiAnswer{1, 0, 0, again, 10});
+    OnModal<TSaveTableGetColumnsForm>([](TSaveTableGetColumnsForm *d) {
+        d->CheckShowResult->setChecked(false);
+        d->CheckTextAnsi->setChecked(true);
+        d->BtnOk->click();
+    });
+    SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
+    EXPECT_FALSE(readAll(again).startsWith("\xEF\xBB\xBF"));
+    const QString third = dir.filePath(QStringLiteral("third.csv"));
+    bool ticked = false;
+    port->PushAnswer(UiAnswer{1, 0, 0, third, 10});
+    OnModal<TSaveTableGetColumnsForm>([&](TSaveTableGetColumnsForm *d) {
+        ticked = d->CheckTextAnsi->isChecked();
+        d->CheckShowResult->setChecked(false);
+        d->BtnOk->click();
+    });
+    SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(Codepage::toUnicode(readAll(third)).split(QStringLiteral("\r\n")).value(0),
+              u("Код;Наименование товара;Кол-во;Большое;Цена;Дата;Примечание;Константа"));
 }

@@ -31,6 +31,8 @@ protected:
 TEST_F(marking_lookups, TypedCodesAreChecked)
 {
     EXPECT_EQ(MDLPSplitSGTINs("a; b , c"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(MDLPSplitSGTINs("a;;b; ;,c;"), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(MDLPSplitSGTINs(";"), QStringList());
     EXPECT_EQ(MDLPNotFoundText({"b", "c"}), "Не найдены SGTIN:  b, c");
     const QString digits = QStringLiteral("Некорректный SSCC (должны быть только цифры), запрос невозможен");
     const QString length = QStringLiteral("Некорректный SSCC (длина должна составлять 18 символов), запрос невозможен");

@@ -646,8 +646,7 @@ TEST_F(printing_LayoutPrint, PreviewEventTakesCommandsOverWhenHandled)
                 if (!handled) {
                     QFile f(saveTarget);
                     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                    EXPECT_EQ(f.readAll(), QByteArray("\xcf\xe5\xf0\xe2\xe0\xff\r\n\xc2\xf2\xee\xf0\xe0\xff\r\n"
-                                                      "\xd2\xf0\xe5\xf2\xfc\xff\r\n"));
+                    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("Первая\r\nВторая\r\nТретья\r\n").toUtf8());
                 }
             }
         }

@@ -3,6 +3,7 @@
 // notification log, the additional-field definitions and the organisations list's scripts,
 // questionnaire and request export settings; a screenshot of the notification log.
 #include "../OrgsTestSupport.h"
+#include "TestDirs.h"
 #include "../RefTestSupport.h"
 
 #include "AppIniFile.h"
@@ -420,9 +421,7 @@ TEST_F(references_admin_ui, OrganisationsListScriptsQuestionnaireAndRequestExpor
 // VEX_SCREENSHOT_DIR names the folder.
 TEST_F(references_admin_ui, PictureOfTheNotificationLog)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     const struct
     {
         int kind;

@@ -20,6 +20,8 @@ protected:
         MainWindowTest::SetUp();
         exec(QStringLiteral("insert into db_users_groups (id, name, admins) values (2, 'Операторы', 0)"));
         exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REF:CURATORS', 2, 0)"));
+        // the books' menu; organisations have no key of their own
+        exec(QStringLiteral("insert into db_policies (name, id_db_users_groups, enabled) values ('REF', 2, 1)"));
         AddProgramUser(db(), QStringLiteral("oper"), QStringLiteral("o-2"), 2);
         RegisterRefDialogHost();
         RegisterOrgsBooks();

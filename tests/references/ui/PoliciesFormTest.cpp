@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(references_ui_Policies, TheEditorShowsDefaultsAndSavesTheChangedBoxes)
+TEST_F(references_ui_Policies, TheEditorShowsTheGroupsRulesAndSavesTheChangedBoxes)
 {
     TPoliciesForm form;
     EXPECT_EQ(form.windowTitle(), "Редактор правил доступа группы пользователей");
@@ -57,9 +57,11 @@ TEST_F(references_ui_Policies, TheEditorShowsDefaultsAndSavesTheChangedBoxes)
     QTreeWidgetItem *in = itemOf(tree, "Приход"), *out = itemOf(tree, "Расход"), *settings = itemOf(tree, "Установки");
     ASSERT_TRUE(in && out && settings);
     EXPECT_EQ(in->parent(), itemOf(tree, "Операции"));
-    EXPECT_EQ(in->checkState(0), Qt::Checked);
-    EXPECT_EQ(out->checkState(0), Qt::Unchecked);
-    EXPECT_FALSE(settings->flags() & Qt::ItemIsUserCheckable);
+    // A group without rules: every box clear, defaults on or off.
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        EXPECT_EQ((*it)->checkState(0), Qt::Unchecked) << (*it)->text(0).toStdString();
+    // A heading has a box when boxes stand below it.
+    EXPECT_TRUE(settings->flags() & Qt::ItemIsUserCheckable);
     EXPECT_TRUE(in->parent()->isExpanded());
     // "Операции" comes before "Справочники" by their order values
     EXPECT_LT(tree->indexOfTopLevelItem(itemOf(tree, "Операции")), tree->indexOfTopLevelItem(itemOf(tree, "Справочники")));
@@ -67,12 +69,24 @@ TEST_F(references_ui_Policies, TheEditorShowsDefaultsAndSavesTheChangedBoxes)
     const qint64 before = count("DB_POLICIES");
     EXPECT_EQ(form.BtnSaveClick(), 0);
     EXPECT_EQ(count("DB_POLICIES"), before);
+    // Ticking "Операции" ticks both its keys; clearing one shows "Операции" mixed.
+    QTreeWidgetItem *oper = itemOf(tree, "Операции");
+    oper->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(in->checkState(0), Qt::Checked);
+    EXPECT_EQ(out->checkState(0), Qt::Checked);
     in->setCheckState(0, Qt::Unchecked);
-    out->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(oper->checkState(0), Qt::PartiallyChecked);
+    // The heading "Установки" ticks the key below it.
+    settings->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(itemOf(tree, "Печать")->checkState(0), Qt::Checked);
     form.findChild<QPushButton *>("BtnSave")->click();
     EXPECT_EQ(ui->Records(UiRecord::PrepareHint).last().Text, "Настройки сохранены");
-    EXPECT_EQ(count("DB_POLICIES"), before + 2);
+    EXPECT_EQ(value("select ENABLED from DB_POLICIES where NAME = 'УСТАНОВКИ:ПЕЧАТЬ' and ID_DB_USERS_GROUPS = 21").toInt(), 1);
+    EXPECT_EQ(value("select ENABLED from DB_POLICIES where NAME = 'OPER:T5_OUT' and ID_DB_USERS_GROUPS = 21").toInt(), 1);
+    // the first save of a new group writes every box, the clear ones too
     EXPECT_EQ(value("select ENABLED from DB_POLICIES where NAME = 'OPER:T5_IN' and ID_DB_USERS_GROUPS = 21").toInt(), 0);
+    EXPECT_EQ(value("select ENABLED from DB_POLICIES where NAME = 'REF' and ID_DB_USERS_GROUPS = 21").toInt(), 0);
+    EXPECT_EQ(value("select ENABLED from DB_POLICIES where NAME = 'OPER' and ID_DB_USERS_GROUPS = 21").toInt(), 1);
 
     // the incremental search finds a key by part of its name
     tree->keyboardSearch("t5_out");

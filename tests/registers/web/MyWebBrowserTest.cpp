@@ -88,11 +88,16 @@ TEST(registers_WebBrowser, CaptionAddressAndHistory)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("<html><head><title>Local</title></head><body>ok</body></html>");
     out.close();
-    // a local file is not opened: the page shown stays
+    // a local file is not opened: the page shown stays, and the next allowed address is the one
+    // that follows it
     f->Navigate(QUrl::fromLocalFile(file).toString());
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(f->WebBrowser1->url().toString(), site.Url(QStringLiteral("/b")));
+    f->Navigate(site.Url(QStringLiteral("/c")));
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /c"); })) << f->windowTitle().toStdString();
+    EXPECT_FALSE(f->Memo1->toPlainText().contains(QStringLiteral("file:"))) << f->Memo1->toPlainText().toStdString();
+    EXPECT_NE(f->windowTitle(), QStringLiteral("Local"));
+    f->WebBrowser1->back();
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /b"); })) << f->windowTitle().toStdString();
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -10,6 +10,7 @@
 #include "OutSummaryGoodsStoragesBlock.h"
 #include "ReportsFixture.h"
 #include "TaxSummary.h"
+#include "UibHelpers.h"
 #include "WorkScope.h"
 
 #include <QPointer>
@@ -335,4 +336,25 @@ TEST_F(summaries_SummaryStatements, ReceiptsBySuppliersAndByPayment)
 
     SsRun paid = receipts(true);
     EXPECT_EQ(paid.pairs(QStringLiteral("NAME"), QStringLiteral("SUMMARY_SUP")), QStringList{name("SUP2") + QStringLiteral("=220")});
+}
+
+// The reasons a sales statement counts by default are the sales: the seed's sale and cash
+// reasons, not its transfer, its returns and incoming reasons, nor a write-off, an inventory's
+// shortage or a return to the supplier.
+TEST_F(summaries_SummaryStatements, TheDefaultReasonsAreTheSales)
+{
+    fb::Database db;
+    db.DatabaseName = seededPath(true);
+    db.Attach();
+    for (const char *sql : {"insert into doc_reasons (code, name, invoice_type, is_out, is_money_client) values ('WO', 'Списание', 0, 1, 0)",
+                                "insert into doc_reasons (code, name, invoice_type, is_out, is_money_client) "
+                                "values ('SH', 'Недостача по инвентаризации', 0, 1, 0)",
+                            "insert into doc_reasons (code, name, invoice_type, is_out) values ('RS', 'Возврат поставщику', 2, 1)"})
+        uib::UIBExecSQLDB(QString::fromUtf8(sql), {}, &db, true);
+    const std::vector<qint64> ids = SaleReasonIDs(&db);
+    QStringList codes;
+    for (qint64 id : ids)
+        codes << fb::QueryValueDB(&db, QStringLiteral("select code from doc_reasons where id = ?"), {Variant(id)}).toString();
+    db.Detach();
+    EXPECT_EQ(ssSorted(codes), (QStringList{QStringLiteral("R_CASH"), QStringLiteral("R_SALE")}));
 }

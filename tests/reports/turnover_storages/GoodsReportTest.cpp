@@ -130,8 +130,8 @@ TEST_F(turnover_storages_GoodsReport, OptionsAndFilters)
         {"finance typed", [](TGoodsReportParams &p) { p.FinanceText = QStringLiteral("fin"); }, {{1, "", "", "1250", ""}, {2, "", "", "250", ""}, {3, "", "", "700", ""}, {4, "", "", "800", ""}}},
         {"dates empty",
          [](TGoodsReportParams &p) { p.MinDate = p.MaxDate = 0; },
-         {{1, "Остаток на начало 30.12.1899", "", "", ""}, {2, "Приходы", "", "2080", ""}, {3, "Расходы", "", "700", ""},
-          {4, "Остаток на конец 30.12.1899", "", "", ""}}},
+         {{1, "Остаток на начало", "", "", ""}, {2, "Приходы", "", "2080", ""}, {3, "Расходы", "", "700", ""},
+          {4, "Остаток на конец", "", "", ""}}},
         {"period without documents",
          [](TGoodsReportParams &p) {
              p.MinDate = day(2030, 1, 1);

@@ -308,7 +308,8 @@ TEST_F(turnover_suppliers_Statement, TotalsFailOnAColumnTheStatementLacks)
 
 // A year of documents on the seed: receipts through the year, cash receipts saved through the
 // cash desk's own save, among them issues dated before their lot's receipt, which are refused
-// and leave nothing written. Over periods inside the year every row and the totals balance
+// and leave nothing written, then receipts, a lot and a sale moved by SQL so that an issue would
+// come before its receipt, which the database refuses. Over periods inside the year every row and the totals balance
 // (opening + receipts - issues = closing), and the opening and closing balances equal the
 // receipts minus the issues up to the day, summed straight from the document rows, in units and
 // in the lot's purchase price (its first receipt row's price).
@@ -416,6 +417,45 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
     }
     dt::SetNowForTests(0);
     UserProgram()->Clear();
+    {
+        // Receipts moved past the sales of their lots, a lot moved to a later receipt and a sale
+        // moved before its lot's receipt, by plain SQL: each is refused by the database.
+        auto db = testdb::Attach(copy);
+        auto value = [&](const QString &sql, qint64 v) { return fb::QueryValueDB(db.get(), sql, {Variant(v)}).toInt64(); };
+        auto receiptOf = [&](const char *name) {
+            return value(QStringLiteral("select id_in_invoices from in_invoices_rows where id = ?"), lot[QString::fromLatin1(name)]);
+        };
+        auto saleOf = [&](const char *name) {
+            return value(QStringLiteral("select min(id_out_invoices) from out_invoices_rows where id_in_invoices_rows = ?"),
+                         lot[QString::fromLatin1(name)]);
+        };
+        const struct
+        {
+            QString sql;
+            qint64 id;
+        } attempts[] = {
+            {QStringLiteral("update in_invoices set date_doc = '2024-07-15' where id = ?"), receiptOf("r8")},
+            {QStringLiteral("update in_invoices set date_doc = '2024-12-31' where id = ?"), receiptOf("r9")},
+            {QStringLiteral("update in_invoices set date_doc = current_date where id = ?"), receiptOf("r7")},
+            {QStringLiteral("update in_invoices_rows set id_in_invoices = ") + QString::number(receiptOf("r10"))
+                 + QStringLiteral(" where id = ?"),
+             lot[QStringLiteral("r9")]},
+            {QStringLiteral("update out_invoices set date_doc = '2024-06-09' where id = ?"), saleOf("r8")},
+        };
+        for (const auto &a : attempts) {
+            SCOPED_TRACE(a.sql.toStdString());
+            ASSERT_NE(a.id, 0);
+            QString error;
+            try {
+                uib::UIBExecSQLDB(a.sql, {Variant(a.id)}, db.get());
+            } catch (const Exception &e) {
+                error = e.message();
+            }
+            EXPECT_TRUE(error.contains(QStringLiteral("позже даты расхода партии")) || error.contains(QStringLiteral("раньше даты прихода партии")))
+                << error.toStdString();
+        }
+        db->Detach();
+    }
     {
         auto db = testdb::Attach(copy);
         // Every issue stored was dated on or after its lot's receipt.

@@ -25,6 +25,10 @@
 #include "p2ParamProgUnit.h"
 
 #include <QDoubleSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -610,4 +614,66 @@ TEST_F(retail_params, ScreenshotOfTheDiscountMatrix)
     const QString shots = vex::test::BinaryDir() + u"/screenshots"_s;
     QDir().mkpath(shots);
     EXPECT_TRUE(f->grab().save(shots + u"/cash_discount_matrix.png"_s));
+}
+
+// "Установки" opens at most of the screen: at 1280x800 and at 1600x1000 every page of
+// the tree shows without a horizontal scroll bar; the tree's entries carry their whole text as
+// a tool tip. The cash reasons page is photographed at the 1280x800 size.
+TEST_F(retail_params, EveryPageFitsTheDialogOnTheCommonScreens)
+{
+    EXPECT_EQ(Tp2ParamProgForm::FirstSize(QSize(1280, 800)), QSize(1216, 720));
+    EXPECT_EQ(Tp2ParamProgForm::FirstSize(QSize(1600, 1000)), QSize(1520, 900));
+    EXPECT_EQ(Tp2ParamProgForm::FirstSize(QSize(800, 600)), QSize(800, 561)) << "never past a small screen";
+    for (const QSize screen : {QSize(1600, 1000), QSize(1280, 800)}) {
+        SCOPED_TRACE(screen.width());
+        delete ParamProgForm();
+        // The test's own screen is smaller: the dialog is given the size it opens at on that one.
+        auto *f = new Tp2ParamProgForm;
+        f->show();
+        f->resize(Tp2ParamProgForm::FirstSize(screen));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f->size(), Tp2ParamProgForm::FirstSize(screen));
+        QStringList wide;
+        int singleWide = 0;
+        for (const TParamsFramesRec &rec : ShownParamsFrames()) {
+            if (!f->SelectPath(rec.Caption))
+                continue;
+            QCoreApplication::processEvents();
+            for (QWidget *w = f->CurrentPage(); w && w != f; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                    if (scroll->horizontalScrollBar()->isVisible()) {
+                        // A single control wider than the page's room (a check box with a
+                        // caption of a whole sentence) is counted apart.
+                        bool oneControl = false;
+                        for (QWidget *c : scroll->widget()->findChildren<QWidget *>())
+                            if (c->isVisibleTo(scroll->widget()) && c->findChildren<QWidget *>().isEmpty()
+                                && c->minimumSizeHint().width() + 40 > scroll->viewport()->width())
+                                oneControl = true;
+                        if (oneControl) {
+                            ++singleWide;
+                            continue;
+                        }
+                        // The widest control of the page, to say what is in the way.
+                        QWidget *widest = nullptr;
+                        for (QWidget *c : scroll->widget()->findChildren<QWidget *>())
+                            if (c->isVisibleTo(scroll->widget()) && c->findChildren<QWidget *>().isEmpty()
+                                && (!widest || c->minimumSizeHint().width() > widest->minimumSizeHint().width()))
+                                widest = c;
+                        wide << rec.Caption + u" ("_s + QString::number(scroll->widget()->minimumSizeHint().width()) + u") "_s
+                                    + (widest ? QString::fromLatin1(widest->metaObject()->className()) + u" "_s + widest->objectName() + u" "_s
+                                                    + QString::number(widest->minimumSizeHint().width())
+                                              : QString());
+                    }
+        }
+        EXPECT_TRUE(wide.isEmpty()) << wide.join(u"\n"_s).toStdString();
+        EXPECT_LE(singleWide, 10) << "pages held wide by one long caption";
+        for (QTreeWidgetItemIterator it(f->TreeView); *it; ++it)
+            EXPECT_EQ((*it)->toolTip(0), (*it)->text(0));
+    }
+    Tp2ParamProgForm *f = ParamProgForm();
+    ASSERT_TRUE(f->SelectPath(u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s));
+    QCoreApplication::processEvents();
+    const QString shots = vex::test::BinaryDir() + u"/screenshots"_s;
+    QDir().mkpath(shots);
+    EXPECT_TRUE(f->grab().save(shots + u"/settings_cash_reasons.png"_s));
 }

@@ -3,6 +3,7 @@
 // duplicate and keeping itself open, the gift editor's zero-price question; and pictures of the
 // fixed-discount list and its editor for a person to look at (VEX_SCREENSHOT_DIR).
 #include "LotsSeed.h"
+#include "TestDirs.h"
 #include "MainWindowFixture.h"
 #include "ModalSteps.h"
 
@@ -324,9 +325,7 @@ TEST_F(retail_books_window, GiftEditorAsksAboutAZeroPrice)
 // night rule, for a person to look at.
 TEST_F(retail_books_window, PicturesOfTheFixedDiscounts)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     openMain(QStringLiteral("admin"));
     GetAppIniFile()->SetColorSelectedBG(0x00B0F0FF); // a light yellow behind the selected rows
     const QList<qint64> ids = dozenRules();

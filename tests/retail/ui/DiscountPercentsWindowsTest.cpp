@@ -2,6 +2,7 @@
 // to edit an invoice row of the sales, the client search dialog and "Ди1" asking for a client;
 // and a picture of "Анализ накопительных скидок" for a person to look at (VEX_SCREENSHOT_DIR).
 #include "LotsSeed.h"
+#include "TestDirs.h"
 #include "MainWindowFixture.h"
 
 #include "CashDesk.h"
@@ -142,9 +143,7 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
 
 TEST_F(retail_cumulative_window, PictureOfTheAnalysis)
 {
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VEX_SCREENSHOT_DIR not set";
+    const QString dir = vex::test::PictureDir();
     connectAs(u"admin"_s, AdminPassword);
     auto *w = new TDiscountPercentsForm;
     w->resize(1100, 720);

@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,20 @@ void OnModal(std::function<void(T *)> step)
         step(w);
     });
     poll->start();
+}
+
+// A date typed into a filled date box as a person does: the whole date selected, then digits.
+void TypeDate(DateEdit *box, const QString &digits)
+{
+    box->setFocus();
+    box->selectAll();
+    for (const QChar ch : digits) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0 + ch.digitValue(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+    QApplication::processEvents();
 }
 
 // The register's rows as "ID|summary_pay|summary_bad|names_pay".
@@ -217,6 +232,35 @@ TEST_F(settlements_ui, AddWithBindingWindowThenEditMovesTheRowOutOfTheFilter)
     f.ActionEdit->trigger();
     EXPECT_EQ(f.Journal.CDS.RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select date_doc from in_payments where id = :p"), {p}).toDateTime(), dt::EncodeDate(2024, 4, 5));
+}
+
+// Dates typed over the filled boxes count: the register's period and the payment's date
+// (which opens as today) take what was typed.
+TEST_F(settlements_ui, TypedDatesReachThePeriodAndThePayment)
+{
+    TInPaymentJournalForm f;
+    f.show();
+    f.EditMindate->SetDate(dt::Date());
+    f.EditMaxDate->SetDate(dt::Date());
+    TypeDate(f.EditMindate, QStringLiteral("01032024"));
+    TypeDate(f.EditMaxDate, QStringLiteral("31032024"));
+    EXPECT_EQ(f.EditMindate->Date(), dt::EncodeDate(2024, 3, 1));
+    EXPECT_EQ(f.EditMaxDate->Date(), dt::EncodeDate(2024, 3, 31));
+    f.ActionOpen->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !f.IsRunning(); }));
+    ASSERT_TRUE(f.IsShown());
+    SetComboID(f.EditOrg, A);
+    OnModal<TEditInPayForm>([](TEditInPayForm *e) {
+        EXPECT_EQ(e->EditDate->Date(), dt::Date()) << "a new payment opens on today";
+        e->EditSumma->setText(QStringLiteral("300"));
+        e->CheckWithoutTovar->setChecked(true);
+        TypeDate(e->EditDate, QStringLiteral("07032024"));
+        e->BtnOk->click();
+    });
+    f.ActionAdd->trigger();
+    ASSERT_EQ(f.Journal.CDS.RecordCount(), 1) << "the payment of the typed date is in the typed period";
+    const qint64 p = f.Journal.CDS.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    EXPECT_EQ(Value(QStringLiteral("select date_doc from in_payments where id = :p"), {p}).toDateTime(), dt::EncodeDate(2024, 3, 7));
 }
 
 TEST_F(settlements_ui, WithoutThePaymentRightNoEditorOpens)

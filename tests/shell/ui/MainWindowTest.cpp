@@ -187,9 +187,13 @@ TEST_F(shell_MainWindow, GateFollowsTheLoggedUser)
     const Case cases[] = {
         {"admin", "Zx9-secret", {u"ActionCards"_s, u"ActionUsers"_s, u"ActionAdmin"_s, u"ActionInInvoice"_s},
          {u"ActionOutInvoice"_s}, false},
-        {"kassa", "k1", {u"ActionInInvoice"_s}, {u"ActionCards"_s, u"ActionUsers"_s, u"ActionAdmin"_s}, false},
-        {"off", "o1", {u"ActionInInvoice"_s}, {u"ActionCards"_s, u"ActionUsers"_s}, true},
+        // kassa's group holds the operations' menu key: its items without a key of their own
+        {"kassa", "k1", {u"ActionInInvoice"_s, u"ActionReconnect"_s}, {u"ActionCards"_s, u"ActionUsers"_s, u"ActionAdmin"_s}, false},
+        // a switched-off group holds no key: no item of a menu that needs one
+        {"off", "o1", {u"ActionReconnect"_s}, {u"ActionInInvoice"_s, u"ActionCards"_s, u"ActionUsers"_s}, true},
     };
+    uib::UIBExecSQLDB(u"insert into db_policies (name, id_db_users_groups, enabled) values ('OPER', 2, 1)"_s, {}, db(), true);
+    DropPolicyCaches();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user);
         UserProgram()->Clear();
@@ -214,6 +218,11 @@ TEST_F(shell_MainWindow, GateFollowsTheLoggedUser)
 TEST_F(shell_MainWindow, AnotherLoginGatesTheMenusAgain)
 {
     RegisterActionHandler(u"ActionMultiprice"_s, [] {});
+    // kassa's group: the operations' menu and the multiprice
+    for (const char *key : {"OPER", "MULTIPRICE"})
+        uib::UIBExecSQLDB(u"insert into db_policies (name, id_db_users_groups, enabled) values (?, 2, 1)"_s,
+                          {Variant(QString::fromLatin1(key))}, db(), true);
+    DropPolicyCaches();
     connectAs(u"admin"_s, u"Zx9-secret"_s);
     TMainVexlagerForm form;
     ASSERT_TRUE(form.Action(u"ActionUsers"_s)->isVisible());

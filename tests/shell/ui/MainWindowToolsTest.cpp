@@ -4,6 +4,14 @@
 // over a maximised child.
 #include "MainWindowFixture.h"
 
+#include "RegisterAdminTools.h"
+#include "TestDirs.h"
+#include "SQLScripterUnit.h"
+#include "IniFile.h"
+#include "zvFormSaver.h"
+
+#include <QDir>
+
 #include "QStringPrinter.h"
 
 #include "CustomizeDlg.h"
@@ -524,6 +532,49 @@ TEST_F(shell_MainWindowTools, ToolbarHidesOverAMaximisedChild)
         EXPECT_FALSE(form.BtnToolbar()->isHidden());
         sub->close();
         settle();
+    }
+}
+
+// "SQL-скрипты" opens in the frame filled by its editor, within the frame however large its
+// kept bounds were.
+TEST_F(shell_MainWindowTools, SQLScriptsOpensFilledAndWithinTheFrame)
+{
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
+    RegisterAdminTools();
+    for (const bool keptLarger : {false, true}) {
+        SCOPED_TRACE(keptLarger);
+        if (keptLarger) {
+            MemIniFile &forms = FormsLayoutFile();
+            for (auto [key, value] : {std::pair{"Left", 300}, {"Top", 250}, {"Width", 1200}, {"Height", 690}, {"WindowState", 0}})
+                forms.WriteInteger(u"SQLScripterForm"_s, QString::fromLatin1(key), value);
+        }
+        TMainVexlagerForm form;
+        form.show();
+        settle();
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1280, 800);
+        settle();
+        form.Action(u"ActionSQLScripter"_s)->trigger();
+        settle();
+        ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow *sub = form.MdiArea()->subWindowList().first();
+        auto *scripter = qobject_cast<TSQLScripterForm *>(sub->widget());
+        ASSERT_NE(scripter, nullptr);
+        EXPECT_TRUE(QRect(QPoint(0, 0), form.MdiArea()->viewport()->size()).contains(sub->geometry()))
+            << sub->geometry().width() << "x" << sub->geometry().height();
+        EXPECT_GE(scripter->height(), sub->contentsRect().height() - 40) << "the form does not fill its frame";
+        EXPECT_GE(scripter->SynEdit->height(), sub->height() / 2);
+        if (keptLarger) {
+            const QString shots = QDir(vex::test::BinaryDir()).filePath(u"screenshots"_s);
+            QDir().mkpath(shots);
+            EXPECT_TRUE(form.grab().save(shots + u"/sql_scripts.png"_s));
+        }
+        sub->resize(sub->width() - 100, sub->height() - 80);
+        settle();
+        EXPECT_GE(scripter->SynEdit->height(), sub->height() / 2) << "the editor follows its frame";
+        sub->close();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -442,8 +442,9 @@ TEST_F(shell_ParamsPages, OutgoingPricingGridChoosesItsFileOnItsOwn)
 }
 
 // For a person to look at: the vital-drug page with a realistic band table, written to
-// <build>/bin/params_gnvls.png. Run with --gtest_also_run_disabled_tests.
-TEST_F(shell_ParamsPages, DISABLED_VitalDrugPageScreenshot)
+// params_gnvls.png in the picture folder
+// (vex::test::PictureDir).
+TEST_F(shell_ParamsPages, VitalDrugPageScreenshot)
 {
     TMyDBIniFile *dbi = DM()->Ini();
     dbi->EraseSection(u"gnvlspercent"_s);
@@ -458,5 +459,5 @@ TEST_F(shell_ParamsPages, DISABLED_VitalDrugPageScreenshot)
     f->resize(1000, 640);
     f->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f->grab().save(vex::test::BinaryDir(u"/bin/params_gnvls.png")));
+    EXPECT_TRUE(f->grab().save(QDir(vex::test::PictureDir()).filePath(u"params_gnvls.png"_s)));
 }

@@ -40,7 +40,8 @@ inline QStringList GeneralRawKeys()
     QStringList keys{u"GRIDS"_s, u"out_invoices_list/DblClickFunc"_s, u"goods_out_plan_scripts"_s, u"org_scripts"_s,
                      u"export_journaloutput_scripts"_s, u"export_acc_movement_scripts"_s, u"export_prihprod_scripts"_s,
                      u"in_invoices_auto_scripts"_s, u"export_journalinput_scripts"_s, u"export_oborot2_scripts"_s,
-                     u"ostatform_scripts"_s, u"out_invoices_auto_scripts"_s};
+                     u"ostatform_scripts"_s, u"out_invoices_auto_scripts"_s, u"httpserver/Address"_s,
+                     u"httpserver/AllowPlainPasswords"_s};
     for (const char *k : {"InvoiceMarkInserted", "InvoiceMarkDoubleError", "InvoiceMarkError", "InvoiceMarkConfirm"})
         keys << u"sound/"_s + QLatin1String(k);
     for (int n = 1; n <= 7; ++n)

@@ -357,8 +357,9 @@ TEST_F(shell_ParamsPages, WatchedFoldersStoreTheActionKind)
 }
 
 // For a person to look at: the dialog with the marking page and realistic values, written to
-// <build>/bin/params_marking.png. Run with --gtest_also_run_disabled_tests.
-TEST_F(shell_ParamsPages, DISABLED_MarkingPageScreenshot)
+// params_marking.png in the picture folder
+// (vex::test::PictureDir).
+TEST_F(shell_ParamsPages, MarkingPageScreenshot)
 {
     TMyDBIniFile *dbi = DM()->Ini();
     dbi->SetFilterNNMed(u"01%;02%;1:123"_s);
@@ -372,5 +373,5 @@ TEST_F(shell_ParamsPages, DISABLED_MarkingPageScreenshot)
     f->resize(1000, 640);
     f->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f->grab().save(vex::test::BinaryDir(u"/bin/params_marking.png")));
+    EXPECT_TRUE(f->grab().save(QDir(vex::test::PictureDir()).filePath(u"params_marking.png"_s)));
 }

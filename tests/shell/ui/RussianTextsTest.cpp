@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "DataSource.h"
+#include "DM.h"
+#include "Startup.h"
 #include "DateEdit.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -43,8 +46,41 @@ void collectMenu(QMenu *menu, QList<QAction *> &out)
 }
 } // namespace
 
+// The texts come from the program's own start-up: the test runs again in a process of its own
+// whose test main installs no translations (VEX_TEST_NO_TRANSLATOR), and there the start-up
+// routine of the program runs first (a batch run without a database, which ends at its login).
+// VEX_RUSSIAN_TEXTS_PLANT, for the test's own planted-fault run: the child leaves the start-up
+// out, and the test must fail.
 TEST(shell_RussianTexts, QtDialogsAndContextMenusSpeakRussian)
 {
+    if (qEnvironmentVariableIsEmpty("VEX_TEST_NO_TRANSLATOR")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VEX_TEST_NO_TRANSLATOR"_s, u"1"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=shell_RussianTexts.QtDialogsAndContextMenusSpeakRussian"_s});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished();
+            FAIL() << "the test's own process did not end";
+        }
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(u"[  PASSED  ] 1 test."_s)) << out.toStdString();
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("VEX_RUSSIAN_TEXTS_PLANT")) {
+        const QStringList args{u"vexlager"_s, u"-EXIT"_s};
+        TDM dm;
+        StartupServices services = ProgramStartupServices(&dm, args);
+        Startup startup(args, services);
+        startup.Run();
+    }
+
     // The save dialog as the program opens it (its own widgets, not the desktop's).
     QFileDialog dlg(nullptr, u"Сохранить в файле"_s, QString(), u"Текстовые файлы (*.txt)"_s);
     dlg.setAcceptMode(QFileDialog::AcceptSave);

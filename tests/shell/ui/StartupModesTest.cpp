@@ -61,7 +61,11 @@ TEST_F(shell_MainWindow, StartupModes)
         {"batch", {u"-EXIT"_s}, "kassa", "k1", true, false, false, false, false},
         {"batch, automatic", {u"-TERMINATE"_s, u"-AUTO"_s}, "admin", "Zx9-secret", true, false, false, false, false},
     };
-    // The multiprice's rights key has no rule for kassa's group: allowed.
+    // kassa's group holds the multiprice's key.
+    for (const char *key : {"MULTIPRICE"})
+        uib::UIBExecSQLDB(u"insert into db_policies (name, id_db_users_groups, enabled) values (?, 2, 1)"_s,
+                          {Variant(QString::fromLatin1(key))}, db(), true);
+    DropPolicyCaches();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // The port of the run before was put back when its start-up ended.

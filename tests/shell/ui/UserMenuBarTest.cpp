@@ -124,6 +124,14 @@ TEST_F(shell_UserMenuBar, GroupsAndRightsHideEntriesAndTheirSubmenus)
     // The store is the connected data module's.
     connectAs(u"admin"_s, u"Zx9-secret"_s);
     writeAll();
+    // The entries' keys, registered when the administrator's menus are built, are given to both
+    // groups (a group has only the keys its rules give), but the reports' file entry to kassa's.
+    { TMainVexlagerForm adminForm; }
+    for (const TPolicyRecord &r : PolicyRegistry())
+        for (const qint64 group : {2, 4})
+            if (r.name.startsWith(u"ПОЛЬЗОВАТЕЛЬСКОЕ МЕНЮ"_s) && !(group == 2 && r.name == u"ПОЛЬЗОВАТЕЛЬСКОЕ МЕНЮ(ФАЙЛ):ОТЧЕТЫ"_s))
+                uib::UIBExecSQLDB(u"insert into db_policies (name, id_db_users_groups, enabled) values (:n, :g, 1)"_s,
+                                  {Variant(r.name), Variant(group)}, db(), true);
     dm.reset();
     UserProgram()->Clear();
     deny(u"Пользовательское меню(файл):Отчеты"_s, 2);

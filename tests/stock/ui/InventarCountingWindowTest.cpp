@@ -112,7 +112,7 @@ TEST_F(stock_CountingWindow, ACountedPharmacySheetWithItsTotals)
     EXPECT_GT(t.PlusOut, 0);
     EXPECT_TRUE(f->ButtonImport->isEnabled());
     EXPECT_FALSE(f->ActionImportFull->isEnabled());
-    EXPECT_FALSE(f->ActionDoNaklad->isEnabled());
+    EXPECT_TRUE(f->ActionDoNaklad->isEnabled()) << "the right allows it";
 
     // A surplus row reads "Изл." in "Расход доп-но".
     bool surplus = false;

@@ -7,6 +7,7 @@
 #include "DateEdit.h"
 #include "EditInventoryParamsUnit.h"
 #include "InventarUnit.h"
+#include "InventoryInvoices.h"
 #include "KnownForms.h"
 #include "MyFastScript.h"
 #include "RegisterStockWindows.h"
@@ -366,4 +367,72 @@ TEST_F(stock_Window, ScreenshotOfAPharmacySheet)
     const QImage shot = window->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir::temp().filePath(QStringLiteral("stock_inventar_sheet.png"))));
+}
+
+// "Оформить накладные" on a counted sheet: the two invoices are made and named, the status
+// line says so, and a second press is refused with them named; with the outgoing reason not
+// set, the refusal says where it is set. The status box without a sheet says why it stays
+// empty. With VEX_SCREENSHOT_DIR set, the applied sheet is saved there for a person.
+TEST_F(stock_Window, InvoicesFromTheCountedSheet)
+{
+    const qint64 sheetId = newSheet(0);
+    exec(QStringLiteral("update inventories_rows set balance_real = 1, balance_real_dnmr = 1 where id_inventories = :s and id_in_invoices_rows = :l"),
+         {Variant(sheetId), Variant(L1)});
+    exec(QStringLiteral("update inventories_rows set balance_real = 4, balance_real_dnmr = 1 where id_inventories = :s and id_in_invoices_rows = :l"),
+         {Variant(sheetId), Variant(L3)});
+    const qint64 shortage = id(QStringLiteral("insert into doc_reasons (name, is_out, invoice_type) values ('Недостача по инвентаризации', 1, 0) returning id"));
+    const qint64 surplus = id(QStringLiteral("insert into doc_reasons (name, is_in, invoice_type) values ('Излишки по инвентаризации', 1, 0) returning id"));
+    dm->Ini()->SetInventarPROsnov(QString::number(surplus));
+    {
+        TInventarForm empty;
+        ASSERT_EQ(empty.ID(), 0);
+        port->Clear();
+        empty.StatusBoxChosen(1);
+        EXPECT_EQ(empty.ComboStatus->currentIndex(), 0);
+        EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Инвентаризация не открыта")});
+    }
+
+    GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), sheetId);
+    TInventarForm f;
+    f.PageControl->setCurrentWidget(f.TabData);
+    f.show();
+    ASSERT_EQ(f.ID(), sheetId);
+    QAction *apply = f.findChild<QAction *>(QStringLiteral("SpButtonDoNaklad"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_TRUE(apply->isEnabled());
+
+    port->Clear();
+    apply->trigger();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from out_invoices")).toInt64(), 2) << "the fixture's two sales only";
+    ASSERT_EQ(hintTexts().size(), 1);
+    EXPECT_TRUE(hintTexts().first().startsWith(QStringLiteral("Не указано основание для расходных накладных по результатам "
+                                                             "инвентаризации: укажите его в Установки → Документы → Инвентаризация")))
+        << hintTexts().first().toStdString();
+
+    dm->Ini()->SetInventarrsOsnov(QString::number(shortage));
+    port->Clear();
+    apply->trigger();
+    const qint64 out = value(QStringLiteral("select id_out_invoices from inventories_invoices where id_inventories = :s and id_out_invoices is not null"),
+                             {Variant(sheetId)}).toInt64();
+    const qint64 in = value(QStringLiteral("select id_in_invoices from inventories_invoices where id_inventories = :s and id_in_invoices is not null"),
+                            {Variant(sheetId)}).toInt64();
+    ASSERT_NE(out, 0) << hintTexts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(in, 0);
+    const QString named = TInventoryInvoices::AppliedInvoices(dm.get(), sheetId);
+    EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Оформлены накладные: ") + named});
+    EXPECT_TRUE(named.contains(QStringLiteral("расходная накладная № ")) && named.contains(QStringLiteral("приходная накладная № ")))
+        << named.toStdString();
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QWidget *window = f.parentWidget() ? f.parentWidget() : static_cast<QWidget *>(&f);
+        window->resize(1280, 620);
+        QApplication::processEvents();
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("inventory_applied.png"))));
+    }
+
+    port->Clear();
+    apply->trigger();
+    EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Накладные по этой ведомости уже оформлены: ") + named});
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_invoices")).toInt64(), 2);
 }

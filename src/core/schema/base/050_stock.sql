@@ -569,7 +569,8 @@ END^
 /* No row issues goods from a lot before the lot was received: whoever writes the row (a
    program's save, a script's SQL), a row of an outgoing document dated (by day) before its
    lot's incoming invoice is refused with the text the program's savers show. Checked when a
-   row is written with its lot and when it moves to another lot or document. */
+   row is written with its lot and when it moves to another lot or document; the triggers on
+   the headers and the incoming rows below keep the rule when a date or a lot moves. */
 CREATE EXCEPTION E_ISSUE_BEFORE_RECEIPT 'Дата документа раньше даты прихода партии'^
 
 /* A date as dd.mm.yyyy. */
@@ -579,6 +580,16 @@ AS
 BEGIN
   RETURN LPAD(EXTRACT(DAY FROM D), 2, '0') || '.' || LPAD(EXTRACT(MONTH FROM D), 2, '0') || '.'
     || LPAD(EXTRACT(YEAR FROM D), 4, '0');
+END^
+
+/* The refusal of an issue dated (by day) before its lot's receipt, as the program's savers word
+   it: "Дата документа <day> раньше даты прихода партии <day> (товар "<goods>"). ..." */
+CREATE FUNCTION ISSUE_BEFORE_RECEIPT_TEXT (DOC_DATE DATE, LOT_DATE DATE, GOODS_NAME VARCHAR(250))
+RETURNS VARCHAR(1000)
+AS
+BEGIN
+  RETURN 'Дата документа ' || GET_DATE_TEXT(DOC_DATE) || ' раньше даты прихода партии ' || GET_DATE_TEXT(LOT_DATE)
+    || ' (товар "' || COALESCE(GOODS_NAME, '') || '"). Измените дату документа или выберите другую партию.';
 END^
 
 CREATE TRIGGER OUT_INVOICES_ROWS_LOT_DATE_BIU FOR OUT_INVOICES_ROWS ACTIVE BEFORE INSERT OR UPDATE POSITION 1
@@ -599,9 +610,125 @@ BEGIN
     WHERE R.ID = NEW.ID_IN_INVOICES_ROWS
     INTO :LOT_DATE, :GOODS_NAME;
   IF (DOC_DATE < LOT_DATE) THEN
-    EXCEPTION E_ISSUE_BEFORE_RECEIPT 'Дата документа ' || GET_DATE_TEXT(DOC_DATE) || ' раньше даты прихода партии '
-      || GET_DATE_TEXT(LOT_DATE) || ' (товар "' || COALESCE(GOODS_NAME, '') || '"). Измените дату документа или '
-      || 'выберите другую партию.';
+    EXCEPTION E_ISSUE_BEFORE_RECEIPT ISSUE_BEFORE_RECEIPT_TEXT(DOC_DATE, LOT_DATE, GOODS_NAME);
+END^
+
+/* The same rule seen from the receiving side: the refusal of a receipt date DATE_DOC for the
+   lots of the incoming invoice ID_IN_INVOICES (or for the one lot ID_IN_INVOICES_ROWS) when
+   one of them was issued (an outgoing row of any kind: sale, cash receipt, transfer, return to
+   the supplier) on an earlier day, naming the earliest such issue; NULL when there is none. */
+CREATE FUNCTION RECEIPT_AFTER_ISSUE_TEXT (ID_IN_INVOICES BIGINT, ID_IN_INVOICES_ROWS BIGINT, DATE_DOC DATE)
+RETURNS VARCHAR(1000)
+AS
+  DECLARE ISSUE_DATE DATE;
+  DECLARE ISSUE_NUMBER INTEGER;
+  DECLARE LOT BIGINT;
+  DECLARE GOODS_NAME VARCHAR(250);
+  DECLARE SERIA VARCHAR(100);
+BEGIN
+  IF (DATE_DOC IS NULL) THEN
+    RETURN NULL;
+  IF (ID_IN_INVOICES_ROWS IS NOT NULL) THEN
+    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, R.ID, G.NAME, C.SERIA FROM OUT_INVOICES_ROWS O
+      JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES
+      JOIN IN_INVOICES_ROWS R ON R.ID = O.ID_IN_INVOICES_ROWS
+      LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
+      LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
+      WHERE O.ID_IN_INVOICES_ROWS = :ID_IN_INVOICES_ROWS AND H.DATE_DOC < :DATE_DOC
+      ORDER BY H.DATE_DOC, H.ID
+      INTO :ISSUE_DATE, :ISSUE_NUMBER, :LOT, :GOODS_NAME, :SERIA;
+  ELSE
+    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, R.ID, G.NAME, C.SERIA FROM IN_INVOICES_ROWS R
+      JOIN OUT_INVOICES_ROWS O ON O.ID_IN_INVOICES_ROWS = R.ID
+      JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES
+      LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
+      LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
+      WHERE R.ID_IN_INVOICES = :ID_IN_INVOICES AND H.DATE_DOC < :DATE_DOC
+      ORDER BY H.DATE_DOC, H.ID
+      INTO :ISSUE_DATE, :ISSUE_NUMBER, :LOT, :GOODS_NAME, :SERIA;
+  IF (LOT IS NULL) THEN
+    RETURN NULL;
+  RETURN 'Дата прихода ' || GET_DATE_TEXT(DATE_DOC) || ' позже даты расхода партии товара "' || COALESCE(GOODS_NAME, '')
+    || '"' || IIF(TRIM(COALESCE(SERIA, '')) = '', ', код партии ' || LOT, ' серии ' || TRIM(SERIA))
+    || ' (документ № ' || COALESCE(CAST(ISSUE_NUMBER AS VARCHAR(11)), '') || ' от ' || GET_DATE_TEXT(ISSUE_DATE)
+    || '). Измените дату прихода или сначала дату расхода.';
+END^
+
+/* An incoming invoice moved to a later day than an issue from its lots is refused. */
+CREATE TRIGGER IN_INVOICES_DATE_BU FOR IN_INVOICES ACTIVE BEFORE UPDATE POSITION 1
+AS
+  DECLARE REFUSAL VARCHAR(1000);
+BEGIN
+  IF (NEW.DATE_DOC IS NULL OR NEW.DATE_DOC <= OLD.DATE_DOC) THEN
+    EXIT;
+  REFUSAL = RECEIPT_AFTER_ISSUE_TEXT(NEW.ID, NULL, NEW.DATE_DOC);
+  IF (REFUSAL IS NOT NULL) THEN
+    EXCEPTION E_ISSUE_BEFORE_RECEIPT REFUSAL;
+END^
+
+/* A lot moved to an incoming invoice of a later day than an issue from it is refused. */
+CREATE TRIGGER IN_INVOICES_ROWS_LOT_DATE_BU FOR IN_INVOICES_ROWS ACTIVE BEFORE UPDATE POSITION 2
+AS
+  DECLARE NEW_DATE DATE;
+  DECLARE REFUSAL VARCHAR(1000);
+BEGIN
+  IF (NEW.ID_IN_INVOICES IS NOT DISTINCT FROM OLD.ID_IN_INVOICES) THEN
+    EXIT;
+  SELECT H.DATE_DOC FROM IN_INVOICES H WHERE H.ID = NEW.ID_IN_INVOICES INTO :NEW_DATE;
+  REFUSAL = RECEIPT_AFTER_ISSUE_TEXT(NULL, OLD.ID, NEW_DATE);
+  IF (REFUSAL IS NOT NULL) THEN
+    EXCEPTION E_ISSUE_BEFORE_RECEIPT REFUSAL;
+END^
+
+/* The refusal of the issue date DATE_DOC for the rows of the outgoing document ID_OUT_INVOICES:
+   the text of the first row (in row order) whose lot was received on a later day; NULL when
+   there is none. */
+CREATE FUNCTION ISSUE_BEFORE_RECEIPT_DOC_TEXT (ID_OUT_INVOICES BIGINT, DATE_DOC DATE)
+RETURNS VARCHAR(1000)
+AS
+  DECLARE LOT_DATE DATE;
+  DECLARE GOODS_NAME VARCHAR(250);
+BEGIN
+  IF (DATE_DOC IS NULL) THEN
+    RETURN NULL;
+  SELECT FIRST 1 I.DATE_DOC, G.NAME FROM OUT_INVOICES_ROWS O
+    JOIN IN_INVOICES_ROWS R ON R.ID = O.ID_IN_INVOICES_ROWS
+    JOIN IN_INVOICES I ON I.ID = R.ID_IN_INVOICES
+    LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
+    WHERE O.ID_OUT_INVOICES = :ID_OUT_INVOICES AND I.DATE_DOC > :DATE_DOC
+    ORDER BY O.ID
+    INTO :LOT_DATE, :GOODS_NAME;
+  IF (LOT_DATE IS NULL) THEN
+    RETURN NULL;
+  RETURN ISSUE_BEFORE_RECEIPT_TEXT(DATE_DOC, LOT_DATE, GOODS_NAME);
+END^
+
+/* An outgoing document moved to an earlier day than a receipt of its rows' lots is refused.
+   While a saver rewrites a stored document (DOC_STATUS 2 from an earlier statement of the
+   transaction) its old rows may still be there, to be deleted or moved to other lots: the
+   check waits for the end of the rewrite (DOC_STATUS leaving 2) and then covers every row. */
+CREATE TRIGGER OUT_INVOICES_DATE_BU FOR OUT_INVOICES ACTIVE BEFORE UPDATE POSITION 1
+AS
+  DECLARE REFUSAL VARCHAR(1000);
+  DECLARE MARK VARCHAR(40);
+  DECLARE MARKED INTEGER;
+BEGIN
+  MARK = 'OUT_INVOICES_REDATED_' || NEW.ID;
+  IF (OLD.DOC_STATUS = 2 AND NEW.DOC_STATUS IS DISTINCT FROM 2
+      AND RDB$GET_CONTEXT('USER_TRANSACTION', MARK) IS NOT NULL) THEN
+  BEGIN
+    MARKED = RDB$SET_CONTEXT('USER_TRANSACTION', MARK, NULL);
+    REFUSAL = ISSUE_BEFORE_RECEIPT_DOC_TEXT(NEW.ID, NEW.DATE_DOC);
+  END
+  ELSE IF (NEW.DATE_DOC IS NOT NULL AND (OLD.DATE_DOC IS NULL OR NEW.DATE_DOC < OLD.DATE_DOC)) THEN
+  BEGIN
+    IF (OLD.DOC_STATUS = 2 AND NEW.DOC_STATUS = 2) THEN
+      MARKED = RDB$SET_CONTEXT('USER_TRANSACTION', MARK, 1);
+    ELSE
+      REFUSAL = ISSUE_BEFORE_RECEIPT_DOC_TEXT(NEW.ID, NEW.DATE_DOC);
+  END
+  IF (REFUSAL IS NOT NULL) THEN
+    EXCEPTION E_ISSUE_BEFORE_RECEIPT REFUSAL;
 END^
 
 /* Greatest common divisor of two integers (positive; 1 when both are 0). */

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 729;
+update DB_VARS set DB_VERSION = 731;

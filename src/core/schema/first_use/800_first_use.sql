@@ -14,7 +14,16 @@
    of a payment kind under kind + "osnov", the return's under kind + "osnovreturn", kinds
    Default, BN, BN1 and Sert) point at the retail sale and the retail return, so the first
    receipt and the first return carry their reasons. The settings table keeps section and key
-   upper-cased. */
+   upper-cased.
+   The daily stock documents have reasons of their own: "Внутреннее перемещение" (a transfer,
+   INVOICE_TYPE 1, for both sides), "Списание", and the inventory's "Излишки по инвентаризации"
+   and "Недостача по инвентаризации", which the inventory settings (section "Inventar",
+   inventarprosnov and inventarrsosnov) name, so "Оформить накладные" of a counted sheet needs
+   no setting by hand. None of them, nor a receipt paid at the cash desk, is money a
+   counterparty owes or is owed (IS_MONEY_CLIENT and IS_MONEY_SUPPLIER 0).
+   A new pharmacy never issues a unit a lot does not hold: "Запретить отрицательные остатки"
+   (common, CannotMinusOstat) is on. A database made before keeps its own choice (off unless
+   set). */
 
 INSERT INTO ENUMS (NAME, FVALUES) VALUES ('nds', '0;10;20');
 
@@ -30,14 +39,22 @@ INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Поступление от поставщика', 1, 0, 0, 0);
 INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Реализация', 0, 1, 0, 0);
-INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
-  VALUES ('Розничная продажа', 0, 1, 1, 0);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Розничная продажа', 0, 1, 1, 0, 0, 0);
 INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Возврат поставщику', 0, 1, 0, 2);
 INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
   VALUES ('Возврат от покупателя', 1, 0, 0, 2);
-INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE)
-  VALUES ('Розничный возврат', 1, 0, 1, 2);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Розничный возврат', 1, 0, 1, 2, 0, 0);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Внутреннее перемещение', 1, 1, 0, 1, 0, 0);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Списание', 0, 1, 0, 0, 0, 0);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Излишки по инвентаризации', 1, 0, 0, 0, 0, 0);
+INSERT INTO DOC_REASONS (NAME, IS_IN, IS_OUT, IS_CASH_REASON, INVOICE_TYPE, IS_MONEY_CLIENT, IS_MONEY_SUPPLIER)
+  VALUES ('Недостача по инвентаризации', 0, 1, 0, 0, 0, 0);
 
 INSERT INTO INI (FSECTION, IDENT, FVALUE)
   SELECT 'COMMON', TRIM(K.KIND) || IIF(R.INVOICE_TYPE = 2, 'OSNOVRETURN', 'OSNOV'), CAST(R.ID AS VARCHAR(20))
@@ -45,6 +62,13 @@ INSERT INTO INI (FSECTION, IDENT, FVALUE)
   CROSS JOIN (SELECT 'DEFAULT' AS KIND FROM RDB$DATABASE UNION ALL SELECT 'BN' FROM RDB$DATABASE
               UNION ALL SELECT 'BN1' FROM RDB$DATABASE UNION ALL SELECT 'SERT' FROM RDB$DATABASE) K
   WHERE R.IS_CASH_REASON = 1;
+
+INSERT INTO INI (FSECTION, IDENT, FVALUE)
+  SELECT 'INVENTAR', IIF(R.IS_IN = 1, 'INVENTARPROSNOV', 'INVENTARRSOSNOV'), CAST(R.ID AS VARCHAR(20))
+  FROM DOC_REASONS R
+  WHERE R.NAME IN ('Излишки по инвентаризации', 'Недостача по инвентаризации');
+
+INSERT INTO INI (FSECTION, IDENT, FVALUE) VALUES ('COMMON', 'CANNOTMINUSOSTAT', '1');
 
 INSERT INTO COUNTRIES (NAME, NAME_ENGLISH, CODE, CODE_ISO_NUM, CODE_ISO_ALPHA2, CODE_ISO_ALPHA3)
   VALUES ('Россия', 'Russia', '643', '643', 'RU', 'RUS');

@@ -3,6 +3,7 @@
 
 #include "AppIniFile.h"
 #include "Formatting.h"
+#include "InvoicesListTotals.h"
 #include "KnownForms.h"
 #include "TaxSummary.h"
 #include "TaxSummaryForm.h"
@@ -82,7 +83,7 @@ void TInInvoicesListForm::ShowTotals()
                  + QStringLiteral("%) ") + margin;
     LabSummaryMargin->setText(margin);
     LabQNTDocs->setText(QString::number(QNTDocs));
-    LabAdvSummary->setText(Money(QNTDocs == 0 ? Currency() : Currency::fromDouble(std::round(in.toDouble() / QNTDocs))));
+    LabAdvSummary->setText(Money(JournalAverageSum(in, QNTDocs)));
     if (TTaxSummaryForm *w = SummaryForm(thSummary); w && w->isVisible())
         ::ShowSummary(thSummary, true);
 }

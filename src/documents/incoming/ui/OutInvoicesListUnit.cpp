@@ -5,6 +5,7 @@
 #include "FBUserProgram.h"
 #include "CheckTreeView.h"
 #include "Formatting.h"
+#include "InvoicesListTotals.h"
 #include "KnownForms.h"
 #include "RepoManager.h"
 #include "TaxSummary.h"
@@ -167,7 +168,7 @@ void TOutInvoicesListForm::ShowTotals()
             + QStringLiteral("%)  ") + s;
     LabSummarySurcharge->setText(s);
     LabQNTDocs->setText(QString::number(QNTDocs));
-    LabAdvSummary->setText(Money(QNTDocs == 0 ? Currency() : Currency::fromDouble(std::round(out.toDouble() / QNTDocs))));
+    LabAdvSummary->setText(Money(JournalAverageSum(out, QNTDocs)));
     if (TTaxSummaryForm *w = SummaryForm(thSummary); w && w->isVisible())
         ::ShowSummary(thSummary, true);
 }

@@ -23,6 +23,7 @@
 #include "zvRefElementUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -101,10 +102,15 @@ TCrossReportForm::TCrossReportForm(QWidget *parent, const QString &Caption, cons
         EditMinDate->setObjectName(QStringLiteral("EditMinDate"));
         EditMaxDate = new DateEdit(PanelCommon);
         EditMaxDate->setObjectName(QStringLiteral("EditMaxDate"));
-        for (DateEdit *e : {EditMinDate, EditMaxDate}) {
+        // Until other dates are kept, the period is the current month up to today, as in the
+        // other reports.
+        const DateTime today = Today();
+        const QDate t = dt::ToQDate(today);
+        const DateTime monthStart = dt::FromQDate(QDate(t.year(), t.month(), 1));
+        for (auto [e, first] : {std::pair{EditMinDate, monthStart}, std::pair{EditMaxDate, today}}) {
             e->setSpecialValueText(QStringLiteral(" "));
-            e->SetDate(0);
-            Keep(e, Variant::fromDateTime(0));
+            e->SetDate(first);
+            Keep(e, Variant::fromDateTime(first));
         }
         FCommon->addWidget(EditMinDate, 0, 0);
         FCommon->addWidget(EditMaxDate, 0, 1);

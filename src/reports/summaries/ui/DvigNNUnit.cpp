@@ -128,21 +128,21 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
     EditMinDate = newDateEdit(PanelTop, "EditMinDate", "Начальная дата");
     EditMaxDate = newDateEdit(PanelTop, "EditMaxDate", "Конечная дата");
     CheckFixMindate = newCheck(PanelTop, "CheckFixMindate", QString(), QStringLiteral("Зафиксировать начальную дату"));
-    labelled(QStringLiteral("-период"), EditMinDate);
+    labelled(QStringLiteral("период"), EditMinDate);
     line->addWidget(CheckFixMindate);
     line->addWidget(EditMaxDate);
     newLine();
     EditStorage = new TzvComboEdit(PanelTop);
     EditStorage->setObjectName(QStringLiteral("EditStorage"));
-    labelled(QStringLiteral("-склад"), EditStorage, 1);
+    labelled(QStringLiteral("склад"), EditStorage, 1);
     EditUser = new TzvComboEdit(PanelTop);
     EditUser->setObjectName(QStringLiteral("EditUser"));
-    labelled(QStringLiteral("-пользователь"), EditUser, 1);
+    labelled(QStringLiteral("пользователь"), EditUser, 1);
     EditSort = new QComboBox(PanelTop);
     EditSort->setObjectName(QStringLiteral("EditSort"));
     EditSort->addItems(sortItems());
     EditSort->setCurrentIndex(0);
-    labelled(QStringLiteral("-сортировка"), EditSort);
+    labelled(QStringLiteral("сортировка"), EditSort);
 
     const QString likeHint = QStringLiteral("Выкл: точное совпадение, Вкл: поиск похожих");
     EditCard = newEdit(PanelTop, "EditCard");
@@ -154,11 +154,11 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
     EditBarCode = newEdit(PanelTop, "EditBarCode");
     CheckBarcodeLike = newCheck(PanelTop, "CheckBarcodeLike", QStringLiteral("Похожее"), likeHint);
     newLine();
-    labelled(QStringLiteral("-карточка"), EditCard, 1);
+    labelled(QStringLiteral("карточка"), EditCard, 1);
     line->addWidget(CheckCardLike);
-    labelled(QStringLiteral("-серия"), EditSeria, 1);
+    labelled(QStringLiteral("серия"), EditSeria, 1);
     line->addWidget(CheckSeriaLike);
-    labelled(QStringLiteral("-штрих-код"), EditBarCode, 1);
+    labelled(QStringLiteral("штрих-код"), EditBarCode, 1);
     line->addWidget(CheckBarcodeLike);
     CheckFullDvig = newCheck(PanelTop, "CheckFullDvig", QStringLiteral("Показывать также движение всех предыдущих карточек"),
                              QStringLiteral("Показать движение всех карточек, с которых сгенерирована выбранная\r\n"
@@ -346,14 +346,11 @@ void TDvigNNForm::TakeResults(TDBThread *Thread)
     FBalance2 = t->ReturnBalance2;
     FUnshippedIn = t->ReturnUnshippedIn;
     FUnshippedOut = t->ReturnUnshippedOut;
-    // The columns carry their Russian titles before the grid builds its columns.
+    // The columns carry their Russian titles and formats before the grid builds its columns
+    // and sizes them to their texts.
     for (Field *f : ResultDataSet()->FieldList())
         if (const auto it = DvigNNColumnTitles().constFind(f->FieldName().toUpper()); it != DvigNNColumnTitles().constEnd())
             f->SetDisplayLabel(*it);
-}
-
-void TDvigNNForm::AfterShow(TDBThread *)
-{
     MemDataSet *ds = ResultDataSet();
     for (Field *f : ds->FieldList())
         if (f->IsNumericField() && f->FieldName().toUpper().contains(QLatin1String("PRICE")))
@@ -368,6 +365,22 @@ void TDvigNNForm::AfterShow(TDBThread *)
             f->DisplayFormat = QStringLiteral("hh:nn");
     if (Field *marks = ds->FindField(QStringLiteral("MARKS_BARCODES")))
         marks->OnGetText = TClassMemoTExt::TableMemoFieldNoCRGetText;
+}
+
+void TDvigNNForm::DefaultColumns()
+{
+    TzvDBGridColumns &cols = Grid->Columns();
+    for (int i = 0; i < cols.Count(); ++i) {
+        TzvColumn *c = cols.Items(i);
+        const QString name = c->FieldName().toUpper();
+        c->SetVisible(DvigNNShownColumns().contains(name));
+        if (DvigNNFigureColumns().contains(name))
+            c->SetAlignment(taRightJustify);
+    }
+}
+
+void TDvigNNForm::AfterShow(TDBThread *)
+{
     LabQuantity1->setText(DvigNNBalanceText(FBalance1));
     LabQuantity2->setText(DvigNNBalanceText(FBalance2));
     LabIn->setText(DvigNNBalanceText(FQuantityIn));
@@ -387,7 +400,7 @@ void TDvigNNForm::DoSort()
 
 void TDvigNNForm::OnSetid()
 {
-    DS->SetDataSet(nullptr);
+    DropShownResult();
     ResultDataSet()->Close();
 }
 

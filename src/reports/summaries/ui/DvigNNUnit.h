@@ -92,6 +92,7 @@ protected:
     void BuildQuery(TDBThread *Thread) override;
     QString WaitText() const override { return QStringLiteral("Сбор данных.."); }
     bool HasSelection() const override { return false; }
+    void DefaultColumns() override;
     void TakeResults(TDBThread *Thread) override;
     void AfterShow(TDBThread *Thread) override;
     void RepoNeedData() override;

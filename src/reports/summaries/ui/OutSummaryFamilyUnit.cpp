@@ -224,7 +224,15 @@ void TOutSummaryFamilyForm::FormCreate()
             t->RestoreGrid();
         }
         FGoodsGroups->GenerateList();
-        FDocReasons->RestoreCheckedList();
+        // Until the user keeps a choice of his own, a sales statement counts sales only: not the
+        // transfers, returns, write-offs and inventory shortages that leave the storage too.
+        if (TreeViewHelperIni().SectionExists(FDocReasons->WindowSection() + QStringLiteral(".CheckedItems"))) {
+            FDocReasons->RestoreCheckedList();
+        } else if (DM()) {
+            for (qint64 id : SaleReasonIDs(DM()->GetDB()))
+                FDocReasons->SetChecked(id, csCheckedNormal);
+            FDocReasons->Model()->NotifyAllChanged();
+        }
         connect(FStorages->Model(), &TCheckTreeModel::checkChanged, this,
                 [this](TTreeNode *) { synced([this] { FStorages->SynchronizeTo(EditStorage); }); });
         connect(FSuppliers->Model(), &TCheckTreeModel::checkChanged, this,

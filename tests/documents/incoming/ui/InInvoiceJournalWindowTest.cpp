@@ -19,9 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -280,7 +284,7 @@ TEST_F(incoming_JournalWindow, ExportDialogOverTheJournal)
 
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("journal.csv"));
-    FPort->PushAnswer(UiAnswer{1, 0, 0, csv, 11});
+    FPort->PushAnswer(UiAnswer{1, 0, 0, csv, 10});
     int rows = -1;
     OnModal<TSaveTableGetColumnsForm>([&](TSaveTableGetColumnsForm *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Сохранить колонки:"));
@@ -309,7 +313,59 @@ TEST_F(incoming_JournalWindow, ExportDialogOverTheJournal)
     EXPECT_EQ(rows, titles.size()) << "a row for each visible column";
     QFile out(csv);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QStringList lines = Codepage::toUnicode(out.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QByteArray bytes = out.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "UTF-8 with its byte-order mark";
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.value(0).startsWith(titles.value(0) + QLatin1Char(';'))) << lines.value(0).toStdString();
     EXPECT_EQ(lines.size(), 13) << "the header and twelve invoices";
+    // dates with four-digit years, the document's time as a time
+    const int dateColumn = titles.indexOf(QStringLiteral("Дата"));
+    const int timeColumn = titles.indexOf(QStringLiteral("Время"));
+    ASSERT_GE(dateColumn, 0);
+    const QStringList first = lines.value(1).split(QLatin1Char(';'));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$")).match(first.value(dateColumn)).hasMatch())
+        << first.value(dateColumn).toStdString();
+    if (timeColumn >= 0 && !first.value(timeColumn).isEmpty())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(first.value(timeColumn)).hasMatch())
+            << first.value(timeColumn).toStdString();
+
+    // The same journal as a dBase table: every column's title gives a valid, unique dBase name
+    // of at most ten characters, and dbfread (no encoding given) and dbview read the table.
+    for (const int kind : {3, 5}) {
+        SCOPED_TRACE(kind);
+        const QString dbf = dir.filePath(QStringLiteral("journal%1.dbf").arg(kind));
+        FPort->PushAnswer(UiAnswer{1, 0, 0, dbf, kind});
+        OnModal<TSaveTableGetColumnsForm>([&](TSaveTableGetColumnsForm *d) {
+            d->CheckShowResult->setChecked(false);
+            d->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        });
+        item->trigger();
+        ASSERT_TRUE(QFileInfo::exists(dbf)) << (FPort->Records(UiRecord::Message).isEmpty()
+                                                    ? std::string()
+                                                    : FPort->Records(UiRecord::Message).constLast().Text.toStdString());
+        QProcess py;
+        py.start(QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, dbfread\n"
+                                                       "t = dbfread.DBF(sys.argv[1])\n"
+                                                       "print(t.encoding)\n"
+                                                       "print('|'.join(t.field_names))\n"
+                                                       "print(len(list(t)))\n"),
+                  dbf});
+        ASSERT_TRUE(py.waitForFinished(60000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        const QStringList got = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'));
+        EXPECT_EQ(got.value(0), QStringLiteral("cp1251"));
+        const QStringList names = got.value(1).split(QLatin1Char('|'));
+        EXPECT_EQ(names.size(), titles.size()) << got.value(1).toStdString();
+        static const QRegularExpression valid(QStringLiteral("^[A-Z][A-Z0-9_]{0,9}$"));
+        for (const QString &n : names)
+            EXPECT_TRUE(valid.match(n).hasMatch()) << n.toStdString();
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "unique";
+        EXPECT_EQ(got.value(2), QStringLiteral("12"));
+        QProcess view;
+        view.start(QStringLiteral("dbview"), {QStringLiteral("-b"), dbf});
+        ASSERT_TRUE(view.waitForFinished(60000));
+        EXPECT_EQ(view.exitCode(), 0) << view.readAllStandardError().toStdString();
+        EXPECT_EQ(view.readAllStandardOutput().count('\n'), 12) << "a line a record";
+    }
 }

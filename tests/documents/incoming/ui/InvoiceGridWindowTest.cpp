@@ -245,17 +245,18 @@ TEST_F(incoming_GridWindow, CellEditorPromptsAndMoves)
 }
 
 // "25" typed into a cell through its real prompt: the key that opens the prompt is its first
-// character, so the prompt holds "25" and the row reads 25 back. The goods columns' prompts are
-// cancelled after typing (they would look the goods up).
+// character, so the prompt holds "25" and every column's entry is read back in the row (25, or
+// what the column's rule makes of it). The goods columns' prompts are cancelled after typing
+// (they would look the goods up) and leave the row as it was.
 TEST_F(incoming_GridWindow, TypedDigitsAllReachThePrompt)
 {
     TInInvoiceForm *f = Open(1);
     gridtyping::TypeIntoEachPrompt(f->CellEditor(), GridOf(f), f->Document().TaThis,
                                    {
                                        {"PERCENT_IN", true, "PRICE_FIRST", 72.73},   // 100 without 10 % VAT, less 25 %
-                                       {"PERCENT_FIRST", true, nullptr, 0},
+                                       {"PERCENT_FIRST", true, "PERCENT_FIRST", 25},
                                        {"PERCENT", true, "PERCENT", 25},
-                                       {"PERCENT_RP", true, nullptr, 0},
+                                       {"PERCENT_RP", true, "PRICE_OUT", 0},   // no register price: the base is 0
                                        {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
                                        {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
                                        {"SUMMARY_WITHOUT_NDS", true, "SUMMARY_WITHOUT_NDS", 25},

@@ -141,24 +141,25 @@ TEST_F(outgoing_GridWindow, LotNumbersTypedIntoTheLotCell)
 }
 
 // "25" typed into a cell through its real prompt: the key that opens the prompt is its first
-// character, so the prompt holds "25" and the row reads 25 back. The prompts that would look
-// goods or lots up are cancelled after typing.
+// character, so the prompt holds "25" and every column's entry is read back in the row (25, or
+// what the column's rule makes of it). The prompts that would look goods or lots up are
+// cancelled after typing and leave the row as it was.
 TEST_F(outgoing_GridWindow, TypedDigitsAllReachThePrompt)
 {
     OutInvoiceDocument &d = Form->Document();
     d.AddRow(L2, RationalInit(1), Currency::fromInt(25), false);
     gridtyping::TypeIntoEachPrompt(Form->CellEditor(), Grid(), d.TaThis,
                                    {
-                                       {"PERCENT_FIRST", true, nullptr, 0},
-                                       {"PERCENT", true, nullptr, 0},
-                                       {"PERCENT_RP", true, nullptr, 0},
-                                       {"ADVPERCENT", true, nullptr, 0},
+                                       {"PERCENT_FIRST", true, "PRICE_OUT", 0},   // the lot has no producer's price
+                                       {"PERCENT", true, "PRICE_OUT", 31.25},    // 25 more than the price 25
+                                       {"PERCENT_RP", true, "PRICE_OUT", 0},     // no register price: the base is 0
+                                       {"ADVPERCENT", true, "PRICE", 0},         // 25 more than the sale price 0
                                        {"PRICE_WITHOUT_NDS", true, "PRICE_WITHOUT_NDS", 25},
                                        {"PRICE_OUT_WITHOUT_NDS", true, "PRICE_OUT_WITHOUT_NDS", 25},
-                                       {"SUMMARY_WITHOUT_NDS", true, nullptr, 0},
+                                       {"SUMMARY_WITHOUT_NDS", true, "SUMMARY_WITHOUT_NDS_OUT", 25},
                                        {"SUMMARY", true, "SUMMARY", 25},
-                                       {"PRICE_FIRST_WITH_NDS", true, nullptr, 0},
-                                       {"PRICE_OUT_DNMR", true, nullptr, 0},
+                                       {"PRICE_FIRST_WITH_NDS", true, "PRICE_FIRST_WITH_NDS", 25},
+                                       {"PRICE_OUT_DNMR", true, "PRICE_OUT_DNMR", 25},
                                        {"BARCODE", true, "BARCODE", -1},
                                        {"QUANTITY_STRING", true, "QUANTITY_STRING", -1},
                                        {"CODE_GOODS", false, nullptr, 0},

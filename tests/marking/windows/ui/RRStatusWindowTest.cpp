@@ -4,6 +4,7 @@
 #include "MarkingFixture.h"
 #include "HttpStandIn.h"
 #include "RRClient.h"
+#include "TestTlsCertificates.h"
 
 #include <QAction>
 #include <QTextBlock>
@@ -59,7 +60,7 @@ TEST_F(RRStatusWindow, AFailedRequestShowsItsStatusAndTheRunGoesOn)
             a.Body = "busy";
         }
         return a;
-    });
+    }, GetTestTlsCertificates().ServerCert, GetTestTlsCertificates().ServerKey);
     ini()->SetMDLPRRActive(true);
     ini()->SetMDLPRRUser(QStringLiteral("u:p"));
     ini()->SetMDLPRRAddress(peer.Url(QStringLiteral("/")));

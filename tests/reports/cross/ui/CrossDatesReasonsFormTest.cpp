@@ -190,6 +190,17 @@ TEST_F(cross_dates_reasons_ui, GuardsWithoutAResultAndBuildFailures)
     EXPECT_TRUE(f->EditDetail->isEnabled());
 }
 
+// With no dates kept, the period is the current month up to today, as in the other reports.
+TEST_F(cross_dates_reasons_ui, TheFirstPeriodIsTheCurrentMonthUpToToday)
+{
+    GetAppIniFile()->EraseSection(QStringLiteral("TCrossInDatesAndDocReasonsForm"));
+    TCrossInDatesAndDocReasonsForm f;
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(f.EditMinDate->Date(), dt::FromQDate(QDate(today.year(), today.month(), 1)));
+    EXPECT_EQ(f.EditMaxDate->Date(), dt::FromQDate(today));
+    f.NotSave = true;
+}
+
 TEST_F(cross_dates_reasons_ui, KeptSettingsAndTheWorkstationPin)
 {
     {

@@ -25,6 +25,7 @@
 #include "DocInterfaces.h"
 #include "GridColumnHelpers.h"
 #include "zvDBGridControl.h"
+#include "zvdbGridSaver.h"
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
 #include "zvWaitUnit1.h"
@@ -41,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -803,4 +805,97 @@ TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)
     EXPECT_EQ(fields.at(5), QStringLiteral("SUMMARY_NDS0_SUP"));
     EXPECT_EQ(fields.last(), QStringLiteral("SUMMARY_GOODS_WO_NDS20_OUT"));
     f.NotSave = true;
+}
+
+// The movement opens with what a person reads first on the first screen: date, document,
+// reason, +/-, quantities and prices within 1200 px, each column as wide as its text but never
+// wider than 300 px (a 200-letter supplier name included), figures to the right; the codes,
+// versions and counters wait in the column editor. The layout the user leaves wins next time.
+TEST_F(summaries_ui_Report, MovementOpensWithReadableColumnsAndKeepsTheUsersLayout)
+{
+    const QString copy = seededPath(true);
+    const QString longName = QString(QStringLiteral("Поставщик с очень длинным названием ")).repeated(6).left(200);
+    {
+        auto db = testdb::Attach(copy);
+        fib::FibExecSQLDB(QStringLiteral("update orgs set name = ? where id = ?"), {Variant(longName), Variant(seed()[QStringLiteral("SUP1")])},
+                          db.get());
+        db->Detach();
+    }
+    connect(copy);
+    TDvigNNForm().Grid->Saver()->SetDefault(); // no layout stored by the tests before
+    const auto openMovement = [&](TDvigNNForm &f) {
+        f.resize(1280, 760);
+        f.show();
+        f.SetIDGoods(seed()[QStringLiteral("G10")]);
+        f.Open(0, 0);
+        waitEnd(f);
+        ASSERT_TRUE(f.IsOpened());
+        QCoreApplication::processEvents();
+    };
+    const auto column = [](TDvigNNForm &f, const char *field) {
+        TzvColumn *c = FindGridColumn(f.Grid, QString::fromLatin1(field));
+        EXPECT_NE(c, nullptr) << field;
+        return c;
+    };
+    {
+        TDvigNNForm f;
+        openMovement(f);
+        EXPECT_TRUE(f.MainDS()->Locate(QStringLiteral("NAME_ORGS"), Variant(longName))) << "the long name is on a shown row";
+        for (const char *field : {"DATE_DOC", "NUMBER_DOC", "NAME_DOC_REASONS", "PO", "QUANTITY_IN_STRING", "QUANTITY_OUT_STRING",
+                                  "PRICE", "PRICE_OUT", "BALANCE_STRING"}) {
+            SCOPED_TRACE(field);
+            TzvColumn *c = column(f, field);
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->Visible());
+        }
+        for (const char *field : {"QUANTITY_IN_STRING", "QUANTITY_OUT_STRING", "PRICE", "PRICE_OUT"}) {
+            SCOPED_TRACE(field);
+            const int at = column(f, field)->Index();
+            EXPECT_LE(f.Grid->columnViewportPosition(at) + f.Grid->columnWidth(at), 1200);
+        }
+        int visible = 0;
+        for (int i = 0; i < f.Grid->Columns().Count(); ++i) {
+            TzvColumn *c = f.Grid->Columns().Items(i);
+            if (!c->Visible())
+                continue;
+            ++visible;
+            SCOPED_TRACE(c->FieldName().toStdString());
+            EXPECT_LE(f.Grid->columnWidth(i), TReportForm::DefaultColumnWidth);
+            EXPECT_GT(f.Grid->columnWidth(i), 20);
+        }
+        EXPECT_EQ(visible, DvigNNShownColumns().size());
+        EXPECT_EQ(f.Grid->columnWidth(column(f, "NAME_ORGS")->Index()), TReportForm::DefaultColumnWidth) << "the long name fills the bound";
+        // The others are offered, hidden.
+        for (const char *field : {"SID", "STID", "ID_DB_USERS", "INFO_ORG", "ID", "QUANTITY", "QUANTITY_DNMR", "MARKS_BARCODES", "IDPRIMARY"}) {
+            SCOPED_TRACE(field);
+            TzvColumn *c = column(f, field);
+            ASSERT_NE(c, nullptr);
+            EXPECT_FALSE(c->Visible());
+        }
+        for (const char *field : {"QUANTITY_IN_STRING", "BALANCE_STRING", "PRICE"})
+            EXPECT_EQ(column(f, field)->Alignment(), taRightJustify) << field;
+        EXPECT_LT(f.Grid->columnWidth(column(f, "TIME_DOC")->Index()), 80) << "the time is measured as it shows (hh:nn)";
+        const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm_columns.png"));
+        QDir().mkpath(QFileInfo(shot).absolutePath());
+        EXPECT_TRUE(f.grab().save(shot));
+        // The user widens the counterparty and shows the document's station.
+        f.Grid->horizontalHeader()->resizeSection(column(f, "NAME_ORGS")->Index(), 520);
+        column(f, "STID")->SetVisible(true);
+        // A refresh keeps what the user did.
+        f.ActionRefreshExecute();
+        waitEnd(f);
+        EXPECT_EQ(column(f, "NAME_ORGS")->Width(), 520);
+        EXPECT_TRUE(column(f, "STID")->Visible());
+        f.NotSave = true;
+    }
+    TDvigNNForm f;
+    openMovement(f);
+    EXPECT_EQ(column(f, "NAME_ORGS")->Width(), 520) << "the stored layout wins over the bound";
+    EXPECT_EQ(f.Grid->columnWidth(column(f, "NAME_ORGS")->Index()), 520);
+    EXPECT_TRUE(column(f, "STID")->Visible());
+    EXPECT_FALSE(column(f, "SID")->Visible());
+    // The next tests start from the default columns.
+    f.Grid->Saver()->SetDefault();
+    f.NotSave = true;
+    f.hide();
 }

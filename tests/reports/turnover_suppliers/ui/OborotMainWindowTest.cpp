@@ -61,3 +61,38 @@ TEST_F(turnover_suppliers_ui_MainWindow, SummaryTurnoverBySuppliersFollowsItsRig
                           QStringLiteral("Суммарная оборотная ведомость товаров по поставщикам"),
                           QStringLiteral("TOborotSummarySuppliersForm"));
 }
+
+// The turnover sheet opens as the other document windows do: in the frame, maximised when the
+// window before it is, and that window stays maximised (either way round).
+TEST_F(turnover_suppliers_ui_MainWindow, OpensMaximisedBesideAMaximisedWindow)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    const QString sheet = QStringLiteral("ActionOborot"), summary = QStringLiteral("ActionOborotSummarySuppliers");
+    for (const auto &[first, second] : {std::pair{summary, sheet}, std::pair{sheet, summary}}) {
+        SCOPED_TRACE(first.toStdString());
+        TMainVexlagerForm form;
+        form.resize(1280, 800);
+        form.show();
+        form.Action(first)->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow *before = form.MdiArea()->subWindowList().first();
+        before->showMaximized();
+        QCoreApplication::processEvents();
+        form.Action(second)->trigger();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+        ASSERT_EQ(children.size(), 2);
+        // The new window is maximised in front, and the frame stays in its maximised mode: the
+        // window before comes back maximised when chosen again.
+        EXPECT_TRUE(children.last()->isMaximized());
+        EXPECT_EQ(form.MdiArea()->activeSubWindow(), children.last());
+        form.MdiArea()->setActiveSubWindow(before);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(before->isMaximized()) << "the window before was un-maximised";
+        for (QMdiSubWindow *s : children)
+            s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

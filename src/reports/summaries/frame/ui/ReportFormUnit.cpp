@@ -24,6 +24,7 @@
 #include "zvControls.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "zvdbGridSaver.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -144,6 +145,7 @@ TReportForm::TReportForm(QWidget *parent) : QWidget(parent)
     Grid = new TzvDBGrid(TabData);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetDataSource(DS);
+    Grid->SetDefaultColumnWidthLimit(DefaultColumnWidth);
     dataLayout->addWidget(Grid, 1);
     DBStatusLabel = new QLabel(TabData);
     DBStatusLabel->setObjectName(QStringLiteral("DBStatusLabel"));
@@ -192,6 +194,12 @@ TReportForm::~TReportForm()
         t->wait();
         t->SetReturnData(nullptr);
         t->OnTerminate = nullptr;
+    }
+    // The grid's default columns go with the result: they are stored while shown, and the grid
+    // stores nothing more (a window closed before any result has none to store).
+    if (Grid->Columns().GetState() == TzvDBGridColumns::csDefault || Grid->Columns().Count() == 0) {
+        DropShownResult();
+        Grid->SetSaverEnabled(false);
     }
     DS->SetDataSet(nullptr);
     FResult->RemoveObserver(FStatusObserver.get());
@@ -263,7 +271,7 @@ void TReportForm::Open(bool WaitFor)
                                   {}, true);
         FLocked = true;
         thSummary->Clear();
-        DS->SetDataSet(nullptr);
+        DropShownResult();
         FResult->Close();
         th->SetReturnData(FResult);
         wait = new TMyWaitOpening(WaitText(), this, this, true, false, wpDefault, true, true);
@@ -308,6 +316,7 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
         }
         TakeResults(Sender);
         DS->SetDataSet(FResult);
+        layoutColumns();
         AfterShow(Sender);
         const Variant id = Sender->GetParam(QStringLiteral("ID"));
         if (id.isNullOrEmpty() || !LocateShownRow(id))
@@ -321,6 +330,27 @@ void TReportForm::OpenTerminate(TDBThread *Sender)
 }
 
 bool TReportForm::LocateShownRow(const Variant &id) { return FResult->Locate(RowKey(), id); }
+
+void TReportForm::DropShownResult()
+{
+    TDBGridSaver *saver = Grid->Saver();
+    if (IsShown() && Grid->Columns().Count() > 0 && Grid->Columns().GetState() == TzvDBGridColumns::csDefault && saver
+        && saver->Enabled())
+        saver->SaveGrid();
+    DS->SetDataSet(nullptr);
+}
+
+void TReportForm::layoutColumns()
+{
+    // Columns a window made its own stay as they are from one result to the next.
+    if (Grid->Columns().GetState() != TzvDBGridColumns::csDefault)
+        return;
+    DefaultColumns();
+    if (TDBGridSaver *saver = Grid->Saver(); saver && saver->Enabled()) {
+        saver->LoadLayoutValues();
+        saver->ApplyLayoutValues();
+    }
+}
 
 void TReportForm::updateStatus()
 {

@@ -12,6 +12,11 @@
 // query is built frees the thread before it runs and releases the lock itself, so the window
 // stays usable. Subclasses give the per-window choices through the virtuals below and call
 // InitFrame at the end of their constructor.
+//
+// Columns: a result opens with the window's default columns (DefaultColumns), each as wide as
+// its title and first rows but never wider than DefaultColumnWidth, so no column opens wider
+// than the window; the layout the grid stored (the user's widths, order and shown columns)
+// is then laid over them and wins. A refresh keeps the columns as the user left them.
 #include "DataSet.h"
 #include "SelectionRowsHelper.h"
 #include "ShowColumnProperties.h"
@@ -49,6 +54,9 @@ class TReportForm : public QWidget
 {
     Q_OBJECT
 public:
+    // The widest a default column of a report opens at, in pixels.
+    static constexpr int DefaultColumnWidth = 300;
+
     explicit TReportForm(QWidget *parent = nullptr);
     ~TReportForm() override;
 
@@ -109,6 +117,9 @@ protected:
     virtual bool LocateShownRow(const Variant &id);
     virtual QString WaitText() const { return QStringLiteral("Сбор данных"); }
     virtual bool HasSelection() const { return true; }
+    // The default columns of a new result, before a stored layout is laid over them: which
+    // are shown and how they align (all shown, numbers to the right, unless a window says more).
+    virtual void DefaultColumns() {}
     // Completion: totals and labels from the thread, formats of the shown result.
     virtual void TakeResults(TDBThread *Thread) {}
     virtual void AfterShow(TDBThread *Thread) {}
@@ -128,6 +139,9 @@ protected:
 
     // The creation steps shared by all windows; subclasses call it last in their constructor.
     void InitFrame();
+    // Drops the shown result from the grid; the columns as the user left them are stored first,
+    // so the next result opens with them.
+    void DropShownResult();
     QString SettingsSection() const;
     // The settings that hold the export-script section: the database-wide ones.
     virtual CustomIniFile *ExportIni() const;
@@ -140,6 +154,8 @@ private:
     bool selectionReady();
     void gridCellParams(Field *field, CellFont &font, TColor &background, bool highlight);
     void updateStatus();
+    // The grid's default columns for the result just shown, then the stored layout over them.
+    void layoutColumns();
 
 protected:
     // The window's own colours after the selection's (DBGrid1GetCellParams of the Parts).

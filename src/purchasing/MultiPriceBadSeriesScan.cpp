@@ -1,4 +1,4 @@
-#include "BadSeriesScan.h"
+#include "MultiPriceBadSeriesScan.h"
 
 #include "Field.h"
 #include "FbOneCall.h"
@@ -66,9 +66,9 @@ QString MultiPriceSearchSQL(bool Containing)
     return lines.join(QLatin1Char('\n'));
 }
 
-TBadSeriesScan::TBadSeriesScan(fb::Database *db) : FDB(db) {}
+TMultiPriceBadSeriesScan::TMultiPriceBadSeriesScan(fb::Database *db) : FDB(db) {}
 
-int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
+int TMultiPriceBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
 {
     FFindings = 0;
     FStopped = false;
@@ -193,7 +193,7 @@ int TBadSeriesScan::Scan(DataSet &MainDS, const QStringList &OrderFields)
     return FFindings;
 }
 
-bool TBadSeriesScan::ScanAndReport(DataSet &MainDS, const QStringList &OrderFields)
+bool TMultiPriceBadSeriesScan::ScanAndReport(DataSet &MainDS, const QStringList &OrderFields)
 {
     try {
         Scan(MainDS, OrderFields);

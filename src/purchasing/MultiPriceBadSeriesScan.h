@@ -23,10 +23,10 @@ class TMyWait;
 // sorted by NAME_IDX. The caller binds :name upper-cased.
 QString MultiPriceSearchSQL(bool Containing);
 
-class TBadSeriesScan
+class TMultiPriceBadSeriesScan
 {
 public:
-    explicit TBadSeriesScan(fb::Database *db);
+    explicit TMultiPriceBadSeriesScan(fb::Database *db);
 
     // The findings of the last scan: ID (floating) and name (text 500), index "ID".
     MemDataSet CDSBadSeries;

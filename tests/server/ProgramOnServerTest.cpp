@@ -1,0 +1,404 @@
+// The program and vexctl against a database on the private server, as the README's server
+// section has a pharmacy run them: the database, the program's account, the first program user
+// and the program's login by the database string; a database older than the program, refused by
+// the program's account and upgraded by vexctl; the backup and restore of the program's account
+// with the SYSDBA password file.
+#include "../core/BackupRestore.h"
+#include "../core/OlderSchema.h"
+#include "CheckDatabaseVersionUnit.h"
+#include "Codepage.h"
+#include "DM.h"
+#include "DMConnectionRestore.h"
+#include "DatabaseBackup.h"
+#include "FbScriptRunner.h"
+#include "FibHelpers.h"
+#include "PrivateProgramFolder.h"
+#include "PrivateServer.h"
+#include "RecordingUiPort.h"
+#include "TestDirs.h"
+#include "UibHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ran
+{
+    int Code = -1;
+    QString Output;
+};
+
+// vexctl and vexlager with a home of their own: the data folder holds the workstation's local
+// settings with the program's database account, as the README has them written.
+class Workstation
+{
+public:
+    explicit Workstation(const testsrv::Account &account)
+    {
+        FData = FDir.path() + QStringLiteral("/data/vexlager");
+        QDir().mkpath(FData);
+        QFile ini(FData + QStringLiteral("/vexlager.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(Codepage::fromUnicode(QStringLiteral("[security]\r\nDBUser=%1\r\nDBPassword=%2\r\n").arg(account.User, account.Password)));
+        ini.close();
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        AdminPasswordFile = FDir.path() + QStringLiteral("/admin.password");
+        QFile pw(AdminPasswordFile);
+        pw.open(QIODevice::WriteOnly);
+        pw.write("Админ-пароль-1\n");
+        pw.close();
+        pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    Ran Run(const QString &binary, const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), FDir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.path() + QStringLiteral("/data"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(vex::test::BinaryDir(QStringLiteral("/bin/") + binary), args);
+        Ran r;
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.Output = QString::fromUtf8(p.readAll());
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    }
+    Ran Vexctl(const QStringList &args) { return Run(QStringLiteral("vexctl"), args); }
+    // The program logged in as "admin" to the database string; -EXIT ends it once started.
+    Ran Program(const QString &database)
+    {
+        return Run(QStringLiteral("vexlager"), {QStringLiteral("-EXIT"), QStringLiteral("-USER"), QStringLiteral("admin"),
+                                                QStringLiteral("-DATABASE"), database, QStringLiteral("-PASSWORDFILE"), AdminPasswordFile});
+    }
+    QString StartExitLog()
+    {
+        QFile f(FData + QStringLiteral("/logs/StartExit.log"));
+        return f.open(QIODevice::ReadOnly) ? Codepage::toUnicode(f.readAll()) : QString();
+    }
+    QString AdminPasswordFile;
+
+private:
+    QTemporaryDir FDir;
+    QString FData;
+};
+
+// isql-fb -x through the server, without the lines naming the database.
+QString metadata(const testsrv::PrivateServer &srv, const QString &database)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), srv.Sysdba().User);
+    env.insert(QStringLiteral("ISC_PASSWORD"), srv.Sysdba().Password);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-x"), database});
+    p.waitForFinished(120000);
+    QStringList lines;
+    QString server, port, file;
+    fib::SplitConnectString(database, server, port, file);
+    for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!l.contains(file) && !l.startsWith(QStringLiteral("/* Creating database")))
+            lines << l;
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::unique_ptr<fb::Database> sysdbaOn(const testsrv::PrivateServer &srv, const QString &database)
+{
+    auto db = std::make_unique<fb::Database>();
+    db->DatabaseName = database;
+    db->UserName = srv.Sysdba().User;
+    db->Password = srv.Sysdba().Password;
+    db->Attach();
+    return db;
+}
+
+} // namespace
+
+class server_Program : public ::testing::Test
+{
+protected:
+    testsrv::PrivateServer &srv = testsrv::PrivateServer::Get();
+    void SetUp() override { ASSERT_TRUE(srv.Start()) << srv.Error().toStdString(); }
+    QString sysFile() const { return srv.PasswordFile(srv.Sysdba()); }
+};
+
+// The README's commands in order: the database, the program's account, the first program user
+// by the server's database string, and the program's login with "-DATABASE host/port:path".
+TEST_F(server_Program, TheReadmeCommandsGiveADatabaseTheProgramLogsInTo)
+{
+    Workstation ws(srv.User());
+    const QString database = srv.DatabaseString(QStringLiteral("readme.fdb"));
+    QFile::remove(srv.DataFolder() + QStringLiteral("/readme.fdb"));
+    const QStringList steps[] = {
+        {QStringLiteral("db"), QStringLiteral("create"), database, QStringLiteral("--sysdba-password-file"), sysFile()},
+        {QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("--db"), database, QStringLiteral("--sysdba-password-file"),
+         sysFile(), QStringLiteral("--password-file"), srv.PasswordFile(srv.User()), srv.User().User},
+        {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--db"), database, QStringLiteral("--sysdba-password-file"),
+         sysFile(), QStringLiteral("--password-file"), ws.AdminPasswordFile, QStringLiteral("--group"),
+         QStringLiteral("Администраторы"), QStringLiteral("--admins"), QStringLiteral("admin")},
+    };
+    for (const QStringList &step : steps) {
+        SCOPED_TRACE(step.mid(0, 2).join(QLatin1Char(' ')).toStdString());
+        const Ran r = ws.Vexctl(step);
+        EXPECT_EQ(r.Code, 0) << r.Output.toStdString();
+        EXPECT_FALSE(r.Output.contains(srv.Sysdba().Password));
+    }
+    // Without the SYSDBA password a server's database gets no user, with a Russian reason.
+    const Ran refused = ws.Vexctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--db"), database,
+                                   QStringLiteral("--password-file"), ws.AdminPasswordFile, QStringLiteral("second")});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Output.contains(QStringLiteral("нужен файл с паролем SYSDBA"))) << refused.Output.toStdString();
+
+    const Ran program = ws.Program(database);
+    EXPECT_EQ(program.Code, 0) << program.Output.toStdString() << ws.StartExitLog().toStdString();
+    EXPECT_FALSE(ws.StartExitLog().contains(QStringLiteral("Вход в программу не выполнен"))) << ws.StartExitLog().toStdString();
+}
+
+// A database one step older than the program: its account is refused with the Russian text and
+// nothing changes; vexctl db upgrade brings it to a fresh database's metadata; then the program
+// opens it.
+TEST_F(server_Program, AnOlderDatabaseIsRefusedByTheProgramsAccountAndUpgradedByVexctl)
+{
+    Workstation ws(srv.User());
+    const QString database = srv.FreshDatabase(QStringLiteral("older.fdb"));
+    {
+        auto db = sysdbaOn(srv, database);
+        fb::ScriptRunner older(db.get());
+        older.Run(olderschema::Script());
+        fib::FibExecSQLDB(QStringLiteral("update db_vars set db_version = 721"), {}, db.get());
+    }
+    const Ran user = ws.Vexctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--db"), database,
+                                QStringLiteral("--sysdba-password-file"), sysFile(), QStringLiteral("--password-file"),
+                                ws.AdminPasswordFile, QStringLiteral("admin")});
+    ASSERT_EQ(user.Code, 0) << user.Output.toStdString();
+    const QString before = metadata(srv, database);
+    ASSERT_TRUE(before.contains(QStringLiteral("GET_BALANCES2")));
+
+    const Ran refused = ws.Program(database);
+    EXPECT_EQ(refused.Code, 2) << refused.Output.toStdString();
+    const QString log = ws.StartExitLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Версия базы данных (721) ниже версии, требуемой данной версией программы"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("vexctl db upgrade"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Произвести обновление"))) << log.toStdString();
+    EXPECT_EQ(metadata(srv, database), before) << "the refused program changed nothing";
+    {
+        auto db = sysdbaOn(srv, database);
+        EXPECT_EQ(DatabaseVersionOf(db.get()), 721);
+    }
+
+    const Ran upgraded = ws.Vexctl({QStringLiteral("db"), QStringLiteral("upgrade"), database, QStringLiteral("--sysdba-password-file"), sysFile()});
+    ASSERT_EQ(upgraded.Code, 0) << upgraded.Output.toStdString();
+    EXPECT_TRUE(upgraded.Output.contains(QStringLiteral("обновлена до версии %1").arg(ProgramDatabaseVersion(ResourceUpdateScripts()))))
+        << upgraded.Output.toStdString();
+    const QString fresh = srv.FreshDatabase(QStringLiteral("fresh_for_upgrade.fdb"));
+    EXPECT_EQ(metadata(srv, database), metadata(srv, fresh));
+
+    const Ran opened = ws.Program(database);
+    EXPECT_EQ(opened.Code, 0) << opened.Output.toStdString() << ws.StartExitLog().toStdString();
+}
+
+// The backup and the restore of a server's database by the program's code, logged in as the
+// program's account: the services log in as SYSDBA with the password file, the copy goes to the
+// database's own folder by default and is its owner's alone, and the restored database holds the
+// same rows.
+TEST_F(server_Program, TheProgramsAccountBacksUpAndRestoresAServersDatabase)
+{
+    UsePrivateProgramFolder();
+    const QString file = QStringLiteral("backed_up.fdb");
+    const QString database = srv.FreshDatabase(file);
+    {
+        auto db = sysdbaOn(srv, database);
+        fib::FibExecSQLDB(QStringLiteral("insert into DB_USERS_GROUPS (NAME) values ('Склад')"), {}, db.get());
+        fib::FibExecSQLDB(QStringLiteral("insert into DB_USERS_GROUPS (NAME) values ('Касса')"), {}, db.get());
+    }
+    UserProgram()->Clear();
+    UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
+    UserProgram()->SetPort(QString::number(srv.Port()));
+    UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
+    UserProgram()->SetUserName(srv.User().User);
+    UserProgram()->SetPassword(srv.User().Password);
+
+    EXPECT_EQ(BackupDirSetting(), srv.DataFolder()) << "the server writes into its database's folder";
+    TDatabaseBackup without;
+    without.Dir = BackupDirSetting();
+    without.ArchFilename = QStringLiteral("no_password.fbk");
+    without.Connection.SysdbaPasswordFile.clear();
+    without.Run();
+    EXPECT_TRUE(without.Result().startsWith(QStringLiteral("Ошибка: Для базы данных на сервере нужен пароль SYSDBA"))) << without.Result().toStdString();
+
+    WriteSysdbaPasswordFileSetting(sysFile());
+    TDatabaseBackup run;
+    run.Dir = BackupDirSetting();
+    run.ArchFilename = QStringLiteral("program_copy.fbk");
+    QStringList lines;
+    run.OnLine = [&](const QString &l) { lines << l; };
+    run.Run();
+    ASSERT_EQ(run.Result(), QString()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(srv.Sysdba().Password));
+    EXPECT_EQ(QFile::permissions(run.BackupPath()) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+
+    TDatabaseRestore over;
+    over.BackupFile = run.BackupPath();
+    over.TargetFile = srv.DataFolder() + QLatin1Char('/') + file;
+    over.Run();
+    EXPECT_EQ(over.Result(), QStringLiteral("Ошибка: Восстановление в файл открытой базы данных невозможно: укажите новый файл"));
+
+    const QString restoredFile = srv.DataFolder() + QStringLiteral("/restored_by_program.fdb");
+    QFile::remove(restoredFile);
+    TDatabaseRestore restore;
+    restore.BackupFile = run.BackupPath();
+    restore.TargetFile = restoredFile;
+    restore.Run();
+    ASSERT_EQ(restore.Result(), QString());
+    // The restored database opens for the program's account with the same rows.
+    auto rows = [&](const QString &path) {
+        fb::Database db;
+        db.DatabaseName = srv.DatabaseString(QFileInfo(path).fileName());
+        db.UserName = srv.User().User;
+        db.Password = srv.User().Password;
+        db.Attach();
+        return uib::UIBQueryValueDB(QStringLiteral("select list(name, ',') from (select name from db_users_groups order by name)"), {}, &db)
+            .toString();
+    };
+    EXPECT_EQ(rows(restoredFile), rows(srv.DataFolder() + QLatin1Char('/') + file));
+    EXPECT_EQ(rows(restoredFile), QStringLiteral("Касса,Склад"));
+    UserProgram()->Clear();
+}
+
+// The server goes away and comes back while the program holds both connections: one alert for
+// the whole outage (none when the second connection notices too), the cash desk's timer waits,
+// and after the restore both connections work: a new invoice number is drawn on the second one
+// and the balance read by the cash desk's refresh answers.
+TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
+{
+    UsePrivateProgramFolder();
+    const QString file = QStringLiteral("outage.fdb");
+    const QString database = srv.FreshDatabase(file);
+    qint64 storage = 0;
+    {
+        auto db = sysdbaOn(srv, database);
+        storage = uib::UIBExecSQLDB(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db.get(), true)
+                      .toInt64();
+    }
+    auto port = std::make_shared<TRecordingUiPort>();
+    const std::shared_ptr<IUiPort> previous = SetUiPort(port);
+    UserProgram()->Clear();
+    UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
+    UserProgram()->SetPort(QString::number(srv.Port()));
+    UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
+    UserProgram()->SetUserName(srv.User().User);
+    UserProgram()->SetPassword(srv.User().Password);
+    UserProgram()->SetID(1);
+    auto alerts = [&] {
+        QStringList out;
+        for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+            out << r.Text;
+        return out;
+    };
+    {
+        TDM dm;
+        std::vector<std::function<void()>> due;
+        dm.RestoreTimer = [&](int, std::function<void()> fn) { due.push_back(std::move(fn)); };
+        dm.Connect(false);
+        const QString first = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
+        ASSERT_FALSE(first.isEmpty());
+
+        ASSERT_TRUE(srv.Stop());
+        // A new attachment to a server that does not answer lost nothing: it could not connect.
+        try {
+            fb::Database fresh;
+            fresh.DatabaseName = database;
+            fresh.UserName = srv.User().User;
+            fresh.Password = srv.User().Password;
+            fresh.Attach();
+            ADD_FAILURE() << "attached to a stopped server";
+        } catch (const EFbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось подключиться к базе данных: "))) << e.message().toStdString();
+        }
+        // The cash desk's read on the second connection notices first, then the main one.
+        EXPECT_THROW(dm.GetBalances1(1, storage, dt::Now()), EFbError);
+        EXPECT_THROW(dm.QueryValue(QStringLiteral("select 1 from rdb$database")), EFbError);
+        EXPECT_TRUE(ConnectionRestorePending(&dm)) << "timers that read the database wait";
+        ASSERT_EQ(due.size(), 1u);
+        // A turn while the server is still down counts an attempt and waits again.
+        auto next = std::move(due.front());
+        due.clear();
+        next();
+        ASSERT_EQ(due.size(), 1u);
+
+        ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
+        next = std::move(due.front());
+        due.clear();
+        next();
+        EXPECT_FALSE(ConnectionRestorePending(&dm));
+        ASSERT_TRUE(dm.GetFibDB()->Connected());
+        ASSERT_TRUE(dm.GetDB()->Connected());
+        const QString second = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
+        EXPECT_FALSE(second.isEmpty());
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(dm.GetBalances1(1, storage, dt::Now()) == RationalInit(0));
+        EXPECT_EQ(dm.QueryValue(QStringLiteral("select 1 from rdb$database")).toInt64(), 1);
+    }
+    const QStringList shown = alerts();
+    EXPECT_EQ(shown.filter(QStringLiteral("Подключение к базе данных утеряно")),
+              QStringList{QStringLiteral("Подключение к базе данных утеряно. Автоматическое восстановление начнется через 25 секунд.")})
+        << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("Подключение к базе данных восстановлено")).size(), 1);
+    // The alert is spelled in Russian letters only.
+    EXPECT_FALSE(shown.join(QString()).contains(QRegularExpression(QStringLiteral("[а-яё][a-z]|[a-z][а-яё]"))))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    SetUiPort(previous);
+    UserProgram()->Clear();
+}
+
+// vexctl's backup and restore for scripts: an embedded file without a password, a server's
+// database with the SYSDBA password file; the copy is its owner's alone, a restore makes only a
+// new file.
+TEST_F(server_Program, VexctlBacksUpAndRestoresEmbeddedAndServerDatabases)
+{
+    Workstation ws(srv.User());
+    QTemporaryDir local;
+    const QString file = local.path() + QStringLiteral("/local.fdb");
+    ASSERT_EQ(ws.Vexctl({QStringLiteral("db"), QStringLiteral("create"), file}).Code, 0);
+    const QString server = srv.FreshDatabase(QStringLiteral("vexctl_source.fdb"));
+    QFile::remove(srv.DataFolder() + QStringLiteral("/vexctl_copy.fbk"));
+    QFile::remove(srv.DataFolder() + QStringLiteral("/vexctl_restored.fdb"));
+    struct Case
+    {
+        const char *name;
+        QString database, backup, restored;
+        QStringList password;
+    };
+    const Case cases[] = {
+        {"embedded", file, local.path() + QStringLiteral("/local.fbk"), local.path() + QStringLiteral("/restored.fdb"), {}},
+        {"server", server, srv.DataFolder() + QStringLiteral("/vexctl_copy.fbk"), srv.DatabaseString(QStringLiteral("vexctl_restored.fdb")),
+         {QStringLiteral("--sysdba-password-file"), sysFile()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran backup = ws.Vexctl(QStringList{QStringLiteral("db"), QStringLiteral("backup"), c.database, c.backup} + c.password);
+        ASSERT_EQ(backup.Code, 0) << backup.Output.toStdString();
+        EXPECT_EQ(QFile::permissions(c.backup) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+        const Ran restore = ws.Vexctl(QStringList{QStringLiteral("db"), QStringLiteral("restore"), c.backup, c.restored} + c.password);
+        EXPECT_EQ(restore.Code, 0) << restore.Output.toStdString();
+        const Ran again = ws.Vexctl(QStringList{QStringLiteral("db"), QStringLiteral("restore"), c.backup, c.restored} + c.password);
+        EXPECT_EQ(again.Code, 1);
+        EXPECT_TRUE(again.Output.contains(QStringLiteral("уже существует"))) << again.Output.toStdString();
+        EXPECT_FALSE(again.Output.contains(srv.Sysdba().Password));
+    }
+    // The server's database without the password file: refused in Russian.
+    const Ran refused = ws.Vexctl({QStringLiteral("db"), QStringLiteral("backup"), server, srv.DataFolder() + QStringLiteral("/x.fbk")});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Output.contains(QStringLiteral("нужен файл с паролем SYSDBA"))) << refused.Output.toStdString();
+}
