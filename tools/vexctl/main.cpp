@@ -311,12 +311,8 @@ int userAdd(const QStringList &args)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int command(const QStringList &args)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")
         || args[0] == QLatin1String("help")) {
         out(QString::fromUtf8(kHelp));
@@ -347,4 +343,19 @@ int main(int argc, char **argv)
     err(QStringLiteral("Неизвестная команда: %1\n\n").arg(args.join(QLatin1Char(' '))));
     err(QString::fromUtf8(kHelp));
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int code = command(app.arguments().mid(1));
+    // The command's work is done and on disk here. The embedded engine's service threads (a
+    // restore's, a backup's) can still be winding down for a moment after the service reported
+    // its end, and unloading the engine under them ends the process with a segmentation fault;
+    // a one-shot command leaves without running the libraries' unloading at all.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
 }

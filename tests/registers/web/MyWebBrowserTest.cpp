@@ -76,10 +76,14 @@ TEST(registers_WebBrowser, CaptionAddressAndHistory)
     EXPECT_FALSE(f->ActionStop->isEnabled());
     f->Navigate(site.Url(QStringLiteral("/a")));
     ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /a"); })) << f->windowTitle().toStdString();
+    // The title comes while the page is still loading; a person goes on once it has loaded (a
+    // navigation that starts before may take the unfinished page's place in the history).
+    ASSERT_TRUE(WaitFor([&] { return !f->ActionStop->isEnabled(); }));
     EXPECT_EQ(f->EditAddress->text(), site.Url(QStringLiteral("/a")));
     EXPECT_FALSE(f->ActionBack->isEnabled());
     f->Navigate(site.Url(QStringLiteral("/b")));
-    ASSERT_TRUE(WaitFor([&] { return f->ActionBack->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return f->ActionBack->isEnabled(); })) << f->Memo1->toPlainText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !f->ActionStop->isEnabled(); }));
     EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: ") + site.Url(QStringLiteral("/b"))));
 
     QTemporaryDir dir;
