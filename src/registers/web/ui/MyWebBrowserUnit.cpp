@@ -15,12 +15,53 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
 const QString BrowserSection = QStringLiteral("TMyWebBrowserForm");
-}
+
+// A page that goes only to http and https addresses, whoever asks: a link, a redirect, a script
+// or a form. A new window a page opens is not shown: its first address is taken over by the
+// page that opened it, through the same check. FOpener is that page for such a window's page.
+class TGuardedPage : public QWebEnginePage
+{
+public:
+    TGuardedPage(TMyWebBrowserForm *Form, QObject *Parent, TGuardedPage *Opener = nullptr)
+        : QWebEnginePage(Parent), FForm(Form), FOpener(Opener)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        const bool allowed = TMyWebBrowserForm::AllowedScheme(url);
+        if (!allowed && FForm)
+            FForm->NavigationRefused(url);
+        if (FOpener) {
+            // The new window's address goes to its opener; the window itself ends.
+            if (allowed && FOpener)
+                FOpener->setUrl(url);
+            FOpener = nullptr;
+            deleteLater();
+            return false;
+        }
+        return allowed && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        // Owned by this page: it goes with it at the latest.
+        return new TGuardedPage(FForm, this, this);
+    }
+
+private:
+    QPointer<TMyWebBrowserForm> FForm;
+    TGuardedPage *FOpener;
+};
+
+} // namespace
 
 TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -98,11 +139,11 @@ TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Wind
         }
         FDocCompleted = false;
         ActionStop->setEnabled(true);
-        WebBrowser1->setUrl(url);
+        guardedPage()->setUrl(url);
     });
-    connect(ActionStop, &QAction::triggered, WebBrowser1, &QWebEngineView::stop);
-    connect(ActionBack, &QAction::triggered, WebBrowser1, &QWebEngineView::back);
-    connect(ActionForward, &QAction::triggered, WebBrowser1, &QWebEngineView::forward);
+    connect(ActionStop, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Stop); });
+    connect(ActionBack, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Back); });
+    connect(ActionForward, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Forward); });
     connect(EditAddress, &QLineEdit::returnPressed, ActionOpen, &QAction::trigger);
     connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { ActionStop->setEnabled(true); });
     connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int p) { ProgressChange(p, 100); });
@@ -131,10 +172,33 @@ TMyWebBrowserForm::~TMyWebBrowserForm()
     GetAppIniFile()->WriteInteger(BrowserSection, QStringLiteral("splitter1"), Splitter1->sizes().value(1));
 }
 
+QWebEnginePage *TMyWebBrowserForm::guardedPage()
+{
+    if (!FPage) {
+        // A child of the view, so that it ends with the view and before the engine's profile.
+        FPage = new TGuardedPage(this, WebBrowser1);
+        WebBrowser1->setPage(FPage);
+    }
+    return FPage;
+}
+
+bool TMyWebBrowserForm::AllowedScheme(const QUrl &Url)
+{
+    const QString scheme = Url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void TMyWebBrowserForm::NavigationRefused(const QUrl &Url)
+{
+    const QString text = QStringLiteral("Переход запрещен (только http и https): ") + Url.toString();
+    Memo1->appendPlainText(text);
+    Panel1->setText(text);
+}
+
 void TMyWebBrowserForm::updateHistory()
 {
-    FNavBack = WebBrowser1->history()->canGoBack();
-    FNavForward = WebBrowser1->history()->canGoForward();
+    FNavBack = guardedPage()->history()->canGoBack();
+    FNavForward = guardedPage()->history()->canGoForward();
     ActionBack->setEnabled(FNavBack);
     ActionForward->setEnabled(FNavForward);
 }
