@@ -152,7 +152,11 @@ TEST(registers_WebBrowser, PagesGoOnlyToWebAddresses)
                 << f->Memo1->toPlainText().toStdString();
         else
             WaitFor([] { return false; }, 1500);
-        WaitFor([&] { return !f->ActionStop->isEnabled(); }, 30000);
+        // Back on the page it was on.
+        WaitFor([&] {
+            return f->WebBrowser1->url().toString() == pageA && f->windowTitle() == QStringLiteral("Страница /a")
+                && !f->ActionStop->isEnabled();
+        }, 30000);
         EXPECT_EQ(f->WebBrowser1->url().toString(), pageA);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Страница /a"));
         EXPECT_FALSE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: file:"))) << f->Memo1->toPlainText().toStdString();

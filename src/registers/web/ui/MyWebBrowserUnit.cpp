@@ -32,23 +32,27 @@ public:
     TGuardedPage(TMyWebBrowserForm *Form, QObject *Parent, TGuardedPage *Opener = nullptr)
         : QWebEnginePage(Parent), FForm(Form), FOpener(Opener)
     {
+        // A new window's address that the engine commits without asking (about:blank) ends it too.
+        if (FOpener)
+            connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
+                if (!u.isEmpty())
+                    takeOver(u);
+            });
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        const bool allowed = TMyWebBrowserForm::AllowedScheme(url);
-        if (!allowed && FForm)
-            FForm->NavigationRefused(url);
         if (FOpener) {
-            // The new window's address goes to its opener; the window itself ends.
-            if (allowed && FOpener)
-                FOpener->setUrl(url);
-            FOpener = nullptr;
-            deleteLater();
+            takeOver(url);
             return false;
         }
-        return allowed && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        if (!TMyWebBrowserForm::AllowedScheme(url)) {
+            if (FForm)
+                FForm->NavigationRefused(url);
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     QWebEnginePage *createWindow(WebWindowType) override
     {
@@ -57,6 +61,19 @@ protected:
     }
 
 private:
+    // A new window's first address goes to its opener (web addresses only); the window ends.
+    void takeOver(const QUrl &url)
+    {
+        if (!FOpener)
+            return;
+        if (TMyWebBrowserForm::AllowedScheme(url))
+            FOpener->setUrl(url);
+        else if (FForm)
+            FForm->NavigationRefused(url);
+        FOpener = nullptr;
+        deleteLater();
+    }
+
     QPointer<TMyWebBrowserForm> FForm;
     TGuardedPage *FOpener;
 };
@@ -152,6 +169,18 @@ TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Wind
             setWindowTitle(t);
     });
     connect(WebBrowser1, &QWebEngineView::urlChanged, this, [this](const QUrl &u) {
+        // The engine commits some addresses (about:, say) without asking the page: the page
+        // goes back to the last web address it showed.
+        if (!u.isEmpty() && !AllowedScheme(u)) {
+            NavigationRefused(u);
+            QWebEngineHistory *h = guardedPage()->history();
+            if (h->canGoBack() && h->backItem().url() == FLastAllowed)
+                h->back();
+            else if (FLastAllowed.isValid())
+                guardedPage()->setUrl(FLastAllowed);
+            return;
+        }
+        FLastAllowed = u;
         FDocCompleted = true;
         Memo1->appendPlainText(QStringLiteral("NavigateComplete2: ") + u.toString());
         EditAddress->setText(u.toString());

@@ -55,6 +55,8 @@ private:
     // refuses any address but http and https, owned by the view.
     QWebEnginePage *guardedPage();
     QWebEnginePage *FPage = nullptr;
+    // The last web address the page showed.
+    QUrl FLastAllowed;
 };
 
 // Registers the window as a known form (the main window's action and the search's browser).
