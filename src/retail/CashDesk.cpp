@@ -124,6 +124,7 @@ void TCashDesk::SaveRecoveryFile()
 void TCashDesk::OpenNaklad()
 {
     FPrintedPasses.clear();
+    FSavedDocs.clear();
     TaThis.Close();
     FQuantities.clear();
     ClearGoodsJoinInfo();
@@ -166,6 +167,10 @@ void TCashDesk::OpenNaklad()
 void TCashDesk::CloseNaklad()
 {
     FPrintedPasses.clear();
+    // A receipt stored and left unprinted stays in the books without the register's numbers.
+    for (qint64 doc : std::as_const(FSavedDocs))
+        WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
+    FSavedDocs.clear();
     if (TaThis.Active()) {
         TaThis.EmptyDataSet();
         SaveRecoveryFile();

@@ -382,7 +382,16 @@ public:
         int CashNumberDoc = 0;
     };
     QList<TPrintedPass> FPrintedPasses;
-    bool PartlyPrinted() const { return !FPrintedPasses.isEmpty(); }
+    bool PartlyPrinted() const { return !FPrintedPasses.isEmpty() || !FSavedDocs.isEmpty(); }
+    // Why the rows of such a receipt cannot change.
+    QString PartlyPrintedText() const;
+    static QString SavedNotPrintedText();
+    // The documents of the open receipt already stored while it waits for the register (the
+    // receipt is printed after it is saved and the printing failed): "ЧЕК" only prints it again
+    // and writes the register's numbers into them. Kept until the receipt is closed.
+    QList<qint64> FSavedDocs;
+    // The documents the last successful SaveInvoice stored.
+    QList<qint64> LastSavedDocs;
     // Prints the open receipt: one fiscal receipt per reason and tax type (one for all when
     // fixed reasons are disabled), paid through the card terminal first when it takes part.
     // True only when every pass is printed (now or before).
@@ -525,6 +534,9 @@ private:
     double FLastBarcodePercent = 0;
     void openNewReceipt();
     void printCoupon();
+    bool printReceipt();
+    void printSavedReceipt();
+    void finishSaved();
     void commonEnd();
     bool FFinishing = false;
     void runAfterSaveScript();

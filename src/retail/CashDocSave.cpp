@@ -14,6 +14,8 @@
 #include "zvWaitUnit1.h"
 #include "zvZIPUnit.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -188,6 +190,54 @@ std::vector<qint64> lotsOf(const QList<TCashDocInput> &inputs, bool hardLimitOnl
     return lots;
 }
 
+// The goods list's current price of the goods of every lot the documents emptied, set anew
+// from the goods' lots still in stock: the highest sale price among them, for the document's
+// storage and for all storages; a goods item with nothing left keeps its price.
+void recountGoodsPrices(fb::Database *db, const QList<TCashDocInput> &inputs)
+{
+    fb::Transaction tr(nullptr, db);
+    uib::SetUIBTransactionParams(&tr, true, false);
+    tr.StartTransaction();
+    fb::StatementSet st;
+    try {
+        QSet<QPair<qint64, qint64>> done; // goods, storage
+        for (const TCashDocInput &in : inputs) {
+            if (!in.RecountGoodsPrices)
+                continue;
+            for (const TCashDocRow &r : in.Rows) {
+                if (r.Id == 0 || done.contains({r.IdGoods, in.Storage}))
+                    continue;
+                const Variant left = st.Value(&tr,
+                                              QStringLiteral("select coalesce(balance_isnot0, 0) from in_invoices_rows_reg "
+                                                             "where id_in_invoices_rows = :lot"),
+                                              {Variant(r.Id)});
+                if (left.isNullOrEmpty() || left.toInt() != 0)
+                    continue;
+                done.insert({r.IdGoods, in.Storage});
+                st.Value(&tr,
+                         QStringLiteral("update goods_registries g set g.price_current = coalesce((select max(l.price_out) "
+                                        "from in_invoices_rows_reg b join in_invoices_rows l on l.id = b.id_in_invoices_rows "
+                                        "where b.id_goods = g.id_goods and b.balance_isnot0 = 1 and (g.id_storage is null or "
+                                        "b.id_storage = g.id_storage)), g.price_current) where g.id_goods = :goods and "
+                                        "(g.id_storage = :storage or g.id_storage is null)"),
+                         {Variant(r.IdGoods), Variant(in.Storage)});
+                saveLog(QStringLiteral("цена в списке товаров: ") + QString::number(r.IdGoods));
+            }
+        }
+        st.clear();
+        tr.Commit();
+    } catch (...) {
+        st.clear();
+        if (tr.Active()) {
+            try {
+                tr.Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void CheckCashDocInput(const TCashDocInput &in)
@@ -270,7 +320,47 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
             saveLog(QStringLiteral("-сохранение остатков прошло частично"));
         }
     }
+    // The documents are stored: a price that cannot be set anew now is set by the next recount.
+    try {
+        recountGoodsPrices(db, Inputs);
+    } catch (const Exception &e) {
+        saveLog(QStringLiteral("Цены в списке товаров не пересчитаны: ") + e.message());
+    }
     return results;
+}
+
+void StoreCashRegisterNumbers(const QList<qint64> &Docs, const QString &SerialNumber, const QString &Session, int NumberDoc)
+{
+    fb::KeptAttachmentLease lease(QStringLiteral("SAVECASHDOC"), [](fb::Database *d) { SetLoginParams(d); },
+                                  [](fb::Database *d) { SetContextParams(d); });
+    fb::Database *db = lease.DB();
+    if (!lease.Fresh())
+        SetContextParams(db);
+    fb::Transaction tr(nullptr, db);
+    uib::SetUIBTransactionParams(&tr, true, false);
+    fb::StatementSet st;
+    try {
+        tr.StartTransaction();
+        for (qint64 doc : Docs)
+            st.Value(&tr,
+                     QStringLiteral("update out_invoices set cash_serial_num = :serial, cash_session = :session, "
+                                    "cash_number_doc = :number where id = :id"),
+                     {nzText(SerialNumber), nzText(Session), nzInt(NumberDoc), Variant(doc)});
+        saveLog(QStringLiteral("номер чека кассы: ") + QString::number(NumberDoc));
+        st.clear();
+        tr.Commit();
+    } catch (const Exception &e) {
+        st.clear();
+        if (tr.Active()) {
+            try {
+                tr.Rollback();
+            } catch (...) {
+            }
+        }
+        if (dynamic_cast<const EFbError *>(&e))
+            lease.Fail();
+        throw;
+    }
 }
 
 TCashDocResult SaveCashDoc(const TCashDocInput &Input, WaitLink *link) { return SaveCashDocs({Input}, link).value(0); }

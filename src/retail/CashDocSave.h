@@ -64,6 +64,9 @@ struct TCashDocInput
     int LotLockWaitMs = 10000;
     // The alcohol register is used (egaisrtl): the cheque's signature is stored with the receipt.
     bool EgaisRTL = false;
+    // CenaCheckAfterSaveDoc: a lot the receipt empties sets the goods list's current price of
+    // its goods (storage and all storages) anew from the goods' lots still in stock.
+    bool RecountGoodsPrices = false;
 };
 
 struct TCashDocResult
@@ -79,6 +82,9 @@ void CheckCashDocInput(const TCashDocInput &Input);
 // link: the wait of the caller, told the attachment's ID.
 QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link = nullptr);
 TCashDocResult SaveCashDoc(const TCashDocInput &Input, WaitLink *link = nullptr);
+// Writes the fiscal register's numbers into stored receipt documents (printed after they
+// were saved); raises the engine's error.
+void StoreCashRegisterNumbers(const QList<qint64> &Docs, const QString &SerialNumber, const QString &Session, int NumberDoc);
 // The reserve-journal line of a row of the document (invoice and row IDs 0 before they exist).
 TReserveJournalLine CashDocJournalLine(const TCashDocInput &Input, const TCashDocRow &Row, qint64 Invoice, qint64 RowID);
 

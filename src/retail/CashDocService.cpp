@@ -131,6 +131,7 @@ QString SaveCashDocService(THttpJsonRequest &Request)
         TMyDBIniFile ini(Request.Database());
         in.CannotMinusOstat = ini.CannotMinusOstat();
         in.EgaisRTL = ini.EgaisRTL();
+        in.RecountGoodsPrices = ini.CenaCheckAfterSaveDoc();
         in.DocReason = receiptReason(Request, ini, in.DocReason, in.PayType);
     }
     for (rows.First(); !rows.Eof(); rows.Next())

@@ -36,6 +36,20 @@ void TCashDesk::FinishReceipt()
     } done{FFinishing};
     if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
         TaThis.Post();
+    // A receipt stored earlier and not yet printed is only printed: its checks were passed and
+    // its balances are already taken.
+    if (!FSavedDocs.isEmpty()) {
+        finishLog(QStringLiteral("Печать сохраненного чека"));
+        if (CheckNotKassa) {
+            // The register switched off meanwhile: the stored receipt stays without its numbers.
+            SavedWithoutRegister = true;
+            finishSaved();
+        } else {
+            printSavedReceipt();
+        }
+        commonEnd();
+        return;
+    }
     // 1: print and save, 5: save without printing, 2: neither.
     int outcome = CheckNotKassa ? 5 : 1;
 
@@ -207,25 +221,31 @@ void TCashDesk::FinishReceipt()
             }
         }
     }
+    // The register prints after the documents are stored when the database says so
+    // (SaveInCashAfterSaveInBase), else before them.
+    if (outcome == 1 && ini && ini->SaveInCashAfterSaveInBase()) {
+        // Stored without the register's numbers (a former receipt's are not carried over).
+        CashSerialNumber.clear();
+        CashSession.clear();
+        CashNumberDoc = 0;
+        finishLog(QStringLiteral("Сохранение в базе"));
+        if (!SaveInvoice()) {
+            finishLog(QStringLiteral("Не сохранено"));
+            // Nothing is printed: the alcohol cheque registered for it is taken back.
+            if (!FEgaisSign.isEmpty())
+                cancelEgaisCheque();
+        } else {
+            FSavedDocs = LastSavedDocs;
+            printSavedReceipt();
+        }
+        commonEnd();
+        return;
+    }
     if (outcome == 1) {
-        finishLog(QStringLiteral("Печать чека"));
-        if (PrintCash()) {
-            finishLog(QStringLiteral("Печать чека завершена успешно."));
-            if (ini && ini->EgaisRTL() && !FEgaisURL.isEmpty() && !GetAppIniFile()->EgaisQRPrintScript().trimmed().isEmpty()) {
-                finishLog(QStringLiteral("Печать слипа"));
-                try {
-                    TEgaisSlip slip{FEgaisSign, FEgaisURL, FEgaisChequeDAta, FEgaisCashSErialNumber, FEgaisCashSession,
-                                    FEgaisDT, FEgaisCashNumberDoc, CurrStorage, &TaThis};
-                    EgaisPrintBarcode(CheckNotKassa, slip);
-                } catch (const Exception &e) {
-                    CreateHintW(e.message(), QStringLiteral("Ошибка при печати QR-чека"), 10);
-                    finishLog(QStringLiteral("Ошибка:") + e.message());
-                }
-            }
+        if (printReceipt()) {
             if (!FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
-            finishLog(QStringLiteral("Печать чека завершилась ошибкой"));
             outcome = 2;
             if (ini && ini->EgaisRTL() && GoodsEgaisCnt(false) > 0)
                 cancelEgaisCheque();
@@ -238,21 +258,77 @@ void TCashDesk::FinishReceipt()
         }
         finishLog(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
-            finishLog(QStringLiteral("Финиш"));
             SavedWithoutRegister = outcome == 5;
-            const Currency total = ShowSumma(true, QString());
-            CloseNaklad();
-            openNewReceipt();
-            // The finished receipt's total stays shown with its received sum and change.
-            if (!CanRefreshSumma)
-                FShowSumma = total;
-            AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-            AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+            finishSaved();
         } else {
             finishLog(QStringLiteral("Не сохранено"));
         }
     }
     commonEnd();
+}
+
+bool TCashDesk::printReceipt()
+{
+    finishLog(QStringLiteral("Печать чека"));
+    if (!PrintCash()) {
+        finishLog(QStringLiteral("Печать чека завершилась ошибкой"));
+        return false;
+    }
+    finishLog(QStringLiteral("Печать чека завершена успешно."));
+    TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+    if (ini && ini->EgaisRTL() && !FEgaisURL.isEmpty() && !GetAppIniFile()->EgaisQRPrintScript().trimmed().isEmpty()) {
+        finishLog(QStringLiteral("Печать слипа"));
+        try {
+            TEgaisSlip slip{FEgaisSign, FEgaisURL, FEgaisChequeDAta, FEgaisCashSErialNumber, FEgaisCashSession,
+                            FEgaisDT, FEgaisCashNumberDoc, CurrStorage, &TaThis};
+            EgaisPrintBarcode(CheckNotKassa, slip);
+        } catch (const Exception &e) {
+            CreateHintW(e.message(), QStringLiteral("Ошибка при печати QR-чека"), 10);
+            finishLog(QStringLiteral("Ошибка:") + e.message());
+        }
+    }
+    return true;
+}
+
+// The stored documents of the open receipt (FSavedDocs) to the register: once printed, the
+// register's numbers go into them and the receipt is finished; otherwise it stays open, its
+// rows fixed, for "ЧЕК" to print it again.
+void TCashDesk::printSavedReceipt()
+{
+    if (!printReceipt()) {
+        CreateHintE(SavedNotPrintedText(), QStringLiteral("Ошибка при печати чека"), 10);
+        finishLog(SavedNotPrintedText());
+        return;
+    }
+    const QList<qint64> docs = FSavedDocs;
+    FSavedDocs.clear();
+    try {
+        StoreCashRegisterNumbers(docs, CashSerialNumber, CashSession, CashNumberDoc);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении номера чека кассы"), 10);
+        finishLog(QStringLiteral("Номер чека кассы не сохранен: ") + e.message());
+    }
+    if (GetAppIniFile()->CheckRosnJournal() == 4) {
+        finishLog(QStringLiteral("Резервный журнал (4)"));
+        WriteReserveJournalRows(4);
+    }
+    if (!FDSC_CP_GUID_GENERATED.isEmpty())
+        printCoupon();
+    SavedWithoutRegister = false;
+    finishSaved();
+}
+
+void TCashDesk::finishSaved()
+{
+    finishLog(QStringLiteral("Финиш"));
+    const Currency total = ShowSumma(true, QString());
+    CloseNaklad();
+    openNewReceipt();
+    // The finished receipt's total stays shown with its received sum and change.
+    if (!CanRefreshSumma)
+        FShowSumma = total;
+    AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
+    AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
 }
 
 void TCashDesk::printCoupon()

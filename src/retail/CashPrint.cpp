@@ -123,11 +123,22 @@ void TCashDesk::SysAdminCancelCheck()
 
 void TCashDesk::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
 
+QString TCashDesk::PartlyPrintedText() const
+{
+    return FSavedDocs.isEmpty() ? QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его.")
+                                : SavedNotPrintedText();
+}
+
+QString TCashDesk::SavedNotPrintedText()
+{
+    return QStringLiteral("Чек сохранен в базе, но не пробит на кассе. Нажмите \"ЧЕК\", чтобы пробить его, или отмените его.");
+}
+
 void TCashDesk::refusePartlyPrinted()
 {
-    if (FPrintedPasses.isEmpty())
+    if (!PartlyPrinted())
         return;
-    CreateHintW(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его."));
+    CreateHintW(PartlyPrintedText());
     Abort();
 }
 

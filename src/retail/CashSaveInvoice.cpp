@@ -95,6 +95,7 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.JournalMode = app->CheckRosnJournal();
         in.CannotMinusOstat = ini && ini->CannotMinusOstat();
         in.EgaisRTL = ini && ini->EgaisRTL();
+        in.RecountGoodsPrices = ini && ini->CenaCheckAfterSaveDoc();
         in.EgaisSign = FEgaisSign;
         in.EgaisURL = FEgaisURL;
         in.EgaisChequeData = FEgaisChequeDAta;
@@ -140,6 +141,7 @@ bool TCashDesk::SaveInvoice()
     WriteCashLog(QStringLiteral("Save:Старт"));
     ++FInvoiceSaving;
     bool result = false;
+    LastSavedDocs.clear();
     QList<TCashDocInput> inputs;
     {
         TMyWait wait(QStringLiteral("Идет сохранение чека"));
@@ -196,6 +198,7 @@ bool TCashDesk::SaveInvoice()
             c.CloneCursor(TaThis);
             bool partial = false;
             for (int d = 0; d < results.size(); ++d) {
+                LastSavedDocs << results[d].NewID;
                 partial = partial || results[d].PartialBalance;
                 for (int i = 0; i < inputs[d].Rows.size(); ++i)
                     for (c.First(); !c.Eof(); c.Next())

@@ -44,7 +44,7 @@ void TCashDesk::sumWithoutGoods(bool Return)
 {
     TSumWithoutGoods e;
     if (PartlyPrinted()) {
-        CreateHintW(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его."));
+        CreateHintW(PartlyPrintedText());
         return;
     }
     if (AskEntry(AskSumWithoutGoods, e))
@@ -54,7 +54,7 @@ void TCashDesk::sumWithoutGoods(bool Return)
 void TCashDesk::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)
 {
     if (PartlyPrinted()) {
-        CreateHintW(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его."));
+        CreateHintW(PartlyPrintedText());
         return;
     }
     if (!(Entry.Sum > Currency()))

@@ -664,3 +664,124 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
     ini->SetFilterNNEgais(QString());
     ini->SetFilterNNEgaisBeer(QString());
 }
+
+// The register prints before the receipt's documents are stored, or after them when the
+// database says so; either way the documents carry the register's numbers. Printed after the
+// save, a register that fails leaves the stored receipt open with its rows fixed, and "ЧЕК"
+// then only prints it and writes the numbers: the receipt is never stored twice.
+TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
+{
+    desk->CheckNotKassa = false;
+    struct Case
+    {
+        bool after;
+        const char *first, *second;
+    };
+    const auto numbers = [&](qint64 doc) {
+        const fb::VarArr h = uib::UIBQueryValuesDB(
+            QStringLiteral("select cash_serial_num, cash_session, cash_number_doc from out_invoices where id = :id"), {Variant(doc)}, db());
+        return h[0].toString() + u'/' + h[1].toString() + u'/' + h[2].toString();
+    };
+    for (const Case &c : {Case{false, "Печать чека", "Save:Старт"}, Case{true, "Save:Старт", "Печать чека"}}) {
+        SCOPED_TRACE(c.after);
+        dm()->Ini()->SetSaveInCashAfterSaveInBase(c.after);
+        lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+        dev->Records.clear();
+        Row(100, 5);
+        const int mark = CashLog().size();
+        desk->FinishReceipt();
+        const QList<qint64> docs = NewDocs();
+        ASSERT_EQ(docs.size(), 1) << Alerts().join(u'\n').toStdString();
+        EXPECT_EQ(numbers(docs[0]), u"0001234/17/42"_s);
+        EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
+        EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+        const QString log = CashLog().mid(mark);
+        EXPECT_GE(log.indexOf(QString::fromUtf8(c.first)), 0);
+        EXPECT_GT(log.indexOf(QString::fromUtf8(c.second)), log.indexOf(QString::fromUtf8(c.first))) << log.toStdString();
+    }
+
+    // The paper runs out: printed first, nothing is stored; printed after, the receipt is stored
+    // without numbers and waits for the register.
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after);
+        dm()->Ini()->SetSaveInCashAfterSaveInBase(after);
+        lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+        HoldCashScript(TCashScriptKind::Register)->SetVariable(QStringLiteral("FailReason"), Variant(QStringLiteral("5")));
+        dev->Records.clear();
+        ui().Clear();
+        Row(100, 5);
+        desk->FinishReceipt();
+        EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+        EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty());
+        if (!after) {
+            EXPECT_TRUE(NewDocs().isEmpty());
+            desk->CloseNaklad();
+            desk->OpenNaklad();
+            continue;
+        }
+        ASSERT_EQ(NewDocs().size(), 1);
+        EXPECT_EQ(numbers(NewDocs()[0]), u"//"_s);
+        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashDesk::SavedNotPrintedText())) << Alerts().join(u'\n').toStdString();
+        // Its rows cannot change.
+        ui().Clear();
+        desk->TaThis.First();
+        EXPECT_ANY_THROW(desk->SetQuantity(2, 1));
+        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashDesk::SavedNotPrintedText()));
+        // With the paper back "ЧЕК" prints it, writes the numbers and stores nothing more.
+        LoadedCashScript(TCashScriptKind::Register)->SetVariable(QStringLiteral("FailReason"), Variant(QString()));
+        desk->FinishReceipt();
+        ASSERT_EQ(NewDocs().size(), 1);
+        EXPECT_EQ(numbers(NewDocs()[0]), u"0001234/17/42"_s);
+        EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
+        EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+        EXPECT_FALSE(desk->PartlyPrinted());
+    }
+    dm()->Ini()->SetSaveInCashAfterSaveInBase(false);
+}
+
+// A receipt that empties a lot sets the goods list's current price of its goods anew from the
+// lots still in stock (the highest sale price: in the storage and in all storages) when the
+// database says so; a receipt that leaves the lot something, or the setting off, keeps it.
+TEST_F(retail_save, AnEmptiedLotSetsTheGoodsListPriceFromTheLotsLeft)
+{
+    const qint64 l2 = s->NewLot(Inv, G, 3, 1, 120).Row;
+    const qint64 l4 = s->NewLot(Inv, G, 1, 1, 110).Row;
+    const qint64 st2 = s->Org(QStringLiteral("S2"), true);
+    s->NewLot(s->Invoice(st2, Today() - 3), G, 2, 1, 150);
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_GT(l4, 0);
+    Exec(QStringLiteral("update goods_registries set price_current = 77 where id_goods = :g"), {Variant(G)});
+    const auto prices = [&] {
+        const fb::VarArr v = uib::UIBQueryValuesDB(
+            QStringLiteral("select (select price_current from goods_registries where id_goods = :g and id_storage = :s), "
+                           "(select price_current from goods_registries where id_goods = :g2 and id_storage is null) "
+                           "from rdb$database"),
+            {Variant(G), Variant(St), Variant(G)}, db());
+        return v[0].toString() + u'/' + v[1].toString();
+    };
+    ASSERT_EQ(prices(), u"77/77"_s);
+    struct Case
+    {
+        const char *name;
+        bool recount;
+        qint64 lot, quantity;
+        QString prices;
+    } cases[] = {
+        {"lot not emptied", true, L, 1, u"77/77"_s},
+        {"setting off", false, l2, 3, u"77/77"_s},
+        {"lot emptied", true, L, 4, u"110/150"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm()->Ini()->SetCenaCheckAfterSaveDoc(c.recount);
+        Row(100, 5, 0, c.quantity);
+        desk->TaThis.Edit();
+        desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.lot);
+        desk->TaThis.Post();
+        ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+        EXPECT_EQ(prices(), c.prices);
+        desk->CloseNaklad();
+        desk->OpenNaklad();
+    }
+    dm()->Ini()->SetCenaCheckAfterSaveDoc(true);
+}

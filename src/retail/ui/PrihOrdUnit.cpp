@@ -217,6 +217,7 @@ void TPrihOrdForm::BtnSaveClick()
     fromControls();
     FModel.Save(dt::Now());
     toControls();
+    CreateHint(QStringLiteral("Приходный кассовый ордер сохранен"), windowTitle(), 5, mtInformation);
 }
 
 void TPrihOrdForm::BtnCancelClick()

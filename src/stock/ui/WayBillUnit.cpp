@@ -504,7 +504,10 @@ bool TWayBillForm::askSaveAndClose(const QString &question, bool okFirst)
 
 void TWayBillForm::ActionSaveExecute()
 {
-    guarded([this] { OpenDoc(SaveDoc()); });
+    guarded([this] {
+        OpenDoc(SaveDoc());
+        CreateHint(QStringLiteral("Путевой лист сохранен"), kWayBillCaption, 5, mtInformation);
+    });
 }
 
 void TWayBillForm::ActionCancelExecute()

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSplitter>
+#include <QToolButton>
 
 namespace {
 
@@ -374,4 +375,49 @@ TEST_F(purchasing_PReqWindow, HeaderAndLineDialogs)
         EXPECT_EQ(v.ID_GOODS, 0);
         EXPECT_EQ(v.ID_PRODUCERS, producer);
     }
+}
+
+// A ready request with a line, its supplier's export set up: every command of a current request
+// and line is offered (re-ordering only while a request is edited, storno never), the tool
+// buttons with them; "Отправить" sends it, says so and the list shows it sent and current.
+TEST_F(purchasing_PReqWindow, AReadyRequestIsOfferedEveryCommandAndSent)
+{
+    const qint64 preq = Preq(A, HA, true, 0, Now(), QStringLiteral("Z-7"));
+    Line(preq, 0, 2, 10);
+    Target(QStringLiteral("orgs"), A, QStringLiteral("zakaz@alfa.ru"), MarkerScript(QStringLiteral("send.pas"), QStringLiteral("sent")));
+    Tp2RefPReqsForm *f = List();
+    f->show();
+    QApplication::processEvents();
+    ASSERT_EQ(CurrentID(f), preq);
+    ASSERT_EQ(f->QueryPReqRows->RecordCount(), 1);
+    EXPECT_EQ(f->QueryPreqHeaders->FieldByName(QStringLiteral("CAN_USE_TEXT"))->AsString().trimmed(), QStringLiteral("Готова"));
+    const struct
+    {
+        QAction *action;
+        bool enabled;
+    } expected[] = {
+        {f->ActionOpen, true},           {f->ActionAddPreq, true},         {f->ActionEditPreq, true},
+        {f->ActionDeletePReq, true},     {f->ActionStatusUse, true},       {f->ActionExportPreq, true},
+        {f->ActionReOrder, false},       {f->ActionAddPreqDetail, true},   {f->ActionEditPReqDetail, true},
+        {f->ActionDeletePReqDetail, true}, {f->ActionPrint, true},         {f->ActionPrintOnePreq, true},
+        {f->ActionStorno, false},
+    };
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.action->objectName().toStdString());
+        EXPECT_EQ(e.action->isEnabled(), e.enabled);
+        for (QWidget *w : e.action->associatedWidgets())
+            if (auto *b = qobject_cast<QToolButton *>(w))
+                EXPECT_EQ(b->isEnabled(), e.enabled) << "button";
+    }
+    FPort->Clear();
+    f->ActionExportPreq->trigger();
+    Await(f);
+    EXPECT_EQ(OutLines(), QStringList{QStringLiteral("sent;zakaz@alfa.ru")});
+    ASSERT_FALSE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Заявка отправлена"));
+    EXPECT_EQ(DateSent(preq).toDateTime(), Now());
+    EXPECT_EQ(CurrentID(f), preq);
+    EXPECT_FALSE(f->QueryPreqHeaders->FieldByName(QStringLiteral("DATE_SENT"))->IsNull());
+    EXPECT_EQ(f->QueryPreqHeaders->FieldByName(QStringLiteral("NUMBER_DOC"))->AsString(), QStringLiteral("Z-7"));
+    delete f;
 }

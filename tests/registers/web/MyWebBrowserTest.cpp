@@ -105,3 +105,79 @@ TEST(registers_WebBrowser, CaptionAddressAndHistory)
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A page goes only to http and https addresses, whoever asks: a link, a script, a redirect or a
+// new window; the page shown stays. A new window's web address opens in the window itself.
+TEST(registers_WebBrowser, PagesGoOnlyToWebAddresses)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the browser needs a display (Xvfb)";
+    HttpStandIn site([](const HttpStandInRequest &r) {
+        HttpStandInAnswer a;
+        if (r.Target == "/r") {
+            a.Status = 302;
+            a.Reason = "Found";
+            a.Headers = {{"Location", "file:///etc/passwd"}};
+            return a;
+        }
+        a.Headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        a.Body = QStringLiteral("<html><head><title>Страница %1</title></head><body>"
+                                "<a id='file' href='file:///etc/passwd'>файл</a> <a id='blank' href='about:blank'>пусто</a> "
+                                "<a id='pop' href='/c' target='_blank'>окно</a></body></html>")
+                     .arg(QString::fromLatin1(r.Target))
+                     .toUtf8();
+        return a;
+    });
+    auto *f = new TMyWebBrowserForm;
+    f->show();
+    const QString pageA = site.Url(QStringLiteral("/a"));
+    f->Navigate(pageA);
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /a") && !f->ActionStop->isEnabled(); }, 60000))
+        << f->windowTitle().toStdString();
+    const QString refused = QStringLiteral("Переход запрещен (только http и https): ");
+    const struct
+    {
+        const char *name, *script;
+        const char *refusedUrl; // the refusal the page's own check notes; empty: the engine may refuse first
+    } cases[] = {
+        {"link to a file", "document.getElementById('file').click()", ""},
+        {"script to a file", "location.href = 'file:///etc/passwd'", ""},
+        {"link to another scheme", "document.getElementById('blank').click()", "about:blank"},
+        {"script to another scheme", "location.href = 'about:blank#x'", "about:blank#x"},
+        {"new window on a file", "window.open('file:///etc/passwd')", ""},
+        {"new window on another scheme", "window.open('about:blank#w')", "about:blank#w"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        f->Memo1->clear();
+        f->WebBrowser1->page()->runJavaScript(QString::fromUtf8(c.script));
+        if (*c.refusedUrl)
+            EXPECT_TRUE(WaitFor([&] { return f->Memo1->toPlainText().contains(refused + QString::fromUtf8(c.refusedUrl)); }, 30000))
+                << f->Memo1->toPlainText().toStdString();
+        else
+            WaitFor([] { return false; }, 1500);
+        // Back on the page it was on.
+        WaitFor([&] {
+            return f->WebBrowser1->url().toString() == pageA && f->windowTitle() == QStringLiteral("Страница /a")
+                && !f->ActionStop->isEnabled();
+        }, 30000);
+        EXPECT_EQ(f->WebBrowser1->url().toString(), pageA);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Страница /a"));
+        EXPECT_FALSE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: file:"))) << f->Memo1->toPlainText().toStdString();
+        EXPECT_FALSE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: about:"))) << f->Memo1->toPlainText().toStdString();
+    }
+    // A server's redirect to a file is not followed.
+    f->Memo1->clear();
+    f->Navigate(site.Url(QStringLiteral("/r")));
+    ASSERT_TRUE(WaitFor([&] { return f->Memo1->toPlainText().contains(QStringLiteral("DocumentComplete")); }, 60000));
+    EXPECT_EQ(f->WebBrowser1->url().scheme(), QStringLiteral("http")) << f->WebBrowser1->url().toString().toStdString();
+    EXPECT_FALSE(f->Memo1->toPlainText().contains(QStringLiteral("NavigateComplete2: file:"))) << f->Memo1->toPlainText().toStdString();
+
+    // A new window on a web address: the window itself goes there.
+    f->Navigate(pageA);
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /a") && !f->ActionStop->isEnabled(); }, 60000));
+    f->WebBrowser1->page()->runJavaScript(QStringLiteral("document.getElementById('pop').click()"));
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle() == QStringLiteral("Страница /c"); }, 60000)) << f->windowTitle().toStdString();
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -246,8 +246,13 @@ TEST_F(retail_return_window, TakingsOfAWeekByDatesAndUsers)
     EXPECT_EQ(order->EditSumma->text(), rowSum.toPlainString());
     EXPECT_EQ(order->EditKCN->text(), u"77"_s);
     EXPECT_FALSE(order->LabSumStr->text().isEmpty());
+    port->Clear();
     order->BtnSave->trigger();
     EXPECT_NE(order->Model().FThisID, 0);
+    QStringList saidAfterSave;
+    for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+        saidAfterSave << r.Header + u'|' + r.Text;
+    EXPECT_EQ(saidAfterSave, QStringList{u"Приходный кассовый ордер|Приходный кассовый ордер сохранен"_s});
     EXPECT_EQ(uib::UIBQueryValueDB(u"select summary from in_payments where type_doc = 1"_s, {}, db()).toCurrency(), rowSum);
 }
 

@@ -178,6 +178,7 @@ TEST_F(stock_WayBillWindow, HandOverSaveAndOpenByDateAndNumber)
     f->ActionSave->trigger();
     ASSERT_NE(f->CurrentID(), 0) << allAlerts().join(QLatin1Char('\n')).toStdString();
     const qint64 id = f->CurrentID();
+    EXPECT_TRUE(allAlerts().contains(QStringLiteral("Путевой лист сохранен"))) << allAlerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(f->DocIsChanged());
     EXPECT_EQ(f->LabUserName->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     EXPECT_EQ(value(QStringLiteral("select comments from waybills where id = :id"), {Variant(id)}).toString(), QStringLiteral("Север"));

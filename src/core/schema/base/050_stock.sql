@@ -292,8 +292,9 @@ SET TERM ; ^
    BALANCE / BALANCE_DNMR is the exact sum of the lot registers of the goods item in the
    storage (all storages), reduced, with BALANCE_ISNOT0 1 exactly when it is not 0: kept by the
    trigger IN_INVOICES_ROWS_REG_AIUD. SPEED, PRICE_CURRENT, PRICE_IN_CURRENT, ABC and
-   SHELF_LIFE_CURRENT are read by the goods list; nothing built so far writes them, so they
-   stay NULL. */
+   SHELF_LIFE_CURRENT are read by the goods list; PRICE_CURRENT is set by a cash receipt that
+   empties a lot (CenaCheckAfterSaveDoc), the others nothing built so far writes, so they stay
+   NULL. */
 CREATE TABLE GOODS_REGISTRIES (
   ID TID NOT NULL,
   ID_GOODS TID NOT NULL,

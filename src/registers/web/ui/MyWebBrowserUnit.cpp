@@ -15,12 +15,70 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QPointer>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
 const QString BrowserSection = QStringLiteral("TMyWebBrowserForm");
-}
+
+// A page that goes only to http and https addresses, whoever asks: a link, a redirect, a script
+// or a form. A new window a page opens is not shown: its first address is taken over by the
+// page that opened it, through the same check. FOpener is that page for such a window's page.
+class TGuardedPage : public QWebEnginePage
+{
+public:
+    TGuardedPage(TMyWebBrowserForm *Form, QObject *Parent, TGuardedPage *Opener = nullptr)
+        : QWebEnginePage(Parent), FForm(Form), FOpener(Opener)
+    {
+        // A new window's address that the engine commits without asking (about:blank) ends it too.
+        if (FOpener)
+            connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
+                if (!u.isEmpty())
+                    takeOver(u);
+            });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (FOpener) {
+            takeOver(url);
+            return false;
+        }
+        if (!TMyWebBrowserForm::AllowedScheme(url)) {
+            if (FForm)
+                FForm->NavigationRefused(url);
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        // Owned by this page: it goes with it at the latest.
+        return new TGuardedPage(FForm, this, this);
+    }
+
+private:
+    // A new window's first address goes to its opener (web addresses only); the window ends.
+    void takeOver(const QUrl &url)
+    {
+        if (!FOpener)
+            return;
+        if (TMyWebBrowserForm::AllowedScheme(url))
+            FOpener->setUrl(url);
+        else if (FForm)
+            FForm->NavigationRefused(url);
+        FOpener = nullptr;
+        deleteLater();
+    }
+
+    QPointer<TMyWebBrowserForm> FForm;
+    TGuardedPage *FOpener;
+};
+
+} // namespace
 
 TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -98,11 +156,11 @@ TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Wind
         }
         FDocCompleted = false;
         ActionStop->setEnabled(true);
-        WebBrowser1->setUrl(url);
+        guardedPage()->setUrl(url);
     });
-    connect(ActionStop, &QAction::triggered, WebBrowser1, &QWebEngineView::stop);
-    connect(ActionBack, &QAction::triggered, WebBrowser1, &QWebEngineView::back);
-    connect(ActionForward, &QAction::triggered, WebBrowser1, &QWebEngineView::forward);
+    connect(ActionStop, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Stop); });
+    connect(ActionBack, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Back); });
+    connect(ActionForward, &QAction::triggered, this, [this] { guardedPage()->triggerAction(QWebEnginePage::Forward); });
     connect(EditAddress, &QLineEdit::returnPressed, ActionOpen, &QAction::trigger);
     connect(WebBrowser1, &QWebEngineView::loadStarted, this, [this] { ActionStop->setEnabled(true); });
     connect(WebBrowser1, &QWebEngineView::loadProgress, this, [this](int p) { ProgressChange(p, 100); });
@@ -111,6 +169,18 @@ TMyWebBrowserForm::TMyWebBrowserForm(QWidget *parent) : QWidget(parent, Qt::Wind
             setWindowTitle(t);
     });
     connect(WebBrowser1, &QWebEngineView::urlChanged, this, [this](const QUrl &u) {
+        // The engine commits some addresses (about:, say) without asking the page: the page
+        // goes back to the last web address it showed.
+        if (!u.isEmpty() && !AllowedScheme(u)) {
+            NavigationRefused(u);
+            QWebEngineHistory *h = guardedPage()->history();
+            if (h->canGoBack() && h->backItem().url() == FLastAllowed)
+                h->back();
+            else if (FLastAllowed.isValid())
+                guardedPage()->setUrl(FLastAllowed);
+            return;
+        }
+        FLastAllowed = u;
         FDocCompleted = true;
         Memo1->appendPlainText(QStringLiteral("NavigateComplete2: ") + u.toString());
         EditAddress->setText(u.toString());
@@ -131,10 +201,33 @@ TMyWebBrowserForm::~TMyWebBrowserForm()
     GetAppIniFile()->WriteInteger(BrowserSection, QStringLiteral("splitter1"), Splitter1->sizes().value(1));
 }
 
+QWebEnginePage *TMyWebBrowserForm::guardedPage()
+{
+    if (!FPage) {
+        // A child of the view, so that it ends with the view and before the engine's profile.
+        FPage = new TGuardedPage(this, WebBrowser1);
+        WebBrowser1->setPage(FPage);
+    }
+    return FPage;
+}
+
+bool TMyWebBrowserForm::AllowedScheme(const QUrl &Url)
+{
+    const QString scheme = Url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void TMyWebBrowserForm::NavigationRefused(const QUrl &Url)
+{
+    const QString text = QStringLiteral("Переход запрещен (только http и https): ") + Url.toString();
+    Memo1->appendPlainText(text);
+    Panel1->setText(text);
+}
+
 void TMyWebBrowserForm::updateHistory()
 {
-    FNavBack = WebBrowser1->history()->canGoBack();
-    FNavForward = WebBrowser1->history()->canGoForward();
+    FNavBack = guardedPage()->history()->canGoBack();
+    FNavForward = guardedPage()->history()->canGoForward();
     ActionBack->setEnabled(FNavBack);
     ActionForward->setEnabled(FNavForward);
 }

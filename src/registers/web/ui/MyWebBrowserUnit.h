@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
+class QWebEnginePage;
 class QWebEngineView;
 
 class TMyWebBrowserForm : public QWidget, public IInterfaceNavigate
@@ -32,6 +33,11 @@ public:
     // The address a typed or passed text opens: only http and https (no local files or other
     // schemes); an invalid URL when the text names none of them.
     static QUrl AllowedAddress(const QString &Text);
+    // Whether a page may go to the address (links, redirects, scripts, new windows): http and
+    // https only.
+    static bool AllowedScheme(const QUrl &Url);
+    // A navigation the page asked for and was refused: noted in the memo and the status bar.
+    void NavigationRefused(const QUrl &Url);
 
     bool FDocCompleted = false, FNavBack = false, FNavForward = false;
     QLineEdit *EditAddress;
@@ -45,6 +51,12 @@ public:
 
 private:
     void updateHistory();
+    // The view's page, made on first use (the browser's engine starts with it): a page that
+    // refuses any address but http and https, owned by the view.
+    QWebEnginePage *guardedPage();
+    QWebEnginePage *FPage = nullptr;
+    // The last web address the page showed.
+    QUrl FLastAllowed;
 };
 
 // Registers the window as a known form (the main window's action and the search's browser).

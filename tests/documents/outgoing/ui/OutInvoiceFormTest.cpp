@@ -1,6 +1,7 @@
 // The outgoing invoice window: reached from the main window's catalogue, kept empty without
 // the right, saving by its action, and a picture of a saved invoice for a person to look at.
 #include "OutInvoiceWindowFixture.h"
+#include "ConfirmCheckPerebrosUnit.h"
 #include "TestDirs.h"
 
 #include "ActionCatalogue.h"
@@ -209,4 +210,38 @@ TEST_F(outgoing_Window, ExportsOfTheInvoiceThroughTheExchange)
     EXPECT_TRUE(Shown(mtError, QStringLiteral("Ошибка в строке 3")));
     SetAutoExportOutInvoicesHook(prevAuto);
     SetExportOutInvoiceByScriptHook(prevScript);
+}
+
+// Every kind of outgoing invoice says after its save that it is saved, in the same words: a
+// sale, a return to the supplier, a transfer and a write-off.
+TEST_F(outgoing_Window, EveryKindSaysItIsSaved)
+{
+    const qint64 s2 = Id("insert into orgs (name, is_storage) values ('Склад 2', 1) returning id");
+    const qint64 writeOff = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('05', 'Списание', 0, 1) returning id");
+    const struct
+    {
+        const char *kind;
+        qint64 reason, org;
+    } kinds[] = {{"sale", R01, B1}, {"return to the supplier", R02, B1}, {"transfer", R03, s2}, {"write-off", writeOff, 0}};
+    // The transfer's offer of the receiving storage's incoming invoice is declined.
+    ConfirmCheckPerebrosRunner = [](TConfirmCheckPerebrosForm &) { return false; };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        auto *f = new TOutInvoiceForm;
+        f->show();
+        f->SetIDStorage(S1);
+        f->Document().NoDialog = true;
+        f->Document().IDDocReason = k.reason;
+        if (k.org)
+            f->SetIDORG(k.org);
+        f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+        ASSERT_TRUE(f->IsOpened());
+        f->Document().AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);
+        FPort->Clear();
+        f->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
+        ASSERT_NE(f->GetID(), 0) << f->Document().MSGResult.toStdString() << Alerts(mtError).join(u'\n').toStdString();
+        EXPECT_EQ(Alerts(mtInformation), QStringList{QStringLiteral("Расходная накладная|Накладная сохранена")});
+        f->close();
+    }
+    ConfirmCheckPerebrosRunner = nullptr;
 }
