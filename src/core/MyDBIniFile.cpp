@@ -1,4 +1,5 @@
 #include "MyDBIniFile.h"
+#include "BarcodePrefix.h"
 
 #include "AppIniFile.h"
 #include "Formatting.h"
@@ -113,10 +114,15 @@ VEX_DB_INI_KEYS(VEX_DBI_DEF)
 
 QString TMyDBIniFile::PrefixBarCodeGoods()
 {
+    return ReadString(kCommon, QStringLiteral("PrefixBarcodeGoods"),
+                      PrefixBarCodeGoodsDefault(ReadString(kCommon, QStringLiteral("BarCodeInc"), QString())));
+}
+
+QString PrefixBarCodeGoodsDefault(QString Older)
+{
     // The older key's zeros were fillers: they become blanks, and what is left is the default.
-    QString older = ReadString(kCommon, QStringLiteral("BarCodeInc"), QString());
-    older.replace(QLatin1Char('0'), QLatin1Char(' '));
-    return ReadString(kCommon, QStringLiteral("PrefixBarcodeGoods"), older.trimmed());
+    Older.replace(QLatin1Char('0'), QLatin1Char(' '));
+    return Older.trimmed();
 }
 
 int TMyDBIniFile::carryOverOlderKey(const QString &olderKey)

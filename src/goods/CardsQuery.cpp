@@ -1,6 +1,7 @@
 #include "CardsQuery.h"
 
 #include "AppDataFolderUnit.h"
+#include "BarcodePrefix.h"
 #include "DM.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
@@ -25,6 +26,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -645,6 +647,56 @@ void StampOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCardsQuery
     }
 }
 
+// The internal-barcode prefix of goods (PrefixBarCodeGoods), read at every call on the call's
+// transaction (another workstation may change it) through a statement kept prepared on the
+// attachment; the settings table keeps sections and keys upper-cased.
+QString ReadBarcodePrefix(fb::KeptAttachmentLease &lease)
+{
+    fb::Statement *q = lease.Query(QStringLiteral("select ident, fvalue from ini where fsection = 'COMMON' "
+                                                  "and ident in ('PREFIXBARCODEGOODS', 'BARCODEINC')"));
+    std::optional<QString> stored, older;
+    q->Execute();
+    for (; q->HasRow() && !q->Eof(); q->Next()) {
+        std::optional<QString> &slot = q->Value(0).toString() == QLatin1String("PREFIXBARCODEGOODS") ? stored : older;
+        if (!slot) {
+            const Variant v = q->Value(1);
+            slot = v.isNull() ? QString() : v.toString();
+        }
+    }
+    q->Close(fb::EndAction::StayIn);
+    return stored ? *stored : PrefixBarCodeGoodsDefault(older.value_or(QString()));
+}
+
+// The text of BuildCardsQuerySQL, built once per shape: it depends only on what the key holds
+// (never on the code or the IDs, which are bound), and the calls may run in several threads.
+QString CardsQuerySQL(const TCardsQueryArgs &args, const TCardsQuerySettings &settings, qint64 barcodeGoods, bool fast)
+{
+    static std::mutex lock;
+    static QHash<QString, QString> texts;
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                            .arg(args.FilterType)
+                            .arg(args.CurrStorage != 0)
+                            .arg(args.BalancesType == 0)
+                            .arg(args.CanFreeChoise)
+                            .arg(settings.AnalogueGroupCategory)
+                            .arg(settings.UseContracts)
+                            .arg(barcodeGoods != 0)
+                            .arg(fast);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        const auto it = texts.constFind(key);
+        if (it != texts.cend())
+            return *it;
+    }
+    QString sql = BuildCardsQuerySQL(args, settings, barcodeGoods, fast);
+    std::lock_guard<std::mutex> g(lock);
+    // Only a few shapes occur; a changed analogue category adds one more.
+    if (texts.size() >= 64)
+        texts.clear();
+    texts.insert(key, sql);
+    return sql;
+}
+
 } // namespace
 
 // ---- settings and wait ------------------------------------------------------------------
@@ -798,19 +850,17 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
     fb::Database *db = lease.DB();
     fb::Transaction *tr = lease.TR();
     try {
-        // Writes only its own temporary rows; nothing of it is kept.
-        uib::SetUIBTransactionParams(tr, true, false);
+        // Writes only its own temporary rows, which a read-only transaction may write; nothing
+        // of it is kept. A read-only read-committed transaction starts and ends without a
+        // write of the database header, which a scan would otherwise pay for at every call.
+        uib::SetUIBTransactionParams(tr, false, false);
         if (Wait.Link) {
             const qint64 id = db->AttachmentID();
             Wait.Link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));
         }
 
-        qint64 barcodeGoods = 0;
-        if (Args.FilterType == ctBarcode) {
-            TMyDBIniFile ini(db, TMyDBIniFileBase::Pack::Uib);
-            barcodeGoods = BarcodeGoodsID(Args.FilterCode, ini.PrefixBarCodeGoods());
-        }
         tr->StartTransaction();
+        const qint64 barcodeGoods = Args.FilterType == ctBarcode ? BarcodeGoodsID(Args.FilterCode, ReadBarcodePrefix(lease)) : 0;
         // A scanned code: the lots the indexes find (none, when they promise there are none:
         // the statement then walks an empty candidate list), else (no promise that all were
         // found) the contains-search over every lot.
@@ -834,7 +884,7 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
                 put->Execute();
             }
         }
-        const QString sql = BuildCardsQuerySQL(Args, Settings, barcodeGoods, fast);
+        const QString sql = CardsQuerySQL(Args, Settings, barcodeGoods, fast);
         if (FlagFileExists(QStringLiteral("DEBUG"))) {
             QFile f(GetSQLLogFileName(QStringLiteral("CardsQuery_opensql1")));
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -8,6 +8,7 @@
 #include "DataSetLoading.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "MyDBIniFile.h"
 #include "zvWaitUnit1.h"
 
 
@@ -117,6 +118,51 @@ TEST_F(goods, CardsQueryKinds)
     UserProgram()->SetDatabaseName(path());
     ASSERT_TRUE(ds.Active());
     EXPECT_EQ(ColumnValues(ds, QStringLiteral("MARK")), QStringList{QStringLiteral("7")});
+}
+
+// A scan reads the in-house barcode prefix anew at every call, though the attachment and its
+// statements are kept between calls: a prefix changed in between counts at the next scan, and
+// without its own key the older key's value (zeros as fillers) gives it.
+TEST_F(goods, CardsQueryReadsTheBarcodePrefixAtEveryCall)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    LotsSeed s(db());
+    const KindsWorld w(s, Today());
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    TMyDBIniFile *ini = dm()->Ini();
+    const QString common = QStringLiteral("common");
+    struct Case
+    {
+        const char *What;
+        const char *Prefix; // nullptr: no row of its own
+        const char *Older;  // nullptr: no row
+        QString Code;
+        QList<qint64> Rows;
+    };
+    const QList<qint64> g1Lots = {w.a.Row, w.aInS2};
+    const QList<Case> cases = {
+        {"prefix 2", "2", nullptr, QStringLiteral("2000000460123"), g1Lots},
+        {"changed to 9: the old one no longer", "9", nullptr, QStringLiteral("2000000460123"), {}},
+        {"changed to 9: the new one", "9", nullptr, QStringLiteral("9000000460123"), g1Lots},
+        {"older key only", nullptr, "2000000", QStringLiteral("2000000460123"), g1Lots},
+        {"empty own key wins over the older", "", "2000000", QStringLiteral("2000000460123"), {}},
+        {"no key at all", nullptr, nullptr, QStringLiteral("2000000460123"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        ini->DeleteKey(common, QStringLiteral("PrefixBarcodeGoods"));
+        ini->DeleteKey(common, QStringLiteral("BarCodeInc"));
+        if (c.Prefix)
+            ini->WriteString(common, QStringLiteral("PrefixBarcodeGoods"), QString::fromUtf8(c.Prefix));
+        if (c.Older)
+            ini->WriteString(common, QStringLiteral("BarCodeInc"), QString::fromUtf8(c.Older));
+        MemDataSet ds;
+        TCardsQueryArgs args;
+        args.FilterCode = c.Code;
+        args.FilterType = ctBarcode;
+        ASSERT_NO_THROW(GetCardsQuery(&ds, args, TCardsQuerySettings::Read(), TCardsQueryWait()));
+        EXPECT_EQ(RowIDs(ds), c.Rows);
+    }
 }
 
 TEST_F(goods, CardsQueryColumns)
