@@ -5,6 +5,7 @@
 #include "StringList.h"
 #include "zvIniUnit.h"
 #include "zvRAS.h"
+#include "ThrowsWithText.h"
 
 #include <QTemporaryDir>
 #include <deque>
@@ -162,7 +163,7 @@ TEST(channels, DialUpIsAbsentOnThisSystem)
     book.Add(QStringLiteral("stale"));
     RASRefreshPhonebook(&book);
     EXPECT_EQ(book.Count(), 0);
-    EXPECT_THROW(RASRefreshPhonebook(nullptr), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { RASRefreshPhonebook(nullptr); }, QStringLiteral("Phonebook не назначен")));
     for (const auto &dial : std::initializer_list<std::function<void()>>{
              [] { RASConnect(QStringLiteral("Entry"), 0); }, [] { ShellRasDial(QStringLiteral("Entry"), 0); }}) {
         try {

@@ -7,6 +7,7 @@
 #include "SmtpStandIn.h"
 #include "TestTlsCertificates.h"
 #include "zvIniUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -223,10 +224,10 @@ TEST_F(channels_Mail, RefusalsRaiseAfterTheConnectionIsClosed)
     s.SMTPHOST = QStringLiteral("127.0.0.1");
     s.SMTPPort = 1;
     s.Address = QStringLiteral("a@x.ru");
-    EXPECT_THROW(s.SendMail(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s.SendMail(); }, QStringLiteral("Ошибка отправки почты (127.0.0.1:1)")));
     // A host that would change the address is refused before any connection.
     s.SMTPHOST = QStringLiteral("127.0.0.1/evil?");
-    EXPECT_THROW(s.SendMail(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s.SendMail(); }, QStringLiteral("Неверное имя почтового сервера: 127.0.0.1/evil?")));
 }
 
 TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
@@ -267,7 +268,7 @@ TEST_F(channels_Mail, LoginOverPlainAndTlsConnections)
             ASSERT_EQ(c.server->Messages().size(), before + 1);
             EXPECT_EQ(c.server->Messages().back().User, QByteArray("user"));
         } else {
-            EXPECT_THROW(s.SendMail(), Exception);
+            EXPECT_TRUE(ThrowsWithText([&] { s.SendMail(); }, QStringLiteral("Ошибка отправки почты")));
             EXPECT_EQ(c.server->Messages().size(), before);
         }
     }

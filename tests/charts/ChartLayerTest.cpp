@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "zvIniUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +132,7 @@ TEST(charts, PieAndLineTablesFollowTheSourceOrder)
     EXPECT_EQ(got, (QStringList{QStringLiteral("0=30"), QStringLiteral("1=0"), QStringLiteral("2=-5"), QStringLiteral("3=20")}));
 
     MemDataSet closed, t;
-    EXPECT_THROW(FillBarChartTable({&closed, QStringLiteral("SUMMARY")}, t), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { FillBarChartTable({&closed, QStringLiteral("SUMMARY")}, t); }, QStringLiteral("Не открыта таблица!")));
 }
 
 class charts_settings : public ::testing::Test

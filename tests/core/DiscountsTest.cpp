@@ -4,6 +4,7 @@
 #include "StockFixture.h"
 
 #include "FormatSettings.h"
+#include "ThrowsWithText.h"
 
 using core_Discounts = StockTest;
 
@@ -47,7 +48,7 @@ TEST_F(core_Discounts, FixedDiscountRules)
     const qint64 parentAll = rule(Variant::null(), parent, Variant::null(), 8);
     EXPECT_EQ(found(s2), 8) << "the parent group's rule for all storages";
     Exec(QStringLiteral("delete from goods_discounts where id = :id"), {parentAll});
-    EXPECT_THROW(rule(Variant::null(), Variant::null(), Variant::null(), 9), Exception)
+    EXPECT_TRUE(ThrowsWithText([&] { rule(Variant::null(), Variant::null(), Variant::null(), 9); }, QStringLiteral("Необходимо указать ссылку или на товар, или на группу товаров, или склад/торговую точку")))
         << "a rule without goods, group or storage is refused by the database";
     Exec(QStringLiteral("delete from goods_discounts"));
 

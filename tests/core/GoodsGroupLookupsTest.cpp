@@ -2,6 +2,7 @@
 #include "RefLookupsFixture.h"
 
 #include "MemDataSet.h"
+#include "ThrowsWithText.h"
 
 class core_GoodsGroups : public RefLookupsTest
 {
@@ -58,8 +59,8 @@ TEST_F(core_GoodsGroups, CategoryColumnsAndOneGoodsLists)
     EXPECT_FALSE(dm().IsGoodsInGroup(onlyCat1, cold));
 
     // The alias is an identifier, never SQL.
-    EXPECT_THROW(dm().GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR, (select 1)")), Exception);
-    EXPECT_THROW(dm().GetGoodsCodeGroupsNMListSQL(QStringLiteral("a.code"), QStringLiteral("x y")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { dm().GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR, (select 1)")); }, QStringLiteral("Недопустимое имя поля: GR, (select 1)")));
+    EXPECT_TRUE(ThrowsWithText([&] { dm().GetGoodsCodeGroupsNMListSQL(QStringLiteral("a.code"), QStringLiteral("x y")); }, QStringLiteral("Недопустимое имя поля: x y")));
     EXPECT_EQ(dm().GetGoodsGroupsNMListSQL(QStringLiteral("1"), QStringLiteral("a.id_goods")),
               QStringLiteral("select list(gg.name,';') from goods_groups_ref ggr join goods_groups gg on ggr.id_goods_groups = "
                              "gg.id where gg.id_goods_groups_cat = 1 and ggr.id_goods = a.id_goods"));

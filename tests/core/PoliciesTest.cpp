@@ -11,6 +11,7 @@
 #include "ScriptRegistry.h"
 #include "TestDatabase.h"
 #include "zvZIPUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -189,7 +190,7 @@ TEST_F(core_Policies, SwitchedOffAdministratorsMissingAndNoGroup)
     EXPECT_EQ(t.Save(), 0);
     EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Text, "Не указана группа пользователей");
     dm.reset();
-    EXPECT_THROW(t.Load(11), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { t.Load(11); }, QStringLiteral("Не найден модуль с интерфейсом IDMInterface")));
 }
 
 TEST_F(core_Policies, ExportWritesACopyIntoEveryListedFolder)

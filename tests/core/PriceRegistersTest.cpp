@@ -6,6 +6,7 @@
 #include "TaxSummaryUnit.h"
 #include "zvVariants.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 using core_PriceRegisters = StockTest;
 
@@ -193,7 +194,7 @@ TEST_F(core_PriceRegisters, AveragePurchasePrices)
     std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, other, true, false));
     holder->StartTransaction();
     uib::UIBQueryValue(QStringLiteral("select id from goods_registries where id_goods = :g with lock"), {g2}, holder.get());
-    EXPECT_THROW(dm()->CheckAVGPrices(1, &wait), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { dm()->CheckAVGPrices(1, &wait); }, QStringLiteral("update conflicts with concurrent update")));
     EXPECT_EQ(wait.AdvancedText(), QStringLiteral("вторая строка"));
     EXPECT_EQ(AsCurrency(avg(g)).toPlainString(), QStringLiteral("240")) << "the first change was rolled back";
     const qint64 att = dm()->GetDB()->AttachmentID();

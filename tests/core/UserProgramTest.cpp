@@ -9,6 +9,7 @@
 #include "ServiceRegistry.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
+#include "ThrowsWithText.h"
 
 #include <QRegularExpression>
 
@@ -233,7 +234,7 @@ TEST_F(core_Rights, LoginAndContextParametersOfComponents)
         EXPECT_EQ(e.message(), QStringLiteral("Неизвестный тип компонента базы данных QObject в процедуре SetContextParams"));
     }
     Transaction loose;
-    EXPECT_THROW(SetLoginParams(&loose), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { SetLoginParams(&loose); }, QStringLiteral("Неизвестный тип базы данных fb::Transaction в процедуре SetLoginParams")));
 
     // Server, port and database make the connection string.
     up->SetServerName(QStringLiteral("srv"));

@@ -5,6 +5,7 @@
 #include "ServiceRegistry.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
+#include "ThrowsWithText.h"
 
 using namespace fb;
 
@@ -31,7 +32,7 @@ TEST_F(data_DM, FindersUseTheRegistry)
     StringList names;
     fake->DBFileList(QStringLiteral("grids\\*"), names);
     EXPECT_EQ(names.toQStringList(), QStringList({QStringLiteral("Grids\\T.ini")}));
-    EXPECT_THROW(fake->DBFileCopy(QStringLiteral("none"), QStringLiteral("x"), false), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { fake->DBFileCopy(QStringLiteral("none"), QStringLiteral("x"), false); }, QStringLiteral("Файл 'none' не найден в файловой базе")));
 
     EXPECT_EQ(FindDMInterface(), nullptr);
     {

@@ -8,6 +8,7 @@
 #include "DesktopTestUtil.h"
 #include "Exceptions.h"
 #include "ParadoxTable.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +83,8 @@ TEST(data, DbfWriterLevelsAndCodePagesReadByDbfread)
         EXPECT_EQ(t.FieldByName("NOTE")->AsString().size(), 616);
     }
     // an unknown language byte and level 7 of a rewrite are refused
-    EXPECT_THROW(DbfWriter::Create(dir.filePath("bad.dbf"), GoodsSpecs(), {4, 0x99}), Exception);
-    EXPECT_THROW(DbfWriter::Rewrite(dir.filePath("l4.dbf"), 7), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { DbfWriter::Create(dir.filePath("bad.dbf"), GoodsSpecs(), {4, 0x99}); }, QStringLiteral("Таблица DBF повреждена: неизвестный байт драйвера языка 0x99")));
+    EXPECT_TRUE(ThrowsWithText([&] { DbfWriter::Rewrite(dir.filePath("l4.dbf"), 7); }, QStringLiteral("Уровень 7 таблиц dBase не поддерживается в этой системе")));
 }
 
 TEST(data, DbfTablePostsWriteThroughAndRefusedValueLeavesFile)

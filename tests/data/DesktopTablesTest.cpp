@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "ParadoxTable.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,5 +98,5 @@ TEST(data_DesktopTables, ParadoxWritesEveryTypeAndReadsBack)
     EXPECT_TRUE(b.contains(Codepage::fromUnicode(QStringLiteral("Аспирин"), Codepage::Cp866)));
 
     // a folder that does not exist is refused
-    EXPECT_THROW(ParadoxTable::WriteFile(dir.filePath(QStringLiteral("no/such/t.db")), src), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ParadoxTable::WriteFile(dir.filePath(QStringLiteral("no/such/t.db")), src); }, QStringLiteral("Не удалось записать таблицу Paradox")));
 }

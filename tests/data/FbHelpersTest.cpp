@@ -4,6 +4,7 @@
 #include "PreparedSQL.h"
 #include "TestDatabase.h"
 #include "UibHelpers.h"
+#include "ThrowsWithText.h"
 
 #include <QCoreApplication>
 
@@ -210,7 +211,7 @@ TEST_F(data_Helpers, FieldsSqlOfTablesAndProcedures)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("В функции GetFieldsSQL не указан параметр SourceName"));
     }
-    EXPECT_THROW(uib::GetFieldsSQL(db(), QString()), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { uib::GetFieldsSQL(db(), QString()); }, QStringLiteral("В функции GetFieldsSQL не указан параметр SourceName")));
     EXPECT_THROW(fib::GetFieldsSQL(db(), QStringLiteral("T_META"), text, false, QStringLiteral("g; drop table t_meta")),
                  EDatabaseError);
     EXPECT_THROW(uib::GetFieldsSQL(db(), QStringLiteral("T_META"), {}, {}, QStringLiteral("g; drop table t_meta")),

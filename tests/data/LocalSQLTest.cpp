@@ -12,6 +12,7 @@
 #include "Formatting.h"
 #include "ParadoxTable.h"
 #include "TestDirs.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <cmath>
@@ -413,7 +414,7 @@ TEST(data, LiveQueryPostsToTheTableByRecordNumber)
     q.Close();
     q.RequestLive = false;
     q.Open();
-    EXPECT_THROW(q.Edit(), Exception); // not live: read-only
+    EXPECT_TRUE(ThrowsWithText([&] { q.Edit(); }, QStringLiteral("Набор данных только для чтения"))); // not live: read-only
 }
 
 TEST(data, RoundSqlToTextAndItsValuesInSqlite)

@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "XlsxBookWriter.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QHash>
@@ -256,5 +257,5 @@ TEST(data_XlsxBookWriter, SmallSheets)
     }
     // a folder that does not exist
     XlsxBookWriter book;
-    EXPECT_THROW(book.Save(dir.filePath(QStringLiteral("no/such/b.xlsx"))), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { book.Save(dir.filePath(QStringLiteral("no/such/b.xlsx"))); }, QStringLiteral("No such file or directory")));
 }

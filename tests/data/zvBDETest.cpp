@@ -9,6 +9,7 @@
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "zvBDE.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -184,7 +185,7 @@ TEST(data, BdeLevelsAndIndexes)
     TableCopyD(dir.filePath("px.db"), &src, false, QString(), false);
     TTable px;
     px.TableName = dir.filePath("px.db");
-    EXPECT_THROW(ChangeLevel(&px, 4), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ChangeLevel(&px, 4); }, QStringLiteral("Смена уровня таблиц Paradox не поддерживается в этой системе")));
     try {
         BDECheckPrimaryIndex(&px, QStringLiteral("QTY"));
         FAIL();
@@ -196,7 +197,7 @@ TEST(data, BdeLevelsAndIndexes)
     ASSERT_EQ(px.ReadIndexDefs().size(), 1u);
     TTable d;
     d.TableName = dbf;
-    EXPECT_THROW(BDECheckPrimaryIndex(&d, QStringLiteral("NAME")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { BDECheckPrimaryIndex(&d, QStringLiteral("NAME")); }, QStringLiteral("Первичный индекс для таблиц dBase не поддерживается")));
     // an index differing only in uniqueness stays as it is: a numeric key kept by the object, and
     // a character key, a tag of the production index
     for (const QString &field : {QStringLiteral("QTY"), QStringLiteral("NAME")}) {

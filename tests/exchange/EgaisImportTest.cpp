@@ -8,6 +8,7 @@
 #include "EgaisFixture.h"
 #include "FbOneCall.h"
 #include "zvZIPUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -365,7 +366,7 @@ TEST_F(exchange_egais, AlcCodeIsComputedIn128Bits)
     for (const auto &[barcode, expected] : cases) {
         SCOPED_TRACE(barcode.toStdString());
         if (expected.isEmpty())
-            EXPECT_THROW(EgaisAlcCodeCalc(barcode), Exception);
+            EXPECT_TRUE(ThrowsWithText([&] { EgaisAlcCodeCalc(barcode); }, QStringLiteral("Неожиданный формат состава документа: неверный штрихкод 22NZZZZZZZZZZZZZZZZ")));
         else
             EXPECT_EQ(EgaisAlcCodeCalc(barcode), expected);
     }

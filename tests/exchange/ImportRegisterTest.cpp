@@ -6,6 +6,7 @@
 #include "FbOneCall.h"
 #include "ImportRegister.h"
 #include "TestDatabase.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -79,11 +80,11 @@ TEST_F(exchange_register, EntryIsWrittenWholeOrNotAtAll)
     ImportRegisterRow tooLong;
     tooLong.Values = {{"GTIN", QString(60, QLatin1Char('9'))}};
     bad.Rows = {r2, tooLong};
-    EXPECT_THROW(InsertImportInvoice(db(), bad), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { InsertImportInvoice(db(), bad); }, QStringLiteral("Значение параметра GTIN длиннее 50 символов (60)")));
     // A column the tables do not have is refused before anything is written.
     ImportRegisterEntry unknown = Entry(Variant::null(), "9");
     unknown.Header.push_back({"ID = 1; drop table x", 1});
-    EXPECT_THROW(InsertImportInvoice(db(), unknown), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { InsertImportInvoice(db(), unknown); }, QStringLiteral("Неизвестное поле реестра импортированных накладных: ID = 1; drop table x")));
     EXPECT_EQ(Count("import_invoices"), 1);
     EXPECT_EQ(Count("import_invoices_rows"), 2);
 }

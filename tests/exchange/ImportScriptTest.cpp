@@ -13,6 +13,7 @@
 #include "MemDataSet.h"
 #include "MyFastScript.h"
 #include "ScriptModules.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -144,7 +145,7 @@ TEST_F(exchange_script, ColumnLineAloneAndBrokenScript)
     EXPECT_EQ(imp.Table.RecordCount(), 1);
 
     imp.FNoDialog = true;
-    EXPECT_THROW(imp.ImportInvoiceFromScript(FDir.filePath("missing.pas"), ""), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { imp.ImportInvoiceFromScript(FDir.filePath("missing.pas"), ""); }, QStringLiteral("missing.pas не найден.")));
     EXPECT_EQ(TMyFastScript::LiveCount(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "OrgLookups.h"
 #include "MyDBIniFile.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(exchange_generation, AFailingMarkEndsTheRunWithTheDocumentRestored)
     InInvoiceDocument doc(FDM.get());
     doc.NoDialog = true;
     TInvoiceGeneration gen(imp);
-    EXPECT_THROW(gen.SpButtonImportRegisterClick(&doc), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { gen.SpButtonImportRegisterClick(&doc); }, QStringLiteral("Значение поля BARCODE длиннее 200 символов")));
     // The row that was being filled stays posted with its count from the import, the mark
     // before the failing one stays, the second row was never reached.
     MemDataSet &rows = doc.TaThis;
@@ -649,7 +650,7 @@ TEST_F(exchange_generation, TheImportWaitWindowIsFreedInEveryCase)
         doc.NoDialog = true;
         FPort->Clear();
         if (failing)
-            EXPECT_THROW(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc), Exception);
+            EXPECT_TRUE(ThrowsWithText([&] { TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc); }, QStringLiteral("Значение поля BARCODE длиннее 200 символов")));
         else
             ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
         const QList<UiRecord> waits = waitRecords();

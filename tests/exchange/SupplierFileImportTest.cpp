@@ -9,6 +9,7 @@
 #include "ParamsImportInvoices.h"
 #include "ScriptModules.h"
 #include "SupplierFileImport.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -202,7 +203,7 @@ TEST_F(exchange_supplier_import, DuplicatesPacketAndAllOrNothing)
 
     // A mark's SGTIN longer than its column: no entry, no rows, no marks.
     const QString bad = Packet("bad.zip", "№=6\n", {"NAME\tQUANTITY\tMARKS_BARCODES", "Аспирин\t1\tSGTIN:" + QString(60, 'X')});
-    EXPECT_THROW(ImportInvoice(FDM.get(), Org7, bad), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ImportInvoice(FDM.get(), Org7, bad); }, QStringLiteral("Значение параметра SGTIN длиннее 50 символов (60)")));
     FDM.reset();
     CloseAll();
     const QString isql = testdb::Isql(path(), "set heading off;\nselect '#' || count(*) from import_invoices;\n"

@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "Pictures.h"
 #include "zvIniUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -105,7 +106,7 @@ TEST(foundation, LoadImageFromStreamExtensionWinsAndUnknownFails)
     QBuffer buf(&png);
     buf.open(QIODevice::ReadOnly);
     EXPECT_EQ(LoadImageFromStream(buf, QString()).size(), QSize(12, 8));
-    EXPECT_THROW(LoadImageFromStream(buf, QStringLiteral("BMP")), Exception); // read as a bitmap: fails
+    EXPECT_TRUE(ThrowsWithText([&] { LoadImageFromStream(buf, QStringLiteral("BMP")); }, QStringLiteral("Не удалось прочитать картинку формата BMP"))); // read as a bitmap: fails
     for (const char *f : {"BMP", "JPEG", "TIFF", "ICO"}) {
         QByteArray bytes = imageBytes(f);
         QBuffer b(&bytes);
@@ -162,7 +163,7 @@ TEST(foundation, LoadImageFromFieldPackingsAndTemporaryFile)
     EXPECT_EQ(QFileInfo(tmp).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_FALSE(QFile::exists(tmp));
     // Also removed when loading fails.
-    EXPECT_THROW(LoadImageFromField(QByteArray("garbage bytes here"), QString(), true, ptNone), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { LoadImageFromField(QByteArray("garbage bytes here"), QString(), true, ptNone); }, QStringLiteral("Не удалось прочитать картинку формата JPEG")));
     EXPECT_NE(LastPictureTempFileForTests(), tmp);
     EXPECT_FALSE(QFile::exists(LastPictureTempFileForTests()));
 }

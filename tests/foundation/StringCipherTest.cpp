@@ -1,6 +1,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "StringCipher.h"
+#include "ThrowsWithText.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -43,7 +44,7 @@ TEST(foundation, StringCipherRefusesBadKeysAndToleratesBadText)
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), QStringLiteral("Invalid key size"));
         }
-        EXPECT_THROW(DecryptString(QStringLiteral("qrzh"), key), Exception);
+        EXPECT_TRUE(ThrowsWithText([&] { DecryptString(QStringLiteral("qrzh"), key); }, QStringLiteral("Invalid key size")));
     }
     EXPECT_NO_THROW(EncryptString(QStringLiteral("x"), QString(56, u'k')));
     EXPECT_NO_THROW(DecryptString(QStringLiteral("not base64!!"), Key16));
@@ -69,7 +70,7 @@ TEST(foundation, StringCipherRefusesKeysOutsideWindows1251)
     EXPECT_TRUE(CipherKeepsText(QStringLiteral("Пароль №1 «€»")));
     EXPECT_FALSE(CipherKeepsText(QStringLiteral("密码")));
     EXPECT_NO_THROW(CheckProgramPassword(QStringLiteral("Пароль №1")));
-    EXPECT_THROW(CheckProgramPassword(QStringLiteral("日本")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { CheckProgramPassword(QStringLiteral("日本")); }, QStringLiteral("Пароль содержит символы, которых нет в кодировке Windows-1251")));
 }
 
 TEST(foundation, StringCipherFeedbackKeepsThePrefix)

@@ -10,6 +10,7 @@
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 
 namespace {
@@ -114,7 +115,7 @@ TEST_F(goods, CardsQueryKinds)
     // A login to a database that does not exist: any attachment would fail.
     UserProgram()->SetDatabaseName(path() + QStringLiteral(".missing"));
     EXPECT_NO_THROW(GetCardsQuery(&ds, QString(), ctID_GOODS, nullptr, 0, false, 0, 0));
-    EXPECT_THROW(GetCardsQuery(&ds, QStringLiteral("1"), ctID_GOODS, nullptr, 0, false, 0, 0), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { GetCardsQuery(&ds, QStringLiteral("1"), ctID_GOODS, nullptr, 0, false, 0, 0); }, QStringLiteral("Error while trying to open file")));
     UserProgram()->SetDatabaseName(path());
     ASSERT_TRUE(ds.Active());
     EXPECT_EQ(ColumnValues(ds, QStringLiteral("MARK")), QStringList{QStringLiteral("7")});

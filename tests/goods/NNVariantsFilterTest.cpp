@@ -4,6 +4,7 @@
 #include "FibHelpers.h"
 #include "MemDataSet.h"
 #include "GoodsFixture.h"
+#include "ThrowsWithText.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST(goods_NNFilter, ConditionShapeWithParameters)
             EXPECT_EQ(f.BlockHeader.first(), QStringLiteral(",nn1 varchar(250) = :nn1"));
     }
     auto ds = nnRows({});
-    EXPECT_THROW(GetSQLFilter(QString(), QStringLiteral("c"), QStringLiteral("n"), ds.get()), Exception);
-    EXPECT_THROW(GetSQLFilter(QStringLiteral("i"), QStringLiteral("c"), QStringLiteral("n"), nullptr), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { GetSQLFilter(QString(), QStringLiteral("c"), QStringLiteral("n"), ds.get()); }, QStringLiteral("Не указано имя поля ID")));
+    EXPECT_TRUE(ThrowsWithText([&] { GetSQLFilter(QStringLiteral("i"), QStringLiteral("c"), QStringLiteral("n"), nullptr); }, QStringLiteral("Не указан датасет в функции GetSQLFilter")));
 }
 
 TEST_F(goods, NNFilterTextsRunAsParametersAndChangeNothing)

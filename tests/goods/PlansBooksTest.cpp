@@ -7,6 +7,7 @@
 #include "GoodsPlanRows.h"
 #include "MemDataSet.h"
 #include "ProductSpecs.h"
+#include "ThrowsWithText.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(goods_plans, CopyFailureKeepsEarlierStoragesAndRollsBackTheFailingOne)
              .arg(t3));
     MemDataSet rows;
     m.OpenRequirements(rows, src, 0);
-    EXPECT_THROW(m.CopyToStorages(rows, {t1, t2, t3, t4}, TAssortCopyKind::All), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { m.CopyToStorages(rows, {t1, t2, t3, t4}, TAssortCopyKind::All); }, QStringLiteral("refused")));
     const QString source = RequirementsOf(src);
     EXPECT_EQ(RequirementsOf(t1), source);
     EXPECT_EQ(RequirementsOf(t2), source);

@@ -14,6 +14,7 @@
 #include "FibHelpers.h"
 #include "TestDatabase.h"
 #include "zvFiles.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(grids_Tab2Tab, VariantsOfTheThreePlacesAreListedWithTheirMarkers)
     SaveTab2TabVariant("local", Tab2TabPlace::Local, ini);
     // no shared folder: no common place
     EXPECT_EQ(ListTab2TabVariants(), QStringList{"local"});
-    EXPECT_THROW(SaveTab2TabVariant("c", Tab2TabPlace::Common, ini), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { SaveTab2TabVariant("c", Tab2TabPlace::Common, ini); }, QStringLiteral("Не указан общий каталог вариантов")));
 
     SetTab2TabSharedDir(shared.path());
     SaveTab2TabVariant("common", Tab2TabPlace::Common, ini);
@@ -226,8 +227,8 @@ TEST_F(grids_Tab2Tab, CancelLeavesTheDatasetsAsTheyWere)
     ASSERT_TRUE(dst.Active());
     EXPECT_EQ(ctValues(dst, "A"), QStringList{"old"});
     EXPECT_FALSE(dst.ControlsDisabled());
-    EXPECT_THROW(CopyTab2TabSimple(nullptr, &dst, nullptr, true), Exception);
-    EXPECT_THROW(CopyTab2TabSimple(&src, nullptr, nullptr, true), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { CopyTab2TabSimple(nullptr, &dst, nullptr, true); }, QStringLiteral("Неподходящий источник данных")));
+    EXPECT_TRUE(ThrowsWithText([&] { CopyTab2TabSimple(&src, nullptr, nullptr, true); }, QStringLiteral("Неподходящий приемник данных")));
 }
 
 TEST_F(grids_Tab2Tab, AChangedMappingIsSavedAfterTheQuestion)

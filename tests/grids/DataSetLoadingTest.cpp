@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingPortTest.h"
+#include "ThrowsWithText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -75,7 +76,7 @@ TEST_F(grids_Loading, TextFilesBecomeStringTables)
     EXPECT_EQ(fieldsOf(ds), QStringList({"ИМЯ1:5", "ИМЯ2:5"}));
     EXPECT_EQ(rows(ds), QStringList({"абв|где", "жзи|клм"}));
 
-    EXPECT_THROW(ReadTXT(&ds, dir.filePath("missing.txt")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ReadTXT(&ds, dir.filePath("missing.txt")); }, QStringLiteral("Файл не найден")));
     try {
         ReadTXT(&ds, dir.filePath("missing.txt"));
     } catch (const Exception &e) {

@@ -11,6 +11,7 @@
 #include "PrivateProgramFolder.h"
 #include "zvDB.h"
 #include "zvStringUtils.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,7 +476,7 @@ TEST_F(grids_ReadTable, RefusalsAndMissingFiles)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Файл ") + file("x.dbf") + QStringLiteral(" не найден"));
     }
-    EXPECT_THROW(ReadTableFromParams(&ds, file("t.txt"), "..\\x"), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ReadTableFromParams(&ds, file("t.txt"), "..\\x"); }, QStringLiteral("Недопустимое имя варианта")));
 }
 
 TEST_F(grids_ReadTable, TheDialogRulesFollowTheFile)

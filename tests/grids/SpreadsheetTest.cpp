@@ -5,6 +5,7 @@
 #include "FormatSettings.h"
 #include "RecordingPortTest.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QProcess>
@@ -141,7 +142,7 @@ TEST_F(grids_Sheets, XlsAndDisguisedFilesGiveTheSameTable)
     ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
     txt.write("a;b\r\n");
     txt.close();
-    EXPECT_THROW(ReadXLS(&disguised, txt.fileName()), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ReadXLS(&disguised, txt.fileName()); }, QStringLiteral("plain.xlsx не является книгой Excel")));
 }
 
 TEST_F(grids_Sheets, WithoutExcelTheBuiltInReaderReadsAndSaysSo)

@@ -4,6 +4,7 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST_F(printing_LayoutFormat, PackedBytesAreZlibOfWindows1251)
               Z_OK);
     raw.resize(qsizetype(len));
     EXPECT_EQ(raw, Codepage::toAnsi(text));
-    EXPECT_THROW(UnpackLayoutBytes(QByteArray("not zlib at all")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { UnpackLayoutBytes(QByteArray("not zlib at all")); }, QStringLiteral("Ошибка распаковки макета отчета: данные повреждены")));
 }
 
 TEST_F(printing_LayoutFormat, InflatingBeyondTheCapIsRefused)
@@ -230,7 +231,7 @@ TEST_F(printing_LayoutFormat, InflatingBeyondTheCapIsRefused)
     QString many;
     for (int i = 0; i <= kMaxLayoutSections; ++i)
         many += QStringLiteral("[S%1]\r\n").arg(i);
-    EXPECT_THROW(LayoutText::Parse(many), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { LayoutText::Parse(many); }, QStringLiteral("Ошибка: Макет отчета слишком велик")));
 }
 
 TEST_F(printing_LayoutFormat, LayoutFileNamesThatMayBeLoaded)
@@ -276,7 +277,7 @@ TEST_F(printing_LayoutFormat, FontSizesBeyondTheLimitsAreRefused)
         SCOPED_TRACE(bad);
         TQuickRep r;
         designForm(r);
-        EXPECT_THROW(ApplyLayoutText(r, QString::fromUtf8(bad)), Exception);
+        EXPECT_TRUE(ThrowsWithText([&] { ApplyLayoutText(r, QString::fromUtf8(bad)); }, QStringLiteral("Ошибка: недопустимый размер шрифта в макете отчета")));
     }
     // At the limits; a text that is no number reads 0 as every integer does.
     TQuickRep r;

@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 #include "UibHelpers.h"
 #include "UiPort.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QProcess>
@@ -155,7 +156,7 @@ TEST_F(printing_LayoutStore, VariantNamesAreCleanedAndReportNamesChecked)
     TRepoEdit edit;
     edit.IsDBFile = true;
     edit.ReportName = "..\\x";
-    EXPECT_THROW(edit.FileName(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { edit.FileName(); }, QStringLiteral("Недопустимые символы в имени файла")));
     edit.ReportName = "Накладная";
     edit.VariantName = "../../etc";
     EXPECT_EQ(edit.FileName(), "RepoEdit\\Накладная[.._.._etc].qrsa");

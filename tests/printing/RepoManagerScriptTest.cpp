@@ -6,6 +6,7 @@
 #include "ExecuteCommand.h"
 #include "ScriptRegistry.h"
 #include "fsScript.h"
+#include "ThrowsWithText.h"
 
 TEST_F(printing_Manager, FactoryMakesManagersOfTheOwnerAndKeepsTheOutcome)
 {
@@ -31,7 +32,7 @@ TEST_F(printing_Manager, FactoryMakesManagersOfTheOwnerAndKeepsTheOutcome)
     auto *owner = new TInInvoiceForm;
     auto h = GetRepoManagerFactory()->create(owner);
     delete owner;
-    EXPECT_THROW(h->Execute(0), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { h->Execute(0); }, QStringLiteral("Диспетчер печати уже удален вместе с окном")));
     h.reset();
     ServiceRegistry::instance().Unregister<IRepoManagerFactory>();
 }

@@ -9,6 +9,7 @@
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "StringList.h"
+#include "ThrowsWithText.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(purchasing_DefectLoader, NeedsTheGoodsNameMapping)
         EXPECT_EQ(e.message(), QStringLiteral("Не указано имя поля, которое обозначает наименования товаров."));
     }
     // The file methods check first, before reading anything.
-    EXPECT_THROW(L.LoadFromTXT(FilePath(QStringLiteral("missing.txt"))), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { L.LoadFromTXT(FilePath(QStringLiteral("missing.txt"))); }, QStringLiteral("Не указано имя поля, которое обозначает наименования товаров.")));
     StringList lines;
     lines.Add(QStringLiteral("name\tdemand"));
     lines.Add(QStringLiteral("Бинт\t3"));

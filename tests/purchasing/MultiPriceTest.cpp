@@ -6,6 +6,7 @@
 #include "FbClient.h"
 #include "FbOneCall.h"
 #include "MultiPriceOrderTotal.h"
+#include "ThrowsWithText.h"
 
 #include <set>
 
@@ -381,7 +382,7 @@ TEST_F(purchasing_MultiPrice, OrderColumnsOfEveryBranchGiveTheRowsSums)
     // The buffer holds the discounted price: 2 × 9 and 3 × 9, each branch counted once.
     EXPECT_EQ(m->OrderBufferTotal(-1), Currency::fromInt(45));
     // An order for a branch outside the list is refused and changes nothing.
-    EXPECT_THROW(m->AddPReqToCDS(false, RA, 1, branch + 1), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { m->AddPReqToCDS(false, RA, 1, branch + 1); }, QStringLiteral("не входит в список филиалов заказа")));
     EXPECT_EQ(m->OrderBufferTotal(-1), Currency::fromInt(45));
     // Clearing every quantity empties the row's order columns and sums.
     m->AddPReqToCDS(false, RA, 0, 0);

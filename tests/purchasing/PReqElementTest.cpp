@@ -5,6 +5,7 @@
 #include "PriceFixture.h"
 
 #include "p2RefElementPReqUnit.h"
+#include "ThrowsWithText.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(purchasing_PReqElement, RequestInTheCallersTransactionIsWrittenWholeOrNot
     e.AddPreqLine(line(502, 1));
     TPReqLineValues bad = line(503, 1);
     bad.NAME = QString(1001, QLatin1Char('x'));
-    EXPECT_THROW(e.AddPreqLine(bad), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { e.AddPreqLine(bad); }, QStringLiteral("Значение параметра NAME длиннее 1000 символов (1001)")));
     e.WriteTransaction()->Rollback();
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq_rows")).toInt(), 1);
 }
@@ -158,7 +159,7 @@ TEST_F(purchasing_PReqElement, LockHeldByAnotherWorkstationFailsAtOnce)
     fb::QueryValue(&locker, QStringLiteral("select id from out_preq where id = :id with lock"), {preq});
 
     e.WriteTransaction()->StartTransaction();
-    EXPECT_THROW(e.LockPreq(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { e.LockPreq(); }, QStringLiteral("update conflicts with concurrent update")));
     e.WriteTransaction()->Rollback();
     locker.Rollback();
 

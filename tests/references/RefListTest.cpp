@@ -7,6 +7,7 @@
 #include "RefTestSupport.h"
 #include "SqlText.h"
 #include "WorkScope.h"
+#include "ThrowsWithText.h"
 
 #include <optional>
 
@@ -342,7 +343,7 @@ TEST_F(references_list, OwnerFilterParametersGoIntoTheMainWhereOnce)
     ds.ListQuery() = q;
     ds.Open();
     EXPECT_EQ(names(ds), QStringList{QStringLiteral("Два")});
-    EXPECT_THROW(q.AddFilterParams({{QStringLiteral("x@@y"), QStringLiteral("1=1")}}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { q.AddFilterParams({{QStringLiteral("x@@y"), QStringLiteral("1=1")}}); }, QStringLiteral("Недопустимое имя макроса: x@@y")));
 }
 
 TEST_F(references_list, DeleteLoopAlertsOnlyForReferencedRows)

@@ -7,6 +7,7 @@
 #include "SmtpStandIn.h"
 #include "zvWaitUnit1.h"
 #include "zvZIPUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -221,5 +222,5 @@ TEST_F(registers_BadSeriesImport, ReportIsZippedCsvMailedAndRemoved)
     // A refusing server: the error reaches the caller.
     smtp.Refuse("bad@x.ru");
     const TBadSeriesReportFiles files = WriteBadSeriesReport(&Table);
-    EXPECT_THROW(SendBadSeriesReport(files.ZipFile, QStringLiteral("bad@x.ru"), &ini), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { SendBadSeriesReport(files.ZipFile, QStringLiteral("bad@x.ru"), &ini); }, QStringLiteral("RCPT failed: 550")));
 }

@@ -13,6 +13,7 @@
 #include "ScriptRegistry.h"
 #include "BadSeriesUnit.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,7 +235,7 @@ TEST_F(registers_BadSeriesReaders, RegulatorSheetFromStandIn)
     sheet.GetFieldDefs().Add(QStringLiteral("Серия"), ftString, 20);
     sheet.CreateDataSet();
     PrepareBadSeriesImportTable(&t);
-    EXPECT_THROW(AppendRZNDSheet(&sheet, &t), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { AppendRZNDSheet(&sheet, &t); }, QStringLiteral("В таблице нет колонки \"ТН\" или \"Торговое наименование\"")));
 }
 
 TEST_F(registers_BadSeriesReaders, ScriptsReadTheRegulatorAndImport)

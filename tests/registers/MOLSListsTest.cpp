@@ -4,6 +4,7 @@
 
 #include "Field.h"
 #include "MOLSLists.h"
+#include "ThrowsWithText.h"
 
 
 class registers_MOLSLists : public registers_MOLS
@@ -82,8 +83,7 @@ TEST_F(registers_MOLSLists, GoodsMissingFromTheFileAreDeletedWithTheirLinks)
 TEST_F(registers_MOLSLists, GoodsCodeBeyond32BitsEndsTheLoad)
 {
     TMOLSLoadCounts c;
-    EXPECT_THROW(RefreshSprBuffer(dm(), File(QStringLiteral("g.csv"), Goods({"4294967296;А;З;Р;М;У;П;1;1;1"})), nullptr, c),
-                 Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { RefreshSprBuffer(dm(), File(QStringLiteral("g.csv"), Goods({"4294967296;А;З;Р;М;У;П;1;1;1"})), nullptr, c); }, QStringLiteral("Значение 4294967296 вне допустимого диапазона")));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from stat_ext_book")).toInt64(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "CashReturn.h"
 #include "ReserveJournal.h"
 #include "TestDatabase.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,7 +164,7 @@ TEST_F(retail_return, SameSaleRowTwiceGivesTwoRowsEachLinked)
 TEST_F(retail_return, RowsFailTheirChecksBeforeAnything)
 {
     TCashReturn closed;
-    EXPECT_THROW(closed.SetRowFromOutJournalGoods(MakeRational(1, 1), Sale), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { closed.SetRowFromOutJournalGoods(MakeRational(1, 1), Sale); }, QStringLiteral("Накладная возврата не открыта!")));
     try {
         ret->SetRowFromOutJournalGoods(MakeRational(1, 1), 987654321);
         FAIL();

@@ -4,6 +4,7 @@
 
 #include "FBUserProgram.h"
 #include "SettingsLinks.h"
+#include "ThrowsWithText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -132,8 +133,8 @@ TEST_F(retail_service, MenuScriptSeesTheReceiptAndTheUser)
 
     // Names outside the script folders are refused; a compile error raises its text.
     for (const QString &bad : {u"/etc/passwd"_s, u"../menu.pas"_s})
-        EXPECT_THROW(RunCashAdvScript(bad, u"x"_s, &desk->TaThis), Exception) << bad.toStdString();
+        EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(bad, u"x"_s, &desk->TaThis); }, QStringLiteral("Недопустимое имя скрипта"))) << bad.toStdString();
     Script("broken.pas", u"begin x := ; end."_s);
-    EXPECT_THROW(RunCashAdvScript(u"broken.pas"_s, u"x"_s, &desk->TaThis), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(u"broken.pas"_s, u"x"_s, &desk->TaThis); }, QStringLiteral("Неизвестный идентификатор: x")));
     SetScriptsPath(QString());
 }

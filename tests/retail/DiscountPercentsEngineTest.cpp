@@ -7,6 +7,7 @@
 #include "ParadoxTable.h"
 #include "TestDatabase.h"
 #include "zvZIPUnit.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +161,7 @@ TEST_F(retail_cumulative, SalesPackageReplacesTheStoragesPeriod)
     }
     ImportDiscountPercentsSummary(file, true);
     ImportDiscountPercentsSummary(file, true); // again: the same rows, nothing doubled
-    EXPECT_THROW(ImportDiscountPercentsSummary(tmp.filePath(u"none.zip"_s)), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ImportDiscountPercentsSummary(tmp.filePath(u"none.zip"_s)); }, QStringLiteral("none.zip не найден.")));
 
     const QString db = path();
     desk.reset();
@@ -210,13 +211,13 @@ TEST_F(retail_cumulative, ClientPackageRoundTripAndRefusedArchives)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bad);
     f.close();
-    EXPECT_THROW(ImportDiscountPercentsOrgs(badFile), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ImportDiscountPercentsOrgs(badFile); }, QStringLiteral("Недопустимое имя файла в архиве: ../x")));
     EXPECT_EQ(Stored(b, "discount_percent").toDouble(), 9);
 
     // From a folder: the good package is imported and deleted, the failing one stops and stays.
     QDir().mkpath(tmp.filePath(u"in/a"_s)); // sub-folders come first
     ASSERT_TRUE(QFile::copy(file, tmp.filePath(u"in/a/percents_org_1.zip"_s)));
-    EXPECT_THROW(ImportDiscountPercentsOrgsFromDir(tmp.filePath(u"in"_s), true), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ImportDiscountPercentsOrgsFromDir(tmp.filePath(u"in"_s), true); }, QStringLiteral("Недопустимое имя файла в архиве: ../x")));
     EXPECT_EQ(Stored(b, "discount_percent").toDouble(), 7);
     EXPECT_FALSE(QFile::exists(tmp.filePath(u"in/a/percents_org_1.zip"_s)));
     EXPECT_TRUE(QFile::exists(badFile));

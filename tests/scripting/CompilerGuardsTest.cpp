@@ -6,6 +6,7 @@
 #include "fsObjects.h"
 #include "fsScript.h"
 #include "EngineTestText.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST(scripting, DeepNestingIsRefusedWithoutCrashing)
     TfsScript s;
     s.SetText("var x; begin x := x" + repeat(".a", 900) + "; end.");
     ASSERT_TRUE(s.Compile()) << s.ErrorMsg.toStdString();
-    EXPECT_THROW(s.Execute(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s.Execute(); }, QStringLiteral("Обращение к a у пустого объекта (nil)")));
     s.SetText(repeat("procedure p; ", 100) + repeat("begin end; ", 100) + "begin end.");
     EXPECT_TRUE(s.Compile()) << s.ErrorMsg.toStdString();
 }

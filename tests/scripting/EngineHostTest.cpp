@@ -2,6 +2,7 @@
 #include "fsObjects.h"
 #include "fsScript.h"
 #include "EngineTestText.h"
+#include "ThrowsWithText.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST(scripting, ObjectsThroughTheHandleTable)
     });
     compileOk(s, "var o: TTestObj; i: integer;\nbegin o := TTestObj.Create; o.Ping; i := Integer(o); o.Free;\n"
                  "TTestObj(i).Ping; end.");
-    EXPECT_THROW(s.Execute(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s.Execute(); }, QStringLiteral("Неверная ссылка на объект: 1")));
     EXPECT_EQ(pings, 1);
     int freed = s.GetVariable("i").toInt();
     EXPECT_EQ(fs::objectById(quint32(freed)), nullptr);

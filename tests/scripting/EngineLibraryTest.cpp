@@ -14,6 +14,7 @@
 #include "ScriptNames.h"
 #include "ScriptRegistry.h"
 #include "ScriptStrings.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -371,7 +372,7 @@ TEST_F(scripting_EngineLibrary, HeldFieldsOfADestroyedDataSetRaiseInsteadOfCrash
     EXPECT_EQ(host.GetVariable(QStringLiteral("s")).toString(), QStringLiteral("Анальгин"));
     // Close drops the dataset's fields made from its definitions: a held one goes with them
     ds->Close();
-    EXPECT_THROW(host.CallFunction(QStringLiteral("Use"), none), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { host.CallFunction(QStringLiteral("Use"), none); }, QStringLiteral("Неверная ссылка на объект")));
     ds->CreateDataSet();
     host.CallFunction(QStringLiteral("Hold"), none);
     EXPECT_NO_THROW(host.CallFunction(QStringLiteral("Use"), none));

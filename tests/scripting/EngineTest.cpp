@@ -4,6 +4,7 @@
 #include "fsObjects.h"
 #include "fsScript.h"
 #include "EngineTestText.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(scripting, GlobalsHostVariablesAndConversions)
     EXPECT_EQ(s.GetVariable("c").toInt(), 12);
     s.SetVariable("c", Variant("15"));
     EXPECT_TRUE(s.GetVariable("c").identical(Variant(15)));
-    EXPECT_THROW(s.SetVariable("c", Variant("x")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s.SetVariable("c", Variant("x")); }, QStringLiteral("Could not convert variant of type (UnicodeString) into type (Int64)")));
     EXPECT_TRUE(s.GetVariable("nosuch").isNull());
     s.SetVariable("newvar", Variant(5));
     EXPECT_EQ(s.Evaluate("newvar * 2").toInt(), 10);

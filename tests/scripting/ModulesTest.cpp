@@ -5,6 +5,7 @@
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "fsObjects.h"
+#include "ThrowsWithText.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ TEST_F(scripting_Modules, ClassMembersPropertiesIndexPropertiesAndCasts)
     QObject plain;
     s->AddObject("Plain", &plain);
     compileOk(*s, "var v: integer; begin v := TA(Plain).GetValue; end.");
-    EXPECT_THROW(s->Execute(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { s->Execute(); }, QStringLiteral("У класса TObject нет метода или свойства GetValue")));
 }
 
 TEST_F(scripting_Modules, ArgumentAndResultConversions)
@@ -261,7 +262,7 @@ TEST_F(scripting_Modules, EveryHostHasItsOwnRegistrations)
     EXPECT_TRUE(first->EvaluteRiseError);
 
     // the list is closed once a host exists
-    EXPECT_THROW(ScriptModuleList::instance().Add(ScriptModuleSlot::Product, "TLate", {}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ScriptModuleList::instance().Add(ScriptModuleSlot::Product, "TLate", {}); }, QStringLiteral("Модуль скриптов TLate добавлен после создания первого скрипта")));
 }
 
 TEST_F(scripting_Modules, SlotsOrderModulesWhateverTheCallOrder)

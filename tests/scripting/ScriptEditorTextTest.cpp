@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "ScriptEditorModel.h"
 #include "ScriptTextSearch.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(scripting_ScriptTextSearch, MatchesFollowTheOptionsAndTheScope)
     TScriptSearchOptions bad;
     bad.SearchText = u"(unclosed"_s;
     bad.RegularExpression = true;
-    EXPECT_THROW(FindScriptText(Searched, 0, 0, end, bad), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { FindScriptText(Searched, 0, 0, end, bad); }, QStringLiteral("Неверное регулярное выражение")));
 }
 
 TEST(scripting_ScriptTextSearch, HistoriesKeepTheLatestFirstOnceEach)

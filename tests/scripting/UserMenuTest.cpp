@@ -8,6 +8,7 @@
 #include "SettingsLinks.h"
 #include "TestDatabase.h"
 #include "UserMenu.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(scripting_UserMenu, ReadsByThePrologsEncodingAndAnyLetterCase)
         EXPECT_TRUE(e.Items[1].FreeScript) << "missing FreeScript is true";
         EXPECT_EQ(items[1].Name, u"Б"_s);
     }
-    EXPECT_THROW(ReadUserMenu("<usrmenu><item Name=\"a\"></usrmenu>"), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu("<usrmenu><item Name=\"a\"></usrmenu>"); }, QStringLiteral("Opening and ending tag mismatch")));
 }
 
 TEST(scripting_UserMenu, WrittenFileReadsBackWithIconvAndPython)

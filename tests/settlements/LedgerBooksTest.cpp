@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "RefListQuery.h"
+#include "ThrowsWithText.h"
 
 #include <QRegularExpression>
 #include <deque>
@@ -429,7 +430,7 @@ TEST_F(settlements_LedgerBooks, AccountSetEditorsNeedTheirRightsBeforeAnyDialog)
                     {set, G60}),
               1);
     // A synthetic account named by a set row cannot be deleted.
-    EXPECT_THROW(Exec(QStringLiteral("delete from accounts_groups where id = :g"), {G60}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { Exec(QStringLiteral("delete from accounts_groups where id = :g"), {G60}); }, QStringLiteral("FK_ACC_COLL_ROWS_GROUPS")));
 
     denyRights({QStringLiteral("ACCOUNTS:ACCOUNTS_COLLECTS:EDIT"), QStringLiteral("ACCOUNTS:ACCOUNTS_COLLECTS:EDITROW")});
     const int shownBefore = host->Shown;

@@ -7,6 +7,7 @@
 #include "SettlementsFixture.h"
 
 #include "Exceptions.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_F(TypicalContractsTest, settlements_SpecificationCaptionSaveOrderAndDelete)
     EXPECT_EQ(TOrgsSpecSJ::CheckText(spec.CheckRow({})), QStringLiteral("Необходимо указать услугу"));
     TOrgsSpecSJ none;
     EXPECT_EQ(TOrgsSpecSJ::CheckText(none.CheckRow({0, Service1, Currency(), 1})), QStringLiteral("Не указан контракт, обратитесь в техподдержку"));
-    EXPECT_THROW(none.Save({0, Service1, Currency(), 1}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { none.Save({0, Service1, Currency(), 1}); }, QStringLiteral("Не указан контракт, обратитесь в техподдержку")));
     const qint64 r1 = spec.Save({0, Service1, Currency(), 0});
     EXPECT_EQ(Value(QStringLiteral("select price from out_orgs_spec_sj where id = :id"), {r1}).toCurrency(), Currency());
     EXPECT_TRUE(Value(QStringLiteral("select quantity from out_orgs_spec_sj where id = :id"), {r1}).isNull());

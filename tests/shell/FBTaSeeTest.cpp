@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(shell_FBTaSee, FetchAllReadsInStepsAndLogsEvenWhenClosed)
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LE(seen[i] - seen[i - 1], 16);
     // a query's result is read-only
-    EXPECT_THROW(con.Table->Edit(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { con.Table->Edit(); }, QStringLiteral("Набор данных только для чтения")));
 }
 
 TEST_F(shell_FBTaSee, AnEditOfATableWithoutKeyGoesThroughTheDbKey)

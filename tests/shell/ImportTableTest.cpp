@@ -7,6 +7,7 @@
 #include "ImportTable.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
+#include "ThrowsWithText.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -72,8 +73,8 @@ TEST_F(shell_ImportTable, TablesAndColumnsComeFromTheMetadata)
     EXPECT_TRUE(m.UserTables().contains("T2_IMPORT"));
     EXPECT_FALSE(m.UserTables().contains("RDB$RELATIONS"));
     EXPECT_EQ(m.TableColumns("t2_import"), (QStringList{"NAME", "QTY", "Note"}));
-    EXPECT_THROW(m.TableColumns("RDB$RELATIONS"), Exception);
-    EXPECT_THROW(m.TableColumns("T2_IMPORT; drop table T2_IMPORT"), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { m.TableColumns("RDB$RELATIONS"); }, QStringLiteral("Таблица RDB$RELATIONS не найдена среди таблиц базы данных")));
+    EXPECT_TRUE(ThrowsWithText([&] { m.TableColumns("T2_IMPORT; drop table T2_IMPORT"); }, QStringLiteral("Таблица T2_IMPORT; drop table T2_IMPORT не найдена среди таблиц базы данных")));
 }
 
 TEST_F(shell_ImportTable, AutoCommitCommitsBeforeEveryNthRowAndAtTheEnd)
@@ -166,8 +167,8 @@ TEST_F(shell_ImportTable, NothingMappedAndForgedColumnsAreRefused)
     map.Edit();
     map.FieldByName("ToName")->SetAsString("QTY) values (1); delete from T2_IMPORT; --");
     map.Post();
-    EXPECT_THROW(m->Run({ImpTable, false, true, 100}), Exception);
-    EXPECT_THROW(m->Run({"T2_IMPORT\" --", false, true, 100}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { m->Run({ImpTable, false, true, 100}); }, QStringLiteral("Поле QTY) values (1); delete from T2_IMPORT; -- не найдено в таблице T2_IMPORT")));
+    EXPECT_TRUE(ThrowsWithText([&] { m->Run({"T2_IMPORT\" --", false, true, 100}); }, QStringLiteral("Таблица T2_IMPORT\" -- не найдена среди таблиц базы данных")));
     EXPECT_EQ(committed(), 0);
     // a quoted mixed-case column takes a parameter of its own name
     map.Edit();

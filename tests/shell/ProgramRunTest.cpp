@@ -49,11 +49,13 @@ protected:
     }
 
     // Starts the copy of the program offscreen in its folder.
-    void start(QProcess &p, const QStringList &args)
+    void start(QProcess &p, const QStringList &args, const QList<std::pair<QString, QString>> &more = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"HOME"_s, dir.path());
+        for (const auto &[name, value] : more)
+            env.insert(name, value);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(dir.filePath(u"vexlager"_s), args);
@@ -393,4 +395,52 @@ TEST_F(shell_ProgramRun, AStopSignalDuringTheLoginOfARunWithoutAUserEndsItBefore
                 EXPECT_EQ(p.exitCode(), 1) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
         }
     }
+}
+
+// SIGTERM while the card of a new goods item waits for its user: the card is opened in the
+// program as a user opens it ("Справочник товаров", then Insert in the goods book) by a probe the
+// program loads as a Qt plugin, which notes the card in a file. The card is closed, the program
+// ends by its own exit code 0 within 5 s with the exit line in its log, and no goods item was added.
+// VEX_STOP_TEST_PLANT=kill, for the test's own planted-fault run, ends the program by SIGKILL.
+TEST_F(shell_ProgramRun, AStopSignalWithTheGoodsCardOpenEndsTheProgramCleanly)
+{
+    const QString plant = qEnvironmentVariable("VEX_STOP_TEST_PLANT");
+    const QString notes = dir.filePath(u"card.txt"_s);
+    auto noted = [&] {
+        QFile f(notes);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    const QString goodsBefore = testdb::Isql(db, u"select count(*) from goods;\n"_s);
+    QProcess p;
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db},
+          {{u"QT_PLUGIN_PATH"_s, vex::test::BinaryDir(u"/tests/plugins"_s)},
+           {u"QT_QPA_GENERIC_PLUGINS"_s, u"vexgoodscardprobe"_s},
+           {u"VEX_PROBE_FILE"_s, notes}});
+    // The limit only guards against a hang.
+    for (int i = 0; i < 600 && noted().isEmpty() && p.state() == QProcess::Running; ++i)
+        p.waitForFinished(100);
+    ASSERT_EQ(noted(), QStringList{u"open TEditGoodsForm"_s})
+        << "the card did not open: " << logLines(u"StartExit.log"_s).join(u'\n').toStdString()
+        << p.readAllStandardError().toStdString();
+    // The card waits: the program does not end by itself.
+    EXPECT_FALSE(p.waitForFinished(300));
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer t;
+    t.start();
+    ::kill(pid_t(p.processId()), plant == u"kill"_s ? SIGKILL : SIGTERM);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after the stop signal";
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by the program";
+    if (p.exitStatus() == QProcess::NormalExit)
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(noted(), (QStringList{u"open TEditGoodsForm"_s, u"card closed"_s, u"quit"_s}))
+        << "the card is closed before the program ends";
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u"Выход"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(testdb::Isql(db, u"select count(*) from goods;\n"_s), goodsBefore) << "the card saved a goods item";
 }

@@ -14,6 +14,7 @@
 #include "RefElement.h"
 #include "TestDatabase.h"
 #include "TreeViewHelperRef.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QMenu>
@@ -172,7 +173,7 @@ TEST_F(data_ui_Trees, StorageFilterIsALiteralListOrATempIdsSet)
         EXPECT_EQ(e.message(), QStringLiteral("В функции TIDArray.add ну указан объект Treeview"));
     }
     QObject plain;
-    EXPECT_THROW(viaTree.Add(&plain), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { viaTree.Add(&plain); }, QStringLiteral("GetHelper: искомый объект типа TTreeViewHelper не найден")));
     EXPECT_EQ(GetHelper(&plain, false), nullptr);
     try {
         TTreeViewHelper bad(&plain);

@@ -4,6 +4,7 @@
 
 #include "AddInfoTypesUnit.h"
 #include "Exceptions.h"
+#include "ThrowsWithText.h"
 
 using incoming_AdvInfo = InInvoiceTest;
 
@@ -41,7 +42,7 @@ TEST_F(incoming_AdvInfo, DefinitionsAndReasonLists)
     EXPECT_EQ(enabled[0].color1, 255);
     EXPECT_EQ(enabled[0].color2, 0);
     EXPECT_EQ(AdvInfoTypeName(7), QStringLiteral("Неизвестный тип"));
-    EXPECT_THROW(GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names; delete from orgs"), false, all, db()), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names; delete from orgs"), false, all, db()); }, QStringLiteral("Недопустимое имя таблицы: in_invoices_adv_names; delete from orgs")));
 
     struct R
     {

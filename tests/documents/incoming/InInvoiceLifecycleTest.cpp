@@ -1,6 +1,7 @@
 // Opening, New and closing an incoming invoice: the header and rows as loaded, numbering at
 // New, the not-shipped rule, future balances and the close question.
 #include "InInvoiceFixture.h"
+#include "ThrowsWithText.h"
 
 using incoming_Lifecycle = InInvoiceTest;
 
@@ -208,7 +209,7 @@ TEST_F(incoming_Lifecycle, ClosingAChangedDocument)
 
 TEST_F(incoming_Lifecycle, TheImportLockIsHeldByOneDocument)
 {
-    EXPECT_THROW(Doc().LockImportInvoice(), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { Doc().LockImportInvoice(); }, QStringLiteral("Не указан ID импортируемой накладной")));
     Doc().IDImportInvoice = 42;
     Doc().LockImportInvoice();
     auto secondDM = std::make_unique<TDM>();

@@ -2,6 +2,7 @@
 // on to an outgoing document ("->Расход"), on an opened document of the test database.
 #include "InInvoiceFixture.h"
 #include "PerebrosRows.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST_F(incoming_Reshape, MultiplierAndDivider)
     }
     EXPECT_TRUE(Doc().DocIsChanged());
     const qint64 before = F("QUANTITY")->AsLargeInt();
-    EXPECT_THROW(Doc().DivideAmount(false, 0, 0), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { Doc().DivideAmount(false, 0, 0); }, QStringLiteral("Множитель/делитель должен быть больше нуля")));
     EXPECT_EQ(F("QUANTITY")->AsLargeInt(), before);
 }
 

@@ -5,6 +5,7 @@
 
 #include "BarcodeLookups.h"
 #include "Exceptions.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(documents_CellEditPlan, PureConversions)
     EXPECT_EQ(AddVAT(Currency::fromInt(100), -100, false), Currency::fromInt(100));
     EXPECT_EQ(PerUnit(Currency::fromInt(150), 3, 2), Currency::fromInt(100));
     EXPECT_EQ(PerUnit(Currency::fromInt(150), 3, 0), Currency::fromInt(50));
-    EXPECT_THROW(PerUnit(Currency::fromInt(150), 0, 1), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { PerUnit(Currency::fromInt(150), 0, 1); }, QStringLiteral("Деление на ноль")));
     const QString typed = QStringLiteral("04607028390017ABCDEFGHIJKL");   // 26 characters
     ASSERT_EQ(typed.size(), 26);
     EXPECT_EQ(GtinFromText(typed), typed);

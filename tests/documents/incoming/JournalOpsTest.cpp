@@ -2,6 +2,7 @@
 // routed invoice refused and left whole) and the finance source set over TEMP_IDS.
 #include "InvoiceJournalOps.h"
 #include "OutJournalFixture.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST_F(incoming_JournalOps, DeleteRemovesRowsMarksAndRecomputesBalances)
         SCOPED_TRACE(k);
         const qint64 id = Out[k - 1];
         const int rows = Count("select count(*) from out_invoices_rows where id_out_invoices = :i", id);
-        EXPECT_THROW(DeleteJournalInvoice(FDM.get(), TInvoiceKind::Outgoing, id), Exception);
+        EXPECT_TRUE(ThrowsWithText([&] { DeleteJournalInvoice(FDM.get(), TInvoiceKind::Outgoing, id); }, QStringLiteral("violation of FOREIGN KEY constraint")));
         EXPECT_EQ(Count("select count(*) from out_invoices_rows where id_out_invoices = :i", id), rows);
         EXPECT_EQ(Count("select count(*) from out_invoices where id = :i", id), 1);
     }

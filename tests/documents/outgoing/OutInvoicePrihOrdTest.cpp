@@ -3,6 +3,7 @@
 // order finds none, and a write that fails half-way leaves nothing.
 #include "OutInvoiceFixture.h"
 #include "OutInvoicePrihOrd.h"
+#include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,12 @@ TEST_F(outgoing_PrihOrd, AFailingWriteLeavesNothing)
     // The join refuses the order's total: the order written before it in the transaction goes too.
     Exec("alter table in_payment_joins add constraint chk_test_prihord check (summary < 10)");
     TPrihOrdStore store(db());
-    EXPECT_THROW(store.Write(Inv, 0, QStringLiteral("ПО-1")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { store.Write(Inv, 0, QStringLiteral("ПО-1")); }, QStringLiteral("violates CHECK constraint CHK_TEST_PRIHORD")));
     EXPECT_EQ(Orders(), 0);
     // An invoice without rows has nothing to join to.
     const qint64 empty = Id("insert into out_invoices (number_doc, date_doc, id_storage) values (16, '2024-03-10', :s) returning id", {S1});
     TPrihOrdInvoice e = Inv;
     e.ID = empty;
-    EXPECT_THROW(store.Write(e, 0, QString()), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { store.Write(e, 0, QString()); }, QStringLiteral("Накладная не содержит строк")));
     EXPECT_EQ(Orders(), 0);
 }

@@ -18,6 +18,8 @@
 #include "GridColumnHelpers.h"
 #include "DataSetModel.h"
 #include "Formatting.h"
+#include "ColorBox.h"
+#include "ParamsFrameColorsStandardUnit.h"
 #include <QComboBox>
 #include <QLabel>
 #include "zvRefElementUnit.h"
@@ -486,7 +488,7 @@ TEST_F(exchange_window, HeaderBandAndEgaisColumnsPictured)
 }
 
 // Unmatched cells take the colour the colours page keeps for "-незаполненные строки", the same
-// setting the other lists read.
+// setting the other lists read: chosen in the page's box and saved.
 TEST_F(exchange_window, UnmatchedCellsTakeTheColourOfTheColoursPage)
 {
     RegisterExchangeWindows();
@@ -501,7 +503,17 @@ TEST_F(exchange_window, UnmatchedCellsTakeTheColourOfTheColoursPage)
     ASSERT_TRUE(t.FieldByName("ID_GOODS")->IsNull()) << "a row no goods item was found for";
     for (const TColor colour : {TColor(0x0000FF00), TColor(0x00FF00FF)}) {
         SCOPED_TRACE(colour);
-        ini->SetColorBlankStr(colour);
+        {
+            TParamsFrameColorsStandard page(nullptr);
+            auto *box = page.findChild<ColorBox *>(QStringLiteral("EditColorBlankStr"));
+            ASSERT_NE(box, nullptr);
+            box->SetSelected(colour);
+            page.Save();
+        }
+        {
+            TParamsFrameColorsStandard again(nullptr);
+            EXPECT_EQ(again.findChild<ColorBox *>(QStringLiteral("EditColorBlankStr"))->Selected(), colour) << "not shown again";
+        }
         CellFont font;
         TColor background = clWindow;
         f.Grid->OnGetCellParams(nullptr, t.FieldByName("NAME"), font, background, false);

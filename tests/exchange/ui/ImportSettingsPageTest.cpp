@@ -3,6 +3,10 @@
 #include "../ExchangeFixture.h"
 #include "DM.h"
 #include "ImportInvoice.h"
+#include "ImportRegister.h"
+#include "InInvoiceDocument.h"
+#include "InvoiceGeneration.h"
+#include "MyDBIniFile.h"
 #include "ParamsFrameDocsInvoicesInImportUnit.h"
 #include "ParamsRefEditsUnit.h"
 
@@ -30,6 +34,14 @@ protected:
             box->setChecked(on);
         }
         page.Save();
+    }
+    // What a page made anew shows in a box.
+    bool shown(const char *name)
+    {
+        TParamsFrameDocsInvoicesInImport page(nullptr);
+        auto *box = page.findChild<QCheckBox *>(QLatin1String(name));
+        EXPECT_NE(box, nullptr) << name;
+        return box && box->isChecked();
     }
 };
 
@@ -61,6 +73,41 @@ TEST_F(exchange_settings, ImportReadsWhatTheSettingsPageSaved)
         EXPECT_EQ(imp.CheckEqualNDS, c.equalNds);
         // The hidden box keeps its stored value through every save.
         EXPECT_TRUE(DM()->Ini()->ReadBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), false));
+    }
+}
+
+// The box that makes a generated invoice's tax invoice follow the supplier's number and date,
+// set in the page and saved: stored under [ImportInvoice] CheckFacturaNumber, shown again, and
+// read by the generation of an import whose header gives no tax invoice.
+TEST_F(exchange_settings, TaxInvoiceFollowsTheBoxOfThePage)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        savePage({{"CheckImportInvoiceCheckFacturaNumber", on}});
+        EXPECT_EQ(TMyDBIniFile(Other()).ReadString(QStringLiteral("ImportInvoice"), QStringLiteral("CheckFacturaNumber"), QStringLiteral("<none>")),
+                  on ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(shown("CheckImportInvoiceCheckFacturaNumber"), on);
+
+        ImportRegisterEntry e;
+        e.Header = {{"ID_ORGS", Variant(P1)}, {"ID_CONSIGNEE", Variant(S1)}, {"NUMBER_DOC", "123"},
+                    {"DATE_DOC", Variant::fromDateTime(dt::EncodeDate(2026, 3, 1))}};
+        ImportRegisterRow row;
+        row.Values = {{"NAME", "Аспирин"}, {"QUANTITY", 1.0}, {"PRICE", Variant(Currency::fromInt(5))}};
+        e.Rows.push_back(row);
+        TImportInvoice imp(DM());
+        imp.FNoDialog = true;
+        imp.ImportInvoiceFromJournal(InsertImportInvoice(db(), e));
+        imp.FHeader.SetValue("СЧЕТ-ФАКТУРА", "");
+        imp.Table.First();
+        imp.Table.Edit();
+        imp.Table.FieldByName("ID_GOODS")->SetAsLargeInt(G1);
+        imp.Table.Post();
+        InInvoiceDocument doc(DM());
+        doc.NoDialog = true;
+        ASSERT_TRUE(TInvoiceGeneration(imp).SpButtonImportRegisterClick(&doc));
+        EXPECT_EQ(doc.NumberDocOrgs, "123");
+        EXPECT_EQ(doc.NumberFactOrgs, on ? "123" : "");
+        EXPECT_EQ(doc.DateFactOrgs, on ? dt::EncodeDate(2026, 3, 1) : 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "RadioGroup.h"
 #include "ValidateEdit.h"
 #include "zvIniComponents.h"
+#include "ThrowsWithText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,7 +188,7 @@ TEST_F(foundation_ControlStorage, UnknownAndMissingControlsThrow)
 
     // the run stops at the failing element: what follows it is not written
     dlg.check->setChecked(true);
-    EXPECT_THROW(Writecomponents(ini, {dlg.edit, memo, dlg.check}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { Writecomponents(ini, {dlg.edit, memo, dlg.check}); }, QStringLiteral("Данный тип компонента (QPlainTextEdit) не описан в функции TzvIniFile.WriteComponent")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("TTestDialog"), QStringLiteral("EditA")));
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("TTestDialog"), QStringLiteral("CheckA")));
 }

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "zvFormSaver.h"
+#include "ThrowsWithText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,7 +180,7 @@ TEST(foundation_ui, SDIRuleAndOwnerCheck)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Родителем для TzvFormSaver должен быть объект класса TForm"));
     }
-    EXPECT_THROW(TSDIChildMaximizeHelper helper(nullptr), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { TSDIChildMaximizeHelper helper(nullptr); }, QStringLiteral("Родителем для TSDIChildMaximizeHelper должен быть объект класса TForm")));
 }
 
 } // namespace

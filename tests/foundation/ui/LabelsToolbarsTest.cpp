@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "DemoForm.h"
+#include "ThrowsWithText.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ protected:
 TEST_F(foundation_Toolbars, CaptionsSwitchIsRememberedPerFormClass)
 {
     QWidget plain;
-    EXPECT_THROW(TToolbarHelper bad(&plain), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { TToolbarHelper bad(&plain); }, QStringLiteral("Owner должен быть элементом класса TToolbar")));
     try {
         TToolbarHelper bad(&plain);
     } catch (const Exception &e) {

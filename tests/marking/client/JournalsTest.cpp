@@ -11,6 +11,7 @@
 #include "MarksSeed.h"
 #include "MemDataSet.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -217,7 +218,7 @@ TEST_F(marking_journals, AFailingHistoryUpdateLeavesTheJournalRowAsItWas)
     dm = std::make_unique<TDM>();
     dm->Connect(false);
     rec.Doc_type = QStringLiteral("602");
-    EXPECT_THROW(SaveIncomeDocRec(rec, false, nullptr, org), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { SaveIncomeDocRec(rec, false, nullptr, org); }, QStringLiteral("At trigger 'TEST_IO_FAIL'")));
     EXPECT_EQ(cell(QStringLiteral("mdlp_income_docs"), QStringLiteral("doc_type"), QStringLiteral("D1")).toString(),
               QStringLiteral("601"));
     EXPECT_EQ(cell(QStringLiteral("mdlp_income_docs"), QStringLiteral("document_data"), QStringLiteral("D1")).toString(),

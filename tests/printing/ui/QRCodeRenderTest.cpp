@@ -7,6 +7,7 @@
 #include "ScriptGraphics.h"
 #include "ScriptRegistry.h"
 #include "fsScript.h"
+#include "ThrowsWithText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,7 +82,7 @@ TEST(printing, QRCodeBitmapsFilesAndFaults)
     }
     EXPECT_FALSE(QFile::exists(tooLong));
     // A failure leaves an earlier file as it was.
-    EXPECT_THROW(GenerateQRCodeToFile(QString(3000, QLatin1Char('a')), file), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { GenerateQRCodeToFile(QString(3000, QLatin1Char('a')), file); }, QStringLiteral("Trying to store too many bytes")));
     EXPECT_EQ(vex::test::ZbarAvailable() ? vex::test::ZbarRead(file) : text, text);
     // The scale product is checked before anything is allocated.
     EXPECT_THROW(RenderQRCode(text, 100000000), EIntOverflow);

@@ -12,6 +12,7 @@
 #include "QStringPrinter.h"
 #include "RecordingUiPort.h"
 #include "UiPort.h"
+#include "ThrowsWithText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -284,7 +285,11 @@ TEST_F(printing_ReportTableExport, RefusedSaveKeepsTheOldFileAndUnknownFormatsAr
                 small.rlim_cur = 16;
                 ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
             }
-            EXPECT_THROW(ExportPreparedReport(Report, target), Exception);
+            EXPECT_TRUE(ThrowsWithText([&] { ExportPreparedReport(Report, target); },
+                                       // the workbook writer's refusal is the system's own text
+                                       QByteArray(ext) == "xlsx" ? QString()
+                                       : readOnly                ? QStringLiteral("Не удалось создать файл")
+                                                                 : QStringLiteral("Ошибка записи")));
             ::setrlimit(RLIMIT_FSIZE, &old);
             ::signal(SIGXFSZ, oldSignal);
             ::chmod(folder.constData(), 0755);
@@ -293,7 +298,7 @@ TEST_F(printing_ReportTableExport, RefusedSaveKeepsTheOldFileAndUnknownFormatsAr
                 << "no temporary file left";
         }
     }
-    EXPECT_THROW(ExportPreparedReport(Report, Dir.filePath("r.wmf")), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { ExportPreparedReport(Report, Dir.filePath("r.wmf")); }, QStringLiteral("Неизвестный формат файла")));
 }
 
 // The save dialog lists PDF, ".qrp" and then the table formats; a name typed without an

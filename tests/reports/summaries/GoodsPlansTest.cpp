@@ -8,6 +8,7 @@
 #include "SalesABCAnalysis.h"
 #include "WorkScope.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <QDate>
 #include <QProcess>
@@ -303,7 +304,7 @@ TEST_F(summaries_GoodsPlans, CopyPutsTheChosenRowsIntoThePlanOrNone)
     // The third insert fails: no row of the copy stays, the header does.
     const qint64 id = header(TGoodsPlanKind::Out);
     auto bad = rows(g0 + 100000);
-    EXPECT_THROW(CopyRowsToGoodsPlan(db(), TGoodsPlanKind::Out, id, bad.get(), {}), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { CopyRowsToGoodsPlan(db(), TGoodsPlanKind::Out, id, bad.get(), {}); }, QStringLiteral("FK_GOODS_OUT_PLAN_ROWS_GOODS")));
     EXPECT_EQ(value(QStringLiteral("select count(*) from goods_out_plan_rows where id_goods_out_plan_headers = :h"), {Variant(id)}).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from goods_out_plan_headers where id = :h"), {Variant(id)}).toInt(), 1);
 }

@@ -22,6 +22,7 @@
 #include "ImportTableUnit.h"
 #include "MainWindowActions.h"
 #include "ToolbarLayout.h"
+#include "ThrowsWithText.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
@@ -424,7 +425,7 @@ TEST_F(shell_MainWindowTools, HandlersOfTheMainWindow)
         port->Clear();
         act("ActionSeeSys")->trigger();
         EXPECT_EQ(alerts(mtWarning), QStringList{u"Сведения о системе (msinfo32) недоступны в этой системе"_s});
-        EXPECT_THROW(FindActionHandler(u"ActionKurs"_s)(), Exception);
+        EXPECT_TRUE(ThrowsWithText([&] { FindActionHandler(u"ActionKurs"_s)(); }, QStringLiteral("Пока не реализовано!")));
     }
     // The colour reaches the disk when the program closes.
     port->PushAnswer(mrConfirmOk);

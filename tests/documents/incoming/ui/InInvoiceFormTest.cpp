@@ -9,6 +9,7 @@
 #include "KnownForms.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
+#include "ThrowsWithText.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -59,7 +60,7 @@ TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
     EXPECT_EQ(GetInterfaceDateInterval(form), nullptr);
 
     QWidget plain;
-    EXPECT_THROW(WaitOpen(&plain), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { WaitOpen(&plain); }, QStringLiteral("Интерфейс InterfaceOpen не найден в функции WaitOpen")));
 
     // In check mode the window stays.
     id->SetID(inv);

@@ -9,6 +9,7 @@
 #include "ModalSteps.h"
 #include "ScannerReceiver.h"
 #include "zvComboEdit.h"
+#include "ThrowsWithText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -161,7 +162,7 @@ TEST_F(incoming_Scan, CommandsOfTheRowSources)
     EXPECT_EQ(form->GetIDGoods(), G1);
     auto *journal = dynamic_cast<IInterfaceOutJournalGoodsRowDestination *>(static_cast<QWidget *>(form));
     ASSERT_TRUE(journal);
-    EXPECT_THROW(journal->SetRowFromOutJournalGoods(MakeRational(1, 1), 424242), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { journal->SetRowFromOutJournalGoods(MakeRational(1, 1), 424242); }, QStringLiteral("Не найдена строка расхода с ID = 424242")));
     auto *barcode = dynamic_cast<IInterfaceBarcode *>(static_cast<QWidget *>(form));
     ASSERT_TRUE(barcode);
     barcode->SetBarcode(QStringLiteral("4601111111116"));

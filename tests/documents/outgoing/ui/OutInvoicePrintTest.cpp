@@ -24,6 +24,7 @@
 #include "RepoManager.h"
 #include "ServiceRegistry.h"
 #include "zvControls.h"
+#include "ThrowsWithText.h"
 
 #include <QComboBox>
 #include <QAction>
@@ -362,7 +363,7 @@ TEST_F(outgoing_Printing, PacketRefusalsAndARowWithoutVariant)
     const TPrintManagerDialogFactory saved = GetPrintManagerDialogFactory();
     SetPrintManagerDialogFactory([&dialogs](TRepoManager &) { return std::make_unique<ManagerDialogRecorder>(&dialogs); });
     const QList<TPacketRow> rows = {{0, 8, QString(), 1}, {0, 5, QStringLiteral("QR: Основной"), 2}};
-    EXPECT_THROW(p->PrintPacket(0, &rows, QStringLiteral("TestPDF"), false), Exception)
+    EXPECT_TRUE(ThrowsWithText([&] { p->PrintPacket(0, &rows, QStringLiteral("TestPDF"), false); }, QStringLiteral("Нет вариантов печатных форм")))
         << "the protocol has no variant named so: the packet stops";
     SetPrintManagerDialogFactory(saved);
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Реестр цен")});

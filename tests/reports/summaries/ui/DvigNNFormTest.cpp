@@ -29,6 +29,7 @@
 #include "zvComboEdit.h"
 #include "zvRefElementUnit.h"
 #include "zvWaitUnit1.h"
+#include "ThrowsWithText.h"
 
 #include <QTimer>
 #include <QValidator>
@@ -432,7 +433,7 @@ TEST_F(summaries_ui_Report, GoodsSetRowsEditorKeepsOneEntryPerRow)
     editor->NClearClick();
     EXPECT_EQ(rows->RecordCount(), 0);
     QWidget other;
-    EXPECT_THROW(GetNNVarsDataset(&other), Exception);
+    EXPECT_TRUE(ThrowsWithText([&] { GetNNVarsDataset(&other); }, QStringLiteral("Не найден компонент TNNVariantsForm в функции GetNNVarsDataset")));
 }
 
 TEST_F(summaries_ui_Report, TwoStopsCutAStuckQuery)
