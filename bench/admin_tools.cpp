@@ -6,11 +6,16 @@
 // - a backup through the embedded engine's services against gbak -b of a detached copy (limit
 //   1.2 times). The database is grown to VEX_BENCH_BACKUP_MB megabytes first (default 60; 500
 //   as the full measure).
+// Each side's result is checked: the rows fetched, the rows the script stored, the backup
+// written; a difference or a failure exits 1. VEX_BENCH_SMOKE=1: 2,000 rows, 200 inserts and
+// one backup of the bare schema (BenchSize.h).
+#include "BenchSize.h"
 #include "DatabaseBackup.h"
 #include "FBTaSee.h"
 #include "FBUserProgram.h"
 #include "FibHelpers.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "SQLScripter.h"
 #include "Schema.h"
 #include "UiPort.h"
@@ -51,16 +56,23 @@ void fill(fb::Database *db, const QString &table, int rows, int width, bool inco
                       {}, db);
 }
 
-qint64 run(const QString &program, const QStringList &args)
+// The tool run to its end; its wall time, and in ok whether it ran and exited 0.
+qint64 run(const QString &program, const QStringList &args, bool &ok)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.start(program, args);
     p.waitForFinished(-1);
-    if (p.exitCode() != 0)
+    ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
         std::printf("%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
     return t.elapsed();
+}
+
+int count(fb::Database *db, const QString &table)
+{
+    return fib::FIBQueryValueDB(QStringLiteral("select count(*) from ") + table, {}, db).toInt();
 }
 
 } // namespace
@@ -74,14 +86,16 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("admin.fdb"));
     schema::CreateDatabase(path);
 
+    const int fetchRows = BenchSize(200000, 2000), inserts = BenchSize(20000, 200);
     // 1. Fetch ALL
     {
         fb::Database db;
         db.DatabaseName = path;
         db.Attach();
-        fill(&db, QStringLiteral("BENCH_ROWS"), 200000, 40);
+        fill(&db, QStringLiteral("BENCH_ROWS"), fetchRows, 40);
         const QString select = QStringLiteral("select * from BENCH_ROWS");
         qint64 bareMs = 0, oursMs = 0;
+        int bareRows = 0, oursRows = 0;
         for (int pass = 0; pass < 2; ++pass) { // the first pass warms the page cache
             QElapsedTimer t;
             t.start();
@@ -93,8 +107,7 @@ int main(int argc, char **argv)
                 ds.SetSQL(select);
                 ds.Open();
                 ds.Last();
-                if (ds.RecordCount() != 200000)
-                    std::printf("bare fetch: %d rows\n", ds.RecordCount());
+                bareRows = ds.RecordCount();
             }
             bareMs = t.elapsed();
             t.restart();
@@ -102,18 +115,19 @@ int main(int argc, char **argv)
                 TFBTaSee con(&db);
                 con.OpenQuery(select);
                 con.FetchAll();
-                if (con.Table->RecordCount() != 200000)
-                    std::printf("console fetch: %d rows\n", con.Table->RecordCount());
+                oursRows = con.Table->RecordCount();
             }
             oursMs = t.elapsed();
         }
-        report("console Fetch ALL, 200,000 rows", oursMs, bareMs, 1.3);
+        report("console Fetch ALL", oursMs, bareMs, 1.3);
+        BenchCompareTotals("console Fetch ALL, the rows", oursRows, 0, bareRows, 0);
+        BenchCompareTotals("bare fetch, the rows", bareRows, 0, fetchRows, 0);
     }
 
     // 2. SQL script of 20,000 inserts
     {
         QString script = QStringLiteral("create table BENCH_SCRIPT (ID integer not null primary key, NAME varchar(40));\ncommit;\n");
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < inserts; ++i)
             script += QStringLiteral("insert into BENCH_SCRIPT values (%1, 'строка %1');\n").arg(i);
         script += QStringLiteral("commit;\n");
         const QString copy = dir.filePath(QStringLiteral("isql.fdb"));
@@ -138,14 +152,27 @@ int main(int argc, char **argv)
             if (!result.endsWith(QStringLiteral("Обновление прошло успешно!")))
                 std::printf("%s\n", qPrintable(result));
         }
-        const qint64 bareMs = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"),
-                                                              QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), file, copy});
-        report("SQL script, 20,000 inserts", oursMs, bareMs, 1.3);
+        bool isqlOk = false;
+        const qint64 bareMs = run(QStringLiteral("isql-fb"),
+                                  {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                                   QStringLiteral("UTF8"), QStringLiteral("-bail"), QStringLiteral("-i"), file, copy},
+                                  isqlOk);
+        report("SQL script of inserts", oursMs, bareMs, 1.3);
+        // The rows each side's run stored.
+        fb::Database ours, bare;
+        ours.DatabaseName = path;
+        bare.DatabaseName = copy;
+        ours.Attach();
+        bare.Attach();
+        const QString table = QStringLiteral("BENCH_SCRIPT");
+        BenchCompareTotals("SQL script, the rows stored", count(&ours, table), 0, isqlOk ? count(&bare, table) : -1, 0);
+        BenchCompareTotals("isql-fb, the rows stored", isqlOk ? count(&bare, table) : -1, 0, inserts, 0);
     }
 
     // 3. Backup
     {
-        const int megabytes = qEnvironmentVariableIsSet("VEX_BENCH_BACKUP_MB") ? qEnvironmentVariableIntValue("VEX_BENCH_BACKUP_MB") : 60;
+        const int megabytes =
+            qEnvironmentVariableIsSet("VEX_BENCH_BACKUP_MB") ? qEnvironmentVariableIntValue("VEX_BENCH_BACKUP_MB") : BenchSize(60, 0);
         {
             fb::Database db;
             db.DatabaseName = path;
@@ -161,10 +188,12 @@ int main(int argc, char **argv)
         const QString copy = dir.filePath(QStringLiteral("detached.fdb"));
         QFile::copy(path, copy);
         qint64 oursMs = 0, bareMs = 0;
-        for (int pass = 0; pass < 2; ++pass) {
+        bool gbakOk = false, oursOk = false;
+        for (int pass = 0; pass < BenchSize(2, 1); ++pass) {
             QFile::remove(dir.filePath(QStringLiteral("gbak.fbk")));
-            bareMs = run(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), copy,
-                                                  dir.filePath(QStringLiteral("gbak.fbk"))});
+            bareMs = run(QStringLiteral("gbak"),
+                         {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), copy, dir.filePath(QStringLiteral("gbak.fbk"))},
+                         gbakOk);
             TDatabaseBackup b;
             b.Dir = dir.path();
             b.ArchFilename = QStringLiteral("ours.fbk");
@@ -172,10 +201,13 @@ int main(int argc, char **argv)
             t.start();
             b.Run();
             oursMs = t.elapsed();
+            oursOk = b.Result().isEmpty() && QFileInfo(dir.filePath(b.ArchFilename)).size() > 0;
             if (!b.Result().isEmpty())
                 std::printf("backup: %s\n", qPrintable(b.Result()));
         }
         report("backup through the services", oursMs, bareMs, 1.2);
+        gbakOk = gbakOk && QFileInfo(dir.filePath(QStringLiteral("gbak.fbk"))).size() > 0;
+        BenchCompareTotals("backup written, ours and gbak's", int(oursOk) + int(gbakOk), 0, 2, 0);
     }
-    return 0;
+    return BenchReportExit();
 }

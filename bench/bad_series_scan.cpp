@@ -4,10 +4,13 @@
 // positive balance. The scan (one statement that also writes CARDS_BS) against the bare fetch
 // of the same joined rows through FIND_IN_BAD_SERIES, in the same run: target within 2 x. The
 // scan report (suffixed field lists, computed columns, into memory through the background
-// query) against the bare fetch of its statement: target within 1.3 x.
+// query) against the bare fetch of its statement: target within 1.3 x. The scan's counts of lots
+// and of lots found must be the bare rows', the report's rows the bare statement's; a difference
+// exits 1. VEX_BENCH_SMOKE=1: 1,000 lots on the smoke register (BenchSize.h).
 #include "BadSeriesBenchData.h"
 #include "BadSeriesRepQuery.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -15,6 +18,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ScanBSThread.h"
 #include "Schema.h"
 #include "UibHelpers.h"
@@ -23,6 +27,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -32,7 +37,7 @@ namespace {
 
 using namespace badseriesbench;
 // VEX_BENCH_LOTS sets another number of lots (a quick profile).
-const int kLots = qEnvironmentVariableIsSet("VEX_BENCH_LOTS") ? qEnvironmentVariableIntValue("VEX_BENCH_LOTS") : 100000;
+const int kLots = qEnvironmentVariableIsSet("VEX_BENCH_LOTS") ? qEnvironmentVariableIntValue("VEX_BENCH_LOTS") : BenchSize(100000, 1000);
 
 // The register, then the lots, each received in one incoming row of one of the two storages
 // with a positive balance.
@@ -84,6 +89,49 @@ qint64 bareFetch(fb::Database *db, const QString &sql, const std::vector<std::pa
     return n;
 }
 
+// The scan's joined rows fetched bare, counted as the scan's block counts them: the lots (rows
+// ordered by lot, a new lot at each change) and the lots whose first row found a series.
+struct ScanCounts
+{
+    qint64 lots = 0, found = 0;
+};
+ScanCounts bareScan(fb::Database *db, const QString &sql)
+{
+    fb::WorkScope scope(db, false);
+    fb::Statement q(nullptr, scope.transaction());
+    q.SetDatabase(db);
+    q.SetSQL(sql);
+    q.Execute();
+    ScanCounts c;
+    qint64 last = 0;
+    bool any = false;
+    while (q.HasRow() && !q.Eof()) {
+        const std::vector<Variant> row = q.Row();
+        const qint64 lot = row.at(3).toInt64();
+        if (!any || lot != last) {
+            any = true;
+            last = lot;
+            ++c.lots;
+            if (!row.at(1).isNullOrEmpty())
+                ++c.found;
+        }
+        if (!q.Next())
+            break;
+    }
+    q.Close();
+    return c;
+}
+
+// The two counts of the scan's result line ("ВСЕГО: <n> Найдено: <m> …"); -1 where missing.
+ScanCounts scanCounts(const QString &line)
+{
+    static const QRegularExpression re(QStringLiteral("ВСЕГО: (\\d+) Найдено: (\\d+)"));
+    const QRegularExpressionMatch m = re.match(line);
+    if (!m.hasMatch())
+        return {-1, -1};
+    return {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+}
+
 // Runs the thread until its end handler has run (the caller's handler, if any, is kept).
 void runToEnd(TDBThread *t)
 {
@@ -116,7 +164,7 @@ int main(int argc, char **argv)
 
     // The bare fetch of the scan's joined rows.
     t.restart();
-    const qint64 bareRows = bareFetch(
+    const ScanCounts bareCounts = bareScan(
         db, QStringLiteral("select FN.RESULT_ISBADSERIA,FN.RESULT_ID_BAD_SERIES,FN.RESULT_TYPENAME,CARDS.ID "
                            "from in_invoices_rows iir join cards on iir.id_cards=cards.id "
                            "join in_invoices_rows_reg bal on bal.id_in_invoices_rows = iir.id "
@@ -140,10 +188,16 @@ int main(int argc, char **argv)
     t.restart();
     scan(second);
     const double scan2 = seconds(t);
-    std::printf("bare fetch of the joined rows %8.3f s  %lld rows\n", bare, static_cast<long long>(bareRows));
+    std::printf("bare fetch of the joined rows %8.3f s  %lld lots, %lld found\n", bare, static_cast<long long>(bareCounts.lots),
+                static_cast<long long>(bareCounts.found));
     std::printf("scan, first run (writes)      %8.3f s  %s\n", scan1, qPrintable(first));
     std::printf("scan, second run (unchanged)  %8.3f s  %s\n", scan2, qPrintable(second));
     std::printf("ratio %.2f x%s\n", scan1 / bare, scan1 / bare <= 2 ? "  within target" : "  ABOVE TARGET");
+    for (const QString *line : {&first, &second}) {
+        const ScanCounts c = scanCounts(*line);
+        BenchCompareTotals(line == &first ? "scan, first run: lots and lots found" : "scan, second run: lots and lots found",
+                           int(c.lots), double(c.found), int(bareCounts.lots), double(bareCounts.found));
+    }
 
     // The scan report.
     TBadSeriesRepFilter f;
@@ -181,5 +235,6 @@ int main(int argc, char **argv)
                 "ratio %.2f x%s\n",
                 bareRep, static_cast<long long>(bareReport), rep, memRows, rep / bareRep,
                 rep / bareRep <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    BenchCompareTotals("scan report, the rows", memRows, 0, int(bareReport), 0);
+    return BenchReportExit();
 }

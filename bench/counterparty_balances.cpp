@@ -3,9 +3,11 @@
 // 30,000 service participants over three years and five storages. The balances at a date (with
 // and without storages), the turnover for a year and the check of bindings over all payments,
 // each through its builder into a MemDataSet with its totals, against the same statement
-// fetched bare through the data layer in the same run; target 1.3 x.
+// fetched bare through the data layer in the same run; target 1.3 x. The rows and totals must be
+// the bare statement's; a difference exits 1. VEX_BENCH_SMOKE=1: 30 counterparties (BenchSize.h).
 #include "BareFetch.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CheckPayTovar.h"
 #include "DM.h"
 #include "FbStatement.h"
@@ -88,11 +90,11 @@ int main(int argc, char **argv)
                         "insert into doc_reasons (name, is_money_client, invoice_type) values ('Реализация', 1, 0) returning id into :rs; "
                         "insert into doc_reasons (name, is_money_supplier, invoice_type) values ('Закупка', 1, 0) returning id into :rp; "
                         "insert into service_jobs (name) values ('Консультация') returning id into :sv; "
-                        "while (o < 3000) do begin "
+                        "while (o < %1) do begin "
                         "insert into orgs (name, is_in_orgs, is_out_orgs) values ('Контрагент ' || :o, mod(:o, 2), 1 - mod(:o, 2)) returning id into :org; "
                         "i = 0; while (i < 34) do begin "
                         "d = dateadd(mod(:i * 31 + :o, 1095) day to date '2022-01-01'); st = s0 + mod(:i + :o, 5); "
-                        "if (i < 3 or (i = 3 and o < 1000)) then begin "
+                        "if (i < 3 or (i = 3 and o < %2)) then begin "
                         "insert into out_orgs_contracts (id_orgs, date_doc, summary, pay_deadline, id_storage) values (:org, :d, 3000 + mod(:i * 77, 900), "
                         "dateadd(30 day to :d), :st) returning id into :ck; "
                         "insert into in_orgs_contracts (id_orgs, date_doc, summary, pay_deadline, id_storage) values (:org, :d, 2000 + mod(:i * 53, 700), "
@@ -109,11 +111,13 @@ int main(int argc, char **argv)
                         "insert into in_payments (id_orgs, date_doc, type_doc, summary, id_storage) values (:org, :d, 0, 900, :st) returning id into :p; "
                         "insert into in_payment_joins (id_in_payments, id_out_orgs_contracts, summary) values (:p, :ck, 400); "
                         "insert into in_payment_joins (id_in_payments, id_service_job_journal_cl, summary) values (:p, :cl, 500); end "
-                        "else if (i < 33 or o < 1000) then begin "
+                        "else if (i < 33 or o < %2) then begin "
                         "insert into out_payments (id_orgs, date_doc, type_doc, summary, id_storage) values (:org, :d, 0, 700, :st) returning id into :p; "
                         "if (i < 30) then "
                         "insert into out_payment_joins (id_out_payments, id_in_orgs_contracts, summary) values (:p, :kin, 650); end "
-                        "i = i + 1; end o = o + 1; end end"),
+                        "i = i + 1; end o = o + 1; end end")
+                        .arg(BenchSize(3000, 30))
+                        .arg(BenchSize(1000, 10)),
                     {}, db);
     auto count = [&](const char *table) {
         return uib::UIBQueryValueDB(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)), {}, db).toString();

@@ -2,9 +2,12 @@
 // (statement from the filter, own attachment, rows copied into memory with the answer texts,
 // the money total) against the same statement with the same parameters fetched bare and summed,
 // in the same run; target 1.3 x. Then the import window's totals over 5,000 rows against a bare
-// walk adding the same five columns; target 1.3 x.
+// walk adding the same five columns; target 1.3 x. The journal's rows and total and the totals
+// must equal the bare side's; a difference exits 1. VEX_BENCH_SMOKE=1: 300 entries and 500
+// rows (BenchSize.h).
 #include "BareFetch.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -13,6 +16,7 @@
 #include "ImportInvoicesJournal.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "UibHelpers.h"
 
 #include <QCoreApplication>
@@ -45,14 +49,15 @@ int main(int argc, char **argv)
             "begin "
             "insert into orgs (name, is_storage) values ('Поставщик', 0) returning id into :p; "
             "insert into orgs (name, is_storage) values ('Склад', 1) returning id into :s; "
-            "while (i < 100000) do begin "
+            "while (i < %1) do begin "
             "insert into import_invoices (systag, id_orgs, name_org, id_consignee, number_doc, date_doc, summary, answer_type, "
             "edo_id, import_dt) values (iif(mod(:i, 4) = 0, 'ЕГАИС', 'AUTO_IMPORT'), :p, 'Поставщик ' || mod(:i, 50), "
             "iif(mod(:i, 3) = 0, :s, null), 'N-' || :i, dateadd(mod(:i, 365) day to date '2025-01-01'), 100.25 + mod(:i, 97), "
             "mod(:i, 5), iif(mod(:i, 6) = 0, 'EDO-' || :i, null), current_timestamp) returning id into :e; "
             "j = 0; while (j < 10) do begin "
             "insert into import_invoices_rows (id_import_invoices, name, quantity) values (:e, 'Товар ' || :j, 1); j = j + 1; end "
-            "i = i + 1; end end"),
+            "i = i + 1; end end")
+            .arg(BenchSize(100000, 300)),
         {}, db);
     std::printf("base: %s entries, %s rows, filled in %.1f s\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from import_invoices"), {}, db).toString()),
@@ -81,16 +86,15 @@ int main(int argc, char **argv)
         journal.Load(f);
         took = std::min(took, seconds(t));
     }
-    std::printf("journal: rows %d (bare %d), total %s (bare %s)%s\n", journal.Table.RecordCount(), bareRows,
-                qPrintable(journal.Summary.toPlainString()), qPrintable(bareSum.toPlainString()),
-                journal.Table.RecordCount() == bareRows && journal.Summary.raw() == bareSum.raw() ? "" : "  RESULTS DIFFER");
-    ReportBareRatio("journal, 100,000 entries", took, bareTook, 1.3);
+    ReportBareRatio("journal of the entries", took, bareTook, 1.3);
+    BenchCompareTotals("journal, rows and total", journal.Table.RecordCount(), journal.Summary.toDouble(), bareRows, bareSum.toDouble());
 
     // The import window's totals over 5,000 rows.
     MemDataSet rows;
     CreateImportDataset(rows);
     rows.DisableControls();
-    for (int i = 0; i < 5000; ++i) {
+    const int importRows = BenchSize(5000, 500);
+    for (int i = 0; i < importRows; ++i) {
         rows.Append();
         rows.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Товар %1").arg(i));
         rows.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10 + i % 7));
@@ -133,9 +137,9 @@ int main(int argc, char **argv)
             totals = ImportTotals(rows);
         sumTook = std::min(sumTook, seconds(t));
     }
-    std::printf("totals: sum %s volume %.1f (walk %s, %.1f)%s\n", qPrintable(totals.Summary.toPlainString()), totals.Volume,
-                qPrintable(walkSum.toPlainString()), walkVolume,
-                totals.Summary.raw() == walkSum.raw() && totals.Volume == walkVolume ? "" : "  RESULTS DIFFER");
-    ReportBareRatio("totals, 5,000 rows (x20)", sumTook, walkTook, 1.3);
-    return 0;
+    std::printf("totals: volume %.1f (walk %.1f)\n", totals.Volume, walkVolume);
+    ReportBareRatio("totals of the rows (x20)", sumTook, walkTook, 1.3);
+    BenchCompareTotals("totals, sum", importRows, totals.Summary.toDouble(), rows.RecordCount(), walkSum.toDouble());
+    BenchCompareTotals("totals, volume", importRows, totals.Volume, rows.RecordCount(), walkVolume);
+    return BenchReportExit();
 }

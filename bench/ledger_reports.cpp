@@ -3,11 +3,13 @@
 // balances. The balances at the end of a year, the turnover sheet and the summary movement of
 // that year, and the card of the busy account, each through its builder into a MemDataSet with
 // its totals, against the same statement fetched bare through the data layer in the same run;
-// target 1.3 x.
+// target 1.3 x. The rows of each must be the bare statement's; a difference exits 1.
+// VEX_BENCH_SMOKE=1: 200 accounts and 1,000 postings (BenchSize.h).
 #include "AccMovement.h"
 #include "AccSummMovement.h"
 #include "AccountsBalances.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -53,27 +55,31 @@ int main(int argc, char **argv)
                                             "execute block returns (busy bigint) as declare g integer = 0; declare a integer; declare i integer; "
                                             "declare o bigint; declare d bigint; declare k bigint; declare first_id bigint; declare st bigint; begin "
                                             "insert into orgs (name) values ('Склад') returning id into :st; "
-                                            "while (g < 200) do begin "
+                                            "while (g < %1) do begin "
                                             "insert into accounts_groups (code, name, account_type) values (:g + 100, 'Синтетический ' || :g, mod(:g, 3)); "
                                             "a = 0; while (a < 10) do begin "
                                             "insert into accounts (code, name, account_type) values ((:g + 100) || '.' || :a, 'Счет ' || :g || '.' || :a, "
                                             "mod(:g + :a, 3)) returning id into :k; "
                                             "if (first_id is null) then first_id = k; a = a + 1; end g = g + 1; end "
                                             "busy = first_id; "
-                                            "i = 0; while (i < 500) do begin "
+                                            "i = 0; while (i < %3) do begin "
                                             "insert into accounts_balances_init (date_doc, id_accounts, summary, id_storage) values "
-                                            "(date '2022-12-31', :first_id + mod(:i * 7, 2000), 1000 + mod(:i * 13, 5000) - 2500, "
+                                            "(date '2022-12-31', :first_id + mod(:i * 7, %2), 1000 + mod(:i * 13, 5000) - 2500, "
                                             "iif(mod(:i, 2) = 0, :st, null)); i = i + 1; end "
-                                            "i = 0; while (i < 150000) do begin "
+                                            "i = 0; while (i < %4) do begin "
                                             "insert into oper (date_doc, id_doc, summary, id_storage) values "
                                             "(dateadd(mod(:i, 730) day to date '2023-01-01'), :i, 0, iif(mod(:i, 3) = 0, :st, null)) returning id into :o; "
-                                            "d = first_id + mod(:i * 37, 2000); k = first_id + mod(:i * 53 + 11, 2000); "
+                                            "d = first_id + mod(:i * 37, %2); k = first_id + mod(:i * 53 + 11, %2); "
                                             "if (mod(i, 15) = 0) then d = first_id; "
                                             "insert into oper_rows (id_oper, id_accounts_debet, id_accounts_kredit, summary) values (:o, :d, :k, 10 + mod(:i, 97) + 0.25); "
-                                            "d = first_id + mod(:i * 41 + 3, 2000); k = first_id + mod(:i * 29 + 7, 2000); "
+                                            "d = first_id + mod(:i * 41 + 3, %2); k = first_id + mod(:i * 29 + 7, %2); "
                                             "if (mod(i, 15) = 7) then k = first_id; "
                                             "insert into oper_rows (id_oper, id_accounts_debet, id_accounts_kredit, summary) values (:o, :d, :k, 5 + mod(:i, 31) + 0.5); "
-                                            "i = i + 1; end suspend; end"),
+                                            "i = i + 1; end suspend; end")
+                                            .arg(BenchSize(200, 20))
+                                            .arg(BenchSize(2000, 200))
+                                            .arg(BenchSize(500, 50))
+                                            .arg(BenchSize(150000, 500)),
                                         {}, db)
                             .toInt64();
     std::printf("base: %s accounts, %s synthetic, %s postings, %s opening balances, filled in %.1f s\n",

@@ -7,8 +7,10 @@
 // - the export walk and write against a bare write of the same lines: target 2 x.
 // Each part's result is checked against the bare side's (the stored rows read back, the report's
 // rows, the export's lines); a difference exits 1 (VEX_BENCH_BREAK=1 spoils the job's side).
+// VEX_BENCH_SMOKE=1: 500 lots (BenchSize.h).
 #include "BareFetch.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "Field.h"
@@ -30,7 +32,7 @@
 
 namespace {
 
-const int kLots = qEnvironmentVariableIsSet("VEX_BENCH_LOTS") ? qEnvironmentVariableIntValue("VEX_BENCH_LOTS") : 50000;
+const int kLots = qEnvironmentVariableIsSet("VEX_BENCH_LOTS") ? qEnvironmentVariableIntValue("VEX_BENCH_LOTS") : BenchSize(50000, 500);
 
 void fill(fb::Database *db)
 {

@@ -10,16 +10,23 @@
 // in 20 s) and 1.3 x the bare side. The first argument, when given, is the number of invoices
 // (the base then holds 20 times as many rows). Every round checks that the journal holds the
 // bare statement's rows in its order with the same sums and sale total; a difference exits 1.
+// The filled database is kept in the build folder ("bench_out_journal_open_<invoices>.fdb",
+// PreparedDatabase.h) and reused by later runs of the same volume, as filling a year takes
+// minutes; delete it after a change of the schema. The tiny volume (VEX_BENCH_SMOKE=1) always
+// fills a fresh one.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
 #include "JournalBench.h"
 #include "OutInvoicesListQuery.h"
+#include "PreparedDatabase.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -32,58 +39,65 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     UserProgram()->SetID(1);
-    BenchDatabase base;
+    const int invoices = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
+    const PreparedDatabase prepared(invoices);
+    if (BenchSmoke())
+        QFile::remove(prepared.Path());
+    BenchDatabase base(prepared.Path());
     TDM &dm = base.Module();
     SetProcessFormatSettings(RussianFormatSettings());
     fb::Database *db = dm.GetDB();
 
-    const int invoices = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
     QElapsedTimer t;
     t.start();
-    uib::UIBExecSQL(QStringLiteral("insert into enums (name, fvalues) values ('nds', '0;10;18;20')"), {}, db);
-    // Lots at the four rates; every invoice takes five rows from one lot of each rate.
-    uib::UIBExecSQL(
-        QStringLiteral(
-            "execute block as declare n integer = %1; declare i integer = 0; declare k integer; declare s1 bigint; declare s2 bigint; declare b bigint; "
-            "declare r bigint; declare ri bigint; declare inv bigint; declare hin bigint; declare row_id bigint; declare lot bigint; "
-            "declare g bigint; declare g0 bigint; declare g10 bigint; declare g18 bigint; declare g20 bigint; declare l0 bigint; declare l10 bigint; declare l18 bigint; declare l20 bigint; declare nds integer; "
-            "begin "
-            "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id into :s1; "
-            "insert into orgs (name, is_storage) values ('Склад 2', 1) returning id into :s2; "
-            "insert into orgs (name) values ('Покупатель') returning id into :b; "
-            "insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id into :r; "
-            "insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id into :ri; "
-            "insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons) values (1, '2022-12-31', :s1, :ri) "
-            "returning id into :hin; "
-            "k = 0; while (k < 4) do begin "
-            "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); "
-            "insert into goods (code, name, nds) values ('G' || :k, 'Товар ' || :k, :nds) returning id into :g; "
-            "if (k = 0) then g0 = g; else if (k = 1) then g10 = g; else if (k = 2) then g18 = g; else g20 = g; "
-            "k = k + 1; end "
-            "while (i < :n) do begin "
-            // Four new lots every 50 invoices, so that no lot carries more than 250 sales.
-            "if (mod(:i, 50) = 0) then begin k = 0; while (k < 4) do begin "
-            "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); g = decode(k, 0, :g0, 1, :g10, 2, :g18, :g20); "
-            "insert into cards (id_goods) values (:g) returning id into :lot; "
-            "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
-            "values (:hin, :g, :lot, 100000, 1, 10, 12.5, :nds, :nds) returning id into :row_id; "
-            "update cards set id_in_invoices_rows = :row_id where id = :lot; "
-            "if (k = 0) then l0 = row_id; else if (k = 1) then l10 = row_id; else if (k = 2) then l18 = row_id; else l20 = row_id; "
-            "k = k + 1; end end "
-            "insert into out_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, date_shipping, id_db_users, "
-            "doc_status) values (:i + 1, dateadd(mod(:i, 365) day to date '2023-01-01'), '10:00', iif(mod(:i, 2) = 0, :s1, :s2), :b, "
-            ":r, dateadd(mod(:i, 365) day to date '2023-01-01'), 1, 0) returning id into :inv; "
-            "k = 0; while (k < 20) do begin "
-            "lot = decode(mod(:k, 4), 0, :l0, 1, :l10, 2, :l18, :l20); "
-            "nds = decode(mod(:k, 4), 0, 0, 1, 10, 2, 18, 20); "
-            "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity, quantity_dnmr, price, nds) "
-            "values (:inv, :lot, 1, 1, 13, :nds); "
-            "k = k + 1; end "
-            "update out_invoices set doc_status = 1 where id = :inv; "
-            "i = i + 1; end end")
-            .arg(invoices),
-        {}, db);
-    std::printf("base: %s invoices, %s rows, filled in %.1f s\n",
+    // A kept database already holds the invoices (the fill commits once, at its end).
+    const bool filled = uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices"), {}, db).toInt() > 0;
+    if (!filled) {
+        uib::UIBExecSQL(QStringLiteral("update or insert into enums (name, fvalues) values ('nds', '0;10;18;20') matching (name)"), {}, db);
+        // Lots at the four rates; every invoice takes five rows from one lot of each rate.
+        uib::UIBExecSQL(
+            QStringLiteral(
+                "execute block as declare n integer = %1; declare i integer = 0; declare k integer; declare s1 bigint; declare s2 bigint; declare b bigint; "
+                "declare r bigint; declare ri bigint; declare inv bigint; declare hin bigint; declare row_id bigint; declare lot bigint; "
+                "declare g bigint; declare g0 bigint; declare g10 bigint; declare g18 bigint; declare g20 bigint; declare l0 bigint; declare l10 bigint; declare l18 bigint; declare l20 bigint; declare nds integer; "
+                "begin "
+                "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id into :s1; "
+                "insert into orgs (name, is_storage) values ('Склад 2', 1) returning id into :s2; "
+                "insert into orgs (name) values ('Покупатель') returning id into :b; "
+                "insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id into :r; "
+                "insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id into :ri; "
+                "insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons) values (1, '2022-12-31', :s1, :ri) "
+                "returning id into :hin; "
+                "k = 0; while (k < 4) do begin "
+                "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); "
+                "insert into goods (code, name, nds) values ('G' || :k, 'Товар ' || :k, :nds) returning id into :g; "
+                "if (k = 0) then g0 = g; else if (k = 1) then g10 = g; else if (k = 2) then g18 = g; else g20 = g; "
+                "k = k + 1; end "
+                "while (i < :n) do begin "
+                // Four new lots every 50 invoices, so that no lot carries more than 250 sales.
+                "if (mod(:i, 50) = 0) then begin k = 0; while (k < 4) do begin "
+                "nds = decode(k, 0, 0, 1, 10, 2, 18, 20); g = decode(k, 0, :g0, 1, :g10, 2, :g18, :g20); "
+                "insert into cards (id_goods) values (:g) returning id into :lot; "
+                "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
+                "values (:hin, :g, :lot, 100000, 1, 10, 12.5, :nds, :nds) returning id into :row_id; "
+                "update cards set id_in_invoices_rows = :row_id where id = :lot; "
+                "if (k = 0) then l0 = row_id; else if (k = 1) then l10 = row_id; else if (k = 2) then l18 = row_id; else l20 = row_id; "
+                "k = k + 1; end end "
+                "insert into out_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, date_shipping, id_db_users, "
+                "doc_status) values (:i + 1, dateadd(mod(:i, 365) day to date '2023-01-01'), '10:00', iif(mod(:i, 2) = 0, :s1, :s2), :b, "
+                ":r, dateadd(mod(:i, 365) day to date '2023-01-01'), 1, 0) returning id into :inv; "
+                "k = 0; while (k < 20) do begin "
+                "lot = decode(mod(:k, 4), 0, :l0, 1, :l10, 2, :l18, :l20); "
+                "nds = decode(mod(:k, 4), 0, 0, 1, 10, 2, 18, 20); "
+                "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity, quantity_dnmr, price, nds) "
+                "values (:inv, :lot, 1, 1, 13, :nds); "
+                "k = k + 1; end "
+                "update out_invoices set doc_status = 1 where id = :inv; "
+                "i = i + 1; end end")
+                .arg(invoices),
+            {}, db);
+    }
+    std::printf(filled ? "base: %s invoices, %s rows, kept from an earlier run (%.1f s)\n" : "base: %s invoices, %s rows, filled in %.1f s\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices"), {}, db).toString()),
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_invoices_rows"), {}, db).toString()), elapsed(t));
 

@@ -7,14 +7,18 @@
 //   - SummaryJoin of one payment of a counterparty with 2,000 open contracts against its
 //     statements run bare (the payment, its bound sum, the open documents and the inserts);
 //     target 1.5 x. Both are rolled back after each run.
+// The register's rows and total and the bindings made must be the bare side's; a difference
+// exits 1. VEX_BENCH_SMOKE=1: 3 counterparties and 100 open contracts (BenchSize.h).
 #include "BareFetch.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "PaymentJournal.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "Schema.h"
 #include "SummaryJoinUnit.h"
 #include "UibHelpers.h"
@@ -49,7 +53,7 @@ int main(int argc, char **argv)
     uib::UIBExecSQL(QStringLiteral(
                         "execute block as declare o integer = 0; declare i integer; declare org bigint; declare k bigint; "
                         "declare j bigint; declare c bigint; declare p bigint; declare c0 bigint; declare k0 bigint; begin "
-                        "while (o < 500) do begin "
+                        "while (o < %1) do begin "
                         "insert into orgs (name) values ('Контрагент ' || :o) returning id into :org; "
                         "i = 0; while (i < 40) do begin "
                         "insert into out_orgs_contracts (id_orgs, date_doc, number_doc, summary) values (:org, "
@@ -68,7 +72,8 @@ int main(int argc, char **argv)
                         "if (mod(i, 2) = 0) then "
                         "insert into in_payment_joins (id_in_payments, id_service_job_journal_cl, summary) values (:p, :c0 + mod(:i, 20), 100); "
                         "i = i + 1; end "
-                        "o = o + 1; end end"),
+                        "o = o + 1; end end")
+                        .arg(BenchSize(500, 3)),
                     {}, db);
     std::printf("base: %s payments, %s bindings, %s contracts, %s participants, filled in %.1f s\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_payments"), {}, db).toString()),
@@ -104,22 +109,23 @@ int main(int argc, char **argv)
             journal.Open(true, 0);
             took = std::min(took, seconds(t));
         }
-        std::printf("%s: rows %d (bare %d), total %s (bare %s), bad %s\n", p.what, journal.CDS.RecordCount(), result.first,
-                    qPrintable(journal.Summary.toPlainString()), qPrintable(result.second.toPlainString()),
-                    qPrintable(journal.SummaryBad.toPlainString()));
+        std::printf("%s: bad %s\n", p.what, qPrintable(journal.SummaryBad.toPlainString()));
         ReportBareRatio(p.what, took, bare, 1.3);
+        BenchCompareTotals(p.what, journal.CDS.RecordCount(), journal.Summary.toDouble(), result.first, result.second.toDouble());
     }
 
     // SummaryJoin: one payment of a counterparty with 2,000 open contracts of 100 each; the
     // payment of 150,000 binds 1,500 of them.
+    const int openContracts = BenchSize(2000, 100);
     const qint64 z = uib::UIBExecSQL(QStringLiteral("insert into orgs (name) values ('Z') returning id"), {}, db).toInt64();
-    uib::UIBExecSQL(QStringLiteral("execute block (z bigint = :z) as declare i integer = 0; begin while (i < 2000) do begin "
+    uib::UIBExecSQL(QStringLiteral("execute block (z bigint = :z) as declare i integer = 0; begin while (i < %1) do begin "
                                    "insert into out_orgs_contracts (id_orgs, date_doc, number_doc, summary) values (:z, "
-                                   "dateadd(:i day to date '2020-01-01'), :i, 100); i = i + 1; end end"),
+                                   "dateadd(:i day to date '2020-01-01'), :i, 100); i = i + 1; end end")
+                        .arg(openContracts),
                     {z}, db);
     const qint64 pay = uib::UIBExecSQL(QStringLiteral("insert into in_payments (id_orgs, date_doc, type_doc, summary) values (:z, "
-                                                      "date '2024-06-01', 0, 150000) returning id"),
-                                       {z}, db)
+                                                      "date '2024-06-01', 0, :s) returning id"),
+                                       {z, Variant(double(openContracts) * 75)}, db)
                            .toInt64();
     const QString openSql = QStringLiteral(
         "select date_doc, id, type_doc, summary_doc, summary_pay, summary_doc - summary_pay as summary_balance from ("
@@ -189,7 +195,8 @@ int main(int argc, char **argv)
         n = routine();
         took = std::min(took, seconds(t));
     }
-    std::printf("SummaryJoin: %d bindings (bare %d) of 2,000 open contracts\n", n, nBare);
-    ReportBareRatio("SummaryJoin, 2,000 open documents", took, bare, 1.5);
-    return 0;
+    std::printf("SummaryJoin: %d bindings (bare %d) of %d open contracts\n", n, nBare, openContracts);
+    ReportBareRatio("SummaryJoin of one payment", took, bare, 1.5);
+    BenchCompareTotals("SummaryJoin, the bindings", n, 0, nBare, 0);
+    return BenchReportExit();
 }

@@ -4,7 +4,8 @@
 // header inserts, row inserts, links and status updates on one attachment, return by return in
 // turn (target 1.5 x). The totals of both takings runs, the stored row counts and what the model
 // stored are compared. Processor time, best of three. With the argument "store" only the store
-// is measured, over a small seed of receipts.
+// is measured, over a small seed of receipts. VEX_BENCH_SMOKE=1: 300 receipts, 30 returns and
+// 10 stored (BenchSize.h).
 #include "AppIniFile.h"
 #include "BenchSize.h"
 #include "BareFetch.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const int kSaved = 100, kSavedRows = 5;
+const int kSaved = BenchSize(100, 10), kSavedRows = 5;
 
 } // namespace
 
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool storeOnly = argc > 1 && qstrcmp(argv[1], "store") == 0;
-    const int kReceipts = storeOnly ? 1000 : BenchSize(100000, 1000), kReturns = storeOnly ? 50 : BenchSize(5000, 50);
+    const int kReceipts = storeOnly ? 1000 : BenchSize(100000, 300), kReturns = storeOnly ? 50 : BenchSize(5000, 30);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());

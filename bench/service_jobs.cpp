@@ -10,6 +10,9 @@
 //   - the generator over three months against the same existence queries and inserts run bare
 //     over other three months; the two alternate three times over fresh periods and the best
 //     of each counts, so that neither pays alone for the engine's work left over from the fill.
+// The rows of each load and the jobs generated must be the bare side's; a difference exits 1.
+// VEX_BENCH_SMOKE=1: a hundredth of the base, its jobs spread over both years, and a template a
+// weekday (BenchSize.h).
 #include "BareFetch.h"
 #include "BenchSize.h"
 #include "BenchDatabase.h"
@@ -19,6 +22,7 @@
 #include "FormatSettings.h"
 #include "OutSummaryServiceJobsDBThread.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
 #include "ServiceJobGenerator.h"
 #include "ServiceJobJournal.h"
 #include "UibHelpers.h"
@@ -42,27 +46,30 @@ int main(int argc, char **argv)
     CpuTimer fill;
     uib::UIBExecSQL(QStringLiteral(
                         "execute block as declare i integer = 0; declare o0 bigint; declare s0 bigint; declare j bigint; begin "
-                        "while (i < 20000) do begin insert into orgs (name) values ('Клиент ' || :i) returning id into :o0; i = i + 1; end "
-                        "o0 = o0 - 19999; i = 0; "
+                        "while (i < %4) do begin insert into orgs (name) values ('Клиент ' || :i) returning id into :o0; i = i + 1; end "
+                        "o0 = o0 - %4 + 1; i = 0; "
                         "while (i < 50) do begin insert into service_jobs (name, price, isdisabled) values ('Услуга ' || :i, 500, 0) "
                         "returning id into :s0; i = i + 1; end s0 = s0 - 49; i = 0; "
-                        "while (i < 300) do begin insert into service_job_tmpl (id_service_jobs, week_day, time_start, duration, auto_journal) "
+                        "while (i < %5) do begin insert into service_job_tmpl (id_service_jobs, week_day, time_start, duration, auto_journal) "
                         "values (:s0 + mod(:i, 50), mod(:i, 7) + 1, '10:00', 60, 1); i = i + 1; end i = 0; "
                         "while (i < %1) do begin insert into service_job_journal (id_service_jobs, date_doc, time_start, time_end) values "
-                        "(:s0 + mod(:i, 50), dateadd(mod(:i, 730) day to date '2023-01-01'), '10:00', '11:00') returning id into :j; "
-                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4, 20000), 500); "
-                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 1, 20000), 500); "
-                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 2, 20000), 500); "
-                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 3, 20000), 500); "
+                        "(:s0 + mod(:i, 50), dateadd(mod(:i * %6, 730) day to date '2023-01-01'), '10:00', '11:00') returning id into :j; "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4, %4), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 1, %4), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 2, %4), 500); "
+                        "insert into service_job_journal_cl (id_service_job_journal, id_orgs, summary) values (:j, :o0 + mod(:i * 4 + 3, %4), 500); "
                         "i = i + 1; end i = 0; "
-                        "while (i < %2) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, 20000), "
+                        "while (i < %2) do begin insert into visitors (id_orgs, dt_start, dt_end) values (:o0 + mod(:i, %4), "
                         "dateadd(mod(:i, 730) day to timestamp '2023-01-01 09:00'), dateadd(mod(:i, 730) day to timestamp '2023-01-01 11:00')); "
                         "i = i + 1; end i = 0; "
-                        "while (i < %3) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, 20000), "
+                        "while (i < %3) do begin insert into out_orgs_contracts (id_orgs, date_doc, summary) values (:o0 + mod(:i, %4), "
                         "dateadd(mod(:i, 730) day to date '2023-01-01'), 3000); i = i + 1; end end")
                         .arg(BenchSize(30000, 300))
                         .arg(BenchSize(200000, 2000))
-                        .arg(BenchSize(40000, 400)),
+                        .arg(BenchSize(40000, 400))
+                        .arg(BenchSize(20000, 200))
+                        .arg(BenchSize(300, 7))
+                        .arg(BenchSize(1, 7)),
                     {}, db);
     std::printf("base: %s jobs, %s participants, %s visits, filled in %.1f s of processor time\n",
                 qPrintable(uib::UIBQueryValueDB(QStringLiteral("select count(*) from service_job_journal"), {}, db).toString()),
@@ -109,8 +116,8 @@ int main(int argc, char **argv)
             threadLoad(list, sql, names, params, after);
             took = std::min(took, t.seconds());
         }
-        std::printf("%s: rows %d (bare %d)\n", what, list.RecordCount(), rowsBare);
         ReportBareRatio(what, took, bare, 1.3);
+        BenchCompareTotals(what, list.RecordCount(), 0, rowsBare, 0);
     };
 
     struct Period
@@ -170,13 +177,14 @@ int main(int argc, char **argv)
                 total = t->ReturnDblValue;
                 QCoreApplication::processEvents(); // the thread's end and its deletion
             }
-            std::printf("%s: rows %d (bare %d), total %.0f\n", what, result.RecordCount(), rowsBare, total);
+            std::printf("%s: total %.0f\n", what, total);
             ReportBareRatio(what, took, bare, 1.3);
+            BenchCompareTotals(what, result.RecordCount(), 0, rowsBare, 0);
         }
     }
 
     if (argc > 1 && QByteArray(argv[1]) == "--no-generator")
-        return 0;
+        return BenchReportExit();
     // The generator and the bare statements, alternating over fresh three-month periods.
     MemDataSet tmpl;
     dm.ReadQuery(&tmpl, QStringLiteral("select b.id, b.id_service_jobs, b.week_day, b.time_start from service_job_tmpl b"));
@@ -213,7 +221,8 @@ int main(int argc, char **argv)
         bareAdded = bareRun(theirs, theirs + 90);
         bare = std::min(bare, t.seconds());
     }
-    std::printf("generator, three months: %d jobs (bare %d)\n", added, bareAdded);
     ReportBareRatio("generator, three months", took, bare, 1.3);
-    return 0;
+    // Both periods are thirteen whole weeks: every template makes thirteen jobs in each.
+    BenchCompareTotals("generator, three months: the jobs", added, 0, bareAdded, 0);
+    return BenchReportExit();
 }
