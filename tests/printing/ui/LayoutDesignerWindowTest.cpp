@@ -2,6 +2,7 @@
 // commands, the report properties dialog, the panel's controls, the object list, the print
 // manager's "Редактор", and a screenshot of the designer over a price tag.
 #include "PrintingFixture.h"
+#include "ScreenFit.h"
 
 #include "EditFormUnit.h"
 #include "GetNameUnit.h"
@@ -426,4 +427,17 @@ TEST_F(printing_DesignerWindow, ScreenshotOfAPriceTagWithThreeObjectsSelected)
         EXPECT_TRUE(shot.save(QDir(dir).filePath("layout_designer.png")));
     w.ThPanel->Model().CannotSave = true;
     w.close();
+}
+
+// The layout designer opens within the screen, every control in view and none squeezed below
+// what it shows (ctest runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(printing_DesignerWindow, FitsTheScreen)
+{
+    TRepoEdit edit;
+    openEditor(edit);
+    TQRDesignForm w(edit);
+    w.show();
+    QApplication::processEvents();
+    const QStringList faults = vex::test::OutsideTheScreen(&w);
+    EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&w).toStdString() << "\n" << faults.join(u'\n').toStdString();
 }
