@@ -19,6 +19,7 @@
 #include "SeeAllUnit.h"
 #include "zvControls.h"
 
+#include <QDir>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -440,4 +441,8 @@ TEST_F(printing_DesignerWindow, FitsTheScreen)
     QApplication::processEvents();
     const QStringList faults = vex::test::OutsideTheScreen(&w);
     EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&w).toStdString() << "\n" << faults.join(u'\n').toStdString();
+    // What a person sees on a screen of 1280 pixels: the tool bars wrapped inside the window.
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && w.screen()->availableGeometry().width() == 1280)
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QStringLiteral("layout_designer_1280x800.png"))));
 }

@@ -496,6 +496,8 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     EXPECT_FALSE(globalRect(a).intersects(globalRect(totals)))
         << globalRect(a).y() << " over the totals at " << globalRect(totals).y();
     EXPECT_TRUE(QPointer<TDesktopAlert>(a));
+    // What a person sees: the register's error inside the receipt window, clear of its totals.
+    EXPECT_TRUE(f->parentWidget()->grab().save(CashShot(QStringLiteral("retail_cash_error_alert_inside.png"))));
 
     // "Касса": the register switched off takes the error away.
     OnModal([](QDialog *d) { Click(d, "BtnOk"); });
