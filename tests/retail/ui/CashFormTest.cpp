@@ -269,34 +269,45 @@ public:
     SeenPrintout &Seen;
 };
 
+// The register connected through the mock register script on a recording device, as the next
+// cash window finds it; everything given back when the object goes.
+class ConnectedRegister
+{
+public:
+    ConnectedRegister()
+    {
+        ScriptModuleList::instance().ResetForTests();
+        RegisterScriptModules();
+        RegisterCashScripts();
+        InstallRecordingDevicePorts(Dev);
+        const QString kkm = FDir.filePath(QStringLiteral("kkm.pas"));
+        Copied = QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm);
+        GetAppIniFile()->SetCashScriptName(kkm);
+        GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
+    }
+    ~ConnectedRegister()
+    {
+        FreeMainCashScript();
+        SetDevicePortFactory({});
+        SetPrintManagerDialogFactory({});
+        GetAppIniFile()->SetCashScriptName(QString());
+        GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+        ScriptModuleList::instance().ResetForTests();
+    }
+    std::shared_ptr<TRecordingDevice> Dev = std::make_shared<TRecordingDevice>();
+    bool Copied = false;
+
+private:
+    QTemporaryDir FDir;
+};
+
 } // namespace
 
 TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
 {
-    ScriptModuleList::instance().ResetForTests();
-    RegisterScriptModules();
-    RegisterCashScripts();
-    auto dev = std::make_shared<TRecordingDevice>();
-    InstallRecordingDevicePorts(dev);
-    QTemporaryDir dir;
-    const QString kkm = dir.filePath(QStringLiteral("kkm.pas"));
-    ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm));
-    TAppIniFile *app = GetAppIniFile();
-    app->SetCashScriptName(kkm);
-    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
-    struct Restore
-    {
-        TAppIniFile *app;
-        ~Restore()
-        {
-            FreeMainCashScript();
-            SetDevicePortFactory({});
-            SetPrintManagerDialogFactory({});
-            app->SetCashScriptName(QString());
-            app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
-            ScriptModuleList::instance().ResetForTests();
-        }
-    } restore{app};
+    ConnectedRegister reg;
+    ASSERT_TRUE(reg.Copied);
+    const std::shared_ptr<TRecordingDevice> &dev = reg.Dev;
 
     openMain(QStringLiteral("admin"));
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
@@ -422,29 +433,8 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
 {
     exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
                         "matching (id)"));
-    ScriptModuleList::instance().ResetForTests();
-    RegisterScriptModules();
-    RegisterCashScripts();
-    auto dev = std::make_shared<TRecordingDevice>();
-    InstallRecordingDevicePorts(dev);
-    QTemporaryDir dir;
-    const QString kkm = dir.filePath(QStringLiteral("kkm.pas"));
-    ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm));
-    TAppIniFile *app = GetAppIniFile();
-    app->SetCashScriptName(kkm);
-    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
-    struct Restore
-    {
-        TAppIniFile *app;
-        ~Restore()
-        {
-            FreeMainCashScript();
-            SetDevicePortFactory({});
-            app->SetCashScriptName(QString());
-            app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
-            ScriptModuleList::instance().ResetForTests();
-        }
-    } restore{app};
+    ConnectedRegister reg;
+    ASSERT_TRUE(reg.Copied);
     openMain(QStringLiteral("admin"));
     dm->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 5);
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
