@@ -301,6 +301,27 @@ private:
     QTemporaryDir FDir;
 };
 
+// The alerts shown as windows (without fading) while the object lives, the recording port back
+// afterwards.
+class RealAlerts
+{
+public:
+    RealAlerts()
+    {
+        TDesktopAlert::SetAnimationsEnabled(false);
+        FRecording = SetUiPort(std::make_shared<TQtUiPort>());
+    }
+    ~RealAlerts()
+    {
+        CloseHints();
+        AlertStack().RemovalTimerFired();
+        SetUiPort(FRecording);
+    }
+
+private:
+    std::shared_ptr<IUiPort> FRecording;
+};
+
 } // namespace
 
 TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
@@ -400,19 +421,7 @@ TEST_F(retail_window, AlertsKeepOffTheTotalsAndTheTypedCell)
     ASSERT_NE(totals, nullptr);
     const QRect totalsRect(totals->mapToGlobal(QPoint(0, 0)), totals->size());
 
-    TDesktopAlert::SetAnimationsEnabled(false);
-    auto qt = std::make_shared<TQtUiPort>();
-    std::shared_ptr<IUiPort> recording = SetUiPort(qt);
-    struct Back
-    {
-        std::shared_ptr<IUiPort> port;
-        ~Back()
-        {
-            CloseHints();
-            AlertStack().RemovalTimerFired();
-            SetUiPort(port);
-        }
-    } back{recording};
+    RealAlerts shown;
     const QString refusal = QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена");
     CreateHintE(refusal, QString(), 10);
     CreateHintE(refusal, QString(), 10);
@@ -444,19 +453,7 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     f->parentWidget()->showMaximized();
     QCoreApplication::processEvents();
 
-    TDesktopAlert::SetAnimationsEnabled(false);
-    auto qt = std::make_shared<TQtUiPort>();
-    std::shared_ptr<IUiPort> recording = SetUiPort(qt);
-    struct Back
-    {
-        std::shared_ptr<IUiPort> port;
-        ~Back()
-        {
-            CloseHints();
-            AlertStack().RemovalTimerFired();
-            SetUiPort(port);
-        }
-    } back{recording};
+    RealAlerts shown;
     auto alerts = [] {
         AlertStack().RemovalTimerFired();
         return AlertStack().Items();
