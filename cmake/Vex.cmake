@@ -182,6 +182,21 @@ function(_vex_add_test_binary target dir libs support pch)
     ${filter})
 endfunction()
 
+# A window test run again on offscreen screens of 1280×800 and 1600×1000 (the screens of
+# tests/support/screens), as "<test>.At<size>".
+function(vex_add_screen_tests target)
+  foreach(test IN LISTS ARGN)
+    foreach(size 1280x800 1600x1000)
+      add_test(NAME ${test}.At${size}
+        COMMAND ${target} --gtest_filter=${test}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${test}.At${size} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/screens/${size}.json"
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+    endforeach()
+  endforeach()
+endfunction()
+
 function(vex_add_tests name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   _vex_add_test_binary(test_${name} ${CMAKE_CURRENT_SOURCE_DIR} "vex_${name};${A_LIBS}" vex_test_support test)

@@ -281,6 +281,9 @@ public:
     QString ButtonNacDefCaption;
     // The window's grid takes the focus (set by the window).
     std::function<void()> FocusGrid;
+    // The causes of the error alerts shown up to the moment are gone (a receipt was saved, the
+    // register was switched off): the window takes those alerts away.
+    std::function<void(DateTime shownUpTo)> ErrorsSettled;
     // The client chosen in the client field (EditAgentUserVibor): the client's percents through
     // DoNacenka, or, for no client or one without percents, the receipt's own applied again.
     void ApplyClientPercents(qint64 Client);

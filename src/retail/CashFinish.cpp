@@ -29,6 +29,7 @@ void TCashDesk::FinishReceipt()
     if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
         return;
     FFinishing = true;
+    const DateTime started = dt::Now();
     struct Done
     {
         bool &f;
@@ -258,6 +259,8 @@ void TCashDesk::FinishReceipt()
         }
         finishLog(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
+            if (ErrorsSettled)
+                ErrorsSettled(started);
             SavedWithoutRegister = outcome == 5;
             finishSaved();
         } else {

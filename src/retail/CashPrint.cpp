@@ -100,6 +100,8 @@ void TCashDesk::SwitchKassa()
         return;
     CheckNotKassa = !CheckNotKassa;
     SavedWithoutRegister = false;
+    if (CheckNotKassa && ErrorsSettled)
+        ErrorsSettled(dt::Now());
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
     RefreshCashState();
 }

@@ -55,6 +55,8 @@
 #include "FbOneCall.h"
 #include "WorkScope.h"
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <QAction>
@@ -868,15 +870,29 @@ TEST_F(app_WorkingDay, SettingsCaptionsAndTreeEntriesFitTheirTexts)
                     || treeMetrics.horizontalAdvance(item->text(0)) > r.width())
                     cut << u"дерево: "_s + pathOf(item);
             }
+            // The dialog at the size it opens at on the screen: no page scrolls sideways.
+            params->resize(Tp2ParamProgForm::FirstSize(QSize(screen.width(), screen.height() - 40)));
+            settle();
+            QStringList wide;
             for (QTreeWidgetItem *item : items) {
                 params->TreeView->setCurrentItem(item);
                 settle();
-                if (QWidget *page = params->CurrentPage())
-                    cut << cutLabels(page, pathOf(item));
+                QWidget *page = params->CurrentPage();
+                if (!page)
+                    continue;
+                cut << cutLabels(page, pathOf(item));
+                auto *scroll = page->parentWidget() ? qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget()) : nullptr;
+                if (scroll && scroll->horizontalScrollBar()->isVisible())
+                    wide << pathOf(item) + u" "_s + QString::number(page->minimumSizeHint().width()) + u" > "_s
+                                + QString::number(scroll->viewport()->width());
             }
             EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << cut.join(u'\n').toStdString();
+            EXPECT_TRUE(wide.isEmpty()) << wide.size() << " scroll sideways:\n" << wide.join(u'\n').toStdString();
         }
         // At 1280×800 the cash reasons stand in one column, every field with its flag in view.
+        // The barcode page, whose long flags wrap instead of widening it past the dialog.
+        params->SelectPath(u"Автоматизация: Штрихкоды"_s);
+        shot(params, "settings_barcodes_1280x800");
         params->SelectPath(u"Документы: Накладные: Чеки ТЗ: Основания для основных операций"_s);
         settle();
         QWidget *reasons = params->CurrentPage();
@@ -895,6 +911,46 @@ TEST_F(app_WorkingDay, SettingsCaptionsAndTreeEntriesFitTheirTexts)
 // The windows that opened too small open at a size to work in, in a main window of 1280×800
 // and of 1600×1000, with their captions whole; the reason picker of a document shows a
 // screenful of rows.
+// The turnover sheet and the outgoing requests open as the other document windows do: beside a
+// maximised incoming invoice they open maximised in front and the invoice comes back maximised,
+// also when they were last closed un-maximised.
+TEST_F(app_WorkingDay, WindowsOpenMaximisedBesideAMaximisedInvoice)
+{
+    runProgram([this](TMainVexlagerForm *main) {
+        main->setGeometry(0, 0, 1280, 800);
+        settle();
+        for (const char *name : {"ActionOborot", "ActionPreqOut"})
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+                mainAction(main, "ActionInInvoice")->trigger();
+                settle();
+                QMdiSubWindow *invoice = main->MdiArea()->activeSubWindow();
+                ASSERT_NE(invoice, nullptr);
+                invoice->showMaximized();
+                settle();
+                mainAction(main, name)->trigger();
+                settle();
+                QMdiSubWindow *opened = main->MdiArea()->activeSubWindow();
+                ASSERT_NE(opened, nullptr);
+                EXPECT_NE(opened, invoice);
+                EXPECT_TRUE(opened->isMaximized()) << opened->widget()->metaObject()->className();
+                main->MdiArea()->setActiveSubWindow(invoice);
+                settle();
+                EXPECT_TRUE(invoice->isMaximized()) << "the invoice was un-maximised";
+                // The first round leaves the window closed un-maximised: its kept state is normal.
+                main->MdiArea()->setActiveSubWindow(opened);
+                settle();
+                if (round == 0)
+                    opened->showNormal();
+                settle();
+                for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+                    s->close();
+                settle();
+                ASSERT_TRUE(main->MdiArea()->subWindowList().isEmpty()) << errors().toStdString();
+            }
+    });
+}
+
 TEST_F(app_WorkingDay, WindowsOpenAtASizeToWorkIn)
 {
     runProgram([this](TMainVexlagerForm *main) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMainWindow>
@@ -89,6 +90,85 @@ int pastKeptClear(const QList<QRect> &rects, int left, int top, QSize size, bool
         top = up ? hit->top() - 10 - size.height() : hit->bottom() + 1 + 10;
     }
     return top;
+}
+
+// The windows that keep their alerts inside (HostAlerts).
+QList<QPointer<QWidget>> &alertHosts()
+{
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+
+// The host window the user works in now: the one holding the focus, else the main window's
+// active document window when the main window (or nothing, or a modal box over it) is active.
+QWidget *alertHostNow()
+{
+    QList<QPointer<QWidget>> &hosts = alertHosts();
+    hosts.removeAll(QPointer<QWidget>());
+    if (hosts.isEmpty())
+        return nullptr;
+    auto holding = [&hosts](QWidget *w) -> QWidget * {
+        if (w)
+            for (const QPointer<QWidget> &h : std::as_const(hosts))
+                if (h->isVisible() && (h == w || h->isAncestorOf(w)))
+                    return h.data();
+        return nullptr;
+    };
+    if (QWidget *h = holding(QApplication::focusWidget()))
+        return h;
+    QWidget *active = QApplication::activeWindow();
+    QWidget *main = MainForm();
+    if (QWidget *h = holding(active))
+        return h;
+    if (active && active != main && !QApplication::activeModalWidget())
+        return nullptr;
+    auto *mainWindow = qobject_cast<QMainWindow *>(main);
+    auto *mdi = mainWindow ? qobject_cast<QMdiArea *>(mainWindow->centralWidget()) : nullptr;
+    QMdiSubWindow *sub = mdi ? mdi->activeSubWindow() : nullptr;
+    if (!sub || !sub->widget() || sub->isMinimized())
+        return nullptr;
+    for (const QPointer<QWidget> &h : std::as_const(hosts))
+        if (h->isVisible() && (h == sub->widget() || sub->widget()->isAncestorOf(h)))
+            return h.data();
+    return nullptr;
+}
+
+// Places the alerts again when the widget or its window changes (defined below).
+void watchForRelayout(QWidget *w);
+
+// One column of alerts in the area (screen or host coordinates), from the running edge on,
+// past the rectangles kept clear; the off-screen rule for those wholly outside the area.
+void placeColumn(const QList<TDesktopAlert *> &order, const QRect &area, int running, bool bottom,
+                 const QList<QRect> &clear)
+{
+    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    for (TDesktopAlert *a : order) {
+        if (!a->isVisible() || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
+            || a->AlertState() == TDesktopAlert::Hiding || a->AlertState() == TDesktopAlert::Closed)
+            continue;
+        const int left = qMax(area.x(), areaRight - a->width() - 10);
+        int top;
+        bool outside;
+        if (bottom) {
+            running -= a->height();
+            running = pastKeptClear(clear, left, running, a->size(), true);
+            top = running;
+            outside = top + a->height() <= area.y();
+        } else {
+            running = pastKeptClear(clear, left, running, a->size(), false);
+            top = running;
+            outside = top >= areaBottom;
+        }
+        a->move(left, top);
+        if (a->Host())
+            a->raise();
+        if (outside)
+            a->SuspendDisplay();
+        else
+            a->ResumeDisplay();
+        if (!bottom)
+            running += a->height();
+    }
 }
 
 int titleButtonsBottom(const QRect &area, int column)
@@ -247,7 +327,15 @@ void TDesktopAlert::Execute()
         if (a != this && a->FKind == FKind && a->FHeaderText == FHeaderText && a->FMsg == FMsg
             && (a->FState == Showing || a->FState == Displaying))
             a->CloseNow();
+    // In a host window the alert becomes one of its widgets: it moves and clips with the window
+    // and stays under the windows that cover it.
+    if (QWidget *host = alertHostNow()) {
+        FHost = host;
+        setParent(host, Qt::Widget);
+    }
     show();
+    if (FHost)
+        raise();
     AlertStack().Add(this);
     fadeTo(PeakOpacity, [this] { startDisplayPhase(); });
 }
@@ -500,46 +588,44 @@ void TmyDesktopAlertStack::Relayout()
     if (FRemove || FItems.isEmpty())
         return;
     ++FRelayoutCount;
-    const QRect area = GetMainMonitorWorkArea();
-    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
     QList<TDesktopAlert *> order = Items();
     if (HintsDisplace())
         std::reverse(order.begin(), order.end());
     const bool bottom = HintsBottom();
-    int running = bottom ? areaBottom - 10 : area.y() + 10;
-    if (!bottom) {
-        running = qMax(running, titleButtonsBottom(area, areaRight - TDesktopAlert::AlertWidth - 10) + 10);
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *wf = qobject_cast<TWaitForm4 *>(w);
-            if (wf && wf->isVisible() && ResolveWaitPosition(wf->WaitPosition()) == wpEdge)
-                running = qMax(running, wf->y() + wf->height());
+    const QList<QRect> clear = keptClearRects();
+    // The desktop's column, and one column inside each host window.
+    QList<TDesktopAlert *> desktop;
+    QList<QWidget *> hosts;
+    QHash<QWidget *, QList<TDesktopAlert *>> hosted;
+    for (TDesktopAlert *a : std::as_const(order)) {
+        if (QWidget *h = a->Host()) {
+            if (!hosted.contains(h))
+                hosts << h;
+            hosted[h] << a;
+        } else {
+            desktop << a;
         }
     }
-    const QList<QRect> clear = keptClearRects();
-    for (TDesktopAlert *a : order) {
-        if (!a->isVisible() || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
-            || a->AlertState() == TDesktopAlert::Hiding || a->AlertState() == TDesktopAlert::Closed)
-            continue;
-        const int left = areaRight - a->width() - 10;
-        int top;
-        bool outside;
-        if (bottom) {
-            running -= a->height();
-            running = pastKeptClear(clear, left, running, a->size(), true);
-            top = running;
-            outside = top + a->height() <= area.y();
-        } else {
-            running = pastKeptClear(clear, left, running, a->size(), false);
-            top = running;
-            outside = top >= areaBottom;
+    if (!desktop.isEmpty()) {
+        const QRect area = GetMainMonitorWorkArea();
+        const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+        int running = bottom ? areaBottom - 10 : area.y() + 10;
+        if (!bottom) {
+            running = qMax(running, titleButtonsBottom(area, areaRight - TDesktopAlert::AlertWidth - 10) + 10);
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *wf = qobject_cast<TWaitForm4 *>(w);
+                if (wf && wf->isVisible() && ResolveWaitPosition(wf->WaitPosition()) == wpEdge)
+                    running = qMax(running, wf->y() + wf->height());
+            }
         }
-        a->move(left, top);
-        if (outside)
-            a->SuspendDisplay();
-        else
-            a->ResumeDisplay();
-        if (!bottom)
-            running += a->height();
+        placeColumn(desktop, area, running, bottom, clear);
+    }
+    for (QWidget *h : std::as_const(hosts)) {
+        QList<QRect> local;
+        for (const QRect &r : clear)
+            local << QRect(h->mapFromGlobal(r.topLeft()), r.size());
+        const QRect area = h->rect();
+        placeColumn(hosted.value(h), area, bottom ? area.height() - 10 : 10, bottom, local);
     }
 }
 
@@ -614,11 +700,9 @@ private:
 };
 } // namespace
 
-void KeepAlertsClearOf(QWidget *w)
+namespace {
+void watchForRelayout(QWidget *w)
 {
-    if (!w || keptClear().contains(w))
-        return;
-    keptClear().append(w);
     auto *watch = new KeptClearWatch(w);
     w->installEventFilter(watch);
     if (QWidget *win = w->window(); win && win != w)
@@ -627,6 +711,32 @@ void KeepAlertsClearOf(QWidget *w)
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
         if (qobject_cast<QMdiSubWindow *>(p))
             p->installEventFilter(watch);
+}
+} // namespace
+
+void KeepAlertsClearOf(QWidget *w)
+{
+    if (!w || keptClear().contains(w))
+        return;
+    keptClear().append(w);
+    watchForRelayout(w);
     if (gStack && gStack->Count() > 0)
         gStack->Relayout();
+}
+
+void HostAlerts(QWidget *window)
+{
+    if (!window || alertHosts().contains(window))
+        return;
+    alertHosts().append(window);
+    watchForRelayout(window);
+}
+
+void CloseHintsIn(QWidget *window, TMsgDlgType kind, DateTime preparedUpTo)
+{
+    if (!window || !gStack)
+        return;
+    for (TDesktopAlert *a : gStack->Items())
+        if (a->Host() == window && a->Kind() == kind && a->PreparedAt() <= preparedUpTo)
+            a->CloseNow();
 }

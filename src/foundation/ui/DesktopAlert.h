@@ -48,6 +48,9 @@ public:
     QColor BodyFrom() const { return FBodyFrom; }
     QColor BodyTo() const { return FBodyTo; }
     QLabel *MessageLabel() const { return FText; }
+    // The window the alert is shown inside (see HostAlerts); nullptr for a desktop alert.
+    QWidget *Host() const { return FHost; }
+    DateTime PreparedAt() const { return FPrepared; }
 
     // The stack's off-screen rule.
     void SuspendDisplay();
@@ -102,6 +105,7 @@ private:
     QPropertyAnimation *FAnim = nullptr;
     QPoint FDragStart;
     bool FDragging = false;
+    QPointer<QWidget> FHost;
 };
 
 // The process-wide stack of alerts: placing them, the off-screen rule, and removals
@@ -144,3 +148,12 @@ TmyDesktopAlertStack &AlertStack();
 // A widget the stack places no alert over while it is visible (a receipt's total, an entry
 // field); forgotten when the widget goes.
 void KeepAlertsClearOf(QWidget *w);
+
+// A window whose alerts stay inside it: an alert shown while the user works in the window
+// (the focus is in it, or it is the main window's active document window) is placed at the
+// window's own top right corner (bottom right with the bottom switch), moves and clips with it
+// and is covered by the windows over it, instead of floating over the desktop.
+void HostAlerts(QWidget *window);
+// Closes the alerts of the kind shown inside the window that were prepared up to the moment
+// (their cause is gone: a receipt saved, a register switched off); later ones stay.
+void CloseHintsIn(QWidget *window, TMsgDlgType kind, DateTime preparedUpTo);

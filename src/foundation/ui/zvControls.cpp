@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 QPointer<QWidget> gMainForm;
 QString gControlBarsFolder;
@@ -634,6 +636,41 @@ void SaveControlBar(QWidget *bar, const QString &sectionSuffix)
         ini.WriteBool(section, n + QStringLiteral("_Visible"), !band->isHidden());
     }
     ini.UpdateFile();
+}
+
+void FitControlBarToWidth(QWidget *bar, int width)
+{
+    QList<QWidget *> bands;
+    for (QWidget *b : childControls(bar))
+        if (!b->isHidden())
+            bands << b;
+    std::sort(bands.begin(), bands.end(), [](QWidget *a, QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    int bottom = 0;
+    bool past = false;
+    for (QWidget *b : std::as_const(bands)) {
+        if (b->x() + b->width() <= width)
+            bottom = std::max(bottom, b->y() + b->height());
+        else
+            past = true;
+    }
+    if (!past)
+        return;
+    int x = 0, top = bottom, rowHeight = 0;
+    for (QWidget *b : std::as_const(bands)) {
+        if (b->x() + b->width() <= width)
+            continue;
+        if (x > 0 && x + b->width() > width) {
+            top += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        b->move(x, top);
+        x += b->width();
+        rowHeight = std::max(rowHeight, b->height());
+    }
+    bar->setMinimumHeight(top + rowHeight);
 }
 
 void ClearControlBarLayout(QWidget *bar)

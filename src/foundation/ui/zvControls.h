@@ -109,6 +109,10 @@ void RestoreControlBar(QWidget *bar, bool restoreVisible, const QList<QWidget *>
                        const QString &sectionSuffix = QString());
 void SaveControlBar(QWidget *bar, const QString &sectionSuffix = QString());
 void ClearControlBarLayout(QWidget *bar);
+// The shown bands of a control bar that reach past the width (a layout made on a wider screen)
+// go onto rows below the others, left to right; the bands that fit stay where they are, and
+// the bar's least height grows to hold the rows.
+void FitControlBarToWidth(QWidget *bar, int width);
 
 // Lets the user drag a control with the left mouse button.
 class TMoverMouse : public QObject

@@ -249,6 +249,9 @@ void TQREditPanelForm::buildToolbars()
     families.sort();
     auto *font = panelList(bar, "EditFont", families, QStringLiteral("Наименование шрифта"), true);
     font->setMaximumWidth(160);
+    // A long family name shows in part rather than asking for more than the box has.
+    font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    font->setMinimumContentsLength(12);
     bar->addWidget(font);
     registerControl(font);
     connect(font, &QComboBox::currentTextChanged, this, [&m](const QString &t) { m.EditFontChange(t); });

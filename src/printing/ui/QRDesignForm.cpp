@@ -15,11 +15,13 @@
 #include "RepoEdit.h"
 #include "SaveVarConfirmUnit.h"
 #include "SeeAllUnit.h"
+#include "zvControls.h"
 #include "zvMessageUnit.h"
 #include "zvShowHintUnit.h"
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,7 +156,11 @@ TQRDesignForm::TQRDesignForm(TRepoEdit &edit, QWidget *parent)
 
     activeFields() = fieldNames();
     activeConstants() = constantNames();
-    resize(1280, 860);
+    // A designer's first size, no larger than the screen leaves.
+    QSize first(1280, 860);
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size() - QSize(8, 40));
+    resize(first);
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
     ThPanel->SetEditorButtons();
@@ -286,6 +293,14 @@ void TQRDesignForm::closeEvent(QCloseEvent *event)
     FEdit.IsEditing = false;
     event->accept();
     emit Closed();
+}
+
+void TQRDesignForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The tool bars laid out for a wider screen wrap onto rows of their own.
+    if (ThPanel && ThPanel->ControlBarTop11->parentWidget() != ThPanel)
+        FitControlBarToWidth(ThPanel->ControlBarTop11, width());
 }
 
 void TQRDesignForm::RunSession(TRepoEdit &edit)

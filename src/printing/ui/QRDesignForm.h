@@ -26,7 +26,7 @@ public:
     TLayoutEditSession &Session() { return *FSession; }
     TRepoEdit &Editor() { return FEdit; }
 
-    TQREditPanelForm *ThPanel;
+    TQREditPanelForm *ThPanel = nullptr;
     TQRDesignView *View;
     QScrollArea *ScrollBox;
     QLabel *StatusPanel[3];
@@ -46,6 +46,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();

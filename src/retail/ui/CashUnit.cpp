@@ -226,6 +226,9 @@ TCashForm::TCashForm(QWidget *parent) : QWidget(parent), FDesk(std::make_unique<
         l->setVisible(false);
     // Alerts stay off the totals and the received sum.
     KeepAlertsClearOf(PanelSummary);
+    // The desk's alerts stay inside its window, and its errors go when their cause does.
+    HostAlerts(this);
+    FDesk->ErrorsSettled = [this](DateTime shownUpTo) { CloseHintsIn(this, mtError, shownUpTo); };
 
     FSource = new DataSource(this, &FDesk->TaThis);
     FGrid = new TzvDBGrid(this);

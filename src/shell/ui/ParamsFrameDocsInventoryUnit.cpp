@@ -16,12 +16,12 @@ TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFr
     AddText(QStringLiteral("Звуковое событие на остаток \r\nбольше расчетного (излишки):"));
     FSpeaker = new QRadioButton(QStringLiteral("Системный динамик"), this);
     FSpeaker->setObjectName(QStringLiteral("SoundInventarSpeaker"));
-    FWindows = new QRadioButton(QStringLiteral("Звук Windows"), this);
+    FWindows = new QRadioButton(QStringLiteral("Системный звук"), this);
     FWindows->setObjectName(QStringLiteral("SoundInventarWindows"));
     FNone = new QRadioButton(QStringLiteral("Не определено"), this);
     FNone->setObjectName(QStringLiteral("InventarMinusDenied"));
     AddWidgetsRow({FSpeaker, FWindows, FNone});
-    // 0 (and any other value) speaker, 1 a Windows sound, 2 none.
+    // 0 (and any other value) speaker, 1 a system sound, 2 none.
     const TParamsAccess<int> kind = ParamsAppKey<int>(kSounds, QStringLiteral("InventarIndex"), 0);
     Bind(
         FSpeaker, kind.Storage, kind.Key,
@@ -75,8 +75,7 @@ TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFr
 
 void TParamsFrameDocsInventory::TestSound()
 {
-    if (FSpeaker->isChecked())
+    // The system sounds reach the same beep as the speaker, as during the count.
+    if (FSpeaker->isChecked() || FWindows->isChecked())
         UiPort().Beep();
-    else if (FWindows->isChecked())
-        CreateHintW(QStringLiteral("Системные звуки Windows недоступны в этой системе"));
 }

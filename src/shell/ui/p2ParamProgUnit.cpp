@@ -13,7 +13,9 @@
 #include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QHeaderView>
@@ -327,8 +330,45 @@ void Tp2ParamProgForm::showParamsFrame(const TParamsFramesRec *Rec)
     }
 }
 
+namespace {
+// The widest line a check box's caption keeps on a page: a page of the dialog at 1280×800 has
+// about 700 pixels beside its tree.
+constexpr int kButtonCaptionWidth = 560;
+
+// The caption broken between words into lines no wider than the width (a longer word keeps a
+// line of its own); its own line breaks stay.
+QString wrappedCaption(const QString &caption, const QFontMetrics &fm, int width)
+{
+    QStringList lines;
+    for (const QString &line : QString(caption).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(line) <= width) {
+            lines << line;
+            continue;
+        }
+        QString current;
+        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && fm.horizontalAdvance(joined) > width) {
+                lines << current;
+                current = word;
+            } else {
+                current = joined;
+            }
+        }
+        lines << current;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
 void Tp2ParamProgForm::narrowPage(QWidget *Page)
 {
+    // Check boxes and radio buttons take no word wrap of their own: a long caption is broken
+    // into lines.
+    for (QAbstractButton *b : Page->findChildren<QAbstractButton *>())
+        if ((qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
+            && b->fontMetrics().horizontalAdvance(b->text()) > kButtonCaptionWidth)
+            b->setText(wrappedCaption(b->text(), b->fontMetrics(), kButtonCaptionWidth));
     // A page fits the dialog's width rather than scrolling sideways: long captions wrap onto
     // more lines and drop-down lists show a shorter part of their text (whole when opened).
     for (QLabel *l : Page->findChildren<QLabel *>())

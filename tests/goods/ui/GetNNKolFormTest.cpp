@@ -16,6 +16,8 @@
 #include "GetValStringForm.h"
 #include "LotPicker.h"
 #include "PrivateProgramFolder.h"
+#include "p2EditGoodsUnit.h"
+#include "ScreenFit.h"
 #include "ShowColumnProperties.h"
 #include "ValidateEdit.h"
 #include "zvDBGridColumns.h"
@@ -241,4 +243,26 @@ TEST_F(goods, LotPickerShownToADocument)
     // Accepted without a typed quantity: the current lot with the default quantity.
     EXPECT_EQ(picker.TaThis.FieldByName(QStringLiteral("THQUANTITY_STRING"))->AsString(), QStringLiteral("1"));
     SetLotPickerView(nullptr);
+}
+
+// The lot picker and the goods card open within the screen, every control in view and none
+// squeezed below what it shows (ctest runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(goods, LotPickerAndGoodsCardFitTheScreen)
+{
+    UsePrivateProgramFolder();
+    SetProcessFormatSettings(RussianFormatSettings());
+    {
+        TGetNNKolForm picker;
+        picker.show();
+        QApplication::processEvents();
+        const QStringList faults = vex::test::OutsideTheScreen(&picker);
+        EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&picker).toStdString() << "\n" << faults.join(u'\n').toStdString();
+    }
+    {
+        TEditGoodsForm card;
+        card.show();
+        QApplication::processEvents();
+        const QStringList faults = vex::test::OutsideTheScreen(&card);
+        EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&card).toStdString() << "\n" << faults.join(u'\n').toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
+#include "ScreenFit.h"
 #include "ui/ReadTableUnit.h"
 #include "RecordingUiPort.h"
 #include "zvCopyTable2TableUnit.h"
@@ -189,4 +190,17 @@ TEST_F(grids_ui_CopyForm, TheImportDialogPreviewsACsvFile)
     form.EditFileName->setText(dir.filePath("none.csv"));
     EXPECT_FALSE(form.BtnOpen->isEnabled());
     EXPECT_FALSE(form.BtnOk->isEnabled());
+}
+
+// The mapping dialog of a table copy opens within the screen with every control in view (ctest
+// runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(grids_ui_CopyForm, FitsTheScreen)
+{
+    TCopyTab2TabModel model(&src);
+    model.SetDestination(&dst, nullptr);
+    TCopyTab2TabForm form(model);
+    form.show();
+    QApplication::processEvents();
+    const QStringList faults = vex::test::OutsideTheScreen(&form);
+    EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&form).toStdString() << "\n" << faults.join(u'\n').toStdString();
 }

@@ -2,6 +2,7 @@
 // commands, the report properties dialog, the panel's controls, the object list, the print
 // manager's "Редактор", and a screenshot of the designer over a price tag.
 #include "PrintingFixture.h"
+#include "ScreenFit.h"
 
 #include "EditFormUnit.h"
 #include "GetNameUnit.h"
@@ -18,6 +19,7 @@
 #include "SeeAllUnit.h"
 #include "zvControls.h"
 
+#include <QDir>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -426,4 +428,21 @@ TEST_F(printing_DesignerWindow, ScreenshotOfAPriceTagWithThreeObjectsSelected)
         EXPECT_TRUE(shot.save(QDir(dir).filePath("layout_designer.png")));
     w.ThPanel->Model().CannotSave = true;
     w.close();
+}
+
+// The layout designer opens within the screen, every control in view and none squeezed below
+// what it shows (ctest runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(printing_DesignerWindow, FitsTheScreen)
+{
+    TRepoEdit edit;
+    openEditor(edit);
+    TQRDesignForm w(edit);
+    w.show();
+    QApplication::processEvents();
+    const QStringList faults = vex::test::OutsideTheScreen(&w);
+    EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&w).toStdString() << "\n" << faults.join(u'\n').toStdString();
+    // What a person sees on a screen of 1280 pixels: the tool bars wrapped inside the window.
+    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && w.screen()->availableGeometry().width() == 1280)
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(QStringLiteral("layout_designer_1280x800.png"))));
 }

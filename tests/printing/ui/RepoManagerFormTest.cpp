@@ -1,5 +1,6 @@
 // The print manager dialog: rights, printers, the variant tree, placement, delete and copy.
 #include "PrintingFixture.h"
+#include "ScreenFit.h"
 #include "RepoManagerFormStyleUnit.h"
 #include "SaveDialogForm.h"
 #include "zvRepoManagerForm.h"
@@ -272,4 +273,15 @@ TEST_F(printing_ManagerForm, StyleButtonChoosesThePreviewStyleOfTheRun)
         EXPECT_EQ(backend->Calls[0].r.Action, TReportAction::Preview);
         EXPECT_EQ(backend->Calls[0].r.PreviewFormStyle, c.runStyle);
     }
+}
+
+// The print manager, where a form of print is chosen, opens within the screen with every control
+// in view (ctest runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(printing_ManagerForm, FitsTheScreen)
+{
+    auto form = open();
+    form->show();
+    QApplication::processEvents();
+    const QStringList faults = vex::test::OutsideTheScreen(form.get());
+    EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(form.get()).toStdString() << "\n" << faults.join(u'\n').toStdString();
 }

@@ -26,6 +26,7 @@
 #include "ScannerReceiver.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "tests/foundation/ui/ModalHelper.h"
 
 #include <ostream>
 
@@ -45,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cmath>
@@ -267,34 +269,66 @@ public:
     SeenPrintout &Seen;
 };
 
+// The register connected through the mock register script on a recording device, as the next
+// cash window finds it; everything given back when the object goes.
+class ConnectedRegister
+{
+public:
+    ConnectedRegister()
+    {
+        ScriptModuleList::instance().ResetForTests();
+        RegisterScriptModules();
+        RegisterCashScripts();
+        InstallRecordingDevicePorts(Dev);
+        const QString kkm = FDir.filePath(QStringLiteral("kkm.pas"));
+        Copied = QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm);
+        GetAppIniFile()->SetCashScriptName(kkm);
+        GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
+    }
+    ~ConnectedRegister()
+    {
+        FreeMainCashScript();
+        SetDevicePortFactory({});
+        SetPrintManagerDialogFactory({});
+        GetAppIniFile()->SetCashScriptName(QString());
+        GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+        ScriptModuleList::instance().ResetForTests();
+    }
+    std::shared_ptr<TRecordingDevice> Dev = std::make_shared<TRecordingDevice>();
+    bool Copied = false;
+
+private:
+    QTemporaryDir FDir;
+};
+
+// The alerts shown as windows (without fading) while the object lives, the recording port back
+// afterwards.
+class RealAlerts
+{
+public:
+    RealAlerts()
+    {
+        TDesktopAlert::SetAnimationsEnabled(false);
+        FRecording = SetUiPort(std::make_shared<TQtUiPort>());
+    }
+    ~RealAlerts()
+    {
+        CloseHints();
+        AlertStack().RemovalTimerFired();
+        SetUiPort(FRecording);
+    }
+
+private:
+    std::shared_ptr<IUiPort> FRecording;
+};
+
 } // namespace
 
 TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
 {
-    ScriptModuleList::instance().ResetForTests();
-    RegisterScriptModules();
-    RegisterCashScripts();
-    auto dev = std::make_shared<TRecordingDevice>();
-    InstallRecordingDevicePorts(dev);
-    QTemporaryDir dir;
-    const QString kkm = dir.filePath(QStringLiteral("kkm.pas"));
-    ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/retail/data/mock_kkm.pas"), kkm));
-    TAppIniFile *app = GetAppIniFile();
-    app->SetCashScriptName(kkm);
-    app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
-    struct Restore
-    {
-        TAppIniFile *app;
-        ~Restore()
-        {
-            FreeMainCashScript();
-            SetDevicePortFactory({});
-            SetPrintManagerDialogFactory({});
-            app->SetCashScriptName(QString());
-            app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
-            ScriptModuleList::instance().ResetForTests();
-        }
-    } restore{app};
+    ConnectedRegister reg;
+    ASSERT_TRUE(reg.Copied);
+    const std::shared_ptr<TRecordingDevice> &dev = reg.Dev;
 
     openMain(QStringLiteral("admin"));
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
@@ -387,29 +421,101 @@ TEST_F(retail_window, AlertsKeepOffTheTotalsAndTheTypedCell)
     ASSERT_NE(totals, nullptr);
     const QRect totalsRect(totals->mapToGlobal(QPoint(0, 0)), totals->size());
 
-    TDesktopAlert::SetAnimationsEnabled(false);
-    auto qt = std::make_shared<TQtUiPort>();
-    std::shared_ptr<IUiPort> recording = SetUiPort(qt);
-    struct Back
-    {
-        std::shared_ptr<IUiPort> port;
-        ~Back()
-        {
-            CloseHints();
-            AlertStack().RemovalTimerFired();
-            SetUiPort(port);
-        }
-    } back{recording};
+    RealAlerts shown;
     const QString refusal = QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена");
     CreateHintE(refusal, QString(), 10);
     CreateHintE(refusal, QString(), 10);
     AlertStack().RemovalTimerFired();
     ASSERT_EQ(AlertStack().Count(), 1);
     TDesktopAlert *a = AlertStack().Items().first();
-    EXPECT_FALSE(a->geometry().intersects(totalsRect)) << a->y() << " over the totals at " << totalsRect.y();
-    EXPECT_GT(a->y(), totalsRect.bottom());
+    const QRect alertRect(a->mapToGlobal(QPoint(0, 0)), a->size());
+    EXPECT_FALSE(alertRect.intersects(totalsRect)) << alertRect.y() << " over the totals at " << totalsRect.y();
+    EXPECT_GT(alertRect.y(), totalsRect.bottom());
     // Without the rule the stack would start right under the window's title, over the totals.
     EXPECT_LT(totalsRect.top(), f->mapToGlobal(QPoint(0, 0)).y() + 10 + TDesktopAlert::AlertHeight);
+}
+
+// The desk's error alert is a part of its window: inside it, under the windows over it, clear of
+// the totals after the window is restored from maximised; it goes when the register is switched
+// off and when a receipt is saved, while an alert shown outside the desk stays on the desktop.
+TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
+{
+    exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
+                        "matching (id)"));
+    ConnectedRegister reg;
+    ASSERT_TRUE(reg.Copied);
+    openMain(QStringLiteral("admin"));
+    dm->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 5);
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    ASSERT_EQ(cashForms().size(), 1);
+    TCashForm *f = cashForms().first();
+    ASSERT_FALSE(f->Desk().CheckNotKassa);
+    f->parentWidget()->showMaximized();
+    QCoreApplication::processEvents();
+
+    RealAlerts shown;
+    auto alerts = [] {
+        AlertStack().RemovalTimerFired();
+        return AlertStack().Items();
+    };
+    auto *totals = f->findChild<QWidget *>(QStringLiteral("PanelSummary"));
+    ASSERT_NE(totals, nullptr);
+    auto globalRect = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+
+    // A register error as the print raises it: the kind's ten minutes, inside the desk's window.
+    const QString printError = QStringLiteral("Ошибка при печати чека");
+    CreateHintE(QStringLiteral("Нет связи с кассовым аппаратом"), printError);
+    ASSERT_EQ(alerts().size(), 1);
+    TDesktopAlert *a = alerts().first();
+    EXPECT_EQ(a->DisplayTime(), 600 * 1000);
+    EXPECT_EQ(a->Host(), f);
+    EXPECT_FALSE(a->isWindow());
+    EXPECT_EQ(a->parentWidget(), f);
+    EXPECT_TRUE(f->rect().contains(a->geometry())) << a->x() << "," << a->y() << " in " << f->width() << "x" << f->height();
+    EXPECT_FALSE(globalRect(a).intersects(globalRect(totals)));
+
+    // Restored from maximised to a smaller frame: still inside and still clear of the totals.
+    f->parentWidget()->showNormal();
+    f->parentWidget()->setGeometry(20, 20, 900, 520);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->rect().contains(a->geometry())) << a->x() << "," << a->y() << " in " << f->width() << "x" << f->height();
+    EXPECT_FALSE(globalRect(a).intersects(globalRect(totals)))
+        << globalRect(a).y() << " over the totals at " << globalRect(totals).y();
+    EXPECT_TRUE(QPointer<TDesktopAlert>(a));
+    // What a person sees: the register's error inside the receipt window, clear of its totals.
+    EXPECT_TRUE(f->parentWidget()->grab().save(CashShot(QStringLiteral("retail_cash_error_alert_inside.png"))));
+
+    // "Касса": the register switched off takes the error away.
+    OnModal([](QDialog *d) { Click(d, "BtnOk"); });
+    f->findChild<QAction *>(QStringLiteral("SpButtonDoCash"))->trigger();
+    ASSERT_TRUE(f->Desk().CheckNotKassa);
+    EXPECT_TRUE(alerts().isEmpty()) << alerts().value(0)->Message().toStdString();
+
+    // A receipt saved takes away the errors shown before it; a warning stays.
+    CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
+    CreateHintW(QStringLiteral("Нет в наличии такого товара: 7"), QString(), 10);
+    ASSERT_EQ(alerts().size(), 2);
+    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->RefreshView();
+    f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_EQ(f->Desk().TaThis.RecordCount(), 0) << "the receipt was not saved";
+    const QList<TDesktopAlert *> left = alerts();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first()->Kind(), mtWarning);
+    CloseHints();
+
+    // An error shown while another window is worked in stays on the desktop.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Другое окно"));
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    CreateHintE(QStringLiteral("Ошибка другого окна"));
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts().first()->Host(), nullptr);
+    EXPECT_TRUE(alerts().first()->isWindow());
 }
 
 TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)

@@ -300,25 +300,20 @@ TEST_F(shell_ParamsPages, InventorySoundKindAndItsTest)
     EXPECT_EQ(control<QSpinBox>(page, u"SoundInventarSpeakerMs"_s)->value(), 250);
 
     auto *test = control<QPushButton>(page, u"Button1"_s);
-    const QString refused = u"Системные звуки Windows недоступны в этой системе"_s;
-    auto refusals = [&] {
-        int n = 0;
-        for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
-            n += r.Text == refused;
-        return n;
-    };
+    // The system sound is named without the other system's name, and sounds as the count plays it.
+    EXPECT_EQ(control<QRadioButton>(page, u"SoundInventarWindows"_s)->text(), u"Системный звук"_s);
     const struct
     {
         const char *radio;
-        int beeps, refusals;
-    } steps[] = {{"SoundInventarSpeaker", 1, 0}, {"SoundInventarWindows", 1, 1}, {"InventarMinusDenied", 1, 1}};
+        int beeps;
+    } steps[] = {{"SoundInventarSpeaker", 1}, {"SoundInventarWindows", 2}, {"InventarMinusDenied", 2}};
     for (const auto &s : steps) {
         SCOPED_TRACE(s.radio);
         control<QRadioButton>(page, QLatin1String(s.radio))->setChecked(true);
         test->click();
         EXPECT_EQ(int(port->Records(UiRecord::Beep).size()), s.beeps);
-        EXPECT_EQ(refusals(), s.refusals);
     }
+    EXPECT_TRUE(port->Records(UiRecord::PrepareHint).isEmpty());
     control<QRadioButton>(page, u"SoundInventarSpeaker"_s)->setChecked(true);
     saveAndClose();
     EXPECT_EQ(TAppIniFile(TAppIniFile::ProgramIniFileName()).ReadInteger(u"Sounds"_s, u"InventarIndex"_s, -5), 0);
