@@ -565,9 +565,7 @@ TEST_F(shell_MainWindowTools, SQLScriptsOpensFilledAndWithinTheFrame)
         EXPECT_GE(scripter->height(), sub->contentsRect().height() - 40) << "the form does not fill its frame";
         EXPECT_GE(scripter->SynEdit->height(), sub->height() / 2);
         if (keptLarger) {
-            const QString shots = QDir(vex::test::BinaryDir()).filePath(u"screenshots"_s);
-            QDir().mkpath(shots);
-            EXPECT_TRUE(form.grab().save(shots + u"/sql_scripts.png"_s));
+            EXPECT_TRUE(form.grab().save(vex::test::PictureDir() + u"/sql_scripts_1280x800.png"_s));
         }
         sub->resize(sub->width() - 100, sub->height() - 80);
         settle();
