@@ -12,11 +12,14 @@
 #include "DatabaseBackup.h"
 #include "FbScriptRunner.h"
 #include "FibHelpers.h"
+#include "MainWindowActions.h"
+#include "RightsGate.h"
 #include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
 #include "RecordingUiPort.h"
 #include "TestDirs.h"
 #include "UibHelpers.h"
+#include "../documents/incoming/JournalRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,12 +288,41 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
     UsePrivateProgramFolder();
     const QString file = QStringLiteral("outage.fdb");
     const QString database = srv.FreshDatabase(file);
-    qint64 storage = 0;
+    qint64 storage = 0, supplier = 0, reason = 0, goods = 0;
     {
         auto db = sysdbaOn(srv, database);
-        storage = uib::UIBExecSQLDB(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db.get(), true)
-                      .toInt64();
+        const auto id = [&](const char *sql) { return uib::UIBExecSQLDB(QString::fromUtf8(sql), {}, db.get(), true).toInt64(); };
+        storage = id("insert into orgs (name, is_storage) values ('Аптека', 1) returning id");
+        supplier = id("insert into orgs (name, is_storage) values ('Поставщик', 0) returning id");
+        reason = id("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id");
+        goods = id("insert into goods (code, name, nds) values ('G1', 'Товар', 10) returning id");
     }
+    // An incoming invoice of one row, saved by another workstation's attachment.
+    const auto saveElsewhere = [&](int number) {
+        auto db = sysdbaOn(srv, database);
+        const auto id = [&](const QString &sql) { return uib::UIBExecSQLDB(sql, {}, db.get(), true).toInt64(); };
+        const qint64 inv = id(QStringLiteral("insert into in_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, "
+                                             "id_db_users) values (%1, current_date, '10:00', %2, %3, %4, 1) returning id")
+                                  .arg(number).arg(storage).arg(supplier).arg(reason));
+        const qint64 row = id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, "
+                                             "nds, nds_out, summary_price) values (%1, %2, 2, 1, 50, 65, 10, 10, 100) returning id")
+                                  .arg(inv).arg(goods));
+        const qint64 lot = id(QStringLiteral("insert into cards (id_goods, id_in_invoices_rows) values (%1, %2) returning id").arg(goods).arg(row));
+        uib::UIBExecSQLDB(QStringLiteral("update in_invoices_rows set id_cards = %1 where id = %2").arg(lot).arg(row), {}, db.get());
+        uib::UIBExecSQLDB(QStringLiteral("update in_invoices set summary_price = 100, summary_price_out = 130 where id = %1").arg(inv), {},
+                          db.get());
+    };
+    // The incoming journal's refresh as its window runs it: the data module's rates and header
+    // columns, then the query thread on an attachment of the data module's login.
+    const auto journal = [] {
+        const JournalContext c = JournalPrepare(0, true, TInvoiceKind::Incoming);
+        JournalFilter f;
+        f.OtherUsers = true;
+        f.NDSArr = c.NDSArr;
+        f.HeaderColumns = c.HeaderColumns;
+        return RunJournal(TInvoiceKind::Incoming, f, BuildInInvoicesListSQL);
+    };
+    saveElsewhere(1);
     auto port = std::make_shared<TRecordingUiPort>();
     const std::shared_ptr<IUiPort> previous = SetUiPort(port);
     UserProgram()->Clear();
@@ -313,6 +345,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         dm.Connect(false);
         const QString first = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(journal().numbers(), QList<int>{1});
 
         ASSERT_TRUE(srv.Stop());
         // A new attachment to a server that does not answer lost nothing: it could not connect.
@@ -349,6 +382,13 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         EXPECT_NE(second, first);
         EXPECT_TRUE(dm.GetBalances1(1, storage, dt::Now()) == RationalInit(0));
         EXPECT_EQ(dm.QueryValue(QStringLiteral("select 1 from rdb$database")).toInt64(), 1);
+        // The journal refreshes without a new login and shows what another workstation saved
+        // after the restart.
+        saveElsewhere(2);
+        const JournalRun after = journal();
+        EXPECT_EQ(after.numbers(), (QList<int>{1, 2}));
+        EXPECT_EQ(after.docs, 2);
+        EXPECT_EQ(after.sup, Currency::fromDouble(200));
     }
     const QStringList shown = alerts();
     EXPECT_EQ(shown.filter(QStringLiteral("Подключение к базе данных утеряно")),
@@ -401,4 +441,76 @@ TEST_F(server_Program, VexctlBacksUpAndRestoresEmbeddedAndServerDatabases)
     const Ran refused = ws.Vexctl({QStringLiteral("db"), QStringLiteral("backup"), server, srv.DataFolder() + QStringLiteral("/x.fbk")});
     EXPECT_EQ(refused.Code, 1);
     EXPECT_TRUE(refused.Output.contains(QStringLiteral("нужен файл с паролем SYSDBA"))) << refused.Output.toStdString();
+}
+
+// "Удалить все подключения" on a server: the program's account is refused in words and cuts
+// nothing; a SYSDBA login cuts the other workstation's attachment.
+TEST_F(server_Program, OnlyTheServersAdministratorDropsEveryConnection)
+{
+    UsePrivateProgramFolder();
+    const QString file = QStringLiteral("drop_all.fdb");
+    const QString database = srv.FreshDatabase(file);
+    auto port = std::make_shared<TRecordingUiPort>();
+    const std::shared_ptr<IUiPort> previous = SetUiPort(port);
+    RegisterMainWindowActions();
+    const TActionHandler dropAll = FindActionHandler(QStringLiteral("ActionFreeAllConnections"));
+    ASSERT_TRUE(dropAll);
+    const auto attached = [&](qint64 attachment) {
+        auto monitor = sysdbaOn(srv, database);
+        return uib::UIBQueryValueDB(QStringLiteral("select count(*) from mon$attachments where mon$attachment_id = %1").arg(attachment), {},
+                                    monitor.get())
+                   .toInt();
+    };
+    struct Case
+    {
+        const char *name;
+        bool sysdba;
+        const char *alert; // the one alert after the confirmation
+        int otherLeft;
+    } cases[] = {
+        {"the program's account", false,
+         "Отключить всех пользователей от базы данных на сервере может только администратор сервера Firebird (SYSDBA): у учетной "
+         "записи программы нет на это прав",
+         1},
+        {"SYSDBA", true, "Все пользователи отключены от нашей базы данных", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsrv::Account &login = c.sysdba ? srv.Sysdba() : srv.User();
+        UserProgram()->Clear();
+        UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
+        UserProgram()->SetPort(QString::number(srv.Port()));
+        UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
+        UserProgram()->SetUserName(login.User);
+        UserProgram()->SetPassword(login.Password);
+        UserProgram()->SetID(1);
+        // Another workstation of the program's account.
+        fb::Database other;
+        other.DatabaseName = database;
+        other.UserName = srv.User().User;
+        other.Password = srv.User().Password;
+        other.Attach();
+        const qint64 otherID = other.AttachmentID();
+        ASSERT_EQ(attached(otherID), 1);
+        {
+            TDM dm;
+            dm.RestoreTimer = [](int, std::function<void()>) {};
+            dm.Connect(false);
+            port->Clear();
+            port->PushAnswer(mrConfirmOk);
+            dropAll();
+            ASSERT_EQ(port->Records(UiRecord::Confirm).size(), 1);
+            QStringList alerts;
+            for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+                alerts << r.Text;
+            EXPECT_EQ(alerts, QStringList{QString::fromUtf8(c.alert)});
+            EXPECT_EQ(attached(otherID), c.otherLeft);
+        }
+        if (c.otherLeft)
+            EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select 1 from rdb$database"), {}, &other).toInt(), 1);
+        else
+            EXPECT_THROW(uib::UIBQueryValueDB(QStringLiteral("select 1 from rdb$database"), {}, &other), Exception);
+    }
+    SetUiPort(previous);
+    UserProgram()->Clear();
 }
