@@ -380,7 +380,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         const QString second = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         EXPECT_FALSE(second.isEmpty());
         EXPECT_NE(second, first);
-        EXPECT_TRUE(dm.GetBalances1(1, storage, dt::Now()) == RationalInit(0));
+        EXPECT_TRUE(dm.GetBalances1(goods, storage, dt::Now()) == RationalInit(2)) << "the lot of the invoice saved before the outage";
         EXPECT_EQ(dm.QueryValue(QStringLiteral("select 1 from rdb$database")).toInt64(), 1);
         // The journal refreshes without a new login and shows what another workstation saved
         // after the restart.
