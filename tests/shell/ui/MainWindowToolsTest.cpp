@@ -442,8 +442,10 @@ TEST_F(shell_MainWindowTools, DroppingEveryConnection)
         port->Clear();
         dm.reset();
         GetAppIniFile()->SetDBUser(account);
+        // A second login of the same program user keeps the database login of the first.
+        UserProgram()->SetUserName(account);
         connectAs(u"admin"_s, u"Zx9-secret"_s);
-        EXPECT_EQ(dm->GetFibDB()->UserName.toUpper(), account);
+        ASSERT_EQ(dm->GetFibDB()->UserName.toUpper(), account);
         TMainVexlagerForm form;
         auto other = testdb::Attach(path());
         auto otherQuery = [&] { return fib::FIBQueryValueDB(u"select count(*) from rdb$database"_s, {}, other.get()).toInt(); };
