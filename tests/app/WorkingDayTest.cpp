@@ -1193,7 +1193,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     ret->SetRowFromOutJournalGoods(TRational{1, 1}, saleRow);
     ASSERT_EQ(ret->Model().TableMain.RecordCount(), 1);
     EXPECT_EQ(ret->PanelSumma->text(), ret->Model().ShowSummary());
-    shot(ret, "cash_return_window");
+    shot(ret, "retail_cash_return_window");
     auto *saveButton = qobject_cast<QToolButton *>(child<QToolBar>(ret, "ToolBar")->widgetForAction(ret->ActionSave));
     ASSERT_NE(saveButton, nullptr);
     EXPECT_EQ(saveButton->text(), u"Сохранить"_s);
@@ -1226,7 +1226,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
         DataSet *rows = grid->DataSource()->DataSet();
         ASSERT_TRUE(rows->Locate(u"ID"_s, Variant(weekReturn)));
         EXPECT_EQ(rows->FieldByName(u"NAME_DOC_REASON"_s)->AsString(), u"Розничный возврат"_s);
-        shot(inJournal, "cash_return_saved");
+        shot(inJournal, "retail_cash_return_saved_in_journal");
     }
     inJournal->parentWidget()->close();
     settle();
@@ -1296,7 +1296,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     autonomousSale = value(u"select max(id) from out_invoices"_s).toInt64();
     EXPECT_GT(autonomousSale, refusedBefore) << errors().toStdString();
     EXPECT_EQ(registerState->text(), u"Чек сохранен без фискального регистратора"_s);
-    shot(cash, "cash_saved_without_register");
+    shot(cash, "retail_cash_saved_without_register");
 
     port->Clear();
     mainAction(main, "ActionCloseAll")->trigger();
@@ -1543,14 +1543,14 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     ASSERT_TRUE(CennikBufferExists());
     TCennikBufferForm *buffer = GetCennikBufferForm();
     ASSERT_EQ(buffer->Buffer().TaNN.RecordCount(), 3) << errors().toStdString();
-    const QString tags = printedText(buffer->ActionCennik, u"Ценники"_s, "price_tags_preview");
+    const QString tags = printedText(buffer->ActionCennik, u"Ценники"_s, "price_tags_default_layout");
     for (const Goods &g : kGoods)
         EXPECT_TRUE(tags.contains(g.Name)) << g.Name.toStdString() << "\n" << tags.toStdString();
     for (const char *price : {"40,00", "70,00"})
         EXPECT_TRUE(tags.contains(QLatin1String(price))) << price << "\n" << tags.toStdString();
     EXPECT_TRUE(tags.contains(u"ПА0125"_s)) << tags.toStdString();
     // The shelf cards of the same rows, from their own shipped layout.
-    const QString cards = printedText(buffer->ActionStellag, u"Стеллажные карты"_s, "shelf_cards_preview");
+    const QString cards = printedText(buffer->ActionStellag, u"Стеллажные карты"_s, "shelf_cards_default_layout");
     for (const Goods &g : kGoods)
         EXPECT_TRUE(cards.contains(g.Name)) << g.Name.toStdString() << "\n" << cards.toStdString();
     buffer->close();
@@ -1572,7 +1572,7 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     EXPECT_GT(others, 0) << "the transfer, the write-off and the shortage left the storage too";
     EXPECT_EQ(days->LabSummaryOut->text(), FormatFloat(u",#0.00"_s, sales));
     days->parentWidget()->showMaximized();
-    shot(days, "sales_by_days");
+    shot(days, "sales_by_days_sales_only");
     days->parentWidget()->close();
     settle();
 
@@ -1634,7 +1634,7 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     settle();
     EXPECT_EQ(alerts(mtError), QStringList{u"Ошибка|Не прописан адрес для экспорта заявки"_s});
     EXPECT_TRUE(value(u"select date_sent from out_preq where id = :i"_s, {request}).isNull());
-    shot(requests, "supplier_request");
+    shot(requests, "supplier_request_ready");
 
     port->Clear();
     mainAction(main, "ActionCloseAll")->trigger();

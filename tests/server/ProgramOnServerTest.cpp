@@ -17,6 +17,7 @@
 #include "RecordingUiPort.h"
 #include "TestDirs.h"
 #include "UibHelpers.h"
+#include "../documents/incoming/JournalRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,12 +286,41 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
     UsePrivateProgramFolder();
     const QString file = QStringLiteral("outage.fdb");
     const QString database = srv.FreshDatabase(file);
-    qint64 storage = 0;
+    qint64 storage = 0, supplier = 0, reason = 0, goods = 0;
     {
         auto db = sysdbaOn(srv, database);
-        storage = uib::UIBExecSQLDB(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека', 1) returning id"), {}, db.get(), true)
-                      .toInt64();
+        const auto id = [&](const char *sql) { return uib::UIBExecSQLDB(QString::fromUtf8(sql), {}, db.get(), true).toInt64(); };
+        storage = id("insert into orgs (name, is_storage) values ('Аптека', 1) returning id");
+        supplier = id("insert into orgs (name, is_storage) values ('Поставщик', 0) returning id");
+        reason = id("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id");
+        goods = id("insert into goods (code, name, nds) values ('G1', 'Товар', 10) returning id");
     }
+    // An incoming invoice of one row, saved by another workstation's attachment.
+    const auto saveElsewhere = [&](int number) {
+        auto db = sysdbaOn(srv, database);
+        const auto id = [&](const QString &sql) { return uib::UIBExecSQLDB(sql, {}, db.get(), true).toInt64(); };
+        const qint64 inv = id(QStringLiteral("insert into in_invoices (number_doc, date_doc, time_doc, id_storage, id_orgs, id_doc_reasons, "
+                                             "id_db_users) values (%1, current_date, '10:00', %2, %3, %4, 1) returning id")
+                                  .arg(number).arg(storage).arg(supplier).arg(reason));
+        const qint64 row = id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, "
+                                             "nds, nds_out, summary_price) values (%1, %2, 2, 1, 50, 65, 10, 10, 100) returning id")
+                                  .arg(inv).arg(goods));
+        const qint64 lot = id(QStringLiteral("insert into cards (id_goods, id_in_invoices_rows) values (%1, %2) returning id").arg(goods).arg(row));
+        uib::UIBExecSQLDB(QStringLiteral("update in_invoices_rows set id_cards = %1 where id = %2").arg(lot).arg(row), {}, db.get());
+        uib::UIBExecSQLDB(QStringLiteral("update in_invoices set summary_price = 100, summary_price_out = 130 where id = %1").arg(inv), {},
+                          db.get());
+    };
+    // The incoming journal's refresh as its window runs it: the data module's rates and header
+    // columns, then the query thread on an attachment of the data module's login.
+    const auto journal = [] {
+        const JournalContext c = JournalPrepare(0, true, TInvoiceKind::Incoming);
+        JournalFilter f;
+        f.OtherUsers = true;
+        f.NDSArr = c.NDSArr;
+        f.HeaderColumns = c.HeaderColumns;
+        return RunJournal(TInvoiceKind::Incoming, f, BuildInInvoicesListSQL);
+    };
+    saveElsewhere(1);
     auto port = std::make_shared<TRecordingUiPort>();
     const std::shared_ptr<IUiPort> previous = SetUiPort(port);
     UserProgram()->Clear();
@@ -313,6 +343,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         dm.Connect(false);
         const QString first = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(journal().numbers(), QList<int>{1});
 
         ASSERT_TRUE(srv.Stop());
         // A new attachment to a server that does not answer lost nothing: it could not connect.
@@ -347,8 +378,15 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         const QString second = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         EXPECT_FALSE(second.isEmpty());
         EXPECT_NE(second, first);
-        EXPECT_TRUE(dm.GetBalances1(1, storage, dt::Now()) == RationalInit(0));
+        EXPECT_TRUE(dm.GetBalances1(goods, storage, dt::Now()) == RationalInit(2)) << "the lot of the invoice saved before the outage";
         EXPECT_EQ(dm.QueryValue(QStringLiteral("select 1 from rdb$database")).toInt64(), 1);
+        // The journal refreshes without a new login and shows what another workstation saved
+        // after the restart.
+        saveElsewhere(2);
+        const JournalRun after = journal();
+        EXPECT_EQ(after.numbers(), (QList<int>{1, 2}));
+        EXPECT_EQ(after.docs, 2);
+        EXPECT_EQ(after.sup, Currency::fromDouble(200));
     }
     const QStringList shown = alerts();
     EXPECT_EQ(shown.filter(QStringLiteral("Подключение к базе данных утеряно")),

@@ -253,11 +253,12 @@ TEST_F(charts_ui, OneDayAndOneValueShowThePointOrBarWithAxesAndLabels)
         const char *name, *cls;
         TChartKind kind;
         const char *labels, *x, *y;
+        const char *picture, *windowPicture; // the chart alone and the whole window
     };
     const Case cases[] = {
-        {"line_one_day", "TLineGraphForm", TChartKind::Line, "DATE_DOC", "DATE_DOC", "SUMMARY"},
-        {"cross_one_period", "TLineGraphForm", TChartKind::Line, "NAME", "ID", "SUMMARY"},
-        {"bar_one_value", "THorBarGraphForm", TChartKind::HorBar, "NAME", "SUMMARY", "ID"},
+        {"line_one_day", "TLineGraphForm", TChartKind::Line, "DATE_DOC", "DATE_DOC", "SUMMARY", "charts_line_one_day", "charts_line_one_day_window"},
+        {"cross_one_period", "TLineGraphForm", TChartKind::Line, "NAME", "ID", "SUMMARY", "charts_cross_one_period", nullptr},
+        {"bar_one_value", "THorBarGraphForm", TChartKind::HorBar, "NAME", "SUMMARY", "ID", "charts_bar_one_value", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,10 +316,10 @@ TEST_F(charts_ui, OneDayAndOneValueShowThePointOrBarWithAxesAndLabels)
         EXPECT_GT(darkPixels(image, left), 20) << "labels left of the plot";
         for (QAbstractAxis *a : form->Chart()->axes())
             EXPECT_TRUE(a->isVisible() && a->labelsVisible());
-        const QString shots = vex::test::BinaryDir(u"/screenshots");
-        QDir().mkpath(shots);
-        image.save(shots + QStringLiteral("/charts_") + QString::fromLatin1(c.name) + QStringLiteral(".png"));
-        form->grab().save(shots + QStringLiteral("/charts_") + QString::fromLatin1(c.name) + QStringLiteral("_window.png"));
+        const QString shots = vex::test::PictureDir();
+        image.save(shots + u'/' + QString::fromLatin1(c.picture) + QStringLiteral(".png"));
+        if (c.windowPicture)
+            form->grab().save(shots + u'/' + QString::fromLatin1(c.windowPicture) + QStringLiteral(".png"));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -50,8 +50,8 @@ TEST_F(core_ui_BackupWindow, ARunFillsTheMemoAndTheFolderIsRemembered)
         EXPECT_TRUE(memo.contains(" Старт ")) << memo.toStdString();
         EXPECT_TRUE(memo.contains("Время, затраченное на создание резервной копии: "));
         EXPECT_EQ(QDir(out.path()).entryList({"*_data_*.fbk"}).size(), 1);
-        if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
-            form.grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/backup_window.png");
+        if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+            form.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/backup_window.png");
     }
     TRezervForm again;
     EXPECT_EQ(again.findChild<QLineEdit *>("EditDir")->text(), out.path());
@@ -111,8 +111,8 @@ TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenO
     form.findChild<QPushButton *>("BtnRestore")->click();
     EXPECT_EQ(form.FRestoreResult, "Ошибка: Восстановление в файл открытой базы данных невозможно: укажите новый файл");
     EXPECT_TRUE(form.findChild<QPlainTextEdit *>("Memo")->toPlainText().contains(form.FRestoreResult));
-    if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
-        form.grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/restore_window_refuses_open_database.png");
+    if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+        form.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/restore_window_refuses_open_database.png");
 
     const QString fresh = out.path() + "/restored_in_window.fdb";
     form.findChild<QLineEdit *>("EditTargetFile")->setText(fresh);
@@ -127,7 +127,7 @@ TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenO
 }
 
 // What a person sees, through the program's window port: the refusal of an older database on a
-// server and the alert of a lost connection (shots saved when VEX_SHOT_DIR is set).
+// server and the alert of a lost connection (shots saved when VEX_SCREENSHOT_DIR is set).
 TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
 {
     auto qt = std::make_shared<TQtUiPort>();
@@ -144,8 +144,8 @@ TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
             boxText += e->toPlainText();
         for (QTextEdit *e : box->findChildren<QTextEdit *>())
             boxText += e->toPlainText();
-        if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
-            box->grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/upgrade_refused_for_the_programs_account.png");
+        if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+            box->grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/upgrade_refused_for_the_programs_account.png");
         poll.stop();
         box->accept();
     });
@@ -165,8 +165,8 @@ TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
         EXPECT_EQ(qt->HintsCount(), 1);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *alert = qobject_cast<TDesktopAlert *>(w)) {
-                if (qEnvironmentVariableIsSet("VEX_SHOT_DIR"))
-                    alert->grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/connection_lost_alert.png");
+                if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+                    alert->grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/connection_lost_alert.png");
             }
     }
     qt->CloseHints();

@@ -1,5 +1,5 @@
 // The user groups list with its "Доступ" action and the access rules editor over a group, by
-// object names; a screenshot of the editor when VEX_SHOT_DIR is set.
+// object names; a screenshot of the editor when VEX_SCREENSHOT_DIR is set.
 #include "../RefTestSupport.h"
 
 #include "FBUserProgram.h"
@@ -91,11 +91,11 @@ TEST_F(references_ui_Policies, TheEditorShowsTheGroupsRulesAndSavesTheChangedBox
     // the incremental search finds a key by part of its name
     tree->keyboardSearch("t5_out");
     EXPECT_EQ(tree->currentItem(), out);
-    if (qEnvironmentVariableIsSet("VEX_SHOT_DIR")) {
+    if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR")) {
         form.resize(760, 480);
         form.show();
         QApplication::processEvents();
-        form.grab().save(qEnvironmentVariable("VEX_SHOT_DIR") + "/policies_form.png");
+        form.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/policies_form.png");
     }
 }
 

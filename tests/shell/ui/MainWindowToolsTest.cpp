@@ -436,38 +436,46 @@ TEST_F(shell_MainWindowTools, HandlersOfTheMainWindow)
 
 TEST_F(shell_MainWindowTools, DroppingEveryConnection)
 {
-    // Only the engine's administrator may cut attachments: this workstation's database account
-    // is set to it.
-    GetAppIniFile()->SetDBUser(u"SYSDBA"_s);
-    connectAs(u"admin"_s, u"Zx9-secret"_s);
-    TMainVexlagerForm form;
-    auto other = testdb::Attach(path());
-    auto otherQuery = [&] { return fib::FIBQueryValueDB(u"select count(*) from rdb$database"_s, {}, other.get()).toInt(); };
-    ASSERT_EQ(otherQuery(), 1);
-    form.Action(u"ActionFreeAllConnections"_s)->trigger(); // no answer: Cancel
-    ASSERT_EQ(confirms().size(), 1);
-    EXPECT_EQ(confirms().first().Text, u"Вы хотите отключить всех пользователей, подключенных а этой базе данных?"_s);
-    EXPECT_EQ(otherQuery(), 1);
-    port->PushAnswer(mrConfirmOk);
-    form.Action(u"ActionFreeAllConnections"_s)->trigger();
-    EXPECT_TRUE(alerts(mtInformation).contains(u"Все пользователи отключены от нашей базы данных"_s));
-    try {
-        otherQuery();
-        ADD_FAILURE() << "the other workstation is still attached";
-    } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(fb::LostConnectionText))) << e.message().toStdString();
-    }
-    // This program goes on.
-    Variant one;
-    EXPECT_TRUE(WaitUntil([&] {
+    // An embedded file: whether this workstation's database account is SYSDBA or the program's
+    // own, the engine's administrator cuts the attachments (no password is needed in-process).
+    for (const QString &account : {u"SYSDBA"_s, u"PELORIA"_s}) {
+        SCOPED_TRACE(account.toStdString());
+        port->Clear();
+        dm.reset();
+        GetAppIniFile()->SetDBUser(account);
+        // A second login of the same program user keeps the database login of the first.
+        UserProgram()->SetUserName(account);
+        connectAs(u"admin"_s, u"Zx9-secret"_s);
+        ASSERT_EQ(dm->GetFibDB()->UserName.toUpper(), account);
+        TMainVexlagerForm form;
+        auto other = testdb::Attach(path());
+        auto otherQuery = [&] { return fib::FIBQueryValueDB(u"select count(*) from rdb$database"_s, {}, other.get()).toInt(); };
+        ASSERT_EQ(otherQuery(), 1);
+        form.Action(u"ActionFreeAllConnections"_s)->trigger(); // no answer: Cancel
+        ASSERT_EQ(confirms().size(), 1);
+        EXPECT_EQ(confirms().first().Text, u"Вы хотите отключить всех пользователей, подключенных а этой базе данных?"_s);
+        EXPECT_EQ(otherQuery(), 1);
+        port->PushAnswer(mrConfirmOk);
+        form.Action(u"ActionFreeAllConnections"_s)->trigger();
+        EXPECT_TRUE(alerts(mtInformation).contains(u"Все пользователи отключены от нашей базы данных"_s));
         try {
-            one = dm->QueryValue(u"select 1 from rdb$database"_s);
-            return true;
-        } catch (const Exception &) {
-            return false;
+            otherQuery();
+            ADD_FAILURE() << "the other workstation is still attached";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(fb::LostConnectionText))) << e.message().toStdString();
         }
-    }, 30000));
-    EXPECT_EQ(one.toInt(), 1);
+        // This program goes on.
+        Variant one;
+        EXPECT_TRUE(WaitUntil([&] {
+            try {
+                one = dm->QueryValue(u"select 1 from rdb$database"_s);
+                return true;
+            } catch (const Exception &) {
+                return false;
+            }
+        }, 30000));
+        EXPECT_EQ(one.toInt(), 1);
+    }
 }
 
 TEST_F(shell_MainWindowTools, SingleDocumentBar)
@@ -566,9 +574,7 @@ TEST_F(shell_MainWindowTools, SQLScriptsOpensFilledAndWithinTheFrame)
         EXPECT_GE(scripter->height(), sub->contentsRect().height() - 40) << "the form does not fill its frame";
         EXPECT_GE(scripter->SynEdit->height(), sub->height() / 2);
         if (keptLarger) {
-            const QString shots = QDir(vex::test::BinaryDir()).filePath(u"screenshots"_s);
-            QDir().mkpath(shots);
-            EXPECT_TRUE(form.grab().save(shots + u"/sql_scripts.png"_s));
+            EXPECT_TRUE(form.grab().save(vex::test::PictureDir() + u"/sql_scripts_1280x800.png"_s));
         }
         sub->resize(sub->width() - 100, sub->height() - 80);
         settle();

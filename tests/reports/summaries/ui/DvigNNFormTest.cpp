@@ -731,7 +731,7 @@ TEST_F(summaries_ui_Report, MovementColumnsHaveTitlesAndTheFooterExplainsUnshipp
     const QString note = f.LabNote->text();
     EXPECT_TRUE(note.contains(QStringLiteral("не отгруженные документы"))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("(приход 0, расход ")) && !note.contains(QStringLiteral("расход 0)"))) << note.toStdString();
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm_titles.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("goods_movement_titles.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
@@ -776,6 +776,7 @@ TEST_F(summaries_ui_Report, FilterPagesPutEachCaptionBeforeItsFields)
     QCoreApplication::processEvents();
     EXPECT_LT(period->geometry().right(), from->geometry().left());
     EXPECT_LT(sortCaption->geometry().right(), sort->geometry().left());
+    EXPECT_TRUE(f.grab().save(QDir(vex::test::PictureDir()).filePath(QStringLiteral("balances_filters_caption_first.png"))));
     f.NotSave = true;
     f.hide();
 }
@@ -876,7 +877,7 @@ TEST_F(summaries_ui_Report, MovementOpensWithReadableColumnsAndKeepsTheUsersLayo
         for (const char *field : {"QUANTITY_IN_STRING", "BALANCE_STRING", "PRICE"})
             EXPECT_EQ(column(f, field)->Alignment(), taRightJustify) << field;
         EXPECT_LT(f.Grid->columnWidth(column(f, "TIME_DOC")->Index()), 80) << "the time is measured as it shows (hh:nn)";
-        const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm_columns.png"));
+        const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("goods_movement_columns_1280x800.png"));
         QDir().mkpath(QFileInfo(shot).absolutePath());
         EXPECT_TRUE(f.grab().save(shot));
         // The user widens the counterparty and shows the document's station.
