@@ -1,6 +1,7 @@
 // String functions from scripts against the same calls in C++: 1,000,000 calls each of StrPad,
 // GetSubstring, IncStrF, StringToHex and zvFloatToStr in a script loop, and the same number of
 // C++ calls in the same run. Target: each script loop at most 10 times its C++ loop.
+#include "BenchSize.h"
 #include "Encodings.h"
 #include "FormatSettings.h"
 #include "FsFuncUnit.h"
@@ -15,7 +16,6 @@
 #include <functional>
 
 namespace {
-constexpr int N = 1000000;
 
 double seconds(const std::function<void()> &work)
 {
@@ -32,6 +32,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     RegisterScriptModules();
+    const int N = BenchSize(1000000, 100000);
 
     struct Bench
     {
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
                 b.native(i);
         });
         const double ratio = script / native;
-        failed += ratio > 10 ? 1 : 0;
+        failed += WithinTarget(ratio <= 10) ? 0 : 1;
         std::printf("%-13s script %.3f s, C++ %.3f s, ratio %.1f%s\n", b.name, script, native, ratio, ratio > 10 ? "  (above 10)" : "");
     }
     return failed ? 3 : 0;
