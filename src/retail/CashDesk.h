@@ -15,6 +15,7 @@
 #include "DateTime.h"
 #include "MemDataSet.h"
 #include "Rational.h"
+#include "ReceiptReason.h"
 
 #include <QHash>
 #include <QString>
@@ -227,9 +228,13 @@ public:
     void ActionDiskontExecute(const QString &action);
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
+    // The receipt's reason (ReceiptReason over the checked modes and the price scripts' reasons).
     qint64 GetOsnov();
-    // The settings suffix of the checked payment kind: "BN", "BN1", "Sert", empty for cash.
+    // The checked payment kind, and its settings suffix: "BN", "BN1", "Sert", empty for cash.
+    TCashPayKind PayKind();
     QString PaymentSuffix();
+    // The settings key of the checked discount mode ("Diskont" …); empty: none.
+    QString CheckedDiscountMode();
     bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
     // Announces when the alcohol sale hours opened or closed since the last call.
     void CheckEgaisSaleTime();

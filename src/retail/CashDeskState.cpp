@@ -605,21 +605,23 @@ TTypeClose TCashDesk::GetTypeClose(qint64 CurrOsnov)
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return tcNal;
+    // A checked payment button whose preset reason, alone or with a discount mode, is this one.
     struct Group
     {
-        const char *Button, *Base, *Kind;
+        const char *Button;
+        TCashPayKind Kind;
         TTypeClose Result;
-    } groups[] = {{"ActionNal", "Default", "", tcNal},
-                  {"ActionBeznal", "BN", "BN", tcBeznal},
-                  {"ActionKredit", "BN1", "BN1", tcKredit},
-                  {"ActionSert", "Sert", "Sert", tcSert}};
+    } groups[] = {{"ActionNal", TCashPayKind::Cash, tcNal},
+                  {"ActionBeznal", TCashPayKind::Cashless, tcBeznal},
+                  {"ActionKredit", TCashPayKind::BankCard, tcKredit},
+                  {"ActionSert", TCashPayKind::Certificate, tcSert}};
     for (const Group &g : groups) {
         if (!Checked(QString::fromLatin1(g.Button)))
             continue;
-        if (ini->DefaultOsnov(QString::fromLatin1(g.Base), QString()) == CurrOsnov)
+        if (ReceiptReason(*ini, {g.Kind, QString(), 0, false}) == CurrOsnov)
             return g.Result;
         for (const char *m : DiscountModes)
-            if (ini->DefaultOsnov(ModeKey(QString::fromLatin1(m)), QString::fromLatin1(g.Kind)) == CurrOsnov)
+            if (ReceiptReason(*ini, {g.Kind, ModeKey(QString::fromLatin1(m)), 0, false}) == CurrOsnov)
                 return g.Result;
     }
     return tcNal;

@@ -116,8 +116,9 @@ void TCashDesk::FinishReceipt()
                 == 1) {
                 finishLog(QStringLiteral("Деление чека"));
                 TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+                // The rest goes under the cash reason.
                 DivideCashWithSummary(ReceivedSum,
-                                      QString::number(ini ? ini->DefaultOsnov(QStringLiteral("Default"), QString()) : 0));
+                                      QString::number(ini ? ReceiptReason(*ini, {TCashPayKind::Cash, QString(), 0, false}) : 0));
             } else {
                 finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
                 outcome = 2;

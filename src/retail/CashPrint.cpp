@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
+#include "ReceiptReason.h"
 #include "TickStamp.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
@@ -170,6 +171,7 @@ bool TCashDesk::PrintCash()
         groups->First();
         for (int pass = 0; pass < passes; ++pass, groups->Next()) {
             qint64 reason = GetOsnov();
+            const qint64 receiptReason = reason;
             int taxType = app->CashTaxTypeDefault();
             qint64 keyReason = -1, keyTax = -1;
             QString filter;
@@ -178,8 +180,8 @@ bool TCashDesk::PrintCash()
                 Field *gt = groups->FieldByName(QStringLiteral("taxtype"));
                 keyReason = gr->IsNull() ? -1 : gr->AsLargeInt();
                 keyTax = gt->IsNull() ? -1 : gt->AsInteger();
-                if (!gr->IsNull())
-                    reason = gr->AsLargeInt();
+                // The pass's rows share the group's reason.
+                reason = RowsReason({gr->IsNull() ? 0 : gr->AsLargeInt()}, fixDisabled, receiptReason);
                 if (!gt->IsNull() && gt->AsInteger() != 0)
                     taxType = gt->AsInteger();
                 if (passes >= 2) {
@@ -266,7 +268,7 @@ bool TCashDesk::PrintCash()
                 throw StopPrinting();
             }
 
-            const qint64 osnov = GetOsnov();
+            const qint64 osnov = receiptReason;
             const QString reasonTextNo = QString::number(reason);
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {

@@ -8,6 +8,7 @@
 #include "Field.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"
+#include "ReceiptReason.h"
 #include "Rounding.h"
 #include "zvShowHintUnit.h"
 
@@ -206,26 +207,30 @@ bool TCashDesk::CheckModificators(bool ShowWarnings)
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    auto osnov = [ini](const QString &m, const QString &p) { return ini->DefaultOsnov(m, p); };
+    // A mode is usable only where the receipt would have a reason with it.
+    auto osnov = [ini](const QString &m, TCashPayKind p) { return ReceiptReason(*ini, {p, m, 0, false}); };
     const struct
     {
         const char *Action;
-        const char *Suffix;
-    } pays[] = {{"ActionNal", ""}, {"ActionBeznal", "BN"}, {"ActionKredit", "BN1"}, {"ActionSert", "Sert"}};
+        TCashPayKind Kind;
+    } pays[] = {{"ActionNal", TCashPayKind::Cash},
+                {"ActionBeznal", TCashPayKind::Cashless},
+                {"ActionKredit", TCashPayKind::BankCard},
+                {"ActionSert", TCashPayKind::Certificate}};
     for (const auto &p : pays) {
         bool enabled = true;
         for (const char *d : DiscountModes)
-            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), QString::fromLatin1(p.Suffix)) == 0)
+            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
                 enabled = false;
         Mode(QString::fromLatin1(p.Action))->Enabled = enabled;
     }
     for (const char *d : DiscountModes) {
         const QString m = ModeKey(QString::fromLatin1(d));
-        Mode(QString::fromLatin1(d))->Enabled =
-            (!Checked(QStringLiteral("ActionNal")) || osnov(m, QString()) != 0) &&
-            !(Checked(QStringLiteral("ActionBeznal")) && osnov(m, QStringLiteral("BN")) == 0) &&
-            !(Checked(QStringLiteral("ActionKredit")) && osnov(m, QStringLiteral("BN1")) == 0) &&
-            !(Checked(QStringLiteral("ActionSert")) && osnov(m, QStringLiteral("Sert")) == 0);
+        bool enabled = true;
+        for (const auto &p : pays)
+            if (Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
+                enabled = false;
+        Mode(QString::fromLatin1(d))->Enabled = enabled;
     }
     for (const TSaleMode &m : Modes) {
         if (m.Checked && !m.Enabled) {
@@ -283,12 +288,22 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
     return result;
 }
 
-QString TCashDesk::PaymentSuffix()
+TCashPayKind TCashDesk::PayKind()
 {
-    return Checked(QStringLiteral("ActionKredit"))   ? QStringLiteral("BN1")
-           : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
-           : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
-                                                     : QString();
+    return Checked(QStringLiteral("ActionKredit"))   ? TCashPayKind::BankCard
+           : Checked(QStringLiteral("ActionBeznal")) ? TCashPayKind::Cashless
+           : Checked(QStringLiteral("ActionSert"))   ? TCashPayKind::Certificate
+                                                     : TCashPayKind::Cash;
+}
+
+QString TCashDesk::PaymentSuffix() { return CashPayKindSuffix(PayKind()); }
+
+QString TCashDesk::CheckedDiscountMode()
+{
+    for (const char *d : DiscountModes)
+        if (Checked(QString::fromLatin1(d)))
+            return ModeKey(QString::fromLatin1(d));
+    return QString();
 }
 
 qint64 TCashDesk::GetOsnov()
@@ -296,18 +311,12 @@ qint64 TCashDesk::GetOsnov()
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return 0;
-    const QString pay = PaymentSuffix();
-    for (const char *d : DiscountModes)
-        if (Checked(QString::fromLatin1(d)))
-            return ini->DefaultOsnov(ModeKey(QString::fromLatin1(d)), pay);
-    // Without a discount mode the price scripts' reason of the payment kind wins.
-    if (Checked(QStringLiteral("ActionBeznal")))
-        return AdvOsnovBN != 0 ? AdvOsnovBN : ini->DefaultOsnov(QStringLiteral("BN"), QString());
-    if (Checked(QStringLiteral("ActionKredit")))
-        return AdvOsnovBN1 != 0 ? AdvOsnovBN1 : ini->DefaultOsnov(QStringLiteral("BN1"), QString());
-    if (Checked(QStringLiteral("ActionSert")))
-        return AdvOsnovSert != 0 ? AdvOsnovSert : ini->DefaultOsnov(QStringLiteral("Sert"), QString());
-    return AdvOsnov != 0 ? AdvOsnov : ini->DefaultOsnov(QStringLiteral("Default"), QString());
+    const TCashPayKind pay = PayKind();
+    const qint64 byScript = pay == TCashPayKind::Cashless      ? AdvOsnovBN
+                            : pay == TCashPayKind::BankCard    ? AdvOsnovBN1
+                            : pay == TCashPayKind::Certificate ? AdvOsnovSert
+                                                               : AdvOsnov;
+    return ReceiptReason(*ini, {pay, CheckedDiscountMode(), byScript, false});
 }
 
 // The receipt total made a whole number of tens of kopecks under a receipt percent: the

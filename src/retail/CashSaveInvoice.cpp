@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
+#include "ReceiptReason.h"
 #include "ReserveJournal.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
@@ -56,21 +57,19 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         reasons << -2; // the whole receipt
     const bool fixDisabled = GetIsDisabledFixOsn();
     TAppIniFile *app = GetAppIniFile();
+    const qint64 receiptReason = GetOsnov();
     QList<TCashDocInput> inputs;
     for (qint64 group : reasons) {
         TCashDocInput in;
-        qint64 reason = GetOsnov();
-        if (!fixDisabled) {
-            if (group >= 0)
-                reason = group;
-            else if (group == -2) {
-                // One group: the rows' reason when they share one.
-                std::unique_ptr<MemDataSet> g = GetReasonTaxGroups(false, false);
-                if (g->RecordCount() == 1 && !g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull())
-                    reason = g->FieldByName(QStringLiteral("id_doc_reasons"))->AsLargeInt();
-            }
+        // The fixed reasons of the document's rows (0: none).
+        QList<qint64> rowReasons;
+        for (c.First(); !c.Eof(); c.Next()) {
+            Field *r = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
+            const qint64 v = r->IsNull() ? -1 : r->AsLargeInt();
+            if (group == -2 || v == group)
+                rowReasons << std::max<qint64>(v, 0);
         }
-        in.DocReason = reason;
+        in.DocReason = RowsReason(rowReasons, fixDisabled, receiptReason);
         in.Storage = CurrStorage;
         in.IdOrgTo = ClientID;
         in.NameOrgTo = EditAgentText;
