@@ -31,7 +31,7 @@ Variant nzText(const QString &v)
 Variant nzDouble(double v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nzInt(int v) { return v == 0 ? Variant::null() : Variant(v); }
 
-void saveLog(const QString &text) { TCashDesk::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
+void saveLog(const QString &text) { TCashRegister::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
 
 QStringList lines(const QString &text)
 {

@@ -81,19 +81,19 @@ TLogFile &cashLog()
 
 } // namespace
 
-void TCashDesk::WriteCashLog(const QString &Text)
+void TCashRegister::WriteCashLog(const QString &Text)
 {
     std::lock_guard<std::mutex> g(gCashLogLock);
     cashLog().AddStr(Text);
 }
 
-QString TCashDesk::CashLogFileName()
+QString TCashRegister::CashLogFileName()
 {
     std::lock_guard<std::mutex> g(gCashLogLock);
     return cashLog().Filename();
 }
 
-void TCashDesk::SwitchKassa()
+void TCashRegister::SwitchKassa()
 {
     const QString q = CheckNotKassa ? QStringLiteral("Вы хотите подключить кассовый аппарат к программе?")
                                     : QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?");
@@ -102,10 +102,10 @@ void TCashDesk::SwitchKassa()
     CheckNotKassa = !CheckNotKassa;
     SavedWithoutRegister = false;
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
-    RefreshCashState();
+    Desk().RefreshCashState();
 }
 
-void TCashDesk::SwitchCards()
+void TCashRegister::SwitchCards()
 {
     if (CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty())
         return;
@@ -113,18 +113,18 @@ void TCashDesk::SwitchCards()
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
     CheckNotCards = !CheckNotCards;
-    RefreshCashState();
+    Desk().RefreshCashState();
 }
 
-void TCashDesk::SysAdminCancelCheck()
+void TCashRegister::SysAdminCancelCheck()
 {
     if (CallCashService(QStringLiteral("CASH_CancelCheck")))
         CreateHintI(QStringLiteral("Операция завершена"));
 }
 
-void TCashDesk::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
+void TCashRegister::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
 
-void TCashDesk::refusePartlyPrinted()
+void TCashRegister::refusePartlyPrinted()
 {
     if (FPrintedPasses.isEmpty())
         return;
@@ -132,7 +132,7 @@ void TCashDesk::refusePartlyPrinted()
     Abort();
 }
 
-bool TCashDesk::PrintCash()
+bool TCashRegister::PrintCash()
 {
     if (CheckNotKassa || !TaThis.Active())
         return false;
@@ -148,7 +148,7 @@ bool TCashDesk::PrintCash()
             d->TaThis.SetFiltered(false);
             d->TaThis.OnFilterRecord = nullptr;
         }
-    } done{this};
+    } done{&Desk()};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
         && ((Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
@@ -273,7 +273,7 @@ bool TCashDesk::PrintCash()
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
-                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(ReceivedSum));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Desk().ReceivedSum));
                 SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
                                 Variant(ActiveNakladNacenkaWithSummary));
@@ -375,7 +375,7 @@ bool TCashDesk::PrintCash()
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
                 SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
-                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(GetCurrentSection()));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Desk().GetCurrentSection()));
                 const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
                                             {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
                                             {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
@@ -424,7 +424,7 @@ bool TCashDesk::PrintCash()
     return allPrinted;
 }
 
-QList<QPair<QString, Variant>> TCashDesk::PrintReportVariables()
+QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
 {
     const qint64 osnov = GetOsnov();
     return {
@@ -433,7 +433,7 @@ QList<QPair<QString, Variant>> TCashDesk::PrintReportVariables()
         {QStringLiteral("VAREMAIL"), Variant(EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
         {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
-        {QStringLiteral("VARCURRENCYSUMM"), Variant(ReceivedSum)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(Desk().ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
         {QStringLiteral("VARDiscount"), Variant(ActiveNakladNacenka)},
         {QStringLiteral("VARDiscountWithSummary"), Variant(ActiveNakladNacenkaWithSummary)},

@@ -36,7 +36,7 @@ int firstChecked(TCashDesk &d, std::initializer_list<const char *> modes)
 
 } // namespace
 
-QList<TCashDocInput> TCashDesk::CashDocInputs()
+QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 {
     if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
         TaThis.Post();
@@ -76,8 +76,8 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.MarginPercent = ActiveNakladNacenka;
         in.MarginWithSummary = ActiveNakladNacenkaWithSummary;
         in.Summary = FShowSumma.toDouble();
-        in.PayType = firstChecked(*this, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(*this, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+        in.PayType = firstChecked(Desk(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(Desk(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
                                              "ActionPreq"});
         in.AddInfo = EditAddInfo;
         in.InfoPreq = EditInfoPreq;
@@ -85,8 +85,8 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.CashSerialNumber = CashSerialNumber;
         in.CashSession = CashSession;
         in.CashNumberDoc = CashNumberDoc;
-        in.DscCpTIdGenerated = FDSC_CP_T_ID_GENERATED;
-        in.DscCpGuidGenerated = FDSC_CP_GUID_GENERATED;
+        in.DscCpTIdGenerated = Desk().FDSC_CP_T_ID_GENERATED;
+        in.DscCpGuidGenerated = Desk().FDSC_CP_GUID_GENERATED;
         in.DscCpIdUsed = FDSC_CP_ID_USED;
         in.ReceptSeria = ReceptSeria.trimmed();
         in.ReceptNumber = ReceptNumber.trimmed();
@@ -134,7 +134,7 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
     return inputs;
 }
 
-bool TCashDesk::SaveInvoice()
+bool TCashReceiptSave::SaveInvoice()
 {
     WriteCashLog(QStringLiteral("Save:Старт"));
     ++FInvoiceSaving;
@@ -221,7 +221,7 @@ bool TCashDesk::SaveInvoice()
     return result;
 }
 
-void TCashDesk::runAfterSaveScript()
+void TCashReceiptSave::runAfterSaveScript()
 {
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::RTLAfterSave);
@@ -231,7 +231,7 @@ void TCashDesk::runAfterSaveScript()
             SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
         };
         set("RTLSummary", "currency", Variant(summary));
-        set("RTLPaySummary", "currency", Variant(ReceivedSum));
+        set("RTLPaySummary", "currency", Variant(Desk().ReceivedSum));
         set("RTLDiscount", "double", Variant(ActiveNakladNacenka));
         set("RTLDiscountWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
         set("RTLDiscountisliveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
