@@ -4,6 +4,12 @@
 #include "CashDesk.h"
 #include "CashReturn.h"
 #include "CashDeskPrivate.h"
+#include "CashMessages.h"
+#include "LotPicker.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QTemporaryFile>
 #include "CashUtilsUnit.h"
 
 #include "AppIniFile.h"
@@ -584,91 +590,126 @@ void TCashDesk::TimerBalancesTimer()
     TaThis.SetRecNo(at);
 }
 
-// ---- payment kind and reason groups
-
-Currency TCashDesk::GetSummGrAll(int FieldNum) const
+TCashDesk::TCashDesk()
 {
-    Currency r;
-    if (FieldNum != 0 && FieldNum != 1)
-        return r;
-    for (const SummGr &g : SummGroup)
-        r = r + (FieldNum == 0 ? g.Summ : g.SummNac);
-    return r;
+    ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
+    AskNacenka = &TCashDesk::RunNacenkaDialog;
+    ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
+    ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(TaThis, true, Storage); };
+    Mode(QStringLiteral("ActionNal"))->Checked = true;
+    defineTable();
 }
 
-TTypeClose TCashDesk::GetTypeClose(qint64 CurrOsnov)
+TCashDesk::~TCashDesk()
 {
-    const bool bn = Checked(QStringLiteral("ActionBeznal")), bn1 = Checked(QStringLiteral("ActionKredit")),
-               sert = Checked(QStringLiteral("ActionSert"));
-    if (CurrOsnov == 0 || CurrOsnov == GetOsnov())
-        return bn ? tcBeznal : bn1 ? tcKredit : sert ? tcSert : tcNal;
-    TMyDBIniFile *ini = Ini();
-    if (!ini)
-        return tcNal;
-    struct Group
-    {
-        const char *Button, *Base, *Kind;
-        TTypeClose Result;
-    } groups[] = {{"ActionNal", "Default", "", tcNal},
-                  {"ActionBeznal", "BN", "BN", tcBeznal},
-                  {"ActionKredit", "BN1", "BN1", tcKredit},
-                  {"ActionSert", "Sert", "Sert", tcSert}};
-    for (const Group &g : groups) {
-        if (!Checked(QString::fromLatin1(g.Button)))
-            continue;
-        if (ini->DefaultOsnov(QString::fromLatin1(g.Base), QString()) == CurrOsnov)
-            return g.Result;
-        for (const char *m : DiscountModes)
-            if (ini->DefaultOsnov(ModeKey(QString::fromLatin1(m)), QString::fromLatin1(g.Kind)) == CurrOsnov)
-                return g.Result;
+    // The rows left unsaved go to the cashier's log; the table as it is stays in the recovery
+    // file for the next opening the same day.
+    CheckUserLog(sulsClose);
+    try {
+        if (TaThis.Active())
+            SaveRecoveryFile();
+    } catch (...) {
     }
-    return tcNal;
 }
 
-bool TCashDesk::GetIsDisabledFixOsn()
+void TCashDesk::OpenNaklad()
 {
+    FPrintedPasses.clear();
+    FSavedDocs.clear();
+    TaThis.Close();
+    FQuantities.clear();
+    ClearGoodsJoinInfo();
+    if (!StopRestoreCashSession)
+        restoreSession();
+    if (!TaThis.Active())
+        TaThis.CreateDataSet();
+    TaThis.SetLogChanges(false);
+    SaveRecoveryFile();
+    RefreshCashState();
+    UpdateReceptPanel(false);
+    // The received sum of the finished receipt stays shown until the clear timer when it runs.
+    TAppIniFile *app = GetAppIniFile();
+    if (app && app->RosnSummaDelay() > 0 && !ReceivedSum.isZero()) {
+        CanRefreshSumma = false;
+    } else {
+        ReceivedSum = Currency();
+        ShowSumma();
+    }
+    ClientID = 0;
+    EditAddInfo.clear();
+    EditEMail.clear();
+    EditAgentText.clear();
+    ReceptSeria.clear();
+    ReceptNumber.clear();
+    ReceptDate = 0;
+    EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
-    if (!ini)
-        return false;
-    const QString kind = PaymentSuffix();
-    for (const char *m : DiscountModes)
-        if (Checked(QString::fromLatin1(m)))
-            return ini->DisableFixOsn(ModeKey(QString::fromLatin1(m)), kind);
-    return !kind.isEmpty() && ini->DisableFixOsn(kind, QString());
+    if (ini && ini->DisableRoundForCashPay() && !ActionNal) {
+        CurrRovnParam = CurrRovnParamIsLiveneed = 0;
+        CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
+    } else if (ini) {
+        CurrRovnParam = ini->DefaultInvoiceRound();
+        CurrRovnparamUp = ini->DefaultInvoiceRoundUp();
+        CurrRovnParamIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
+        CurrRovnParamUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
+    }
 }
 
-std::unique_ptr<MemDataSet> TCashDesk::GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly)
+void TCashDesk::CloseNaklad()
 {
-    auto r = std::make_unique<MemDataSet>();
-    r->CreateField(QStringLiteral("id_doc_reasons"), ftLargeint, 0);
-    r->CreateField(QStringLiteral("taxtype"), ftInteger, 0);
-    r->AddIndex(QStringLiteral("idx"), QStringLiteral("id_doc_reasons;taxtype"));
-    r->CreateDataSet();
-    r->SetIndexName(QStringLiteral("idx"));
-    if (!EmptyOnly && TaThis.Active()) {
-        QSet<QPair<qint64, qint64>> seen;
-        MemDataSet c;
-        c.CloneCursor(TaThis);
-        for (c.First(); !c.Eof(); c.Next()) {
-            Field *reason = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
-            Field *tax = c.FieldByName(QStringLiteral("TAXTYPE"));
-            const qint64 rv = reason->IsNull() ? -1 : reason->AsLargeInt();
-            const qint64 tv = !ByTaxType || tax->IsNull() ? -1 : tax->AsInteger();
-            if (seen.contains({rv, tv}))
-                continue;
-            seen.insert({rv, tv});
-            r->Append();
-            if (rv >= 0)
-                r->FieldByName(QStringLiteral("id_doc_reasons"))->SetAsLargeInt(rv);
-            if (tv >= 0)
-                r->FieldByName(QStringLiteral("taxtype"))->SetAsInteger(int(tv));
-            r->Post();
+    FPrintedPasses.clear();
+    // A receipt stored and left unprinted stays in the books without the register's numbers.
+    for (qint64 doc : std::as_const(FSavedDocs))
+        WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
+    FSavedDocs.clear();
+    if (TaThis.Active()) {
+        TaThis.EmptyDataSet();
+        SaveRecoveryFile();
+        TaThis.Close();
+    }
+    FQuantities.clear();
+}
+
+// The receipt left in the recovery file today, back into the table on the user's OK: loaded
+// from a copy, every row counted again in FQuantities.
+void TCashDesk::restoreSession()
+{
+    const QString file = RecoveryFileName();
+    const QFileInfo info(file);
+    if (!info.exists() || info.lastModified() < dt::ToQDateTime(std::floor(dt::Now())))
+        return;
+    try {
+        MemDataSet saved;
+        saved.LoadFromFile(file);
+        if (saved.IsEmpty())
+            return;
+        if (GetConfirm(QStringLiteral("Восстановить не сохраненные данные из последней сессии?")) != 1)
+            return;
+        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/tempcdsXXXXXX.CDS"));
+        if (!copy.open() || !QFile::remove(copy.fileName()) || !QFile::copy(file, copy.fileName()))
+            throw Exception(QStringLiteral("Не удалось скопировать файл ") + file);
+        MemDataSet rows;
+        rows.LoadFromFile(copy.fileName());
+        TaThis.CreateDataSet();
+        FRestoring = true;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            TaThis.Append();
+            for (int i = 0; i < rows.FieldCount(); ++i) {
+                Field *src = rows.Fields(i);
+                if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+                    dst->SetValue(src->Value());
+            }
+            TaThis.Post();
         }
+        FRestoring = false;
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
+            CheckGoodsJoinCashInfo();
+        TaThis.First();
+        ShowSumma();
+    } catch (const Exception &e) {
+        FRestoring = false;
+        TaThis.Close();
+        FQuantities.clear();
+        CreateHintW(e.message(), QStringLiteral("Восстановление данных предыдущей сессии"), 60);
     }
-    if (r->IsEmpty()) {
-        r->Append();
-        r->Post();
-    }
-    r->First();
-    return r;
 }

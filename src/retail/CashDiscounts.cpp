@@ -105,14 +105,14 @@ void eachOrdinaryRow(DataSet &t, const std::function<void()> &change)
 
 } // namespace
 
-void TCashDesk::SetNacenkaDialog(std::function<bool(TNacenParams &)> dialog) { nacenkaDialog() = std::move(dialog); }
-void TCashDesk::SetDiscountOrgDialog(std::function<qint64()> dialog) { discountOrgDialog() = std::move(dialog); }
-bool TCashDesk::RunNacenkaDialog(TNacenParams &p) { return nacenkaDialog() && nacenkaDialog()(p); }
-qint64 TCashDesk::RunDiscountOrgDialog() { return discountOrgDialog() ? discountOrgDialog()() : 0; }
+void TCashDiscounts::SetNacenkaDialog(std::function<bool(TNacenParams &)> dialog) { nacenkaDialog() = std::move(dialog); }
+void TCashDiscounts::SetDiscountOrgDialog(std::function<qint64()> dialog) { discountOrgDialog() = std::move(dialog); }
+bool TCashDiscounts::RunNacenkaDialog(TNacenParams &p) { return nacenkaDialog() && nacenkaDialog()(p); }
+qint64 TCashDiscounts::RunDiscountOrgDialog() { return discountOrgDialog() ? discountOrgDialog()() : 0; }
 
 // ---- the sale-mode re-pricing
 
-void TCashDesk::RepriceRows()
+void TCashDiscounts::RepriceRows()
 {
     if (!TaThis.Active() || TaThis.IsEmpty())
         return;
@@ -124,7 +124,7 @@ void TCashDesk::RepriceRows()
     });
 }
 
-void TCashDesk::repriceRow(bool noRounding)
+void TCashDiscounts::repriceRow(bool noRounding)
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -171,7 +171,7 @@ void TCashDesk::repriceRow(bool noRounding)
 
 // ---- DoNacenka and its buttons
 
-void TCashDesk::DoNacenka(double Percent, double PercentISLiveneed, double PercentMG, double PercentMGISLiveneed,
+void TCashDiscounts::DoNacenka(double Percent, double PercentISLiveneed, double PercentMG, double PercentMGISLiveneed,
                           double DscSummary)
 {
     auto given = [](double v) { return std::isnan(v) ? 0.0 : v; };
@@ -223,13 +223,13 @@ void TCashDesk::DoNacenka(double Percent, double PercentISLiveneed, double Perce
     ShowSumma();
 }
 
-void TCashDesk::ActionNacenkaExecute()
+void TCashDiscounts::ActionNacenkaExecute()
 {
     const double none = std::nan("");
     DoNacenka(none, none, none, none, none);
 }
 
-void TCashDesk::ActionNacDefExecute()
+void TCashDiscounts::ActionNacDefExecute()
 {
     TMyDBIniFile *ini = Ini();
     if (ini && CheckNowTime(ini->DiscountTimeMin(kHardKey), ini->DiscountTimeMax(kHardKey), kHardForbidden) &&
@@ -242,14 +242,14 @@ void TCashDesk::ActionNacDefExecute()
         FocusGrid();
 }
 
-void TCashDesk::SetNacBtnCap()
+void TCashDiscounts::SetNacBtnCap()
 {
     TMyDBIniFile *ini = Ini();
     ActionNacDefEnabled = ActionNacenkaEnabled;
     ButtonNacDefCaption = FloatToStr(ini ? ini->ProcentByKey(kHardKey, QString()) : 0.0) + QLatin1Char('%');
 }
 
-void TCashDesk::ApplyClientPercents(qint64 Client)
+void TCashDiscounts::ApplyClientPercents(qint64 Client)
 {
     ClientID = Client;
     const VarArr p = Client == 0 ? VarArr()
@@ -268,7 +268,7 @@ void TCashDesk::ApplyClientPercents(qint64 Client)
 
 // ---- the receipt's scripts
 
-void TCashDesk::CheckScriptDiscountPercent(double &PercValue, double &SummValue)
+void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummValue)
 {
     if (CashScriptSetting(TCashScriptKind::CashDiscountPercent).isEmpty())
         return;
@@ -280,13 +280,13 @@ void TCashDesk::CheckScriptDiscountPercent(double &PercValue, double &SummValue)
         for (int i = 0; i < TaThis.FieldCount(); ++i)
             set(QStringLiteral("VarField") + TaThis.Fields(i)->FieldName(), "variant", TaThis.Fields(i)->Value());
         set(QStringLiteral("VarOrg"), "int64", Variant(ClientID));
-        set(QStringLiteral("VarOrgText"), "string", Variant(EditAgentText));
+        set(QStringLiteral("VarOrgText"), "string", Variant(Desk().EditAgentText));
         set(QStringLiteral("VarAddInfo"), "string", Variant(EditAddInfo));
         set(QStringLiteral("VarInfoPreq"), "string", Variant(EditInfoPreq));
-        set(QStringLiteral("VarEMAIL"), "string", Variant(EditEMail));
-        set(QStringLiteral("VarReceptSeria"), "string", Variant(ReceptSeria));
-        set(QStringLiteral("VarReceptNumber"), "string", Variant(ReceptNumber));
-        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(ReceptDate));
+        set(QStringLiteral("VarEMAIL"), "string", Variant(Desk().EditEMail));
+        set(QStringLiteral("VarReceptSeria"), "string", Variant(Desk().ReceptSeria));
+        set(QStringLiteral("VarReceptNumber"), "string", Variant(Desk().ReceptNumber));
+        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Desk().ReceptDate));
         set(QStringLiteral("VarStorage"), "int64", Variant(CurrStorage));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));
@@ -302,7 +302,7 @@ void TCashDesk::CheckScriptDiscountPercent(double &PercValue, double &SummValue)
     }
 }
 
-void TCashDesk::CheckAfterSelectEvent()
+void TCashDiscounts::CheckAfterSelectEvent()
 {
     TAppIniFile *app = GetAppIniFile();
     if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !TaThis.Active() || TaThis.IsEmpty() ||
@@ -320,7 +320,7 @@ void TCashDesk::CheckAfterSelectEvent()
     }
 }
 
-QList<TCashDesk::TPriceScriptButton> TCashDesk::ReadPriceScriptButtons()
+QList<TCashDesk::TPriceScriptButton> TCashDiscounts::ReadPriceScriptButtons()
 {
     QList<TPriceScriptButton> result;
     TMyDBIniFile *ini = Ini();
@@ -358,7 +358,7 @@ QList<TCashDesk::TPriceScriptButton> TCashDesk::ReadPriceScriptButtons()
 
 // The receipt's values a price or scan script reads and may change: the first-percent
 // settings, the receipt percents, the four reasons and the four sections.
-void TCashDesk::SetScriptDocValues(TMyFastScript &s)
+void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
 {
     TMyDBIniFile *ini = Ini();
     auto set = [&](const char *n, const char *t, const Variant &v) {
@@ -382,7 +382,7 @@ void TCashDesk::SetScriptDocValues(TMyFastScript &s)
     set("CurrentSectionSert", "integer", Variant(AdvSectionSert));
 }
 
-void TCashDesk::GetScriptDocValues(TMyFastScript &s)
+void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
 {
     auto num = [&s](const char *n) { return numberOf(s.GetVariable(QString::fromLatin1(n))); };
     ActiveNakladNacenka = num("CurrentDocPercent");
@@ -398,7 +398,7 @@ void TCashDesk::GetScriptDocValues(TMyFastScript &s)
     AdvSectionSert = int(num("CurrentSectionSert"));
 }
 
-void TCashDesk::PriceScriptActionExecute(const TPriceScriptButton &Button)
+void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
 {
     const double oldPercent = ActiveNakladNacenka, oldLive = ActiveNakladNacenkaIsLiveneed,
                  oldSum = ActiveNakladNacenkaWithSummary;
@@ -443,7 +443,7 @@ void TCashDesk::PriceScriptActionExecute(const TPriceScriptButton &Button)
         FocusGrid();
 }
 
-bool TCashDesk::ExecutePriceScriptByCategory(const QString &Code)
+bool TCashDiscounts::ExecutePriceScriptByCategory(const QString &Code)
 {
     bool ran = false;
     const QList<TPriceScriptButton> buttons = PriceScripts;

@@ -58,7 +58,7 @@ struct WorkRow
 
 } // namespace
 
-void TCashDesk::DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS)
+void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS)
 {
     TWaitCursor wait;
     const bool oldDisable = FDisableChangeKol;
@@ -73,7 +73,7 @@ void TCashDesk::DivideCashWithSummary(Currency Summary, const QString &DivideID_
             d->FDisableChangeKol = old;
             d->TaThis.EnableControls();
         }
-    } restore{this, oldDisable};
+    } restore{&Desk(), oldDisable};
 
     auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
     std::vector<WorkRow> rows;

@@ -9,6 +9,7 @@
 #include "IssueLots.h"
 #include "KeptAttachments.h"
 #include "LoginParams.h"
+#include "OutInvoiceWriter.h"
 #include "ReserveJournal.h"
 #include "UibHelpers.h"
 #include "zvWaitUnit1.h"
@@ -32,7 +33,7 @@ Variant nzText(const QString &v)
 Variant nzDouble(double v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nzInt(int v) { return v == 0 ? Variant::null() : Variant(v); }
 
-void saveLog(const QString &text) { TCashDesk::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
+void saveLog(const QString &text) { TCashRegister::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
 
 QStringList lines(const QString &text)
 {
@@ -73,20 +74,28 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     const Variant today = Variant::fromDateTime(std::floor(now));
     const bool typedBuyer = in.IdOrgTo == 0;
     saveLog(QStringLiteral("шапка"));
-    res.NewID = st.Value(tr,
-                         QStringLiteral("insert into out_invoices (doc_status, date_doc, date_shipping, time_doc, number_doc, "
-                                        "id_storage, id_doc_reasons, id_orgs, discount_percent, info_org, info_reason, info_preq, "
-                                        "cash_serial_num, cash_session, cash_number_doc, cash_pay_type, cash_client_type, name_org, "
-                                        "recept_seria, recept_number, recept_date) values (0, :date_doc, :date_shipping, :time_doc, "
-                                        "null, :id_storage, :id_doc_reasons, :id_orgs, :discount_percent, :info_org, :info_reason, "
-                                        ":info_preq, :cash_serial_num, :cash_session, :cash_number_doc, :cash_pay_type, "
-                                        ":cash_client_type, :name_org, :recept_seria, :recept_number, :recept_date) returning id"),
-                         {today, today, Variant::fromDateTime(now - std::floor(now)), Variant(in.Storage), nzId(in.DocReason),
-                          nzId(in.IdOrgTo), nzDouble(in.MarginPercent), nzText(in.EMail), nzText(in.AddInfo), nzText(in.InfoPreq),
-                          nzText(in.CashSerialNumber), nzText(in.CashSession), nzInt(in.CashNumberDoc), nzInt(in.PayType),
-                          nzInt(in.ClientType), typedBuyer ? nzText(in.NameOrgTo) : Variant::null(), nzText(in.ReceptSeria),
-                          nzText(in.ReceptNumber), in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate))})
-                    .toInt64();
+    OutInvoiceWriter writer(tr, st);
+    res.NewID = writer.InsertHeader({{"doc_status", Variant(0)},
+                                     {"date_doc", today},
+                                     {"date_shipping", today},
+                                     {"time_doc", Variant::fromDateTime(now - std::floor(now))},
+                                     {"number_doc", Variant::null()},
+                                     {"id_storage", Variant(in.Storage)},
+                                     {"id_doc_reasons", nzId(in.DocReason)},
+                                     {"id_orgs", nzId(in.IdOrgTo)},
+                                     {"discount_percent", nzDouble(in.MarginPercent)},
+                                     {"info_org", nzText(in.EMail)},
+                                     {"info_reason", nzText(in.AddInfo)},
+                                     {"info_preq", nzText(in.InfoPreq)},
+                                     {"cash_serial_num", nzText(in.CashSerialNumber)},
+                                     {"cash_session", nzText(in.CashSession)},
+                                     {"cash_number_doc", nzInt(in.CashNumberDoc)},
+                                     {"cash_pay_type", nzInt(in.PayType)},
+                                     {"cash_client_type", nzInt(in.ClientType)},
+                                     {"name_org", typedBuyer ? nzText(in.NameOrgTo) : Variant::null()},
+                                     {"recept_seria", nzText(in.ReceptSeria)},
+                                     {"recept_number", nzText(in.ReceptNumber)},
+                                     {"recept_date", in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate))}});
     saveLog(QStringLiteral("id: ") + QString::number(res.NewID));
 
     if (in.JournalMode == 2) {
@@ -107,8 +116,7 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
         const Variant pack = in.EgaisChequeData.isEmpty()
             ? Variant::null()
             : Variant(ZipBytesAsFile(in.EgaisChequeData.toUtf8(), QStringLiteral("Cheque.xml")));
-        st.Value(tr, QStringLiteral("insert into out_invoices_egais (ID, FSIGN, URL, PACKDATA) values (:ID, :FSIGN, :URL, :PACKDATA)"),
-                 {Variant(res.NewID), nzText(in.EgaisSign), nzText(in.EgaisURL), pack});
+        writer.WriteEgais(res.NewID, nzText(in.EgaisSign), nzText(in.EgaisURL), pack);
     }
 
     if (!in.DscCpGuidGenerated.isEmpty())
@@ -127,25 +135,27 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     for (const TCashDocRow &r : in.Rows) {
         saveLog(QStringLiteral("товар:") + QString::number(r.IdGoods));
         const int dnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
-        const qint64 rowId =
-            st.Value(tr,
-                     QStringLiteral("insert into out_invoices_rows (id_out_invoices, quantity, quantity_dnmr, id_goods, "
-                                    "id_in_invoices_rows, nds, place_cap, price, cash_section, id_in_preq_rows, comments) values "
-                                    "(:id_out_invoices, :quantity, :quantity_dnmr, :id_goods, :id_in_invoices_rows, :nds, null, "
-                                    ":price, :cash_section, :id_in_preq_rows, :comments) returning id"),
-                     {Variant(res.NewID), Variant(r.Quantity), dnmr == 1 ? Variant::null() : Variant(dnmr), Variant(r.IdGoods),
-                      nzId(r.Id), r.Nds, Variant(r.Price), r.CashSection, nzId(r.IdInPreqRows), nzText(r.Comments)})
-                .toInt64();
+        const qint64 rowId = writer.WriteRow({{"id_out_invoices", Variant(res.NewID)},
+                                              {"quantity", Variant(r.Quantity)},
+                                              {"quantity_dnmr", dnmr == 1 ? Variant::null() : Variant(dnmr)},
+                                              {"id_goods", Variant(r.IdGoods)},
+                                              {"id_in_invoices_rows", nzId(r.Id)},
+                                              {"nds", r.Nds},
+                                              {"place_cap", Variant::null()},
+                                              {"price", Variant(r.Price)},
+                                              {"cash_section", r.CashSection},
+                                              {"id_in_preq_rows", nzId(r.IdInPreqRows)},
+                                              {"comments", nzText(r.Comments)}});
         res.RowIDs << rowId;
         if (!r.MarksBarcodes.trimmed().isEmpty()) {
             const QStringList codes = lines(r.MarksBarcodes), sgtins = lines(r.MarksSgtin);
             const bool one = r.Quantity == dnmr;
             for (int i = 0; i < codes.size(); ++i)
-                st.Value(tr,
-                         QStringLiteral("insert into out_invoices_marks (id_out_invoices_rows, barcode, sgtin, quantity, "
-                                        "quantity_dnmr) values (:id_out_invoices_rows, :barcode, :sgtin, :quantity, :quantity_dnmr)"),
-                         {Variant(rowId), nzText(codes[i]), i < sgtins.size() ? nzText(sgtins[i]) : Variant::null(),
-                          one ? Variant::null() : Variant(r.Quantity), one || dnmr == 1 ? Variant::null() : Variant(dnmr)});
+                writer.WriteMark({{"id_out_invoices_rows", Variant(rowId)},
+                                  {"barcode", nzText(codes[i])},
+                                  {"sgtin", i < sgtins.size() ? nzText(sgtins[i]) : Variant::null()},
+                                  {"quantity", one ? Variant::null() : Variant(r.Quantity)},
+                                  {"quantity_dnmr", one || dnmr == 1 ? Variant::null() : Variant(dnmr)}});
         }
         if (in.JournalMode == 1)
             journal << CashDocJournalLine(in, r, res.NewID, rowId);
@@ -166,15 +176,12 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
             continue;
         for (int j = 0; j < in.Rows.size(); ++j)
             if (in.Rows[j].IdPrimary == r.IdPrimaryGift) {
-                st.Value(tr,
-                         QStringLiteral("insert into out_invoices_rows_gifts (id_out_invoices_rows, id_out_invoices_rows_parent, "
-                                        "id_goods_gifts) values (:id_out_invoices_rows, :id_out_invoices_rows_parent, :id_goods_gifts)"),
-                         {Variant(res.RowIDs[j]), Variant(res.RowIDs[i]), nzId(in.Rows[j].IdGoodsGifts)});
+                writer.WriteGiftLink(res.RowIDs[j], res.RowIDs[i], nzId(in.Rows[j].IdGoodsGifts));
                 break;
             }
     }
     saveLog(QStringLiteral("doc_status"));
-    st.Value(tr, QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {Variant(res.NewID)});
+    writer.SetStatus(res.NewID, 1);
     return res;
 }
 
@@ -341,11 +348,11 @@ void StoreCashRegisterNumbers(const QList<qint64> &Docs, const QString &SerialNu
     fb::StatementSet st;
     try {
         tr.StartTransaction();
+        OutInvoiceWriter writer(&tr, st);
         for (qint64 doc : Docs)
-            st.Value(&tr,
-                     QStringLiteral("update out_invoices set cash_serial_num = :serial, cash_session = :session, "
-                                    "cash_number_doc = :number where id = :id"),
-                     {nzText(SerialNumber), nzText(Session), nzInt(NumberDoc), Variant(doc)});
+            writer.UpdateHeader(doc, {{"cash_serial_num", nzText(SerialNumber)},
+                                      {"cash_session", nzText(Session)},
+                                      {"cash_number_doc", nzInt(NumberDoc)}});
         saveLog(QStringLiteral("номер чека кассы: ") + QString::number(NumberDoc));
         st.clear();
         tr.Commit();

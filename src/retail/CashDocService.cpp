@@ -62,9 +62,10 @@ TCashDocRow receiptRow(MemDataSet &rows)
 qint64 receiptReason(THttpJsonRequest &Request, TMyDBIniFile &ini, qint64 given, int payType)
 {
     if (given == 0) {
-        static const char *const kinds[] = {"Default", "Default", "BN1", "BN", "Sert"};
-        const char *kind = payType >= 0 && payType <= 4 ? kinds[payType] : "Default";
-        const qint64 preset = ini.DefaultOsnov(QString::fromLatin1(kind), QString());
+        static const TCashPayKind kinds[] = {TCashPayKind::Cash, TCashPayKind::Cash, TCashPayKind::BankCard,
+                                             TCashPayKind::Cashless, TCashPayKind::Certificate};
+        const TCashPayKind kind = payType >= 0 && payType <= 4 ? kinds[payType] : TCashPayKind::Cash;
+        const qint64 preset = ReceiptReason(ini, {kind, QString(), 0, false});
         if (preset == 0)
             throw Exception(NoCashReasonText());
         return preset;

@@ -20,11 +20,11 @@
 
 namespace {
 
-void finishLog(const QString &text) { TCashDesk::WriteCashLog(text); }
+void finishLog(const QString &text) { TCashRegister::WriteCashLog(text); }
 
 } // namespace
 
-void TCashDesk::FinishReceipt()
+void TCashReceiptSave::FinishReceipt()
 {
     if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
         return;
@@ -48,7 +48,7 @@ void TCashDesk::FinishReceipt()
         } else {
             printSavedReceipt();
         }
-        commonEnd();
+        Desk().commonEnd();
         return;
     }
     // 1: print and save, 5: save without printing, 2: neither.
@@ -65,8 +65,8 @@ void TCashDesk::FinishReceipt()
         finishLog(QStringLiteral("Проверка модификаторов не пройдена"));
         return;
     }
-    UpdateReceptPanel(false);
-    if (PanelReceptVisible) {
+    Desk().UpdateReceptPanel(false);
+    if (Desk().PanelReceptVisible) {
         QString missing;
         if (ReceptSeria.trimmed().isEmpty())
             missing = QStringLiteral("Не указана серия в обязательном рецепте");
@@ -115,40 +115,41 @@ void TCashDesk::FinishReceipt()
             }
         }
     }
-    if (!CheckOstat())
+    if (!Desk().CheckOstat())
         outcome = 2;
     if (outcome != 2) {
         const bool sert = Checked(QStringLiteral("ActionSert"));
         const Currency total = ShowSumma(true, QString());
-        if (ReceivedSum.isZero() && sert) {
+        if (Desk().ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
-        } else if (ReceivedSum > Currency() && ReceivedSum < total && sert) {
+        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total && sert) {
             // Part of the goods under the certificate, the rest paid in cash.
             if (GetConfirm(QStringLiteral("Сумма сертификата меньше суммы чека. Выделить часть товаров в оплату "
                                           "сертификатом,\rа остальное пробить за наличный расчет?"))
                 == 1) {
                 finishLog(QStringLiteral("Деление чека"));
                 TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-                DivideCashWithSummary(ReceivedSum,
-                                      QString::number(ini ? ini->DefaultOsnov(QStringLiteral("Default"), QString()) : 0));
+                // The rest goes under the cash reason.
+                DivideCashWithSummary(Desk().ReceivedSum,
+                                      QString::number(ini ? ReceiptReason(*ini, {TCashPayKind::Cash, QString(), 0, false}) : 0));
             } else {
                 finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
                 outcome = 2;
             }
-        } else if (ReceivedSum > Currency() && ReceivedSum < total) {
+        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total) {
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-    if (ini && ini->CashMessagesAuto() && !FCAshMessagesAutoChecked) {
-        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
+    if (ini && ini->CashMessagesAuto() && !Desk().FCAshMessagesAutoChecked) {
+        const int r = Desk().ShowCashMessagesAuto ? Desk().ShowCashMessagesAuto(CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
-            FCAshMessagesAutoChecked = true;
+            Desk().FCAshMessagesAutoChecked = true;
             return;
         }
     }
@@ -175,9 +176,9 @@ void TCashDesk::FinishReceipt()
         outcome = 2;
     }
     if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
-        if (FDSC_CP_T_ID_GENERATED != 0)
-            FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Desk().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        if (Desk().FDSC_CP_T_ID_GENERATED != 0)
+            Desk().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
         finishLog(QStringLiteral("Резервный журнал (5)"));
@@ -239,12 +240,12 @@ void TCashDesk::FinishReceipt()
             FSavedDocs = LastSavedDocs;
             printSavedReceipt();
         }
-        commonEnd();
+        Desk().commonEnd();
         return;
     }
     if (outcome == 1) {
         if (printReceipt()) {
-            if (!FDSC_CP_GUID_GENERATED.isEmpty())
+            if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
             outcome = 2;
@@ -267,10 +268,10 @@ void TCashDesk::FinishReceipt()
             finishLog(QStringLiteral("Не сохранено"));
         }
     }
-    commonEnd();
+    Desk().commonEnd();
 }
 
-bool TCashDesk::printReceipt()
+bool TCashReceiptSave::printReceipt()
 {
     finishLog(QStringLiteral("Печать чека"));
     if (!PrintCash()) {
@@ -296,7 +297,7 @@ bool TCashDesk::printReceipt()
 // The stored documents of the open receipt (FSavedDocs) to the register: once printed, the
 // register's numbers go into them and the receipt is finished; otherwise it stays open, its
 // rows fixed, for "ЧЕК" to print it again.
-void TCashDesk::printSavedReceipt()
+void TCashReceiptSave::printSavedReceipt()
 {
     if (!printReceipt()) {
         CreateHintE(SavedNotPrintedText(), QStringLiteral("Ошибка при печати чека"), 10);
@@ -315,26 +316,26 @@ void TCashDesk::printSavedReceipt()
         finishLog(QStringLiteral("Резервный журнал (4)"));
         WriteReserveJournalRows(4);
     }
-    if (!FDSC_CP_GUID_GENERATED.isEmpty())
+    if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
         printCoupon();
     SavedWithoutRegister = false;
     finishSaved();
 }
 
-void TCashDesk::finishSaved()
+void TCashReceiptSave::finishSaved()
 {
     finishLog(QStringLiteral("Финиш"));
     const Currency total = ShowSumma(true, QString());
-    CloseNaklad();
-    openNewReceipt();
+    Desk().CloseNaklad();
+    Desk().openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
-    if (!CanRefreshSumma)
+    if (!Desk().CanRefreshSumma)
         FShowSumma = total;
     AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
     AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
 }
 
-void TCashDesk::printCoupon()
+void TCashReceiptSave::printCoupon()
 {
     finishLog(QStringLiteral("Параметры скрипта скидочного купона"));
     try {
@@ -345,23 +346,23 @@ void TCashDesk::printCoupon()
         SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(CashSession));
         SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(CashNumberDoc));
         SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
-        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(FDSC_CP_GUID_GENERATED));
+        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Desk().FDSC_CP_GUID_GENERATED));
         MemDataSet type;
         DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
-                        {Variant(FDSC_CP_T_ID_GENERATED)});
+                        {Variant(Desk().FDSC_CP_T_ID_GENERATED)});
         if (type.Active() && !type.Eof())
             for (int i = 0; i < type.FieldCount(); ++i)
                 SetCashVariable(*s, QStringLiteral("VarDSC_CP_T_") + type.Fields(i)->FieldName(), QStringLiteral("variant"),
                                 type.Fields(i)->Value());
         s->Execute();
     } catch (const Exception &e) {
-        FDSC_CP_GUID_GENERATED.clear();
+        Desk().FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
         finishLog(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }
 }
 
-int TCashDesk::GoodsEgaisCnt(bool WithBeer)
+int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
 {
     if (!TaThis.Active() || !DM())
         return 0;
@@ -377,7 +378,7 @@ int TCashDesk::GoodsEgaisCnt(bool WithBeer)
 }
 
 // The cheque registered before a print that failed is taken back at the alcohol register.
-void TCashDesk::cancelEgaisCheque()
+void TCashReceiptSave::cancelEgaisCheque()
 {
     TEgaisChequeRequest rq;
     rq.Rows = &TaThis;
@@ -395,7 +396,7 @@ void TCashDesk::cancelEgaisCheque()
     }
 }
 
-void TCashDesk::CheckEgaisSaleTime()
+void TCashReceiptSave::CheckEgaisSaleTime()
 {
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
     if (!ini)

@@ -44,7 +44,7 @@ QString takenText(TRational take)
 
 } // namespace
 
-TRational TCashDesk::SumGoodsQuantity(qint64 IDGoods)
+TRational TCashGoodsLinks::SumGoodsQuantity(qint64 IDGoods)
 {
     MemDataSet c;
     c.CloneCursor(TaThis);
@@ -56,7 +56,7 @@ TRational TCashDesk::SumGoodsQuantity(qint64 IDGoods)
     return sum;
 }
 
-void TCashDesk::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
+void TCashGoodsLinks::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
 {
     MemDataSet c;
     c.CloneCursor(TaThis);
@@ -68,7 +68,7 @@ void TCashDesk::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
         }
 }
 
-void TCashDesk::CheckGifts()
+void TCashGoodsLinks::CheckGifts()
 {
     if (!TaThis.Active() || TaThis.IsEmpty() || !DM())
         return;
@@ -148,7 +148,7 @@ void TCashDesk::CheckGifts()
         CreateHintW(QStringLiteral("Недостаточное количество подарков в наличии"), kGift, 60);
 }
 
-void TCashDesk::addGiftRow(DataSet &lot, TRational take, qint64 parent, const TGoodsGiftRec &rule, qint64 boughtGoods)
+void TCashGoodsLinks::addGiftRow(DataSet &lot, TRational take, qint64 parent, const TGoodsGiftRec &rule, qint64 boughtGoods)
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };

@@ -11,28 +11,28 @@ namespace {
 const char *const JoinHeader = "Допродажи";
 }
 
-bool TCashDesk::CashMessagesOnDemand()
+bool TCashGoodsLinks::CashMessagesOnDemand()
 {
     if (ShowCashMessages(TaThis, false, CurrStorage) != 8)
         return false;
-    FCAshMessagesAutoChecked = true;
+    Desk().FCAshMessagesAutoChecked = true;
     return true;
 }
 
-void TCashDesk::ActionCashMessagesExecute()
+void TCashGoodsLinks::ActionCashMessagesExecute()
 {
     if (CashMessagesOnDemand())
-        ActionNewExecute();
+        Desk().ActionNewExecute();
 }
 
-void TCashDesk::ClearGoodsJoinInfo()
+void TCashGoodsLinks::ClearGoodsJoinInfo()
 {
     GoodsJoinInfo.clear();
     if (GoodsJoinInfoChanged)
         GoodsJoinInfoChanged();
 }
 
-void TCashDesk::CheckGoodsJoinCashInfo()
+void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 {
     if (!TaThis.Active() || TaThis.IsEmpty())
         return;
@@ -49,7 +49,7 @@ void TCashDesk::CheckGoodsJoinCashInfo()
         GoodsJoinInfoChanged();
 }
 
-void TCashDesk::CheckGoodsJoinCash()
+void TCashGoodsLinks::CheckGoodsJoinCash()
 {
     if (!TaThis.Active() || TaThis.IsEmpty()) {
         CreateHintW(QStringLiteral("Нет товаров в чеке"), QString::fromUtf8(JoinHeader), 5);

@@ -115,7 +115,7 @@ QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toStri
 
 // ---- the receipt's marks
 
-bool TCashDesk::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
+bool TCashGoodsLinks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
 {
     if (!TaThis.Active() || TaThis.IsEmpty() || Barcode.isEmpty())
         return false;
@@ -140,7 +140,7 @@ bool TCashDesk::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRe
     return false;
 }
 
-int TCashDesk::countRowsOf(bool (TDM::*InFilter)(qint64))
+int TCashGoodsLinks::countRowsOf(bool (TDM::*InFilter)(qint64))
 {
     if (!TaThis.Active() || !DM())
         return 0;
@@ -153,14 +153,14 @@ int TCashDesk::countRowsOf(bool (TDM::*InFilter)(qint64))
     return n;
 }
 
-int TCashDesk::GoodsTobaccoCNT() { return countRowsOf(&TDM::IDGOODSInFilterTOBACCO); }
-int TCashDesk::GoodsMilkCNT() { return countRowsOf(&TDM::IDGOODSInFilterMilk); }
-int TCashDesk::GoodsWaterCNT() { return countRowsOf(&TDM::IDGOODSInFilterWater); }
-int TCashDesk::GoodsBadCNT() { return countRowsOf(&TDM::IDGOODSInFilterBAD); }
-int TCashDesk::GoodsMIZDCnt() { return countRowsOf(&TDM::IDGOODSInFilterMIZD); }
-int TCashDesk::GoodsASEPTCnt() { return countRowsOf(&TDM::IDGOODSInFilterASEPT); }
+int TCashGoodsLinks::GoodsTobaccoCNT() { return countRowsOf(&TDM::IDGOODSInFilterTOBACCO); }
+int TCashGoodsLinks::GoodsMilkCNT() { return countRowsOf(&TDM::IDGOODSInFilterMilk); }
+int TCashGoodsLinks::GoodsWaterCNT() { return countRowsOf(&TDM::IDGOODSInFilterWater); }
+int TCashGoodsLinks::GoodsBadCNT() { return countRowsOf(&TDM::IDGOODSInFilterBAD); }
+int TCashGoodsLinks::GoodsMIZDCnt() { return countRowsOf(&TDM::IDGOODSInFilterMIZD); }
+int TCashGoodsLinks::GoodsASEPTCnt() { return countRowsOf(&TDM::IDGOODSInFilterASEPT); }
 
-bool TCashDesk::SetMark(const QString &Value, bool ToCurrentRecord)
+bool TCashGoodsLinks::SetMark(const QString &Value, bool ToCurrentRecord)
 {
     if (Value.size() < 20) {
         CreateHintW(QStringLiteral("Требуется 2D-код. Введенный код ") + Value + QStringLiteral(" слишком короткий"), kAttention, 5);
@@ -174,7 +174,7 @@ bool TCashDesk::SetMark(const QString &Value, bool ToCurrentRecord)
 }
 
 // The code attached to the current row after the checks of its kind.
-bool TCashDesk::markCurrentRow(const QString &code)
+bool TCashGoodsLinks::markCurrentRow(const QString &code)
 {
     auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
     if (TaThis.IsEmpty())
@@ -256,18 +256,18 @@ bool TCashDesk::markCurrentRow(const QString &code)
 }
 
 // A code that never came in, on the current row as it is.
-void TCashDesk::writeMarkOnly(const QString &code)
+void TCashGoodsLinks::writeMarkOnly(const QString &code)
 {
     TaThis.Edit();
     TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
     SetRecord();
     TaThis.Post();
-    AutoShowSumma();
+    Desk().AutoShowSumma();
     if (SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
 }
 
-bool TCashDesk::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
+bool TCashGoodsLinks::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
 {
     auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
@@ -325,14 +325,14 @@ bool TCashDesk::acceptMark(const TMarkStatus &st, const QString &code, bool medi
             TaThis.Cancel();
         throw;
     }
-    AutoShowSumma();
+    Desk().AutoShowSumma();
     if (SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
     return true;
 }
 
 // A new row for the unit the code names.
-bool TCashDesk::markNewRow(const QString &code)
+bool TCashGoodsLinks::markNewRow(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
     const TMarkStatus st = DM()->MarkFind(CurrStorage, code, true, mtMark);
@@ -345,7 +345,7 @@ bool TCashDesk::markNewRow(const QString &code)
         const bool added = AddRowFromMark(st.ID_ROW, code, st.ID_MARK);
         if (added) {
             CheckGifts();
-            AutoShowSumma();
+            Desk().AutoShowSumma();
             if (SelectColumn)
                 SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
@@ -394,7 +394,7 @@ bool TCashDesk::markNewRow(const QString &code)
         const bool added = AddRowFromMark(lot, code, 0);
         if (added) {
             CheckGifts();
-            AutoShowSumma();
+            Desk().AutoShowSumma();
             if (SelectColumn)
                 SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
@@ -404,14 +404,14 @@ bool TCashDesk::markNewRow(const QString &code)
     return false;
 }
 
-bool TCashDesk::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
+bool TCashGoodsLinks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
 {
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(Lot)}));
     if (!CheckInfoPreq(label, Code, true))
         return false;
-    refusePartlyPrinted();
+    Desk().refusePartlyPrinted();
     TaThis.CheckBrowseMode();
     TaThis.Append();
     try {

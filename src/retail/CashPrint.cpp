@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "LogFileUnit.h"
 #include "MyFastScript.h"
+#include "ReceiptReason.h"
 #include "TickStamp.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
@@ -80,19 +81,19 @@ TLogFile &cashLog()
 
 } // namespace
 
-void TCashDesk::WriteCashLog(const QString &Text)
+void TCashRegister::WriteCashLog(const QString &Text)
 {
     std::lock_guard<std::mutex> g(gCashLogLock);
     cashLog().AddStr(Text);
 }
 
-QString TCashDesk::CashLogFileName()
+QString TCashRegister::CashLogFileName()
 {
     std::lock_guard<std::mutex> g(gCashLogLock);
     return cashLog().Filename();
 }
 
-void TCashDesk::SwitchKassa()
+void TCashRegister::SwitchKassa()
 {
     const QString q = CheckNotKassa ? QStringLiteral("Вы хотите подключить кассовый аппарат к программе?")
                                     : QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?");
@@ -103,10 +104,10 @@ void TCashDesk::SwitchKassa()
     if (CheckNotKassa && ErrorsSettled)
         ErrorsSettled(dt::Now());
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
-    RefreshCashState();
+    Desk().RefreshCashState();
 }
 
-void TCashDesk::SwitchCards()
+void TCashRegister::SwitchCards()
 {
     if (CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty())
         return;
@@ -114,29 +115,29 @@ void TCashDesk::SwitchCards()
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
     CheckNotCards = !CheckNotCards;
-    RefreshCashState();
+    Desk().RefreshCashState();
 }
 
-void TCashDesk::SysAdminCancelCheck()
+void TCashRegister::SysAdminCancelCheck()
 {
     if (CallCashService(QStringLiteral("CASH_CancelCheck")))
         CreateHintI(QStringLiteral("Операция завершена"));
 }
 
-void TCashDesk::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
+void TCashRegister::ContinuePrint() { CallCashService(QStringLiteral("CASH_RepeatCheck")); }
 
-QString TCashDesk::PartlyPrintedText() const
+QString TCashRegister::PartlyPrintedText() const
 {
     return FSavedDocs.isEmpty() ? QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его.")
                                 : SavedNotPrintedText();
 }
 
-QString TCashDesk::SavedNotPrintedText()
+QString TCashRegister::SavedNotPrintedText()
 {
     return QStringLiteral("Чек сохранен в базе, но не пробит на кассе. Нажмите \"ЧЕК\", чтобы пробить его, или отмените его.");
 }
 
-void TCashDesk::refusePartlyPrinted()
+void TCashRegister::refusePartlyPrinted()
 {
     if (!PartlyPrinted())
         return;
@@ -144,7 +145,7 @@ void TCashDesk::refusePartlyPrinted()
     Abort();
 }
 
-bool TCashDesk::PrintCash()
+bool TCashRegister::PrintCash()
 {
     if (CheckNotKassa || !TaThis.Active())
         return false;
@@ -160,7 +161,7 @@ bool TCashDesk::PrintCash()
             d->TaThis.SetFiltered(false);
             d->TaThis.OnFilterRecord = nullptr;
         }
-    } done{this};
+    } done{&Desk()};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
         && ((Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
@@ -183,6 +184,7 @@ bool TCashDesk::PrintCash()
         groups->First();
         for (int pass = 0; pass < passes; ++pass, groups->Next()) {
             qint64 reason = GetOsnov();
+            const qint64 receiptReason = reason;
             int taxType = app->CashTaxTypeDefault();
             qint64 keyReason = -1, keyTax = -1;
             QString filter;
@@ -191,8 +193,8 @@ bool TCashDesk::PrintCash()
                 Field *gt = groups->FieldByName(QStringLiteral("taxtype"));
                 keyReason = gr->IsNull() ? -1 : gr->AsLargeInt();
                 keyTax = gt->IsNull() ? -1 : gt->AsInteger();
-                if (!gr->IsNull())
-                    reason = gr->AsLargeInt();
+                // The pass's rows share the group's reason.
+                reason = RowsReason({gr->IsNull() ? 0 : gr->AsLargeInt()}, fixDisabled, receiptReason);
                 if (!gt->IsNull() && gt->AsInteger() != 0)
                     taxType = gt->AsInteger();
                 if (passes >= 2) {
@@ -279,12 +281,12 @@ bool TCashDesk::PrintCash()
                 throw StopPrinting();
             }
 
-            const qint64 osnov = GetOsnov();
+            const qint64 osnov = receiptReason;
             const QString reasonTextNo = QString::number(reason);
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
-                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(ReceivedSum));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Desk().ReceivedSum));
                 SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
                                 Variant(ActiveNakladNacenkaWithSummary));
@@ -386,7 +388,7 @@ bool TCashDesk::PrintCash()
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
                 SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
-                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(GetCurrentSection()));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Desk().GetCurrentSection()));
                 const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
                                             {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
                                             {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
@@ -435,7 +437,7 @@ bool TCashDesk::PrintCash()
     return allPrinted;
 }
 
-QList<QPair<QString, Variant>> TCashDesk::PrintReportVariables()
+QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
 {
     const qint64 osnov = GetOsnov();
     return {
@@ -444,7 +446,7 @@ QList<QPair<QString, Variant>> TCashDesk::PrintReportVariables()
         {QStringLiteral("VAREMAIL"), Variant(EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
         {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
-        {QStringLiteral("VARCURRENCYSUMM"), Variant(ReceivedSum)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(Desk().ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
         {QStringLiteral("VARDiscount"), Variant(ActiveNakladNacenka)},
         {QStringLiteral("VARDiscountWithSummary"), Variant(ActiveNakladNacenkaWithSummary)},

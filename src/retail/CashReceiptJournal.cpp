@@ -6,7 +6,7 @@
 #include "ReserveJournal.h"
 #include "zvShowHintUnit.h"
 
-TReserveJournalLine TCashDesk::ReserveJournalLine(const DataSet &Rows) const
+TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) const
 {
     auto f = [&](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
     TReserveJournalLine l;
@@ -34,7 +34,7 @@ TReserveJournalLine TCashDesk::ReserveJournalLine(const DataSet &Rows) const
     return l;
 }
 
-bool TCashDesk::WriteReserveJournalRows(int Mode)
+bool TCashReceiptSave::WriteReserveJournalRows(int Mode)
 {
     if (!TaThis.Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
         return true;

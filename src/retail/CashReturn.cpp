@@ -6,8 +6,10 @@
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
+#include "InInvoiceWriter.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
+#include "ReceiptReason.h"
 #include "ReserveJournal.h"
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
@@ -38,21 +40,6 @@ const QString kReturnSaveError = QStringLiteral("Ошибка при сохра�
 const QString kReturnRegisterError = QStringLiteral("Ошибка исполнения скрипта работы с кассой");
 const QString kReturnCardError = QStringLiteral("Ошибка исполнения скрипта работы с картой");
 const QString kReturnWaitText = QStringLiteral("Идет сохранение чека");
-
-const char kInsertHeader[] =
-    "insert into in_invoices ( doc_status,date_doc,date_shipping,time_doc,number_doc,id_storage,id_doc_reasons,id_orgs,"
-    "info_org,info_reason,info_preq,Cash_serial_num,Cash_session,cash_number_doc) values ( :doc_status,:date_doc,"
-    ":date_shipping,:time_doc,:number_doc,:id_storage,:id_doc_reasons,:id_orgs,:info_org,:info_reason,:info_preq,"
-    ":Cash_serial_num,:Cash_session,:cash_number_doc) returning ID";
-const char kInsertRow[] =
-    "insert into in_invoices_rows(id_in_invoices,quantity,quantity_dnmr,id_goods,nds,nds_out,place_cap,price,summary_price,"
-    "price_out,summary_price_out,cash_section,id_cards) values (:id_in_invoices,:quantity,:quantity_dnmr,:id_goods,:nds,"
-    ":nds_out,:place_cap,:price,:summary_price,:price_out,:summary_price_out,:cash_section,:id_cards) returning ID";
-const char kInsertLink[] = "insert into in_invoices_rows_join(id_in_invoices_rows,id_out_invoices_rows) values "
-                           "(:id_in_invoices_rows,:id_out_invoices_rows) returning ID";
-// The header totals are the sums of the rows, as the incoming save keeps them.
-const char kFinish[] = "update in_invoices set doc_status = 1, summary_price = :summary_price, "
-                       "summary_price_out = :summary_price_out where id = :id";
 
 Variant returnTextOrNull(const QString &s)
 {
@@ -223,8 +210,11 @@ qint64 TCashReturn::GetOsnovReturn() const
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
     if (!ini)
         return 0;
-    const char *kind = PayKind == 1 ? "BN" : PayKind == 2 ? "BN1" : PayKind == 3 ? "Sert" : "Default";
-    return ini->DefaultOsnovReturn(QString::fromLatin1(kind));
+    const TCashPayKind kind = PayKind == 1   ? TCashPayKind::Cashless
+                              : PayKind == 2 ? TCashPayKind::BankCard
+                              : PayKind == 3 ? TCashPayKind::Certificate
+                                             : TCashPayKind::Cash;
+    return ReceiptReason(*ini, {kind, QString(), 0, true});
 }
 
 void TCashReturn::CheckSave() const
@@ -431,15 +421,25 @@ bool TCashReturn::SaveInvoice()
     const Variant today = Variant::fromDateTime(std::floor(now));
     fb::WorkScope scope(DM()->GetFibDB(), true);
     fb::StatementSet st;
+    // The return's tables are written by the incoming invoice's writer, on this unit of work.
+    InInvoiceWriter writer(scope.transaction(), st);
     qint64 id = 0;
     bool balances = false;
     try {
-        id = st.Value(scope.transaction(), QString::fromLatin1(kInsertHeader),
-                      {Variant(0), today, today, Variant::fromDateTime(now - std::floor(now)), Variant::null(), Variant(CurrStorage),
-                       Variant(reason), Variant(OrgID != 0 ? OrgID : CurrStorage), returnTextOrNull(EditOrgAdvInfo), returnTextOrNull(EditAdvInfo),
-                       returnTextOrNull(EditInfoPreq), returnTextOrNull(CashSerialNumber), returnTextOrNull(CashSession),
-                       CashNumberDoc == 0 ? Variant::null() : Variant(CashNumberDoc)})
-                 .toInt64();
+        id = writer.InsertHeader({{"doc_status", Variant(0)},
+                                  {"date_doc", today},
+                                  {"date_shipping", today},
+                                  {"time_doc", Variant::fromDateTime(now - std::floor(now))},
+                                  {"number_doc", Variant::null()},
+                                  {"id_storage", Variant(CurrStorage)},
+                                  {"id_doc_reasons", Variant(reason)},
+                                  {"id_orgs", Variant(OrgID != 0 ? OrgID : CurrStorage)},
+                                  {"info_org", returnTextOrNull(EditOrgAdvInfo)},
+                                  {"info_reason", returnTextOrNull(EditAdvInfo)},
+                                  {"info_preq", returnTextOrNull(EditInfoPreq)},
+                                  {"cash_serial_num", returnTextOrNull(CashSerialNumber)},
+                                  {"cash_session", returnTextOrNull(CashSession)},
+                                  {"cash_number_doc", CashNumberDoc == 0 ? Variant::null() : Variant(CashNumberDoc)}});
     } catch (const Exception &e) {
         st.clear();
         scope.Rollback();
@@ -454,19 +454,27 @@ bool TCashReturn::SaveInvoice()
         QList<qint64> rows;
         for (c.First(); !c.Eof(); c.Next()) {
             auto f = [&](const char *n) { return c.FieldByName(QString::fromLatin1(n)); };
-            const qint64 row =
-                st.Value(scope.transaction(), QString::fromLatin1(kInsertRow),
-                         {Variant(id), Variant(f("QUANTITY")->AsLargeInt()), returnDnmrOrNull(f("QUANTITY_DNMR")), f("ID_GOODS")->Value(),
-                          f("NDS")->Value(), f("NDS_OUT")->Value(), Variant::null(), f("PRICE")->Value(), f("SUMMARY")->Value(),
-                          f("PRICE_OUT")->Value(), f("SUMMARY_OUT")->Value(),
-                          f("CASH_SECTION")->AsInteger() == 0 ? Variant::null() : f("CASH_SECTION")->Value(), f("ID_CARDS")->Value()})
-                    .toInt64();
-            st.Value(scope.transaction(), QString::fromLatin1(kInsertLink), {Variant(row), f("ID_OUT_INVOICES_ROWS")->Value()});
+            const qint64 row = writer.WriteRow(
+                {{"id_in_invoices", Variant(id)},
+                 {"quantity", Variant(f("QUANTITY")->AsLargeInt())},
+                 {"quantity_dnmr", returnDnmrOrNull(f("QUANTITY_DNMR"))},
+                 {"id_goods", f("ID_GOODS")->Value()},
+                 {"nds", f("NDS")->Value()},
+                 {"nds_out", f("NDS_OUT")->Value()},
+                 {"place_cap", Variant::null()},
+                 {"price", f("PRICE")->Value()},
+                 {"summary_price", f("SUMMARY")->Value()},
+                 {"price_out", f("PRICE_OUT")->Value()},
+                 {"summary_price_out", f("SUMMARY_OUT")->Value()},
+                 {"cash_section", f("CASH_SECTION")->AsInteger() == 0 ? Variant::null() : f("CASH_SECTION")->Value()},
+                 {"id_cards", f("ID_CARDS")->Value()}});
+            writer.WriteRowJoin(row, f("ID_OUT_INVOICES_ROWS")->Value(), Variant::null());
             rows << row;
             if (journal == 1)
                 journalLines(1, id, rows);
         }
-        st.Value(scope.transaction(), QString::fromLatin1(kFinish), {Variant(Summary), Variant(SummaryOut), Variant(id)});
+        // The header totals are the sums of the rows, as the incoming save keeps them.
+        writer.UpdateHeader(id, {{"doc_status", Variant(1)}, {"summary_price", Variant(Summary)}, {"summary_price_out", Variant(SummaryOut)}});
         balances = returnBalancesInside(st, scope.transaction(), id);
     } catch (const Exception &e) {
         st.clear();

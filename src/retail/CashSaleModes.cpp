@@ -8,6 +8,7 @@
 #include "Field.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"
+#include "ReceiptReason.h"
 #include "Rounding.h"
 #include "zvShowHintUnit.h"
 
@@ -20,10 +21,10 @@ using cashdesk::Ini;
 const char *const kPayments[] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
 } // namespace
 
-const char *const TCashDesk::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
+const char *const TCashSaleModes::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
                                                  "ActionVip",     "ActionInsurance", "ActionPreq"};
 
-QString TCashDesk::ModeKey(const QString &action)
+QString TCashSaleModes::ModeKey(const QString &action)
 {
     static const QHash<QString, QString> keys = {
         {QStringLiteral("ActionDiskont"), QStringLiteral("Diskont")},
@@ -36,7 +37,7 @@ QString TCashDesk::ModeKey(const QString &action)
     return keys.value(action);
 }
 
-TCashDesk::TSaleMode *TCashDesk::Mode(const QString &name)
+TCashDesk::TSaleMode *TCashSaleModes::Mode(const QString &name)
 {
     for (TSaleMode &m : Modes)
         if (name == QLatin1String(m.Name))
@@ -44,7 +45,7 @@ TCashDesk::TSaleMode *TCashDesk::Mode(const QString &name)
     throw Exception(QStringLiteral("Неизвестный режим продажи ") + name);
 }
 
-bool TCashDesk::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
+bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
 {
     const double t = dt::Now() - std::floor(dt::Now());
     const double s = TimeStart - std::floor(TimeStart);
@@ -55,32 +56,32 @@ bool TCashDesk::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString
     return !outside;
 }
 
-void TCashDesk::ApplyBaseDiscount()
+void TCashSaleModes::ApplyBaseDiscount()
 {
     TMyDBIniFile *ini = Ini();
-    ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+    Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
     if (!ini)
         return;
     const int k = DM()->IsSkidki();
     const bool card = Checked(QStringLiteral("ActionBeznal")) || Checked(QStringLiteral("ActionKredit"));
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
-        ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
-        ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
+        Desk().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
+        Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
     } else if (k != 2 || (card && ini->CheckSkidkiNotBNOrBK())) {
         if (CheckNowTime(ini->DiscountTimeMin(QStringLiteral("MAIN")), ini->DiscountTimeMax(QStringLiteral("MAIN")),
                          QString())) {
-            ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
-            ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+            Desk().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
         }
     } else {
-        ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
-        ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
+        Desk().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
+        Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
     }
-    if (ActiveNakladNacenka == 0)
-        ActiveNakladNacenkaIsLiveneed = 0;
+    if (Desk().ActiveNakladNacenka == 0)
+        Desk().ActiveNakladNacenkaIsLiveneed = 0;
 }
 
-void TCashDesk::ActionDiskontExecute(const QString &action)
+void TCashSaleModes::ActionDiskontExecute(const QString &action)
 {
     TMyDBIniFile *ini = Ini();
     // Without a sender (a sale-mode barcode of the "Default" kind) no mode is switched.
@@ -106,10 +107,10 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
         } else {
             uncheckOthers(DiscountModes, 6);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
-            if (ClientID == 0 && ChooseDiscountOrg) {
-                ClientID = ChooseDiscountOrg();
+            if (ClientID == 0 && Desk().ChooseDiscountOrg) {
+                ClientID = Desk().ChooseDiscountOrg();
                 if (ClientID != 0)
-                    EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
+                    Desk().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
                                                      {Variant(ClientID)}).toString();
             }
             if (ClientID != 0)
@@ -142,7 +143,7 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     ApplyBaseDiscount();
     // The mode chain: the first checked mode sets the receipt percents.
     const QString pay = PaymentSuffix();
-    const double base = std::fabs(ActiveNakladNacenka), baseL = std::fabs(ActiveNakladNacenkaIsLiveneed);
+    const double base = std::fabs(Desk().ActiveNakladNacenka), baseL = std::fabs(Desk().ActiveNakladNacenkaIsLiveneed);
     auto pct = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKey(m, p)); };
     auto pctL = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKeyIsLiveneed(m, p)); };
     auto inWindow = [&](const QString &m, const QString &msg) {
@@ -150,11 +151,11 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
     };
     auto larger = [&](const QString &m, const QString &p, const QString &msg, bool add) {
         if (!inWindow(m, msg)) {
-            ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+            Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
             return;
         }
-        ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
-        ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
+        Desk().ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
+        Desk().ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
     };
     if (ini) {
         const VarArr client = ClientID != 0
@@ -173,19 +174,19 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
             larger(QStringLiteral("Insurance"), pay, QStringLiteral("Скидки для страховых полюсов отключены в это время"),
                    false);
         else if (Checked(QStringLiteral("ActionPreq")))
-            ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
+            Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
         else if (Checked(QStringLiteral("ActionDiskont")))
             larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
                    ini->CheckSkidkiDiskontAdd());
         else if (Checked(QStringLiteral("ActionDiskont1")) && ClientID != 0 && (d != 0 || g != 0)) {
             if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
-                ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
-                ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+                Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
+                Desk().ActiveNakladNacenkaMG = Desk().ActiveNakladNacenkaMGIsLiveneed = 0;
             } else {
-                ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
-                ActiveNakladNacenkaMG = -std::fabs(g);
-                if (ActiveNakladNacenkaMG != 0)
-                    ActiveNakladNacenkaMGIsLiveneed = ActiveNakladNacenkaMG;
+                Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
+                Desk().ActiveNakladNacenkaMG = -std::fabs(g);
+                if (Desk().ActiveNakladNacenkaMG != 0)
+                    Desk().ActiveNakladNacenkaMGIsLiveneed = Desk().ActiveNakladNacenkaMG;
             }
         } else if (Checked(QStringLiteral("ActionBeznal")))
             larger(QStringLiteral("BN"), QString(), QStringLiteral("Скидки по безналу отключены в это время"), false);
@@ -194,38 +195,42 @@ void TCashDesk::ActionDiskontExecute(const QString &action)
         else if (Checked(QStringLiteral("ActionSert")))
             larger(QStringLiteral("Sert"), QString(), QStringLiteral("Скидки по сертификатам отключены в это время"), false);
     }
-    if (ActiveNakladNacenka == 0)
-        ActiveNakladNacenkaIsLiveneed = 0;
-    RepriceRows();
+    if (Desk().ActiveNakladNacenka == 0)
+        Desk().ActiveNakladNacenkaIsLiveneed = 0;
+    Desk().RepriceRows();
     CheckSKRovn();
     ShowSumma();
 }
 
-bool TCashDesk::CheckModificators(bool ShowWarnings)
+bool TCashSaleModes::CheckModificators(bool ShowWarnings)
 {
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    auto osnov = [ini](const QString &m, const QString &p) { return ini->DefaultOsnov(m, p); };
+    // A mode is usable only where the receipt would have a reason with it.
+    auto osnov = [ini](const QString &m, TCashPayKind p) { return ReceiptReason(*ini, {p, m, 0, false}); };
     const struct
     {
         const char *Action;
-        const char *Suffix;
-    } pays[] = {{"ActionNal", ""}, {"ActionBeznal", "BN"}, {"ActionKredit", "BN1"}, {"ActionSert", "Sert"}};
+        TCashPayKind Kind;
+    } pays[] = {{"ActionNal", TCashPayKind::Cash},
+                {"ActionBeznal", TCashPayKind::Cashless},
+                {"ActionKredit", TCashPayKind::BankCard},
+                {"ActionSert", TCashPayKind::Certificate}};
     for (const auto &p : pays) {
         bool enabled = true;
         for (const char *d : DiscountModes)
-            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), QString::fromLatin1(p.Suffix)) == 0)
+            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
                 enabled = false;
         Mode(QString::fromLatin1(p.Action))->Enabled = enabled;
     }
     for (const char *d : DiscountModes) {
         const QString m = ModeKey(QString::fromLatin1(d));
-        Mode(QString::fromLatin1(d))->Enabled =
-            (!Checked(QStringLiteral("ActionNal")) || osnov(m, QString()) != 0) &&
-            !(Checked(QStringLiteral("ActionBeznal")) && osnov(m, QStringLiteral("BN")) == 0) &&
-            !(Checked(QStringLiteral("ActionKredit")) && osnov(m, QStringLiteral("BN1")) == 0) &&
-            !(Checked(QStringLiteral("ActionSert")) && osnov(m, QStringLiteral("Sert")) == 0);
+        bool enabled = true;
+        for (const auto &p : pays)
+            if (Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
+                enabled = false;
+        Mode(QString::fromLatin1(d))->Enabled = enabled;
     }
     for (const TSaleMode &m : Modes) {
         if (m.Checked && !m.Enabled) {
@@ -239,7 +244,7 @@ bool TCashDesk::CheckModificators(bool ShowWarnings)
     return true;
 }
 
-bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID)
+bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID)
 {
     TMyDBIniFile *ini = Ini();
     Currency discount;
@@ -250,8 +255,8 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
     const bool anyDiscount = std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
                                          [this](const char *d) { return Checked(QString::fromLatin1(d)); });
     if (least > 0 && listSum.toDouble() < least &&
-        (Force || !Checked(QStringLiteral("ActionNal")) || anyDiscount || ActiveNakladNacenka != 0 ||
-         ActiveNakladNacenkaIsLiveneed != 0)) {
+        (Force || !Checked(QStringLiteral("ActionNal")) || anyDiscount || Desk().ActiveNakladNacenka != 0 ||
+         Desk().ActiveNakladNacenkaIsLiveneed != 0)) {
         result = false;
         if (ShowWarnings)
             CreateHintW(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ") +
@@ -283,44 +288,48 @@ bool TCashDesk::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 Coupo
     return result;
 }
 
-QString TCashDesk::PaymentSuffix()
+TCashPayKind TCashSaleModes::PayKind()
 {
-    return Checked(QStringLiteral("ActionKredit"))   ? QStringLiteral("BN1")
-           : Checked(QStringLiteral("ActionBeznal")) ? QStringLiteral("BN")
-           : Checked(QStringLiteral("ActionSert"))   ? QStringLiteral("Sert")
-                                                     : QString();
+    return Checked(QStringLiteral("ActionKredit"))   ? TCashPayKind::BankCard
+           : Checked(QStringLiteral("ActionBeznal")) ? TCashPayKind::Cashless
+           : Checked(QStringLiteral("ActionSert"))   ? TCashPayKind::Certificate
+                                                     : TCashPayKind::Cash;
 }
 
-qint64 TCashDesk::GetOsnov()
+QString TCashSaleModes::PaymentSuffix() { return CashPayKindSuffix(PayKind()); }
+
+QString TCashSaleModes::CheckedDiscountMode()
+{
+    for (const char *d : DiscountModes)
+        if (Checked(QString::fromLatin1(d)))
+            return ModeKey(QString::fromLatin1(d));
+    return QString();
+}
+
+qint64 TCashSaleModes::GetOsnov()
 {
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return 0;
-    const QString pay = PaymentSuffix();
-    for (const char *d : DiscountModes)
-        if (Checked(QString::fromLatin1(d)))
-            return ini->DefaultOsnov(ModeKey(QString::fromLatin1(d)), pay);
-    // Without a discount mode the price scripts' reason of the payment kind wins.
-    if (Checked(QStringLiteral("ActionBeznal")))
-        return AdvOsnovBN != 0 ? AdvOsnovBN : ini->DefaultOsnov(QStringLiteral("BN"), QString());
-    if (Checked(QStringLiteral("ActionKredit")))
-        return AdvOsnovBN1 != 0 ? AdvOsnovBN1 : ini->DefaultOsnov(QStringLiteral("BN1"), QString());
-    if (Checked(QStringLiteral("ActionSert")))
-        return AdvOsnovSert != 0 ? AdvOsnovSert : ini->DefaultOsnov(QStringLiteral("Sert"), QString());
-    return AdvOsnov != 0 ? AdvOsnov : ini->DefaultOsnov(QStringLiteral("Default"), QString());
+    const TCashPayKind pay = PayKind();
+    const qint64 byScript = pay == TCashPayKind::Cashless      ? AdvOsnovBN
+                            : pay == TCashPayKind::BankCard    ? AdvOsnovBN1
+                            : pay == TCashPayKind::Certificate ? AdvOsnovSert
+                                                               : AdvOsnov;
+    return ReceiptReason(*ini, {pay, CheckedDiscountMode(), byScript, false});
 }
 
 // The receipt total made a whole number of tens of kopecks under a receipt percent: the
 // difference goes into the price of the last row that has a quantity.
-void TCashDesk::CheckSKRovn()
+void TCashSaleModes::CheckSKRovn()
 {
     TMyDBIniFile *ini = Ini();
     if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !Checked(QStringLiteral("ActionNal"))))
         return;
     const Currency total = ShowSumma(true);
     if (!TaThis.Active() || TaThis.IsEmpty() ||
-        (ActiveNakladNacenka == 0 && ActiveNakladNacenkaIsLiveneed == 0 && ActiveNakladNacenkaMG == 0 &&
-         ActiveNakladNacenkaMGIsLiveneed == 0))
+        (Desk().ActiveNakladNacenka == 0 && Desk().ActiveNakladNacenkaIsLiveneed == 0 && Desk().ActiveNakladNacenkaMG == 0 &&
+         Desk().ActiveNakladNacenkaMGIsLiveneed == 0))
         return;
     const double t = total.toDouble();
     const double tenths = zvRoundTo(t, -1);

@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
+#include "ReceiptReason.h"
 #include "ReserveJournal.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
@@ -35,7 +36,7 @@ int firstChecked(TCashDesk &d, std::initializer_list<const char *> modes)
 
 } // namespace
 
-QList<TCashDocInput> TCashDesk::CashDocInputs()
+QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 {
     if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
         TaThis.Post();
@@ -56,29 +57,27 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         reasons << -2; // the whole receipt
     const bool fixDisabled = GetIsDisabledFixOsn();
     TAppIniFile *app = GetAppIniFile();
+    const qint64 receiptReason = GetOsnov();
     QList<TCashDocInput> inputs;
     for (qint64 group : reasons) {
         TCashDocInput in;
-        qint64 reason = GetOsnov();
-        if (!fixDisabled) {
-            if (group >= 0)
-                reason = group;
-            else if (group == -2) {
-                // One group: the rows' reason when they share one.
-                std::unique_ptr<MemDataSet> g = GetReasonTaxGroups(false, false);
-                if (g->RecordCount() == 1 && !g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull())
-                    reason = g->FieldByName(QStringLiteral("id_doc_reasons"))->AsLargeInt();
-            }
+        // The fixed reasons of the document's rows (0: none).
+        QList<qint64> rowReasons;
+        for (c.First(); !c.Eof(); c.Next()) {
+            Field *r = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
+            const qint64 v = r->IsNull() ? -1 : r->AsLargeInt();
+            if (group == -2 || v == group)
+                rowReasons << std::max<qint64>(v, 0);
         }
-        in.DocReason = reason;
+        in.DocReason = RowsReason(rowReasons, fixDisabled, receiptReason);
         in.Storage = CurrStorage;
         in.IdOrgTo = ClientID;
         in.NameOrgTo = EditAgentText;
         in.MarginPercent = ActiveNakladNacenka;
         in.MarginWithSummary = ActiveNakladNacenkaWithSummary;
         in.Summary = FShowSumma.toDouble();
-        in.PayType = firstChecked(*this, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(*this, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+        in.PayType = firstChecked(Desk(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(Desk(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
                                              "ActionPreq"});
         in.AddInfo = EditAddInfo;
         in.InfoPreq = EditInfoPreq;
@@ -86,8 +85,8 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
         in.CashSerialNumber = CashSerialNumber;
         in.CashSession = CashSession;
         in.CashNumberDoc = CashNumberDoc;
-        in.DscCpTIdGenerated = FDSC_CP_T_ID_GENERATED;
-        in.DscCpGuidGenerated = FDSC_CP_GUID_GENERATED;
+        in.DscCpTIdGenerated = Desk().FDSC_CP_T_ID_GENERATED;
+        in.DscCpGuidGenerated = Desk().FDSC_CP_GUID_GENERATED;
         in.DscCpIdUsed = FDSC_CP_ID_USED;
         in.ReceptSeria = ReceptSeria.trimmed();
         in.ReceptNumber = ReceptNumber.trimmed();
@@ -136,7 +135,7 @@ QList<TCashDocInput> TCashDesk::CashDocInputs()
     return inputs;
 }
 
-bool TCashDesk::SaveInvoice()
+bool TCashReceiptSave::SaveInvoice()
 {
     WriteCashLog(QStringLiteral("Save:Старт"));
     ++FInvoiceSaving;
@@ -225,7 +224,7 @@ bool TCashDesk::SaveInvoice()
     return result;
 }
 
-void TCashDesk::runAfterSaveScript()
+void TCashReceiptSave::runAfterSaveScript()
 {
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::RTLAfterSave);
@@ -235,7 +234,7 @@ void TCashDesk::runAfterSaveScript()
             SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
         };
         set("RTLSummary", "currency", Variant(summary));
-        set("RTLPaySummary", "currency", Variant(ReceivedSum));
+        set("RTLPaySummary", "currency", Variant(Desk().ReceivedSum));
         set("RTLDiscount", "double", Variant(ActiveNakladNacenka));
         set("RTLDiscountWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
         set("RTLDiscountisliveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));

@@ -36,11 +36,11 @@ bool AskEntry(const std::function<bool(TCashDesk::TSumWithoutGoods &)> &ask, TCa
 
 } // namespace
 
-void TCashDesk::ActionSummaWithoutTovarExecute() { sumWithoutGoods(false); }
+void TCashRegister::ActionSummaWithoutTovarExecute() { sumWithoutGoods(false); }
 
-void TCashDesk::ActionVozvratWithoutTovarExecute() { sumWithoutGoods(true); }
+void TCashRegister::ActionVozvratWithoutTovarExecute() { sumWithoutGoods(true); }
 
-void TCashDesk::sumWithoutGoods(bool Return)
+void TCashRegister::sumWithoutGoods(bool Return)
 {
     TSumWithoutGoods e;
     if (PartlyPrinted()) {
@@ -51,7 +51,7 @@ void TCashDesk::sumWithoutGoods(bool Return)
         PrintSumWithoutGoods(e, Return);
 }
 
-void TCashDesk::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)
+void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)
 {
     if (PartlyPrinted()) {
         CreateHintW(PartlyPrintedText());
@@ -63,7 +63,7 @@ void TCashDesk::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)
     const int taxType = Entry.TaxTypeNum == 1 ? (app ? app->CashTaxTypeDefault() : 0)
                         : Entry.TaxTypeNum == 2 ? (app ? app->CashTaxTypeAdv() : 0)
                                                  : 0;
-    ActionCancelExecute();
+    Desk().ActionCancelExecute();
     auto pay = [&] {
         if (Entry.CheckType >= 1 && Entry.CheckType <= 3)
             ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
@@ -113,5 +113,5 @@ void TCashDesk::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return)
     IsVozvrat = false;
     // Whatever the register did, the one-row receipt is recorded as cancelled and emptied.
     FPrintedPasses.clear();
-    ActionCancelExecute();
+    Desk().ActionCancelExecute();
 }

@@ -15,6 +15,7 @@
 #include "Formatting.h"
 #include "GoodsHooks.h"
 #include "InInvoiceDocument.h"
+#include "InInvoiceWriter.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -32,14 +33,6 @@ namespace {
 
 using fb::VarArr;
 
-
-const char kRowSQL[] =
-    "update or insert into in_invoices_rows(id,id_in_invoices,id_cards,id_goods,quantity,quantity_dnmr,place_cap,"
-    "place_cap1,price,price_out,nds,nds_out,summary_price,summary_nds,summary_price_out,summary_nds_out,"
-    "summary_price_manual,summary_nds_manual,id_import_invoices_rows,comments,cash_section) values(:id,"
-    ":id_in_invoices,:id_cards,:id_goods,:quantity,:quantity_dnmr,:place_cap,:place_cap1,:price,:price_out,:nds,"
-    ":nds_out,:summary_price,:summary_nds,:summary_price_out,:summary_nds_out,1,1,:id_import_invoices_rows,"
-    ":comments,:cash_section) matching(id) returning(id)";
 
 // The lot columns in the order of the statement, each with the row field that fills it.
 const char *const kLotColumns[][2] = {
@@ -376,14 +369,40 @@ bool InInvoiceSaver::Write(fb::Database *db)
         if (!oldId && d.NumberDoc.trimmed().isEmpty() && FDisableGens)
             drawn = TDocNumbering(db ? db : d.DB()).DrawDocNumber(FTR, dtInInvoice, d.IDStorage, d.DateDoc, d.IDDocReason);
         const QString number = drawn.isEmpty() ? d.NumberDoc.trimmed() : drawn;
-        const VarArr header = {number.isEmpty() ? Variant::null() : Variant(StrToIntDef(number, 0)),
-                               nzText(d.NumberDocOrgs), Variant::fromDateTime(d.DateDoc), nzDate(d.DateDocOrgs),
-                               nzDate(d.DateFactOrgs), nzText(d.NumberFactOrgs)};
-        const VarArr rest = {nzDate(d.PayDeadline), nzId(d.IDOrg), nzId(d.IDConsignor), Variant::null(),
-                             nzDate(d.DateShipping), nzText(d.InfoOrg), nzText(d.InfoStorage), nzText(d.InfoReason)};
-        const VarArr tail = {nzId(d.FID_CONTRACTS), nzText(d.FCashSerialNumber), nzText(d.FCashSession),
-                             nzId(d.FCashNumberDoc), nzId(d.IDImportInvoice), nzText(d.InfoPreq.trimmed()),
-                             nzId(d.IDFinance)};
+        InInvoiceWriter writer(FTR, FStatements);
+        // The header's columns, new or stored alike; a new one adds its storage, its time and
+        // doc_status 0.
+        auto header = [&](bool isNew) {
+            InInvoiceWriter::Columns c = {{"NUMBER_DOC", number.isEmpty() ? Variant::null() : Variant(StrToIntDef(number, 0))},
+                                          {"NUMBER_DOC_ORGS", nzText(d.NumberDocOrgs)},
+                                          {"DATE_DOC", Variant::fromDateTime(d.DateDoc)},
+                                          {"DATE_DOC_ORGS", nzDate(d.DateDocOrgs)},
+                                          {"DATE_FACT_ORGS", nzDate(d.DateFactOrgs)},
+                                          {"NUMBER_FACT_ORGS", nzText(d.NumberFactOrgs)}};
+            if (isNew)
+                c.push_back({"ID_STORAGE", nzId(d.IDStorage)});
+            c.insert(c.end(), {{"ID_DOC_REASONS", nzId(d.IDDocReason)},
+                               {"PAY_DEADLINE", nzDate(d.PayDeadline)},
+                               {"ID_ORGS", nzId(d.IDOrg)},
+                               {"ID_ORGS_CONSIGNOR", nzId(d.IDConsignor)},
+                               {"ID_ORGS_AGENT", Variant::null()},
+                               {"DATE_SHIPPING", nzDate(d.DateShipping)},
+                               {"INFO_ORG", nzText(d.InfoOrg)},
+                               {"INFO_STORAGE", nzText(d.InfoStorage)},
+                               {"INFO_REASON", nzText(d.InfoReason)}});
+            if (isNew) {
+                c.push_back({"TIME_DOC", Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()))});
+                c.push_back({"DOC_STATUS", Variant(0)});
+            }
+            c.insert(c.end(), {{"ID_IN_ORGS_CONTRACTS", nzId(d.FID_CONTRACTS)},
+                               {"CASH_SERIAL_NUM", nzText(d.FCashSerialNumber)},
+                               {"CASH_SESSION", nzText(d.FCashSession)},
+                               {"CASH_NUMBER_DOC", nzId(d.FCashNumberDoc)},
+                               {"ID_IMPORT_INVOICES", nzId(d.IDImportInvoice)},
+                               {"INFO_PREQ", nzText(d.InfoPreq.trimmed())},
+                               {"ID_ORGS_SOURCE_OF_FINANCE", nzId(d.IDFinance)}});
+            return c;
+        };
         if (oldId) {
             Variant locked;
             try {
@@ -405,56 +424,18 @@ bool InInvoiceSaver::Write(fb::Database *db)
                                      {Variant::fromDateTime(std::floor(d.DateDoc)), oldId});
             if (!late.isNullOrEmpty())
                 throw Exception(late.toString());
-            run(QStringLiteral("update in_invoices set doc_status = 2 where id = :id"), {oldId});
-            VarArr p = header;
-            p.push_back(nzId(d.IDDocReason));
-            p.insert(p.end(), rest.begin(), rest.end());
-            p.insert(p.end(), tail.begin(), tail.end());
-            p.push_back(oldId);
-            run(QStringLiteral(
-                    "update in_invoices set NUMBER_DOC = :number_doc,NUMBER_DOC_ORGS=:number_doc_orgs,DATE_DOC=:date_doc,"
-                    "DATE_DOC_ORGS=:date_doc_orgs,DATE_FACT_ORGS=:date_fact_orgs,NUMBER_FACT_ORGS=:number_fact_orgs,"
-                    "ID_DOC_REASONS=:id_doc_reasons,PAY_DEADLINE=:PAY_DEADLINE,ID_ORGS=:id_orgs,"
-                    "ID_ORGS_CONSIGNOR=:id_orgs_consignor,ID_ORGS_AGENT=:id_orgs_agent,DATE_SHIPPING=:date_shipping,"
-                    "INFO_ORG=:info_org,INFO_STORAGE=:info_storage,INFO_REASON=:INFO_REASON,"
-                    "ID_IN_ORGS_CONTRACTS=:ID_IN_ORGS_CONTRACTS,CASH_SERIAL_NUM=:cash_serial_num,"
-                    "CASH_SESSION=:cash_session,CASH_NUMBER_DOC=:cash_number_doc,ID_IMPORT_INVOICES=:id_import_invoices,"
-                    "INFO_PREQ=:INFO_PREQ,ID_ORGS_SOURCE_OF_FINANCE=:ID_ORGS_SOURCE_OF_FINANCE where id = :ID"),
-                p);
+            writer.SetStatus(oldId, 2);
+            writer.UpdateHeader(oldId, header(false));
         } else {
-            VarArr p = header;
-            p.push_back(nzId(d.IDStorage));
-            p.push_back(nzId(d.IDDocReason));
-            p.insert(p.end(), rest.begin(), rest.end());
-            p.push_back(Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now())));
-            p.insert(p.end(), tail.begin(), tail.end());
-            id = run(QStringLiteral(
-                         "insert into in_invoices(NUMBER_DOC,NUMBER_DOC_ORGS,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS,"
-                         "NUMBER_FACT_ORGS,ID_STORAGE,ID_DOC_REASONS,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR,ID_ORGS_AGENT,"
-                         "DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,ID_IN_ORGS_CONTRACTS,"
-                         "CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,ID_IMPORT_INVOICES,INFO_PREQ,"
-                         "ID_ORGS_SOURCE_OF_FINANCE) values (:NUMBER_DOC,:NUMBER_DOC_ORGS,:DATE_DOC,:DATE_DOC_ORGS,"
-                         ":DATE_FACT_ORGS,:NUMBER_FACT_ORGS,:ID_STORAGE,:ID_DOC_REASONS,:PAY_DEADLINE,:ID_ORGS,"
-                         ":ID_ORGS_CONSIGNOR,:ID_ORGS_AGENT,:DATE_SHIPPING,:INFO_ORG,:INFO_STORAGE,:INFO_REASON,:TIME_DOC,0,"
-                         ":ID_IN_ORGS_CONTRACTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,:ID_IMPORT_INVOICES,"
-                         ":INFO_PREQ,:ID_ORGS_SOURCE_OF_FINANCE) returning (ID)"),
-                     p)
-                     .toInt64();
+            id = writer.InsertHeader(header(true));
         }
         writeAdvValues(id, !oldId, FDoc.AdvInfoValues);
         writeRows(id);
         for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
-            run(QStringLiteral("delete from in_invoices_marks where id = :id"),
-                {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
+            writer.DeleteMark(d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->AsLargeInt());
         // The stored totals: the sums of the document's rows.
-        run(QStringLiteral(
-                "update in_invoices a set summary_price = (select coalesce(sum(summary_price), 0) from in_invoices_rows "
-                "where id_in_invoices = a.id), summary_nds = (select coalesce(sum(summary_nds), 0) from in_invoices_rows "
-                "where id_in_invoices = a.id), summary_price_out = (select coalesce(sum(summary_price_out), 0) from "
-                "in_invoices_rows where id_in_invoices = a.id), summary_nds_out = (select coalesce(sum(summary_nds_out), 0) "
-                "from in_invoices_rows where id_in_invoices = a.id) where id = :id"),
-            {id});
-        run(QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {id});
+        writer.StoreRowTotals(id);
+        writer.SetStatus(id, 1);
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;
@@ -476,6 +457,7 @@ bool InInvoiceSaver::Write(fb::Database *db)
 void InInvoiceSaver::writeRows(qint64 id)
 {
     InInvoiceDocument &d = FDoc;
+    InInvoiceWriter writer(FTR, FStatements);
     stage(QStringLiteral("Товар документа - сбор данных"));
     // The lots of the document's rows and how many other rows use each (0: owned by its row).
     std::map<qint64, qint64> lotUse;
@@ -488,13 +470,13 @@ void InInvoiceSaver::writeRows(qint64 id)
     for (d.TaThisDEL.First(); !d.TaThisDEL.Eof(); d.TaThisDEL.Next()) {
         const qint64 rowId = d.TaThisDEL.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         const qint64 lot = d.TaThisDEL.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt();
-        run(QStringLiteral("delete from in_invoices_rows where id = :id"), {rowId});
+        writer.DeleteRow(rowId);
         auto it = lotUse.find(lot);
         if (it != lotUse.end() && it->second == 0)
             run(QStringLiteral("delete from cards where id = :id"), {lot});
     }
     stage(QStringLiteral("Товар документа: измененные и добавленные строки и карточки"));
-    const QString rowSQL = QString::fromUtf8(kRowSQL), cardsSQL = lotSQL();
+    const QString cardsSQL = lotSQL();
     MemDataSet &t = d.TaThis;
     const QString oldIndex = t.IndexFieldNames();
     t.SetIndexFieldNames(QStringLiteral("IDPRIMARY"));
@@ -515,29 +497,39 @@ void InInvoiceSaver::writeRows(qint64 id)
         for (t.First(); !t.Eof(); t.Next()) {
             const qint64 oldRowId = f("ID")->AsLargeInt();
             const qint64 lot = f("ID_CARDS")->AsLargeInt();
-            const qint64 rowId =
-                run(rowSQL, {nz(f("ID")->Value()), id, nzId(lot), f("ID_GOODS")->Value(), f("QUANTITY")->Value(),
-                             nz(f("QUANTITY_DNMR")->Value()), nz(f("PLACE_CAP")->Value()), nz(f("PLACE_CAP1")->Value()),
-                             f("PRICE")->Value(), f("PRICE_OUT")->Value(), f("NDS")->Value(), f("NDS_OUT")->Value(),
-                             f("SUMMARY")->Value(), f("SUMMARY_NDS")->Value(), f("SUMMARY_OUT")->Value(),
-                             f("SUMMARY_NDS_OUT")->Value(), nz(f("ID_IMPORT_INVOICES_ROWS")->Value()),
-                             nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
-                    .toInt64();
+            const qint64 rowId = writer.WriteRow({{"id", nz(f("ID")->Value())},
+                                                  {"id_in_invoices", Variant(id)},
+                                                  {"id_cards", nzId(lot)},
+                                                  {"id_goods", f("ID_GOODS")->Value()},
+                                                  {"quantity", f("QUANTITY")->Value()},
+                                                  {"quantity_dnmr", nz(f("QUANTITY_DNMR")->Value())},
+                                                  {"place_cap", nz(f("PLACE_CAP")->Value())},
+                                                  {"place_cap1", nz(f("PLACE_CAP1")->Value())},
+                                                  {"price", f("PRICE")->Value()},
+                                                  {"price_out", f("PRICE_OUT")->Value()},
+                                                  {"nds", f("NDS")->Value()},
+                                                  {"nds_out", f("NDS_OUT")->Value()},
+                                                  {"summary_price", f("SUMMARY")->Value()},
+                                                  {"summary_nds", f("SUMMARY_NDS")->Value()},
+                                                  {"summary_price_out", f("SUMMARY_OUT")->Value()},
+                                                  {"summary_nds_out", f("SUMMARY_NDS_OUT")->Value()},
+                                                  {"summary_price_manual", Variant(1)},
+                                                  {"summary_nds_manual", Variant(1)},
+                                                  {"id_import_invoices_rows", nz(f("ID_IMPORT_INVOICES_ROWS")->Value())},
+                                                  {"comments", nz(f("COMMENTS")->Value())},
+                                                  {"cash_section", f("CASH_SECTION")->Value()}});
             VarArr lp = {nzId(lot), nzId(lot), rowId, f("ID_GOODS")->Value(), Variant(f("IsMarking")->AsInteger()),
                          Variant(f("INDIVIDUAL_ORDER")->AsInteger() ? 1 : 0)};
             for (const auto &c : kLotColumns)
                 lp.push_back(nz(f(c[1])->Value()));
             const qint64 newLot = run(cardsSQL, lp).toInt64();
             if (!lot)
-                run(QStringLiteral("update in_invoices_rows set id_cards = :id_cards where id = :id"), {newLot, rowId});
+                writer.SetRowLot(rowId, newLot);
             const qint64 outRow = f("ID_OUT_INVOICES_ROWS")->AsLargeInt(), spec = f("ID_SPEC")->AsLargeInt();
             if (outRow || spec)
-                run(QStringLiteral("update or insert into in_invoices_rows_join (id_in_invoices_rows,id_out_invoices_rows,"
-                                   "id_spec_rows) values (:id_in_invoices_rows,:id_out_invoices_rows,:id_spec_rows) "
-                                   "matching (id_in_invoices_rows)"),
-                    {rowId, nzId(outRow), nzId(spec)});
+                writer.WriteRowJoin(rowId, nzId(outRow), nzId(spec));
             else if (oldRowId)
-                run(QStringLiteral("delete from in_invoices_rows_join where id_in_invoices_rows = :id"), {rowId});
+                writer.DeleteRowJoin(rowId);
             writeLotPrices(newLot, f("AdvPricesIn")->AsString(), lot == 0);
             writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId, oldRowId == 0);
             if (!oldRowId && f("BlockIsEnabled")->AsInteger())
@@ -592,6 +584,7 @@ void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
     auto mine = FMarksByRow.find(idPrimary);
     if (!m.Active() || mine == FMarksByRow.end())
         return;
+    InInvoiceWriter writer(FTR, FStatements);
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
     // The row's saved marks by ID: barcode, SGTIN, box number and sent type as stored.
     std::map<qint64, QStringList> saved;
@@ -607,13 +600,12 @@ void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
             && it->second == QStringList{nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
                                          nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()})
             continue;
-        const qint64 markId =
-            run(QStringLiteral("update or insert into in_invoices_marks(id,id_in_invoices_rows,barcode,sgtin,boxnumber,"
-                               "sent_type) values (:id,:id_in_invoices_rows,:barcode,:sgtin,:boxnumber,:sent_type) "
-                               "matching(id) returning(id)"),
-                {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
-                 nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
-                .toInt64();
+        const qint64 markId = writer.WriteMark({{"id", nz(f("ID")->Value())},
+                                                {"id_in_invoices_rows", Variant(rowId)},
+                                                {"barcode", nz(f("BARCODE")->Value())},
+                                                {"sgtin", nz(f("SGTIN")->Value())},
+                                                {"boxnumber", nz(f("BOXNUMBER")->Value())},
+                                                {"sent_type", nz(f("SENT_TYPE")->Value())}});
         // A mark taken from the scanner buffer: its buffer row now points to the stored mark.
         if (!f("ID_MARKS_BUFFER")->IsNull())
             run(QStringLiteral("update marks_buffer set id_in_invoices_marks = :id_mark where id = :id"),

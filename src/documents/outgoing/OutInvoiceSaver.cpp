@@ -14,6 +14,7 @@
 #include "GoodsHooks.h"
 #include "IssueLots.h"
 #include "OutInvoiceDocument.h"
+#include "OutInvoiceWriter.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -310,15 +311,41 @@ bool OutInvoiceSaver::Write(fb::Database *db)
             drawn = TDocNumbering(db ? db : d.DB(), d.DM()->Ini())
                         .DrawDocNumber(FTR, dtOutInvoice, d.IDStorage, d.DateDoc, d.IDDocReason);
         const QString number = drawn.isEmpty() ? d.NumberDoc.trimmed() : drawn;
-        const VarArr common = {
-            number.isEmpty() ? Variant::null() : nz(Variant(number.toInt())), nzText(d.NumberDocExt.trimmed()),
-            Variant::fromDateTime(d.DateDoc), nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))};
-        const VarArr mid = {nzId(d.IDDocReason), nz(Variant(d.ActiveInvoicePercent)), nzDate(d.PayDeadline), nzId(d.IDOrg),
-                            nzId(d.IDConsignee), nzId(d.IDManager), nzDate(d.DateShipping), nzText(d.InfoOrg),
-                            nzText(d.InfoStorage), nzText(d.InfoReason)};
+        OutInvoiceWriter writer(FTR, FStatements);
         const Variant nameOrg = d.IDOrg ? Variant::null() : nzText(d.NameOrg.trimmed());
-        const VarArr tail = {nzId(d.FID_CONTRACTS), nzId(d.FID_ACCOUNTS), nzText(d.FCashSerialNumber),
-                             nzText(d.FCashSession), nzId(d.FCashNumberDoc), nzText(d.InfoPreq.trimmed())};
+        // The header's columns, new or stored alike; a new one adds its storage, its time and
+        // doc_status 0.
+        auto header = [&](bool isNew) {
+            OutInvoiceWriter::Columns c = {
+                {"NUMBER_DOC", number.isEmpty() ? Variant::null() : nz(Variant(number.toInt()))},
+                {"NUMBER_DOC_EXT", nzText(d.NumberDocExt.trimmed())},
+                {"DATE_DOC", Variant::fromDateTime(d.DateDoc)},
+                {"NUMBER_FACT", nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))}};
+            if (isNew)
+                c.push_back({"ID_STORAGE", nzId(d.IDStorage)});
+            c.insert(c.end(), {{"ID_DOC_REASONS", nzId(d.IDDocReason)},
+                               {"DISCOUNT_PERCENT", nz(Variant(d.ActiveInvoicePercent))},
+                               {"PAY_DEADLINE", nzDate(d.PayDeadline)},
+                               {"ID_ORGS", nzId(d.IDOrg)},
+                               {"ID_ORGS_CONSIGNEE", nzId(d.IDConsignee)},
+                               {"ID_ORGS_AGENT", nzId(d.IDManager)},
+                               {"DATE_SHIPPING", nzDate(d.DateShipping)},
+                               {"INFO_ORG", nzText(d.InfoOrg)},
+                               {"INFO_STORAGE", nzText(d.InfoStorage)},
+                               {"INFO_REASON", nzText(d.InfoReason)}});
+            if (isNew) {
+                c.push_back({"TIME_DOC", Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()))});
+                c.push_back({"DOC_STATUS", Variant(0)});
+            }
+            c.insert(c.end(), {{"NAME_ORG", nameOrg},
+                               {"ID_OUT_ORGS_CONTRACTS", nzId(d.FID_CONTRACTS)},
+                               {"ID_ORGS_ACCOUNTS", nzId(d.FID_ACCOUNTS)},
+                               {"CASH_SERIAL_NUM", nzText(d.FCashSerialNumber)},
+                               {"CASH_SESSION", nzText(d.FCashSession)},
+                               {"CASH_NUMBER_DOC", nzId(d.FCashNumberDoc)},
+                               {"INFO_PREQ", nzText(d.InfoPreq.trimmed())}});
+            return c;
+        };
         if (oldId) {
             Variant locked;
             try {
@@ -332,50 +359,16 @@ bool OutInvoiceSaver::Write(fb::Database *db)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
-            run(QStringLiteral("update out_invoices set doc_status = 2 where id = :id"), {oldId});
-            VarArr p = common;
-            p.insert(p.end(), mid.begin(), mid.end());
-            p.push_back(tail[0]);
-            p.push_back(tail[1]);
-            p.push_back(tail[2]);
-            p.push_back(tail[3]);
-            p.push_back(tail[4]);
-            p.push_back(nameOrg);
-            p.push_back(tail[5]);
-            p.push_back(oldId);
-            run(QStringLiteral(
-                    "update out_invoices set NUMBER_DOC = :NUMBER_DOC,NUMBER_DOC_EXT=:NUMBER_DOC_EXT,DATE_DOC=:DATE_DOC ,"
-                    "NUMBER_FACT=:NUMBER_FACT ,ID_DOC_REASONS=:ID_DOC_REASONS,DISCOUNT_PERCENT=:DISCOUNT_PERCENT ,"
-                    "PAY_DEADLINE=:PAY_DEADLINE,ID_ORGS=:ID_ORGS,ID_ORGS_CONSIGNEE=:ID_ORGS_CONSIGNEE ,"
-                    "ID_ORGS_AGENT=:ID_ORGS_AGENT,DATE_SHIPPING=:DATE_SHIPPING,INFO_ORG=:INFO_ORG,INFO_STORAGE=:INFO_STORAGE ,"
-                    "INFO_REASON=:INFO_REASON ,ID_OUT_ORGS_CONTRACTS=:ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS=:ID_ORGS_ACCOUNTS,"
-                    "CASH_SERIAL_NUM=:CASH_SERIAL_NUM,CASH_SESSION=:CASH_SESSION,CASH_NUMBER_DOC=:CASH_NUMBER_DOC,"
-                    "NAME_ORG = :NAME_ORG,INFO_PREQ = :INFO_PREQ where id = :ID"),
-                p);
+            writer.SetStatus(oldId, 2);
+            writer.UpdateHeader(oldId, header(false));
         } else {
-            VarArr p = common;
-            p.push_back(nzId(d.IDStorage));
-            p.insert(p.end(), mid.begin(), mid.end());
-            p.push_back(Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now())));
-            p.push_back(nameOrg);
-            p.insert(p.end(), tail.begin(), tail.end());
-            id = run(QStringLiteral(
-                         "insert into out_invoices( NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT ,ID_STORAGE,ID_DOC_REASONS,"
-                         "DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNEE ,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,"
-                         "INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS ,NAME_ORG ,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,"
-                         "CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ) values ( :NUMBER_DOC,:NUMBER_DOC_EXT,"
-                         ":DATE_DOC,:NUMBER_FACT ,:ID_STORAGE,:ID_DOC_REASONS,:DISCOUNT_PERCENT,:PAY_DEADLINE,:ID_ORGS,"
-                         ":ID_ORGS_CONSIGNEE ,:ID_ORGS_AGENT,:DATE_SHIPPING,:INFO_ORG,:INFO_STORAGE,:INFO_REASON,:TIME_DOC,0 ,"
-                         ":NAME_ORG ,:ID_OUT_ORGS_CONTRACTS,:ID_ORGS_ACCOUNTS,:CASH_SERIAL_NUM,:CASH_SESSION,:CASH_NUMBER_DOC,"
-                         ":INFO_PREQ) returning (ID)"),
-                     p)
-                     .toInt64();
+            id = writer.InsertHeader(header(true));
         }
         writeAdvValues(id, !oldId, FDoc.AdvInfoValues);
         writeRows(id);
         if (d.DM()->Ini()->CannotMinusOstat())
             stock::CheckIssueBalances(FTR, FStatements, lotsOfRows(), LotLockWaitMs);
-        run(QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {id});
+        writer.SetStatus(id, 1);
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;
@@ -396,9 +389,10 @@ bool OutInvoiceSaver::Write(fb::Database *db)
 void OutInvoiceSaver::writeRows(qint64 id)
 {
     OutInvoiceDocument &d = FDoc;
+    OutInvoiceWriter writer(FTR, FStatements);
     stage(QStringLiteral("Товар документа: удалённые строки..."));
     for (d.TaThisDEL.First(); !d.TaThisDEL.Eof(); d.TaThisDEL.Next())
-        run(QStringLiteral("delete from out_invoices_rows where id = :id"), {d.TaThisDEL.FieldByName(QStringLiteral("ID"))->Value()});
+        writer.DeleteRow(d.TaThisDEL.FieldByName(QStringLiteral("ID"))->AsLargeInt());
     stage(QStringLiteral("Товар документа: измененные и добавленные строки"));
     MemDataSet &t = d.TaThis;
     const QString oldIndex = t.IndexFieldNames();
@@ -428,23 +422,27 @@ void OutInvoiceSaver::writeRows(qint64 id)
     }
     for (t.First(); !t.Eof(); t.Next()) {
         const bool newRow = f("ID")->AsLargeInt() == 0;
-        const qint64 rowId =
-            run(QStringLiteral(
-                    "update or insert into out_invoices_rows(id,id_out_invoices,id_in_invoices_rows,id_goods,quantity,"
-                    "quantity_dnmr,place_cap,place_cap1,price,nds,summary_price,summary_nds,summary_price_manual,"
-                    "summary_nds_manual,comments,cash_section) values (:id,:id_out_invoices,:id_in_invoices_rows,:id_goods,"
-                    ":quantity,:quantity_dnmr,:place_cap,:place_cap1,:price,:nds,:summary_price,:summary_nds,"
-                    ":summary_price_manual,:summary_nds_manual,:comments,:cash_section) matching(id) returning(id)"),
-                {nz(f("ID")->Value()), id, nz(f("ID_IN_INVOICES_ROWS")->Value()), nz(f("ID_GOODS")->Value()),
-                 f("QUANTITY")->Value(), nz(f("QUANTITY_DNMR")->Value()), nz(f("PLACE_CAP")->Value()),
-                 nz(f("PLACE_CAP1")->Value()), f("PRICE")->Value(), f("NDS")->Value(), f("SUMMARY")->Value(),
-                 f("SUMMARY_NDS")->Value(), 1, 1, nz(f("COMMENTS")->Value()), f("CASH_SECTION")->Value()})
-                .toInt64();
+        const qint64 rowId = writer.WriteRow({{"id", nz(f("ID")->Value())},
+                                              {"id_out_invoices", Variant(id)},
+                                              {"id_in_invoices_rows", nz(f("ID_IN_INVOICES_ROWS")->Value())},
+                                              {"id_goods", nz(f("ID_GOODS")->Value())},
+                                              {"quantity", f("QUANTITY")->Value()},
+                                              {"quantity_dnmr", nz(f("QUANTITY_DNMR")->Value())},
+                                              {"place_cap", nz(f("PLACE_CAP")->Value())},
+                                              {"place_cap1", nz(f("PLACE_CAP1")->Value())},
+                                              {"price", f("PRICE")->Value()},
+                                              {"nds", f("NDS")->Value()},
+                                              {"summary_price", f("SUMMARY")->Value()},
+                                              {"summary_nds", f("SUMMARY_NDS")->Value()},
+                                              {"summary_price_manual", Variant(1)},
+                                              {"summary_nds_manual", Variant(1)},
+                                              {"comments", nz(f("COMMENTS")->Value())},
+                                              {"cash_section", f("CASH_SECTION")->Value()}});
         FRowIds[f("IDPRIMARY")->AsLargeInt()] = rowId;
         writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId, newRow);
     }
     for (d.CDSMarksDel.First(); !d.CDSMarksDel.Eof(); d.CDSMarksDel.Next())
-        run(QStringLiteral("delete from out_invoices_marks where id = :id"), {d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->Value()});
+        writer.DeleteMark(d.CDSMarksDel.FieldByName(QStringLiteral("ID"))->AsLargeInt());
 }
 
 void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
@@ -452,6 +450,7 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
     MemDataSet &m = FDoc.CDSMarks;
     if (!m.Active())
         return;
+    OutInvoiceWriter writer(FTR, FStatements);
     auto f = [&m](const char *name) { return m.FieldByName(QString::fromLatin1(name)); };
     std::map<qint64, std::pair<QStringList, bool>> saved;   // stored mark -> (codes, seen)
     // A row this write inserted has no stored marks yet.
@@ -469,12 +468,12 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
                                    nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()};
         qint64 stored = markId;
         if (it == saved.end() || it->second.first != codes)
-            stored = run(QStringLiteral("update or insert into out_invoices_marks(id,id_out_invoices_rows,barcode,sgtin,boxnumber,"
-                                        "sent_type) values (:id,:id_out_invoices_rows,:barcode,:sgtin,:boxnumber,:sent_type) "
-                                        "matching(id) returning(id)"),
-                         {nz(f("ID")->Value()), rowId, nz(f("BARCODE")->Value()), nz(f("SGTIN")->Value()),
-                          nz(f("BOXNUMBER")->Value()), nz(f("SENT_TYPE")->Value())})
-                         .toInt64();
+            stored = writer.WriteMark({{"id", nz(f("ID")->Value())},
+                                       {"id_out_invoices_rows", Variant(rowId)},
+                                       {"barcode", nz(f("BARCODE")->Value())},
+                                       {"sgtin", nz(f("SGTIN")->Value())},
+                                       {"boxnumber", nz(f("BOXNUMBER")->Value())},
+                                       {"sent_type", nz(f("SENT_TYPE")->Value())}});
         if (it != saved.end())
             it->second.second = true;
         FMarkIds.push_back({m.RecNo(), {stored, rowId}});
@@ -483,7 +482,7 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
         m.SetRecNo(back);
     for (const auto &[markId, s] : saved)
         if (!s.second)
-            run(QStringLiteral("delete from out_invoices_marks where id = :id"), {markId});
+            writer.DeleteMark(markId);
 }
 
 // The lots of the document's rows, in row order.

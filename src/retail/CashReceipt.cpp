@@ -81,34 +81,12 @@ const Def kCalcFields[] = {
 
 } // namespace
 
-TCashDesk::TCashDesk()
-{
-    ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
-    AskNacenka = &TCashDesk::RunNacenkaDialog;
-    ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
-    ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(TaThis, true, Storage); };
-    Mode(QStringLiteral("ActionNal"))->Checked = true;
-    defineTable();
-}
-
-TCashDesk::~TCashDesk()
-{
-    // The rows left unsaved go to the cashier's log; the table as it is stays in the recovery
-    // file for the next opening the same day.
-    CheckUserLog(sulsClose);
-    try {
-        if (TaThis.Active())
-            SaveRecoveryFile();
-    } catch (...) {
-    }
-}
-
-QString TCashDesk::RecoveryFileName() const
+QString TCashReceipt::RecoveryFileName() const
 {
     return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + Name + QStringLiteral("_cashform.cds");
 }
 
-void TCashDesk::SaveRecoveryFile()
+void TCashReceipt::SaveRecoveryFile()
 {
     QDir().mkpath(GetAppLocalDataFolder() + QStringLiteral("cashtmp"));
     if (TaThis.Active()) {
@@ -121,109 +99,7 @@ void TCashDesk::SaveRecoveryFile()
     }
 }
 
-void TCashDesk::OpenNaklad()
-{
-    FPrintedPasses.clear();
-    FSavedDocs.clear();
-    TaThis.Close();
-    FQuantities.clear();
-    ClearGoodsJoinInfo();
-    if (!StopRestoreCashSession)
-        restoreSession();
-    if (!TaThis.Active())
-        TaThis.CreateDataSet();
-    TaThis.SetLogChanges(false);
-    SaveRecoveryFile();
-    RefreshCashState();
-    UpdateReceptPanel(false);
-    // The received sum of the finished receipt stays shown until the clear timer when it runs.
-    TAppIniFile *app = GetAppIniFile();
-    if (app && app->RosnSummaDelay() > 0 && !ReceivedSum.isZero()) {
-        CanRefreshSumma = false;
-    } else {
-        ReceivedSum = Currency();
-        ShowSumma();
-    }
-    ClientID = 0;
-    EditAddInfo.clear();
-    EditEMail.clear();
-    EditAgentText.clear();
-    ReceptSeria.clear();
-    ReceptNumber.clear();
-    ReceptDate = 0;
-    EditInfoPreq.clear();
-    TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !ActionNal) {
-        CurrRovnParam = CurrRovnParamIsLiveneed = 0;
-        CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
-    } else if (ini) {
-        CurrRovnParam = ini->DefaultInvoiceRound();
-        CurrRovnparamUp = ini->DefaultInvoiceRoundUp();
-        CurrRovnParamIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
-        CurrRovnParamUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
-    }
-}
-
-void TCashDesk::CloseNaklad()
-{
-    FPrintedPasses.clear();
-    // A receipt stored and left unprinted stays in the books without the register's numbers.
-    for (qint64 doc : std::as_const(FSavedDocs))
-        WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
-    FSavedDocs.clear();
-    if (TaThis.Active()) {
-        TaThis.EmptyDataSet();
-        SaveRecoveryFile();
-        TaThis.Close();
-    }
-    FQuantities.clear();
-}
-
-// The receipt left in the recovery file today, back into the table on the user's OK: loaded
-// from a copy, every row counted again in FQuantities.
-void TCashDesk::restoreSession()
-{
-    const QString file = RecoveryFileName();
-    const QFileInfo info(file);
-    if (!info.exists() || info.lastModified() < dt::ToQDateTime(std::floor(dt::Now())))
-        return;
-    try {
-        MemDataSet saved;
-        saved.LoadFromFile(file);
-        if (saved.IsEmpty())
-            return;
-        if (GetConfirm(QStringLiteral("Восстановить не сохраненные данные из последней сессии?")) != 1)
-            return;
-        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/tempcdsXXXXXX.CDS"));
-        if (!copy.open() || !QFile::remove(copy.fileName()) || !QFile::copy(file, copy.fileName()))
-            throw Exception(QStringLiteral("Не удалось скопировать файл ") + file);
-        MemDataSet rows;
-        rows.LoadFromFile(copy.fileName());
-        TaThis.CreateDataSet();
-        FRestoring = true;
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            TaThis.Append();
-            for (int i = 0; i < rows.FieldCount(); ++i) {
-                Field *src = rows.Fields(i);
-                if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
-                    dst->SetValue(src->Value());
-            }
-            TaThis.Post();
-        }
-        FRestoring = false;
-        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
-            CheckGoodsJoinCashInfo();
-        TaThis.First();
-        ShowSumma();
-    } catch (const Exception &e) {
-        FRestoring = false;
-        TaThis.Close();
-        FQuantities.clear();
-        CreateHintW(e.message(), QStringLiteral("Восстановление данных предыдущей сессии"), 60);
-    }
-}
-
-void TCashDesk::defineTable()
+void TCashReceipt::defineTable()
 {
     TaThis.ClearFields();
     TaThis.GetFieldDefs().Clear();
@@ -251,36 +127,36 @@ void TCashDesk::defineTable()
         FOldPrice = TaThis.FieldByName(QStringLiteral("PRICE"))->Value();
         FHaveOld = true;
     };
-    TaThis.BeforePost = [this](DataSet &) { beforePost(); };
+    TaThis.BeforePost = [this](DataSet &) { Desk().beforePost(); };
     TaThis.AfterPost = [this](DataSet &) {
         FHaveOld = false;
         if (FRestoring)
             return;
         if (!TaThis.ControlsDisabled()) {
-            UpdateReceptPanel(true);
-            CheckAfterSelectEvent();
-            CheckGoodsJoinCashInfo();
+            Desk().UpdateReceptPanel(true);
+            Desk().CheckAfterSelectEvent();
+            Desk().CheckGoodsJoinCashInfo();
         }
         SaveRecoveryFile();
     };
     TaThis.AfterDelete = [this](DataSet &) {
-        AutoShowSumma();
+        Desk().AutoShowSumma();
         SaveRecoveryFile();
-        UpdateReceptPanel(false);
+        Desk().UpdateReceptPanel(false);
     };
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
-    TaThis.BeforeDelete = [this](DataSet &) { beforeDelete(); };
+    TaThis.BeforeDelete = [this](DataSet &) { Desk().beforeDelete(); };
     TaThis.CreateDataSet();
 }
 
 // A new row has no quantity yet (Null), which the row checks treat as a quantity.
-bool TCashDesk::quantityIsZero() const
+bool TCashReceipt::quantityIsZero() const
 {
     Field *q = TaThis.FieldByName(QStringLiteral("QUANTITY"));
     return !q->IsNull() && q->AsLargeInt() == 0;
 }
 
-TRational TCashDesk::rowQuantity() const
+TRational TCashReceipt::rowQuantity() const
 {
     return RationalOf(TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
                       TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value());
@@ -288,112 +164,33 @@ TRational TCashDesk::rowQuantity() const
 
 // ---- FQuantities
 
-void TCashDesk::AddQuantityByLot(const TRational &Value, qint64 ID)
+void TCashReceipt::AddQuantityByLot(const TRational &Value, qint64 ID)
 {
     if (ID != 0)
         FQuantities[LotKey(ID)] = GetQuantityByLot(ID) + Value;
 }
 
-void TCashDesk::AddQuantityByGoods(const TRational &Value, qint64 ID)
+void TCashReceipt::AddQuantityByGoods(const TRational &Value, qint64 ID)
 {
     if (ID != 0)
         FQuantities[GoodsKey(ID)] = GetQuantityByGoods(ID) + Value;
 }
 
-TRational TCashDesk::GetQuantityByLot(qint64 ID) const
+TRational TCashReceipt::GetQuantityByLot(qint64 ID) const
 {
     return ID == 0 ? RationalInit(0) : FQuantities.value(LotKey(ID), RationalInit(0));
 }
 
-TRational TCashDesk::GetQuantityByGoods(qint64 ID) const
+TRational TCashReceipt::GetQuantityByGoods(qint64 ID) const
 {
     return ID == 0 ? RationalInit(0) : FQuantities.value(GoodsKey(ID), RationalInit(0));
 }
 
 // ---- table events
 
-void TCashDesk::beforePost()
-{
-    refusePartlyPrinted();
-    CheckUserLog(sulsEdit);
-    rowChecks();
-    const TRational now = rowQuantity();
-    const TRational delta = FHaveOld ? now - FOldQuantity : now;
-    AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    AddQuantityByLot(delta, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    refreshFutureBalances();
-}
-
-// The checks of a posted row whose quantity is new or changed: one unit per marked row, no
-// split of a marked package, the prescription and the minimum and required quantity notices.
-void TCashDesk::rowChecks()
-{
-    TMyDBIniFile *ini = Ini();
-    if (!ini || FRestoring)
-        return;
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
-    const bool inserted = TaThis.State() == dsInsert;
-    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
-    const bool changed = inserted || !(rowQuantity() == old);
-    if (!changed)
-        return;
-    const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
-    if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
-        (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
-        !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
-        CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
-        setQuantityQuietly(RationalInit(0));
-    }
-    if (rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
-        CreateHintW(QStringLiteral("Количество при продаже товара с помарочным учетом должно быть =1\rПросканируйте каждую "
-                                   "единицу продукции отдельно"),
-                    QStringLiteral("Внимание"), 5);
-        setQuantityQuietly(RationalInit(1));
-    }
-    const qint64 lot = f("ID")->AsLargeInt();
-    if (ini->MDLPNoDivide() && lot != 0 && RationalHasFraction(rowQuantity())) {
-        bool excluded = false;
-        const QString code = f("CODE")->AsString(), goods = f("ID_GOODS")->AsString();
-        for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
-            excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
-                       item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
-        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(DM()->GetBalances(lot, dt::Now()))) {
-            CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
-                        QStringLiteral("Ошибка"), 10);
-            setQuantityQuietly(RationalInit(0));
-        }
-    }
-    if (inserted && !ini->CheckReceptWarning().isEmpty() && f("ISRECEPTED")->AsInteger() != 0)
-        CreateHintI(ini->CheckReceptWarning(), QString(), 5);
-    const qint64 goods = f("ID_GOODS")->AsLargeInt();
-    if (goods == 0 || !DM())
-        return;
-    const TRational left = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) - rowQuantity() + old;
-    const int minq = f("MINQUANTITY")->AsInteger();
-    if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
-        CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
-    if (f("ISREQUIRED")->AsInteger() > 0) {
-        if (!ini->CheckRequiredBlock().isEmpty() && left <= RationalInit(0)) {
-            CreateHintE(ini->CheckRequiredBlock(), QStringLiteral("Ошибка выбора товара"), 5);
-            setQuantityQuietly(RationalInit(0));
-        } else if (!ini->CheckRequiredWarning().isEmpty() && left <= RationalInit(ini->CheckRequiredMinValue())) {
-            CreateHintW(ini->CheckRequiredWarning(), QString(), 10);
-        }
-    }
-}
-
-void TCashDesk::beforeDelete()
-{
-    refusePartlyPrinted();
-    CheckUserLog(sulsDelete);
-    const TRational q = -rowQuantity();
-    AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    AddQuantityByLot(q, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
-}
-
 // ---- balances of the current row
 
-void TCashDesk::RefreshRowBalances()
+void TCashReceipt::RefreshRowBalances()
 {
     const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
     const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
@@ -411,7 +208,7 @@ void TCashDesk::RefreshRowBalances()
 
 // What is left after the receipt: the stored balances less the receipt's counts (called after
 // the counts took the row's change).
-void TCashDesk::refreshFutureBalances()
+void TCashReceipt::refreshFutureBalances()
 {
     const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
     const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
@@ -429,7 +226,7 @@ void TCashDesk::refreshFutureBalances()
 
 // ---- calculated fields and totals
 
-void TCashDesk::calcFields()
+void TCashReceipt::calcFields()
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -450,7 +247,7 @@ void TCashDesk::calcFields()
     }
 }
 
-Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma)
+Currency TCashReceipt::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma)
 {
     Q_UNUSED(OnlyCalc);
     FShowSumma = Currency();
@@ -513,7 +310,7 @@ Currency TCashDesk::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, 
     return total;
 }
 
-Currency TCashDesk::ShowSumma(bool OnlyCalc, const QString &OnlyGroup)
+Currency TCashReceipt::ShowSumma(bool OnlyCalc, const QString &OnlyGroup)
 {
     Currency discount;
     return ShowSummaWithNalog(OnlyCalc, OnlyGroup, discount);
@@ -546,7 +343,7 @@ QString LogPrice(const QString &format, const Variant &price)
 
 } // namespace
 
-void TCashDesk::CheckUserLog(TUserLogSaveType Action)
+void TCashReceipt::CheckUserLog(TUserLogSaveType Action)
 {
     TAppIniFile *app = GetAppIniFile();
     if (!app || !app->CheckRosnUserLog())

@@ -4,6 +4,8 @@
 // more or less, delete).
 #include "CashDesk.h"
 
+#include <QRegularExpression>
+
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
 #include "DM.h"
@@ -29,7 +31,7 @@ const QString kBlocked = QStringLiteral("Данный товар запреще�
 
 // ---- row filling
 
-void TCashDesk::SetRecord()
+void TCashReceiptRows::SetRecord()
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -177,7 +179,7 @@ void TCashDesk::SetRecord()
 
 // The goods' limits of the row: the largest discount (negative), the partial-discount flag, the
 // largest mark-ups and the prices they allow.
-void TCashDesk::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
+void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -190,7 +192,7 @@ void TCashDesk::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercen
     const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
     const Currency first = f("PRICE_FIRST")->AsCurrency();
     const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
-                                              narcotic, iswhsstorage);
+                                              narcotic, Desk().iswhsstorage);
     const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
     f("MAXPERCENT")->SetAsFloat(maxPercent);
     f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
@@ -199,14 +201,14 @@ void TCashDesk::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercen
     f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
                                                  : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
                                                                                registry, Currency(), ndsOut, ndsSup, vital,
-                                                                               narcotic, iswhsstorage, pFirstNacenType,
-                                                                               pFirstPercentFormulaGNVLS));
+                                                                               narcotic, Desk().iswhsstorage, Desk().pFirstNacenType,
+                                                                               Desk().pFirstPercentFormulaGNVLS));
     f("MAXPRICE_REG")->SetAsCurrency(
-        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, Desk().pFirstNacenType));
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
-void TCashDesk::registerPriceAndSection()
+void TCashReceiptRows::registerPriceAndSection()
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -225,7 +227,7 @@ void TCashDesk::registerPriceAndSection()
     if (DM()->FixedDiscountsActivatedNow()) {
         const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
-                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
+                                                       f("BARCODE")->AsString(), true, Desk().GetOsnov(), marked);
         if (d.IsDiscount) {
             f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
             f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
@@ -245,7 +247,7 @@ void TCashDesk::registerPriceAndSection()
     TMyDBIniFile *ini = Ini();
     int section = 0;
     const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
-    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(Desk().GetOsnov()))) {
         const int tax = app->CashTaxTypeGroup(n);
         if (tax == 0)
             f("TAXTYPE")->Clear();
@@ -268,7 +270,7 @@ void TCashDesk::registerPriceAndSection()
 }
 
 // Whether the row needs a marking code, and the notice when it has none yet.
-void TCashDesk::needMark()
+void TCashReceiptRows::needMark()
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -288,15 +290,15 @@ void TCashDesk::needMark()
         CreateHintI(QStringLiteral("Требуется ввод марки для данной позиции: ") + f("NAME")->AsString(), QString(), 5);
 }
 
-int TCashDesk::CheckCenaDigits() const
+int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !ActionNal)
+    if (ini && ini->DisableRoundForCashPay() && !Desk().ActionNal)
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
 
-void TCashDesk::SetRecordPrice(double CurrDSCSummary)
+void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
 {
     DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
@@ -317,11 +319,11 @@ void TCashDesk::SetRecordPrice(double CurrDSCSummary)
                 floor = 0;
             perUnit = std::max(CurrDSCSummary / qty, floor);
         }
-    } else if (!(ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    } else if (!(Desk().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (ActionDiskont || ActionDiskont1);
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Desk().ActionDiskont || Desk().ActionDiskont1);
         if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
-            percent = f("ISLIVENEED")->AsInteger() != 0 ? ActiveNakladNacenkaIsLiveneed : ActiveNakladNacenka;
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? Desk().ActiveNakladNacenkaIsLiveneed : Desk().ActiveNakladNacenka;
         } else {
             percent = f("FIXED_DISCOUNTS")->AsFloat();
             perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -332,22 +334,22 @@ void TCashDesk::SetRecordPrice(double CurrDSCSummary)
             price += perUnit;
         price = zvRoundTo(price, -digits);
     } else {
-        CheckScriptDiscountPercent(percent, perUnit);
+        Desk().CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
-        if (ActiveNakladNacenkaMG != 0) {
+        if (Desk().ActiveNakladNacenkaMG != 0) {
             const double margin = priceOut.toDouble() - priceSup.toDouble();
-            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + ActiveNakladNacenkaMG / 100), -digits)
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Desk().ActiveNakladNacenkaMG / 100), -digits)
                                : priceOut.toDouble();
         } else {
-            const bool counts = aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(aCTIVENakladNacNN);
+            const bool counts = Desk().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Desk().aCTIVENakladNacNN);
             price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
         }
         const bool vital = f("ISLIVENEED")->AsInteger() != 0;
-        const int rule = vital ? CurrRovnParamIsLiveneed : CurrRovnParam;
+        const int rule = vital ? Desk().CurrRovnParamIsLiveneed : Desk().CurrRovnParam;
         if (rule >= 0)
             price = GetRoundingMoney(Currency::fromDouble(price), rule,
-                                     vital ? CurrRovnParamUpIsLiveneed : CurrRovnparamUp, false,
+                                     vital ? Desk().CurrRovnParamUpIsLiveneed : Desk().CurrRovnparamUp, false,
                                      ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
                         .toDouble();
     }
@@ -357,7 +359,7 @@ void TCashDesk::SetRecordPrice(double CurrDSCSummary)
     f("PRICE")->SetAsCurrency(result);
 }
 
-Currency TCashDesk::CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational) const
+Currency TCashReceiptRows::CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational) const
 {
     if (DNMR > 1 && CurrentPrice != PriceOut) {
         const double part = zvRoundTo(zvRoundTo(CurrentPrice.toDouble() / DNMR, -4), -CheckCenaDigits());
@@ -366,7 +368,7 @@ Currency TCashDesk::CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, i
     return CurrentPrice;
 }
 
-Currency TCashDesk::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
+Currency TCashReceiptRows::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
                                        TRational Quantity) const
 {
     TMyDBIniFile *ini = Ini();
@@ -379,14 +381,14 @@ Currency TCashDesk::CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, 
     return CheckPriceDivNum(Currency::fromDouble(std::min(minimum, PriceOut.toDouble())), PriceOut, DNMR, Quantity);
 }
 
-void TCashDesk::zeroQuantity()
+void TCashReceiptRows::zeroQuantity()
 {
     FRowRefused = true;
     setQuantityQuietly(RationalInit(0));
 }
 
 // A quantity set back by a check: the quantity reactions stay off meanwhile.
-void TCashDesk::setQuantityQuietly(TRational Value)
+void TCashReceiptRows::setQuantityQuietly(TRational Value)
 {
     FDisableChangeKol = true;
     try {
@@ -398,7 +400,7 @@ void TCashDesk::setQuantityQuietly(TRational Value)
     FDisableChangeKol = false;
 }
 
-void TCashDesk::checkMaxPrice()
+void TCashReceiptRows::checkMaxPrice()
 {
     TMyDBIniFile *ini = Ini();
     Field *maxPrice = TaThis.FieldByName(QStringLiteral("MAXPRICE"));
@@ -416,7 +418,7 @@ void TCashDesk::checkMaxPrice()
     zeroQuantity();
 }
 
-void TCashDesk::checkExpiry()
+void TCashReceiptRows::checkExpiry()
 {
     TMyDBIniFile *ini = Ini();
     Field *shelf = TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
@@ -447,9 +449,9 @@ void TCashDesk::checkExpiry()
 
 // ---- quantities
 
-void TCashDesk::SetQuantity(TRational Value)
+void TCashReceiptRows::SetQuantity(TRational Value)
 {
-    refusePartlyPrinted();
+    Desk().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
@@ -493,23 +495,102 @@ void TCashDesk::SetQuantity(TRational Value)
         TaThis.Post();
 }
 
-void TCashDesk::ActionIncKolExecute()
+void TCashReceiptRows::ActionIncKolExecute()
 {
     if (!TaThis.IsEmpty())
         SetQuantity(rowQuantity() + RationalInit(1));
 }
 
-void TCashDesk::ActionDecKolExecute()
+void TCashReceiptRows::ActionDecKolExecute()
 {
     if (!TaThis.IsEmpty())
         SetQuantity(rowQuantity() - RationalInit(1));
 }
 
-void TCashDesk::DelRecord()
+void TCashReceiptRows::DelRecord()
 {
-    refusePartlyPrinted();
+    Desk().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
         TaThis.Delete();
+}
+
+void TCashReceiptRows::beforePost()
+{
+    Desk().refusePartlyPrinted();
+    CheckUserLog(sulsEdit);
+    rowChecks();
+    const TRational now = rowQuantity();
+    const TRational delta = FHaveOld ? now - FOldQuantity : now;
+    AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    AddQuantityByLot(delta, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    refreshFutureBalances();
+}
+
+// The checks of a posted row whose quantity is new or changed: one unit per marked row, no
+// split of a marked package, the prescription and the minimum and required quantity notices.
+void TCashReceiptRows::rowChecks()
+{
+    TMyDBIniFile *ini = Ini();
+    if (!ini || FRestoring)
+        return;
+    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+    const bool inserted = TaThis.State() == dsInsert;
+    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
+    const bool changed = inserted || !(rowQuantity() == old);
+    if (!changed)
+        return;
+    const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
+    if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
+        (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
+        !Desk().CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
+        setQuantityQuietly(RationalInit(0));
+    }
+    if (rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
+        CreateHintW(QStringLiteral("Количество при продаже товара с помарочным учетом должно быть =1\rПросканируйте каждую "
+                                   "единицу продукции отдельно"),
+                    QStringLiteral("Внимание"), 5);
+        setQuantityQuietly(RationalInit(1));
+    }
+    const qint64 lot = f("ID")->AsLargeInt();
+    if (ini->MDLPNoDivide() && lot != 0 && RationalHasFraction(rowQuantity())) {
+        bool excluded = false;
+        const QString code = f("CODE")->AsString(), goods = f("ID_GOODS")->AsString();
+        for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
+            excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
+                       item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
+        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(DM()->GetBalances(lot, dt::Now()))) {
+            CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
+                        QStringLiteral("Ошибка"), 10);
+            setQuantityQuietly(RationalInit(0));
+        }
+    }
+    if (inserted && !ini->CheckReceptWarning().isEmpty() && f("ISRECEPTED")->AsInteger() != 0)
+        CreateHintI(ini->CheckReceptWarning(), QString(), 5);
+    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+    if (goods == 0 || !DM())
+        return;
+    const TRational left = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) - rowQuantity() + old;
+    const int minq = f("MINQUANTITY")->AsInteger();
+    if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
+        CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
+    if (f("ISREQUIRED")->AsInteger() > 0) {
+        if (!ini->CheckRequiredBlock().isEmpty() && left <= RationalInit(0)) {
+            CreateHintE(ini->CheckRequiredBlock(), QStringLiteral("Ошибка выбора товара"), 5);
+            setQuantityQuietly(RationalInit(0));
+        } else if (!ini->CheckRequiredWarning().isEmpty() && left <= RationalInit(ini->CheckRequiredMinValue())) {
+            CreateHintW(ini->CheckRequiredWarning(), QString(), 10);
+        }
+    }
+}
+
+void TCashReceiptRows::beforeDelete()
+{
+    Desk().refusePartlyPrinted();
+    CheckUserLog(sulsDelete);
+    const TRational q = -rowQuantity();
+    AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    AddQuantityByLot(q, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
 }

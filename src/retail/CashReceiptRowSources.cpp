@@ -39,21 +39,21 @@ TRational WeightQuantity(QString text)
 
 // ---- goods into the receipt
 
-qint64 TCashDesk::GetIDGoods() const
+qint64 TCashReceiptRows::GetIDGoods() const
 {
     if (TaThis.IsEmpty())
         return 0;
     return TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
 }
 
-bool TCashDesk::IDISInTable(qint64 ID)
+bool TCashReceiptRows::IDISInTable(qint64 ID)
 {
     MemDataSet c;
     c.CloneCursor(TaThis);
     return c.Locate(QStringLiteral("ID"), Variant(ID));
 }
 
-TRational TCashDesk::lotInReceipt(qint64 lot)
+TRational TCashReceiptRows::lotInReceipt(qint64 lot)
 {
     MemDataSet c;
     c.CloneCursor(TaThis);
@@ -65,12 +65,12 @@ TRational TCashDesk::lotInReceipt(qint64 lot)
     return sum;
 }
 
-bool TCashDesk::NeedOwnRowPerUnit(qint64, qint64 IDLot)
+bool TCashReceiptRows::NeedOwnRowPerUnit(qint64, qint64 IDLot)
 {
     return IDLot != 0 && DM() && DM()->IsMarking(IDLot);
 }
 
-bool TCashDesk::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot)
+bool TCashReceiptRows::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot)
 {
     TMyDBIniFile *ini = Ini();
     if (IDLot == 0 || !ini || !ini->NotDoubleKartInNakl())
@@ -85,17 +85,17 @@ bool TCashDesk::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot)
     return free;
 }
 
-bool TCashDesk::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings)
+bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings)
 {
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    const QString label = EditInfoPreq.trimmed();
-    const bool receiptHas = ActionPreq || !label.isEmpty();
+    const QString label = Desk().EditInfoPreq.trimmed();
+    const bool receiptHas = Desk().ActionPreq || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
-    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != EditInfoPreq)
+    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Desk().EditInfoPreq)
         refusal = QStringLiteral("Нельзя в чек с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : ") +
                   GoodsName;
     else if (ini->BlockNotInfoPreqFromInfoPreqIn() && !receiptHas && !LotInfoPreq.isEmpty())
@@ -107,9 +107,9 @@ bool TCashDesk::CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsNa
     return false;
 }
 
-void TCashDesk::addLot(qint64 lot, TRational quantity)
+void TCashReceiptRows::addLot(qint64 lot, TRational quantity)
 {
-    refusePartlyPrinted();
+    Desk().refusePartlyPrinted();
     // A row still being typed is posted with its checks first; a refusal keeps it in edit.
     TaThis.CheckBrowseMode();
     TaThis.Append();
@@ -129,7 +129,7 @@ void TCashDesk::addLot(qint64 lot, TRational quantity)
     }
 }
 
-void TCashDesk::fromPicker(TLotPicker &picker)
+void TCashReceiptRows::fromPicker(TLotPicker &picker)
 {
     if (!ChooseLots || !ChooseLots(picker))
         return;
@@ -165,7 +165,7 @@ QString PickerName(DataSet &l)
 }
 } // namespace
 
-bool TCashDesk::sellWithoutLot(const QString &barcode)
+bool TCashReceiptRows::sellWithoutLot(const QString &barcode)
 {
     MemDataSet g;
     DM()->ReadQuery(&g,
@@ -211,31 +211,31 @@ bool TCashDesk::sellWithoutLot(const QString &barcode)
 }
 
 // Goods added by a way of their own offer the gift they earn once, after the last row.
-void TCashDesk::SetBarCode(const QString &Value)
+void TCashReceiptRows::SetBarCode(const QString &Value)
 {
     const int before = FRowsAdded;
     setBarCodeRows(Value);
     if (FRowsAdded != before)
-        CheckGifts();
+        Desk().CheckGifts();
 }
 
-void TCashDesk::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
+void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
 {
     const int before = FRowsAdded;
     setCodeGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        CheckGifts();
+        Desk().CheckGifts();
 }
 
-void TCashDesk::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
+void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
 {
     const int before = FRowsAdded;
     setIDGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        CheckGifts();
+        Desk().CheckGifts();
 }
 
-void TCashDesk::setBarCodeRows(const QString &Value)
+void TCashReceiptRows::setBarCodeRows(const QString &Value)
 {
     TMyDBIniFile *ini = Ini();
     QString code = Value;
@@ -317,7 +317,7 @@ void TCashDesk::setBarCodeRows(const QString &Value)
     fromPicker(picker);
 }
 
-void TCashDesk::setCodeGoodsRows(const QString &Value, bool DialogForOneVariant)
+void TCashReceiptRows::setCodeGoodsRows(const QString &Value, bool DialogForOneVariant)
 {
     if (Value.isEmpty())
         return;
@@ -341,7 +341,7 @@ void TCashDesk::setCodeGoodsRows(const QString &Value, bool DialogForOneVariant)
     CreateHintW(QStringLiteral("Нет в наличии товара с симв. кодами, похожими на : ") + Value, QString(), 5);
 }
 
-void TCashDesk::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
+void TCashReceiptRows::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
 {
     if (Value == 0)
         return;
@@ -383,7 +383,7 @@ void TCashDesk::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
                 QString(), 5);
 }
 
-qint64 TCashDesk::AddFromRefGoods(qint64 ID)
+qint64 TCashReceiptRows::AddFromRefGoods(qint64 ID)
 {
     SetIDGOODS(ID);
     return ID;

@@ -1,0 +1,112 @@
+#pragma once
+// The cash desk's receipt without its window, split by concern into parts stacked one on the
+// other, each a class of its own: the receipt table (this one), the rows and the goods put into
+// them (TCashReceiptRows), the rows' marking codes, gifts and related goods (TCashGoodsLinks),
+// the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
+// scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
+// (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
+// it directly and reaches a part above it through Desk(); only TCashDesk is ever made.
+//
+// The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
+// priced at the lot's sale price rounded to the sale-price digits, with quantities kept as
+// fractions and checked against the balances. Every quantity in the receipt is also counted in
+// FQuantities per lot ("ID : <lot>") and per goods ("ID_GOODS : <goods>"), so a scan never takes
+// more of a lot than its balance and the "future" balances of a row read what is left after the
+// receipt. The count follows every post (the quantity as it is now against the quantity when
+// Edit began) and every delete. Here too: the totals, the recovery file and the cashier's log.
+//
+// The model talks to the user through the foundation's alerts only; the lot picker is shown
+// through ChooseLots, which the window replaces with the real dialog and tests with a function
+// that marks the chosen lots.
+#include "Currency.h"
+#include "DateTime.h"
+#include "MemDataSet.h"
+#include "Rational.h"
+#include "ReceiptReason.h"
+
+#include <QHash>
+#include <QString>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TLotPicker;
+class TDM;
+class TMyFastScript;
+struct TMarkStatus;
+struct TReserveJournalLine;
+
+enum TUserLogSaveType { sulsEdit, sulsDelete, sulsCancel, sulsClose };
+// How the register closes a receipt: cash, cashless, bank card, certificate.
+enum TTypeClose { tcNal, tcBeznal, tcKredit, tcSert };
+
+// The register's answer and the sums of one cash device group of a printed receipt.
+struct SummGr
+{
+    Currency Summ, SummNac;
+    QString CashSerialNumber, CashSession;
+    int CashNumberDoc = 0;
+};
+
+// The warning of a workstation without a storage: receipts cannot be saved, and where the
+// storage is set.
+QString NoStorageText();
+// The refusal of a receipt whose sale mode and payment kind have no reason, and where it is set.
+QString NoCashReasonText();
+
+class TCashDesk;
+
+class TCashReceipt
+{
+public:
+    TCashReceipt(const TCashReceipt &) = delete;
+    TCashReceipt &operator=(const TCashReceipt &) = delete;
+
+    // The receipt table (opened by the constructor).
+    MemDataSet TaThis;
+    // ---- window state
+    qint64 CurrStorage = 0;
+    bool FDisableChangeKol = false;
+    QHash<QString, TRational> FQuantities;
+    Currency FShowSumma; // the receipt total of the last totals run
+    bool ReceiptOpen() const { return TaThis.Active(); }
+    Currency FNacenSumma;
+    // ---- the receipt's life and its recovery file
+    // The window's object name ("CashForm", "CashForm_1" …): names the recovery file.
+    QString Name = QStringLiteral("CashForm");
+    bool StopRestoreCashSession = false;
+    // The user data folder + "cashtmp/" + Name + "_cashform.cds".
+    QString RecoveryFileName() const;
+    // Writes the whole table (an empty one when it is closed).
+    void SaveRecoveryFile();
+    // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
+    // and receipts left by closing the window; never raises.
+    void CheckUserLog(TUserLogSaveType Action);
+    // ---- totals: the receipt total over the rows that OnlyGroup lets through (":N<rate>" a
+    // VAT rate, "<n>:<v>" the goods-group column n, else a goods-code prefix) and its discount.
+    Currency ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma);
+    Currency ShowSumma(bool OnlyCalc = false, const QString &OnlyGroup = QString());
+    void RefreshRowBalances();
+    void AddQuantityByLot(const TRational &Value, qint64 ID);
+    void AddQuantityByGoods(const TRational &Value, qint64 ID);
+    TRational GetQuantityByLot(qint64 ID) const;
+    TRational GetQuantityByGoods(qint64 ID) const;
+
+protected:
+    TCashReceipt() = default;
+    // The desk this part is a base of: a part reaches the parts above it through it.
+    TCashDesk &Desk();
+    const TCashDesk &Desk() const;
+    bool FOstatAsked = false;
+    bool FHaveOld = false;
+    bool FRowRefused = false;
+    bool FRestoring = false;
+    TRational FOldQuantity;
+    Variant FOldGoods, FOldPrice;
+    void defineTable();
+    void calcFields();
+    TRational rowQuantity() const;
+    bool quantityIsZero() const;
+    void refreshFutureBalances();
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The cash desk's rows: a row's values, price and quantity set and checked, and the goods put
+// into the receipt by barcode, code, goods, stock lot or the goods book (see TCashReceipt for the
+// parts of the desk).
+#include "CashReceipt.h"
+
+class TCashReceiptRows : public TCashReceipt
+{
+    friend class TCashReceipt;
+
+public:
+    // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
+    // thquantity / thquantity_dnmr). The default shows the installed picker view.
+    std::function<bool(TLotPicker &)> ChooseLots;
+    // ---- goods into the receipt
+    void SetBarCode(const QString &Value);
+    void SetCodeGoods(const QString &Value, bool DialogForOneVariant = true);
+    void SetIDGOODS(qint64 Value, bool DialogForOneVariant = true);
+    qint64 AddFromRefGoods(qint64 ID);
+    qint64 GetIDGoods() const;
+    bool IDISInTable(qint64 ID);
+    bool CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot);
+    bool CheckInfoPreq(const QString &LotInfoPreq, const QString &GoodsName, bool ShowWarnings);
+    // ---- rows
+    void SetRecord();
+    void SetRecordPrice(double CurrDSCSummary);
+    int CheckCenaDigits() const;
+    Currency CheckPriceDivNum(Currency CurrentPrice, Currency PriceOut, int DNMR, TRational Quantity) const;
+    Currency CheckPositiveNacen(Currency CurrentPrice, Currency PriceIn, Currency PriceOut, int DNMR,
+                                TRational Quantity) const;
+    void SetQuantity(TRational Value);
+    void SetQuantity(qint64 Num, int DNMR) { SetQuantity(MakeRational(Num, DNMR)); }
+    void ActionIncKolExecute();
+    void ActionDecKolExecute();
+    // Deletes the current row after the question.
+    void DelRecord();
+    // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
+    bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
+
+protected:
+    void addLot(qint64 lot, TRational quantity);
+    void setBarCodeRows(const QString &Value);
+    void setCodeGoodsRows(const QString &Value, bool DialogForOneVariant);
+    void setIDGoodsRows(qint64 Value, bool DialogForOneVariant);
+    int FRowsAdded = 0;
+    void fromPicker(TLotPicker &picker);
+    bool sellWithoutLot(const QString &barcode);
+    TRational lotInReceipt(qint64 lot);
+    void beforePost();
+    void beforeDelete();
+    void rowChecks();
+    void zeroQuantity();
+    void setQuantityQuietly(TRational Value);
+    void checkMaxPrice();
+    void checkExpiry();
+    void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
+    void registerPriceAndSection();
+    void needMark();
+};

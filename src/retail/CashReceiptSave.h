@@ -1,0 +1,52 @@
+#pragma once
+// Finishing and saving the receipt: "ЧЕК" (the checks, the alcohol cheque, printing, saving),
+// the receipt's documents, their save on a worker thread through the outgoing invoice's writer,
+// the reserve journal and the after-save script (see TCashReceipt for the parts of the desk).
+#include "CashRegister.h"
+
+class TCashReceiptSave : public TCashRegister
+{
+    friend class TCashReceipt;
+    friend class TCashReceiptRows;
+    friend class TCashGoodsLinks;
+    friend class TCashSaleModes;
+    friend class TCashDiscounts;
+    friend class TCashRegister;
+
+public:
+    int FInvoiceSaving = 0;
+    // Announces when the alcohol sale hours opened or closed since the last call.
+    void CheckEgaisSaleTime();
+    bool FOldCheckEgais = false;
+    // The EGAIS cheque of the receipt being finished (signature, URL, time, register numbers, text).
+    QString FEgaisSign, FEgaisURL, FEgaisCashSErialNumber, FEgaisCashSession, FEgaisChequeDAta;
+    DateTime FEgaisDT = 0;
+    int FEgaisCashNumberDoc = 0;
+    // The reserve journal: the line of the current row of Rows (a cursor over TaThis), and every
+    // row of the receipt when the workstation's RosnJournal is Mode (errors are shown under
+    // "Резервный журнал (<mode>)" and logged; false then).
+    struct TReserveJournalLine ReserveJournalLine(const DataSet &Rows) const;
+    bool WriteReserveJournalRows(int Mode);
+    // Rows whose goods is in the alcohol filter (with WithBeer also the beer filter); 0 with no
+    // receipt open. The current row stays.
+    int GoodsEgaisCnt(bool WithBeer);
+    // "ЧЕК" on an open receipt: the checks, the reserve journal, printing (when the register is
+    // used) and saving; saved, a new receipt opens; otherwise the receipt stays open.
+    void FinishReceipt();
+    // ---- saving the receipt
+    // The receipt's documents: one per reason of the rows with rosndividebyosn, else one.
+    QList<struct TCashDocInput> CashDocInputs();
+    // Stores the open receipt (all its documents together) on a worker thread while events
+    // are processed; ID_NEW of the rows filled afterwards; then the after-save script.
+    bool SaveInvoice();
+
+protected:
+    // A cheque registered before a print that failed goes back to the alcohol register.
+    void cancelEgaisCheque();
+    void printCoupon();
+    bool printReceipt();
+    void printSavedReceipt();
+    void finishSaved();
+    bool FFinishing = false;
+    void runAfterSaveScript();
+};

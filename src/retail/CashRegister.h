@@ -1,0 +1,98 @@
+#pragma once
+// The register and the card terminal: printing the receipt as fiscal receipts per reason and tax
+// type, switching the devices, a receipt for a sum without goods, the payment kind of a reason
+// and the cash log (see TCashReceipt for the parts of the desk).
+#include "CashDiscounts.h"
+
+class TCashRegister : public TCashDiscounts
+{
+    friend class TCashReceipt;
+    friend class TCashReceiptRows;
+    friend class TCashGoodsLinks;
+    friend class TCashSaleModes;
+    friend class TCashDiscounts;
+
+public:
+    int FCashPrinting = 0;
+    bool CheckNotKassa = true;         // the register is not used
+    bool CheckNotCards = true;         // the card terminal is not used
+    // The last receipt was saved without the register; the status line says so until the next
+    // receipt gets its first row or the register is switched.
+    bool SavedWithoutRegister = false;
+    QList<SummGr> SummGroup;
+    // 0: the sum of the groups' sums, 1: of their discount sums, else 0.
+    Currency GetSummGrAll(int FieldNum) const;
+    // The payment kind of a reason: the buttons for the receipt's own reason (or 0), else the
+    // configured reasons of the checked payment button.
+    TTypeClose GetTypeClose(qint64 CurrOsnov);
+    // The database flag "fixed reasons disabled" of the active mode and payment kind.
+    bool GetIsDisabledFixOsn();
+    // The reasons (and tax types) of the rows, indexed "id_doc_reasons;taxtype"; one empty row
+    // when none is found or EmptyOnly.
+    std::unique_ptr<MemDataSet> GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly);
+    // ---- printing on the register (the register and card-terminal scripts)
+    QString EditAgentText;       // the buyer field's text
+    QString EditEMail;
+    QString ReceptSeria, ReceptNumber;
+    DateTime ReceptDate = 0;
+    bool IsVozvrat = false;      // the receipt is a return
+    // The register's numbers of the last printed fiscal receipt.
+    QString CashSerialNumber, CashSession;
+    int CashNumberDoc = 0;
+    // A fiscal receipt printed for one reason and tax type (-1: none) of this receipt; kept until
+    // the receipt is saved, cancelled or closed, so that printing again skips it.
+    struct TPrintedPass
+    {
+        qint64 Reason = -1;
+        qint64 TaxType = -1;
+        QString CashSerialNumber, CashSession;
+        int CashNumberDoc = 0;
+    };
+    QList<TPrintedPass> FPrintedPasses;
+    bool PartlyPrinted() const { return !FPrintedPasses.isEmpty() || !FSavedDocs.isEmpty(); }
+    // Why the rows of such a receipt cannot change.
+    QString PartlyPrintedText() const;
+    static QString SavedNotPrintedText();
+    // The documents of the open receipt already stored while it waits for the register (the
+    // receipt is printed after it is saved and the printing failed): "ЧЕК" only prints it again
+    // and writes the register's numbers into them. Kept until the receipt is closed.
+    QList<qint64> FSavedDocs;
+    // The documents the last successful SaveInvoice stored.
+    QList<qint64> LastSavedDocs;
+    // Prints the open receipt: one fiscal receipt per reason and tax type (one for all when
+    // fixed reasons are disabled), paid through the card terminal first when it takes part.
+    // True only when every pass is printed (now or before).
+    bool PrintCash();
+    // One line in "savecashlog.log" (any thread).
+    static void WriteCashLog(const QString &Text);
+    // "Касса": asks, then switches the register between connected and autonomous (the card
+    // terminal follows); "Карты": the card terminal, only while the register is connected.
+    void SwitchKassa();
+    void SwitchCards();
+    // "Отмена зависшего чека" and "Продолжить печать после зависания".
+    void SysAdminCancelCheck();
+    void ContinuePrint();
+    static QString CashLogFileName();
+    // ---- a receipt or return for a sum without goods
+    struct TSumWithoutGoods
+    {
+        Currency Sum;
+        int Section = 1;
+        int CheckType = 0; // 0 cash, 1 cashless, 2 bank card, 3 certificate
+        int TaxTypeNum = 0; // 0 default, 1 main, 2 additional
+        QString GoodsName;
+        qint64 Agent = 0;
+    };
+    // The dialog: false when cancelled; the model repeats it after a refused entry.
+    std::function<bool(TSumWithoutGoods &)> AskSumWithoutGoods;
+    void ActionSummaWithoutTovarExecute();
+    void ActionVozvratWithoutTovarExecute();
+    // The one-row receipt printed for the entry (no dialog); Return prints it as a return.
+    void PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Return);
+    // The report variables of the non-fiscal printout ("Печать"), name and value in order.
+    QList<QPair<QString, Variant>> PrintReportVariables();
+
+protected:
+    void refusePartlyPrinted();
+    void sumWithoutGoods(bool Return);
+};
