@@ -1,7 +1,6 @@
 #include "ElementPricesUnit.h"
 
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 
 namespace {
 
@@ -179,7 +178,7 @@ void TElementPrices::OnSetValuesDetail(QObject *Form)
 
 TRational TElementPrices::Balance()
 {
-    const VarArr v = DMQueryValues(QStringLiteral("select balance,balance_dnmr from prices_rows_registries where id = :id"),
+    const VarArr v = DM()->QueryValues(QStringLiteral("select balance,balance_dnmr from prices_rows_registries where id = :id"),
                                        {IDIntDetail()});
     TRational r{0, 1};
     if (v.size() >= 2 && !v[0].isNullOrEmpty()) {
@@ -191,7 +190,7 @@ TRational TElementPrices::Balance()
 
 void TElementPrices::SetBalance(const TRational &Value)
 {
-    DMExecSQL(QStringLiteral("update or insert into prices_rows_registries (ID, BALANCE, BALANCE_DNMR) values (:ID, :BALANCE, "
+    DM()->ExecSQL(QStringLiteral("update or insert into prices_rows_registries (ID, BALANCE, BALANCE_DNMR) values (:ID, :BALANCE, "
                                  ":BALANCE_DNMR) matching (ID)"),
                   {IDIntDetail(), qint64(Value.Numerator), Value.Denominator == 0 ? Variant::null() : Variant(int(Value.Denominator))});
 }

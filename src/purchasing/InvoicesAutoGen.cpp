@@ -1,7 +1,6 @@
 #include "InvoicesAutoGen.h"
 
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "MemDataSet.h"
 #include "StringList.h"
 #include "UibHelpers.h"
@@ -97,7 +96,7 @@ QStringList InvAutoGenTemplateItems()
     QStringList out{QString()};
     StringList keys;
     if (DM())
-        DMIni()->ReadSection(QStringLiteral("in_invoices_templates"), keys);
+        DM()->Ini()->ReadSection(QStringLiteral("in_invoices_templates"), keys);
     for (int i = 0; i < keys.Count(); ++i)
         out << keys[i];
     return out;

@@ -5,8 +5,7 @@
 #include "CopyTab2Tab.h"
 #include "ReadTableUnit.h"
 #include "StringList.h"
-#include "DMQueries.h"
-#include "CustomIniFile.h"
+#include "DM.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
 #include "ScriptDataSets.h"
@@ -225,7 +224,7 @@ bool TShortageImport::ToggleGoodsGroupsFilter(bool CurrentlyOn, QString &StoredL
             for (qint64 id : ids)
                 idText << QString::number(id);
             MemDataSet inGroups;
-            DMReadQuery(&inGroups, QStringLiteral("select distinct ggr.id_goods from goods_groups_ref ggr "
+            DM()->ReadQuery(&inGroups, QStringLiteral("select distinct ggr.id_goods from goods_groups_ref ggr "
                                                       "where ggr.id_goods_groups in (")
                                            + idText.join(QLatin1Char(',')) + QLatin1Char(')'));
             QSet<qint64> goods;

@@ -1,7 +1,6 @@
 // The row reshaping tools of the incoming invoice: the multiplier/divider of one row and the
 // automatic goods divider over all rows.
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "Exceptions.h"
 #include "InInvoiceDocument.h"
 #include "Rounding.h"

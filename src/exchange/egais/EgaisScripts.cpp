@@ -7,7 +7,7 @@
 #include "EgaisTransport.h"
 #include "EgaisWriteOff.h"
 #include "EgaisImport.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "ScriptRegistry.h"
 
 namespace {

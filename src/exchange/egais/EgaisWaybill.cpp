@@ -3,7 +3,7 @@
 #include "EgaisDocValues.h"
 
 #include "AppDataFolderUnit.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
 #include "Exceptions.h"

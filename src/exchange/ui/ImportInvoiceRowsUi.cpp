@@ -2,7 +2,7 @@
 #include "ImportInvoiceUnit.h"
 
 #include "AppIniFile.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "EditImpInvMarksUnit.h"
 #include "Exceptions.h"
 #include "Formatting.h"

@@ -1,7 +1,7 @@
 #include "InvoiceExchangeEntries.h"
 #include "InvoicesBatchExport.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "ExportInvoiceScriptClasses.h"
 #include "ExportNaklToPel.h"
 #include "ImportInvoice.h"

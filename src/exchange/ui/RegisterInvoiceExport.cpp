@@ -1,6 +1,6 @@
 #include "RegisterInvoiceExport.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "ExchangeHooks.h"
 #include "ExportInvoiceScriptClasses.h"
 #include "InvoiceExchangeEntries.h"

@@ -7,7 +7,7 @@
 #include "BoxTypeName.h"
 #include "ComboeditClassHelper.h"
 #include "CompHelpersUi.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "DataModule.h"
 #include "DocInterfaces.h"
 #include "FBUserProgram.h"
@@ -126,7 +126,7 @@ const char *const FlagFields = "IsDisabled;IsWithoutBarcode;IsFloatBarcode;IsNar
                                "IsPrecursor;need_producer_in_preq";
 
 
-TMyDBIniFile *dbIni() { return DM() ? DMIni() : nullptr; }
+TMyDBIniFile *dbIni() { return DM() ? DM()->Ini() : nullptr; }
 
 bool colorSet(TColor c) { return c != clNone && c != 0; }
 

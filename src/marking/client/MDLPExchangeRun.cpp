@@ -1,7 +1,6 @@
 #include "MDLPExchangeRun.h"
 
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPIncomingNotices.h"
@@ -109,7 +108,7 @@ void MDLPLoadAndParseDocs()
                      [](int &t, int &a, int &u, TMyWait *w) { LoadOutcomeJournal(t, a, u, odtAllExceptCash, 0, w); },
                      QString()))
         return;
-    if (DMIni()->MDLPLoadOutDocCashAuto()
+    if (DM()->Ini()->MDLPLoadOutDocCashAuto()
         && !run.Journal(QStringLiteral("Журналы исходящих документов (чеки тз)"),
                         [](int &t, int &a, int &u, TMyWait *w) { LoadOutcomeJournal(t, a, u, odtCash, 0, w); },
                         QStringLiteral("Импорт журнала исходящих документов (чеки тз) завершен\rВсего: ")))

@@ -2,8 +2,7 @@
 // and the batch run over the incoming journal.
 #include "MDLPIncomingNotices.h"
 
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPOrgData.h"
@@ -254,7 +253,7 @@ void ParseIncomeDocs(bool AllDocs, TMyWait *Wait, DateTime DateStart, qint64 IDO
             fb::VarArr params;
             QString state;
             if (!AllDocs) {
-                const int days = DMIni()->MDLPAutoParse601Days();
+                const int days = DM()->Ini()->MDLPAutoParse601Days();
                 QString retry;
                 if (days >= 1) {
                     retry = QStringLiteral(" or regdt_processed is not null and result_processed=2 and doc_type in "

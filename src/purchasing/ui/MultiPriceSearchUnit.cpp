@@ -2,8 +2,7 @@
 
 #include "AppIniFile.h"
 #include "MultiPriceBadSeriesScan.h"
-#include "DMQueries.h"
-#include "CustomIniFile.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "GridColumnHelpers.h"
 #include "MultiPriceUIUnit.h"
@@ -182,7 +181,7 @@ bool TMultiPriceSearchForm::Find()
     FDS->SetDataSet(nullptr);
     try {
         Query.Close();
-        DMReadQuery(&Query, MultiPriceSearchSQL(Containing()), {text.toUpper()});
+        DM()->ReadQuery(&Query, MultiPriceSearchSQL(Containing()), {text.toUpper()});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

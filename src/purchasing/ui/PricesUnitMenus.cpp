@@ -3,7 +3,7 @@
 #include "PricesUnit.h"
 
 #include "DBThread.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "FBUserProgram.h"
 #include "FbDataSet.h"
 #include "Field.h"
@@ -187,7 +187,7 @@ void TPricesForm::ReRegisterCurrentRow()
     }
     {
         TWaitCursor cursor;
-        TPriceRowsRegistration(DMDB(), nullptr).ReRegisterRow(row);
+        TPriceRowsRegistration(DM()->GetDB(), nullptr).ReRegisterRow(row);
     }
     RefreshRow();
     CreateHint(PriceRowReRegisteredText);
@@ -222,7 +222,7 @@ void TPricesForm::DelQTAndRegOneGoods()
     r.PRICE = text("PRICE");
     r.BARCODE = text("BARCODE");
     TxpRegister reg(this);
-    if (TPriceRowsRegistration(DMDB(), &reg).DelQTAndRegister(r) != TDelQTResult::AlreadyRegistered)
+    if (TPriceRowsRegistration(DM()->GetDB(), &reg).DelQTAndRegister(r) != TDelQTResult::AlreadyRegistered)
         RefreshRow();
 }
 
@@ -242,7 +242,7 @@ void TPricesForm::RegisterByHand(int Kind)
         QueryPRices->DisableControls();
         QueryPRices->Last();
         QueryPRices->SetRecNo(start);
-        TPriceRowsRegistration(DMDB(), &reg)
+        TPriceRowsRegistration(DM()->GetDB(), &reg)
             .RegisterByHand(TPriceHandRegKind(Kind), *QueryPRices, &wait, [this] { return !FInFunction; });
     } catch (const Exception &e) {
         CreateHintE(e.message());

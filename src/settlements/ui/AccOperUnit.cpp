@@ -4,8 +4,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "CustomIniFile.h"
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -220,7 +219,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
                 Doc.SetChanged(true);
         });
         BindComboEditToElement(EditOperType, RefElementClass<tp2RefElementOperTypes>(), QString(), [this](QObject *) { operTypeChosen(); });
-        if (CustomIniFile *ini = DM() ? DMIni() : nullptr)
+        if (CustomIniFile *ini = DM() ? DM()->Ini() : nullptr)
             AddIniMenuItems(*ini, QStringLiteral("export_accoper_scripts"), exportMenu, [this](QAction *a) { exportClick(a); });
         SetDefaultMenuItemIndex(exportMenu, GetAppIniFile()->ReadInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), -1),
                                 false);

@@ -1,7 +1,7 @@
 #include "EditStdWaybillUnit.h"
 
 #include "ComboeditClassHelper.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "ExceptionWarning.h"
 #include "SelectStdWaybillUnit.h"
 #include "StdWaybills.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-TStdWaybills stdRoutes() { return TStdWaybills(DMDB()); }
+TStdWaybills stdRoutes() { return TStdWaybills(::DM()->GetDB()); }
 
 } // namespace
 

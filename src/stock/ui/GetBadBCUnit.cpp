@@ -1,7 +1,6 @@
 #include "GetBadBCUnit.h"
 
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "FindCodeUnit.h"
 #include "GridColumnHelpers.h"
@@ -98,7 +97,7 @@ void TGetBadBCForm::SetGoods(qint64 idGoods)
         return;
     UnidentifiedBarcode &u = FItems[size_t(Table.FieldByName(QStringLiteral("IDX"))->AsInteger())];
     const fb::VarArr g = uib::UIBQueryValuesDB(QStringLiteral("select code, name from goods where id = :id"), {Variant(idGoods)},
-                                               DMDB());
+                                               ::DM()->GetDB());
     if (g.empty())
         return;
     u.IDGoods = idGoods;

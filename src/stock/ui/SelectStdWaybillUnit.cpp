@@ -1,6 +1,6 @@
 #include "SelectStdWaybillUnit.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -61,7 +61,7 @@ TSelectStdWaybillForm::TSelectStdWaybillForm(qint64 ID, QWidget *parent) : QDial
         }
     };
     try {
-        TStdWaybills(DMDB()).ReadRoutes(List);
+        TStdWaybills(::DM()->GetDB()).ReadRoutes(List);
         FDS->SetDataSet(&List);
         if (ID == 0 || !List.Locate(QStringLiteral("ID"), Variant(ID)))
             List.First();

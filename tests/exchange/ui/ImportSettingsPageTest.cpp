@@ -1,8 +1,7 @@
 // The import settings page of the settings dialog against the import it configures: what the
 // page saves in [TImportNakladForm] is what a new import model reads.
 #include "../ExchangeFixture.h"
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "ImportInvoice.h"
 #include "ParamsFrameDocsInvoicesInImportUnit.h"
 #include "ParamsRefEditsUnit.h"
@@ -36,7 +35,7 @@ protected:
 
 TEST_F(exchange_settings, ImportReadsWhatTheSettingsPageSaved)
 {
-    DMIni()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), true);
+    DM()->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), true);
     {
         TParamsFrameDocsInvoicesInImport page(nullptr);
         auto *codes = page.findChild<QCheckBox *>(QStringLiteral("CheckAddCodesAuto"));
@@ -61,7 +60,7 @@ TEST_F(exchange_settings, ImportReadsWhatTheSettingsPageSaved)
         EXPECT_EQ(imp.CheckDublicateStr, c.dublicate);
         EXPECT_EQ(imp.CheckEqualNDS, c.equalNds);
         // The hidden box keeps its stored value through every save.
-        EXPECT_TRUE(DMIni()->ReadBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), false));
+        EXPECT_TRUE(DM()->Ini()->ReadBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), false));
     }
 }
 

@@ -15,8 +15,7 @@
 #include "RegisterPurchasing.h"
 #include "SpShetaUnit.h"
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "DateEdit.h"
 #include "FBUserProgram.h"
 #include "MemDataSet.h"
@@ -341,11 +340,11 @@ TEST_F(purchasing_OfferWindows, BillWindowStatesMarksOrdersAndListStart)
              {id, g});
     // The bills list never starts before what the user may see.
     UserProgram()->SetUserLevel(2);
-    DMIni()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
+    DM()->Ini()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
     auto list = Create<TSpShetaForm>("TSpShetaForm");
     list->SpButtonRefresh->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !list->Loading(); }));
-    DMIni()->SetMinDateSeeDoc(0);
+    DM()->Ini()->SetMinDateSeeDoc(0);
     UserProgram()->SetUserLevel(0);
     EXPECT_EQ(list->EditMinDate->Date(), dt::EncodeDate(2024, 3, 5));
     EXPECT_EQ(list->Query()->RecordCount(), 0) << "the bill of the 2nd is before it";

@@ -14,10 +14,7 @@
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "DocNumbering.h"
-#include "MyDBIniFile.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
 #include "DocModelTools.h"
@@ -445,9 +442,9 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     // The workstation's choices: the default reason and manager, the header bar layout.
     TAppIniFile *ini = GetAppIniFile();
-    if (!DMIni()->InInvoicesNoDefaultDocReason())
+    if (!::DM()->Ini()->InInvoicesNoDefaultDocReason())
         FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
-    if (DMIni()->AutoManagers()) {
+    if (::DM()->Ini()->AutoManagers()) {
         try {
             FDoc->IDManager = StrToInt64Def(
                 ini->ReadString(kSection, QStringLiteral("LastManager_") + QString::number(CurrentUserID()), QString()).trimmed(), 0);

@@ -1,8 +1,6 @@
 #include "ReportFrameUnit.h"
 
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
-#include "CustomIniFile.h"
+#include "DM.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
 #include "Formatting.h"
@@ -166,7 +164,7 @@ TReportTotalsTexts ReportTotalsTexts(const TSummary &Summary)
     return t;
 }
 
-CustomIniFile *ReportDatabaseIni() { return DM() ? DMIni() : nullptr; }
+CustomIniFile *ReportDatabaseIni() { return DM() ? DM()->Ini() : nullptr; }
 
 QString ReportRightDescription(const QString &Title)
 {
