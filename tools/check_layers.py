@@ -21,12 +21,16 @@ The CMakeLists.txt files under src/ are held to the same order: a library of a s
 (links, reads properties of) only libraries of its own or lower subsystems; an upward name is
 printed as "<file>:<line>: names <library> of <subsystem> above <own subsystem>".
 
+The root CMakeLists.txt adds the subsystems' folders (VEX_FOLDERS) in the same order, every
+folder of src/ with a CMakeLists.txt (app aside) once; a folder out of order, missing or repeated
+is printed with the order expected.
+
 A layer is the first folder below src/ (its subsystem), in the order of LAYERS below, except in
 the subsystems of several libraries, where each folder of SUBLAYERS is a layer of its own inside
-the subsystem ("documents/incoming" below "documents/outgoing", "marking/client" below
-"marking/windows", the four report folders in their order) and the subsystem's own files outside
-them stand above them all. A folder outside that order is printed as such. Run by CTest
-(layers.*, tests/cmake/CMakeLists.txt).
+the subsystem ("documents/common", what both invoice kinds share, below "documents/incoming"
+below "documents/outgoing"; "marking/client" below "marking/windows"; the four report folders in
+their order) and the subsystem's own files outside them stand above them all. A folder outside
+that order is printed as such. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
 """
 import collections
 import functools
@@ -204,6 +208,31 @@ def startup_problems(root):
             f"order: {expected}"]
 
 
+VEX_FOLDERS = re.compile(r"^set\(VEX_FOLDERS\b([^)]*)\)", re.MULTILINE)
+
+
+def build_order_problems(root):
+    """What is wrong with the order in which the root CMakeLists.txt adds the subsystems' folders
+    (VEX_FOLDERS), as texts."""
+    root = os.path.abspath(root)
+    src = os.path.join(root, "src")
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = "\n".join(line.split("#", 1)[0] for line in f.read().splitlines())
+    m = VEX_FOLDERS.search(text)
+    listed = m.group(1).split() if m else []
+    # The folders with a library: a subsystem's own, or its SUBLAYERS folders.
+    present = []
+    for top in LAYERS:
+        if top == "app":
+            continue
+        for folder in [top] + [top + "/" + sub for sub in SUBLAYERS.get(top, [])]:
+            if os.path.isfile(os.path.join(src, folder, "CMakeLists.txt")):
+                present.append(folder)
+    if listed == present:
+        return []
+    return [f"CMakeLists.txt: VEX_FOLDERS {listed}, expected every subsystem folder once in layer order: {present}"]
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_layers.py <source root>", file=sys.stderr)
@@ -220,7 +249,7 @@ def main(argv):
     links = upward_links(argv[1])
     for path, number, name, theirs, own in links:
         print(f"{path}:{number}: names {name} of {theirs} above {own}")
-    startup = startup_problems(argv[1])
+    startup = startup_problems(argv[1]) + build_order_problems(argv[1])
     for problem in startup:
         print(problem)
     return 1 if found or links or startup else 0

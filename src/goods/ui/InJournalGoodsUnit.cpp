@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "Balances.h"
 #include "CheckTreeView.h"
+#include "FieldTreeSync.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
 #include "DataSource.h"
@@ -124,17 +125,7 @@ TInJournalGoodsForm::TInJournalGoodsForm(QWidget *parent) : TGoodsJournalForm(in
         FSupplier = BindComboEditToElement(EditSupplier, orgs, QStringLiteral("FilterIsInOrgs"),
                                            [this](QObject *) { bindTree(FSuppliers, EditSupplier, FSupplier); });
         FConsignor = BindComboEditToElement(EditConsignor, orgs, QStringLiteral("FilterIsInOrgs"));
-        for (auto [tree, edit] : {std::pair{FOrgs, EditOrg}, std::pair{FSuppliers, EditSupplier}}) {
-            TTreeViewHelper *t = tree;
-            TzvComboEdit *e = edit;
-            connect(t->Model(), &TCheckTreeModel::checkChanged, this, [this, t, e](TTreeNode *) {
-                if (FSyncing)
-                    return;
-                FSyncing = true;
-                t->SynchronizeTo(e);
-                FSyncing = false;
-            });
-        }
+        WriteTreesToFields(FSyncing, this, {{FOrgs, EditOrg}, {FSuppliers, EditSupplier}});
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при создании формы"));
     }

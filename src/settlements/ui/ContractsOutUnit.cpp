@@ -13,6 +13,7 @@
 #include "EditContractOutUnit.h"
 #include "EditInPayUnit.h"
 #include "Exceptions.h"
+#include "FieldTreeSync.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
 #include "LedgerUiCommon.h"
@@ -222,13 +223,14 @@ TContractsOutForm::TContractsOutForm(QWidget *owner) : QDialog(owner)
         BindComboEditToElement(EditOrg, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"));
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
         BindComboEditToElement(EditManager, RefElementClass<tp2RefElementManagers>());
+        // The typical-contract field and its tree follow each other.
         BindComboEditToElement(EditContractType, RefElementClass<Tp2RefElementOutOrgsContractTypes>(), QString(),
-                               [this](QObject *) { ContractTypeChanged(); });
+                               FollowFieldInTree(FSyncing, &ContractTypesTree, EditContractType));
         BindComboEditToElement(EditContractTypeGroup, RefElementClass<Tp2RefElementOutOrgsContractTypeGroups>());
         ContractTypesTree = new TTreeViewHelperOutOrgsContractTypes(ListContractTypes);
         ContractTypesTree->GenerateList();
         ContractTypesTree->RestoreGrid();
-        connect(ContractTypesTree->Model(), &TCheckTreeModel::checkChanged, this, [this](TTreeNode *) { ListContractTypesChecked(); });
+        WriteTreesToFields(FSyncing, this, {{ContractTypesTree, EditContractType}});
         Freezes.ReadSettings();
     } catch (const Exception &e) {
         CreateHintE(e.message());
@@ -548,29 +550,6 @@ void TContractsOutForm::SetIDORG(qint64 Value)
 }
 
 qint64 TContractsOutForm::GetIDORG() { return ComboID(EditOrg); }
-
-void TContractsOutForm::ListContractTypesChecked()
-{
-    if (FSyncing || !ContractTypesTree)
-        return;
-    FSyncing = true;
-    const TInt64DynArray ids = ContractTypesTree->GetCheckedIDsArr();
-    SetComboID(EditContractType, ids.size() == 1 ? ids.first() : 0);
-    if (ids.size() != 1)
-        EditContractType->setText(QString());
-    FSyncing = false;
-}
-
-void TContractsOutForm::ContractTypeChanged()
-{
-    if (FSyncing || !ContractTypesTree)
-        return;
-    FSyncing = true;
-    const qint64 id = ComboID(EditContractType);
-    if (id != 0)
-        ContractTypesTree->SetSingleCheck(id);
-    FSyncing = false;
-}
 
 // ---------------------------------------------------------------- list actions
 

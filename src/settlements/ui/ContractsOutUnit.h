@@ -85,8 +85,6 @@ public:
     void ActionDelSpecExecute();
     void ActionSpecGoodsExecute();
     void ActionSpecSJExecute();
-    void ListContractTypesChecked();
-    void ContractTypeChanged();
 
     QToolBar *ToolBar = nullptr, *ToolBarSleep = nullptr, *ToolBarSpec = nullptr;
     QAction *ActionRefresh = nullptr, *ActionInsert = nullptr, *ActionEdit = nullptr, *ActionDelete = nullptr, *ActionMoney = nullptr,

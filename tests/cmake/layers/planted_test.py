@@ -3,7 +3,8 @@
 an upward include is found (named by file, line and both subsystems) and fails the check, a
 downward or own one passes, and the unchanged copy passes. Then the libraries: an upward name in a
 CMakeLists.txt fails, a downward one passes. Then the start-up: a part of a
-subsystem called from main.cpp beside the subsystem's own line, or two subsystems swapped, fail.
+subsystem called from main.cpp beside the subsystem's own line, or two subsystems swapped, fail; and the root CMakeLists.txt adding the subsystems' folders out of the
+layer order fails.
 
     planted_test.py <source root>
 """
@@ -28,8 +29,12 @@ CASES = [
     # inside the subsystems of several layers: the invoice code both kinds share reaching the
     # outgoing invoice, a layer reaching its subsystem's start-up, the marking client reaching
     # its windows, and each report layer reaching the one above it
-    ("src/documents/incoming/DocModelTools.cpp", '#include "OutInvoiceDocument.h"',
-     "includes OutInvoiceDocument.h of documents/outgoing above documents/incoming"),
+    ("src/documents/common/DocModelTools.cpp", '#include "OutInvoiceDocument.h"',
+     "includes OutInvoiceDocument.h of documents/outgoing above documents/common"),
+    ("src/documents/common/InvoiceGridRules.cpp", '#include "InInvoiceDocument.h"',
+     "includes InInvoiceDocument.h of documents/incoming above documents/common"),
+    ("src/documents/common/ui/DocFormTools.cpp", '#include "ui/OutInvoiceUnit.h"',
+     "includes ui/OutInvoiceUnit.h of documents/outgoing above documents/common"),
     ("src/documents/incoming/ui/DocDialogs.cpp", '#include "ui/OutInvoiceUnit.h"',
      "includes ui/OutInvoiceUnit.h of documents/outgoing above documents/incoming"),
     ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "RegisterDocuments.h"',
@@ -44,6 +49,8 @@ CASES = [
      "includes OborotStatement.h of reports/turnover_suppliers above reports/turnover_storages"),
     # and down inside them
     ("src/documents/outgoing/ui/OutInvoiceUnit.cpp", '#include "InvoicePricing.h"', None),
+    ("src/documents/incoming/InInvoiceSaver.cpp", '#include "DocSaveTools.h"', None),
+    ("src/documents/outgoing/ui/OutInvoiceUnit.cpp", '#include "InInvoiceUnit.h"', None),
     ("src/marking/windows/MarksBuffer.cpp", '#include "MDLPTokens.h"', None),
     ("src/reports/turnover_suppliers/OborotStatement.cpp", '#include "TurnoverTotals.h"', None),
     ("src/reports/RegisterReports.cpp", '#include "CrossPivot.h"', None),
@@ -61,6 +68,9 @@ LINK_CASES = [
      "names vex_stock of stock above documents/outgoing"),
     ("src/documents/incoming/CMakeLists.txt", "target_link_libraries(vex_incoming PUBLIC vex_outgoing)",
      "names vex_outgoing of documents/outgoing above documents/incoming"),
+    ("src/documents/common/CMakeLists.txt", "target_link_libraries(vex_documents_common PUBLIC vex_incoming)",
+     "names vex_incoming of documents/incoming above documents/common"),
+    ("src/documents/incoming/CMakeLists.txt", "target_link_libraries(vex_incoming_ui PUBLIC vex_documents_common_ui)", None),
     ("src/marking/windows/CMakeLists.txt", "target_link_libraries(vex_marking_windows_ui PUBLIC vex_outgoing_ui)",
      "names vex_outgoing_ui of documents/outgoing above marking/windows"),
     ("src/marking/client/CMakeLists.txt", "target_link_libraries(vex_marking_client PUBLIC vex_marking_windows)",
@@ -75,6 +85,16 @@ STARTUP_CASES = [
     ("    RegisterRegisters();\n", "    RegisterRegisters();\n    RegisterRegistersWindows();\n"),
     ("    RegisterStock();\n    RegisterRetail();\n", "    RegisterRetail();\n    RegisterStock();\n"),
     ("    RegisterClients();\n", ""),
+]
+
+# The folders of the root CMakeLists.txt: (what is replaced, by what); each must fail the check.
+BUILD_ORDER_CASES = [
+    # the shared invoice code added after the incoming invoice that uses it
+    ("documents/common documents/incoming", "documents/incoming documents/common"),
+    # a subsystem left out
+    (" registers ", " "),
+    # one added twice
+    (" clients)", " clients retail)"),
 ]
 
 
@@ -101,6 +121,7 @@ def copy_sources(dst):
                 if not os.path.isdir(os.path.join(folder, n)) and not n.endswith(check_layers.SOURCE_SUFFIXES)
                 and n != "CMakeLists.txt"]
     shutil.copytree(os.path.join(root, "src"), os.path.join(dst, "src"), ignore=skip)
+    shutil.copy(os.path.join(root, "CMakeLists.txt"), os.path.join(dst, "CMakeLists.txt"))
 
 
 def checked_with(tmp, path, change):
@@ -115,7 +136,8 @@ def checked_with(tmp, path, change):
         includes = [f"{p}:{n}: includes {h} of {theirs} above {own}"
                     for p, n, h, theirs, own in check_layers.upward_includes(tmp)]
         links = [f"{p}:{n}: names {l} of {theirs} above {own}" for p, n, l, theirs, own in check_layers.upward_links(tmp)]
-        return includes + links + check_layers.startup_problems(tmp), check_layers.main(["check_layers.py", tmp])
+        return (includes + links + check_layers.startup_problems(tmp) + check_layers.build_order_problems(tmp),
+                check_layers.main(["check_layers.py", tmp]))
     finally:
         with open(target, "w", encoding="utf-8") as f:
             f.write(text)
@@ -170,6 +192,10 @@ with tempfile.TemporaryDirectory() as tmp:
         found, rc = checked_with(tmp, "src/app/main.cpp", lambda text: text.replace(old, new) if old in text else "")
         if len(found) != 1 or not found[0].startswith("src/app/main.cpp: registration lines") or rc != 1:
             failures.append(f"main.cpp with {old!r} -> {new!r}: expected exit 1 and one problem, got exit {rc} and {found}")
+    for old, new in BUILD_ORDER_CASES:
+        found, rc = checked_with(tmp, "CMakeLists.txt", lambda text: text.replace(old, new) if old in text else "")
+        if len(found) != 1 or not found[0].startswith("CMakeLists.txt: VEX_FOLDERS") or rc != 1:
+            failures.append(f"CMakeLists.txt with {old!r} -> {new!r}: expected exit 1 and one problem, got exit {rc} and {found}")
 
 for f in failures:
     print("FAIL:", f)

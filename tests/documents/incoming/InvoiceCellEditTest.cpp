@@ -2,6 +2,7 @@
 // value does to an incoming row.
 #include "InInvoiceFixture.h"
 #include "InvoiceCellEdit.h"
+#include "InInvoiceCellEdit.h"
 
 #include "BarcodeLookups.h"
 #include "Exceptions.h"

@@ -161,6 +161,9 @@ TEST_F(settlements_ContractsOutWindow, LoadsWithTotalsPanelsAndPaysTheBalance)
     Settle(f);
     EXPECT_EQ(f->Journal.List.RecordCount(), 1);
     EXPECT_EQ(f->Journal.CurrentID(), k2);
+    // Clearing the field unticks its single node, as in the other filter windows.
+    SetComboID(f->EditContractType, 0);
+    EXPECT_TRUE(tree->GetCheckedIDsArr().isEmpty());
     f->close();
     QApplication::processEvents();
 }

@@ -4,6 +4,7 @@
 #include "DocFormTools.h"
 #include "FindCodeUnit.h"
 #include "InvoiceBadSeriesMenu.h"
+#include "InInvoiceCellEdit.h"
 #include "InvoiceCellEditor.h"
 #include "CompHelpersUi.h"
 #include "InvoiceGridCommands.h"

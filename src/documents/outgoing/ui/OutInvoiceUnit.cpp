@@ -15,6 +15,7 @@
 #include "OutInvoicePrintData.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
+#include "DocModelTools.h"
 #include "FBUserProgram.h"
 #include "KeptReads.h"
 #include "Formatting.h"
@@ -87,41 +88,9 @@ const char *const kPolicies[][3] = {
 // field's name). One column per field: the price of a part package ("Цена прод. фасовки")
 // stands once, as the layouts find columns by their field. The grid's design version marks
 // this list, so that a layout stored under an older list takes the new columns and titles once.
-const char *const kOutColumns[][2] = {
-    {"RecNom", "№"}, {"CODE_GOODS", "Код товара симв."}, {"ID_CARDS", "№ Карточки"}, {"NAME", "Наименование"},
-    {"UNITS", "Ед. Изм."}, {"QUANTITY_STRING", "Количество единиц"}, {"PRICE", "Цена"},
-    {"PRICE_DNMR", "Цена фасовки"}, {"PRICE_WITHOUT_NDS", "Цена без НДС"}, {"PRICE_FIRST", "Цена производителя"},
-    {"PRICE_FIRST_WITH_NDS", "Цена произв-ля с НДС в т.ч."}, {"PRICE_OUT", "Цена прод.  (прайс)"},
-    {"PRICE_OUT_DNMR", "Цена прод. фасовки"}, {"PERCENT", "% Нац."}, {"PERCENT_FIRST", "% нац. от произв-ля"},
-    {"PERCENT_IN", "% поставщика"}, {"BALANCE_STRING", "Остаток по товару /склад /партия"},
-    {"BALANCE_FUTURE_STRING", "Будет по товару /склад /партия"}, {"NDS", "НДС"}, {"NDS_OUT", "НДС прод."},
-    {"SUMMARY_NDS", "НДС-Сумма"}, {"SUMMARY", "На сумму"}, {"SUMMARY_WITHOUT_NDS", "Товар-Сумма"},
-    {"SUMMARY_OUT", "На сумму в ценах продажи"}, {"SUMMARY_NDS_OUT", "Сумма НДС в ценах прод."},
-    {"QUANTITY_PLACES", "Мест"}, {"PLACE_CAP", "Емкость"}, {"QUANTITY_SCATTERED_STRING", "Количество россыпью"},
-    {"SHELF_LIFE", "Срок годности"}, {"SERIA", "Серия"}, {"CERTIFICATE", "Сертификат"}, {"ANALIZE", "№ анализа"},
-    {"ARTICLE_CARD", "Артикул (карта)"}, {"ARTICLE_GOODS", "Артикул (товар)"}, {"NAME_PRODUCERS", "Производитель"},
-    {"ID_GOODS", "ID товара"}, {"SHELF_LIFE_CERTIFICATE", "Срок Сертиф."},
-    {"NAME_CERTIFIERS", "Наим. сертиф. органа"}, {"NAME_CERTIFIERS_ANALIZE", "Наим. анализ. органа"},
-    {"DATE_CERTIFICATE", "Дата сертификата"}, {"DATE_ANALIZE", "Дата анализа"}, {"PRICE_RP", "Цена реестра"},
-    {"PERCENT_RP", "Реестр-%"}, {"PRICE_REGISTRY", "Цена реестра (поставщик)"},
-    {"CUSTOMS_DECLARATION", "№ тамож. декл."}, {"NAME_COUNTRIES", "Страна производителя"}, {"BarCode", "Штрихкод"},
-    {"GTIN", "GTIN"}, {"MAXPRICE_OUT", "Макс. цена"}, {"PASSPORT", "Паспорт"},
-    {"DATE_PASSPORT", "Дата выдачи паспорта"}, {"REG_NUMBER", "Идент.  номер"},
-    {"PRICE_OUT_WITHOUT_NDS", "Цена прод. (прайс) без НДС"}, {"QUANTITY_RS_STRING", "Отписать в расход"},
-    {"PRICE_SUP", "Цена закупки"}, {"BOX", "Ящик"}, {"SERIA_BS", "Серия в списке брака"},
-    {"NAME_BSL", "Забраковано в письме"}, {"PARAM_BS", "Основание забраковки"}, {"DATE_DOC_BSL", "Дата забраковки"},
-    {"ISRECEPTED", "Отпуск по рецепту"}, {"MAXPERCENT", "Макс. % нац."}, {"NAME_ORGS_SUP", "Поставщик"},
-    {"QUANTITY_PREQ_STRING", "Распределено по заявкам"}, {"QUANTITY_DIV_INVOICE_STRING", "Отобрать на разделение"},
-    {"FSDATE_DOC", "Найдена серия в накл (Дата)"}, {"FSNUMBER_DOC", "Найдена серия в накл (Номер)"},
-    {"ISLIVENEED", "ЖНВЛС"}, {"MAXPRICE_OUT_REG", "Макс.цена от реестра"},
-    {"PRICE_AVG", "Ср.цена прихода"}, {"ACTION_LAB", "Акция поставщика"},
-    {"ISNARCOTIC", "Наркотические и психотропные"}, {"ISPRECURSOR", "Содержит прекурсоры"}, {"ABC", "ABC"},
-    {"ABC_STORAGE", "ABC-Склад"}, {"AdvPricesIn", "Дополнительные цены поставщиков"}, {"PLACE_CAP1", "Емкость доп."},
-    {"TYPENAME_BS", "Тип поиска в браке"}, {"MARKS_COUNT", "Марки|Кол-во"}, {"ISMARKING", "Марки|Метка пост-ка"},
-    {"INFO_PREQ", "Заявка в приходе"}, {"COMMENTS", "Комментарий"},
-    {"date_producer_out", "Дата продажи производителем"}, {"individual_order", "Индивидуальный заказ"},
-    {"ADVPERCENT", "Надбавка /скидка (%)"},
-};
+// The outgoing grid's own columns among the rows captions both invoice grids share
+// (doctools::RowCaptions): field, caption, and the shared column each follows.
+const char *const kOutOwnColumns[][3] = {{"GTIN", "GTIN", "BarCode"}, {"ABC", "ABC", "ISPRECURSOR"}};
 const int kOutColumnsDesignVersion = 1;
 
 const char *const kTotalLabels[][2] = {
@@ -332,16 +301,22 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
-    for (const auto &c : kOutColumns) {
+    auto addColumn = [this](const char *field, const char *caption) {
         TzvColumn *col = FGrid->Columns().Add();
-        col->SetFieldName(QLatin1String(c[0]));
-        col->SetTitleCaption(QString::fromUtf8(c[1]));
+        col->SetFieldName(QLatin1String(field));
+        col->SetTitleCaption(QString::fromUtf8(caption));
         // The goods name is the widest text of a row.
-        if (qstrcmp(c[0], "NAME") == 0)
+        if (qstrcmp(field, "NAME") == 0)
             col->SetWidth(300);
         // The VAT rates offered; another rate may still be typed.
-        if (qstrcmp(c[0], "NDS") == 0)
+        if (qstrcmp(field, "NDS") == 0)
             col->SetPickList({QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("18"), QStringLiteral("20")});
+    };
+    for (const auto &c : doctools::RowCaptions()) {
+        addColumn(c.Field, c.Caption);
+        for (const auto &own : kOutOwnColumns)
+            if (qstrcmp(own[2], c.Field) == 0)
+                addColumn(own[0], own[1]);
     }
     FGrid->Saver()->SetDesignVersion(kOutColumnsDesignVersion);
     FGrid->SetDataSource(FSource);

@@ -44,6 +44,9 @@ TEST_F(outgoing_GridDesign, TheDesignedColumnsAndAFormerLayoutBroughtUpToThem)
         EXPECT_EQ(cols.mid(0, head.size()), head);
         EXPECT_TRUE(cols.contains(QStringLiteral("NDS НДС")));
         EXPECT_TRUE(cols.contains(QStringLiteral("MARKS_COUNT Марки|Кол-во")));
+        // The outgoing grid's own two columns, each after the shared column it follows.
+        EXPECT_EQ(cols.indexOf(QStringLiteral("GTIN GTIN")), cols.indexOf(QStringLiteral("BarCode Штрихкод")) + 1);
+        EXPECT_EQ(cols.indexOf(QStringLiteral("ABC ABC")), cols.indexOf(QStringLiteral("ISPRECURSOR Содержит прекурсоры")) + 1);
         EXPECT_EQ(cols.last(), QStringLiteral("ADVPERCENT Надбавка /скидка (%)"));
         EXPECT_FALSE(cols.join(QLatin1Char(',')).contains(QStringLiteral("GOODS_GROUPS_CODE")));
         f->close();

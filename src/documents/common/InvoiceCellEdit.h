@@ -16,7 +16,6 @@
 
 class DataSet;
 class TMyDBIniFile;
-class InInvoiceDocument;
 
 namespace celledit {
 
@@ -76,14 +75,5 @@ void ApplyNumber(const QString &column, Currency v, DataSet &row, const TCellEdi
 // The quantity text, parsed before the row is touched (EConvertError leaves it alone); the row
 // stays in edit.
 void ApplyQuantity(const QString &text, DataSet &row);
-
-// ---- the incoming row's references
-// The registered-price look-up of the current row (barcode, GTIN, vital flag, supplier date or
-// the document's, producer, goods).
-void LookupRegisteredPrice(InInvoiceDocument &doc);
-// A producer chosen for the current row: the producer, then for a new row (ID 0) whose barcode
-// is not the lot's internal one the producer barcode of the goods (GenBarcodeWithBPList), then
-// the registered-price look-up; the row is posted and put into edit again.
-void ApplyProducerChoice(InInvoiceDocument &doc, qint64 id);
 
 } // namespace celledit

@@ -2,6 +2,7 @@
 #include "RegisterInInvoicesListUnit.h"
 
 #include "AppIniFile.h"
+#include "FBUserProgram.h"
 #include "Formatting.h"
 #include "InvoicesListTotals.h"
 #include "KnownForms.h"

@@ -5,7 +5,6 @@
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "Field.h"
-#include "InInvoiceDocument.h"
 #include "MDLPMarkCodes.h"
 #include "MyDBIniFile.h"
 #include "Rational.h"
@@ -261,27 +260,6 @@ void ApplyQuantity(const QString &text, DataSet &row)
         row.Edit();
     F(row, "QUANTITY_DNMR")->SetAsInteger(q.Denominator);
     F(row, "QUANTITY")->SetAsLargeInt(q.Numerator);
-}
-
-void LookupRegisteredPrice(InInvoiceDocument &doc) { doc.LookupRegisteredPrice(); }
-
-void ApplyProducerChoice(InInvoiceDocument &doc, qint64 id)
-{
-    DataSet &row = doc.TaThis;
-    if (row.State() != dsEdit && row.State() != dsInsert)
-        row.Edit();
-    doc.SetRecordProducer(id);
-    if (id != 0 && F(row, "ID")->AsLargeInt() == 0) {
-        const QString barcode = F(row, "BarCode")->AsString();
-        const qint64 lot = F(row, "ID_CARDS")->AsLargeInt();
-        const bool internal = !barcode.isEmpty() && barcode == doc.DM()->GetBarcode(lot, idtCards);
-        if (!internal && doc.DM()->Ini()->GenBarcodeWithBPList()) {
-            const QString bp = doc.DM()->GetBarcodeFromBPList(F(row, "ID_GOODS")->AsLargeInt(), id);
-            F(row, "BarCode")->SetValue(bp.isEmpty() ? Variant::null() : Variant(bp));
-        }
-    }
-    LookupRegisteredPrice(doc);
-    RefreshCurrentRecord(&row);
 }
 
 } // namespace celledit

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The captions of the invoice row fields, as the rows grids title them (field "caption").
-const char *const kRowCaptions[][2] = {
+// The captions of the invoice row fields, as the rows grids title them, in the grids' order.
+const doctools::RowCaptionItem kRowCaptions[] = {
     {"RecNom", "№"}, {"CODE_GOODS", "Код товара симв."}, {"ID_CARDS", "№ Карточки"}, {"NAME", "Наименование"},
     {"UNITS", "Ед. Изм."}, {"QUANTITY_STRING", "Количество единиц"}, {"PRICE", "Цена"}, {"PRICE_DNMR", "Цена фасовки"},
     {"PRICE_WITHOUT_NDS", "Цена без НДС"}, {"PRICE_FIRST", "Цена производителя"},
@@ -51,11 +51,13 @@ const char *const kRowCaptions[][2] = {
 
 namespace doctools {
 
+std::span<const RowCaptionItem> RowCaptions() { return kRowCaptions; }
+
 QString RowCaption(const QString &FieldName)
 {
     for (const auto &c : kRowCaptions)
-        if (FieldName.compare(QLatin1String(c[0]), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(c[1]);
+        if (FieldName.compare(QLatin1String(c.Field), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.Caption);
     return QString();
 }
 

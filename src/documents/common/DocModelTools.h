@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <span>
 #include <vector>
 
 class DataSet;
@@ -39,6 +40,15 @@ struct RowField
 // caption the rows grids give it, RowCaption), then one text field per goods-group category
 // (goods_groups_<ID>).
 void CreateRowFields(DataSet &rows, const RowField *fields, size_t count, const QList<qint64> &categories);
+// An invoice row field and the caption the rows grids title it with.
+struct RowCaptionItem
+{
+    const char *Field;
+    const char *Caption;   // UTF-8
+};
+// The row fields both invoice grids show, with their captions, in the grids' column order; a
+// grid adds its own columns among them.
+std::span<const RowCaptionItem> RowCaptions();
 // The caption of an invoice row field ("Серия" for SERIA); empty for a field without one.
 QString RowCaption(const QString &FieldName);
 // The deleted rows, the marks (indexed by IDPRIMARY) and the deleted marks created anew, empty.
