@@ -1,6 +1,6 @@
 #pragma once
 // The one writer of the incoming invoice tables: the header (in_invoices), its rows
-// (in_invoices_rows), a row's link to the sale row or specification row it came from
+// (in_invoices_rows), a row's link to the sale row or contract line (id_spec_rows) it came from
 // (in_invoices_rows_join) and the rows' marking codes (in_invoices_marks). The incoming
 // invoice's saver and the cash desk's return both store through it, each naming the columns it
 // writes (see DocTableWriter for the rule on columns left out); the lots (cards), the rules
@@ -26,7 +26,7 @@ public:
     // The lot a row made, once the lot exists.
     void SetRowLot(qint64 rowId, qint64 lot);
     void DeleteRow(qint64 id);
-    // The row's one link to the sale row it returns or takes over and to its specification row
+    // The row's one link to the sale row it returns or takes over and to its contract line
     // (either may be Null), written over the stored link; DeleteRowJoin drops it.
     void WriteRowJoin(qint64 rowId, const Variant &outRow, const Variant &specRow);
     void DeleteRowJoin(qint64 rowId);
