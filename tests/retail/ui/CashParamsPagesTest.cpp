@@ -643,7 +643,7 @@ TEST_F(retail_params, EveryPageFitsTheDialogOnTheCommonScreens)
                 if (auto *scroll = qobject_cast<QScrollArea *>(w))
                     if (scroll->horizontalScrollBar()->isVisible()) {
                         // A single control wider than the page's room (a check box with a
-                        // caption of a whole sentence) is counted apart.
+                        // caption of a whole sentence that was not wrapped) is counted apart.
                         bool oneControl = false;
                         for (QWidget *c : scroll->widget()->findChildren<QWidget *>())
                             if (c->isVisibleTo(scroll->widget()) && c->findChildren<QWidget *>().isEmpty()
@@ -666,7 +666,7 @@ TEST_F(retail_params, EveryPageFitsTheDialogOnTheCommonScreens)
                     }
         }
         EXPECT_TRUE(wide.isEmpty()) << wide.join(u"\n"_s).toStdString();
-        EXPECT_LE(singleWide, 10) << "pages held wide by one long caption";
+        EXPECT_EQ(singleWide, 0) << "pages held wide by one long caption";
         for (QTreeWidgetItemIterator it(f->TreeView); *it; ++it)
             EXPECT_EQ((*it)->toolTip(0), (*it)->text(0));
     }
