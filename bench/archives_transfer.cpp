@@ -154,6 +154,16 @@ bool sameBytes(const QString &file, const QString &source)
     return same;
 }
 
+// A transfer thread's run up to its end handler.
+void runToEnd(TzvTransferThread &t)
+{
+    t.FreeOnTerminate = false;
+    bool done = false;
+    QObject::connect(&t, &TzvTransferThread::RunHandled, [&] { done = true; });
+    t.Start();
+    WaitUntil([&] { return done; }, 600000);
+}
+
 // The best of three rounds of each side, the sides taking turns; before each round of a side
 // its target folder is emptied.
 void bestOfThree(const QString &oursDir, const std::function<void()> &ours, qint64 &oursMs, const QString &bareDir,
@@ -212,11 +222,7 @@ int main(int argc, char **argv)
             t.FPassword = "secret";
             t.FDirectory = "in";
             t.FLocalDirectory = tmp.filePath("ftp1");
-            t.FreeOnTerminate = false;
-            bool done = false;
-            QObject::connect(&t, &TzvTransferThread::RunHandled, [&] { done = true; });
-            t.Start();
-            WaitUntil([&] { return done; }, 600000);
+            runToEnd(t);
         },
         ours, tmp.filePath("ftp2"),
         [&] {
@@ -266,11 +272,7 @@ int main(int argc, char **argv)
             TzvCopyFilesThread t;
             t.FDirectory = shared;
             t.FLocalDirectory = tmp.filePath("copy1");
-            t.FreeOnTerminate = false;
-            bool done = false;
-            QObject::connect(&t, &TzvTransferThread::RunHandled, [&] { done = true; });
-            t.Start();
-            WaitUntil([&] { return done; }, 600000);
+            runToEnd(t);
         },
         copyOurs, tmp.filePath("copy2"),
         [&] {
