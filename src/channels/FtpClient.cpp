@@ -12,6 +12,13 @@ struct CurlGlobal
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 CURL *ftpHandle(void *h) { return static_cast<CURL *>(h); }
+CURLM *ftpMulti(void *h) { return static_cast<CURLM *>(h); }
+
+// The longest the request loop sleeps between two looks at the transfer when no socket gets
+// ready. libcurl's own loop (curl_easy_perform) sleeps a whole second there, and it does when a
+// server answers PASV so quickly that the reply is read before the data connection is watched:
+// a second lost on every file and listing.
+constexpr int kIdleWaitMs = 10;
 } // namespace
 
 struct FtpCurlCallbacks
@@ -54,16 +61,24 @@ TFtpClient::TFtpClient()
 {
     static CurlGlobal init;
     FCurl = curl_easy_init();
+    FMulti = curl_multi_init();
 }
 
-TFtpClient::~TFtpClient() { curl_easy_cleanup(ftpHandle(FCurl)); }
+TFtpClient::~TFtpClient()
+{
+    curl_multi_cleanup(ftpMulti(FMulti));
+    curl_easy_cleanup(ftpHandle(FCurl));
+}
 
 int TFtpClient::LastCode() const { return FLastReply.left(3).toInt(); }
 
 void TFtpClient::Disconnect()
 {
+    // the connection is kept by the multi handle between requests
+    curl_multi_cleanup(ftpMulti(FMulti));
     curl_easy_cleanup(ftpHandle(FCurl));
     FCurl = curl_easy_init();
+    FMulti = curl_multi_init();
     Connected = false;
 }
 
@@ -206,7 +221,25 @@ void TFtpClient::prepare(const QString &path)
 bool TFtpClient::perform()
 {
     FSink.clear();
-    const CURLcode rc = curl_easy_perform(ftpHandle(FCurl));
+    CURLM *m = ftpMulti(FMulti);
+    CURLcode rc = CURLE_FAILED_INIT;
+    if (curl_multi_add_handle(m, ftpHandle(FCurl)) == CURLM_OK) {
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(m, &running) != CURLM_OK)
+                break;
+            if (!running)
+                break;
+            // returns as soon as a socket is ready or a timer of libcurl's runs out
+            if (curl_multi_poll(m, nullptr, 0, kIdleWaitMs, nullptr) != CURLM_OK)
+                break;
+        }
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(m, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == ftpHandle(FCurl))
+                rc = msg->data.result;
+        curl_multi_remove_handle(m, ftpHandle(FCurl));
+    }
     if (rc != CURLE_OK)
         FError = QString::fromUtf8(curl_easy_strerror(rc));
     if (rc == CURLE_LOGIN_DENIED || rc == CURLE_COULDNT_CONNECT)

@@ -1,9 +1,9 @@
 #pragma once
-// The one FTP engine of the program: a libcurl easy handle whose connection is reused between
-// requests. Commands are sent after login (curl's quote list), listings and transfers over a
-// data connection curl opens (passive by default, active with Passive off). Every server reply
-// line is kept, the last complete one is the request's answer. The transfer thread and the
-// script class TFTPSend are built on it.
+// The one FTP engine of the program: a libcurl easy handle, run by a multi handle of its own
+// that keeps the connection between requests. Commands are sent after login (curl's quote
+// list), listings and transfers over a data connection curl opens (passive by default, active
+// with Passive off). Every server reply line is kept, the last complete one is the request's
+// answer. The transfer thread and the script class TFTPSend are built on it.
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -61,6 +61,7 @@ private:
     bool perform();
 
     void *FCurl; // the curl easy handle
+    void *FMulti; // the curl multi handle that runs it and keeps its connection
     QStringList FReplies;
     QString FLastReply, FError;
     QByteArray FSink;

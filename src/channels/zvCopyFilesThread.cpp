@@ -145,7 +145,8 @@ bool TzvCopyFilesThread::copyFile(const QString &source, const QString &temp, qi
     qint64 copied = 0;
     ResetFileProgress();
     while (offset < size) {
-        if (!in.file().seek(offset))
+        // the source stands at offset after the step before; it is moved only when it does not
+        if (in.file().pos() != offset && !in.file().seek(offset))
             throw EInOutError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(source, in.file().errorString()));
         const qint64 n = in.file().read(buffer.data(), qMin<qint64>(size - offset, buffer.size()));
         if (n <= 0)

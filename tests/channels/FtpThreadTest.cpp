@@ -13,6 +13,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -262,6 +263,26 @@ TEST_F(channels_ftp, ReceiveResumesACutDownloadAndStartsOverWithoutResume)
         EXPECT_TRUE(vex::test::ReadTestFile(local("big.bin")) == data);
         EXPECT_TRUE(temps().isEmpty());
     }
+}
+
+// Every file costs a data connection that the stand-in offers at once. Received through the
+// thread, 40 small files take well under a second; a client that waits a second whenever a PASV
+// reply comes before it watches the data connection takes half a minute or more.
+TEST_F(channels_ftp, ManySmallFilesWithoutASecondLostOnEach)
+{
+    const int files = 40;
+    for (int i = 0; i < files; ++i)
+        ASSERT_TRUE(vex::test::WriteTestFile(server_(QString("in/s%1.bin").arg(i)), noise(1024 + i)));
+    auto t = thread();
+    t->FDirectory = "in";
+    QElapsedTimer took;
+    took.start();
+    run(*t);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_EQ(t->ExceptionMessage(), "");
+    EXPECT_EQ(t->ResultFilesCount(), files);
+    for (int i = 0; i < files; ++i)
+        EXPECT_TRUE(vex::test::ReadTestFile(local(QString("s%1.bin").arg(i))) == noise(1024 + i)) << i;
 }
 
 TEST_F(channels_ftp, ClashingNamesAndDateFolders)
