@@ -24,19 +24,23 @@ QByteArray fileBytes(const QString &p)
 // what a job raises comes back to the caller, and a job handed from the worker runs at once.
 TEST(foundation, KeptWorkerRunsEveryJobOnOneThread)
 {
+    // Counted per thread: a new thread (even at the address of an ended one) counts from 0.
+    static thread_local int jobsOnThisThread = 0;
     std::set<QThread *> threads;
-    int polls = 0;
+    int polls = 0, seen = 0;
     for (int i = 0; i < 20; ++i) {
         QThread *t = nullptr;
         const std::exception_ptr e = RunOnKeptWorker(
             [&] {
                 t = QThread::currentThread();
+                seen = ++jobsOnThisThread;
                 QThread::msleep(3);
             },
             [&] { ++polls; });
         EXPECT_FALSE(e);
         threads.insert(t);
     }
+    EXPECT_EQ(seen, 20);
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_NE(*threads.begin(), QThread::currentThread());
     EXPECT_GE(polls, 20);

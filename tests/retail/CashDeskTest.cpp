@@ -466,6 +466,11 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     EXPECT_EQ(rowsInFile(), 0);
     next.SetBarCode(QStringLiteral("4600000000017"));
     next.SetBarCode(QStringLiteral("4600000000024"));
+    QElapsedTimer t;
+    t.start();
+    while (rowsInFile() != 2 && t.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_EQ(rowsInFile(), 2);
     next.CloseNaklad();
     EXPECT_EQ(rowsInFile(), 0);
 }
