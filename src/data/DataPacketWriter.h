@@ -2,6 +2,7 @@
 // The binary data packet of MemDataSet written row by row, for a writer that makes rows as it
 // goes and need not keep them: the same bytes MemDataSet::SaveToBytes(PacketFormat::Binary)
 // writes for a dataset of these definitions and rows.
+#include "DataSet.h"
 #include "Field.h"
 
 #include <QByteArray>
@@ -41,3 +42,14 @@ PacketCopy PacketCopyOf(MemDataSet &source);
 // is an autoincrement one; false, nothing given, otherwise (PacketCopyOf then gives the values or
 // the refusal). The source's pending edit is posted first.
 bool PackedCopyOf(MemDataSet &source, FieldDefs &defs, std::vector<PackedRow> &rows);
+
+// The stored definitions and rows of a dataset as they were when it was taken, copied apart from
+// the dataset: Bytes, on any thread, gives the binary packet SaveToBytes gave then. The source's
+// pending edit is posted first.
+struct PacketSnapshot
+{
+    FieldDefs Defs;
+    std::vector<DataRowPtr> Rows;
+    QByteArray Bytes() const;
+};
+PacketSnapshot PacketSnapshotOf(MemDataSet &source);

@@ -712,6 +712,25 @@ QByteArray MemDataSet::SaveToBytes(PacketFormat format) const
     return format == PacketFormat::Xml ? writeXml(store.Defs, store.Rows) : writeBinary(store.Defs, store.Rows);
 }
 
+PacketSnapshot PacketSnapshotOf(MemDataSet &source)
+{
+    source.CheckBrowseMode(); // refuses a closed dataset as SaveToBytes does
+    // The source's rows themselves, without a cursor over them (a scan takes one snapshot).
+    struct Rows : MemDataSet
+    {
+        static const RowStore &of(const MemDataSet &m) { return *(m.*(&Rows::Store))(); }
+    };
+    const RowStore &store = Rows::of(source);
+    PacketSnapshot s;
+    s.Defs = store.Defs;
+    s.Rows.reserve(store.Rows.size());
+    for (const DataRowPtr &r : store.Rows)
+        s.Rows.push_back(std::make_shared<DataRow>(*r));
+    return s;
+}
+
+QByteArray PacketSnapshot::Bytes() const { return writeBinary(Defs, Rows); }
+
 std::optional<QByteArray> MemDataSet::SaveViewToBytes() const
 {
     CheckActive();

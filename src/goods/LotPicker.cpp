@@ -1,5 +1,7 @@
 #include "LotPicker.h"
 
+#include "KeptWorker.h"
+
 #include "AppIniFile.h"
 #include "LotPriceFields.h"
 #include "Rounding.h"
@@ -232,25 +234,14 @@ void TLotPicker::search()
 
 namespace {
 
-// Runs the job in a worker thread while this thread keeps processing events.
+// Runs the job on the kept worker thread while this thread keeps processing events.
 void RunInWorker(const std::function<void()> &job, TMyWait *wait, std::exception_ptr &error)
 {
-    QThread *t = QThread::create([&job, &error] {
-        try {
-            job();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    t->start();
-    while (!t->isFinished()) {
+    error = RunOnKeptWorker(job, [wait] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (wait)
             wait->CheckStop();
-        QThread::msleep(1);
-    }
-    t->wait();
-    delete t;
+    });
 }
 
 QString MessageOf(const std::exception_ptr &e)

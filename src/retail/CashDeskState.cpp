@@ -2,6 +2,8 @@
 // receipt open), the caption and status texts, the totals texts, typing into the grid and the
 // searches that open the lot picker.
 #include "CashDesk.h"
+
+#include "BackgroundFileWriter.h"
 #include "CashReturn.h"
 #include "CashDeskPrivate.h"
 #include "CashMessages.h"
@@ -607,7 +609,7 @@ TCashDesk::~TCashDesk()
     CheckUserLog(sulsClose);
     try {
         if (TaThis.Active())
-            SaveRecoveryFile();
+            SaveRecoveryFileNow();
     } catch (...) {
     }
 }
@@ -624,7 +626,7 @@ void TCashDesk::OpenNaklad()
     if (!TaThis.Active())
         TaThis.CreateDataSet();
     TaThis.SetLogChanges(false);
-    SaveRecoveryFile();
+    SaveRecoveryFileNow();
     RefreshCashState();
     UpdateReceptPanel(false);
     // The received sum of the finished receipt stays shown until the clear timer when it runs.
@@ -664,7 +666,7 @@ void TCashDesk::CloseNaklad()
     FSavedDocs.clear();
     if (TaThis.Active()) {
         TaThis.EmptyDataSet();
-        SaveRecoveryFile();
+        SaveRecoveryFileNow();
         TaThis.Close();
     }
     FQuantities.clear();
@@ -674,6 +676,8 @@ void TCashDesk::CloseNaklad()
 // from a copy, every row counted again in FQuantities.
 void TCashDesk::restoreSession()
 {
+    // The file as this process last left it.
+    FlushBackgroundFiles();
     const QString file = RecoveryFileName();
     const QFileInfo info(file);
     if (!info.exists() || info.lastModified() < dt::ToQDateTime(std::floor(dt::Now())))

@@ -4,6 +4,8 @@
 #include "CashDesk.h"
 
 #include "AppIniFile.h"
+#include "BackgroundFileWriter.h"
+#include "DataPacketWriter.h"
 #include "CashDeskPrivate.h"
 #include "CashMessages.h"
 #include "DM.h"
@@ -86,17 +88,28 @@ QString TCashReceipt::RecoveryFileName() const
     return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + Name + QStringLiteral("_cashform.cds");
 }
 
+namespace {
+// The table's content for its recovery file: a copy of its rows, written to a packet later (an
+// empty table when it is closed).
+std::function<QByteArray()> RecoveryContent(MemDataSet &t)
+{
+    if (t.Active())
+        return [rows = PacketSnapshotOf(t)] { return rows.Bytes(); };
+    MemDataSet empty;
+    empty.GetFieldDefs() = t.GetFieldDefs();
+    empty.CreateDataSet();
+    return [bytes = empty.SaveToBytes(PacketFormat::Binary)] { return bytes; };
+}
+} // namespace
+
 void TCashReceipt::SaveRecoveryFile()
 {
-    QDir().mkpath(GetAppLocalDataFolder() + QStringLiteral("cashtmp"));
-    if (TaThis.Active()) {
-        TaThis.SaveToFile(RecoveryFileName(), PacketFormat::Binary);
-    } else {
-        MemDataSet empty;
-        empty.GetFieldDefs() = TaThis.GetFieldDefs();
-        empty.CreateDataSet();
-        empty.SaveToFile(RecoveryFileName(), PacketFormat::Binary);
-    }
+    PutFileInBackground(RecoveryFileName(), RecoveryContent(TaThis));
+}
+
+void TCashReceipt::SaveRecoveryFileNow()
+{
+    WriteFileNow(RecoveryFileName(), RecoveryContent(TaThis));
 }
 
 void TCashReceipt::defineTable()
@@ -345,6 +358,12 @@ QString LogPrice(const QString &format, const Variant &price)
 
 void TCashReceipt::CheckUserLog(TUserLogSaveType Action)
 {
+    // What has nothing to write goes first: every post of a row comes here, and the setting is
+    // read from its file.
+    if (Action == sulsEdit && (TaThis.State() != dsEdit || !FHaveOld))
+        return;
+    if ((Action == sulsCancel || Action == sulsClose) && (!TaThis.Active() || TaThis.IsEmpty()))
+        return;
     TAppIniFile *app = GetAppIniFile();
     if (!app || !app->CheckRosnUserLog())
         return;
@@ -354,8 +373,6 @@ void TCashReceipt::CheckUserLog(TUserLogSaveType Action)
         QStringList entries;
         const QString now = DateTimeToStr(dt::Now());
         if (Action == sulsEdit) {
-            if (t.State() != dsEdit || !FHaveOld)
-                return;
             const bool changed = rowQuantity() != FOldQuantity || !VarSameValue(v("PRICE"), FOldPrice) ||
                                  !VarSameValue(v("ID_GOODS"), FOldGoods);
             if (!changed)
@@ -371,8 +388,6 @@ void TCashReceipt::CheckUserLog(TUserLogSaveType Action)
                            v("NAME").toString() + QLatin1Char('\t') + LogQuantity(v("QUANTITY"), v("QUANTITY_DNMR")) +
                            QStringLiteral(" x ") + LogPrice(QStringLiteral("#.00##"), v("PRICE"));
         } else {
-            if (!t.Active() || t.IsEmpty())
-                return;
             const QString kind = Action == sulsCancel ? QStringLiteral("отмена чека") : QStringLiteral("закрытие окна");
             MemDataSet c;
             c.CloneCursor(TaThis);
@@ -384,19 +399,24 @@ void TCashReceipt::CheckUserLog(TUserLogSaveType Action)
                                LogPrice(QStringLiteral("#.00"), w("PRICE"));
             }
         }
+        if (entries.isEmpty())
+            return;
+        // The entries take consecutive numbers; the number after them is written back before
+        // the entries, in one write of the settings file for a whole receipt (a failure after
+        // it leaves a gap in the numbers, never a number used twice).
         TLogFile &log = CashUserLog();
-        for (const QString &e : entries) {
-            const int number = app->ReadInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), 1);
-            log.Lock();
-            try {
-                log.AddStr(QString::number(number) + QLatin1Char('\t') + e);
-            } catch (...) {
-                log.UnLock();
-                throw;
-            }
+        const int first = app->ReadInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), 1);
+        app->WriteInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), first + int(entries.size()));
+        log.Lock();
+        try {
+            int number = first;
+            for (const QString &e : entries)
+                log.AddStr(QString::number(number++) + QLatin1Char('\t') + e);
+        } catch (...) {
             log.UnLock();
-            app->WriteInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), number + 1);
+            throw;
         }
+        log.UnLock();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Не могу произвести запись в лог-файл."), 5);
     }

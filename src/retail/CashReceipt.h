@@ -78,8 +78,12 @@ public:
     bool StopRestoreCashSession = false;
     // The user data folder + "cashtmp/" + Name + "_cashform.cds".
     QString RecoveryFileName() const;
-    // Writes the whole table (an empty one when it is closed).
+    // Writes the whole table (an empty one when it is closed): after a row changed, through
+    // the background writer (the latest table of a burst of changes is written, a few
+    // milliseconds later); when a receipt opens or closes and when the window goes, at once,
+    // before the call returns.
     void SaveRecoveryFile();
+    void SaveRecoveryFileNow();
     // ---- the cashier's log ("cashuserlog"): edits and deletions of rows, cancelled receipts
     // and receipts left by closing the window; never raises.
     void CheckUserLog(TUserLogSaveType Action);

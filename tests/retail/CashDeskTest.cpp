@@ -2,6 +2,10 @@
 // per-lot and per-goods counts of the receipt.
 #include "RetailFixture.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
 
 TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
 {
@@ -384,6 +388,91 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
     MemDataSet check;
     check.LoadFromFile(file);
     EXPECT_TRUE(check.IsEmpty());
+}
+
+// The recovery file follows the receipt through a burst of scans without a write per row: the
+// latest table reaches the file by itself shortly after; opening and closing a receipt and the
+// window's end write it before they return, whatever still waits.
+TEST_F(retail, RecoveryFileFollowsTheReceipt)
+{
+    const qint64 other = s->Goods(QStringLiteral("H"));
+    Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
+    s->NewLot(Inv, other, 9, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    desk->Name = QStringLiteral("CashForm_9");
+    desk->StopRestoreCashSession = true;
+    desk->OpenNaklad();
+    const QString file = desk->RecoveryFileName();
+    auto packet = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto rowsInFile = [&file] {
+        MemDataSet back;
+        back.LoadFromFile(file);
+        return back.RecordCount();
+    };
+    EXPECT_EQ(rowsInFile(), 0);
+    // The background write takes milliseconds; ten seconds is the limit.
+    auto caughtUp = [&] {
+        const QByteArray want = desk->TaThis.SaveToBytes();
+        QElapsedTimer t;
+        t.start();
+        while (packet() != want && t.elapsed() < 10000)
+            QThread::msleep(5);
+        return packet() == want;
+    };
+    struct Step
+    {
+        const char *What;
+        std::function<void()> Do;
+        int Rows;
+    } steps[] = {
+        {"a burst of scans", [&] {
+             for (int i = 0; i < 8; ++i)
+                 desk->SetBarCode(i % 2 ? QStringLiteral("4600000000017") : QStringLiteral("4600000000024"));
+         }, 2},
+        {"a row deleted", [&] {
+             ui().PushAnswer(1);
+             desk->DelRecord();
+         }, 1},
+        {"a quantity typed", [&] {
+             desk->TaThis.Edit();
+             desk->SetQuantity(RationalInit(3));
+             desk->TaThis.Post();
+         }, 1},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.What);
+        st.Do();
+        ASSERT_EQ(desk->TaThis.RecordCount(), st.Rows);
+        EXPECT_TRUE(caughtUp());
+        EXPECT_EQ(rowsInFile(), st.Rows);
+    }
+    // The window goes right after two scans (the second one waits in the background): the file
+    // holds the table it left.
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->SetBarCode(QStringLiteral("4600000000024"));
+    const QByteArray left = desk->TaThis.SaveToBytes();
+    desk.reset();
+    EXPECT_EQ(packet(), left);
+    EXPECT_EQ(rowsInFile(), 2);
+    // A receipt closed right after a scan leaves an empty file at once.
+    TCashDesk next;
+    next.Name = QStringLiteral("CashForm_9");
+    next.CurrStorage = St;
+    next.StopRestoreCashSession = true;
+    next.OpenNaklad();
+    EXPECT_EQ(rowsInFile(), 0);
+    next.SetBarCode(QStringLiteral("4600000000017"));
+    next.SetBarCode(QStringLiteral("4600000000024"));
+    QElapsedTimer t;
+    t.start();
+    while (rowsInFile() != 2 && t.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_EQ(rowsInFile(), 2);
+    next.CloseNaklad();
+    EXPECT_EQ(rowsInFile(), 0);
 }
 
 TEST_F(retail, CashierLogOfEditsAndCancellations)
