@@ -79,6 +79,10 @@ TEditGoodsForm::TEditGoodsForm(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
+    // Every page's tab stands in sight, one click away (the producer and the barcode among
+    // them), rather than behind the tab bar's scroll arrows: the card is as wide as its tabs.
+    PageControl->setUsesScrollButtons(false);
+    PageControl->setElideMode(Qt::ElideNone);
     main->addWidget(PageControl);
 
     auto page = [&](const char *name, const QString &caption) {

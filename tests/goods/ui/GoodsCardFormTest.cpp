@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QActionGroup>
 #include <QToolButton>
+#include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -145,6 +147,28 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     e.OnGetValues(&form);
     EXPECT_TRUE(IsCheckedState(cat0->Child(0)->CheckState));
     EXPECT_FALSE(IsCheckedState(form.GoodsGroups->FindNode(g2, false)->CheckState));
+}
+
+// Every page's tab stands whole in sight, in the page order, so the producer and the barcode are
+// one click away.
+TEST_F(goods_card, EveryPageIsOneClickAway)
+{
+    TEditGoodsForm form;
+    form.show();
+    QTabBar *bar = form.PageControl->tabBar();
+    ASSERT_EQ(bar->count(), 9);
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabRect(i).right() << " > " << bar->width();
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+    }
+    const int producer = form.PageControl->indexOf(form.findChild<QWidget *>(QStringLiteral("TabProducer")));
+    ASSERT_GE(producer, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(producer).center());
+    EXPECT_EQ(form.PageControl->currentIndex(), producer);
+    EXPECT_TRUE(form.EditProducer->isVisible());
+    EXPECT_TRUE(form.EditBarcode->isVisible());
+    EXPECT_LE(form.width(), 1280); // still fits a small screen
 }
 
 TEST_F(goods_card, TypingHelpers)
