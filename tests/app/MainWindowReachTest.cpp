@@ -12,6 +12,7 @@
 #include "EventLoopWait.h"
 #include "PrivateProgramFolder.h"
 #include "ProgramRun.h"
+#include "ReadableTexts.h"
 #include "TestDatabase.h"
 #include "TestDirs.h"
 
@@ -45,6 +46,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -313,6 +316,23 @@ protected:
     std::unique_ptr<programrun::PrivateHome> home;
     std::shared_ptr<CancelledLogin> login = std::make_shared<CancelledLogin>();
     std::shared_ptr<ILoginDialogPort> previousLogin;
+    // The texts no person should read, each once with the first item that showed it.
+    QString walking = u"the main window"_s;
+    QMap<QString, QString> unreadable;
+
+    void readWindow(QWidget *window)
+    {
+        QWidget *form = window;
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(window); sub && sub->widget())
+            form = sub->widget();
+        const QString cls = QString::fromLatin1(form->metaObject()->className());
+        for (const readable::Shown &s : readable::Texts(window))
+            if (const QString why = readable::Fault(s); !why.isEmpty()) {
+                const QString key = cls + u' ' + s.Where + u": «"_s + s.Text + u"» ("_s + why + u')';
+                if (!unreadable.contains(key))
+                    unreadable.insert(key, walking);
+            }
+    }
 
     void SetUp() override
     {
@@ -337,6 +357,7 @@ protected:
             if (!modal)
                 return;
             modals << QString::fromLatin1(modal->metaObject()->className());
+            readWindow(modal);
             if (auto *d = qobject_cast<QDialog *>(modal))
                 d->reject();
             else
@@ -375,6 +396,7 @@ protected:
         const int urlCount = urls.Count;
         const bool checked = a->isChecked();
         const int logins = login->Shown;
+        walking = a->objectName();
         QString raised;
         try {
             a->trigger();
@@ -432,7 +454,13 @@ protected:
                 3000);
             what = outcome();
         }
-        // Back to the bare frame: what the item opened is closed again.
+        // What the item opened is read, then closed again: back to the bare frame.
+        for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+            readWindow(s);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w != main && w->isVisible() && w->windowType() != Qt::ToolTip
+                && !qobject_cast<QMenu *>(w))
+                readWindow(w);
         for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
             s->close();
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -450,6 +478,7 @@ protected:
 TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
 {
     runProgram([this](TMainVexlagerForm *main) {
+        readWindow(main);
         // 1. Every visible item stands where its row says.
         QList<Item> items;
         for (QAction *top : main->menuBar()->actions())
@@ -552,8 +581,27 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
         if (plant.size() == 2) {
             QAction *a = main->Action(plant[1]);
             ASSERT_NE(a, nullptr) << plant[1].toStdString();
-            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
             const QString kind = plant[0];
+            if (kind == u"caption"_s) {
+                // After the item's own window: a caption with a dash, a field's raw name as a
+                // group title and a separator written as an item on a menu the window owns.
+                QObject::connect(a, &QAction::triggered, a, [main] {
+                    QWidget *form = main->MdiArea()->subWindowList().last()->widget();
+                    // Written once shown, past the program's tidying of captions.
+                    auto *dash = new QLabel(form);
+                    dash->setObjectName(u"PlantedDash"_s);
+                    dash->show();
+                    dash->setText(u"-ИНН"_s);
+                    auto *field = new QGroupBox(form);
+                    field->setObjectName(u"PlantedField"_s);
+                    field->show();
+                    field->setTitle(u"PRICE_IN"_s);
+                    auto *menu = new QMenu(form);
+                    menu->setObjectName(u"PlantedMenu"_s);
+                    menu->addAction(u"-"_s);
+                });
+            } else {
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
             QObject::connect(a, &QAction::triggered, a, [kind] {
                 if (kind == u"error"_s)
                     CreateHintE(u"Ошибка: посаженная"_s);
@@ -562,6 +610,7 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
                 else
                     CreateHintI(u"Посаженное сообщение"_s);
             });
+            }
             order = {plant[1]};
         }
         UrlCatcher urls;
@@ -625,6 +674,11 @@ TEST_F(app_MainWindowReach, EveryListedItemIsWithinReach)
         for (auto it = handlerEffects().begin(); it != handlerEffects().end(); ++it)
             if (!done.contains(it.key()) && !std::any_of(done.begin(), done.end(), [&](const QString &d) { return d.startsWith(it.key() + u": "_s); }))
                 staleRows << it.key();
+        QStringList unread;
+        for (auto it = unreadable.begin(); it != unreadable.end(); ++it)
+            unread << it.key() + u" — after "_s + it.value();
+        EXPECT_TRUE(unread.isEmpty()) << "texts no person should read (" << unread.size() << "):\n"
+                                      << unread.join(u'\n').toStdString();
         EXPECT_TRUE(staleRows.isEmpty() || plant.size() == 2) << "handler effects of items not walked: " << staleRows.join(u", "_s).toStdString();
 
         // 4. What the administrator cannot see, each with its reason.

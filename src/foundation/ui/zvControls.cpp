@@ -468,8 +468,10 @@ void AddIniMenuItems(CustomIniFile &ini, const QString &section, QMenu *menu,
     menu->addSeparator();
     for (int i = 0; i < lines.Count(); ++i) {
         const QString caption = lines.Names(i);
+        QAction *a = AddMenuItem(menu, caption, actionList);
+        if (a->isSeparator())
+            continue;
         const QStringList parts = lines.ValueFromIndex(i).split(QStringLiteral(" // "));
-        QAction *a = new QAction(caption, actionList ? actionList : static_cast<QObject *>(menu));
         const QString hint = unquote(parts.value(0));
         a->setToolTip(hint);
         a->setStatusTip(hint);
@@ -478,8 +480,18 @@ void AddIniMenuItems(CustomIniFile &ini, const QString &section, QMenu *menu,
             a->setShortcut(QKeySequence::fromString(shortcut));
         if (onClick)
             QObject::connect(a, &QAction::triggered, a, [a, onClick] { onClick(a); });
-        menu->addAction(a);
     }
+}
+
+QAction *AddMenuItem(QMenu *menu, const QString &caption, QObject *owner)
+{
+    auto *a = new QAction(owner ? owner : static_cast<QObject *>(menu));
+    if (caption.trimmed() == QLatin1String("-"))
+        a->setSeparator(true);
+    else
+        a->setText(caption);
+    menu->addAction(a);
+    return a;
 }
 
 void RebuildWindowMenu(QMenu *menu)

@@ -94,8 +94,12 @@ void PostMessageToAllForms(int msg, qint64 wParam, qint64 lParam);
 void SetDefaultMenuItem(QAction *item);
 int GetDefaultMenuItemIndex(QMenu *menu, bool firstIfNone);
 void SetDefaultMenuItemIndex(QMenu *menu, int index, bool firstIfOutOfRange);
+// A new item of the menu with the caption, owned by owner (the menu when none); the caption "-"
+// gives a separator line, as the old menus wrote one.
+QAction *AddMenuItem(QMenu *menu, const QString &caption, QObject *owner = nullptr);
 // One item per name=value line of the section (after a separator): caption = name, value
-// "hint // shortcut". With an action list the items are bound to new actions owned by it.
+// "hint // shortcut"; a line named "-" is a separator. With an action list the items are bound to
+// new actions owned by it.
 void AddIniMenuItems(CustomIniFile &ini, const QString &section, QMenu *menu,
                      const std::function<void(QAction *)> &onClick, QObject *actionList = nullptr);
 void RebuildWindowMenu(QMenu *menu);

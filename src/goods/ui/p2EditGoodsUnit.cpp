@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QSet>
@@ -316,6 +317,9 @@ TEditGoodsForm::TEditGoodsForm(QWidget *parent) : QDialog(parent)
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, &TEditGoodsForm::scannerEvent);
 
+    // The producer and the barcode, typed with nearly every new item, stand on the page next to
+    // the first: its tab is in sight at once, not behind the tab bar's scroll arrows.
+    PageControl->tabBar()->moveTab(PageControl->indexOf(p8), 1);
     setFixedSize(sizeHint().expandedTo(QSize(560, 520)));
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

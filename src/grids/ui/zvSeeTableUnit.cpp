@@ -26,7 +26,7 @@ TSeeTableForm::TSeeTableForm(QWidget *parent) : QWidget(parent)
     struct Button { const char *name; const char *text; const char *hint; };
     const Button buttons[] = {{"nbFirst", "|<", "Первая запись"},       {"nbPrior", "<", "Предыдущая запись"},
                               {"nbNext", ">", "Следующая запись"},     {"nbLast", ">|", "Последняя запись"},
-                              {"nbInsert", "+", "Добавить"},           {"nbDelete", "-", "Удалить"},
+                              {"nbInsert", "+", "Добавить"},           {"nbDelete", "−", "Удалить"},
                               {"nbEdit", "^", "Редактировать"},        {"nbPost", "v", "Подтвердить изменения"},
                               {"nbCancel", "x", "Отменить изменения"}, {"nbRefresh", "@", "Обновить информацию"}};
     for (const Button &b : buttons) {

@@ -636,13 +636,18 @@ void TQREditPanelForm::editCaption()
     if (dynamic_cast<TQRDBText *>(lead)) {
         TreFieldsListForm f(this);
         const QStringList names = FieldNames ? FieldNames() : QStringList();
-        for (const QString &n : names) {
-            auto *item = new QListWidgetItem(n, f.List);
+        const QStringList labels = FieldLabels ? FieldLabels() : QStringList();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString &n = names[i];
+            const QString label = labels.value(i).trimmed();
+            auto *item = new QListWidgetItem(label.isEmpty() ? n : label, f.List);
+            item->setData(Qt::UserRole, n);
+            item->setToolTip(n);
             if (n == current)
                 f.List->setCurrentItem(item);
         }
         if (f.exec() == 1)
-            box->setText(f.List->currentItem() ? f.List->currentItem()->text() : QString());
+            box->setText(f.List->currentItem() ? f.List->currentItem()->data(Qt::UserRole).toString() : QString());
     } else if (dynamic_cast<TQRRichText *>(lead) || dynamic_cast<TQRMemo *>(lead)) {
         QFileDialog d(this, QStringLiteral("Текст должен лежать в файле:"), current,
                       QStringLiteral("Все (*.*);;Текстовые файлы (*.txt);;Rich Файлы (*.rtf)"));

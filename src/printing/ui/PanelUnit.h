@@ -54,6 +54,9 @@ public:
     // caption editor offers, the view's repaint and the status bar.
     std::function<void()> OnSave;
     std::function<QStringList()> FieldNames;
+    // The display names of FieldNames, in their order; the field list shows them with the raw
+    // name as the item's tool tip.
+    std::function<QStringList()> FieldLabels;
     std::function<QStringList()> ConstantNames;
     std::function<void()> OnViewChanged;
     // Closes the edited window (BtnCancel, "Выход", after deleting the variant).

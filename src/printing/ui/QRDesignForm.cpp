@@ -51,12 +51,13 @@ QStringList &activeConstants()
     return c;
 }
 
-void fieldsOf(const DataSet *ds, QStringList &out)
+// The fields' names, or with labels their display names, in the same order.
+void fieldsOf(const DataSet *ds, QStringList &out, bool labels = false)
 {
     if (!ds)
         return;
     for (int i = 0; i < ds->FieldCount(); ++i)
-        out << ds->Fields(i)->FieldName();
+        out << (labels ? ds->Fields(i)->DisplayLabel() : ds->Fields(i)->FieldName());
 }
 
 // Runs a command; its error is shown and the session goes on.
@@ -145,6 +146,7 @@ TQRDesignForm::TQRDesignForm(TRepoEdit &edit, QWidget *parent)
     ThPanel->OnSave = [this] { SaveVariant(); };
     ThPanel->OnViewChanged = [this] { refresh(); };
     ThPanel->FieldNames = [this] { return fieldNames(); };
+    ThPanel->FieldLabels = [this] { return fieldNames(true); };
     ThPanel->ConstantNames = [this] { return constantNames(); };
     ThPanel->CloseEditedForm = [this] { close(); };
     ThPanel->DeleteSavedReport = [this] { FEdit.DeleteSavedReport(true); };
@@ -173,13 +175,13 @@ TQRDesignForm::~TQRDesignForm()
     delete ThPanel;
 }
 
-QStringList TQRDesignForm::fieldNames() const
+QStringList TQRDesignForm::fieldNames(bool labels) const
 {
     QStringList out;
-    fieldsOf(FEdit.DataSet_, out);
-    fieldsOf(FEdit.SubDataSet_, out);
+    fieldsOf(FEdit.DataSet_, out, labels);
+    fieldsOf(FEdit.SubDataSet_, out, labels);
     if (out.isEmpty())
-        fieldsOf(FEdit.Frds(), out);
+        fieldsOf(FEdit.Frds(), out, labels);
     return out;
 }
 

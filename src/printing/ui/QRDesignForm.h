@@ -51,7 +51,7 @@ protected:
 private:
     void refresh();
     void updateStatus();
-    QStringList fieldNames() const;
+    QStringList fieldNames(bool labels = false) const; // with labels: the display names
     QStringList constantNames() const;
 
     TRepoEdit &FEdit;

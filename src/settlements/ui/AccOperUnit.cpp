@@ -74,6 +74,9 @@ const TLedgerGridColumn kOperColumns[] = {
     {"COMMENTS", "Комментарий", 160},
     {"NAME_ADV_ACCOUNTS_DEBET", "Дебет|Наименование доп.", 120},
     {"NAME_ADV_ACCOUNTS_KREDIT", "Кредит|Наименование доп.", 120},
+    {"NAME_DB_USERS", "Пользователь|Имя", 100},
+    {"ID_DB_USERS", "Пользователь|ID", 50},
+    {"QUANTITY_DNMR", "Знаменатель количества", 50},
 };
 
 } // namespace

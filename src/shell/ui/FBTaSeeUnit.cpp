@@ -90,7 +90,7 @@ TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
     struct Nav { const char *name, *text, *hint; };
     const Nav nav[] = {{"nbFirst", "|<", "Первая запись"}, {"nbPrior", "<", "Предыдущая запись"},
                        {"nbNext", ">", "Следующая запись"}, {"nbLast", ">|", "Последняя запись"},
-                       {"nbInsert", "+", "Добавить"},       {"nbDelete", "-", "Удалить"},
+                       {"nbInsert", "+", "Добавить"},       {"nbDelete", "−", "Удалить"},
                        {"nbPost", "v", "Подтвердить изменения"}, {"nbCancel", "x", "Отменить изменения"}};
     for (const Nav &n : nav) {
         QAction *a = DBNavigator->addAction(QString::fromUtf8(n.text));

@@ -101,13 +101,31 @@ QWidget *currentDocumentWindow(QWidget *owner)
     return nullptr;
 }
 
+// What the bar leaves to the window: the reserve, or more when the other widgets beside the bar
+// (the status bar's text, the keyboard layout, the user) ask for more, so that none of them is
+// covered by the buttons.
+int reserveBeside(QWidget *bar)
+{
+    QWidget *holder = bar->parentWidget();
+    if (!holder || holder == bar->window())
+        return WinButtonsReserve;
+    constexpr int kSpacing = 8;
+    int need = 0;
+    for (QObject *o : holder->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && w != bar && !w->isWindow() && !w->isHidden())
+            need += w->sizeHint().width() + kSpacing;
+    }
+    return std::max(WinButtonsReserve, need + kSpacing);
+}
+
 void layoutButtons(QWidget *bar)
 {
     const QList<TFormBtn *> buttons = WinButtonsList(bar);
     const int count = int(buttons.size());
     int width = 0;
     if (count > 0)
-        width = std::clamp((bar->window()->width() - WinButtonsReserve) / count, 0, WinButtonMaxWidth);
+        width = std::clamp((bar->window()->width() - reserveBeside(bar)) / count, 0, WinButtonMaxWidth);
     bar->setFixedWidth(width * count);
     for (int i = 0; i < count; ++i) {
         buttons[i]->setGeometry(width * i, 0, width, bar->height());

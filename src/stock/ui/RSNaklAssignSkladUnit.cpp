@@ -19,10 +19,31 @@
 
 namespace {
 
-const char *const kRsColumns[] = {"DATE_DOC", "NUMBER_DOC", "NAME_STORAGE", "NAME_ORG", "NAME_DOC_REASON", "SUMMARY", "SUMMARY_NDS",
-                                  "ASSIGN_DATE_DOC", "ASSIGN_NUMBER_DOC", "ASSIGN_NAME_STORAGE", "ASSIGN_NAME_ORG",
-                                  "ASSIGN_NAME_DOC_REASON", "ASSIGN_SUMMARY", "ASSIGN_SUMMARY_NDS", "ASSIGN_SUMMARY_SUP",
-                                  "ASSIGN_SUMMARY_OUT", "BALANCE_SUMMARY", "BALANCE_SUMMARY_NDS"};
+// The outgoing invoice, the incoming invoice generated from it and what is left, titled as the
+// incoming report titles its columns; the raw field names stay in the column editor.
+const struct
+{
+    const char *field, *title;
+} kRsColumns[] = {
+    {"DATE_DOC", "Расходная накладная|Дата"},
+    {"NUMBER_DOC", "Расходная накладная|Номер"},
+    {"NAME_STORAGE", "Склад|Наименование"},
+    {"NAME_ORG", "Получатель|Наименование"},
+    {"NAME_DOC_REASON", "Расходная накладная|Основание"},
+    {"SUMMARY", "Суммы по накладной|Итого"},
+    {"SUMMARY_NDS", "Суммы по накладной|В т.ч. НДС"},
+    {"ASSIGN_DATE_DOC", "Приходная накладная|Дата"},
+    {"ASSIGN_NUMBER_DOC", "Приходная накладная|Номер"},
+    {"ASSIGN_NAME_STORAGE", "Склад распределения|Наименование"},
+    {"ASSIGN_NAME_ORG", "Приходная накладная|Поставщик"},
+    {"ASSIGN_NAME_DOC_REASON", "Приходная накладная|Основание"},
+    {"ASSIGN_SUMMARY", "Распределено|Итого"},
+    {"ASSIGN_SUMMARY_NDS", "Распределено|В т.ч. НДС"},
+    {"ASSIGN_SUMMARY_SUP", "Распределено|В ценах закупки"},
+    {"ASSIGN_SUMMARY_OUT", "Распределено|В ценах продажи"},
+    {"BALANCE_SUMMARY", "Остаток после распределения|Итого"},
+    {"BALANCE_SUMMARY_NDS", "Остаток после распределения|В т.ч.НДС"},
+};
 
 } // namespace
 
@@ -54,8 +75,8 @@ TRsNaklAssignSkladForm::TRsNaklAssignSkladForm(QWidget *parent)
     ListDocReasons = NewTree(PageCommon, "ListDocReasons", QStringLiteral("Основания расходных накладных"));
 
     int pos = 0;
-    for (const char *c : kRsColumns)
-        AddGridColumn(Grid, QLatin1String(c), QLatin1String(c), 90, pos++);
+    for (const auto &c : kRsColumns)
+        AddGridColumn(Grid, QLatin1String(c.field), QString::fromUtf8(c.title), 90, pos++);
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenuGrid"));
     menu->addAction(ActionNaklad);

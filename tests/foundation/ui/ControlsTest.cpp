@@ -232,21 +232,24 @@ TEST(foundation_ui, IniMenuItemsWithHintAndShortcut)
     {
         QFile f(name);
         f.open(QIODevice::WriteOnly);
-        f.write("[Menu]\r\nReport=Print the report // \"Ctrl+P\"\r\nPlain=\"just a hint\"\r\n");
+        f.write("[Menu]\r\nReport=Print the report // \"Ctrl+P\"\r\n-=\r\nPlain=\"just a hint\"\r\n");
     }
     IniFile ini(name);
     QMenu menu;
     QStringList clicked;
     AddIniMenuItems(ini, QStringLiteral("Menu"), &menu, [&](QAction *a) { clicked << a->text(); });
     const auto actions = menu.actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_TRUE(actions[0]->isSeparator());
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Report"));
     EXPECT_EQ(actions[1]->toolTip(), QStringLiteral("Print the report"));
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-    EXPECT_TRUE(actions[2]->shortcut().isEmpty());
-    EXPECT_EQ(actions[2]->toolTip(), QStringLiteral("just a hint"));
-    actions[2]->trigger();
+    // A line named "-" is a separator line, never an item reading "-".
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_TRUE(actions[2]->text().isEmpty());
+    EXPECT_TRUE(actions[3]->shortcut().isEmpty());
+    EXPECT_EQ(actions[3]->toolTip(), QStringLiteral("just a hint"));
+    actions[3]->trigger();
     EXPECT_EQ(clicked, QStringList{"Plain"});
     QMenu none;
     AddIniMenuItems(ini, QStringLiteral("Missing"), &none, {});

@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QActionGroup>
 #include <QToolButton>
+#include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -145,6 +147,28 @@ TEST_F(goods_card, CreationFillsTheListsAndShowsTheItemsGroups)
     e.OnGetValues(&form);
     EXPECT_TRUE(IsCheckedState(cat0->Child(0)->CheckState));
     EXPECT_FALSE(IsCheckedState(form.GoodsGroups->FindNode(g2, false)->CheckState));
+}
+
+// The producer and the barcode are one click away: their page follows the first one, its tab
+// whole in sight on the card as it opens; the other pages keep their order.
+TEST_F(goods_card, ProducerAndBarcodeAreOneClickAway)
+{
+    TEditGoodsForm form;
+    form.show();
+    QTabBar *bar = form.PageControl->tabBar();
+    QStringList order;
+    for (int i = 0; i < bar->count(); ++i)
+        order << form.PageControl->widget(i)->objectName();
+    EXPECT_EQ(order, (QStringList{"TabMain", "TabProducer", "TabAttributes", "TabGroups", "TabInfo", "TabPharma",
+                                  "TabAlcohol", "TabScales", "TabNames"}));
+    const int producer = form.PageControl->indexOf(form.findChild<QWidget *>(QStringLiteral("TabProducer")));
+    ASSERT_EQ(producer, 1);
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(producer)));
+    EXPECT_GE(bar->tabRect(producer).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(producer)));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(producer).center());
+    EXPECT_EQ(form.PageControl->currentIndex(), producer);
+    EXPECT_TRUE(form.EditProducer->isVisible());
+    EXPECT_TRUE(form.EditBarcode->isVisible());
 }
 
 TEST_F(goods_card, TypingHelpers)

@@ -352,6 +352,41 @@ TEST_F(printing_DesignerWindow, ObjectListChoosesByName)
     EXPECT_EQ(f.UserVibor, label);
 }
 
+// The field list of a data field shows the fields' display names, the raw name as the item's tool
+// tip; the raw name is what the object takes.
+TEST_F(printing_DesignerWindow, FieldListShowsDisplayNamesAndTakesTheRawName)
+{
+    MemDataSet data;
+    data.GetFieldDefs().Add("NAME", ftString, 100);
+    data.GetFieldDefs().Add("PRICE_OUT", ftCurrency);
+    data.CreateDataSet();
+    data.FieldByName("NAME")->SetDisplayLabel("Наименование");
+    TRepoEdit edit;
+    edit.SetReport(priceTag());
+    edit.DataSet_ = &data;
+    TQRDesignForm w(edit);
+    TQREditPanelForm &p = *w.ThPanel;
+    w.Session().SelectedList.Add(edit.ThReport()->FindComponent("QRDBTextName"));
+    p.SetEditorButtons();
+    QStringList shown, tips;
+    ModalAnswers answers({[&](QWidget *d) {
+        auto *list = d->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) {
+            shown << list->item(i)->text();
+            tips << list->item(i)->toolTip();
+        }
+        EXPECT_EQ(list->currentRow(), 0); // the object's field
+        list->setCurrentRow(1);
+        clickIn(d, "BitBtnOk");
+    }});
+    p.Control<QToolButton>("BtnEditCaption")->click();
+    EXPECT_TRUE(answers.Done());
+    EXPECT_EQ(shown, (QStringList{"Наименование", "PRICE_OUT"}));
+    EXPECT_EQ(tips, (QStringList{"NAME", "PRICE_OUT"}));
+    EXPECT_EQ(p.Control<QLineEdit>("EditCaption")->text(), "PRICE_OUT");
+}
+
 TEST_F(printing_DesignerWindow, ExpressionBuilderAcceptsOnlyWhatParses)
 {
     TQRExprBuilderForm f;

@@ -305,6 +305,40 @@ TEST(shell_WinButtonsMain, MainWindowCarriesTheBarLeftInItsStatusBar)
     settle();
 }
 
+// Many windows leave the status bar's text ("Сегодня: …"), the keyboard layout and the user
+// whole beside the buttons.
+TEST(shell_WinButtonsMain, ButtonsLeaveTheStatusTextsTheirRoom)
+{
+    for (const int width : {1000, 1280}) {
+        SCOPED_TRACE(width);
+        auto form = std::make_unique<TMainVexlagerForm>();
+        form->resize(width, 600);
+        form->show();
+        settle();
+        auto *bar = form->statusBar()->findChild<QWidget *>(u"tbWinButtons"_s);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(form->PanelHint()->text().startsWith(u" Сегодня: "_s));
+        for (int i = 0; i < 8; ++i) {
+            auto *w = new QWidget;
+            w->setWindowTitle(u"Окно %1"_s.arg(i + 1));
+            form->MdiArea()->addSubWindow(w)->show();
+            settle();
+        }
+        ASSERT_EQ(WinButtonsList(bar).size(), 8);
+        QLabel *hint = form->PanelHint();
+        EXPECT_GE(hint->x(), bar->x() + bar->width());
+        EXPECT_GE(hint->width(), hint->sizeHint().width());
+        for (QWidget *w : form->statusBar()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w != hint && w != bar && w->isVisible() && w->x() > hint->x()) {
+                SCOPED_TRACE(w->objectName().toStdString());
+                EXPECT_GE(w->x(), hint->x() + hint->sizeHint().width());
+                EXPECT_LE(w->x() + w->width(), form->statusBar()->width());
+            }
+        form.reset();
+        settle();
+    }
+}
+
 TEST(shell_WinButtonsFree, FreeFloatingDocumentWindowsAndTheMainWindowBetweenThem)
 {
     auto main = std::make_unique<QMainWindow>();

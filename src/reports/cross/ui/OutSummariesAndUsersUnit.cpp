@@ -140,6 +140,9 @@ TOutSummariesAndUsersForm::TOutSummariesAndUsersForm(QWidget *parent) : TReportF
     AddGridColumn(GridPercents, QStringLiteral("NAME_GR"), QStringLiteral("Группа"), 200, -1);
     AddGridColumn(GridPercents, QStringLiteral("PERCENT"), QStringLiteral("Ставка (%)"), 70, -1);
     AddGridColumn(GridPercents, QStringLiteral("NAME_GOODS_GROUPS_CAT"), QStringLiteral("Категория"), 160, -1);
+    AddGridColumn(GridPercents, QStringLiteral("CODE_GOODS_GROUPS"), QStringLiteral("Код группы"), 70, -1);
+    AddGridColumn(GridPercents, QStringLiteral("ID_GOODS_GROUPS"), QStringLiteral("ID группы"), 50, -1);
+    AddGridColumn(GridPercents, QStringLiteral("ID_GOODS_GROUPS_CAT"), QStringLiteral("ID категории"), 50, -1);
     auto *buttons = new QHBoxLayout;
     const struct
     {
