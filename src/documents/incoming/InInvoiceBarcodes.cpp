@@ -4,7 +4,9 @@
 #include "InInvoiceDocument.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "BarcodeLookups.h"
+#include "Rational.h"
 #include "Identifiers.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "MDLPMarkCodes.h"

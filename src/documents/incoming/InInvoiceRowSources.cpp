@@ -3,7 +3,8 @@
 // other receipts.
 #include "InInvoiceDocument.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "Exceptions.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "PreparedSQL.h"

@@ -2,7 +2,9 @@
 // after the document, limits and markups) and the document's totals under the grid.
 #include "InInvoiceDocument.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
+#include "Rational.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "Formatting.h"

@@ -3,7 +3,8 @@
 // the rows with their questions, counters and sounds.
 #include "OutInvoiceDocument.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "Identifiers.h"
 #include "LotPicker.h"
 #include "MDLPMarkCodes.h"

@@ -4,7 +4,8 @@
 #include "OutInvoiceDocument.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocumentPrivate.h"

@@ -8,7 +8,8 @@
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "DocModelTools.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"

@@ -2,7 +2,8 @@
 // limits, markups, the marking filters) and its totals as the texts of the labels under the grid.
 #include "OutInvoiceDocument.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "DocModelTools.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"

@@ -4,7 +4,7 @@
 #include "BookQueries.h"
 #include "BookWindowParts.h"
 #include "CashPlans.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "EditCashPlanUnit.h"
 #include "Exceptions.h"

@@ -1,6 +1,6 @@
 #include "LiveNeedCheckOrgsUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -63,7 +63,7 @@ TLiveNeedCheckOrgsForm::~TLiveNeedCheckOrgsForm() { FDS->SetDataSet(nullptr); }
 void TLiveNeedCheckOrgsForm::Refresh()
 {
     FDS->SetDataSet(nullptr);
-    MolsWithWaitCursor([this] { DM()->ReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name")); });
+    MolsWithWaitCursor([this] { DMReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name")); });
     FDS->SetDataSet(&Table);
     Table.First();
 }

@@ -1,7 +1,9 @@
 #include "ParamsFrameBase.h"
 
 #include "ColorBox.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "CustomIniFile.h"
+#include "MyDBIniFile.h"
 #include "DateEdit.h"
 #include "AppDataFolderUnit.h"
 #include "IniFile.h"
@@ -28,9 +30,9 @@ TAppIniFile &ParamsAppIni() { return *GetAppIniFile(); }
 
 TMyDBIniFile &ParamsDBIni()
 {
-    if (!DM() || !DM()->Ini())
+    if (!DM() || !DMIni())
         throw Exception(QStringLiteral("Нет подключения к базе данных"));
-    return *DM()->Ini();
+    return *DMIni();
 }
 
 CustomIniFile *ParamsDBIniStore() { return ParamsDBIni().IniFile(); }

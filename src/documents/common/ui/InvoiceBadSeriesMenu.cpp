@@ -2,7 +2,7 @@
 #include "InvoiceGridCommands.h"
 
 #include "CompHelpersUi.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DocInterfaces.h"
 #include "Exceptions.h"
 #include "Field.h"
