@@ -2,10 +2,15 @@
 // What a file needs of the program's data module when it does not need the module's class
 // (DM.h): the program's data module as a pointer, its connections and settings, the one-line SQL
 // helpers on its default engine (a transaction of their own each, as TDM's members of the same
-// names), and the exceptions, kinds and records the module's helpers use. Each helper is the
-// member of the program's data module DM(), which must exist.
+// names), and the exceptions, kinds and records the module's helpers use, with the small types
+// around them (background queries, the database-wide settings, quantities, ID lists). Each
+// helper is the member of the program's data module DM(), which must exist.
+#include "DBThread.h"
 #include "DataModule.h"
 #include "Exceptions.h"
+#include "IDArray.h"
+#include "MyDBIniFile.h"
+#include "Rational.h"
 #include "UibHelpers.h"
 
 #include <QPointer>
@@ -46,7 +51,6 @@ struct TSubscriberProperties
 };
 
 class TDM;
-class TMyDBIniFile;
 
 // The report layer's default main-connection database (set by the data module's creation,
 // cleared when it is destroyed).
