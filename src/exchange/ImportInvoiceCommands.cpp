@@ -1,6 +1,6 @@
 #include "ImportInvoiceCommands.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "Formatting.h"
 #include "ImportInvoice.h"
 #include "MemDataSet.h"
@@ -175,7 +175,7 @@ void ImportScannerEvent(TImportInvoice &imp, QString &code)
             return;
         t.Edit();
         t.FieldByName(QStringLiteral("BARCODE"))->SetAsString(scanned);
-        fb::Database *db = imp.DMDB();
+        fb::Database *db = imp.DM()->GetDB();
         const fb::VarArr goods = uib::UIBQueryValuesDB(kGoodsByBarcode, {Variant(scanned)}, db);
         if (!goods.empty() && !goods[0].isNullOrEmpty()) {
             t.FieldByName(QStringLiteral("ID_GOODS"))->SetValue(goods[0]);

@@ -1,6 +1,6 @@
 #include "ImportRegistration.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "FbOneCall.h"
 #include "ImportInvoice.h"
 #include "UibHelpers.h"
@@ -59,7 +59,7 @@ class Passes
 {
 public:
     Passes(TImportInvoice &imp, const QString &waitText)
-        : imp(imp), t(imp.Table), db(imp.DMDB()), reg(nullptr, imp.DM()), wait(waitText)
+        : imp(imp), t(imp.Table), db(imp.DM()->GetDB()), reg(nullptr, imp.DM()), wait(waitText)
     {
         wait.ShowProgress();
     }
@@ -367,7 +367,7 @@ bool BtnChangeNamesClick(TImportInvoice &imp)
         return false;
     KeepRow keep(imp.Table);
     MemDataSet &t = imp.Table;
-    fb::WorkScope scope(imp.DMDB(), true);
+    fb::WorkScope scope(imp.DM()->GetDB(), true);
     fb::StatementSet statements;
     {
         TMyWait wait(QStringLiteral("Идет проверка наименований в наших справочниках товаров и производителей по зарегистрированным позициям"));
@@ -421,7 +421,7 @@ void NAddBarcodeClick(TImportInvoice &imp, bool Gtin)
     }
     TWaitCursor cursor;
     const qint64 idGoods = goods->AsLargeInt(), idProducer = producer->AsLargeInt();
-    fb::WorkScope scope(imp.DMDB(), true);
+    fb::WorkScope scope(imp.DM()->GetDB(), true);
     const fb::VarArr row = fb::QueryValues(scope.transaction(), kBarcodeRow, {Variant(code)});
     if (!row.empty()) {
         auto id = [](const Variant &v) { return v.isNullOrEmpty() ? qint64(0) : v.toInt64(); };
@@ -451,7 +451,7 @@ void N7Click(TImportInvoice &imp)
         return;
     }
     TWaitCursor cursor;
-    fb::Database *db = imp.DMDB();
+    fb::Database *db = imp.DM()->GetDB();
     auto remove = [&](const QString &code, const QString &removed, const QString &missing) {
         if (fb::QueryValueDB(db, kBarcodeRow, {Variant(code)}).isNullOrEmpty()) {
             CreateHintW(missing);

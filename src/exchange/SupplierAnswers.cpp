@@ -1,6 +1,6 @@
 #include "SupplierAnswers.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "DateTime.h"
 #include "EgaisAnswerAct.h"
 #include "Exceptions.h"
@@ -105,7 +105,7 @@ void TSupplierAnswers::AnswerEgais()
 
 QString TSupplierAnswers::confirmScript() const
 {
-    TMyDBIniFile *ini = J.DMIni();
+    TMyDBIniFile *ini = J.DM()->Ini();
     return ini ? ini->ReadString(QStringLiteral("edo"), QStringLiteral("ConfirmScript"), QString()).trimmed() : QString();
 }
 
@@ -132,7 +132,7 @@ void TSupplierAnswers::storeAnswer(qint64 ID, double moment, int type, const QSt
     t.FieldByName(QStringLiteral("answer_type"))->SetValue(tp);
     t.FieldByName(QStringLiteral("answer_comment"))->SetValue(cm);
     t.Post();
-    uib::UIBExecSQL(kStoreAnswer, {dt, tp, cm, Variant(ID)}, J.DMDB());
+    uib::UIBExecSQL(kStoreAnswer, {dt, tp, cm, Variant(ID)}, J.DM()->GetDB());
 }
 
 void TSupplierAnswers::ConfirmEDO()
@@ -274,7 +274,7 @@ void TSupplierAnswers::ClearEDOID()
             CreateHint(kStopped);
             return;
         }
-        uib::UIBExecSQL(kClearEdo, {Variant(id)}, J.DMDB());
+        uib::UIBExecSQL(kClearEdo, {Variant(id)}, J.DM()->GetDB());
         t.Edit();
         t.FieldByName(QStringLiteral("EDO_ID"))->Clear();
         t.FieldByName(QStringLiteral("EDO_STATUS"))->Clear();

@@ -4,9 +4,7 @@
 #include "InInvoiceDocument.h"
 
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "BarcodeLookups.h"
-#include "Rational.h"
+#include "DM.h"
 #include "Identifiers.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "MDLPMarkCodes.h"

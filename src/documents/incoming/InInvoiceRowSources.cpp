@@ -3,8 +3,7 @@
 // other receipts.
 #include "InInvoiceDocument.h"
 
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "Exceptions.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "PreparedSQL.h"

@@ -2,9 +2,7 @@
 // after the document, limits and markups) and the document's totals under the grid.
 #include "InInvoiceDocument.h"
 
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "Formatting.h"

@@ -3,8 +3,7 @@
 // the rows with their questions, counters and sounds.
 #include "OutInvoiceDocument.h"
 
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "Identifiers.h"
 #include "LotPicker.h"
 #include "MDLPMarkCodes.h"

@@ -4,8 +4,7 @@
 #include "OutInvoiceDocument.h"
 
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocumentPrivate.h"

@@ -8,8 +8,7 @@
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DocModelTools.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"

@@ -2,8 +2,7 @@
 // limits, markups, the marking filters) and its totals as the texts of the labels under the grid.
 #include "OutInvoiceDocument.h"
 
-#include "DMQueries.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DocModelTools.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"

@@ -2,7 +2,7 @@
 #include "InvoiceGridCommands.h"
 
 #include "CompHelpersUi.h"
-#include "DMQueries.h"
+#include "DM.h"
 #include "DocInterfaces.h"
 #include "Exceptions.h"
 #include "Field.h"

@@ -1,6 +1,6 @@
 #include "InvoiceRegisterMenus.h"
 
-#include "DMQueries.h"
+#include "DM.h"
 #include "EgaisHooks.h"
 #include "ExchangeHooks.h"
 #include "FBUserProgram.h"

@@ -23,9 +23,7 @@
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "AppIniFile.h"
-#include "DMQueries.h"
-#include "MyDBIniFile.h"
-#include "Rational.h"
+#include "DM.h"
 #include "DataSource.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
@@ -212,7 +210,7 @@ void TInInvoiceForm::buildGridCommands()
 
     TInvoiceCellEditorHost e = CellEditorHost(TInvoiceProfile::Incoming, this, FGrid, FDoc->TaThis);
     e.Settings = [this] {
-        return celledit::TCellEditSettings::FromDatabase(*FDoc->DMIni(), FDoc->FIsWHSStorage, FDoc->fFirstNacenType,
+        return celledit::TCellEditSettings::FromDatabase(*FDoc->DM()->Ini(), FDoc->FIsWHSStorage, FDoc->fFirstNacenType,
                                                          FDoc->fFirstPercentFormulaGNVLS);
     };
     e.SetCODEGoods = [this](const QString &code) { SetCODEGoods(code); };

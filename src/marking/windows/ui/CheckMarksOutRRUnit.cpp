@@ -6,11 +6,13 @@
 #include "MdlpSenders.h"
 #include "MemDataSet.h"
 #include "RRClient.h"
+#include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
 #include <memory>
 
