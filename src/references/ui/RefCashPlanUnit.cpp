@@ -9,6 +9,7 @@
 #include "EditCashPlanUnit.h"
 #include "Exceptions.h"
 #include "RefListDataSet.h"
+#include "p2RefElementOrgsUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
