@@ -1,9 +1,7 @@
 #include "ParamsFrameBase.h"
 
 #include "ColorBox.h"
-#include "DMQueries.h"
-#include "CustomIniFile.h"
-#include "MyDBIniFile.h"
+#include "DM.h"
 #include "DateEdit.h"
 #include "AppDataFolderUnit.h"
 #include "IniFile.h"
@@ -30,9 +28,9 @@ TAppIniFile &ParamsAppIni() { return *GetAppIniFile(); }
 
 TMyDBIniFile &ParamsDBIni()
 {
-    if (!DM() || !DMIni())
+    if (!DM() || !DM()->Ini())
         throw Exception(QStringLiteral("Нет подключения к базе данных"));
-    return *DMIni();
+    return *DM()->Ini();
 }
 
 CustomIniFile *ParamsDBIniStore() { return ParamsDBIni().IniFile(); }

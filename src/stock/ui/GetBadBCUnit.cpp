@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "FindCodeUnit.h"
 #include "GridColumnHelpers.h"
+#include "UiPort.h"
 #include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvDBGridControl.h"
