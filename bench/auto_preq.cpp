@@ -11,7 +11,7 @@
 #include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBUserProgram.h"
 #include "FbClient.h"
 #include "FbStatement.h"

@@ -6,7 +6,7 @@
 // import works on a twin storage and commits, as the import does.
 #include "BenchDatabase.h"
 #include "BenchSize.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DiscountPercentsEngineUnit.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"

@@ -5,7 +5,7 @@
 // the same run; target 1.3 x.
 #include "BenchDatabase.h"
 #include "BenchSize.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "FixedDiscountsBook.h"

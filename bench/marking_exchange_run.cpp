@@ -10,7 +10,7 @@
 // Sizes: notices tickets marks as arguments (default 1000 2000 100000).
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "MDLPIncomingNotices.h"

@@ -4,7 +4,7 @@
 // of three after a warm run of each).
 #include "BenchDatabase.h"
 #include "BenchSize.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DateEdit.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"

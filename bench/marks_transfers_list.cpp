@@ -4,7 +4,7 @@
 // fetched bare through a statement of the data layer in the same run. Target: within 1.3 x.
 #include "BenchDatabase.h"
 #include "BenchSize.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FormatSettings.h"
 #include "MarksListBench.h"
 #include "RecordingUiPort.h"

@@ -1,6 +1,7 @@
 #include "ServiceJobEditors.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -57,7 +58,7 @@ qint64 SjId(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
 
 Variant SjValue(const QString &sql, qint64 id)
 {
-    return fb::QueryValueDB(DM()->GetDB(), sql, {Variant(id)}, true);
+    return fb::QueryValueDB(DMDB(), sql, {Variant(id)}, true);
 }
 
 [[noreturn]] void NotFound(qint64 id)
@@ -65,7 +66,7 @@ Variant SjValue(const QString &sql, qint64 id)
     throw Exception(QStringLiteral("Не могу найти редактируемую запись (") + QString::number(id) + QLatin1Char(')'));
 }
 
-int DefaultPayDays() { return DM() && DM()->Ini() ? DM()->Ini()->ServiceJobsDefaultDaysPayDeadline() : -1; }
+int DefaultPayDays() { return DM() && DMIni() ? DMIni()->ServiceJobsDefaultDaysPayDeadline() : -1; }
 
 fb::VarArr ClientParams(qint64 jobID, const TServiceJobClientValues &c, DateTime deadline)
 {
@@ -109,7 +110,7 @@ int TServiceJobEditor::MinutesBetween(DateTime Start, DateTime End)
 
 void TServiceJobEditor::Load(qint64 AID)
 {
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     const fb::VarArr row = fb::QueryValues(scope.transaction(), kJobReadSQL, {Variant(AID)});
     if (row.size() < 11 || row[10].isNullOrEmpty())
         NotFound(AID);
@@ -149,7 +150,7 @@ void TServiceJobEditor::ServiceChosen(qint64 ServiceJobID)
     Client.Summary.reset();
     if (ServiceJobID == 0)
         return;
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     const fb::VarArr row = fb::QueryValues(scope.transaction(), kServiceSQL, {Variant(ServiceJobID)});
     if (row.size() < 2)
         return;
@@ -171,7 +172,7 @@ void TServiceJobEditor::TemplateChosen(qint64 TmplID, int &Duration)
     Client.OrgID = keepClient;
     if (TmplID == 0)
         return;
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     const fb::VarArr row = fb::QueryValues(scope.transaction(), kTmplSQL, {Variant(TmplID)});
     if (row.size() < 5)
         return;
@@ -232,7 +233,7 @@ qint64 TServiceJobEditor::Save()
     const fb::VarArr job{SjIdOrNull(Job.ServiceJobID), SjIdOrNull(Job.TmplID), SjIdOrNull(Job.PerformerID), SjTextOrNull(Job.Info),
                          SjDate(Job.DateDoc),          SjTime(Job.HasStart, Job.Start), SjTime(Job.HasEnd, Job.End),
                          SjIdOrNull(Job.StorageID),    SjCount(Job.ClientsCount), SjCount(Job.FixedClientsCount)};
-    fb::WorkScope scope(DM()->GetDB(), true);
+    fb::WorkScope scope(DMDB(), true);
     if (ID != 0) {
         fb::VarArr p = job;
         p.push_back(Variant(ID));
@@ -256,7 +257,7 @@ qint64 TServiceJobEditor::Save()
 
 void TServiceJobClientEditor::Load(qint64 AID)
 {
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     const fb::VarArr row = fb::QueryValues(scope.transaction(), kClientReadSQL, {Variant(AID)});
     if (row.size() < 10 || row[0].isNullOrEmpty())
         NotFound(AID);
@@ -299,8 +300,8 @@ QString TServiceJobClientEditor::Check(const QString &ClientName) const
 {
     if (Values.OrgID == 0)
         return QStringLiteral("Необходимо указать участника");
-    const Variant dup = ID != 0 ? fb::QueryValueDB(DM()->GetDB(), kDupSQL, {Variant(JobID), Variant(ID), Variant(Values.OrgID)}, true)
-                                : fb::QueryValueDB(DM()->GetDB(), kDupNewSQL, {Variant(JobID), Variant(Values.OrgID)}, true);
+    const Variant dup = ID != 0 ? fb::QueryValueDB(DMDB(), kDupSQL, {Variant(JobID), Variant(ID), Variant(Values.OrgID)}, true)
+                                : fb::QueryValueDB(DMDB(), kDupNewSQL, {Variant(JobID), Variant(Values.OrgID)}, true);
     if (!dup.isNullOrEmpty())
         return QStringLiteral("Данный участник ") + ClientName + QStringLiteral(" уже присутствует в списке!") + QLatin1Char('\n')
                + QStringLiteral("Сохранение невозможно.");
@@ -310,7 +311,7 @@ QString TServiceJobClientEditor::Check(const QString &ClientName) const
 qint64 TServiceJobClientEditor::Save()
 {
     fb::VarArr p = ClientParams(JobID, Values, Values.PayDeadline);
-    fb::WorkScope scope(DM()->GetDB(), true);
+    fb::WorkScope scope(DMDB(), true);
     if (ID != 0) {
         p.push_back(Variant(ID));
         fb::QueryValue(scope.transaction(), kClientUpdateSQL, p);

@@ -1,6 +1,6 @@
 #include "ServiceJobGenerator.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "MemDataSet.h"
@@ -48,7 +48,7 @@ std::multimap<int, TGenTemplate> ReadTemplates()
 {
     std::multimap<int, TGenTemplate> out;
     MemDataSet rows;
-    DM()->ReadQuery(&rows, kGenTemplatesSQL);
+    DMReadQuery(&rows, kGenTemplatesSQL);
     auto at = [&](const char *name) { return rows.FieldByName(QString::fromLatin1(name))->Value(); };
     for (rows.First(); !rows.Eof(); rows.Next()) {
         TGenTemplate t;
@@ -89,8 +89,8 @@ TServiceJobGeneration RunServiceJobGeneration(DateTime DateFrom, DateTime DateTo
         for (auto it = range.first; it != range.second; ++it) {
             const TGenTemplate &t = it->second;
             const Variant date = Variant::fromDateTime(d);
-            if (fb::QueryValueDB(DM()->GetDB(), kGenExistsSQL, {date, Variant(t.TmplID)}, true).isNullOrEmpty()) {
-                fb::WorkScope scope(DM()->GetDB(), true);
+            if (fb::QueryValueDB(DMDB(), kGenExistsSQL, {date, Variant(t.TmplID)}, true).isNullOrEmpty()) {
+                fb::WorkScope scope(DMDB(), true);
                 const Variant id = fb::QueryValue(scope.transaction(), kGenInsertSQL,
                                                   {Variant(t.ServiceID), Variant(t.TmplID), date, Variant::fromDateTime(t.Start), t.End,
                                                    Variant(QStringLiteral("+")), t.Performer != 0 ? Variant(t.Performer) : Variant::null()});

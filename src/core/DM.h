@@ -5,6 +5,9 @@
 // context variables, metadata, enumerations, the database's identity in the exchange network
 // and named locks across workstations. Created before the login; no connection is opened at
 // creation. Main thread only, except the helpers called with a transaction of the caller's own.
+// A file that needs only the module as a pointer, its connections, its settings or the one-line
+// SQL helpers includes DMQueries.h, which this header includes, instead.
+#include "DMQueries.h"
 #include "DocNumbering.h"
 #include "MyDBIniFile.h"
 #include "RefLookups.h"
@@ -25,53 +28,12 @@
 #include <map>
 #include <memory>
 
-
-
-VEX_DECLARE_EXCEPTION(EDBEngineExcept, Exception)
-// The HTTP JSON client: no complete answer in time; an answer with a status other than 200.
-VEX_DECLARE_EXCEPTION(EHTTPNoConnect, Exception)
-VEX_DECLARE_EXCEPTION(EHTTPCommon, Exception)
-
-using VarArr = fb::VarArr;
-using uib::TContextSpace;
-
-enum class TSTIDTypes { stNone, stMain, stStorage };
-
-// Kinds of notification rows (NOTIFY_LOGS.NOTIFY_LOG_TYPE holds the ordinal).
-enum TNotifyLogTypes : int { atInformation, atError, atALERT, atAnnouncement, atOutput };
-
-// Which pair of a package's exchange mark: the last sent or the last confirmed one (sttCustom
-// reads and writes the confirmed pair).
-enum TSyncTimeType : int { sttSended, sttConfirmed, sttCustom };
-
 class Field;
 class QIODevice;
 struct TAutoScanWatch;
 class THttpJsonService;
 struct TMarkStatus;
 enum TMarkType : int;
-
-struct TEnumParams
-{
-    qint64 ID = 0;
-    QString Value;
-    QChar Delimiter = QChar(0);
-};
-
-struct TSubscriberProperties
-{
-    qint64 ID = -1;
-    QString Name;
-    bool Enabled = false;
-    QString main_mail;
-    DateTime regdt = 0;
-    TSTIDTypes DBType = TSTIDTypes::stNone;
-    QString TypeCode;
-};
-
-// The report layer's default main-connection database (set by the data module's creation,
-// cleared when it is destroyed).
-extern QPointer<fb::Database> ReportDefaultFibDB;
 
 class TDM : public TCustomDM
 {
@@ -528,10 +490,3 @@ private:
     void FibDBAfterRestoreConnect();
     fb::Database *defaultEngineDatabase() const;
 };
-
-// Registers the rights keys of the data module's unit (the start-up calls it once; a second
-// call replaces the same keys).
-void registerDataModulePolicies();
-
-// The program's data module (the first one made), null before it exists and after it is gone.
-TDM *DM();

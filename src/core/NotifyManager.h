@@ -6,7 +6,7 @@
 // local setting ShowNotifyOnlyErrors only errors and alerts appear. Reads through the data
 // module's main connection; main thread only; shows no message of its own (database errors
 // reach the caller).
-#include "DM.h"
+#include "DMQueries.h"
 #include "UiPort.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ImportInvoicesScripts.h"
 
 #include "AutoSaveInvoices.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "ImportDataset.h"
 #include "ScriptRegistry.h"
 #include "SupplierFileImport.h"

@@ -1,7 +1,7 @@
 // The stock-card query between program instances: its request, its answer and the service.
 #include "CardsQuery.h"
 #include "AppDataFolderUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "FbClient.h"

@@ -1,7 +1,7 @@
 // The fast look-up of a scanned code: the candidate lots found through the code columns' indexes.
 #include "CardsQuery.h"
 #include "AppDataFolderUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "FbClient.h"

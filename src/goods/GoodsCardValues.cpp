@@ -1,6 +1,6 @@
 #include "GoodsCardValues.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
 #include "FibHelpers.h"
@@ -186,8 +186,8 @@ void storeAttributes(const TCardValues &card, const QString &controlSuffix, cons
 fib::TableFieldARR tableFields(const QString &table)
 {
     fib::TableFieldARR meta;
-    if (DM() && DM()->GetFibDB())
-        fib::GetTableFields(DM()->GetFibDB(), table, meta);
+    if (DM() && DMFibDB())
+        fib::GetTableFields(DMFibDB(), table, meta);
     return meta;
 }
 
@@ -351,7 +351,7 @@ void StoreGoodsCard(const TCardValues &c, Tp2RefElementGoods &e)
     e.SetValue(QStringLiteral("LIST_GOODS_GROUPS"), Variant(text("ListGoodsGroups")));
     // 9. The article, unique when the settings ask for it.
     const QString article = text("EditArticle");
-    if (DM() && DM()->Ini() && DM()->Ini()->NeedUniqueArticle() && !article.isEmpty()) {
+    if (DM() && DMIni() && DMIni()->NeedUniqueArticle() && !article.isEmpty()) {
         QString sql = QStringLiteral("select first 1 id from goods where article = :article ");
         std::vector<std::pair<QString, Variant>> params{{QStringLiteral("article"), Variant(article)}};
         if (!idText.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "p2RefElementGoodsGroupsUnit.h"
 
 #include "Currency.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
 #include "Formatting.h"
@@ -115,8 +115,8 @@ TRefCard Tp2RefElementGoodsGroups::MakeCard() const
 {
     TRefCard card;
     fib::TableFieldARR meta;
-    if (DM() && DM()->GetFibDB())
-        fib::GetTableFields(DM()->GetFibDB(), QStringLiteral("GOODS_GROUPS"), meta);
+    if (DM() && DMFibDB())
+        fib::GetTableFields(DMFibDB(), QStringLiteral("GOODS_GROUPS"), meta);
     auto length = [&](const char *column, const char *control) {
         const fib::TableFieldREC r = TCustomDM::GetField(meta, latinText(column));
         if (!r.FieldName.isEmpty() && r.CharacterLength > 0)

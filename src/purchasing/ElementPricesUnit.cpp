@@ -1,6 +1,7 @@
 #include "ElementPricesUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ void TElementPrices::OnSetValuesDetail(QObject *Form)
 
 TRational TElementPrices::Balance()
 {
-    const VarArr v = DM()->QueryValues(QStringLiteral("select balance,balance_dnmr from prices_rows_registries where id = :id"),
+    const VarArr v = DMQueryValues(QStringLiteral("select balance,balance_dnmr from prices_rows_registries where id = :id"),
                                        {IDIntDetail()});
     TRational r{0, 1};
     if (v.size() >= 2 && !v[0].isNullOrEmpty()) {
@@ -190,7 +191,7 @@ TRational TElementPrices::Balance()
 
 void TElementPrices::SetBalance(const TRational &Value)
 {
-    DM()->ExecSQL(QStringLiteral("update or insert into prices_rows_registries (ID, BALANCE, BALANCE_DNMR) values (:ID, :BALANCE, "
+    DMExecSQL(QStringLiteral("update or insert into prices_rows_registries (ID, BALANCE, BALANCE_DNMR) values (:ID, :BALANCE, "
                                  ":BALANCE_DNMR) matching (ID)"),
                   {IDIntDetail(), qint64(Value.Numerator), Value.Denominator == 0 ? Variant::null() : Variant(int(Value.Denominator))});
 }

@@ -1,6 +1,7 @@
 #include "InvoicesAutoGen.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "MemDataSet.h"
 #include "StringList.h"
 #include "UibHelpers.h"
@@ -96,7 +97,7 @@ QStringList InvAutoGenTemplateItems()
     QStringList out{QString()};
     StringList keys;
     if (DM())
-        DM()->Ini()->ReadSection(QStringLiteral("in_invoices_templates"), keys);
+        DMIni()->ReadSection(QStringLiteral("in_invoices_templates"), keys);
     for (int i = 0; i < keys.Count(); ++i)
         out << keys[i];
     return out;

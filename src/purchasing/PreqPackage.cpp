@@ -1,7 +1,7 @@
 #include "PreqPackage.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Field.h"
 #include "MemDataSet.h"
 #include "ScriptRegistry.h"
@@ -106,7 +106,7 @@ QString ExportPreqs(fb::Database *db, const QString &Folder, const std::function
 
 QString ExportPreqs()
 {
-    return ExportPreqs(DM()->GetDB(), GetAppIniFile()->ExportPreqPath());
+    return ExportPreqs(DMDB(), GetAppIniFile()->ExportPreqPath());
 }
 
 int ImportPreqs(const QString &FileName, qint64 MaxUnpacked)

@@ -5,7 +5,8 @@
 
 #include "AppIniFile.h"
 #include "CopyTab2Tab.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "CustomIniFile.h"
 #include "Field.h"
 #include "MemDataSet.h"
 #include "MyFastScript.h"
@@ -199,7 +200,7 @@ QString TPriceLoader::headerImportName()
     const qint64 id = ID_Price();
     if (id == 0)
         throw EPriceLoadError(QStringLiteral("Не найден прайс под кодом ") + QString::number(id));
-    return DM()->QueryValue(QStringLiteral("select import_filename from prices_headers where id = :id"), {id}).toString().trimmed();
+    return DMQueryValue(QStringLiteral("select import_filename from prices_headers where id = :id"), {id}).toString().trimmed();
 }
 
 void TPriceLoader::LoadFromPriceSettings(const QString &SourceFileName)

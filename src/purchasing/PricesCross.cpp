@@ -1,7 +1,7 @@
 #include "PricesCross.h"
 
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Field.h"
 #include "MemDataSet.h"
 #include "Rounding.h"
@@ -147,7 +147,7 @@ bool TPricesCross::Run(MemDataSet *CDS, TPricesCrossParams P, TMyWait *Wait)
 {
     ControlsDisabler frozen(CDS);
     P.Categories.clear();
-    for (const Variant &v : DM()->QueryValuesRows(QStringLiteral("select id from goods_groups_cat")))
+    for (const Variant &v : DMQueryValuesRows(QStringLiteral("select id from goods_groups_cat")))
         P.Categories << v.toInt64();
     if (P.Headers.isEmpty())
         throw EPricesCrossWarning(NoListText);
@@ -242,11 +242,10 @@ std::vector<TPricesCrossColumn> PricesCrossColumns(const DataSet &CDS, const std
 
 QString PricesCrossListCaption(qint64 HeaderID)
 {
-    const QString code = DM()->QueryValue(QStringLiteral("select code from prices_headers where id = :id"), {HeaderID}).toString();
+    const QString code = DMQueryValue(QStringLiteral("select code from prices_headers where id = :id"), {HeaderID}).toString();
     if (!code.trimmed().isEmpty())
         return code;
-    return DM()
-        ->QueryValue(QStringLiteral("select o.name from orgs o join prices_headers ph on ph.id_orgs=o.id where ph.id = :id"), {HeaderID})
+    return DMQueryValue(QStringLiteral("select o.name from orgs o join prices_headers ph on ph.id_orgs=o.id where ph.id = :id"), {HeaderID})
         .toString();
 }
 

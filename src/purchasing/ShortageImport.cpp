@@ -5,7 +5,8 @@
 #include "CopyTab2Tab.h"
 #include "ReadTableUnit.h"
 #include "StringList.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "CustomIniFile.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
 #include "ScriptDataSets.h"
@@ -224,7 +225,7 @@ bool TShortageImport::ToggleGoodsGroupsFilter(bool CurrentlyOn, QString &StoredL
             for (qint64 id : ids)
                 idText << QString::number(id);
             MemDataSet inGroups;
-            DM()->ReadQuery(&inGroups, QStringLiteral("select distinct ggr.id_goods from goods_groups_ref ggr "
+            DMReadQuery(&inGroups, QStringLiteral("select distinct ggr.id_goods from goods_groups_ref ggr "
                                                       "where ggr.id_goods_groups in (")
                                            + idText.join(QLatin1Char(',')) + QLatin1Char(')'));
             QSet<qint64> goods;

@@ -1,6 +1,6 @@
 #include "p2RefElementPReqUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
 #include "PReqExport.h"
@@ -197,13 +197,13 @@ void tp2RefElementPReq::OnSetValuesDetail(QObject *Form)
 
 bool tp2RefElementPReq::SupplierDisabled(qint64 IdOrgs)
 {
-    const Variant v = DM()->QueryValue(QStringLiteral("select isdisabled from orgs where id = :id"), {Variant(IdOrgs)});
+    const Variant v = DMQueryValue(QStringLiteral("select isdisabled from orgs where id = :id"), {Variant(IdOrgs)});
     return !v.isNullOrEmpty() && v.toInt() != 0;
 }
 
 QString tp2RefElementPReq::ProducerCountry(qint64 IdProducers)
 {
-    const Variant v = DM()->QueryValue(QStringLiteral("select c.name from producers p join countries c on c.id = p.id_countries "
+    const Variant v = DMQueryValue(QStringLiteral("select c.name from producers p join countries c on c.id = p.id_countries "
                                                       "where p.id = :id"),
                                        {Variant(IdProducers)});
     return v.isNullOrEmpty() ? QString() : v.toString();

@@ -1,6 +1,7 @@
 #include "OrgsSpecUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "FbOneCall.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
@@ -207,12 +208,12 @@ TOrgsSpecPrice TOrgsSpecLookup::GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, q
 TOrgsSpecPrice GetPriceFromSpecByContract(bool IsIn, qint64 IDContract, qint64 IDGoods, qint64 IDProducer,
                                           const QString &Barcode)
 {
-    return TOrgsSpecLookup(DM()->GetDB()).GetPriceFromSpecByContract(IsIn, IDContract, IDGoods, IDProducer, Barcode);
+    return TOrgsSpecLookup(DMDB()).GetPriceFromSpecByContract(IsIn, IDContract, IDGoods, IDProducer, Barcode);
 }
 
 TOrgsSpecPrice GetPriceFromSpecByOrg(bool IsIn, qint64 IDOrg, qint64 IDGoods, qint64 IDProducer, const QString &Barcode)
 {
-    return TOrgsSpecLookup(DM()->GetDB()).GetPriceFromSpecByOrg(IsIn, IDOrg, IDGoods, IDProducer, Barcode);
+    return TOrgsSpecLookup(DMDB()).GetPriceFromSpecByOrg(IsIn, IDOrg, IDGoods, IDProducer, Barcode);
 }
 
 // ---------------------------------------------------------------- the goods list window

@@ -1,6 +1,6 @@
 #include "CheckPayTovar.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "SummaryJoinUnit.h"
 #include "TickStamp.h"
@@ -76,7 +76,7 @@ void TCheckPayTovar::Load(qint64 KeepID)
     try {
         Query.Close();
         Query.ClearFields();
-        Statement().Open(DM()->GetDB(), &Query);
+        Statement().Open(DMDB(), &Query);
         for (int i = 0; i < Query.FieldCount(); ++i)
             if (Query.Fields(i)->IsNumericField() && Query.Fields(i)->FieldName().toUpper().contains(QLatin1String("SUMMARY")))
                 Query.Fields(i)->DisplayFormat = S(",0.00##;; ;");
@@ -127,7 +127,7 @@ bool TCheckPayTovar::CheckOtherPays()
     if (in)
         conds << S("exists(select id from service_job_journal_cl b where a.id_service_job_journal_cl=b.id"
                    " and (b.id_orgs<>:id_org or b.id_out_orgs_contracts is not null ))");
-    DM()->ExecSQL(QStringLiteral("delete from %1_payment_joins a where a.id_%1_payments=:id_pay  and ( ").arg(p) + conds.join(S(" or "))
+    DMExecSQL(QStringLiteral("delete from %1_payment_joins a where a.id_%1_payments=:id_pay  and ( ").arg(p) + conds.join(S(" or "))
                       + S(")"),
                   {Variant(CurrentID()), Variant(Query.FieldByName(S("ID_ORGS"))->AsLargeInt())});
     return true;
@@ -136,7 +136,7 @@ bool TCheckPayTovar::CheckOtherPays()
 void TCheckPayTovar::deleteAllJoins(qint64 ID, bool In)
 {
     const QString p = In ? S("in") : S("out");
-    DM()->ExecSQL(QStringLiteral("delete from %1_payment_joins where id_%1_payments=:id").arg(p), {Variant(ID)});
+    DMExecSQL(QStringLiteral("delete from %1_payment_joins where id_%1_payments=:id").arg(p), {Variant(ID)});
 }
 
 void TCheckPayTovar::RepairOne()

@@ -1,6 +1,6 @@
 #include "ContractFreezes.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "JournalRows.h"
 #include "MyDBIniFile.h"
@@ -26,7 +26,7 @@ int MaxSleep(const Variant &MaxSleepDays) { return MaxSleepDays.isNullOrEmpty() 
 
 void TContractFreezes::ReadSettings()
 {
-    TMyDBIniFile *ini = DM()->Ini();
+    TMyDBIniFile *ini = DMIni();
     MaxCountSleep = ini->OutOrgsContractsMaxCountSleep();
     MaxDaysSleep = ini->OutOrgsContractsMaxDaysSleep();
     DefaultDaysSleep = ini->OutOrgsContractsDefaultDaysSleep();
@@ -40,7 +40,7 @@ void TContractFreezes::Show(qint64 Contract, const Variant &MaxSleepDays, bool L
     List.Close();
     if (!Load || Contract == 0)
         return;
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     ReloadJournal(List, scope.transaction(), kFreezesSQL, {Variant(Contract)}, [&] {
         for (List.First(); !List.Eof(); List.Next())
             DaysFrozen += List.FieldByName(QStringLiteral("DAYS"))->AsInteger();
@@ -116,7 +116,7 @@ int TContractFreezes::DaysOf(DateTime Date, DateTime End)
 
 qint64 TContractFreezes::Insert(qint64 Contract, DateTime Date, int Days)
 {
-    fb::WorkScope scope(DM()->GetDB(), true);
+    fb::WorkScope scope(DMDB(), true);
     const Variant id = fb::QueryValue(scope.transaction(), kFreezeSaveSQL,
                                       {Variant::null(), Variant(Contract), Variant::fromDateTime(std::floor(Date)), Variant(qint32(Days))});
     scope.Commit();
@@ -127,7 +127,7 @@ bool TContractFreezes::Delete(qint64 ID)
 {
     if (ID == 0 || GetConfirm(QStringLiteral("Удалить данную запись о заморозке?")) != 1)
         return false;
-    fb::WorkScope scope(DM()->GetDB(), true);
+    fb::WorkScope scope(DMDB(), true);
     fb::QueryValue(scope.transaction(), QStringLiteral("delete from out_orgs_contracts_sleep where id = :id"), {Variant(ID)});
     scope.Commit();
     return true;

@@ -1,6 +1,6 @@
 #include "ContractsInQuery.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "JournalRows.h"
@@ -80,7 +80,7 @@ void TContractsInQuery::Load(qint64 ID)
     try {
         List.Close();
         List.ClearFields();
-        q.Open(DM()->GetDB(), &List);
+        q.Open(DMDB(), &List);
         Formats(List);
         List.First();
         if (ID != 0)
@@ -103,14 +103,14 @@ void TContractsInQuery::Open(bool RefreshFull, qint64 ID)
 void TContractsInQuery::RefreshOne(qint64 ID)
 {
     MemDataSet one;
-    Statement(ID).Open(DM()->GetDB(), &one);
+    Statement(ID).Open(DMDB(), &one);
     RefreshJournalRow(List, one, ID);
     Formats(List);
 }
 
 void TContractsInQuery::Delete(qint64 ID)
 {
-    DM()->ExecSQL(S("delete from in_orgs_contracts where id = :ID"), {Variant(ID)});
+    DMExecSQL(S("delete from in_orgs_contracts where id = :ID"), {Variant(ID)});
     RefreshOne(ID);
 }
 

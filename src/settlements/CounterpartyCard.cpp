@@ -1,6 +1,6 @@
 #include "CounterpartyCard.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "MemDataSet.h"
 #include "zvConfirmUnit.h"
@@ -421,7 +421,7 @@ bool TCardActions::DeletePayment(const Row &r, bool listOpen)
     }
     if (GetConfirm(QStringLiteral("Удалить запись?")) != 1)
         return false;
-    DM()->ExecSQL(cardkind::IsOurPayment(r.TypeDoc) ? QStringLiteral("delete from out_payments where id = :id")
+    DMExecSQL(cardkind::IsOurPayment(r.TypeDoc) ? QStringLiteral("delete from out_payments where id = :id")
                                                     : QStringLiteral("delete from in_payments where id = :id"),
                   {Variant(r.ID)});
     return true;

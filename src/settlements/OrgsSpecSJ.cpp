@@ -1,6 +1,6 @@
 #include "OrgsSpecSJ.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "JournalRows.h"
@@ -65,7 +65,7 @@ void TOrgsSpecSJ::Load(fb::Transaction *tr, qint64 ContractID, qint64 IDRow)
 
 void TOrgsSpecSJ::Load(qint64 ContractID, qint64 IDRow)
 {
-    fb::WorkScope scope(DM()->GetDB(), false);
+    fb::WorkScope scope(DMDB(), false);
     Load(scope.transaction(), ContractID, IDRow);
 }
 
@@ -74,10 +74,10 @@ QString TOrgsSpecSJ::Caption() const
     QString caption = QStringLiteral("Спецификация: ");
     if (ID == 0)
         return caption;
-    const Variant org = DM()->QueryValue(kSpecOrgSQL, {Variant(ID)});
+    const Variant org = DMQueryValue(kSpecOrgSQL, {Variant(ID)});
     if (org.isNullOrEmpty())
         return caption;
-    const Variant name = DM()->QueryValue(kSpecOrgNameSQL, {org});
+    const Variant name = DMQueryValue(kSpecOrgNameSQL, {org});
     return caption + (name.isNullOrEmpty() ? QString() : name.toString()) + QStringLiteral(" (") + QStringLiteral("покупатель")
            + QStringLiteral(")");
 }
@@ -109,7 +109,7 @@ qint64 TOrgsSpecSJ::Save(const TRow &Row)
     const TRowCheck check = CheckRow(Row);
     if (check != TRowCheck::Ok)
         throw Exception(CheckText(check));
-    fb::WorkScope scope(DM()->GetDB(), true);
+    fb::WorkScope scope(DMDB(), true);
     const Variant id = fb::QueryValue(scope.transaction(), kSpecSaveSQL,
                                       {Row.ID != 0 ? Variant(Row.ID) : Variant::null(), Variant(ID), Variant(Row.IDServiceJobs),
                                        Variant(Row.Price), Row.Quantity != 0 ? Variant(Row.Quantity) : Variant::null()});
@@ -134,7 +134,7 @@ qint64 TOrgsSpecSJ::CurrentID() const { return CurrentRow().ID; }
 void TOrgsSpecSJ::Delete(qint64 RowID)
 {
     {
-        fb::WorkScope scope(DM()->GetDB(), true);
+        fb::WorkScope scope(DMDB(), true);
         fb::QueryValue(scope.transaction(), kSpecDeleteSQL, {Variant(RowID)});
         scope.Commit();
     }

@@ -20,7 +20,7 @@
 #include "AppIniFile.h"
 #include "CustomizeDlg.h"
 #include "DateTime.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBLoginModel.h"
 #include "FormatSettings.h"
 #include "GlobalExceptReport.h"

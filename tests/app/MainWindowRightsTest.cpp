@@ -9,7 +9,7 @@
 
 #include "ActionCatalogue.h"
 #include "DateTime.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
 #include "KnownForms.h"
@@ -128,7 +128,7 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
     std::shared_ptr<IUiPort> previousPort = SetUiPort(port);
     dt::SetNowForTests(dt::EncodeDate(2026, 3, 10) + 0.5);
     programrun::RunAsMain(db, password, [&](TMainVexlagerForm *main) {
-        const qint64 group = DM()->QueryValue(u"select id from db_users_groups where name = 'Кассиры'"_s).toInt64();
+        const qint64 group = DMQueryValue(u"select id from db_users_groups where name = 'Кассиры'"_s).toInt64();
         ASSERT_GT(group, 0);
 
         // The administrator runs the SQL scripts.
@@ -171,8 +171,8 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
             form.findChild<QPushButton *>(u"BtnSave"_s)->click();
         }
         const QString rule = u"select enabled from db_policies where name = :name and id_db_users_groups = :g"_s;
-        EXPECT_EQ(DM()->QueryValue(rule, {Variant(u"OPER:CASH_INVOICES"_s), Variant(group)}).toInt(), 1);
-        EXPECT_EQ(DM()->QueryValue(u"select count(*) from db_policies where id_db_users_groups = :g and enabled = 1 "
+        EXPECT_EQ(DMQueryValue(rule, {Variant(u"OPER:CASH_INVOICES"_s), Variant(group)}).toInt(), 1);
+        EXPECT_EQ(DMQueryValue(u"select count(*) from db_policies where id_db_users_groups = :g and enabled = 1 "
                                    u"and name not starting with 'OPER:CASH_INVOICES'"_s,
                                    {Variant(group)})
                       .toInt(),

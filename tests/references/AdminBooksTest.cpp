@@ -5,7 +5,7 @@
 #include "RefTestSupport.h"
 
 #include "AddInfoTypesUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBLoginModel.h"
 #include "OrgsListScripts.h"
 #include "RefListDataSet.h"

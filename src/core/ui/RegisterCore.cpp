@@ -2,7 +2,7 @@
 #include "NotifyPopups.h"
 
 #include "ConfirmExitDBForm.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBGetUserLocForm.h"
 #include "SQLLogViewForm.h"
 #include "p2reservunit.h"

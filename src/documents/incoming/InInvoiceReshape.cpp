@@ -1,6 +1,7 @@
 // The row reshaping tools of the incoming invoice: the multiplier/divider of one row and the
 // automatic goods divider over all rows.
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "Exceptions.h"
 #include "InInvoiceDocument.h"
 #include "Rounding.h"

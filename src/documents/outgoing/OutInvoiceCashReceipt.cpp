@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CashScriptPort.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "MyDBIniFile.h"
@@ -50,7 +50,7 @@ QString reasonValue(const char *column, qint64 id)
     if (!DM() || id == 0)
         return QString();
     return uib::UIBQueryValueDB(QStringLiteral("select ") + QString::fromLatin1(column) + QStringLiteral(" from doc_reasons where id = :ID"),
-                                {id}, DM()->GetDB())
+                                {id}, DMDB())
         .toString();
 }
 
@@ -100,7 +100,7 @@ std::optional<TOutCashNumbers> PrintOutInvoiceCash(const TOutCashReceipt &R, boo
             CreateHintW(QStringLiteral("Функция пробития чека CASH_Execute не прописана в скрипте, работающем с кассой"), QString(), 10);
             return std::nullopt;
         }
-        TMyDBIniFile &db = *DM()->Ini();
+        TMyDBIniFile &db = *DMIni();
         TAppIniFile &app = *GetAppIniFile();
         QPair<QString, QString> key;
         const int matched = matchReason(db, R.ReasonID, key);

@@ -7,7 +7,7 @@
 #include "EgaisTransport.h"
 #include "EgaisWriteOff.h"
 #include "EgaisImport.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "ScriptRegistry.h"
 
 namespace {

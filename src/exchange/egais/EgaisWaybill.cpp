@@ -3,7 +3,7 @@
 #include "EgaisDocValues.h"
 
 #include "AppDataFolderUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
 #include "Exceptions.h"

@@ -2,7 +2,7 @@
 #include "ImportInvoiceUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "EditImpInvMarksUnit.h"
 #include "Exceptions.h"
 #include "Formatting.h"

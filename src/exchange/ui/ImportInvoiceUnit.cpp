@@ -6,7 +6,7 @@
 #include "RegisterInvoiceExport.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "ComboeditClassHelper.h"
 #include "DataSource.h"
 #include "DocDialogs.h"

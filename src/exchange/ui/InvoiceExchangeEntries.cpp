@@ -1,7 +1,7 @@
 #include "InvoiceExchangeEntries.h"
 #include "InvoicesBatchExport.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "ExportInvoiceScriptClasses.h"
 #include "ExportNaklToPel.h"
 #include "ImportInvoice.h"

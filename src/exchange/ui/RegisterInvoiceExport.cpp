@@ -1,6 +1,6 @@
 #include "RegisterInvoiceExport.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "ExchangeHooks.h"
 #include "ExportInvoiceScriptClasses.h"
 #include "InvoiceExchangeEntries.h"

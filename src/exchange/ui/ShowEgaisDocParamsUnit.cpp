@@ -1,6 +1,6 @@
 #include "ShowEgaisDocParamsUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "FileExecute.h"
 #include "ImportInvoicesJournal.h"
 #include "InterfaceNavigateUnit.h"

@@ -1,6 +1,6 @@
 #include "ShowSaveJournalUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -52,7 +52,7 @@ void TShowSaveJournalForm::SetID(qint64 ID)
     TWaitCursor wc;
     try {
         FDS->SetDataSet(nullptr);
-        uib::UIBReadQueryDB(&List, kJournal, {Variant(ID)}, DM()->GetFibDB());
+        uib::UIBReadQueryDB(&List, kJournal, {Variant(ID)}, DMFibDB());
         FDS->SetDataSet(&List);
     } catch (const Exception &e) {
         CreateHintE(e.message());

@@ -2,7 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -59,7 +59,7 @@ TCennikBufferForm::TCennikBufferForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("CennikBufferForm"));
     setWindowTitle(QStringLiteral("Список ценников на печать"));
     setAttribute(Qt::WA_DeleteOnClose);
-    FBuffer = std::make_unique<TCennikBuffer>(DM() ? DM()->GetDB() : nullptr);
+    FBuffer = std::make_unique<TCennikBuffer>(DM() ? DMDB() : nullptr);
     DS = new DataSource(this, &FBuffer->TaNN);
     auto *layout = new QVBoxLayout(this);
     auto *tools = new QToolBar(this);

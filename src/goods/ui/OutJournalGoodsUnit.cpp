@@ -2,7 +2,8 @@
 
 #include "CompHelpersUi.h"
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -172,7 +173,7 @@ TOutJournalGoodsFilter TOutJournalGoodsForm::Filter()
     return f;
 }
 
-TGoodsJournalStatement TOutJournalGoodsForm::buildStatement() { return BuildOutJournalGoodsStatement(DM()->GetDB(), Filter()); }
+TGoodsJournalStatement TOutJournalGoodsForm::buildStatement() { return BuildOutJournalGoodsStatement(DMDB(), Filter()); }
 
 void TOutJournalGoodsForm::ActionEnterExecute()
 {
@@ -224,7 +225,7 @@ void TOutJournalGoodsForm::showContractText()
     EditOutContract->clear();
     if (FIDContracts == 0 || !DM())
         return;
-    const auto row = DM()->QueryValues(QStringLiteral("select a.date_doc, a.number_doc, a.comments from out_orgs_contracts a\r\n"
+    const auto row = DMQueryValues(QStringLiteral("select a.date_doc, a.number_doc, a.comments from out_orgs_contracts a\r\n"
                                                       "where id = :id"),
                                        {FIDContracts});
     if (row.size() < 3 || row[0].isNullOrEmpty() && row[1].isNullOrEmpty())

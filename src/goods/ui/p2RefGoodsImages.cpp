@@ -7,7 +7,7 @@
 #include "BoxTypeName.h"
 #include "ComboeditClassHelper.h"
 #include "CompHelpersUi.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataModule.h"
 #include "DocInterfaces.h"
 #include "FBUserProgram.h"
@@ -129,7 +129,7 @@ void tP2RefGoodsForm::LoadGoodsImages(qint64 ID)
         ID = currentGoodsID();
     try {
         const std::vector<TGoodsImage> rows = ReadGoodsImages(RefGoodsDatabase(), ID);
-        TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
+        TMyDBIniFile *ini = DM() ? DMIni() : nullptr;
         const bool viaFile = ini && ini->LoadPictureType() == 0;
         // The first picture goes into PanelImage, the one of record number k > 1 into the
         // panel tagged k.

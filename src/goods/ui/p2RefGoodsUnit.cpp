@@ -7,7 +7,7 @@
 #include "BoxTypeName.h"
 #include "ComboeditClassHelper.h"
 #include "CompHelpersUi.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataModule.h"
 #include "DocInterfaces.h"
 #include "FBUserProgram.h"
@@ -126,7 +126,7 @@ const char *const FlagFields = "IsDisabled;IsWithoutBarcode;IsFloatBarcode;IsNar
                                "IsPrecursor;need_producer_in_preq";
 
 
-TMyDBIniFile *dbIni() { return DM() ? DM()->Ini() : nullptr; }
+TMyDBIniFile *dbIni() { return DM() ? DMIni() : nullptr; }
 
 bool colorSet(TColor c) { return c != clNone && c != 0; }
 

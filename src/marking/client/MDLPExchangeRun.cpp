@@ -1,6 +1,7 @@
 #include "MDLPExchangeRun.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPIncomingNotices.h"
@@ -108,7 +109,7 @@ void MDLPLoadAndParseDocs()
                      [](int &t, int &a, int &u, TMyWait *w) { LoadOutcomeJournal(t, a, u, odtAllExceptCash, 0, w); },
                      QString()))
         return;
-    if (DM()->Ini()->MDLPLoadOutDocCashAuto()
+    if (DMIni()->MDLPLoadOutDocCashAuto()
         && !run.Journal(QStringLiteral("Журналы исходящих документов (чеки тз)"),
                         [](int &t, int &a, int &u, TMyWait *w) { LoadOutcomeJournal(t, a, u, odtCash, 0, w); },
                         QStringLiteral("Импорт журнала исходящих документов (чеки тз) завершен\rВсего: ")))

@@ -2,7 +2,8 @@
 // and the batch run over the incoming journal.
 #include "MDLPIncomingNotices.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPOrgData.h"
@@ -253,7 +254,7 @@ void ParseIncomeDocs(bool AllDocs, TMyWait *Wait, DateTime DateStart, qint64 IDO
             fb::VarArr params;
             QString state;
             if (!AllDocs) {
-                const int days = DM()->Ini()->MDLPAutoParse601Days();
+                const int days = DMIni()->MDLPAutoParse601Days();
                 QString retry;
                 if (days >= 1) {
                     retry = QStringLiteral(" or regdt_processed is not null and result_processed=2 and doc_type in "

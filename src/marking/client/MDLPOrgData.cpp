@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "MDLPUtilsUnit.h"
 #include "MyDBIniFile.h"
@@ -22,8 +22,8 @@ bool onOrgDataMainThread()
 fb::Database *MDLPCallingThreadDatabase()
 {
     if (onOrgDataMainThread()) {
-        if (DM() && DM()->GetFibDB())
-            return DM()->GetFibDB();
+        if (DM() && DMFibDB())
+            return DMFibDB();
         throw EMDLP(QStringLiteral("Нет подключения к базе данных"));
     }
     if (auto *t = qobject_cast<TDBThread *>(QThread::currentThread()))
@@ -46,8 +46,8 @@ QString MDLPOrgThumbprint(qint64 ID_ORG)
     if (!t.isEmpty())
         return t;
     fb::Database *db = MDLPCallingThreadDatabase();
-    if (onOrgDataMainThread() && DM()->Ini())
-        return DM()->Ini()->MDLPThumbprint(ID_ORG).trimmed();
+    if (onOrgDataMainThread() && DMIni())
+        return DMIni()->MDLPThumbprint(ID_ORG).trimmed();
     TMyDBIniFile ini(db);
     return ini.MDLPThumbprint(ID_ORG).trimmed();
 }

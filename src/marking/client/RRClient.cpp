@@ -2,7 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
@@ -118,7 +118,7 @@ template <class F> void named(const char *routine, F body)
     }
 }
 
-fb::Database *db() { return DM()->GetDB(); }
+fb::Database *db() { return DMDB(); }
 
 void writeResult(const QString &sql, const fb::VarArr &params)
 {

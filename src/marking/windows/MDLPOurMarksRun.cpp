@@ -1,6 +1,6 @@
 #include "MDLPOurMarksRun.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "MDLPOutcomeMoves.h"
@@ -84,7 +84,7 @@ bool TMDLPOurMarksSender::Unpack(const std::vector<TMDLPMarkRow> &Rows, bool Fro
                 complete = false;
                 continue;
             }
-            const bool known = !DM()->ExecSQL(QString::fromLatin1(MDLPPackageLookupSQL), {Variant(r.SSCC)}).isNull();
+            const bool known = !DMExecSQL(QString::fromLatin1(MDLPPackageLookupSQL), {Variant(r.SSCC)}).isNull();
             if (!known && Rows.size() == 1
                 && GetConfirm(QStringLiteral("Не найден указанный SSCC (") + r.SSCC
                               + QStringLiteral(") в наших приходных накладных!\r\nSSCC будет разукомплектован без отражения в нашей "

@@ -1,6 +1,6 @@
 #include "MarksBuffer.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "MDLPMarkCodes.h"
 #include "zvShowHintUnit.h"
 
@@ -61,14 +61,14 @@ MarksBufferScan::Outcome MarksBufferScan::Scan(const QString &Code)
     const bool isBox = !MDLPExtractSSCC(Code).isEmpty();
     if (isMark || isBox) {
         const DateTime today = std::floor(Now ? Now() : dt::Now());
-        const Variant found = DM()->QueryValue(QString::fromLatin1(SameDaySQL), {Variant::fromDateTime(today), Variant(Code)});
+        const Variant found = DMQueryValue(QString::fromLatin1(SameDaySQL), {Variant::fromDateTime(today), Variant(Code)});
         if (!found.isNullOrEmpty()) {
             CreateHintW(SkipText(isMark, Code), QStringLiteral("Пропуск:"), 20);
             ++Skipped;
             return SkippedToday;
         }
     }
-    DM()->ExecSQL(QString::fromLatin1(InsertSQL), {Variant(Code), isMark ? Variant(sgtin) : Variant::null()});
+    DMExecSQL(QString::fromLatin1(InsertSQL), {Variant(Code), isMark ? Variant(sgtin) : Variant::null()});
     ++Added;
     return Inserted;
 }
@@ -85,5 +85,5 @@ bool MarksBufferScan::Summary()
 
 Variant MarksBufferToggleDeleted(qint64 ID)
 {
-    return DM()->ExecSQL(QString::fromLatin1(ToggleDeletedSQL), {Variant(ID)});
+    return DMExecSQL(QString::fromLatin1(ToggleDeletedSQL), {Variant(ID)});
 }

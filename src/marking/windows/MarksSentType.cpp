@@ -1,6 +1,6 @@
 #include "MarksSentType.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "MDLPMarkCodes.h"
@@ -58,7 +58,7 @@ bool MarksSentTypeToggle(MarksListKind kind, DataSet &table, const MarksLogFunc 
         return false;
     }
     try {
-        const Variant v = DM()->ExecSQL(QStringLiteral("update ") + (incoming ? QStringLiteral("in_invoices_marks") : QStringLiteral("out_invoices_marks"))
+        const Variant v = DMExecSQL(QStringLiteral("update ") + (incoming ? QStringLiteral("in_invoices_marks") : QStringLiteral("out_invoices_marks"))
                                             + QStringLiteral(" set sent_type = decode(sent_type,0,1,1,null,0) where id = :id returning(sent_type)"),
                                         {Variant(id)});
         const bool empty = v.isNullOrEmpty();

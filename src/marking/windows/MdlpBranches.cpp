@@ -1,6 +1,6 @@
 #include "MdlpBranches.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "MDLPUtilsUnit.h"
 #include "MdlpPartners.h"
@@ -113,7 +113,7 @@ MdlpBranches::MdlpBranches()
     defineBranchList(Available, AvailableColumns);
 }
 
-void MdlpBranches::LoadStorages(int FilterIndex) { DM()->ReadQuery(&Storages, MdlpOurStoragesSQL(FilterIndex, OrgID)); }
+void MdlpBranches::LoadStorages(int FilterIndex) { DMReadQuery(&Storages, MdlpOurStoragesSQL(FilterIndex, OrgID)); }
 
 void MdlpBranches::LoadPlaces(bool OnlyActive)
 {
@@ -126,7 +126,7 @@ void MdlpBranches::LoadPlaces(bool OnlyActive)
     QHash<QString, qint64> ours;
     {
         MemDataSet bound;
-        DM()->ReadQuery(&bound, QStringLiteral("select mdlp_storage_id, id from orgs where mdlp_storage_id is not null order by id desc"));
+        DMReadQuery(&bound, QStringLiteral("select mdlp_storage_id, id from orgs where mdlp_storage_id is not null order by id desc"));
         for (bound.First(); !bound.Eof(); bound.Next())
             ours.insert(bound.Fields(0)->AsString(), bound.Fields(1)->AsLargeInt());
     }

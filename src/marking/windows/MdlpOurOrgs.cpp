@@ -1,7 +1,8 @@
 #include "MdlpOurOrgs.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "MDLPTokens.h"
 #include "MemDataSet.h"
 #include "StringCipher.h"
@@ -14,13 +15,13 @@ const char *const MdlpOurOrgsSQL =
 
 void LoadMdlpOurOrgs(MemDataSet &List)
 {
-    DM()->ReadQuery(&List, QString::fromLatin1(MdlpOurOrgsSQL));
+    DMReadQuery(&List, QString::fromLatin1(MdlpOurOrgsSQL));
     List.DisableControls();
     for (List.First(); !List.Eof(); List.Next()) {
         const qint64 id = List.FieldByName(QStringLiteral("ID"))->AsLargeInt();
         List.Edit();
         List.FieldByName(QStringLiteral("thumbprint"))->SetValue(Variant(GetAppIniFile()->MDLPThumbprint(id)));
-        List.FieldByName(QStringLiteral("thumbprintdb"))->SetValue(Variant(DM()->Ini()->MDLPThumbprint(id)));
+        List.FieldByName(QStringLiteral("thumbprintdb"))->SetValue(Variant(DMIni()->MDLPThumbprint(id)));
         List.Post();
     }
     List.First();
@@ -70,7 +71,7 @@ MdlpOrgIdentity ReadMdlpOrgIdentity(qint64 OrgID)
 {
     MdlpOrgIdentity I;
     I.OrgID = OrgID;
-    const VarArr v = DM()->QueryValues(QStringLiteral("select mdlp_sys_id, mdlp_storage_id, mdlp_client_id, "
+    const VarArr v = DMQueryValues(QStringLiteral("select mdlp_sys_id, mdlp_storage_id, mdlp_client_id, "
                                                       "mdlp_client_secret from orgs where id = :id"),
                                        {Variant(OrgID)});
     auto s = [&](int k) { return int(v.size()) > k && !v[k].isNullOrEmpty() ? v[k].toString() : QString(); };
@@ -80,7 +81,7 @@ MdlpOrgIdentity ReadMdlpOrgIdentity(qint64 OrgID)
     if (!s(3).isEmpty())
         I.ClientSecret = DecryptString(s(3), GetAppIniFile()->StoredSecretKey());
     I.Thumbprint = GetAppIniFile()->MDLPThumbprint(OrgID);
-    I.ThumbprintDB = DM()->Ini()->MDLPThumbprint(OrgID);
+    I.ThumbprintDB = DMIni()->MDLPThumbprint(OrgID);
     return I;
 }
 
@@ -97,18 +98,18 @@ void logoutQuietly(qint64 OrgID)
 void SaveMdlpOrgIdentity(const MdlpOrgIdentity &I)
 {
     const QString cipher = EncryptString(I.ClientSecret, GetAppIniFile()->StoredSecretKey());
-    DM()->ExecSQL(QStringLiteral("update orgs set mdlp_sys_id = :mdlp_sys_id ,mdlp_storage_id = :mdlp_storage_id "
+    DMExecSQL(QStringLiteral("update orgs set mdlp_sys_id = :mdlp_sys_id ,mdlp_storage_id = :mdlp_storage_id "
                                  ",mdlp_client_id = :mdlp_client_id ,mdlp_client_secret = :mdlp_client_secret where id = :id"),
                   {Variant(I.SysID), I.StorageID.isEmpty() ? Variant::null() : Variant(I.StorageID), Variant(I.ClientID),
                    Variant(cipher), Variant(I.OrgID)});
     GetAppIniFile()->SetMDLPThumbprint(I.OrgID, NormalizeThumbprint(I.Thumbprint));
-    DM()->Ini()->SetMDLPThumbprint(I.OrgID, NormalizeThumbprint(I.ThumbprintDB));
+    DMIni()->SetMDLPThumbprint(I.OrgID, NormalizeThumbprint(I.ThumbprintDB));
     logoutQuietly(I.OrgID);
 }
 
 void ClearMdlpOrgIdentity(qint64 OrgID)
 {
-    DM()->ExecSQL(QStringLiteral("update orgs set mdlp_sys_id = null ,mdlp_storage_id = null ,mdlp_client_id = null "
+    DMExecSQL(QStringLiteral("update orgs set mdlp_sys_id = null ,mdlp_storage_id = null ,mdlp_client_id = null "
                                  ",mdlp_client_secret = null where id = :id"),
                   {Variant(OrgID)});
     logoutQuietly(OrgID);

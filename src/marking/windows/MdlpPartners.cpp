@@ -1,6 +1,6 @@
 #include "MdlpPartners.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "MDLPUtilsUnit.h"
 #include "zvWaitUnit1.h"
@@ -71,7 +71,7 @@ void setText(DataSet &ds, const char *field, const QString &value)
 // Our organisation bound through the column: (ID, name), or (0, "").
 std::pair<qint64, QString> boundOrg(const char *column, const QString &value)
 {
-    const VarArr row = DM()->QueryValues(QStringLiteral("select id, name from orgs where ") + QLatin1String(column) +
+    const VarArr row = DMQueryValues(QStringLiteral("select id, name from orgs where ") + QLatin1String(column) +
                                              QStringLiteral(" = :v order by id"),
                                          {Variant(value)});
     if (row.empty() || row[0].isNullOrEmpty())
@@ -267,14 +267,14 @@ struct PickedOrg
 PickedOrg readPicked(qint64 id)
 {
     PickedOrg p;
-    const VarArr row = DM()->QueryValues(QStringLiteral("select mdlp_sys_id, inn, id_parent_org from orgs where id = :id"), {Variant(id)});
+    const VarArr row = DMQueryValues(QStringLiteral("select mdlp_sys_id, inn, id_parent_org from orgs where id = :id"), {Variant(id)});
     if (row.size() < 3)
         return p;
     p.SysID = row[0].isNullOrEmpty() ? QString() : row[0].toString();
     p.INN = row[1].isNullOrEmpty() ? QString() : row[1].toString();
     p.Parent = row[2].isNullOrEmpty() ? 0 : row[2].toInt64();
     if (p.Parent != 0) {
-        const VarArr parent = DM()->QueryValues(QStringLiteral("select name, mdlp_sys_id from orgs where id = :id"), {Variant(p.Parent)});
+        const VarArr parent = DMQueryValues(QStringLiteral("select name, mdlp_sys_id from orgs where id = :id"), {Variant(p.Parent)});
         if (parent.size() >= 2) {
             p.ParentName = parent[0].isNullOrEmpty() ? QString() : parent[0].toString();
             p.ParentSysID = parent[1].isNullOrEmpty() ? QString() : parent[1].toString();
@@ -316,23 +316,23 @@ QStringList MdlpPlaceJoinQuestions(qint64 PickedID, const QString &PlaceSysID)
 
 QString MdlpJoinOrg(qint64 ID, const QString &SysID)
 {
-    return DM()->ExecSQL(QStringLiteral("update orgs set mdlp_sys_id = :mdlp_sys_id where id = :id returning(name)"),
+    return DMExecSQL(QStringLiteral("update orgs set mdlp_sys_id = :mdlp_sys_id where id = :id returning(name)"),
                          {Variant(SysID), Variant(ID)})
         .toString();
 }
 
 QString MdlpJoinPlace(qint64 ID, const QString &PlaceID)
 {
-    return DM()->ExecSQL(QStringLiteral("update orgs set mdlp_storage_id = :mdlp_storage_id where id = :id returning(name)"),
+    return DMExecSQL(QStringLiteral("update orgs set mdlp_storage_id = :mdlp_storage_id where id = :id returning(name)"),
                          {Variant(PlaceID), Variant(ID)})
         .toString();
 }
 
-void MdlpCancelJoinOrg(qint64 ID) { DM()->ExecSQL(QStringLiteral("update orgs set mdlp_sys_id = null where id = :ID"), {Variant(ID)}); }
+void MdlpCancelJoinOrg(qint64 ID) { DMExecSQL(QStringLiteral("update orgs set mdlp_sys_id = null where id = :ID"), {Variant(ID)}); }
 
 void MdlpCancelJoinPlace(qint64 ID)
 {
-    DM()->ExecSQL(QStringLiteral("update orgs set mdlp_storage_id = null where id = :ID"), {Variant(ID)});
+    DMExecSQL(QStringLiteral("update orgs set mdlp_storage_id = null where id = :ID"), {Variant(ID)});
 }
 
 QString MdlpTrustedPartnersBody(const QString &SysID)

@@ -1,6 +1,6 @@
 #include "CheckBranchesUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "SearchInListForm.h"
 #include "zvShowHintUnit.h"
@@ -52,7 +52,7 @@ TCheckBranchesForm::TCheckBranchesForm(const std::vector<qint64> &current, QWidg
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         add(0, QStringLiteral("Не указывается"));
-        const Variant rows = DM()->QueryValues2D(QStringLiteral("select id,name,smallname from orgs where is_storage = 1 order by name"));
+        const Variant rows = DMQueryValues2D(QStringLiteral("select id,name,smallname from orgs where is_storage = 1 order by name"));
         if (rows.isArray())
             for (int r = 0; r < rows.count(2); ++r) {
                 QString text = rows.at(1, r).toString();

@@ -4,7 +4,7 @@
 #include "CommercialOfferUnit.h"
 #include "CommercialOfferWidgets.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -217,7 +217,7 @@ void TCommercialOfferListForm::deleteDoc()
         CreateHintW(QStringLiteral("Таблица пуста!"));
         return;
     }
-    DeleteCommercialOffer(DM()->GetDB(), FCDS->FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    DeleteCommercialOffer(DMDB(), FCDS->FieldByName(QStringLiteral("ID"))->AsLargeInt());
     CreateHintI(QStringLiteral("Документ удален.\r\nОбновите набор данных, чтобы изменения отразились в отчете."));
 }
 

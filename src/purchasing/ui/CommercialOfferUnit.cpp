@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CommercialOfferWidgets.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -89,7 +89,7 @@ QWidget *showOfferNeighbour(const QString &className)
 } // namespace
 
 TCommercialOfferForm::TCommercialOfferForm(QWidget *parent)
-    : QWidget(parent), FOffer(std::make_unique<TCommercialOffer>(DM()->GetDB())), FTaThis(std::make_unique<MemDataSet>())
+    : QWidget(parent), FOffer(std::make_unique<TCommercialOffer>(DMDB())), FTaThis(std::make_unique<MemDataSet>())
 {
     setObjectName(QStringLiteral("CommercialOfferForm"));
     setWindowTitle(QStringLiteral("Коммерческое предложение"));

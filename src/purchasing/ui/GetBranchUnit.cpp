@@ -1,6 +1,6 @@
 #include "GetBranchUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,7 +25,7 @@ void TGetBranchForm::AddBranches(const std::vector<qint64> &branches)
     EditBranch->clear();
     for (qint64 id : branches)
         EditBranch->addItem(id == 0 ? QStringLiteral("Не указано")
-                                    : DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(id)}).toString(),
+                                    : DMQueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(id)}).toString(),
                             id);
     if (EditBranch->count() > 0)
         EditBranch->setCurrentIndex(0);

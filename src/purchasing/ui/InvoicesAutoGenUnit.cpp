@@ -2,7 +2,8 @@
 
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "InterfaceUserProgram.h"
 #include "DataSource.h"
 #include "EditInvoicesAutoGenAdvUnit.h"
 #include "EditInvoicesAutoGenUnit.h"
@@ -175,13 +176,13 @@ void TInvoicesAutoGenForm::OpenData(qint64 LocateRule, qint64 LocateTransfer)
         f.IdStorage = PurchasingComboID(EditStorage);
         f.StorageText = f.IdStorage ? QString() : EditStorage->text();
         f.Order = EditOrder->currentIndex();
-        LoadInvAutoGenRules(DM()->GetDB(), Rules, f);
+        LoadInvAutoGenRules(DMDB(), Rules, f);
         for (int i = 0; i < Rules.FieldCount(); ++i)
             if (Rules.Fields(i)->FieldName().startsWith(QLatin1String("DAY"), Qt::CaseInsensitive))
                 Rules.Fields(i)->DisplayFormat = kPlusFormat;
         if (LocateRule)
             Rules.Locate(QStringLiteral("ID"), Variant(LocateRule));
-        LoadInvAutoGenTransfers(DM()->GetDB(), Transfers);
+        LoadInvAutoGenTransfers(DMDB(), Transfers);
         Transfers.FieldByName(QStringLiteral("ISREPLACE"))->DisplayFormat = kPlusFormat;
         if (LocateTransfer)
             Transfers.Locate(QStringLiteral("ID"), Variant(LocateTransfer));
@@ -206,7 +207,7 @@ void TInvoicesAutoGenForm::EditRule(bool Insert)
     if (!ExecRule(d))
         return;
     try {
-        OpenData(SaveInvAutoGenRule(DM()->GetDB(), d.Rule()));
+        OpenData(SaveInvAutoGenRule(DMDB(), d.Rule()));
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Не могу произвести изменение данных"));
     }
@@ -225,7 +226,7 @@ void TInvoicesAutoGenForm::DeleteRule()
     if (GetConfirm(QStringLiteral("Вы хотите удалить запись?")) != mrOk)
         return;
     try {
-        DeleteInvAutoGenRule(DM()->GetDB(), AutoGenCurrent(Rules));
+        DeleteInvAutoGenRule(DMDB(), AutoGenCurrent(Rules));
         OpenData();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Не могу произвести удаление"));
@@ -246,7 +247,7 @@ void TInvoicesAutoGenForm::EditTransfer(bool Insert)
     // The dialog comes back until it is cancelled or the transfer is saved.
     while (ExecTransfer(d)) {
         try {
-            OpenData(0, SaveInvAutoGenTransfer(DM()->GetDB(), d.Transfer()));
+            OpenData(0, SaveInvAutoGenTransfer(DMDB(), d.Transfer()));
             return;
         } catch (const EInvAutoGenDuplicate &e) {
             CreateHintE(e.message(), QStringLiteral("Ошибка"));
@@ -269,7 +270,7 @@ void TInvoicesAutoGenForm::DeleteTransfer()
     if (GetConfirm(QStringLiteral("Вы хотите удалить дополнительную дату?")) != mrOk)
         return;
     try {
-        DeleteInvAutoGenTransfer(DM()->GetDB(), AutoGenCurrent(Transfers));
+        DeleteInvAutoGenTransfer(DMDB(), AutoGenCurrent(Transfers));
         OpenData();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Не могу произвести удаление"));

@@ -2,7 +2,8 @@
 
 #include "AppIniFile.h"
 #include "MultiPriceBadSeriesScan.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "CustomIniFile.h"
 #include "DataSource.h"
 #include "GridColumnHelpers.h"
 #include "MultiPriceUIUnit.h"
@@ -181,7 +182,7 @@ bool TMultiPriceSearchForm::Find()
     FDS->SetDataSet(nullptr);
     try {
         Query.Close();
-        DM()->ReadQuery(&Query, MultiPriceSearchSQL(Containing()), {text.toUpper()});
+        DMReadQuery(&Query, MultiPriceSearchSQL(Containing()), {text.toUpper()});
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

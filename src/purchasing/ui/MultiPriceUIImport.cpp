@@ -4,7 +4,7 @@
 #include "MultiPriceUIUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "MyDBIniFile.h"
 #include "SelectGoodsGroupsUnit.h"
 #include "ShortageImport.h"
@@ -50,7 +50,7 @@ void TMultiPriceUIForm::BuildImportParts(QToolBar *tools)
     NImportFile = menu->addAction(QStringLiteral("Импорт из внешнего файла"), this, [this] { FImport->ImportFromTableFile(); });
     NImportFile->setObjectName(QStringLiteral("NImportFile"));
     NImportScript = menu->addAction(QStringLiteral("Импорт с помощью скрипта"), this,
-                                    [this] { FImport->ImportByScript(DM()->Ini()->IntegrationExtDefectScript()); });
+                                    [this] { FImport->ImportByScript(DMIni()->IntegrationExtDefectScript()); });
     NImportScript->setObjectName(QStringLiteral("NImportScript"));
     auto *button = new QToolButton(tools);
     button->setObjectName(QStringLiteral("ToolButtonImportDefect"));

@@ -3,7 +3,8 @@
 #include "MultiPriceUIUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "DBIniFile.h"
 #include "Exceptions.h"
 #include "GridTypeAhead.h"
@@ -85,7 +86,7 @@ void TMultiPriceUIForm::LoadImages(qint64 IdGoods)
             IdGoods = g && !g->IsNull() ? g->AsLargeInt() : 0;
         }
         const std::vector<TGoodsImage> rows = IdGoods == 0 ? std::vector<TGoodsImage>() : ReadGoodsImages(FModel->Database(), IdGoods);
-        const bool viaFile = DM() && DM()->Ini() && DM()->Ini()->LoadPictureType() == 0;
+        const bool viaFile = DM() && DMIni() && DMIni()->LoadPictureType() == 0;
         RealignImages();
         for (size_t n = 0; n < rows.size(); ++n) {
             const int tag = int(n) + 1;

@@ -2,7 +2,7 @@
 #include "MultiPriceUIUnit.h"
 #include "ShortageList.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"

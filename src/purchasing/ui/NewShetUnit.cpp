@@ -3,7 +3,7 @@
 #include "AppIniFile.h"
 #include "BillsList.h"
 #include "CommercialOfferWidgets.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -285,7 +285,7 @@ void TNewShetForm::readBill()
     const fb::VarArr h = uib::UIBQueryValuesDB(
         QStringLiteral("select id_orgs, id_storage, id_consignee, number_doc, code, date_doc, shelf_life, date_pay, "
                        "date_shipment from out_reserve where id = :id"),
-        {Variant(FActiveID)}, DM()->GetDB());
+        {Variant(FActiveID)}, DMDB());
     if (h.size() < 9 || h[0].isEmpty())
         return;
     auto id = [](const Variant &v) { return v.isNull() || v.isEmpty() ? qint64(0) : v.toInt64(); };
@@ -300,7 +300,7 @@ void TNewShetForm::readBill()
     OplatEdit->SetDate(date(h[7]));
     OtgrusEdit->SetDate(date(h[8]));
     MemDataSet rows;
-    ReadBillRows(rows, DM()->GetDB(), FActiveID);
+    ReadBillRows(rows, DMDB(), FActiveID);
     // The quantities and balances as texts beside the fractions, and the marks.
     FSource->SetDataSet(nullptr);
     FTaThis->SetReadOnly(false);

@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -128,7 +128,7 @@ TPricesCrossForm::TPricesCrossForm(QWidget *parent) : QWidget(parent)
     FRepo = new TRepoManager(this);
     FRepo->GroupName = QStringLiteral("Кросс-отчет по прайс-листам");
     try {
-        for (const Variant &v : DM()->QueryValuesRows(QStringLiteral("select id from goods_groups_cat")))
+        for (const Variant &v : DMQueryValuesRows(QStringLiteral("select id from goods_groups_cat")))
             FCategories << v.toInt64();
         OrgHelper = new TTreeViewHelperPricesHeaders(TreeOrg);
         OrgHelper->GenerateList();

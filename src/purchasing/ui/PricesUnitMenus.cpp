@@ -3,7 +3,7 @@
 #include "PricesUnit.h"
 
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBUserProgram.h"
 #include "FbDataSet.h"
 #include "Field.h"
@@ -187,7 +187,7 @@ void TPricesForm::ReRegisterCurrentRow()
     }
     {
         TWaitCursor cursor;
-        TPriceRowsRegistration(DM()->GetDB(), nullptr).ReRegisterRow(row);
+        TPriceRowsRegistration(DMDB(), nullptr).ReRegisterRow(row);
     }
     RefreshRow();
     CreateHint(PriceRowReRegisteredText);
@@ -222,7 +222,7 @@ void TPricesForm::DelQTAndRegOneGoods()
     r.PRICE = text("PRICE");
     r.BARCODE = text("BARCODE");
     TxpRegister reg(this);
-    if (TPriceRowsRegistration(DM()->GetDB(), &reg).DelQTAndRegister(r) != TDelQTResult::AlreadyRegistered)
+    if (TPriceRowsRegistration(DMDB(), &reg).DelQTAndRegister(r) != TDelQTResult::AlreadyRegistered)
         RefreshRow();
 }
 
@@ -242,7 +242,7 @@ void TPricesForm::RegisterByHand(int Kind)
         QueryPRices->DisableControls();
         QueryPRices->Last();
         QueryPRices->SetRecNo(start);
-        TPriceRowsRegistration(DM()->GetDB(), &reg)
+        TPriceRowsRegistration(DMDB(), &reg)
             .RegisterByHand(TPriceHandRegKind(Kind), *QueryPRices, &wait, [this] { return !FInFunction; });
     } catch (const Exception &e) {
         CreateHintE(e.message());

@@ -1,7 +1,7 @@
 #include "p2RefPReqsUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DBThread.h"
 #include "DataSource.h"
 #include "DateEdit.h"
@@ -458,7 +458,7 @@ void Tp2RefPReqsForm::showLines()
 {
     QueryPReqRows->Close();
     if (hasHeader()) {
-        DM()->ReadQuery(QueryPReqRows, FElement->SQLTextDetail(), {Variant(currentHeaderID())});
+        DMReadQuery(QueryPReqRows, FElement->SQLTextDetail(), {Variant(currentHeaderID())});
         setFormats(QueryPReqRows, {QStringLiteral("QUANTITY")}, QStringLiteral("0"));
         setFormats(QueryPReqRows, {QStringLiteral("ROW_SUM"), QStringLiteral("ROW_SUM_PR"), QStringLiteral("PRICE"), QStringLiteral("PRICE_PR")},
                    QStringLiteral(",0.00##"));

@@ -1,7 +1,7 @@
 #include "OrgPickersUnit.h"
 
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Formatting.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvControls.h"
@@ -147,7 +147,7 @@ TGetContractsForm::TGetContractsForm(QWidget *parent, bool Incoming)
 
 PickerRows TGetContractsForm::Load(qint64 OrgID)
 {
-    return FIncoming ? LoadContractsIn(DM()->GetDB(), OrgID) : LoadContractsOut(DM()->GetDB(), OrgID);
+    return FIncoming ? LoadContractsIn(DMDB(), OrgID) : LoadContractsOut(DMDB(), OrgID);
 }
 
 void TGetContractsForm::SetOrg(qint64 OrgID)
@@ -185,7 +185,7 @@ TGetOrgAccountForm::TGetOrgAccountForm(QWidget *parent)
 
 PickerRows TGetOrgAccountForm::Load(qint64 OrgID)
 {
-    return LoadOrgAccounts(DM()->GetDB(), OrgID);
+    return LoadOrgAccounts(DMDB(), OrgID);
 }
 
 qint64 GetContractOut(bool OrgEditable, qint64 ContractID, qint64 OrgID)

@@ -3,7 +3,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "EditOrgsSpecUnit.h"
 #include "Exceptions.h"
@@ -131,7 +131,7 @@ void TOrgsSpecGOODSForm::SetID(qint64 Value)
     setCaption();
 }
 
-void TOrgsSpecGOODSForm::setCaption() { setWindowTitle(OrgsSpecCaption(DM()->GetDB(), FIsIn, FID)); }
+void TOrgsSpecGOODSForm::setCaption() { setWindowTitle(OrgsSpecCaption(DMDB(), FIsIn, FID)); }
 
 qint64 TOrgsSpecGOODSForm::currentID() const
 {
@@ -253,7 +253,7 @@ void TOrgsSpecGOODSForm::ActionEditExecute(bool Insert)
             return;
         }
         try {
-            const qint64 id = SaveOrgsSpecRow(DM()->GetDB(), FIsIn, FID, values);
+            const qint64 id = SaveOrgsSpecRow(DMDB(), FIsIn, FID, values);
             Open(id);
             return;
         } catch (const Exception &e) {
@@ -276,7 +276,7 @@ void TOrgsSpecGOODSForm::ActionDeleteExecute()
         return;
     try {
         TWaitCursor cursor;
-        DeleteOrgsSpecRow(DM()->GetDB(), FIsIn, currentID());
+        DeleteOrgsSpecRow(DMDB(), FIsIn, currentID());
         Data.Delete();
     } catch (const Exception &e) {
         CreateHintE(e.message());

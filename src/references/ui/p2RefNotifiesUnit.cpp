@@ -1,7 +1,7 @@
 #include "p2RefNotifiesUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"

@@ -1,6 +1,6 @@
 #include "FindCodeInBrakUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -125,7 +125,7 @@ void TFindCodeInBrakForm::Find()
     if (FSQL.isEmpty())
         FSQL = QStringLiteral("select * from ") + FStatTableName + QStringLiteral(" where upper(name) like :name");
     FParam = (QLatin1Char('%') + EditName->text() + QLatin1Char('%')).toUpper();
-    MolsWithWaitCursor([this] { DM()->ReadQuery(&Query, FSQL + QStringLiteral(" order by name"), {Variant(FParam)}); });
+    MolsWithWaitCursor([this] { DMReadQuery(&Query, FSQL + QStringLiteral(" order by name"), {Variant(FParam)}); });
     FDS->SetDataSet(&Query);
     PositionRecord pr;
     GetWord(FProducerName, pr, QStringLiteral(" \t\r\n"));

@@ -1,6 +1,6 @@
 #include "FindStatOrgUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Field.h"
 #include "GridColumnHelpers.h"

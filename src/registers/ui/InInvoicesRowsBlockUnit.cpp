@@ -3,7 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -277,7 +277,7 @@ void TInInvoicesRowsBlockForm::Change()
         return;
     try {
         const qint64 id = Table.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        const TInInvoicesRowsBlockState st = ToggleInInvoicesRowsBlock(DM()->GetDB(), id);
+        const TInInvoicesRowsBlockState st = ToggleInInvoicesRowsBlock(DMDB(), id);
         Table.Edit();
         Table.FieldByName(QStringLiteral("ISENABLED"))->SetValue(st.IsEnabled);
         Table.FieldByName(QStringLiteral("REGDT"))->SetValue(st.RegDT);

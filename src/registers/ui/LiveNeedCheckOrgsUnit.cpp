@@ -1,6 +1,6 @@
 #include "LiveNeedCheckOrgsUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -63,7 +64,7 @@ TLiveNeedCheckOrgsForm::~TLiveNeedCheckOrgsForm() { FDS->SetDataSet(nullptr); }
 void TLiveNeedCheckOrgsForm::Refresh()
 {
     FDS->SetDataSet(nullptr);
-    MolsWithWaitCursor([this] { DM()->ReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name")); });
+    MolsWithWaitCursor([this] { DMReadQuery(&Table, MOLSSuppliersSQL() + QStringLiteral(" order by o.name")); });
     FDS->SetDataSet(&Table);
     Table.First();
 }

@@ -2,7 +2,7 @@
 
 #include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "p2RefElementLabLettersUnit.h"
@@ -157,7 +157,7 @@ void TSearchInBadSeriesForm::SetID_GoodsThis(qint64 v)
     if (v == FGoods)
         return;
     FGoods = v;
-    EditGoods->setText(v && DM() ? DM()->QueryValue(QStringLiteral("select name from goods where id = :id"), {Variant(v)}).toString()
+    EditGoods->setText(v && DM() ? DMQueryValue(QStringLiteral("select name from goods where id = :id"), {Variant(v)}).toString()
                                  : QString());
 }
 
@@ -168,7 +168,7 @@ void TSearchInBadSeriesForm::SetProducerThis(qint64 v)
         EditCountry->clear();
         return;
     }
-    const fb::VarArr r = DM()->QueryValues(QStringLiteral("select p.name, c.name from producers p left join countries c "
+    const fb::VarArr r = DMQueryValues(QStringLiteral("select p.name, c.name from producers p left join countries c "
                                                           "on c.id = p.id_countries where p.id = :id"),
                                            {Variant(v)});
     EditProducer->setText(r.size() > 0 ? r[0].toString() : QString());
@@ -178,7 +178,7 @@ void TSearchInBadSeriesForm::SetProducerThis(qint64 v)
 void TSearchInBadSeriesForm::SetLetter(qint64 ID)
 {
     FLetter = ID;
-    EditLetter->setText(ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+    EditLetter->setText(ID && DM() ? DMQueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
                                    : QString());
 }
 
@@ -186,7 +186,7 @@ void TSearchInBadSeriesForm::SetLetterRepeal(qint64 ID)
 {
     FLetterRepeal = ID;
     EditLetterRepeal->setText(
-        ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+        ID && DM() ? DMQueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
                    : QString());
 }
 

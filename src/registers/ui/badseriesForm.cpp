@@ -3,7 +3,7 @@
 #include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -317,7 +317,7 @@ TBadSeriesListFilter TbadseriesForm::Filter() const
 void TbadseriesForm::SetLetter(qint64 ID)
 {
     FLetter = ID;
-    EditLetter->setText(ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+    EditLetter->setText(ID && DM() ? DMQueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
                                    : QString());
 }
 
@@ -325,7 +325,7 @@ void TbadseriesForm::SetLetterRepeal(qint64 ID)
 {
     FLetterRepeal = ID;
     EditLetterRepeal->setText(
-        ID && DM() ? DM()->QueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
+        ID && DM() ? DMQueryValue(QStringLiteral("select name from bad_s_letters where id = :id"), {Variant(ID)}).toString()
                    : QString());
 }
 
@@ -487,7 +487,7 @@ void TbadseriesForm::DeleteLetter()
         UiPort().Message(TMessageKind::Warning, QStringLiteral("Не вижу данных"), QStringLiteral("!"));
         return;
     }
-    const qint64 count = DM()->QueryValue(QStringLiteral("select count(*) from bad_series where id_bad_s_letters = :id"),
+    const qint64 count = DMQueryValue(QStringLiteral("select count(*) from bad_series where id_bad_s_letters = :id"),
                                           {Variant(letter.toLongLong())})
                              .toInt64();
     const QString text = QStringLiteral("Удалить письмо ") + RowText(Table, "LETTER_NAME") + QStringLiteral(" от ") +

@@ -4,7 +4,9 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
+#include "CustomIniFile.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -253,7 +255,7 @@ TAccMovementForm::TAccMovementForm(QWidget *parent) : QWidget(parent)
             ReadComponent(ini, EditMinDate);
         EditMaxDate->SetDate(0);
         ActionOpenAccOper->setEnabled(LedgerAllowed(QStringLiteral("ACCOUNTS:ACCOPER")));
-        if (CustomIniFile *dbIni = DM() ? DM()->Ini() : nullptr)
+        if (CustomIniFile *dbIni = DM() ? DMIni() : nullptr)
             AddIniMenuItems(*dbIni, QStringLiteral("export_acc_movement_scripts"), exportMenu, [this](QAction *a) { ExportClick(a); });
         SetDefaultMenuItemIndex(exportMenu, ini.ReadInteger(kCardSection, QStringLiteral("defaultPMExportIndex"), -1), false);
     } catch (const Exception &e) {
@@ -289,7 +291,7 @@ void TAccMovementForm::showGroupName(QLineEdit *Code, QLabel *Label)
         return;
     }
     try {
-        Label->setText(DM()->QueryValue(QStringLiteral("select first 1 name from accounts_groups where code starting :code order by code desc"),
+        Label->setText(DMQueryValue(QStringLiteral("select first 1 name from accounts_groups where code starting :code order by code desc"),
                                         {Variant(code)})
                            .toString());
     } catch (const Exception &) {

@@ -4,7 +4,8 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "CustomIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "DBThread.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -157,7 +158,7 @@ TAccOperJournalForm::TAccOperJournalForm(QWidget *owner, bool IsDialog) : QDialo
     EditOperType->addItem(QString(), QVariant(qint64(0)));
     try {
         BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
-        const Variant rows = DM()->QueryValues2D(QStringLiteral("select id, name from oper_types order by name, id"));
+        const Variant rows = DMQueryValues2D(QStringLiteral("select id, name from oper_types order by name, id"));
         if (rows.isArray())
             for (int r = 0; r < rows.count(2); ++r)
                 EditOperType->addItem(rows.at(1, r).toString(), QVariant(rows.at(0, r).toInt64()));

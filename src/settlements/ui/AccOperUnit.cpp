@@ -4,7 +4,8 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "CustomIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -222,7 +223,7 @@ TAccOperForm::TAccOperForm(QWidget *owner) : QWidget(owner)
                 Doc.SetChanged(true);
         });
         BindComboEditToElement(EditOperType, RefElementClass<tp2RefElementOperTypes>(), QString(), [this](QObject *) { operTypeChosen(); });
-        if (CustomIniFile *ini = DM() ? DM()->Ini() : nullptr)
+        if (CustomIniFile *ini = DM() ? DMIni() : nullptr)
             AddIniMenuItems(*ini, QStringLiteral("export_accoper_scripts"), exportMenu, [this](QAction *a) { exportClick(a); });
         SetDefaultMenuItemIndex(exportMenu, GetAppIniFile()->ReadInteger(QStringLiteral("TAccOperForm"), QStringLiteral("defaultExportPopupIndex"), -1),
                                 false);

@@ -14,7 +14,7 @@
 #include "zvDBGridControl.h"
 #include "zvdbGridSaver.h"
 #include "zvShowHintUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Formatting.h"
 #include "p2RefOrgsUnit.h"
 
@@ -347,7 +347,7 @@ tp2RefAccountsForm::~tp2RefAccountsForm() { saveSplitter(SplitterLeft, sectionOf
 void tp2RefAccountsForm::LoadTree()
 {
     TreeViewCodes->clear();
-    const std::vector<TAccountsTreeNode> nodes = TAccountsChart::BuildTree(DM()->GetFibDB());
+    const std::vector<TAccountsTreeNode> nodes = TAccountsChart::BuildTree(DMFibDB());
     std::vector<QTreeWidgetItem *> items;
     for (const TAccountsTreeNode &n : nodes) {
         QTreeWidgetItem *it = n.Parent < 0 ? new QTreeWidgetItem(TreeViewCodes) : new QTreeWidgetItem(items[size_t(n.Parent)]);
@@ -377,7 +377,7 @@ void tp2RefAccountsForm::groupChosen()
     QString code;
     if (id != 0)
         code = TAccountsChart::NormCode(
-            DM()->QueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString());
+            DMQueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString());
     EditAccountGroupCode->setText(code);
     ActionRefreshExecute();
 }
@@ -386,7 +386,7 @@ void tp2RefAccountsForm::codeEdited()
 {
     const qint64 id = BoundID(EditAccountGroup);
     if (id != 0) {
-        const QString code = DM()->QueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString();
+        const QString code = DMQueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(id)}).toString();
         if (TAccountsChart::NormCode(code) != TAccountsChart::NormCode(EditAccountGroupCode->text())) {
             const QScopedValueRollback<bool> quiet(FQuiet, true);
             SetBoundID(EditAccountGroup, 0);
@@ -665,7 +665,7 @@ void tP2RefOperTypesForm::LoadTree()
     auto *all = new QTreeWidgetItem(TreeViewCodes);
     all->setText(0, QStringLiteral("Все"));
     all->setData(0, kNodeID, QVariant(qint64(0)));
-    const Variant rows = DM()->QueryValues2D(QStringLiteral("select id,name from oper_types_groups order by name"));
+    const Variant rows = DMQueryValues2D(QStringLiteral("select id,name from oper_types_groups order by name"));
     if (rows.isArray())
         for (int r = 0; r < rows.count(2); ++r) {
             auto *it = new QTreeWidgetItem(all);

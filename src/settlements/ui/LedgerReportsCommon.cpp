@@ -3,7 +3,7 @@
 #include "AccMovementUnit.h"
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
 #include "LedgerBooks.h"
@@ -54,7 +54,7 @@ QString AccountsGroupCode(qint64 ID)
 {
     if (ID == 0)
         return QString();
-    return TAccountsChart::NormCode(DM()->QueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(ID)}).toString());
+    return TAccountsChart::NormCode(DMQueryValue(QStringLiteral("select code from accounts_groups where id = :id"), {Variant(ID)}).toString());
 }
 
 void BindAccountsGroupFilter(TzvComboEdit *Group, QLineEdit *Code)

@@ -1,7 +1,7 @@
 #include "MoneyOrgBalancesUnit.h"
 
 #include "CheckPayTovarUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditInPayUnit.h"
@@ -154,7 +154,7 @@ void TMoneyOrgBalancesForm::Open(qint64 ID)
     if (ID != 0) {
         // One counterparty: recomputed in place, with the list's own filters.
         try {
-            Model.Recompute(DM()->GetDB(), CDS, ID);
+            Model.Recompute(DMDB(), CDS, ID);
         } catch (const Exception &e) {
             CreateHintE(e.message(), errorHeader);
         }

@@ -1,6 +1,6 @@
 #include "FBTaSeeUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBTaSee.h"
 #include "KnownForms.h"
 #include "zvControls.h"
@@ -60,7 +60,7 @@ TFBtaSeeForm::TFBtaSeeForm(QWidget *parent, fb::Database *db) : QWidget(parent)
     setWindowTitle(QStringLiteral("(ZV) - Просмотр данных Firebird"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!db && DM())
-        db = DM()->GetFibDB();
+        db = DMFibDB();
     FModel = new TFBTaSee(db, this);
     ThisDS.SetDataSet(FModel->Table);
 

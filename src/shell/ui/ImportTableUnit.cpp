@@ -1,7 +1,7 @@
 #include "ImportTableUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "KnownForms.h"
 #include "ui/ReadTableUnit.h"
 #include "zvDBGridControl.h"
@@ -71,7 +71,7 @@ TImportTableForm::TImportTableForm(QWidget *parent, fb::Database *db) : QWidget(
     setWindowTitle(QStringLiteral("Импорт данных из внешних источников"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!db && DM())
-        db = DM()->GetFibDB();
+        db = DMFibDB();
     FModel = std::make_unique<TImportTableModel>(db);
     auto *lay = new QVBoxLayout(this);
 

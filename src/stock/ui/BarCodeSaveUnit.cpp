@@ -1,6 +1,6 @@
 #include "BarCodeSaveUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GetParamSaveBarCodeUnit.h"

@@ -1,7 +1,7 @@
 #include "EditStdWaybillUnit.h"
 
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "ExceptionWarning.h"
 #include "SelectStdWaybillUnit.h"
 #include "StdWaybills.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-TStdWaybills stdRoutes() { return TStdWaybills(::DM()->GetDB()); }
+TStdWaybills stdRoutes() { return TStdWaybills(DMDB()); }
 
 } // namespace
 

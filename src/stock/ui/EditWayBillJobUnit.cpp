@@ -1,7 +1,7 @@
 #include "EditWayBillJobUnit.h"
 
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DateEdit.h"
 #include "ExceptionWarning.h"
 #include "SelectStdWaybillUnit.h"
@@ -66,7 +66,7 @@ TEditWayBillJobForm::TEditWayBillJobForm(qint64 ID, qint64 IDStorage, QWidget *p
     FStorage = BindComboEditToElement(EditStorage, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsStorage"));
 
     WayBillJob job;
-    if (FID != 0 && !ReadWayBillJob(::DM()->GetDB(), FID, job))
+    if (FID != 0 && !ReadWayBillJob(DMDB(), FID, job))
         FID = 0;
     if (FID != 0) {
         EditDateDoc->SetDate(job.DateDoc);
@@ -98,7 +98,7 @@ void TEditWayBillJobForm::save()
     for (int i = 0; i < 4; ++i)
         job.CntFullBoxes[i] = edits[i]->text().trimmed().toInt();
     try {
-        FSavedID = SaveWayBillJob(::DM()->GetDB(), job, std::floor(dt::Now()));
+        FSavedID = SaveWayBillJob(DMDB(), job, std::floor(dt::Now()));
         accept();
     } catch (const ExceptionWarning &e) {
         CreateHintW(e.message());

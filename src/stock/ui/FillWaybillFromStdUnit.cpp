@@ -3,7 +3,7 @@
 #include "AppIniFile.h"
 #include "BackgroundListLoad.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -244,13 +244,13 @@ void TFillWaybillFromStdForm::BuildAdvFilters()
         if (w->objectName().contains(QLatin1String("AdvInfo")))
             delete w;
     FAdvCombos.clear();
-    const int types = ::DM()->Ini()->WayBillsInvoicesTypes();
+    const int types = DMIni()->WayBillsInvoicesTypes();
     TAppIniFile *ini = GetAppIniFile();
     auto build = [&](bool out, QGridLayout *grid, QLabel *caption) {
         ArrAdvInfoTypes arr;
         if (out ? FillWaybillHasOut(types) : FillWaybillHasIn(types))
             GetAdvInfoTypes(out ? QStringLiteral("out_invoices_adv_names") : QStringLiteral("in_invoices_adv_names"), true, arr,
-                            ::DM()->GetDB());
+                            DMDB());
         const QString stem = out ? QStringLiteral("_AdvInfo_OUT_") : QStringLiteral("_AdvInfo_IN_");
         int row = 0;
         for (const TAdvInfoTypes &t : arr) {
@@ -284,7 +284,7 @@ FillWaybillFilter TFillWaybillFromStdForm::Filter() const
     f.Presence = ComboPresence->currentIndex();
     f.ShowBlankPoints = CheckShowBlank->isChecked();
     f.UseOr = CheckUseOr->isChecked();
-    f.InvoicesTypes = ::DM()->Ini()->WayBillsInvoicesTypes();
+    f.InvoicesTypes = DMIni()->WayBillsInvoicesTypes();
     for (QComboBox *c : FAdvCombos) {
         const FillWaybillAdvFilter x{c->property("advID").toLongLong(), c->property("advBool").toBool(), c->currentIndex()};
         (c->property("advOut").toBool() ? f.OutFilters : f.InFilters).push_back(x);
@@ -295,7 +295,7 @@ FillWaybillFilter TFillWaybillFromStdForm::Filter() const
 void TFillWaybillFromStdForm::SetID_StdWaybill(qint64 Value)
 {
     FIDStdWaybill = Value;
-    EditStdWaybill->setText(Value ? TStdWaybills(::DM()->GetDB()).RouteName(Value) : QString());
+    EditStdWaybill->setText(Value ? TStdWaybills(DMDB()).RouteName(Value) : QString());
     Open();
 }
 

@@ -1,9 +1,11 @@
 #include "GetBadBCUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "Rational.h"
 #include "DataSource.h"
 #include "FindCodeUnit.h"
 #include "GridColumnHelpers.h"
+#include "UiPort.h"
 #include "UibHelpers.h"
 #include "zvConfirmUnit.h"
 #include "zvDBGridControl.h"
@@ -97,7 +99,7 @@ void TGetBadBCForm::SetGoods(qint64 idGoods)
         return;
     UnidentifiedBarcode &u = FItems[size_t(Table.FieldByName(QStringLiteral("IDX"))->AsInteger())];
     const fb::VarArr g = uib::UIBQueryValuesDB(QStringLiteral("select code, name from goods where id = :id"), {Variant(idGoods)},
-                                               ::DM()->GetDB());
+                                               DMDB());
     if (g.empty())
         return;
     u.IDGoods = idGoods;

@@ -1,7 +1,7 @@
 #include "InventarMarksUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"

@@ -4,7 +4,10 @@
 #include "BarCodeSaveUnit.h"
 #include "CompHelpersUi.h"
 #include "ConfirmInventarChangeOstatUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
+#include "CustomIniFile.h"
+#include "Rational.h"
 #include "DataSource.h"
 #include "EditInventoryParamsUnit.h"
 #include "Exceptions.h"
@@ -269,7 +272,7 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
     connect(ActionExportBarcodes, &QAction::triggered, this, &TInventarForm::ExportBarcodes);
     // Export scripts: one item per key of the database-wide section (caption = key, hint = file).
     try {
-        if (CustomIniFile *dbIni = ::DM() ? ::DM()->Ini() : nullptr)
+        if (CustomIniFile *dbIni = ::DM() ? DMIni() : nullptr)
             AddIniMenuItems(*dbIni, QStringLiteral("exportinventarscripts"), PMExport, [this](QAction *a) { RunExportScript(a); });
         TAppIniFile &ini = *GetAppIniFile();
         SetDefaultMenuItemIndex(PMExport, ini.ReadInteger(kSection, QStringLiteral("DefaultPMExportIndex"), 0), true);

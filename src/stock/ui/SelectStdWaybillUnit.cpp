@@ -1,6 +1,6 @@
 #include "SelectStdWaybillUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -61,7 +61,7 @@ TSelectStdWaybillForm::TSelectStdWaybillForm(qint64 ID, QWidget *parent) : QDial
         }
     };
     try {
-        TStdWaybills(::DM()->GetDB()).ReadRoutes(List);
+        TStdWaybills(DMDB()).ReadRoutes(List);
         FDS->SetDataSet(&List);
         if (ID == 0 || !List.Locate(QStringLiteral("ID"), Variant(ID)))
             List.First();

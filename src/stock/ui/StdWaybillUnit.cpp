@@ -1,7 +1,7 @@
 #include "StdWaybillUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "EditStdWaybillUnit.h"
 #include "Exceptions.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-TStdWaybills stdWaybillsOfDM() { return TStdWaybills(::DM()->GetDB()); }
+TStdWaybills stdWaybillsOfDM() { return TStdWaybills(DMDB()); }
 
 qint64 currentId(const MemDataSet &ds)
 {

@@ -4,7 +4,7 @@
 #include "BackgroundListLoad.h"
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditWayBillJobUnit.h"
@@ -142,7 +142,7 @@ void TWayBillJobJournalForm::Open(bool full, qint64 ID)
             return;
         try {
             TWaitCursor cursor;
-            RefreshWayBillJobRow(MainCDS, ID, ::DM()->GetDB());
+            RefreshWayBillJobRow(MainCDS, ID, DMDB());
         } catch (const Exception &e) {
             CreateHintE(e.message(), QStringLiteral("Ошибка при открытии журнала доп.заданий для путевых листов"));
         }
@@ -219,7 +219,7 @@ void TWayBillJobJournalForm::ActionDeleteExecute()
     if (GetConfirm(QStringLiteral("Удалить запись?")) != mrConfirmOk)
         return;
     try {
-        DeleteWayBillJob(::DM()->GetDB(), id);
+        DeleteWayBillJob(DMDB(), id);
         MainCDS.Delete();
         CreateHint(QStringLiteral("Задание удалено"));
     } catch (const Exception &e) {

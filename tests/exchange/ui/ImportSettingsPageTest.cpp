@@ -1,7 +1,8 @@
 // The import settings page of the settings dialog against the import it configures: what the
 // page saves in [TImportNakladForm] is what a new import model reads.
 #include "../ExchangeFixture.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "ImportInvoice.h"
 #include "ImportRegister.h"
 #include "InInvoiceDocument.h"
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(exchange_settings, ImportReadsWhatTheSettingsPageSaved)
 {
-    DM()->Ini()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), true);
+    DMIni()->WriteBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), true);
     {
         TParamsFrameDocsInvoicesInImport page(nullptr);
         auto *codes = page.findChild<QCheckBox *>(QStringLiteral("CheckAddCodesAuto"));
@@ -72,7 +73,7 @@ TEST_F(exchange_settings, ImportReadsWhatTheSettingsPageSaved)
         EXPECT_EQ(imp.CheckDublicateStr, c.dublicate);
         EXPECT_EQ(imp.CheckEqualNDS, c.equalNds);
         // The hidden box keeps its stored value through every save.
-        EXPECT_TRUE(DM()->Ini()->ReadBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), false));
+        EXPECT_TRUE(DMIni()->ReadBool(QStringLiteral("TImportNakladForm"), QStringLiteral("ADDCODESAUTO"), false));
     }
 }
 

@@ -15,7 +15,8 @@
 #include "RegisterPurchasing.h"
 #include "SpShetaUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "DateEdit.h"
 #include "FBUserProgram.h"
 #include "MemDataSet.h"
@@ -340,11 +341,11 @@ TEST_F(purchasing_OfferWindows, BillWindowStatesMarksOrdersAndListStart)
              {id, g});
     // The bills list never starts before what the user may see.
     UserProgram()->SetUserLevel(2);
-    DM()->Ini()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
+    DMIni()->SetMinDateSeeDoc(dt::EncodeDate(2024, 3, 5));
     auto list = Create<TSpShetaForm>("TSpShetaForm");
     list->SpButtonRefresh->trigger();
     ASSERT_TRUE(WaitUntil([&] { return !list->Loading(); }));
-    DM()->Ini()->SetMinDateSeeDoc(0);
+    DMIni()->SetMinDateSeeDoc(0);
     UserProgram()->SetUserLevel(0);
     EXPECT_EQ(list->EditMinDate->Date(), dt::EncodeDate(2024, 3, 5));
     EXPECT_EQ(list->Query()->RecordCount(), 0) << "the bill of the 2nd is before it";

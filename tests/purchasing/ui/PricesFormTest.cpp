@@ -4,7 +4,7 @@
 
 #include "ActionCatalogue.h"
 #include "CheckTreeView.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FBUserProgram.h"
 #include "FbDataSet.h"
 #include "GetVarListUnit.h"

@@ -9,7 +9,7 @@
 #include "AppIniFile.h"
 #include "ColorBox.h"
 #include "ComboeditClassHelper.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DateEdit.h"
 #include "EditAddInfoPreqTypeUnit.h"
 #include "EnumsForm.h"

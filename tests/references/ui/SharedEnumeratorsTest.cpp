@@ -2,7 +2,7 @@
 // (with the local settings' scanner types): their enumerations are scoped, so the enumerator
 // names they share (stNone, ctNone) live together and keep their values.
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSetLoading.h"
 #include "SelectionRowsHelper.h"
 #include "TreeViewHelper.h"

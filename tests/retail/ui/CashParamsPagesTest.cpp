@@ -24,6 +24,8 @@
 #include "RightsGate.h"
 #include "p2ParamProgUnit.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CardsQuery.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Field.h"
 #include "GetNNKartForm.h"
 #include "InvoiceRowCommands.h"

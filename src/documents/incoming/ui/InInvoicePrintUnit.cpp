@@ -3,7 +3,7 @@
 
 #include "AdvInfoToolBar.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "InInvoicePrintData.h"
@@ -194,7 +194,7 @@ void TInInvoicePrinting::NeedRepoData()
         return;
     InInvoiceDocument &doc = FForm->Document();
     InInvoiceCopyPrintRows(doc, *CDSPrint);
-    for (const auto &[name, value] : InInvoicePrintVariables(doc, DM() ? DM()->GetDB() : nullptr))
+    for (const auto &[name, value] : InInvoicePrintVariables(doc, DM() ? DMDB() : nullptr))
         RepoManager->SetVariable(name, value);
 }
 
@@ -253,7 +253,7 @@ void TInInvoicePrinting::SetSertifNames()
     const Variant current = rows.IsEmpty() ? Variant() : rows.FieldByName(QStringLiteral("IDPRIMARY"))->AsVariant();
     {
         TMyWait wait(QStringLiteral("Идет анализ данных"));
-        SetCertifierNames(rows, sertif->isChecked(), analize->isChecked(), clear->isChecked(), DM()->GetDB());
+        SetCertifierNames(rows, sertif->isChecked(), analize->isChecked(), clear->isChecked(), DMDB());
     }
     try {
         if (!current.isNullOrEmpty())

@@ -14,7 +14,10 @@
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "DocNumbering.h"
+#include "MyDBIniFile.h"
+#include "Rational.h"
 #include "DataSource.h"
 #include "DocFormTools.h"
 #include "DocModelTools.h"
@@ -442,9 +445,9 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     }
     // The workstation's choices: the default reason and manager, the header bar layout.
     TAppIniFile *ini = GetAppIniFile();
-    if (!::DM()->Ini()->InInvoicesNoDefaultDocReason())
+    if (!DMIni()->InInvoicesNoDefaultDocReason())
         FDoc->IDDocReason = StrToInt64Def(ini->ReadString(kSection, QStringLiteral("LastOsnov"), QString()).trimmed(), 0);
-    if (::DM()->Ini()->AutoManagers()) {
+    if (DMIni()->AutoManagers()) {
         try {
             FDoc->IDManager = StrToInt64Def(
                 ini->ReadString(kSection, QStringLiteral("LastManager_") + QString::number(CurrentUserID()), QString()).trimmed(), 0);

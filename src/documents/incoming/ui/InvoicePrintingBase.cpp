@@ -1,7 +1,8 @@
 #include "InvoicePrintingBase.h"
 
 #include "AddInfoTypesUnit.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "InInvoicePrintTools.h"
 #include "InInvoicePrintUnit.h"
@@ -206,7 +207,7 @@ void TInvoicePrintingBase::RepoManagerAfterPrint()
 {
     if (!FWindow || !DM())
         return;
-    const QString name = DM()->Ini()->ScriptInvoiceAfterPrint();
+    const QString name = DMIni()->ScriptInvoiceAfterPrint();
     if (name.trimmed().isEmpty())
         return;
     try {
@@ -220,7 +221,7 @@ void TInvoicePrintingBase::RepoManagerAfterPrint()
         vars << DocumentScriptVars();
         vars << TInvoiceScriptVar{QStringLiteral("VARNeedSave"), QStringLiteral("boolean"), Variant(AfterPrintNeedSave)};
         ArrAdvInfoTypes fields;
-        GetAdvInfoTypes(AdvNamesTable(), true, fields, DM()->GetDB());
+        GetAdvInfoTypes(AdvNamesTable(), true, fields, DMDB());
         const TInvoiceScriptResult r = RunInvoiceScript(name, vars, fields, AdvValues(), {QStringLiteral("VARNeedSave")});
         if (!r.Ran)
             return;
@@ -240,8 +241,8 @@ void TInvoicePrintingBase::DoTemplate(const QString &NameTemplate)
     if (!FWindow || !DM())
         return;
     ArrAdvInfoTypes fields;
-    GetAdvInfoTypes(AdvNamesTable(), true, fields, DM()->GetDB());
-    DoInvoiceTemplate(NameTemplate, *DM()->Ini(), fields, [this](qint64 id, const QString &value) {
+    GetAdvInfoTypes(AdvNamesTable(), true, fields, DMDB());
+    DoInvoiceTemplate(NameTemplate, *DMIni(), fields, [this](qint64 id, const QString &value) {
         PutAdvInfo(id, Variant(value));
         MarkChanged();
     });
@@ -274,7 +275,7 @@ void TInvoicePrintingBase::PrintPacket(qint64 PacketID, const QList<TPacketRow> 
         ~Lower() { --n; }
     } lower{PacketPrinting};
     AfterPrintNeedSave = false;
-    const QList<TPacketRow> rows = Rows ? *Rows : TPrintPackets(DM()->GetDB()).Rows(PacketID);
+    const QList<TPacketRow> rows = Rows ? *Rows : TPrintPackets(DMDB()).Rows(PacketID);
     RecalcTotals();
     TPacketPrintTarget t;
     t.Kind = FKind;
@@ -292,7 +293,7 @@ void RebuildTemplateMenu(QMenu *Menu, const QString &Section, QObject *Context, 
     Menu->clear();
     StringList keys;
     if (DM())
-        DM()->Ini()->ReadSection(Section, keys);
+        DMIni()->ReadSection(Section, keys);
     for (int i = 0; i < keys.Count(); ++i) {
         const QString name = keys[i];
         Menu->addAction(name, Context, [Apply, name] {

@@ -1,7 +1,7 @@
 #include "GetJOinKartUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"

@@ -1,16 +1,18 @@
 #include "CheckMarksOutRRUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "Exceptions.h"
 #include "MdlpSenders.h"
 #include "MemDataSet.h"
 #include "RRClient.h"
+#include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
 #include <memory>
 
@@ -199,7 +201,7 @@ void TCheckMarksOutRRForm::CheckRequest()
         return;
     }
     // The registrar request of the mark: its newest history row of the sending.
-    const VarArr row = DM()->QueryValues(QStringLiteral("select first 1 request_id, oper_result from out_invoices_marks_io where "
+    const VarArr row = DMQueryValues(QStringLiteral("select first 1 request_id, oper_result from out_invoices_marks_io where "
                                                         "id_out_invoices_marks = :id and doc_type = 'РВ' order by id desc"),
                                          {Variant(Table.FieldByName(QStringLiteral("ID"))->AsLargeInt())});
     const QString request = row.size() > 0 && !row[0].isNullOrEmpty() ? row[0].toString().trimmed() : QString();

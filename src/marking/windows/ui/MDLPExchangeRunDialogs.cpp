@@ -1,6 +1,7 @@
 #include "MDLPExchangeRunDialogs.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
 #include "DateEdit.h"
 #include "LockParamError.h"
 #include "MDLPExchangeRun.h"
@@ -188,7 +189,7 @@ void RegisterMDLPExchangeRunActions()
                    [](int &c, int &t, int &e, TMyWait *w) { MDLPOutcome416Auto(0, c, t, e, w); });
     });
     RegisterActionHandler(QStringLiteral("ActionMDLPOutcome431"), [] {
-        const bool in = DM()->Ini()->MDLP431DefaultIn();
+        const bool in = DMIni()->MDLP431DefaultIn();
         sendingRun(QStringLiteral("Идет отправка поставщикам запросов на внутреннее перемещение"),
                    QStringLiteral("Отправлено запросов на внутреннее перемещение): "),
                    [in](int &c, int &t, int &e, TMyWait *w) { MDLPOutcome431Auto(0, c, t, e, in, w); });

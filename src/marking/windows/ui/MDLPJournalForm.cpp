@@ -4,7 +4,8 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "ColorBox.h"
-#include "DM.h"
+#include "DMQueries.h"
+#include "DBThread.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "FBUserProgram.h"
@@ -425,8 +426,8 @@ void TMDLPJournalForm::restoreSettings()
     const bool view = ini.ReadBool(s, QStringLiteral("SaveVar"), true);
     NSaveViewXML->setChecked(view);
     NSaveFile->setChecked(!view);
-    if (DM() && DM()->Ini()) {
-        const QString place = DM()->Ini()->MDLPFilterStorageID().trimmed();
+    if (DM() && DMIni()) {
+        const QString place = DMIni()->MDLPFilterStorageID().trimmed();
         if (!place.isEmpty())
             (FOut ? EditSenderID : EditReceiverID)->setText(place);
     }

@@ -2,7 +2,7 @@
 
 #include "AppIniFile.h"
 #include "CompHelpersUi.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"

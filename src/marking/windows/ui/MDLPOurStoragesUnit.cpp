@@ -1,7 +1,7 @@
 #include "MDLPOurStoragesUnit.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -257,14 +257,14 @@ void TMDLPOurStoragesForm::ActionJoinExecute()
     if (MarksCell(st, QStringLiteral("MDLP_STORAGE_ID")) == placeID &&
         GetConfirm(QStringLiteral("Точки сопоставлены друг с другом!\r\nУбрать привязку?")) == mrOk) {
         TWaitCursor wc;
-        DM()->ExecSQL(QStringLiteral("update orgs set mdlp_storage_id = null where id = :id"), {Variant(id)});
+        DMExecSQL(QStringLiteral("update orgs set mdlp_storage_id = null where id = :id"), {Variant(id)});
         return;
     }
     if (GetConfirm(QStringLiteral("Согласовать:\r\n") + MarksCell(st, QStringLiteral("NAME")) + QStringLiteral("\r\n") +
                    MarksCell(pl, QStringLiteral("address_description"))) != mrOk)
         return;
     TWaitCursor wc;
-    DM()->ExecSQL(QStringLiteral("update orgs set mdlp_storage_id = :mdlp_storage_id where id = :id"), {Variant(placeID), Variant(id)});
+    DMExecSQL(QStringLiteral("update orgs set mdlp_storage_id = :mdlp_storage_id where id = :id"), {Variant(placeID), Variant(id)});
 }
 
 void TMDLPOurStoragesForm::ActionSetParentExecute()
@@ -286,7 +286,7 @@ void TMDLPOurStoragesForm::ActionSetParentExecute()
                    EditMainOrg->currentText() + QLatin1Char('?')) != mrOk)
         return;
     TWaitCursor wc;
-    DM()->ExecSQL(QStringLiteral("update orgs set id_parent_org = :id_parent_org where id = :id"),
+    DMExecSQL(QStringLiteral("update orgs set id_parent_org = :id_parent_org where id = :id"),
                   {Variant(orgID()), Variant(st.FieldByName(QStringLiteral("ID"))->AsLargeInt())});
 }
 

@@ -2,7 +2,7 @@
 #include "MdlpPlacePicker.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "KnownForms.h"
@@ -254,8 +254,8 @@ void TMDLPServerListForm::restoreSettings()
     index(EditDocType, "CheckFixDocType", "DocType");
     index(EditDocStatus, "CheckFixDocStatus", "DocStatus");
     index(EditProcessingDocStatus, "CheckFixProcessingDocStatus", "ProcessingDocStatus");
-    if (DM() && DM()->Ini()) {
-        const QString place = DM()->Ini()->MDLPFilterStorageID().trimmed();
+    if (DM() && DMIni()) {
+        const QString place = DMIni()->MDLPFilterStorageID().trimmed();
         if (!place.isEmpty())
             (FKind == TMDLPServerListKind::Outcome ? EditSenderID : EditReceiverID)->setText(place);
     }

@@ -2,7 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -174,7 +174,7 @@ void TNacAdvGrForm::OpenFile()
     FHeld = true;
     TaAgents->DisableControls();
     try {
-        DM()->ReadQuery(TaAgents.get(), QStringLiteral("select id,name from orgs where is_storage= 1 order by name"));
+        DMReadQuery(TaAgents.get(), QStringLiteral("select id,name from orgs where is_storage= 1 order by name"));
     } catch (...) {
         TaAgents->EnableControls();
         FHeld = false;

@@ -1,6 +1,8 @@
 #include "ReportFrameUnit.h"
 
-#include "DM.h"
+#include "DMQueries.h"
+#include "MyDBIniFile.h"
+#include "CustomIniFile.h"
 #include "Exceptions.h"
 #include "FibHelpers.h"
 #include "Formatting.h"
@@ -164,7 +166,7 @@ TReportTotalsTexts ReportTotalsTexts(const TSummary &Summary)
     return t;
 }
 
-CustomIniFile *ReportDatabaseIni() { return DM() ? DM()->Ini() : nullptr; }
+CustomIniFile *ReportDatabaseIni() { return DM() ? DMIni() : nullptr; }
 
 QString ReportRightDescription(const QString &Title)
 {
