@@ -655,9 +655,19 @@ InventoryTotals TInventorySheet::Totals()
     return t;
 }
 
+// True when the rows table stands on the row of that ID: a scan or a refresh usually finds the
+// table on the row already, and a search through every row is then spared.
+bool TInventorySheet::onRow(qint64 id) const
+{
+    if (!Table.Active() || Table.IsEmpty() || Table.Eof() || Table.Bof())
+        return false;
+    const Variant current = Table.FieldByName(QStringLiteral("ID"))->Value();
+    return !current.isNullOrEmpty() && current.toInt64() == id;
+}
+
 bool TInventorySheet::LocateRow(qint64 id)
 {
-    return Table.Active() && id != 0 && Table.Locate(QStringLiteral("ID"), Variant(id));
+    return Table.Active() && id != 0 && (onRow(id) || Table.Locate(QStringLiteral("ID"), Variant(id)));
 }
 
 void TInventorySheet::RefreshRow(qint64 id)
@@ -676,7 +686,7 @@ void TInventorySheet::RefreshRow(qint64 id)
     const bool filtered = Table.Filtered();
     if (filtered)
         Table.SetFiltered(false);
-    const bool there = Table.Locate(QStringLiteral("ID"), Variant(id));
+    const bool there = onRow(id) || Table.Locate(QStringLiteral("ID"), Variant(id));
     if (read.IsEmpty()) {
         if (there)
             Table.Delete();
@@ -710,6 +720,6 @@ void TInventorySheet::RefreshRow(qint64 id)
     }
     if (!current.isNullOrEmpty() && current.toInt64() != id && Table.Locate(QStringLiteral("ID"), current))
         return;
-    if (!read.IsEmpty())
+    if (!read.IsEmpty() && !onRow(id))
         Table.Locate(QStringLiteral("ID"), Variant(id));
 }

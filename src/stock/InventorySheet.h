@@ -193,4 +193,5 @@ private:
     QString sheetGoodsSQL() const;
     QString loadRowsSQL() const;
     void installMarks(MemDataSet &read);
+    bool onRow(qint64 id) const;
 };
