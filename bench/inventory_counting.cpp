@@ -1,8 +1,13 @@
 // Counting on a large inventory sheet (about 50,000 rows, 20,000 marks) through the sheet's
 // model against the bare statements in the same run, processor time (CpuClock.h), best of
-// three: 2,000 barcode scans against the statements a scan issues (target within 2 x); a
-// 30,000-line barcode list spread against its bare selects and updates in one transaction
-// (within 1.5 x); the totals against the bare sum (within 1.3 x).
+// three: 2,000 barcode scans (target within 2 x) against the least work a scan needs for the
+// same stored and shown result: the statements prepared once, the sheet's rows of the barcode
+// read once, the row's marks counted, one unit added by an update committed at once in a write
+// transaction of its own, then the row and its marks read again, every read on one read-only
+// read-committed transaction (the model keeps the window's two tables besides); a 30,000-line
+// barcode list spread against its bare selects and updates in one transaction (within 1.5 x);
+// the totals against the bare sum (within 1.3 x). After each side of the scans and of the list
+// the counted balances of the sheet are compared: the run exits 1 when the sides differ.
 #include "../tests/stock/StockSeed.h"
 #include "BenchSize.h"
 #include "BenchDatabase.h"
@@ -52,22 +57,43 @@ int runAll(fb::Database *db, const QString &sql, const std::vector<Variant> &par
     return n;
 }
 
+bool failed = false;
+
+// Runs both sides three times each, the preparation untimed before each; with a state, the
+// state after each side (untimed) must be the same.
 void compare(const char *what, double target, const std::function<void()> &prepare, const std::function<void()> &model,
-             const std::function<void()> &bare)
+             const std::function<void()> &bare, const std::function<quint64()> &state = {})
 {
     double took = 1e9, bareTook = 1e9;
+    bool same = true;
     for (int run = 0; run < 3; ++run) {
         prepare();
         CpuTimer t;
         bare();
         bareTook = std::min(bareTook, t.seconds());
+        const quint64 bareState = state ? state() : 0;
         prepare();
         t.restart();
         model();
         took = std::min(took, t.seconds());
+        same = same && (!state || state() == bareState);
     }
     std::printf("%-40s %8.3f s  bare %8.3f s  ratio %5.2f x  (target %.1f x)%s\n", what, took, bareTook, took / bareTook, target,
                 took / bareTook <= target ? "  within target" : "  ABOVE TARGET");
+    if (state)
+        std::printf("check %-34s %s\n", what, same ? "as expected" : "DIFFERENT");
+    failed = failed || !same;
+}
+
+// Runs a prepared select to its end.
+void drain(fb::Statement &q)
+{
+    q.Execute();
+    while (!q.Eof()) {
+        std::vector<Variant> row = q.Row();
+        q.Next();
+    }
+    q.Close(fb::EndAction::StayIn);
 }
 
 } // namespace
@@ -121,29 +147,64 @@ int main(int argc, char **argv)
     };
 
     TInventoryScanner scanner(&dm, &sheet);
-    const QString rowsByBarcode = QStringLiteral(
-        "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.barcode = :barcode order by r.id");
+    // The counted balances of the sheet's rows, in row order.
+    const auto counted = [&] {
+        quint64 h = 1469598103934665603ull;
+        fb::WorkScope scope(db, false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(QStringLiteral("select id, balance_real, balance_real_dnmr from inventories_rows where id_inventories = :id order by id"));
+        q.SetParam(0, Variant(id));
+        q.Execute();
+        while (!q.Eof()) {
+            for (const Variant &v : q.Row()) {
+                const QString text = v.isNull() ? QStringLiteral("<null>") : v.toString();
+                for (QChar c : text)
+                    h = (h ^ c.unicode()) * 1099511628211ull;
+                h = (h ^ 0x1f) * 1099511628211ull;
+            }
+            q.Next();
+        }
+        return h;
+    };
     compare("2,000 scans", 2.0, reset, [&] {
         for (int i = 0; i < kScans; ++i) {
             QString c = barcodes[i];
             scanner.ScanBarcode(c);
         }
     }, [&] {
-        for (int i = 0; i < kScans; ++i) {
-            const Variant code(barcodes[i]);
-            const qint64 row = rowIds[size_t(i)];
-            runAll(db, rowsByBarcode, {Variant(id), code});
-            runAll(db, rowsByBarcode, {Variant(id), code});
-            runAll(db, QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id"), {Variant(row)});
-            runAll(db, QStringLiteral("update inventories_rows r set\n"
+        fb::Transaction readTr(nullptr, db), writeTr(nullptr, db);
+        uib::SetUIBTransactionParams(&readTr, false, false);
+        uib::SetUIBTransactionParams(&writeTr, true, false);
+        fb::Statement rowsByBarcode(nullptr, &readTr), marksCount(nullptr, &readTr), row(nullptr, &readTr), marks(nullptr, &readTr),
+            addUnit(nullptr, &writeTr);
+        rowsByBarcode.SetSQL(QStringLiteral("select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet\n"
+                                            "  and r.barcode = :barcode order by r.id + 0"));
+        marksCount.SetSQL(QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id"));
+        row.SetSQL(sheet.RowSQL());
+        marks.SetSQL(QStringLiteral("select m.* from inventories_marks m where m.id_inventories_rows = :id order by m.id"));
+        addUnit.SetSQL(QStringLiteral("update inventories_rows r set\n"
                                       "  r.balance_real = (select d.result from get_rational_diff(r.balance_real, r.balance_real_dnmr, 1, 1) d),\n"
                                       "  r.balance_real_dnmr = (select nullif(d.result_dnmr, 1) from get_rational_diff(r.balance_real, "
-                                      "r.balance_real_dnmr, 1, 1) d)\nwhere r.id = :id"),
-                   {Variant(row)}, nullptr, true);
-            runAll(db, sheet.RowSQL(), {Variant(row)});
-            runAll(db, QStringLiteral("select m.* from inventories_marks m where m.id_inventories_rows = :id order by m.id"), {Variant(row)});
+                                      "r.balance_real_dnmr, 1, 1) d)\nwhere r.id = :id"));
+        readTr.StartTransaction();
+        for (int i = 0; i < kScans; ++i) {
+            const Variant rowId(rowIds[size_t(i)]);
+            rowsByBarcode.SetParam(0, Variant(id));
+            rowsByBarcode.SetParam(1, Variant(barcodes[i]));
+            drain(rowsByBarcode);
+            marksCount.SetParam(0, rowId);
+            drain(marksCount);
+            writeTr.StartTransaction();
+            addUnit.SetParam(0, rowId);
+            addUnit.Execute();
+            writeTr.Commit();
+            row.SetParam(0, rowId);
+            drain(row);
+            marks.SetParam(0, rowId);
+            drain(marks);
         }
-    });
+        readTr.Commit();
+    }, counted);
 
     TInventoryBarcodes lists(&dm, &sheet);
     QString buffer;
@@ -163,7 +224,7 @@ int main(int argc, char **argv)
                               {Variant(1), Variant::null(), row.at(0, 0)}, scope.transaction());
         }
         scope.Commit();
-    });
+    }, counted);
 
     // The bare sum reads the quantities as the sheet keeps them, as fractions (numerator over
     // denominator, a counted quantity of Null not yet counted); a sum of the numerators alone
@@ -176,5 +237,5 @@ int main(int argc, char **argv)
             runAll(db, sheet.TotalsSQL(), {Variant(id)});
     });
     dm.Disconnect();
-    return 0;
+    return failed ? 1 : 0;
 }

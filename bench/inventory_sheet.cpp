@@ -1,15 +1,19 @@
 // Inventory sheets of a storage with 100,000 lots (1,000 incoming invoices of 100 lots, a
 // tenth partly sold, 5 % sold out), through the sheet model against the bare SQL in the same
-// run: creating a sheet against the bare select of the same lots with their register
-// balances; creating one at a date against the same select with get_balances(lot, date) in
-// place of the register (the balances alone are timed beside it); loading a sheet into its two tables against the bare select of its rows. Processor
-// time, best of three each, with the row counts beside. Target: within 2 x each. Outside the
-// timing it checks what was stored and loaded: every created sheet's rows against the lots the
-// bare selects give, and the loaded rows table against the sheet's statement that counts each
+// run. The bare side of a creation is the least work that leaves the same sheet stored: in one
+// write transaction the header insert and one insert ... select of the lots with their
+// balances (the register's, or get_balances(lot, date) at a date) in lot order, committed; the
+// rows' triggers fire on both sides alike. The selects alone, without the writes, are timed
+// beside for a look at what the writing costs. Loading a sheet into its two tables is timed
+// against the bare select of its rows. Processor time, best of three each, with the row counts
+// beside. Target: within 2 x each. Outside the timing it checks what was stored and loaded:
+// every created sheet's rows, the model's and the bare side's, against the lots the bare
+// selects give, and the loaded rows table against the sheet's statement that counts each
 // row's marks itself; it exits 1 on a difference.
 #include "../tests/stock/StockSeed.h"
 #include "BenchSize.h"
 #include "BestOfThree.h"
+#include "CpuClock.h"
 #include "DataSetDigest.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -146,14 +150,54 @@ int main(int argc, char **argv)
         return int(uib::UIBQueryValueDB(QStringLiteral("select count(*) from inventories_rows where id_inventories = :id"), {Variant(id)}, db)
                        .toInt64());
     };
+    // The bare creation: the header and one insert ... select of its rows in one write
+    // transaction. The rows' columns in the order of the selects above, the sheet first.
+    const QString rowColumns = QStringLiteral(
+        "insert into inventories_rows (id_inventories, id_in_invoices_rows, id_cards, id_goods, code_goods, name, units,\n"
+        "  box_type, seria, shelf_life, barcode, place_cap, price, nds, price_in, nds_in, date_doc, number_doc, id_producers,\n"
+        "  name_producer, id_countries, name_country, quantity_in, quantity_in_dnmr, balance, balance_dnmr)\n"
+        "select :id, r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode,\n"
+        "  r.place_cap, r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name, p.id_countries,\n"
+        "  cn.name, r.quantity, r.quantity_dnmr, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1)\n");
+    const QString lots = QStringLiteral(
+        "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
+        "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n");
+    const QString bareInsertCurrent = rowColumns + QStringLiteral(
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  join in_invoices_rows_reg b on b.id_in_invoices_rows = r.id\n") + lots +
+        QStringLiteral("where h.id_storage = :s and b.balance <> 0 order by r.id");
+    const QString bareInsertAtDate = rowColumns + QStringLiteral(
+        "from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id\n"
+        "  left join get_balances(r.id, :d) b on 1 = 1\n") + lots +
+        QStringLiteral("where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0 order by r.id");
+    qint64 bareLast = 0;
+    const auto bareCreate = [&](const QString &insertRows, const Variant &dateBalances, std::vector<Variant> params) {
+        fb::WorkScope scope(db, true);
+        bareLast = uib::UIBQueryValue(QStringLiteral("insert into inventories (id_storage, date_doc, date_balances, create_empty,\n"
+                                                     "  doc_status) values (:s, current_date, :d, 0, 0) returning id"),
+                                      {Variant(storage), dateBalances}, scope.transaction())
+                       .toInt64();
+        params.insert(params.begin(), Variant(bareLast));
+        uib::UIBExecSQLTr(insertRows, params, scope.transaction());
+        scope.Commit();
+        return rowsOf(bareLast);
+    };
+    // The selects alone, once each, for a look at what writing the rows costs.
+    const auto selectAlone = [&](const char *what, const QString &sql, const std::vector<Variant> &params) {
+        CpuTimer alone;
+        const int n = fetchAll(db, sql, params);
+        std::printf("%-36s %8.3f s  (rows %d)\n", what, alone.seconds(), n);
+    };
     qint64 last = 0;
     BestOfThree("create a sheet (register balances)", 2.0, [&] {
         InventoryParams p;
         p.IDStorage = storage;
         last = sheet.Create(p);
         return rowsOf(last);
-    }, [&] { return fetchAll(db, bareCurrent, {Variant(storage)}); });
+    }, [&] { return bareCreate(bareInsertCurrent, Variant::null(), {Variant(storage)}); });
+    selectAlone("  its select alone", bareCurrent, {Variant(storage)});
     const qint64 current = last;
+    const qint64 bareCurrentSheet = bareLast;
     // The rows stored, in ID order, against the lots of the bare select in lot order.
     const QString storedRows = QStringLiteral(
         "select id_in_invoices_rows, id_cards, id_goods, code_goods, name, units, box_type, seria, shelf_life, barcode, place_cap,\n"
@@ -169,23 +213,24 @@ int main(int argc, char **argv)
         "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
         "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
         "where h.id_storage = :s and b.balance <> 0 order by r.id");
-    check("rows of the sheet", digestOf(db, storedRows, {Variant(current)}), digestOf(db, bareRows, {Variant(storage)}));
+    const RowsDigest wantCurrent = digestOf(db, bareRows, {Variant(storage)});
+    check("rows of the sheet", digestOf(db, storedRows, {Variant(current)}), wantCurrent);
+    check("rows of the bare sheet", digestOf(db, storedRows, {Variant(bareCurrentSheet)}), wantCurrent);
     BestOfThree("create a sheet at a date", 2.0, [&] {
         InventoryParams p;
         p.IDStorage = storage;
         p.DateBalances = at;
         last = sheet.Create(p);
         return rowsOf(last);
-    }, [&] { return fetchAll(db, bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}); });
-    {
-        QElapsedTimer alone;
-        alone.start();
-        const int n = fetchAll(db, balancesAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
-        std::printf("the balances at the date alone fetched bare: %.3f s wall (rows %d)\n", seconds(alone), n);
-    }
+    }, [&] {
+        return bareCreate(bareInsertAtDate, Variant::fromDateTime(at),
+                          {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
+    });
+    selectAlone("  its select alone", bareAtDate, {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
+    selectAlone("  the balances at the date alone", balancesAtDate,
+                {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
     // Every stored column against the lots at the date in lot order.
-    check("rows of the sheet at a date", digestOf(db, storedRows, {Variant(last)}),
-          digestOf(db, QStringLiteral(
+    const RowsDigest wantAtDate = digestOf(db, QStringLiteral(
                            "select r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life, c.barcode,\n"
                            "  r.place_cap, r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc, c.id_producers, p.name,\n"
                            "  p.id_countries, cn.name, r.quantity, r.quantity_dnmr, b.balance, coalesce(nullif(b.balance_dnmr, 0), 1),\n"
@@ -195,7 +240,9 @@ int main(int argc, char **argv)
                            "  left join goods g on g.id = r.id_goods left join cards c on c.id = r.id_cards\n"
                            "  left join producers p on p.id = c.id_producers left join countries cn on cn.id = p.id_countries\n"
                            "where h.id_storage = :s and h.date_doc <= :d2 and b.balance <> 0 order by r.id"),
-                   {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)}));
+                   {Variant::fromDateTime(at), Variant(storage), Variant::fromDateTime(at)});
+    check("rows of the sheet at a date", digestOf(db, storedRows, {Variant(last)}), wantAtDate);
+    check("rows of the bare sheet at a date", digestOf(db, storedRows, {Variant(bareLast)}), wantAtDate);
     BestOfThree("load a sheet into its tables", 2.0, [&] {
         sheet.Load(current);
         return sheet.Table.RecordCount();

@@ -1,7 +1,10 @@
 // The producer price register:
-//  1. a 60,000-row register workbook imported (sheet read, then the find by 23 columns and
-//     the insert of every row, a commit every 100 rows, the deletion pass) against the bare
-//     sheet read plus the bare prepared finds and inserts of the same values. Target: 1.5 x.
+//  1. a 60,000-row register workbook imported into the empty table (sheet read, then the find
+//     by 23 columns and the insert of every row, a commit every 100 rows, the deletion pass)
+//     against the least work that stores the same rows: the sheet read, each row's values as
+//     the import makes them (TRegistryRowReader), the same find and insert prepared once and
+//     bound by position, a commit every 100 rows, and no deletion pass (the table was empty).
+//     Both tables are compared afterwards: the run exits 1 when they differ. Target: 1.5 x.
 //  2. the register list's statement over 60,000 rows read into memory against the bare
 //     statement fetched row by row. Target: 1.3 x.
 //  3. the program's lot query (a name part listing 100,000 lots of 1,000 goods in stock, every
@@ -14,6 +17,7 @@
 #include "BenchSize.h"
 #include "CardsQuery.h"
 #include "CpuClock.h"
+#include "DataSetDigest.h"
 #include "DM.h"
 #include "FbClient.h"
 #include "FbStatement.h"
@@ -63,32 +67,31 @@ bool ReadSheet(MemDataSet *t, const QString &file)
                    QStringLiteral("Действующие"));
 }
 
-// The bare path: the same find and insert prepared once, the values taken as they stand.
-double Bare(fb::Database *db, const QString &file)
+// The bare path: the sheet read, each row's values as the import makes them, the import's find
+// and insert prepared once and bound by position, a commit every 100 rows.
+double Bare(TDM *dm, fb::Database *db, const QString &file)
 {
     CpuTimer t;
     MemDataSet rows;
     ReadSheet(&rows, file);
+    const TRegistryRowReader reader(dm, &rows, QStringLiteral("bench/PriceLims.aspx"));
+    TRegistryRowReader::Values values;
     fb::Transaction tr(nullptr, db);
     tr.Params = QStringList{QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
                             QStringLiteral("rec_version")};
     fb::Statement find(nullptr, &tr), insert(nullptr, &tr);
-    find.SetSQL(QStringLiteral("select id from registry_prices where name is not distinct from :name and barcode is not "
-                               "distinct from :barcode and reg_number is not distinct from :reg and price is not distinct "
-                               "from :price and mnn is not distinct from :mnn and form is not distinct from :form"));
-    insert.SetSQL(QStringLiteral("insert into registry_prices (name, barcode, reg_number, price, mnn, form) values "
-                                 "(:name, :barcode, :reg, :price, :mnn, :form) returning id"));
+    find.SetSQL(RegistryFindSQL());
+    insert.SetSQL(RegistryInsertSQL());
     int n = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         if (++n % 100 == 0 && tr.Active())
             tr.Commit();
-        for (fb::Statement *q : {&find, &insert}) {
-            q->SetParam(QStringLiteral("name"), Variant(rows.Fields(1)->AsString()));
-            q->SetParam(QStringLiteral("barcode"), Variant(rows.Fields(8)->AsString()));
-            q->SetParam(QStringLiteral("reg"), Variant(rows.Fields(6)->AsString()));
-            q->SetParam(QStringLiteral("price"), Variant(Currency::fromDouble(rows.Fields(5)->AsString().replace(',', '.').toDouble())));
-            q->SetParam(QStringLiteral("mnn"), Variant(rows.Fields(0)->AsString()));
-            q->SetParam(QStringLiteral("form"), Variant(rows.Fields(2)->AsString()));
+        bool emptyDate = false;
+        if (!reader.Read(values, emptyDate))
+            continue;
+        for (int i = 0; i < TRegistryRowReader::ValueCount; ++i) {
+            find.SetParam(i, values[size_t(i)]);
+            insert.SetParam(i, values[size_t(i)]);
         }
         find.Execute();
         const bool found = !find.Eof();
@@ -101,6 +104,15 @@ double Bare(fb::Database *db, const QString &file)
     if (tr.Active())
         tr.Commit();
     return t.seconds();
+}
+
+// A digest of the stored columns of every register row, in ID order.
+quint64 TableDigest(TDM &dm)
+{
+    MemDataSet rows;
+    dm.ReadQuery(&rows, QStringLiteral("select ") + RegistryStoredColumns().join(QStringLiteral(", ")) +
+                            QStringLiteral(" from registry_prices order by id"));
+    return DataSetDigest(rows) ^ quint64(rows.RecordCount());
 }
 
 double Fetch(fb::Database *db, const QString &sql)
@@ -160,14 +172,22 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const double bare = Bare(db, file);
+    const double bare = Bare(&dm, db, file);
+    const quint64 bareRows = TableDigest(dm);
     uib::UIBExecSQL(QStringLiteral("delete from registry_prices"), {}, db);
+    // The deleted rows' versions are swept before the timed import, as they would be before a
+    // day's import.
+    uib::UIBExecSQL(QStringLiteral("select count(*) from registry_prices"), {}, db);
     CpuTimer t;
     MemDataSet rows;
     ReadSheet(&rows, file);
     TRegistryImportCounts counts;
     ImportRegistryRows(&dm, &rows, QStringLiteral("bench/PriceLims.aspx"), nullptr, counts);
     Report("import of 60,000 rows", t.seconds(), bare, 1.5);
+    const bool sameRows = TableDigest(dm) == bareRows;
+    std::printf("check the stored rows against the bare side's: %s (%d added)\n", sameRows ? "as expected" : "DIFFERENT", counts.Added);
+    if (!sameRows)
+        return 1;
 
     const QString list = tp2RefElementProducerReestr().SQLText();
     const double bareList = Fetch(db, list);

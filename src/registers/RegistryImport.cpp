@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -54,11 +55,22 @@ const QString ColPrimary = QStringLiteral("Цена указана для пер
 const QString ColDateStart = QStringLiteral("Дата вступления в силу");
 
 // The 23 columns a row is found by and inserted with, in the statements' order.
-const char *const StoredColumns[] = {
+constexpr const char *StoredColumns[] = {
     "reg_date", "order_number", "reg_number", "name", "form", "name_producer_full", "name_producer",
     "name_producer_country", "name_owner", "name_owner_country", "name_packer", "name_packer_country",
     "name_issuing_control", "name_issuing_control_country", "price", "place_cap", "mnn", "barcode", "atx",
     "name_source", "code", "isprimary_pack", "date_start"};
+
+static_assert(std::size(StoredColumns) == size_t(TRegistryRowReader::ValueCount));
+
+// The place of a column among StoredColumns, found while compiling.
+consteval int StoredSlot(std::string_view column)
+{
+    for (int i = 0; i < int(std::size(StoredColumns)); ++i)
+        if (column == StoredColumns[i])
+            return i;
+    throw "not a stored column";
+}
 
 QString FindSQL()
 {
@@ -107,11 +119,9 @@ void ImportProcessMessages()
         QCoreApplication::processEvents();
 }
 
-QString Cell(MemDataSet *t, const QString &name)
-{
-    ::Field *f = t->FindField(name);
-    return f ? f->AsString() : QString();
-}
+// A cell of the current row through its field, found once for the whole sheet; empty when the
+// sheet has no such column.
+QString Cell(const ::Field *f) { return f ? f->AsString() : QString(); }
 
 Variant DateOrNull(const QString &text)
 {
@@ -343,17 +353,103 @@ QString RegistrySiteBase()
     return base.isEmpty() ? DefaultSiteBase : base;
 }
 
+const QStringList &RegistryStoredColumns()
+{
+    static const QStringList c = [] {
+        QStringList l;
+        for (const char *name : StoredColumns)
+            l << QString::fromLatin1(name);
+        return l;
+    }();
+    return c;
+}
+
+QString RegistryFindSQL() { return FindSQL(); }
+QString RegistryInsertSQL() { return InsertSQL(); }
+
+TRegistryRowReader::TRegistryRowReader(TDM *dm, MemDataSet *Rows, const QString &NameSource)
+{
+    const QMap<QString, int> len = ProducerReestrColumnLengths(dm);
+    for (int i = 0; i < ValueCount; ++i)
+        FLengths[size_t(i)] = len.value(QString::fromLatin1(StoredColumns[i]).toUpper());
+    FName = Rows->FindField(ColName);
+    FRegDate = Rows->FindField(ColRegDate);
+    FDateStart = Rows->FindField(ColDateStart);
+    FOwner = Rows->FindField(ColOwner);
+    FPlaceCap = Rows->FindField(ColPlaceCap);
+    FRegNumber = Rows->FindField(ColRegNumber);
+    FForm = Rows->FindField(ColForm);
+    FPrice = Rows->FindField(ColPrice);
+    FMNN = Rows->FindField(ColMNN);
+    FBarcode = Rows->FindField(ColBarcode);
+    FATX = Rows->FindField(ColATX);
+    FPrimary = Rows->FindField(ColPrimary);
+    FSource = Stored(NameSource, FLengths[StoredSlot("name_source")]);
+}
+
+bool TRegistryRowReader::Read(Values &values, bool &EmptyDate) const
+{
+    const QString name = UpperFirst(Cell(FName).trimmed());
+    if (name.isEmpty())
+        return false;
+    auto length = [this](int slot) { return FLengths[size_t(slot)]; };
+    const int nameLength = length(StoredSlot("name"));
+    const TRegistryRegCell reg = SplitRegistryRegCell(Cell(FRegDate));
+    const Variant dateStart = DateOrNull(Cell(FDateStart));
+    Variant regDate = DateOrNull(reg.DateText);
+    if (regDate.isNullOrEmpty())
+        regDate = dateStart;
+    EmptyDate = regDate.isNullOrEmpty();
+    const QString full = UpperFirst(Cell(FOwner).trimmed());
+    const TRegistryOwners o = SplitRegistryOwnerText(full);
+    const double cap = Number(Cell(FPlaceCap));
+    values = {
+        regDate,
+        Stored(reg.OrderNumber, length(StoredSlot("order_number"))),
+        Stored(Cell(FRegNumber), length(StoredSlot("reg_number"))),
+        Variant(QString(name.left(nameLength > 0 ? nameLength : name.size()).trimmed())),
+        Stored(Cell(FForm).trimmed(), length(StoredSlot("form"))),
+        Stored(full, length(StoredSlot("name_producer_full"))),
+        Stored(o.Producer.Name, length(StoredSlot("name_producer")), true),
+        Stored(o.Producer.Country, length(StoredSlot("name_producer_country")), true),
+        Stored(o.Owner.Name, length(StoredSlot("name_owner")), true),
+        Stored(o.Owner.Country, length(StoredSlot("name_owner_country")), true),
+        Stored(o.Packer.Name, length(StoredSlot("name_packer")), true),
+        Stored(o.Packer.Country, length(StoredSlot("name_packer_country")), true),
+        Stored(o.IssuingControl.Name, length(StoredSlot("name_issuing_control")), true),
+        Stored(o.IssuingControl.Country, length(StoredSlot("name_issuing_control_country")), true),
+        Variant(Currency::fromDouble(Number(Cell(FPrice)))),
+        cap == 0 ? Variant::null() : Variant(qint64(std::llround(cap))),
+        Stored(Cell(FMNN), length(StoredSlot("mnn")), true),
+        Stored(Cell(FBarcode), length(StoredSlot("barcode"))),
+        Stored(Cell(FATX), length(StoredSlot("atx"))),
+        FSource,
+        Variant::null(),
+        Variant(qint64(YesNo(Cell(FPrimary)) ? 1 : 0)),
+        dateStart,
+    };
+    return true;
+}
+
 bool ImportRegistryRows(TDM *dm, MemDataSet *Rows, const QString &NameSource, TMyWait *WF, TRegistryImportCounts &Counts)
 {
     Counts = {};
-    const QMap<QString, int> len = ProducerReestrColumnLengths(dm);
-    auto L = [&len](const char *c) { return len.value(QString::fromLatin1(c).toUpper()); };
+    constexpr int kStored = TRegistryRowReader::ValueCount;
+    // The sheet's fields, the column lengths and the statements' parameter slots are looked up
+    // once; every row then reads and binds through them.
+    const TRegistryRowReader reader(dm, Rows, NameSource);
+    TRegistryRowReader::Values values;
     QObject owner;
     fb::Transaction *tr = dm->CreateTransaction(&owner, true, false);
     fb::Statement *find = dm->CreateQuery(&owner, tr);
     fb::Statement *insert = dm->CreateQuery(&owner, tr);
     find->SetSQL(FindSQL());
     insert->SetSQL(InsertSQL());
+    int findSlot[kStored], insertSlot[kStored];
+    for (int i = 0; i < kStored; ++i) {
+        findSlot[i] = find->ParamIndex(QString::fromLatin1(StoredColumns[i]));
+        insertSlot[i] = insert->ParamIndex(QString::fromLatin1(StoredColumns[i]));
+    }
     std::unordered_set<qint64> kept;
     const int total = Rows->RecordCount();
     if (WF) {
@@ -384,46 +480,13 @@ bool ImportRegistryRows(TDM *dm, MemDataSet *Rows, const QString &NameSource, TM
             if (stopped())
                 return false;
             ++n;
-            const QString name = UpperFirst(Cell(Rows, ColName).trimmed());
-            if (!name.isEmpty()) {
-                const TRegistryRegCell reg = SplitRegistryRegCell(Cell(Rows, ColRegDate));
-                const Variant dateStart = DateOrNull(Cell(Rows, ColDateStart));
-                Variant regDate = DateOrNull(reg.DateText);
-                if (regDate.isNullOrEmpty())
-                    regDate = dateStart;
-                if (regDate.isNullOrEmpty())
+            bool emptyDate = false;
+            if (reader.Read(values, emptyDate)) {
+                if (emptyDate)
                     ++Counts.EmptyDates;
-                const QString full = UpperFirst(Cell(Rows, ColOwner).trimmed());
-                const TRegistryOwners o = SplitRegistryOwnerText(full);
-                const double cap = Number(Cell(Rows, ColPlaceCap));
-                const Variant values[] = {
-                    regDate,
-                    Stored(reg.OrderNumber, L("order_number")),
-                    Stored(Cell(Rows, ColRegNumber), L("reg_number")),
-                    Variant(QString(name.left(L("name") > 0 ? L("name") : name.size()).trimmed())),
-                    Stored(Cell(Rows, ColForm).trimmed(), L("form")),
-                    Stored(full, L("name_producer_full")),
-                    Stored(o.Producer.Name, L("name_producer"), true),
-                    Stored(o.Producer.Country, L("name_producer_country"), true),
-                    Stored(o.Owner.Name, L("name_owner"), true),
-                    Stored(o.Owner.Country, L("name_owner_country"), true),
-                    Stored(o.Packer.Name, L("name_packer"), true),
-                    Stored(o.Packer.Country, L("name_packer_country"), true),
-                    Stored(o.IssuingControl.Name, L("name_issuing_control"), true),
-                    Stored(o.IssuingControl.Country, L("name_issuing_control_country"), true),
-                    Variant(Currency::fromDouble(Number(Cell(Rows, ColPrice)))),
-                    cap == 0 ? Variant::null() : Variant(qint64(std::llround(cap))),
-                    Stored(Cell(Rows, ColMNN), L("mnn"), true),
-                    Stored(Cell(Rows, ColBarcode), L("barcode")),
-                    Stored(Cell(Rows, ColATX), L("atx")),
-                    Stored(NameSource, L("name_source")),
-                    Variant::null(),
-                    Variant(qint64(YesNo(Cell(Rows, ColPrimary)) ? 1 : 0)),
-                    dateStart,
-                };
-                for (int i = 0; i < int(std::size(StoredColumns)); ++i) {
-                    find->SetParam(QString::fromLatin1(StoredColumns[i]), values[i]);
-                    insert->SetParam(QString::fromLatin1(StoredColumns[i]), values[i]);
+                for (int i = 0; i < kStored; ++i) {
+                    find->SetParam(findSlot[i], values[size_t(i)]);
+                    insert->SetParam(insertSlot[i], values[size_t(i)]);
                 }
                 find->Execute();
                 const Variant found = find->Eof() ? Variant::null() : find->Value(0);
@@ -446,32 +509,36 @@ bool ImportRegistryRows(TDM *dm, MemDataSet *Rows, const QString &NameSource, TM
         }
         tr->Commit();
 
-        // The deletion pass.
+        // The deletion pass. A batch's transaction starts with its first deletion, so that a
+        // batch of rows that all stay has nothing to commit.
         MemDataSet ids;
         dm->ReadQuery(&ids, QStringLiteral("select id from registry_prices"));
         fb::Statement *del = dm->CreateQuery(&owner, tr);
         del->SetSQL(QStringLiteral("delete from registry_prices where id=:id"));
-        tr->StartTransaction();
+        const ::Field *idField = ids.Fields(0);
         int row = 0;
         for (ids.First(); !ids.Eof(); ids.Next()) {
             if (WF)
                 WF->SetText(QStringLiteral("Удаление старых строк реестра (") + QString::number(Counts.Deleted) +
                             QStringLiteral(" найдено)"));
-            const qint64 id = ids.Fields(0)->Value().toInt64();
+            const qint64 id = idField->Value().toInt64();
             if (!kept.count(id)) {
-                del->SetParam(QStringLiteral("id"), Variant(id));
+                if (!tr->Active())
+                    tr->StartTransaction();
+                del->SetParam(0, Variant(id));
                 del->Execute();
                 ++Counts.Deleted;
             }
             if (++row % 100 == 0) {
-                tr->Commit();
-                tr->StartTransaction();
+                if (tr->Active())
+                    tr->Commit();
                 ImportProcessMessages();
             }
             if (stopped())
                 return false;
         }
-        tr->Commit();
+        if (tr->Active())
+            tr->Commit();
     } catch (...) {
         if (tr->Active())
             tr->Rollback();

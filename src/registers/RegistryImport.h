@@ -20,10 +20,13 @@
 //   result false; database errors and sheet-reader errors other than a missing sheet reach the
 //   caller.
 #include "DateTime.h"
+#include "Variant.h"
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
+class Field;
 class MemDataSet;
 class TDM;
 class TMyWait;
@@ -68,6 +71,35 @@ struct TRegistryImportCounts
     int Added = 0, Deleted = 0, EmptyDates = 0;
 };
 bool ImportRegistryRows(TDM *dm, MemDataSet *Rows, const QString &NameSource, TMyWait *WF, TRegistryImportCounts &Counts);
+
+// The 23 columns a register row is found by and stored with, in the order of the values
+// TRegistryRowReader gives, and the two statements over them: the find (every column "is not
+// distinct from" its parameter of the same name) and the insert returning the new ID.
+const QStringList &RegistryStoredColumns();
+QString RegistryFindSQL();
+QString RegistryInsertSQL();
+
+// The stored values of the current row of a register sheet, as the import writes them: texts
+// cut to their columns' lengths and trimmed (empty ones Null, but the trade name), the owner
+// text split into its parties, the dates, price, package and primary-package flag read. The
+// sheet's fields and the column lengths are looked up once, when the reader is made.
+class TRegistryRowReader
+{
+public:
+    static constexpr int ValueCount = 23;
+    using Values = std::array<Variant, ValueCount>;
+    TRegistryRowReader(TDM *dm, MemDataSet *Rows, const QString &NameSource);
+    // False for a row without a trade name, which is not stored; EmptyDate is set for a row
+    // with neither a registration date nor an effective date.
+    bool Read(Values &values, bool &EmptyDate) const;
+
+private:
+    std::array<int, ValueCount> FLengths{};
+    const ::Field *FName = nullptr, *FRegDate = nullptr, *FDateStart = nullptr, *FOwner = nullptr, *FPlaceCap = nullptr,
+                  *FRegNumber = nullptr, *FForm = nullptr, *FPrice = nullptr, *FMNN = nullptr, *FBarcode = nullptr,
+                  *FATX = nullptr, *FPrimary = nullptr;
+    Variant FSource;
+};
 
 // The whole import: the source choice (UseDialog), the download or the picked file, the sheets,
 // the rows and the summary. True when it ran to its end.

@@ -232,8 +232,12 @@ void TInventoryScanner::ScanBarcode(const QString &code)
     const qint64 lot = LotNumberFromBarcode(code, ini->PrefixBarCodeGoods());
     fb::Database *db = FSheet->DB();
     qint64 foundId = 0, foundLot = 0;
+    // The sheet's rows with exactly this barcode, read once: they find the row and, off the
+    // lot's path, say whether the barcode is shared.
+    std::vector<fb::VarArr> byBarcode;
     if (ini->InventarFindInVedom()) {
-        std::vector<fb::VarArr> rows = scanRows(db, kRowsByBarcode, {Variant(sheet), Variant(code)});
+        byBarcode = scanRows(db, kRowsByBarcode, {Variant(sheet), Variant(code)});
+        std::vector<fb::VarArr> rows = byBarcode;
         if (rows.empty() && lot != 0)
             rows = scanRows(db, kRowsByLot, {Variant(sheet), Variant(lot)});
         if (!rows.empty()) {
@@ -259,8 +263,7 @@ void TInventoryScanner::ScanBarcode(const QString &code)
             FSheet->LocateRow(target);
             return;
         }
-        const std::vector<fb::VarArr> same = scanRows(db, kRowsByBarcode, {Variant(sheet), Variant(code)});
-        if (same.size() > 1) {
+        if (byBarcode.size() > 1) {
             MemDataSet alt;
             LoadAlternatives(alt, code, QString(), QString(), QString());
             if (ChooseAlternative && ChooseAlternative(alt))

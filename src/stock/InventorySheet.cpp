@@ -268,6 +268,7 @@ void TInventorySheet::Close()
 {
     Table.Close();
     TableMarks.Close();
+    FPlaces.clear();
     FID = 0;
     FDocStatus = Variant::null();
 }
@@ -416,7 +417,47 @@ void TInventorySheet::installRows(MemDataSet &read)
     Table.CloneCursor(read);
     for (const char *money : {"PRICE_OUT", "PRICE_SUP"})
         Table.FieldByName(QString::fromLatin1(money))->DisplayFormat = QStringLiteral(",0.00##;; ;");
+    notePlaces();
     applyView();
+}
+
+// The bookmark of every row by its ID, read through the display record (nothing moves, nothing
+// is calculated), so that moving to a row does not compare every row's ID with it.
+void TInventorySheet::notePlaces()
+{
+    FPlaces.clear();
+    const Field *key = Table.FieldByName(QStringLiteral("ID"));
+    FPlaces.reserve(Table.DisplayRowCount());
+    for (int i = 0, n = Table.DisplayRowCount(); i < n; ++i) {
+        Table.SetDisplayRecord(i);
+        const Variant v = key->Value();
+        if (!v.isNullOrEmpty())
+            FPlaces.insert(v.toInt64(), Table.GetBookmark());
+    }
+    Table.SetDisplayRecord(-1);
+}
+
+// Moves the rows table to the row of that ID: where it stands, through the row's bookmark, or
+// else by searching the rows (the bookmark then noted). A bookmark of a row that left the table
+// is dropped.
+bool TInventorySheet::goToRow(qint64 id)
+{
+    if (onRow(id))
+        return true;
+    const auto it = FPlaces.constFind(id);
+    if (it != FPlaces.cend()) {
+        try {
+            Table.GotoBookmark(*it);
+            if (onRow(id))
+                return true;
+        } catch (const EDatabaseError &) {
+        }
+        FPlaces.remove(id);
+    }
+    if (!Table.Locate(QStringLiteral("ID"), Variant(id)))
+        return false;
+    FPlaces.insert(id, Table.GetBookmark());
+    return true;
 }
 
 // The marks as read, behind an auto-increment key of the table's own.
@@ -655,9 +696,19 @@ InventoryTotals TInventorySheet::Totals()
     return t;
 }
 
+// True when the rows table stands on the row of that ID: a scan or a refresh usually finds the
+// table on the row already, and a search through every row is then spared.
+bool TInventorySheet::onRow(qint64 id) const
+{
+    if (!Table.Active() || Table.IsEmpty() || Table.Eof() || Table.Bof())
+        return false;
+    const Variant current = Table.FieldByName(QStringLiteral("ID"))->Value();
+    return !current.isNullOrEmpty() && current.toInt64() == id;
+}
+
 bool TInventorySheet::LocateRow(qint64 id)
 {
-    return Table.Active() && id != 0 && Table.Locate(QStringLiteral("ID"), Variant(id));
+    return Table.Active() && id != 0 && goToRow(id);
 }
 
 void TInventorySheet::RefreshRow(qint64 id)
@@ -676,10 +727,12 @@ void TInventorySheet::RefreshRow(qint64 id)
     const bool filtered = Table.Filtered();
     if (filtered)
         Table.SetFiltered(false);
-    const bool there = Table.Locate(QStringLiteral("ID"), Variant(id));
+    const bool there = goToRow(id);
     if (read.IsEmpty()) {
-        if (there)
+        if (there) {
             Table.Delete();
+            FPlaces.remove(id);
+        }
     } else {
         there ? Table.Edit() : Table.Append();
         for (int i = 0; i < read.FieldCount(); ++i) {
@@ -688,6 +741,8 @@ void TInventorySheet::RefreshRow(qint64 id)
                 dst->SetValue(src->Value());
         }
         Table.Post();
+        if (!there && onRow(id))
+            FPlaces.insert(id, Table.GetBookmark());
     }
     // The row's marks: the stored ones in place of those the table held.
     if (TableMarks.Active()) {
@@ -708,8 +763,8 @@ void TInventorySheet::RefreshRow(qint64 id)
         Table.SetFiltered(true);
         Table.RefreshFilter();
     }
-    if (!current.isNullOrEmpty() && current.toInt64() != id && Table.Locate(QStringLiteral("ID"), current))
+    if (!current.isNullOrEmpty() && current.toInt64() != id && goToRow(current.toInt64()))
         return;
     if (!read.IsEmpty())
-        Table.Locate(QStringLiteral("ID"), Variant(id));
+        goToRow(id);
 }

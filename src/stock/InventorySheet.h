@@ -19,6 +19,7 @@
 #include "Rational.h"
 #include "Variant.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -193,4 +194,9 @@ private:
     QString sheetGoodsSQL() const;
     QString loadRowsSQL() const;
     void installMarks(MemDataSet &read);
+    bool onRow(qint64 id) const;
+    // The rows' bookmarks by ID (see goToRow).
+    QHash<qint64, Bookmark> FPlaces;
+    void notePlaces();
+    bool goToRow(qint64 id);
 };
