@@ -1,4 +1,5 @@
 #include "EditReestrCensUnit.h"
+#include "Formatting.h"
 
 #include "BadSeriesWidgets.h"
 #include "DateEdit.h"
@@ -75,7 +76,7 @@ TProducerReestrEditState TEditReestrCensForm::EditState() const
 
 void TEditReestrCensForm::SetEditState(const TProducerReestrEditState &s)
 {
-    EditPrice->setText(s.Price.isZero() ? QString() : QString::number(s.Price.toDouble(), 'f', 2));
+    EditPrice->setText(s.Price.isZero() ? QString() : FormatCurr(QStringLiteral("0.00"), s.Price));
     EditPlaceCap->setText(s.PlaceCap);
     EditRegDate->SetDate(s.RegDate);
     CheckPrimaryPack->setChecked(s.IsPrimaryPack);
