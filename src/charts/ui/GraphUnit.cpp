@@ -266,7 +266,8 @@ void TGraphForm::build(const QString &DesignCaption)
     FChart->setLocalizeNumbers(true);
     FChart->setLocale(numberLocale(GetFormatSettings()));
     connect(FChart, &QChart::plotAreaChanged, this, &TGraphForm::placePointLabels);
-    connect(FChart, &QGraphicsWidget::geometryChanged, this, &TGraphForm::placeLegend);
+    // Queued: a legend moved while the chart lays itself out would wait for the next layout.
+    connect(FChart, &QGraphicsWidget::geometryChanged, this, &TGraphForm::placeLegend, Qt::QueuedConnection);
     DBChart = new QChartView(FChart, this);
     DBChart->setObjectName(QStringLiteral("DBChart"));
     DBChart->setRenderHint(QPainter::Antialiasing);
@@ -671,7 +672,7 @@ void TGraphForm::placePointLabels()
     if (!line || FPointLabels.empty())
         return;
     const QRectF plot = FChart->plotArea();
-    const qreal marker = line->pen().widthF() * 1.5;
+    const qreal marker = line->markerSize();   // the points' radius
     for (size_t i = 0; i < FPointLabels.size() && int(i) < line->count(); ++i) {
         QGraphicsSimpleTextItem *label = FPointLabels[i];
         const QPointF p = FChart->mapToPosition(line->at(int(i)), line);

@@ -369,11 +369,12 @@ TEST_F(charts_ui, TotalLineOverItsPartsInOwnColoursWithMarksBesideThePoints)
                       QStringLiteral("S%1").arg(k)});
     auto *form = qobject_cast<TGraphForm *>(w);
     ASSERT_TRUE(form);
-    form->resize(1280, 760);
     g->ShowChart();
+    form->resize(1280, 760);
     form->ActionShowLegend->setChecked(true);
     form->ActionLabels->setChecked(true);
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
 
     QChart *chart = form->Chart();
     const QList<QAbstractSeries *> series = chart->series();
@@ -389,35 +390,49 @@ TEST_F(charts_ui, TotalLineOverItsPartsInOwnColoursWithMarksBesideThePoints)
 
     // Between the first two points the total and the first reason run together: the total's
     // colour is seen there.
+    // (The first reason's red would show around the middle if it lay on top.)
     const QImage image = form->DBChart->viewport()->grab().toImage();
     const QPointF a = chart->mapToPosition(total->at(0), total), b = chart->mapToPosition(total->at(1), total);
     const QPoint middle = form->DBChart->mapFromScene(chart->mapToScene((a + b) / 2));
-    const QColor seen = image.pixelColor(middle), navy = total->pen().color();
-    EXPECT_LT(std::abs(seen.red() - navy.red()) + std::abs(seen.green() - navy.green()) + std::abs(seen.blue() - navy.blue()), 90)
-        << seen.name().toStdString();
+    int navyish = 0, reddish = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor c = image.pixelColor(middle + QPoint(dx, dy));
+            navyish += c.blue() > c.red() + 40 && c.green() < 90 ? 1 : 0;
+            reddish += c.red() > c.blue() + 60 ? 1 : 0;
+        }
+    EXPECT_GT(navyish, 2);
+    EXPECT_EQ(reddish, 0);
 
     // The marks: money texts, each beside its point and off the point's marker.
     const std::vector<QGraphicsSimpleTextItem *> &marks = form->PointLabels();
     ASSERT_EQ(marks.size(), size_t(4));
     EXPECT_EQ(marks[0]->text(), QStringLiteral("1\u00a0234,50"));
-    const qreal marker = total->pen().widthF() * 1.5;
+    // The marker's radius as drawn: the run of navy pixels right of the first point's centre.
+    const QPoint first = form->DBChart->mapFromScene(chart->mapToScene(chart->mapToPosition(total->at(0), total)));
+    int marker = 0;
+    while (marker < 30) {
+        const QColor c = image.pixelColor(first + QPoint(marker + 1, 0));
+        if (!(c.blue() > c.red() + 40 && c.green() < 90))
+            break;
+        ++marker;
+    }
+    EXPECT_GE(marker, 3);
     for (size_t i = 0; i < marks.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(marks[i]->text(), FormatFloat(QStringLiteral(",0.00"), total->at(int(i)).y()));
         EXPECT_TRUE(marks[i]->isVisible());
         const QPointF p = chart->mapToPosition(total->at(int(i)), total);
         const QRectF r = marks[i]->mapRectToItem(chart, marks[i]->boundingRect());
-        EXPECT_FALSE(r.intersects(QRectF(p - QPointF(marker, marker), QSizeF(2 * marker, 2 * marker)))) << "off the marker";
-        EXPECT_LT(std::min(std::abs(r.left() - p.x()), std::abs(r.right() - p.x())), 3 * marker + 10) << "beside the point";
+        EXPECT_FALSE(r.intersects(QRectF(p - QPointF(marker + 1, marker + 1), QSizeF(2 * marker + 2, 2 * marker + 2)))) << "off the marker";
+        EXPECT_LT(std::min(std::abs(r.left() - p.x()), std::abs(r.right() - p.x())), marker + 12) << "beside the point";
         EXPECT_NEAR(r.center().y(), p.y(), 2);
     }
-    form->ActionLabels->setChecked(false);
-    for (QGraphicsSimpleTextItem *m : marks)
-        EXPECT_FALSE(m->isVisible());
 
     // The axis numbers and the legend's names, as the chart writes them.
     QStringList numbers, texts;
-    const QRegularExpression number(QStringLiteral("^-?[0-9\u00a0]+(,[0-9]+)?$"));
+    // (A text item gives a no-break space back as a plain one.)
+    const QRegularExpression number(QStringLiteral("^-?[0-9][0-9 ]*(,[0-9]+)?$"));
     for (QGraphicsItem *item : chart->scene()->items())
         if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
             texts << text->toPlainText();
@@ -425,12 +440,15 @@ TEST_F(charts_ui, TotalLineOverItsPartsInOwnColoursWithMarksBesideThePoints)
                 numbers << text->toPlainText();
         }
     EXPECT_GE(numbers.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(numbers.join(QString()).contains(QChar(0x00A0))) << "thousands grouped: " << numbers.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(numbers.contains(QStringLiteral("1 000,00"))) << "thousands grouped: " << numbers.join(QLatin1Char('|')).toStdString();
     for (const QString &n : numbers)
         EXPECT_TRUE(n.endsWith(QStringLiteral(",00"))) << n.toStdString();
     for (QAbstractSeries *s : series)
         EXPECT_TRUE(texts.contains(s->name())) << "legend: " << s->name().toStdString();
     form->grab().save(vex::test::PictureDir() + QStringLiteral("/charts_total_over_reasons.png"));
+    form->ActionLabels->setChecked(false);
+    for (QGraphicsSimpleTextItem *m : marks)
+        EXPECT_FALSE(m->isVisible());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetProcessFormatSettings(before);
