@@ -1,8 +1,8 @@
 #include "EditReestrCensUnit.h"
-#include "Formatting.h"
 
 #include "BadSeriesWidgets.h"
 #include "DateEdit.h"
+#include "Formatting.h"
 #include "MoneyText.h"
 
 #include <QCheckBox>

@@ -1,5 +1,4 @@
 #include "badseriesForm.h"
-#include "Formatting.h"
 
 #include "BadSeriesWidgets.h"
 #include "AppIniFile.h"
@@ -8,6 +7,7 @@
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
+#include "Formatting.h"
 #include "GetBadSeriesFileUnit.h"
 #include "GridColumnHelpers.h"
 #include "RegisterQueryRun.h"

@@ -1,9 +1,9 @@
 #include "EditDiscountsByBarcodesUnit.h"
-#include "Formatting.h"
 
 #include "DateEdit.h"
 #include "DiscountBookForms.h"
 #include "Exceptions.h"
+#include "Formatting.h"
 #include "ScannerReceiver.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
