@@ -110,6 +110,10 @@ bool TCennikBuffer::AddID(qint64 ID_INVOICES_ROWS, bool ISININVOICE)
         Field *checked = TaNN.FieldByName(fChecked);
         checked->DisplayFormat = QStringLiteral("V; ; ;");
         checked->OnGetText = [](const Field &f, bool) { return !f.IsNull() && f.AsInteger() != 0 ? QStringLiteral("V") : QString(); };
+        // Prices read as money, "39,00" as on the tags.
+        for (Field *f : TaNN.FieldList())
+            if ((f->IsFloatField() || f->IsBCDField()) && f->FieldName().contains(QLatin1String("PRICE"), Qt::CaseInsensitive))
+                f->DisplayFormat = QStringLiteral(",0.00");
         SetSortIndex(FSortIndex);
     }
     row.First();

@@ -46,6 +46,9 @@ TEST(foundation, MoneyTextReadsAmounts)
 {
     const MoneyCase cases[] = {
         {1234.50, true, false, true, 1, "Одна тысяча  двести тридцать четыре рубля 50 копеек."},
+        {1234.05, true, false, true, 1, "Одна тысяча  двести тридцать четыре рубля 05 копеек."},
+        {15.05, false, false, true, 1, "Пятнадцать рублей  пять копеек."}, // words of kopecks bring their own blank too
+        {0.1 + 0.2, true, false, true, 1, "30 копеек."},
         {1000000, true, false, true, 1, "Один миллион  рублей."},
         {5.01, true, false, true, 1, "Пять рублей 01 копейка."},
         {2, false, false, true, 1, "Два рубля."},

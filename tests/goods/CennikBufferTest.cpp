@@ -5,6 +5,8 @@
 
 #include "CennikBuffer.h"
 
+#include <QRegularExpression>
+
 TEST(goods_CennikLabels, LabelRowsRoundHalfToEvenAndGroup)
 {
     const struct
@@ -40,6 +42,9 @@ TEST_F(goods, CennikBufferRowsPrintsAndLabels)
     EXPECT_EQ(b.TaNN.FieldByName(QStringLiteral("OSTAT"))->AsFloat(), 15.0);
     EXPECT_EQ(b.TaNN.FieldByName(QStringLiteral("KOL"))->AsFloat(), 20.0);
     EXPECT_EQ(b.TaNN.FieldByName(QStringLiteral("ISCHECKED"))->AsInteger(), 1);
+    // The sale price reads as money: two decimals, a decimal comma.
+    const QString price = b.TaNN.FieldByName(QStringLiteral("PRICE_OUT"))->DisplayText();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9][0-9\u00a0]*,[0-9]{2}$")).match(price).hasMatch()) << price.toStdString();
 
     // Unchecked rows stay in the buffer and are not printed.
     b.TaNN.First();

@@ -22,6 +22,11 @@
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
@@ -52,6 +57,44 @@ const QColor BarPalette[] = {QColor(255, 0, 0),   QColor(0, 128, 0),     QColor(
                              QColor(255, 0, 255), QColor(0, 255, 255),   QColor(255, 128, 0), QColor(128, 0, 128),
                              QColor(0, 128, 128), QColor(128, 128, 0),   QColor(0, 255, 0),   QColor(128, 0, 0),
                              QColor(0, 0, 128),   QColor(192, 192, 192), QColor(255, 128, 192)};
+
+// The first line (a report's total) in navy; the others each in a colour of its own, far from
+// navy and from each other and none too pale for the light background; past the list, hues a
+// golden angle apart.
+const QColor FirstLineColour(0, 0, 128);
+const QColor LinePalette[] = {QColor(220, 0, 0),   QColor(0, 150, 0),   QColor(255, 128, 0), QColor(160, 0, 160),
+                              QColor(0, 150, 150), QColor(128, 128, 0), QColor(255, 0, 255), QColor(128, 64, 0),
+                              QColor(0, 0, 255),   QColor(96, 96, 96),  QColor(255, 100, 160), QColor(0, 200, 100)};
+
+QColor lineColour(size_t index)
+{
+    if (index == 0)
+        return FirstLineColour;
+    if (index - 1 < std::size(LinePalette))
+        return LinePalette[index - 1];
+    return QColor::fromHsv(int((index * 137) % 360), 255, 190);
+}
+
+// The room between a point and its value mark.
+constexpr qreal PointLabelGap = 4;
+
+// The locale whose separators are the program's, for the numbers the chart writes itself (the
+// axes): the one of a few whose decimal and thousands separators both match, else Russian for
+// a decimal comma and the C locale for a point; no grouping when the program has none.
+QLocale numberLocale(const FormatSettings &fs)
+{
+    const QLocale candidates[] = {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::German, QLocale::Switzerland)};
+    QLocale chosen = fs.DecimalSeparator == QLatin1Char(',') ? candidates[0] : QLocale::c();
+    for (const QLocale &l : candidates)
+        if (l.decimalPoint() == QString(fs.DecimalSeparator) && l.groupSeparator() == QString(fs.ThousandSeparator)) {
+            chosen = l;
+            break;
+        }
+    chosen.setNumberOptions(fs.ThousandSeparator.isNull() ? QLocale::OmitGroupSeparator : QLocale::DefaultNumberOptions);
+    return chosen;
+}
 
 QString money(double v) { return FormatFloat(QStringLiteral(",0.00"), v); }
 QString percent(double v) { return FormatFloat(QStringLiteral(",0.#"), v) + QLatin1Char('%'); }
@@ -221,7 +264,10 @@ void TGraphForm::build(const QString &DesignCaption)
     FChart->legend()->setFont(legendFont);
     // Axis and mark numbers with the separators the program shows sums with.
     FChart->setLocalizeNumbers(true);
-    FChart->setLocale(GetFormatSettings().DecimalSeparator == QLatin1Char(',') ? QLocale(QLocale::Russian) : QLocale::c());
+    FChart->setLocale(numberLocale(GetFormatSettings()));
+    connect(FChart, &QChart::plotAreaChanged, this, &TGraphForm::placePointLabels);
+    // Queued: a legend moved while the chart lays itself out would wait for the next layout.
+    connect(FChart, &QGraphicsWidget::geometryChanged, this, &TGraphForm::placeLegend, Qt::QueuedConnection);
     DBChart = new QChartView(FChart, this);
     DBChart->setObjectName(QStringLiteral("DBChart"));
     DBChart->setRenderHint(QPainter::Antialiasing);
@@ -371,6 +417,8 @@ void TGraphForm::ShowChart()
 
 void TGraphForm::RebuildSeries()
 {
+    clearPointLabels();
+    FMainSeries = nullptr;
     FChart->removeAllSeries();
     for (QAbstractAxis *a : FChart->axes()) {
         FChart->removeAxis(a);
@@ -378,12 +426,36 @@ void TGraphForm::RebuildSeries()
     }
     if (!FTable->Active())
         return;
+    std::vector<QLineSeries *> lines;
+    const TChartBinding *firstLine = nullptr;
     for (size_t i = 0; i < FBindings.size(); ++i) {
         const TChartBinding &b = FBindings[i];
         switch (b.Kind) {
         case TChartKind::HorBar: addBar(b); break;
         case TChartKind::Pie: addPie(b); break;
-        case TChartKind::Line: addLine(b, i == 0); break;
+        case TChartKind::Line:
+            if (!firstLine)
+                firstLine = &b;
+            lines.push_back(makeLine(b, lines.size()));
+            break;
+        }
+        if (i == 0 && b.Kind != TChartKind::Line && !FChart->series().isEmpty())
+            FMainSeries = FChart->series().last();
+    }
+    if (!lines.empty()) {
+        // The first line (a report's total) is drawn last, over the lines it sums, so that it
+        // stays in sight where one of them runs along it. The axes follow its fields.
+        std::rotate(lines.begin(), lines.begin() + 1, lines.end());
+        for (QLineSeries *line : lines)
+            FChart->addSeries(line);
+        addLineAxes(*firstLine);
+        for (QLineSeries *line : lines) {
+            line->attachAxis(FChart->axes(Qt::Horizontal).first());
+            line->attachAxis(FChart->axes(Qt::Vertical).first());
+        }
+        if (FBindings.front().Kind == TChartKind::Line) {
+            FMainSeries = lines.back();
+            makePointLabels(lines.back());
         }
     }
     fitAxes();
@@ -521,7 +593,9 @@ void TGraphForm::addPie(const TChartBinding &b)
     FChart->addSeries(series);
 }
 
-void TGraphForm::addLine(const TChartBinding &b, bool first)
+// A line of the table's values, in the colour of its place among the lines (index 0: the
+// first line), its points drawn; the chart takes it later.
+QLineSeries *TGraphForm::makeLine(const TChartBinding &b, size_t index)
 {
     auto *series = new QLineSeries;
     series->setName(b.Title);
@@ -532,38 +606,83 @@ void TGraphForm::addLine(const TChartBinding &b, bool first)
         series->append(x, FTable->FieldByName(b.YField)->AsFloat());
     }
     FTable->First();
-    if (first) {
-        QPen pen(QColor(0, 0, 128));
-        pen.setWidth(2);
-        series->setPen(pen);
-    }
+    QPen pen(lineColour(index));
+    pen.setWidth(2);
+    series->setPen(pen);
     series->setPointsVisible(true);
     series->setMarkerSize(8);
-    series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    FChart->addSeries(series);
-    QList<QAbstractAxis *> xs = FChart->axes(Qt::Horizontal), ys = FChart->axes(Qt::Vertical);
-    if (xs.isEmpty()) {
-        QAbstractAxis *x = nullptr;
-        if (dates) {
-            auto *d = new QDateTimeAxis;
-            d->setFormat(QStringLiteral("dd.MM.yyyy"));
-            x = d;
-        } else if (!b.LabelsField.isEmpty() && b.LabelsField.compare(b.XField, Qt::CaseInsensitive) != 0
-                   && FTable->FindField(b.LabelsField)) {
-            x = categoryAxis(b);
-        } else {
-            x = new QValueAxis;
-        }
-        FChart->addAxis(x, Qt::AlignBottom);
-        xs << x;
+    return series;
+}
+
+// The axes of the lines, by the fields of the first: dates, the points' own names, or numbers
+// along X; sums in the program's money format along Y.
+void TGraphForm::addLineAxes(const TChartBinding &b)
+{
+    if (!FChart->axes(Qt::Horizontal).isEmpty() && !FChart->axes(Qt::Vertical).isEmpty())
+        return;
+    QAbstractAxis *x = nullptr;
+    if (isDateField(FTable, b.XField)) {
+        auto *d = new QDateTimeAxis;
+        d->setFormat(QStringLiteral("dd.MM.yyyy"));
+        x = d;
+    } else if (!b.LabelsField.isEmpty() && b.LabelsField.compare(b.XField, Qt::CaseInsensitive) != 0 && FTable->FindField(b.LabelsField)) {
+        x = categoryAxis(b);
+    } else {
+        x = new QValueAxis;
     }
-    if (ys.isEmpty()) {
-        auto *y = new QValueAxis;
-        FChart->addAxis(y, Qt::AlignLeft);
-        ys << y;
+    FChart->addAxis(x, Qt::AlignBottom);
+    auto *y = new QValueAxis;
+    y->setLabelFormat(QStringLiteral("%.2f"));
+    FChart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractAxis *a : {x, static_cast<QAbstractAxis *>(y)}) {
+        if (auto *v = qobject_cast<QValueAxis *>(a))
+            connect(v, &QValueAxis::rangeChanged, this, &TGraphForm::placePointLabels);
+        else if (auto *d = qobject_cast<QDateTimeAxis *>(a))
+            connect(d, &QDateTimeAxis::rangeChanged, this, &TGraphForm::placePointLabels);
     }
-    series->attachAxis(xs.first());
-    series->attachAxis(ys.first());
+}
+
+// One value mark per point of the line, in the program's money format; placed once the chart
+// knows where its points stand.
+void TGraphForm::makePointLabels(QLineSeries *line)
+{
+    for (int i = 0; i < line->count(); ++i) {
+        auto *label = new QGraphicsSimpleTextItem(money(line->at(i).y()), FChart);
+        label->setFont(FChart->legend()->font());
+        label->setBrush(Qt::black);
+        label->setZValue(100);
+        label->setVisible(false);
+        FPointLabels.push_back(label);
+    }
+}
+
+void TGraphForm::clearPointLabels()
+{
+    for (QGraphicsSimpleTextItem *label : FPointLabels)
+        delete label;
+    FPointLabels.clear();
+}
+
+// Each mark beside its point: right of the point's marker, centred on it, or left of it where
+// the mark would leave the plot; hidden while its point is outside the plot (zoomed away) or
+// the labels option is off.
+void TGraphForm::placePointLabels()
+{
+    auto *line = qobject_cast<QLineSeries *>(FMainSeries);
+    if (!line || FPointLabels.empty())
+        return;
+    const QRectF plot = FChart->plotArea();
+    const qreal marker = line->markerSize();   // the points' radius
+    for (size_t i = 0; i < FPointLabels.size() && int(i) < line->count(); ++i) {
+        QGraphicsSimpleTextItem *label = FPointLabels[i];
+        const QPointF p = FChart->mapToPosition(line->at(int(i)), line);
+        const QRectF r = label->boundingRect();
+        qreal x = p.x() + marker + PointLabelGap;
+        if (x + r.width() > plot.right())
+            x = p.x() - marker - PointLabelGap - r.width();
+        label->setPos(x, p.y() - r.height() / 2);
+        label->setVisible(FOptions.Labels == 1 && plot.adjusted(-1, -1, 1, 1).contains(p));
+    }
 }
 
 // The X axis of a line whose points are named by a field of their own (the periods of a cross
@@ -631,16 +750,13 @@ void TGraphForm::ApplyOptions()
     else
         FChart->setTitle(QString());
     FChart->legend()->setVisible(o.ShowLegend == 1);
-    static const Qt::Alignment legendAt[] = {Qt::AlignBottom, Qt::AlignTop, Qt::AlignLeft, Qt::AlignRight};
-    FChart->legend()->setAlignment(legendAt[qBound(0, o.Legend, GraphLegendCount - 1)]);
+    placeLegend();
     // Margins in percent of the chart's size, as the options count them.
     const QSizeF size = DBChart->size();
     FChart->setMargins(QMargins(int(size.width() * o.MarginLeft / 100), int(size.height() * o.MarginTop / 100),
                                 int(size.width() * o.MarginRight / 100), int(size.height() * o.MarginBottom / 100)));
-    // The marks of the first series.
-    const QList<QAbstractSeries *> all = FChart->series();
-    if (!all.isEmpty()) {
-        QAbstractSeries *first = all.first();
+    // The marks of the main series.
+    if (QAbstractSeries *first = FMainSeries) {
         const bool labels = o.Labels == 1;
         if (auto *bar = qobject_cast<QAbstractBarSeries *>(first)) {
             bar->setLabelsVisible(labels);
@@ -653,11 +769,33 @@ void TGraphForm::ApplyOptions()
                 s->setLabel(markText(o.LabIndex, s->property("Label").toString(), s->value(), pct, 0));
                 s->setLabelVisible(labels);
             }
-        } else if (auto *line = qobject_cast<QLineSeries *>(first)) {
-            line->setPointLabelsVisible(labels);
+        } else if (qobject_cast<QLineSeries *>(first)) {
+            placePointLabels();
         }
     }
     FApplying = false;
+}
+
+// The legend where the options put it, except that a row under or over the plot that cannot
+// take every name whole (Qt then cuts the names short) becomes a column at the right, where
+// each name is written out.
+void TGraphForm::placeLegend()
+{
+    static const Qt::Alignment legendAt[] = {Qt::AlignBottom, Qt::AlignTop, Qt::AlignLeft, Qt::AlignRight};
+    QLegend *legend = FChart->legend();
+    Qt::Alignment at = legendAt[qBound(0, FOptions.Legend, GraphLegendCount - 1)];
+    if (at == Qt::AlignBottom || at == Qt::AlignTop) {
+        const QFontMetricsF fm(legend->font());
+        qreal row = 0;
+        for (QLegendMarker *m : legend->markers())
+            if (m->isVisible())
+                row += fm.horizontalAdvance(m->label()) + fm.height() + 24;   // marker, gaps and margins
+        const QMarginsF margins = FChart->margins();
+        if (row > FChart->size().width() - margins.left() - margins.right())
+            at = Qt::AlignRight;
+    }
+    if (legend->alignment() != at)
+        legend->setAlignment(at);
 }
 
 int TGraphForm::ZoomPercent() const { return int(std::lround(FZoom * 100)); }

@@ -21,6 +21,9 @@
 
 class MemDataSet;
 class QAbstractAxis;
+class QAbstractSeries;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
 class QAction;
 class QChart;
 class QChartView;
@@ -56,6 +59,11 @@ public:
     // The chart's zoom in percent of its first size.
     int ZoomPercent() const;
     QChart *Chart() const { return FChart; }
+    // The series the window binds (BindSeries): its marks follow the labels option. Of several
+    // lines it is drawn last, over the others.
+    QAbstractSeries *MainSeries() const { return FMainSeries; }
+    // The value marks of the main line, one per point, beside its point.
+    const std::vector<QGraphicsSimpleTextItem *> &PointLabels() const { return FPointLabels; }
     // Draws the series from the table again.
     void RebuildSeries();
 
@@ -110,10 +118,17 @@ private:
     void updateTitle();
     void addBar(const TChartBinding &b);
     void addPie(const TChartBinding &b);
-    void addLine(const TChartBinding &b, bool first);
+    QLineSeries *makeLine(const TChartBinding &b, size_t index);
+    void addLineAxes(const TChartBinding &b);
     QAbstractAxis *categoryAxis(const TChartBinding &b);
+    void makePointLabels(QLineSeries *line);
+    void clearPointLabels();
+    void placePointLabels();
+    void placeLegend();
     void fitAxes();
     void writeSettings();
+    QAbstractSeries *FMainSeries = nullptr;
+    std::vector<QGraphicsSimpleTextItem *> FPointLabels;
     QString FTitle;
     QStringList FTitleLines;
     bool FSaved = false;

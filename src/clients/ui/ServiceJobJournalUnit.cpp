@@ -10,6 +10,7 @@
 #include "EditServiceJobJournalUnit.h"
 #include "RepoManagerService.h"
 #include "VisitJournalUnit.h"
+#include "ZVCurrencyLabel.h"
 #include "zvControls.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -149,7 +150,7 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
     auto *totals = new QHBoxLayout;
     auto label = [&](QLabel *&l, const char *name, const QString &caption) {
         totals->addWidget(new QLabel(caption, left));
-        l = new QLabel(QStringLiteral("0"), left);
+        l = new TZVCurrencyLabel(left);
         l->setObjectName(QString::fromLatin1(name));
         totals->addWidget(l);
     };
@@ -184,7 +185,7 @@ TServiceJobJournalForm::TServiceJobJournalForm(QWidget *owner) : QDialog(owner)
     rl->addWidget(GridClients, 1);
     auto *cl = new QHBoxLayout;
     cl->addWidget(new QLabel(QStringLiteral("Итого:"), right));
-    LabSummaryCl = new QLabel(QStringLiteral("0"), right);
+    LabSummaryCl = new TZVCurrencyLabel(right);
     LabSummaryCl->setObjectName(QStringLiteral("LabSummaryCl"));
     cl->addWidget(LabSummaryCl);
     cl->addStretch(1);
@@ -329,11 +330,12 @@ qint64 TServiceJobJournalForm::GetIDORG() { return BoundID(EditOrg); }
 void TServiceJobJournalForm::ShowSummary()
 {
     const TServiceJobTotals &t = Journal.Totals;
-    LabCNT->setText(CurrToStr(t.Count));
-    LabCNTReal->setText(CurrToStr(t.CountReal));
-    LabPrice->setText(CurrToStr(t.Price));
-    LabSummary->setText(CurrToStr(t.Summary));
-    LabSummaryCl->setText(CurrToStr(Journal.ClientsTotal));
+    const auto show = [](QLabel *l, Currency v) { static_cast<TZVCurrencyLabel *>(l)->SetValue(v.toDouble()); };
+    show(LabCNT, t.Count);
+    show(LabCNTReal, t.CountReal);
+    show(LabPrice, t.Price);
+    show(LabSummary, t.Summary);
+    show(LabSummaryCl, Journal.ClientsTotal);
 }
 
 bool TServiceJobJournalForm::jobChosen(const QString &EmptyText)

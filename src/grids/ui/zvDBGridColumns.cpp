@@ -42,6 +42,12 @@ void TzvColumn::SetWidth(int w)
     Changed();
 }
 
+void TzvColumn::SetKeptWidth(int w)
+{
+    FWidthKept = true;
+    SetWidth(w);
+}
+
 void TzvColumn::SetVisible(bool v)
 {
     if (v == FVisible)

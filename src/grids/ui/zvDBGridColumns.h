@@ -46,6 +46,11 @@ public:
     // Whether a width was given (by the form, a stored layout, the user or the first rows
     // shown); a column without one is sized by the grid to its title and first rows.
     bool WidthGiven() const { return FWidthGiven; }
+    // A width the user chose or a stored layout brought back: the grid keeps it as it is. A
+    // width the form gave is a least width: a date or time column is widened to its display
+    // format's text.
+    void SetKeptWidth(int w);
+    bool WidthKept() const { return FWidthKept; }
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
     // Showing: visible with a width above 0.
@@ -73,6 +78,7 @@ private:
     TColumnTitle FTitle;
     int FWidth = 64;
     bool FWidthGiven = false;
+    bool FWidthKept = false;
     bool FVisible = true;
     int FAlignment = taLeftJustify;
     bool FReadOnly = false;

@@ -7,6 +7,8 @@
 #include "zvBookMark.h"
 #include "zvFinder.h"
 #include "zvStringUtils.h"
+#include "DateTime.h"
+#include "Formatting.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,6 +19,20 @@
 
 namespace {
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
+
+// The room a cell's text needs besides the text: the cell's margins on both sides.
+constexpr int CellTextMargin = 18;
+
+// The text a date or time field shows for a wide moment (two-digit day and month, the longest
+// month name, an evening hour), by its display format or the program's date and time formats.
+// Empty for another field or one whose text its own handler gives.
+QString dateSampleText(const ::Field &f)
+{
+    if (!f.IsDateTimeField() || f.OnGetText)
+        return QString();
+    const DateTime sample = dt::EncodeDateTime(2000, 9, 28, 23, 58, 58, 0);
+    return f.DisplayFormat.isEmpty() ? f.PlainTextOf(Variant::fromDateTime(sample)) : FormatDateTime(f.DisplayFormat, sample);
+}
 } // namespace
 
 // ---- the grid ----
@@ -496,8 +512,17 @@ void TzvDBGrid::SetColumnAttributes()
     ++FInColWidthChangedFunc;
     sizeColumnsToContents();
     const int n = std::min(FColumns.Count(), FModel->columnCount());
+    const QFontMetrics fm(font());
     for (int i = 0; i < n; ++i) {
         TzvColumn *c = FColumns[i];
+        // A date column is never narrower than its display format's text, unless the user or a
+        // stored layout set its width.
+        if (!c->FWidthKept && c->Visible())
+            if (const ::Field *f = c->Field()) {
+                const QString sample = dateSampleText(*f);
+                if (!sample.isEmpty())
+                    c->FWidth = std::max(c->FWidth, std::min(fm.horizontalAdvance(sample) + CellTextMargin, FMaxColumnWidth));
+            }
         FTitleHeader->setSectionHidden(i, !c->Visible());
         if (c->Visible() && FTitleHeader->sectionSize(i) != c->Width())
             FTitleHeader->resizeSection(i, std::max(0, c->Width()));
@@ -517,6 +542,7 @@ void TzvDBGrid::columnResized(int logical, int oldSize, int newSize)
     if (!FApplyingColumns) {
         FColumns[logical]->FWidth = newSize;
         FColumns[logical]->FWidthGiven = true;
+        FColumns[logical]->FWidthKept = true;
     }
     if (FInColWidthChangedFunc == 0 && !FApplyingColumns) {
         colWidthsChanged();
@@ -537,7 +563,7 @@ void TzvDBGrid::sizeColumnsToContents()
     // margins. A long text does not make a column wider than forty digits (or the default
     // column width limit when the grid has one).
     const QFontMetrics fm(font()), tfm(FTitleFont);
-    const int margin = 18;
+    const int margin = CellTextMargin;
     const int widest = std::min(FMaxColumnWidth, FDefaultColumnWidthLimit > 0
                                                      ? FDefaultColumnWidthLimit
                                                      : 40 * fm.horizontalAdvance(QLatin1Char('0')) + margin);

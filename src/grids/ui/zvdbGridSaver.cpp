@@ -416,7 +416,7 @@ void TDBGridSaver::applyColumns()
         if (c->FieldName().isEmpty())
             c->SetFieldName(v.FieldName);
         if (v.Width > 0)
-            c->SetWidth(v.Width);
+            c->SetKeptWidth(v.Width);
         if (c->Visible() && c->Width() < 1)
             c->SetWidth(64);
         c->SetAlignment(v.AlignMent > 2 ? taLeftJustify : v.AlignMent);

@@ -725,6 +725,8 @@ void TMultiPriceUIForm::CollectionDone(bool ok)
 void TMultiPriceUIForm::SetSumLblCaption()
 {
     LabSumma->setText(QStringLiteral("Итого: ") + multiPriceMoney(FModel->OrderBufferTotal(-1)));
+    // The total floats over the tool bar: its panel takes the width of the new text.
+    RealignPanels();
 }
 
 void TMultiPriceUIForm::SetCurrentOrder(int qty, qint64 idBranch)

@@ -285,6 +285,12 @@ void TPricesForm::openRows()
     QueryPRices->SetSQL(TPricesList::RowsSQL(q));
     QueryPRices->Open();
     FOpening = false;
+    // Fractional numbers show with two decimals ("44,50") unless named below.
+    for (Field *f : QueryPRices->FieldList())
+        if (f->IsFloatField() || f->IsBCDField())
+            f->DisplayFormat = QStringLiteral("#.00");
+    if (Field *f = QueryPRices->FindField(QStringLiteral("amount")))
+        f->DisplayFormat = QStringLiteral("#.#");
     if (Field *f = QueryPRices->FindField(QStringLiteral("ex_rate")))
         f->DisplayFormat = QStringLiteral("#.#####");
     if (Field *f = QueryPRices->FindField(QStringLiteral("isliveneed")))

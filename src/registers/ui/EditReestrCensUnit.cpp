@@ -2,6 +2,7 @@
 
 #include "BadSeriesWidgets.h"
 #include "DateEdit.h"
+#include "Formatting.h"
 #include "MoneyText.h"
 
 #include <QCheckBox>
@@ -75,7 +76,7 @@ TProducerReestrEditState TEditReestrCensForm::EditState() const
 
 void TEditReestrCensForm::SetEditState(const TProducerReestrEditState &s)
 {
-    EditPrice->setText(s.Price.isZero() ? QString() : QString::number(s.Price.toDouble(), 'f', 2));
+    EditPrice->setText(s.Price.isZero() ? QString() : FormatCurr(QStringLiteral("0.00"), s.Price));
     EditPlaceCap->setText(s.PlaceCap);
     EditRegDate->SetDate(s.RegDate);
     CheckPrimaryPack->setChecked(s.IsPrimaryPack);

@@ -7,6 +7,7 @@
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
+#include "Formatting.h"
 #include "GetBadSeriesFileUnit.h"
 #include "GridColumnHelpers.h"
 #include "RegisterQueryRun.h"
@@ -407,7 +408,7 @@ void TbadseriesForm::ShowCounters()
     const TBadSeriesCounters c = ReadBadSeriesCounters(DM(), Filter());
     LabTotal->setText(QString::number(c.Total));
     LabUnreg->setText(QString::number(c.Unregistered));
-    LabPercent->setText(QString::number(c.Percent(), 'f', 1) + QStringLiteral("%"));
+    LabPercent->setText(FormatFloat(QStringLiteral("0.0"), c.Percent()) + QStringLiteral("%"));
     LabNoGoods->setText(QString::number(c.NoGoods));
     LabNoProducers->setText(QString::number(c.NoProducers));
     auto red = [](QLabel *l, qint64 v) { l->setStyleSheet(v != 0 ? QStringLiteral("color: red") : QString()); };

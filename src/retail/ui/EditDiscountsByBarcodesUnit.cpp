@@ -3,6 +3,7 @@
 #include "DateEdit.h"
 #include "DiscountBookForms.h"
 #include "Exceptions.h"
+#include "Formatting.h"
 #include "ScannerReceiver.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -26,7 +27,7 @@ std::optional<double> percentText(const QLineEdit *e)
     const double v = t.toDouble(&ok);
     return t.isEmpty() || !ok ? std::nullopt : std::optional<double>(v);
 }
-QString percentShown(const std::optional<double> &v) { return v ? QString::number(*v, 'f', 2) : QString(); }
+QString percentShown(const std::optional<double> &v) { return v ? FormatFloat(QStringLiteral("0.00"), *v) : QString(); }
 
 } // namespace
 

@@ -217,8 +217,8 @@ TMoneyOrgCardForm::TMoneyOrgCardForm(QWidget *parent) : QWidget(parent)
     const struct
     {
         const char *field, *title;
-        int width;
-    } columns[] = {{"TYPE_DOC_NAME", "Документ", 170},
+        int width;   // 0: the grid sizes the column to its title and first rows
+    } columns[] = {{"TYPE_DOC_NAME", "Документ", 0},
                    {"NAME_DOC_REASON", "Основание в документе", 130},
                    {"DATE_DOC", "Дата", 80},
                    {"TIME_DOC", "Время", 60},

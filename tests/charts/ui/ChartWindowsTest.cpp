@@ -10,6 +10,8 @@
 #include "RegisterChartsWindows.h"
 
 #include "AppIniFile.h"
+#include "FormatSettings.h"
+#include "Formatting.h"
 #include "MemDataSet.h"
 #include "PrivateProgramFolder.h"
 #include "TestDirs.h"
@@ -21,12 +23,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -323,4 +330,126 @@ TEST_F(charts_ui, OneDayAndOneValueShowThePointOrBarWithAxesAndLabels)
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A report's total over its parts (the cross report's chart: "ИТОГО", then one line per reason):
+// the total is drawn last, over a part that runs along it; every line has a colour of its own;
+// each value mark of the total stands beside its point, off the marker, in the program's money
+// format; the axis numbers carry the program's separators; the legend names every line whole.
+TEST_F(charts_ui, TotalLineOverItsPartsInOwnColoursWithMarksBesideThePoints)
+{
+    const FormatSettings before = GetFormatSettings();
+    SetProcessFormatSettings(RussianFormatSettings());
+    constexpr int Parts = 13;
+    QPointer<QWidget> w;
+    IInterfaceGraph *g = open("TLineGraphForm", w);
+    ASSERT_TRUE(g);
+    g->SetTitle(QStringLiteral("Итого и основания"));
+    MemDataSet &t = *g->Table();
+    t.GetFieldDefs().Add(QStringLiteral("ID"), ftInteger);
+    t.GetFieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+    for (int k = 0; k <= Parts; ++k)
+        t.GetFieldDefs().Add(QStringLiteral("S%1").arg(k), ftCurrency);
+    t.CreateDataSet();
+    for (int i = 1; i <= 4; ++i) {
+        t.Append();
+        t.FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        t.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Период %1").arg(i));
+        // The first reason makes the whole total; the others are small.
+        const Currency total = Currency::fromDouble(1000 * i + 234.5);
+        t.FieldByName(QStringLiteral("S0"))->SetAsCurrency(total);
+        t.FieldByName(QStringLiteral("S1"))->SetAsCurrency(total);
+        for (int k = 2; k <= Parts; ++k)
+            t.FieldByName(QStringLiteral("S%1").arg(k))->SetAsCurrency(Currency::fromDouble(10 * k * i));
+        t.Post();
+    }
+    g->BindSeries({TChartKind::Line, QStringLiteral("ИТОГО"), QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("S0")});
+    for (int k = 1; k <= Parts; ++k)
+        g->AddSeries({TChartKind::Line, QStringLiteral("Основание %1").arg(k), QStringLiteral("NAME"), QStringLiteral("ID"),
+                      QStringLiteral("S%1").arg(k)});
+    auto *form = qobject_cast<TGraphForm *>(w);
+    ASSERT_TRUE(form);
+    g->ShowChart();
+    form->resize(1280, 760);
+    form->ActionShowLegend->setChecked(true);
+    form->ActionLabels->setChecked(true);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+
+    QChart *chart = form->Chart();
+    const QList<QAbstractSeries *> series = chart->series();
+    ASSERT_EQ(series.size(), Parts + 1);
+    auto *total = qobject_cast<QLineSeries *>(series.last());
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->name(), QStringLiteral("ИТОГО"));
+    EXPECT_EQ(form->MainSeries(), total);
+    QSet<QRgb> colours;
+    for (QAbstractSeries *s : series)
+        colours.insert(qobject_cast<QLineSeries *>(s)->pen().color().rgb());
+    EXPECT_EQ(colours.size(), Parts + 1) << "a colour per line";
+
+    // Between the first two points the total and the first reason run together: the total's
+    // colour is seen there.
+    // (The first reason's red would show around the middle if it lay on top.)
+    const QImage image = form->DBChart->viewport()->grab().toImage();
+    const QPointF a = chart->mapToPosition(total->at(0), total), b = chart->mapToPosition(total->at(1), total);
+    const QPoint middle = form->DBChart->mapFromScene(chart->mapToScene((a + b) / 2));
+    int navyish = 0, reddish = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const QColor c = image.pixelColor(middle + QPoint(dx, dy));
+            navyish += c.blue() > c.red() + 40 && c.green() < 90 ? 1 : 0;
+            reddish += c.red() > c.blue() + 60 ? 1 : 0;
+        }
+    EXPECT_GT(navyish, 2);
+    EXPECT_EQ(reddish, 0);
+
+    // The marks: money texts, each beside its point and off the point's marker.
+    const std::vector<QGraphicsSimpleTextItem *> &marks = form->PointLabels();
+    ASSERT_EQ(marks.size(), size_t(4));
+    EXPECT_EQ(marks[0]->text(), QStringLiteral("1\u00a0234,50"));
+    // The marker's radius as drawn: the run of navy pixels right of the first point's centre.
+    const QPoint first = form->DBChart->mapFromScene(chart->mapToScene(chart->mapToPosition(total->at(0), total)));
+    int marker = 0;
+    while (marker < 30) {
+        const QColor c = image.pixelColor(first + QPoint(marker + 1, 0));
+        if (!(c.blue() > c.red() + 40 && c.green() < 90))
+            break;
+        ++marker;
+    }
+    EXPECT_GE(marker, 3);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(marks[i]->text(), FormatFloat(QStringLiteral(",0.00"), total->at(int(i)).y()));
+        EXPECT_TRUE(marks[i]->isVisible());
+        const QPointF p = chart->mapToPosition(total->at(int(i)), total);
+        const QRectF r = marks[i]->mapRectToItem(chart, marks[i]->boundingRect());
+        EXPECT_FALSE(r.intersects(QRectF(p - QPointF(marker + 1, marker + 1), QSizeF(2 * marker + 2, 2 * marker + 2)))) << "off the marker";
+        EXPECT_LT(std::min(std::abs(r.left() - p.x()), std::abs(r.right() - p.x())), marker + 12) << "beside the point";
+        EXPECT_NEAR(r.center().y(), p.y(), 2);
+    }
+
+    // The axis numbers and the legend's names, as the chart writes them.
+    QStringList numbers, texts;
+    // (A text item gives a no-break space back as a plain one.)
+    const QRegularExpression number(QStringLiteral("^-?[0-9][0-9 ]*(,[0-9]+)?$"));
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible()) {
+            texts << text->toPlainText();
+            if (number.match(text->toPlainText()).hasMatch())
+                numbers << text->toPlainText();
+        }
+    EXPECT_GE(numbers.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(numbers.contains(QStringLiteral("1 000,00"))) << "thousands grouped: " << numbers.join(QLatin1Char('|')).toStdString();
+    for (const QString &n : numbers)
+        EXPECT_TRUE(n.endsWith(QStringLiteral(",00"))) << n.toStdString();
+    for (QAbstractSeries *s : series)
+        EXPECT_TRUE(texts.contains(s->name())) << "legend: " << s->name().toStdString();
+    form->grab().save(vex::test::PictureDir() + QStringLiteral("/charts_total_over_reasons.png"));
+    form->ActionLabels->setChecked(false);
+    for (QGraphicsSimpleTextItem *m : marks)
+        EXPECT_FALSE(m->isVisible());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetProcessFormatSettings(before);
 }

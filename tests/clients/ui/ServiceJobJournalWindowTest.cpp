@@ -59,7 +59,7 @@ TEST_F(clients_ui_ServiceJobJournal, MenuClassOpensAndCancelAsks)
     f->ActionRefresh->trigger();
     ASSERT_TRUE(WaitOpen(f));
     ASSERT_EQ(f->Journal.TaThis.RecordCount(), Count(QStringLiteral("select count(*) from service_job_journal")));
-    EXPECT_EQ(f->LabSummary->text(), CurrToStr(Money(850))); // with the fixture's participation of 200
+    EXPECT_EQ(f->LabSummary->text(), QStringLiteral("850,00")); // with the fixture's participation of 200; money as money
     ASSERT_TRUE(f->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(job)));
 
     port().Clear();
@@ -109,7 +109,7 @@ TEST_F(clients_ui_ServiceJobJournal, TheFullLoadRunsInTheBackground)
     EXPECT_EQ(f->Journal.TaThis.RecordCount(), 10);
     EXPECT_EQ(f->Grid->DataModel()->rowCount(), 10);
     EXPECT_EQ(f->Journal.CurrentID(), jobs[3]);
-    EXPECT_EQ(f->LabPrice->text(), CurrToStr(Money(3000)));
+    EXPECT_EQ(f->LabPrice->text(), QStringLiteral("3\u00a0000,00"));
     bool waited = false;
     for (const UiRecord &r : port().Records(UiRecord::Wait))
         if (r.Text == QStringLiteral("Просмотр расписания")) {

@@ -112,7 +112,7 @@ TEST_F(clients_ui_ServiceVisits, ParticipantDeletedFromItsToolBarRefreshesTotals
     ASSERT_TRUE(WaitOpen(f));
     ASSERT_TRUE(f->Journal.TaThis.Locate(QStringLiteral("ID"), Variant(job)));
     f->Journal.OpenDetail(b);
-    EXPECT_EQ(f->LabSummary->text(), CurrToStr(Money(650)));
+    EXPECT_EQ(f->LabSummary->text(), QStringLiteral("650,00"));
     port().Clear();
     port().PushAnswer(1);
     f->BtnDelDetail->click();
@@ -120,8 +120,8 @@ TEST_F(clients_ui_ServiceVisits, ParticipantDeletedFromItsToolBarRefreshesTotals
     EXPECT_EQ(port().Records(UiRecord::Confirm).front().Text, QStringLiteral("Удалить участника из списка?"));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from service_job_journal_cl where id_service_job_journal = :j"), {job}), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from service_job_journal where id = :j"), {job}), 1); // the job stays
-    EXPECT_EQ(f->LabSummary->text(), CurrToStr(Money(400)));
-    EXPECT_EQ(f->LabCNTReal->text(), CurrToStr(Money(1)));
+    EXPECT_EQ(f->LabSummary->text(), QStringLiteral("400,00"));
+    EXPECT_EQ(f->LabCNTReal->text(), QStringLiteral("1,00"));
     delete f;
 }
 

@@ -272,7 +272,9 @@ TEST(grids_ui, GridColumnHelpers)
     EXPECT_EQ(g.Columns().Count(), 5);
     EXPECT_EQ(c->Index(), 1);
     EXPECT_EQ(c->Title().Caption, "Дата");
-    EXPECT_EQ(c->Width(), 77);
+    // The given width, or the date's text when that is wider.
+    EXPECT_GE(c->Width(), 77);
+    EXPECT_GT(c->Width(), g.fontMetrics().horizontalAdvance(f.ds.FieldByName("DT")->DisplayText()));
     EXPECT_EQ(g.model()->headerData(1, Qt::Horizontal).toString(), "DT");
     EXPECT_EQ(g.model()->index(0, 1).data().toString(), f.ds.FieldByName("DT")->DisplayText());
     TzvColumn *a = AddGridColumnAligned(&g, "PRICE_IN", "Цена", 0, -1, taCenter);

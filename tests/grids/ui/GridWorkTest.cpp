@@ -4,10 +4,12 @@
 // columns without a given width take the width of their title and first rows.
 #include "GridTestUtil.h"
 
+#include "DateTime.h"
 #include "zvDBGridColumns.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -172,4 +174,64 @@ TEST(grids_ui, ColumnsWithoutAWidthTakeTheirTitleAndFirstRows)
     f.ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QString(20, QLatin1Char('W')));
     f.ds.Post();
     EXPECT_EQ(name->Width(), measured);
+}
+
+TEST(grids_ui, DateColumnsFitTheirDisplayFormatUnlessTheUserSetTheWidth)
+{
+    GridFixture f(0);
+    MemDataSet ds;
+    ds.GetFieldDefs().Add("N", ftInteger);
+    ds.GetFieldDefs().Add("D", ftDate);
+    ds.GetFieldDefs().Add("DT", ftDateTime);
+    ds.GetFieldDefs().Add("T", ftTime);
+    ds.GetFieldDefs().Add("DF", ftDate);
+    ds.CreateDataSet();
+    ds.FieldByName("DF")->DisplayFormat = QStringLiteral("dd mmmm yyyy");
+    for (int i = 0; i < 3; ++i) {
+        ds.Append();
+        ds.FieldByName("N")->SetAsInteger(i);
+        for (const char *name : {"D", "DT", "T", "DF"})
+            ds.FieldByName(QLatin1String(name))->SetAsDateTime(dt::EncodeDateTime(2026, 3, 10 + 10 * i, 20 + i, 48, 58, 0));
+        ds.Post();
+    }
+    ds.First();
+    DataSource src{nullptr, &ds};
+    TzvDBGrid &g = *f.grid;
+    g.SetDataSource(nullptr);
+    g.Columns().Clear();
+    // The widths a form gives its columns; a date format's text decides above them.
+    const struct
+    {
+        const char *Field;
+        int Width;
+        bool Widened;
+    } cases[] = {{"N", 30, false}, {"D", 30, true}, {"DT", 60, true}, {"T", 20, true}, {"DF", 40, true}};
+    for (const auto &c : cases) {
+        TzvColumn *col = g.Columns().Add();
+        col->SetFieldName(QLatin1String(c.Field));
+        col->SetTitleCaption(QStringLiteral("x"));
+        col->SetWidth(c.Width);
+    }
+    g.SetDataSource(&src);
+    const QFontMetrics fm(g.font());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Field);
+        TzvColumn *col = g.Columns()[int(i)];
+        if (!cases[i].Widened) {
+            EXPECT_EQ(col->Width(), cases[i].Width);
+            continue;
+        }
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            const QString text = ds.FieldByName(QLatin1String(cases[i].Field))->DisplayText();
+            EXPECT_GT(col->Width(), fm.horizontalAdvance(text) + 4) << text.toStdString();
+        }
+        EXPECT_EQ(g.horizontalHeader()->sectionSize(int(i)), col->Width());
+    }
+    // A width the user drags stays as it is, through a new layout of the columns too.
+    g.horizontalHeader()->resizeSection(1, 25);
+    EXPECT_TRUE(g.Columns()[1]->WidthKept());
+    g.SetDataSource(nullptr);
+    g.SetDataSource(&src);
+    EXPECT_EQ(g.Columns()[1]->Width(), 25);
+    g.SetDataSource(nullptr);
 }

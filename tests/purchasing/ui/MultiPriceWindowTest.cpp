@@ -315,6 +315,8 @@ TEST_F(purchasing_MultiPriceWindow, OrderEntryKeysOpenTheQuantityBoxOverTheOrder
     form->GridKey(k);
     EXPECT_EQ(form->Model()->OrderQuantity(second, 0), 7);
     EXPECT_EQ(form->LabSumma->text(), QStringLiteral("Итого: 1\u00a0320,60"));   // 4 × 118.40 + 7 × 121.00
+    // The total over the tool bar grows with its text: never cut to "Итого: 1 32".
+    EXPECT_GE(form->LabSumma->width(), form->LabSumma->fontMetrics().horizontalAdvance(form->LabSumma->text()));
     // Delete clears the row's order.
     k = Qt::Key_Delete;
     form->GridKey(k);

@@ -173,6 +173,13 @@ TEST_F(purchasing_PricesForm, FiveSuppliersForAPerson)
     f->QueryHeaders->Locate(QStringLiteral("ID"), Variant(headers[1]));
     QApplication::processEvents();
     EXPECT_TRUE(f->grab().save(ScreenshotFile(QStringLiteral("purchasing_prices_form.png"))));
+    // Prices read as money: "43,50", not "43,5".
+    QStringList prices;
+    for (f->QueryPRices->First(); !f->QueryPRices->Eof(); f->QueryPRices->Next())
+        prices << f->QueryPRices->FieldByName(QStringLiteral("price"))->DisplayText();
+    prices.sort();
+    EXPECT_EQ(prices, (QStringList{QStringLiteral("111,50"), QStringLiteral("128,50"), QStringLiteral("43,50"), QStringLiteral("60,50"),
+                                   QStringLiteral("77,50")}));
     delete f;
 
     auto *c = new TPricesCrossForm;

@@ -113,7 +113,7 @@ TEST_F(registers_BadSeriesWindow, ListCountersFiltersRepealAndLetterDeletion)
     EXPECT_EQ(f->Table.RecordCount(), 41) << "the series with two registrations shows twice";
     EXPECT_EQ(f->LabTotal->text(), QStringLiteral("40"));
     EXPECT_EQ(f->LabUnreg->text(), QStringLiteral("30"));
-    EXPECT_EQ(f->LabPercent->text(), QStringLiteral("75.0%"));
+    EXPECT_EQ(f->LabPercent->text(), QStringLiteral("75,0%"));
     EXPECT_TRUE(f->LabUnreg->styleSheet().contains(QStringLiteral("red")));
     EXPECT_TRUE(f->ActionEdit->isEnabled());
     // The picture shows the repeal columns at the grid's right end beside the series.

@@ -3,6 +3,8 @@
 // edit refusals and a picture of the window for a person.
 #include "../RegistryPricesFixture.h"
 
+#include "EditReestrCensUnit.h"
+#include "FormatSettings.h"
 #include "InterfaceProducerReestrRowDestinationUnit.h"
 #include "RefFormRegistry.h"
 #include "RefListDataSet.h"
@@ -195,4 +197,24 @@ TEST_F(registers_ProducerReestrWindow, Screenshot)
     const QString dir = ReestrShotFolder();
     QDir().mkpath(dir);
     EXPECT_TRUE(f->grab().save(QDir(dir).filePath(QStringLiteral("registers_producer_reestr.png"))));
+}
+
+TEST_F(registers_ProducerReestrWindow, EditDialogShowsThePriceWithTwoDecimalsAndTheDecimalComma)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    TEditReestrCensForm d;
+    const struct
+    {
+        Currency Price;
+        const char *Shown;
+    } cases[] = {{Currency::fromInt(39), "39,00"}, {Currency::fromDouble(12.5), "12,50"}, {Currency::fromDouble(1234.56), "1234,56"},
+                 {Currency(), ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TProducerReestrEditState s;
+        s.Price = c.Price;
+        d.SetEditState(s);
+        EXPECT_EQ(d.EditPrice->text(), QString::fromUtf8(c.Shown));
+        EXPECT_EQ(d.EditState().Price, c.Price) << "read back as it was shown";
+    }
 }

@@ -11,6 +11,7 @@
 #include "CheckTreeView.h"
 #include "DiscountBooks.h"
 #include "DiscountCouponTypesUnit.h"
+#include "EditDiscountsByBarcodesUnit.h"
 #include "EditFixedDiscountsUnit.h"
 #include "EditFixedPricesUnit.h"
 #include "EditGoodsGiftsUnit.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -352,4 +354,29 @@ TEST_F(retail_books_window, PicturesOfTheFixedDiscounts)
         d->BtnCancel->click();
     });
     w->ActionEdit->trigger();
+}
+
+TEST_F(retail_books_window, BarcodeDiscountEditorShowsPercentsWithTheDecimalComma)
+{
+    TEditRosnDiscountsByBarcodesForm d;
+    TDiscountByBarcode v;
+    v.Barcode = QStringLiteral("2000000000015");
+    v.Percent = 5;
+    v.PercentIsLiveNeed = -2.5;
+    v.PercentMg = 12.345;
+    d.SetValue(v);
+    const struct
+    {
+        QLineEdit *Edit;
+        const char *Shown;
+        std::optional<double> Read;
+    } cases[] = {{d.EditPercent, "5,00", 5}, {d.EditPercentLive, "-2,50", -2.5}, {d.EditPercentMg, "12,35", 12.35},
+                 {d.EditPercentMgLive, "", std::nullopt}};
+    const TDiscountByBarcode back = d.Value();
+    const std::optional<double> read[] = {back.Percent, back.PercentIsLiveNeed, back.PercentMg, back.PercentMgIsLiveNeed};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Edit->objectName().toStdString());
+        EXPECT_EQ(cases[i].Edit->text(), QString::fromUtf8(cases[i].Shown));
+        EXPECT_EQ(read[i], cases[i].Read);
+    }
 }

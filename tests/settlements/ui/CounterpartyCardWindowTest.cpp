@@ -10,6 +10,8 @@
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditContractInUnit.h"
+#include "GridColumnHelpers.h"
+#include "zvDBGridColumns.h"
 #include "EditContractOutUnit.h"
 #include "Exceptions.h"
 #include "MainVexlagerUnit.h"
@@ -110,6 +112,12 @@ TEST_F(settlements_ui_Card, AYearOfACounterpartyLoadsAndAPaymentIsDeleted)
     EXPECT_EQ(kinds.size(), 2 + 12 + 12 + 10 + 1);
     EXPECT_EQ(kinds.first(), 0);
     EXPECT_EQ(kinds.last(), 1);
+    // The kind of the first row is read whole: "Остаток на начало периода", not cut short.
+    {
+        const TzvColumn *kind = FindGridColumn(f.Grid, QStringLiteral("TYPE_DOC_NAME"));
+        ASSERT_NE(kind, nullptr);
+        EXPECT_GT(kind->Width(), f.Grid->fontMetrics().horizontalAdvance(QStringLiteral("Остаток на начало периода")));
+    }
     // The panel: closing balance = contracts + sales + our payment - their payments.
     Currency contracts, sales, theirs;
     for (int m = 1; m <= 12; ++m) {

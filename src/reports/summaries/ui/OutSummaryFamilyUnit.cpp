@@ -61,7 +61,8 @@ TOutSummaryFamilyForm::TOutSummaryFamilyForm(QWidget *parent, TOutSummaryKind Ki
     auto label = [&](const char *name, const QString &caption, int row, int col) {
         if (!caption.isEmpty())
             totals->addWidget(new QLabel(caption, PanelTop), row, col);
-        auto *l = summary_ui::Named(new QLabel(QStringLiteral("000000"), PanelTop), name);
+        // Empty until a report is shown.
+        auto *l = summary_ui::Named(new QLabel(PanelTop), name);
         totals->addWidget(l, row, col + 1);
         return l;
     };

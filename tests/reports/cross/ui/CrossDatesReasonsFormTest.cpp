@@ -331,12 +331,14 @@ TEST_F(cross_dates_reasons_ui, TheChartShowsTheTotalAndOneLinePerReason)
         lines << line->name();
     }
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines.first(), QStringLiteral("ИТОГО"));
+    // The total is drawn last, over the reasons' lines, and its marks follow the labels option.
+    EXPECT_EQ(lines.last(), QStringLiteral("ИТОГО"));
+    EXPECT_EQ(chart->MainSeries(), chart->Chart()->series().last());
     // The total line is the sum of the reasons' lines at every point.
-    auto *total = qobject_cast<QLineSeries *>(chart->Chart()->series()[0]);
+    auto *total = qobject_cast<QLineSeries *>(chart->Chart()->series()[2]);
     for (int i = 0; i < total->count(); ++i) {
         double sum = 0;
-        for (int k = 1; k < 3; ++k)
+        for (int k = 0; k < 2; ++k)
             sum += qobject_cast<QLineSeries *>(chart->Chart()->series()[k])->at(i).y();
         EXPECT_DOUBLE_EQ(total->at(i).y(), sum);
     }

@@ -79,7 +79,10 @@ TEST_F(summaries_ui_SummaryStatements, ByBuyersTotalsChartsAndGuards)
 {
     auto f = window<TOutSummaryGoodsOrgsForm>();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Суммарная ведомость реализации по покупателям"));
-    EXPECT_EQ(f->LabSummaryOut->text(), QStringLiteral("000000"));
+    // The totals stay empty until a report is shown.
+    for (QLabel *l : {f->LabSummaryOut, f->LabSummaryIn, f->LabSummaryInLast, f->LabNacenka, f->LabNacenkaPercent, f->LabDiscount,
+                      f->LabDiscountPercent})
+        EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
     // Guards while nothing is shown.
     f->SpeedButtonGr->trigger();
     f->SpeedButtonPie->trigger();
