@@ -227,3 +227,31 @@ TEST(documents_GridColours, MissingFieldsAndTheRegisteredColours)
     EXPECT_EQ(font.Color, TColor(0x00112233));
     EXPECT_EQ(bg, TColor(0x00445566));
 }
+
+TEST(documents_GridColours, TheRowViewFollowsTheFieldsOfTheDataset)
+{
+    // The view finds its fields again after the dataset's fields changed: one added while
+    // closed, then one renamed.
+    MemDataSet ds;
+    ds.CreateField(QStringLiteral("NAME"), ftString, 10);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.Post();
+    TInvoiceRowView view(ds);
+    const auto rules = [&] { return CellRuleNames(TInvoiceProfile::Incoming, view, QStringLiteral("NAME"), {}); };
+    EXPECT_FALSE(rules().contains(QStringLiteral("ACTION_LAB")));
+    ds.Close();
+    ds.CreateField(QStringLiteral("ACTION"), ftString, 10);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ACTION"))->SetAsString(QStringLiteral("акция"));
+    ds.Post();
+    EXPECT_FALSE(rules().contains(QStringLiteral("ACTION_LAB")));
+    ds.Close();
+    ds.FieldByName(QStringLiteral("ACTION"))->SetFieldName(QStringLiteral("action_lab"));
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ACTION_LAB"))->SetAsString(QStringLiteral("акция"));
+    ds.Post();
+    EXPECT_TRUE(rules().contains(QStringLiteral("ACTION_LAB")));
+}
