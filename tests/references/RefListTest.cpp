@@ -10,10 +10,9 @@
 #include "ThrowsWithText.h"
 
 #include "DataSetModel.h"
+#include "DataSource.h"
 
 #include <QItemSelectionModel>
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -419,7 +418,9 @@ TEST_F(references_list, RefreshedRowIsFoundAfterEveryChangeOfTheList)
         exec(QStringLiteral("update producers set name = :n where id = :id"), {QString::fromUtf8(c.newName), target});
         EXPECT_TRUE(ds->RefreshRow(target));
         EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), current);
-        EXPECT_EQ(ds->RecNo(), expected.indexOf(QRegularExpression(QLatin1Char('^') + QString::number(current) + QLatin1Char('|'))) + 1);
+        const QString currentKey = QString::number(current) + QLatin1Char('|');
+        const auto at = std::find_if(expected.cbegin(), expected.cend(), [&](const QString &r) { return r.startsWith(currentKey); });
+        EXPECT_EQ(ds->RecNo(), int(at - expected.cbegin()) + 1);
         EXPECT_EQ(rows(*ds), expected);
         exec(QStringLiteral("update producers set name = :n where id = :id"), {QString::fromUtf8(c.target), target});
     }
@@ -445,21 +446,25 @@ TEST_F(references_list, RefreshedRowRepaintsOnlyItsGridRow)
     selection.select(QItemSelection(model.index(3, 0), model.index(3, 1)), QItemSelectionModel::Select);
     selection.setCurrentIndex(model.index(7, 1), QItemSelectionModel::Select);
     const QModelIndexList selected = selection.selectedIndexes();
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset), changes(&model, &QAbstractItemModel::dataChanged);
+    int resets = 0;
+    std::vector<std::pair<int, int>> changes;   // first and last row of each change
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &a, const QModelIndex &b) { changes.emplace_back(a.row(), b.row()); });
 
     const int shown = model.rowCount();
     const std::pair<const char *, const char *> refreshed[] = {{"П040", "П041"}, {"П007", "П008"}};
     for (const auto &[n, next] : refreshed) {   // another row, then the current one
         SCOPED_TRACE(n);
-        resets.clear();
+        resets = 0;
         changes.clear();
         const qint64 id = idOf(n);
         exec(QStringLiteral("update producers set name = name || ' новый' where id = :id"), {id});
         ASSERT_TRUE(ds->RefreshRow(id));
-        EXPECT_EQ(resets.count(), 0);
-        ASSERT_EQ(changes.count(), 1);
-        const int row = changes[0][0].value<QModelIndex>().row();
-        EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), row);
+        EXPECT_EQ(resets, 0);
+        ASSERT_EQ(changes.size(), 1u);
+        const int row = changes[0].first;
+        EXPECT_EQ(changes[0].second, row);
         EXPECT_EQ(model.data(model.index(row, 0)).toString(), QString::number(id));
         EXPECT_EQ(model.data(model.index(row, 1)).toString(), QString::fromUtf8(n) + QStringLiteral(" новый"));
         EXPECT_EQ(model.data(model.index(row + 1, 1)).toString(), QString::fromUtf8(next));
@@ -470,11 +475,11 @@ TEST_F(references_list, RefreshedRowRepaintsOnlyItsGridRow)
     }
 
     // A new sort key moves the row: the grid is read again, the current record kept.
-    resets.clear();
+    resets = 0;
     const qint64 current = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), moved = idOf("П090");
     exec(QStringLiteral("update producers set name = 'А090' where id = :id"), {moved});
     ASSERT_TRUE(ds->RefreshRow(moved));
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("А090"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), current);
     EXPECT_EQ(ds->RecNo(), 9);

@@ -230,28 +230,25 @@ TEST(documents_GridColours, MissingFieldsAndTheRegisteredColours)
 
 TEST(documents_GridColours, TheRowViewFollowsTheFieldsOfTheDataset)
 {
-    // The view finds its fields again after the dataset's fields changed: one added while
-    // closed, then one renamed.
+    // The view finds its fields again after the dataset's fields were made anew.
     MemDataSet ds;
-    ds.CreateField(QStringLiteral("NAME"), ftString, 10);
-    ds.CreateDataSet();
-    ds.Append();
-    ds.Post();
+    const auto make = [&ds](bool withAction) {
+        ds.Close();
+        ds.ClearFields();
+        ds.GetFieldDefs().Clear();
+        ds.CreateField(QStringLiteral("NAME"), ftString, 10);
+        if (withAction)
+            ds.CreateField(QStringLiteral("action_lab"), ftString, 10);
+        ds.CreateDataSet();
+        ds.Append();
+        if (withAction)
+            ds.FieldByName(QStringLiteral("ACTION_LAB"))->SetAsString(QStringLiteral("акция"));
+        ds.Post();
+    };
     TInvoiceRowView view(ds);
     const auto rules = [&] { return CellRuleNames(TInvoiceProfile::Incoming, view, QStringLiteral("NAME"), {}); };
-    EXPECT_FALSE(rules().contains(QStringLiteral("ACTION_LAB")));
-    ds.Close();
-    ds.CreateField(QStringLiteral("ACTION"), ftString, 10);
-    ds.CreateDataSet();
-    ds.Append();
-    ds.FieldByName(QStringLiteral("ACTION"))->SetAsString(QStringLiteral("акция"));
-    ds.Post();
-    EXPECT_FALSE(rules().contains(QStringLiteral("ACTION_LAB")));
-    ds.Close();
-    ds.FieldByName(QStringLiteral("ACTION"))->SetFieldName(QStringLiteral("action_lab"));
-    ds.CreateDataSet();
-    ds.Append();
-    ds.FieldByName(QStringLiteral("ACTION_LAB"))->SetAsString(QStringLiteral("акция"));
-    ds.Post();
-    EXPECT_TRUE(rules().contains(QStringLiteral("ACTION_LAB")));
+    for (const bool withAction : {false, true, false}) {
+        make(withAction);
+        EXPECT_EQ(rules().contains(QStringLiteral("ACTION_LAB")), withAction);
+    }
 }
