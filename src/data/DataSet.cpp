@@ -33,11 +33,18 @@ quint32 foldedNameHash(QStringView s)
     return h ^ (h >> 16);
 }
 
+// The next stamp of a field list; shared by every dataset so that no two lists get the same.
+quint64 nextFieldsStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 // ---- DataSet ----
 
-DataSet::DataSet() = default;
+DataSet::DataSet() : FFieldsStamp(nextFieldsStamp()) {}
 
 DataSet::~DataSet()
 {
@@ -103,6 +110,7 @@ void DataSet::Close()
     InternalClose();
     FStore.reset();
     FView.clear();
+    FViewPositions.clear();
     FCur = -1;
     FBof = FEof = true;
     unbindFields();
@@ -391,6 +399,106 @@ void DataSet::StoreChanged()
     }
 }
 
+void DataSet::ReplaceStoredValues(std::vector<std::pair<DataRow *, PackedRow>> &changes)
+{
+    if (!FStore || changes.empty())
+        return;
+    bool inPlace = FState == dsBrowse && FViewVersion == FStore->Version;
+    std::vector<const DataRow *> shown;
+    std::vector<Variant> oldKeys;
+    for (auto &[row, values] : changes) {
+        if (!inPlace) {
+            row->Values = std::move(values);
+            continue;
+        }
+        const bool wasVisible = rowVisible(*row);
+        oldKeys.clear();
+        for (int slot : FIndexSlots)
+            oldKeys.push_back(row->Values[slot]);
+        row->Values = std::move(values);
+        inPlace = keepsViewPlace(*row, wasVisible, oldKeys);
+        if (inPlace && wasVisible)
+            shown.push_back(row);
+    }
+    FStore->Version++;
+    if (!Active())
+        return;
+    if (!inPlace) {
+        rebuildView(true);
+        calculate();
+        DataEventOut(DataEvent::DataSetChange);
+        return;
+    }
+    FViewVersion = FStore->Version;
+    calculate();
+    // Observers held off hear one refresh when controls are enabled again.
+    if (FObservers.empty() || FDisableCount.load() > 0)
+        return;
+    for (const DataRow *row : shown) {
+        const int at = viewPosition(row);
+        if (at < 0)
+            continue;
+        FChangedRow = at;
+        try {
+            DataEventOut(DataEvent::RowChange);
+        } catch (...) {
+            FChangedRow = -1;
+            throw;
+        }
+        FChangedRow = -1;
+    }
+}
+
+bool DataSet::keepsViewPlace(const DataRow &row, bool wasVisible, const std::vector<Variant> &oldKeys)
+{
+    if (rowVisible(row) != wasVisible)
+        return false;
+    if (!wasVisible || FIndexSlots.empty())
+        return true;
+    const size_t k = FIndexSlots.size();
+    std::vector<Variant> keys;
+    keys.reserve(k);
+    for (int slot : FIndexSlots)
+        keys.push_back(row.Values[slot]);
+    // Equal keys keep a row where it was: the order is stable over the store's order.
+    const quint8 *flags = FIndexFlags.data();
+    if (!keysLess(keys.data(), oldKeys.data(), flags, k) && !keysLess(oldKeys.data(), keys.data(), flags, k))
+        return true;
+    // New keys keep the place while they sort strictly between the neighbours' keys.
+    const int at = viewPosition(&row);
+    if (at < 0)
+        return false;
+    const auto neighbourKeys = [&](int i) {
+        std::vector<Variant> n;
+        n.reserve(k);
+        for (int slot : FIndexSlots)
+            n.push_back(FView[size_t(i)]->Values[slot]);
+        return n;
+    };
+    if (at > 0 && !keysLess(neighbourKeys(at - 1).data(), keys.data(), flags, k))
+        return false;
+    if (at + 1 < int(FView.size()) && !keysLess(keys.data(), neighbourKeys(at + 1).data(), flags, k))
+        return false;
+    return true;
+}
+
+int DataSet::viewPosition(const DataRow *row)
+{
+    sync();
+    auto found = [&]() {
+        const auto it = FViewPositions.constFind(row);
+        return it != FViewPositions.cend() && *it < int(FView.size()) && FView[size_t(*it)].get() == row ? *it : -1;
+    };
+    int at = found();
+    if (at >= 0)
+        return at;
+    FViewPositions.clear();
+    FViewPositions.reserve(qsizetype(FView.size()));
+    for (int i = 0; i < int(FView.size()); ++i)
+        FViewPositions.insert(FView[size_t(i)].get(), i);
+    return found();
+}
+
 Variant DataSet::RowRef::value(int slot) const
 {
     if (edit)
@@ -562,6 +670,7 @@ std::vector<Field *> DataSet::FieldList() const
 
 void DataSet::indexFieldNames()
 {
+    FFieldsStamp = nextFieldsStamp();
     size_t capacity = 8;
     while (capacity < FFields.size() * 2)
         capacity *= 2;
@@ -574,6 +683,7 @@ void DataSet::indexFieldNames()
 // first of repeated names is the one found).
 void DataSet::indexFieldName(int position)
 {
+    FFieldsStamp = nextFieldsStamp();
     if (FNameTable.size() < FFields.size() * 2) {
         indexFieldNames();
         return;

@@ -9,6 +9,7 @@
 // from. Several cursors may share one store (MemDataSet::CloneCursor).
 #include "Field.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -23,6 +24,8 @@ enum DataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 enum class DataEvent {
     ActiveChange,   // opened or closed: fields and rows are new
     DataSetChange,  // rows, their order or their values changed; re-read everything
+    RowChange,      // one stored row's values changed, its place kept: re-read that row alone
+                    // (DataSet::ChangedRow gives its display row)
     RecordChange,   // the current record's value changed while editing (field given)
     DataSetScroll,  // the current record moved
     StateChange,    // browse / edit / insert changed
@@ -281,6 +284,10 @@ public:
     // Raises EDatabaseError "Не найдено поле " + name.
     Field *FieldByName(const QString &name) const;
     const FieldDefs &GetFieldDefs() const { return FFieldDefs; }
+    // Changes whenever fields are bound, unbound, added, removed or renamed, and is never the
+    // same for two field lists (of this or another dataset): a reader that caches fields by
+    // name may keep them while the stamp stays.
+    quint64 FieldsStamp() const { return FFieldsStamp; }
     // Adds a persistent field (kept over Close); only while closed.
     Field *AddField(std::unique_ptr<Field> field);
     Field *CreateField(const QString &name, ::DataType type, int size = 0, FieldKind kind = fkData);
@@ -298,6 +305,9 @@ public:
     int DisplayCurrentRow() const;
     void SetDisplayRecord(int row);
     int DisplayRecord() const { return FDisplayRow; }
+
+    // While observers hear RowChange: the display row whose values changed; -1 otherwise.
+    int ChangedRow() const { return FChangedRow; }
 
     // Bookmarks
     Bookmark GetBookmark() const;
@@ -388,6 +398,11 @@ protected:
     void DropRowsBeforeCurrent();
     // Tells the cursor that its store changed under it (rows replaced or emptied).
     void StoreChanged();
+    // Puts new values into rows of the store. When every row keeps its place in this cursor's
+    // view (the view in step, in browse state, and each row's visibility and sort keys as they
+    // were), nothing else is rebuilt: observers hear RowChange for each changed row they show.
+    // Otherwise the view is rebuilt as after StoreChanged (the current record kept).
+    void ReplaceStoredValues(std::vector<std::pair<DataRow *, PackedRow>> &changes);
     void CheckInactive() const;
     void CheckActive() const;
     void DataEventOut(DataEvent e, const Field *f = nullptr);
@@ -401,6 +416,7 @@ private:
     // FFields, rebuilt whenever a field is added, removed or renamed. A hash only picks the
     // candidates; FindField compares each as it always did, so the answers stay the same.
     std::vector<std::pair<quint32, int>> FNameTable;
+    quint64 FFieldsStamp = 0;
     RowStorePtr FStore;
     std::vector<DataRowPtr> FView;
     quint64 FViewVersion = 0;
@@ -415,6 +431,10 @@ private:
     bool FReadOnly = false;
     bool FHasCalc = false;
     int FDisplayRow = -1;
+    int FChangedRow = -1;
+    // The view positions of rows as last found (checked against the view before use, rebuilt
+    // when one is wrong): RowChange names a row without searching the view.
+    QHash<const DataRow *, int> FViewPositions;
 
     std::vector<FilterCondition> FFilter;
     bool FFiltered = false;
@@ -444,6 +464,11 @@ private:
     void sync() const;
     void rebuildView(bool keepCurrent);
     bool needsAllRows() const;
+    // The view position of a stored row; -1 when the view does not show it.
+    int viewPosition(const DataRow *row);
+    // Whether a row of the view in step, whose values just changed (it was visible or not, its
+    // sort keys were oldKeys), keeps its place in the view.
+    bool keepsViewPlace(const DataRow &row, bool wasVisible, const std::vector<Variant> &oldKeys);
     void fetchAll();
     bool fetchOne();
     bool rowVisible(const DataRow &row) const;

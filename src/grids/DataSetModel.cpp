@@ -197,6 +197,15 @@ void DataSetModel::DataSetEvent(::DataSet &ds, DataEvent event, const Field *fie
         endResetModel();
         emit currentRecordChanged();
         return;
+    case DataEvent::RowChange: {
+        // One row re-read in place: the view keeps its rows, current row and selection.
+        const int row = ds.ChangedRow();
+        if (row >= 0 && row < FRows)
+            emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+        if (row == ds.DisplayCurrentRow())
+            emit currentRecordChanged();
+        return;
+    }
     case DataEvent::RecordChange: {
         const int row = ds.DisplayCurrentRow();
         if (row >= 0 && row < FRows)

@@ -64,6 +64,7 @@ void TRefListDataSet::bindParams(fb::Statement &q)
 
 RowStorePtr TRefListDataSet::InternalOpen()
 {
+    forgetByID();
     SetSQL(FListQuery.ExpandedSQL());
     if (!GetDatabase()->Connected())
         GetDatabase()->Attach();
@@ -86,6 +87,7 @@ RowStorePtr TRefListDataSet::InternalOpen()
 void TRefListDataSet::InternalClose()
 {
     FHasMore = false;
+    forgetByID();
     fb::FbDataSet::InternalClose();
 }
 
@@ -93,8 +95,12 @@ bool TRefListDataSet::FetchRow()
 {
     while (FHasMore) {
         const bool take = FSearchColumn < 0 || FSearch.Matches(Query().Value(FSearchColumn));
-        if (take)
+        if (take) {
+            const bool inStep = byIDInStep();
             AppendFetchedRow(Query().PackRow(FRowBuilder));
+            if (inStep)
+                enterRow(Store()->Rows.back().get(), Store()->Version);
+        }
         FHasMore = Query().Next();
         if (!FHasMore)
             endOfRows();
@@ -235,6 +241,81 @@ int TRefListDataSet::currentStoreIndex() const
     return -1;
 }
 
+bool TRefListDataSet::byIDInStep() const
+{
+    return FByIDStore && FByIDStore == Store().get() && FByIDVersion == Store()->Version;
+}
+
+void TRefListDataSet::forgetByID()
+{
+    FByID.clear();
+    FByIDStore = nullptr;
+    FByIDVersion = 0;
+    FByIDDoubled = false;
+}
+
+DataRow *TRefListDataSet::rowOfID(qint64 ID)
+{
+    if (!Store())
+        return nullptr;
+    if (!byIDInStep()) {
+        forgetByID();
+        const int slot = Store()->Defs.IndexOf(IDField);
+        if (slot < 0)
+            return nullptr;
+        const auto &rows = Store()->Rows;
+        FByID.reserve(qsizetype(rows.size()));
+        for (const DataRowPtr &r : rows) {
+            if (r->Values.isNullOrEmpty(slot))
+                continue;
+            const qint64 id = r->Values.at(slot).toInt64();
+            if (FByID.contains(id))
+                FByIDDoubled = true;
+            else
+                FByID.insert(id, r.get());
+        }
+        FByIDStore = Store().get();
+        FByIDVersion = Store()->Version;
+    }
+    return FByID.value(ID, nullptr);
+}
+
+void TRefListDataSet::enterRow(DataRow *row, quint64 version)
+{
+    const int slot = Store()->Defs.IndexOf(IDField);
+    if (slot >= 0 && !row->Values.isNullOrEmpty(slot)) {
+        const qint64 id = row->Values.at(slot).toInt64();
+        const auto it = FByID.constFind(id);
+        if (it != FByID.cend()) {
+            // A second row of an ID: which one comes first depends on where it went.
+            const auto &rows = Store()->Rows;
+            if (rows.empty() || rows.back().get() != row) {
+                forgetByID();
+                return;
+            }
+            FByIDDoubled = true;
+        } else {
+            FByID.insert(id, row);
+        }
+    }
+    FByIDVersion = version;
+}
+
+void TRefListDataSet::leaveRow(const DataRow *row)
+{
+    const int slot = Store()->Defs.IndexOf(IDField);
+    if (slot < 0 || row->Values.isNullOrEmpty(slot))
+        return;
+    const qint64 id = row->Values.at(slot).toInt64();
+    const auto it = FByID.find(id);
+    if (it == FByID.end() || *it != row)
+        return;
+    if (FByIDDoubled)
+        forgetByID();   // another row of that ID may come first now
+    else
+        FByID.erase(it);
+}
+
 bool TRefListDataSet::RefreshRow(qint64 ID) { return RefreshRows({ID}) == 1; }
 
 int TRefListDataSet::RefreshRows(const QList<qint64> &IDs)
@@ -246,42 +327,46 @@ int TRefListDataSet::RefreshRows(const QList<qint64> &IDs)
     std::vector<PackedRow> read;
     std::vector<bool> found;
     readKeyedRows(IDs, read, found);
-    // The first row of each ID, found in one pass over the list.
-    auto &rows = Store()->Rows;
-    QHash<qint64, size_t> at;
-    const int slot = Store()->Defs.IndexOf(IDField);
-    if (slot >= 0) {
-        QSet<qint64> wanted(IDs.cbegin(), IDs.cend());
-        for (size_t i = 0; i < rows.size() && at.size() < wanted.size(); ++i) {
-            if (rows[i]->Values.isNullOrEmpty(slot))
-                continue;
-            const qint64 id = rows[i]->Values.at(slot).toInt64();
-            if (wanted.contains(id) && !at.contains(id))
-                at.insert(id, i);
-        }
-    }
     int kept = 0;
-    bool changed = false;
-    std::vector<bool> gone(rows.size(), false);
+    std::vector<std::pair<DataRow *, PackedRow>> changes;
+    QSet<const DataRow *> gone;
     for (int k = 0; k < IDs.size(); ++k) {
         if (found[size_t(k)])
             ++kept;
-        const auto i = at.constFind(IDs[k]);
-        if (i == at.cend() || gone[*i])
+        DataRow *row = rowOfID(IDs[k]);
+        if (!row || gone.contains(row))
             continue;
-        changed = true;
         if (found[size_t(k)])
-            rows[*i]->Values = std::move(read[size_t(k)]);
+            changes.emplace_back(row, std::move(read[size_t(k)]));
         else
-            gone[*i] = true;
+            gone.insert(row);
     }
-    if (!changed)
+    if (gone.isEmpty()) {
+        if (!changes.empty()) {
+            // The values change in place: the rows by ID stay as they are.
+            const bool inStep = byIDInStep();
+            if (inStep)
+                FByIDVersion = Store()->Version + 1;
+            ReplaceStoredValues(changes);
+        }
         return kept;
+    }
+    for (auto &[row, values] : changes)
+        row->Values = std::move(values);
+    const bool inStep = byIDInStep();
+    auto &rows = Store()->Rows;
     size_t w = 0;
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (!gone[r])
-            rows[w++] = std::move(rows[r]);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (gone.contains(rows[r].get())) {
+            if (inStep)
+                leaveRow(rows[r].get());
+            continue;
+        }
+        rows[w++] = std::move(rows[r]);
+    }
     rows.resize(w);
+    if (inStep && FByIDStore)
+        FByIDVersion = Store()->Version + 1;   // the version StoreChanged moves on to
     StoreChanged();
     return kept;
 }
@@ -297,10 +382,13 @@ bool TRefListDataSet::InsertRowByID(qint64 ID)
     const int recNo = at < 0 ? 1 : RecNo();
     auto &rows = Store()->Rows;
     DataRowPtr r = Store()->NewRow(std::move(row));
+    const bool inStep = byIDInStep();
     if (at < 0)
         rows.insert(rows.begin(), r);
     else
         rows.insert(rows.begin() + at, r);
+    if (inStep)
+        enterRow(r.get(), Store()->Version + 1);   // the version StoreChanged moves on to
     StoreChanged();
     SetRecNo(recNo);
     return true;
@@ -314,6 +402,11 @@ void TRefListDataSet::RemoveCurrentRow()
     if (i < 0)
         return;
     auto &rows = Store()->Rows;
+    if (byIDInStep()) {
+        leaveRow(rows[size_t(i)].get());
+        if (FByIDStore)
+            FByIDVersion = Store()->Version + 1;   // the version StoreChanged moves on to
+    }
     rows.erase(rows.begin() + i);
     StoreChanged();
 }

@@ -23,6 +23,7 @@
 #include "RefListOrder.h"
 #include "RefListQuery.h"
 
+#include <QHash>
 #include <functional>
 
 // The main connection of the registered data module; raises "Нет подключения к базе данных".
@@ -92,6 +93,23 @@ private:
     TRefLocalSearch FSearch;
     int FSearchColumn = -1;
 
+    // The stored rows by ID (the first row of each ID in the store's order). The list's own
+    // changes (fetching, inserting, removing, refreshing) keep it in step; after any other
+    // change of the store (its version moved on, or a new store) it is made again when asked.
+    // Sorting and filtering change only the view, never the store, so they leave it as it is.
+    QHash<qint64, DataRow *> FByID;
+    const RowStore *FByIDStore = nullptr;
+    quint64 FByIDVersion = 0;
+    bool FByIDDoubled = false;   // some ID stands in more than one row
+    bool byIDInStep() const;
+    void forgetByID();
+    // The first stored row of that ID; null when the list has none.
+    DataRow *rowOfID(qint64 ID);
+    // Enters a row added to the store (the index in step before); the store's version it is
+    // in step with afterwards.
+    void enterRow(DataRow *row, quint64 version);
+    // Drops a row about to leave the store from the index.
+    void leaveRow(const DataRow *row);
     void bindParams(fb::Statement &q);
     // The row of that ID packed like the list's rows; false when there is none.
     bool readKeyed(qint64 ID, PackedRow &row);

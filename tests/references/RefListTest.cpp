@@ -9,6 +9,12 @@
 #include "WorkScope.h"
 #include "ThrowsWithText.h"
 
+#include "DataSetModel.h"
+#include "DataSource.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 class references_list : public RefFixture
@@ -316,6 +322,167 @@ TEST_F(references_list, SeveralRowsRefreshedAtOnceAsOneByOne)
     EXPECT_TRUE(got.contains(QString::number(changed) + QStringLiteral("|П003 новый")));
     EXPECT_TRUE(got.contains(QString::number(last) + QStringLiteral("|П029 новый")));
     EXPECT_FALSE(batch->trRead()->Active());
+}
+
+// Refreshing one row finds it by ID however the list changed since the rows were first found
+// by ID (a refresh before each case): the row shows its new values, every other row keeps its
+// own, and the current row stays current.
+TEST_F(references_list, RefreshedRowIsFoundAfterEveryChangeOfTheList)
+{
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 250) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
+    const auto idOf = [&](const QString &name) {
+        return value(QStringLiteral("select id from producers where name = :n"), {name}).toInt64();
+    };
+    const QString name = QStringLiteral("NAME");
+    struct Case
+    {
+        const char *what;
+        std::function<void(TRefListDataSet &)> change;
+        const char *target;    // the row refreshed afterwards
+        const char *newName;   // its name in the database by then
+    };
+    const auto hideRenamed = [](TRefListDataSet &ds) {
+        ds.OnFilterRecord = [](const DataSet &d, const DataRow &r) {
+            return !d.RowValue(r, QStringLiteral("NAME")).toString().contains(QStringLiteral("скрыт"));
+        };
+        ds.SetFiltered(true);
+    };
+    const Case cases[] = {
+        {"further rows fetched", [](TRefListDataSet &ds) { ds.FetchStep(); }, "П150", "П150 новый"},
+        {"a row inserted at the cursor",
+         [&](TRefListDataSet &ds) { ASSERT_TRUE(ds.InsertRowByID(producer(QStringLiteral("П0045")))); }, "П0045",
+         "П0045 новый"},
+        {"a row after an inserted one",
+         [&](TRefListDataSet &ds) { ASSERT_TRUE(ds.InsertRowByID(producer(QStringLiteral("П0046")))); }, "П050",
+         "П050 новый"},
+        {"the current row removed",
+         [](TRefListDataSet &ds) {
+             ds.RemoveCurrentRow();
+             ds.SetRecNo(5);
+         },
+         "П050", "П050 новый"},
+        {"a row gone from the database dropped",
+         [&](TRefListDataSet &ds) {
+             const qint64 gone = idOf(QStringLiteral("П020"));
+             exec(QStringLiteral("delete from producers where id = :id"), {gone});
+             EXPECT_FALSE(ds.RefreshRow(gone));
+         },
+         "П030", "П030 новый"},
+        {"sorted, the sort key keeping the place",
+         [](TRefListDataSet &ds) { ds.SetIndexFieldNames(QStringLiteral("NAME")); }, "П060", "П060 новый"},
+        {"sorted, the sort key moving the row",
+         [](TRefListDataSet &ds) { ds.SetIndexFieldNames(QStringLiteral("NAME")); }, "П060", "А060"},
+        {"filtered, the row still shown", hideRenamed, "П070", "П070 новый"},
+        {"filtered, the row hidden by its new values", hideRenamed, "П070", "П070 скрыт"},
+        {"reopened in full",
+         [](TRefListDataSet &ds) {
+             ds.Close();
+             ds.CommitRead();
+             ds.Open();
+             ds.FetchStep();
+             ds.SetRecNo(5);
+         },
+         "П080", "П080 новый"},
+    };
+    const auto rows = [&](TRefListDataSet &ds) {
+        QStringList out;
+        ds.DisableControls();
+        const Bookmark at = ds.GetBookmark();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QStringLiteral("ID"))->AsString() + QLatin1Char('|') + ds.FieldByName(name)->AsString();
+        ds.GotoBookmark(at);
+        ds.EnableControls();
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = list(QStringLiteral("select * from producers a order by a.name"));
+        ds->FetchStep();
+        ds->SetRecNo(5);
+        ASSERT_TRUE(ds->RefreshRow(idOf(QStringLiteral("П001"))));   // the rows found by ID once
+        c.change(*ds);
+        const qint64 target = idOf(QString::fromUtf8(c.target)), current = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        QStringList expected = rows(*ds);
+        const QString before = QString::number(target) + QLatin1Char('|') + QString::fromUtf8(c.target);
+        ASSERT_TRUE(expected.contains(before));
+        const QString after = QString::number(target) + QLatin1Char('|') + QString::fromUtf8(c.newName);
+        if (ds->Filtered() && after.contains(QStringLiteral("скрыт")))
+            expected.removeOne(before);
+        else
+            expected.replace(expected.indexOf(before), after);
+        if (!ds->IndexFieldNames().isEmpty())
+            std::stable_sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+                return QString::compare(a.section(QLatin1Char('|'), 1), b.section(QLatin1Char('|'), 1), Qt::CaseInsensitive) < 0;
+            });
+        exec(QStringLiteral("update producers set name = :n where id = :id"), {QString::fromUtf8(c.newName), target});
+        EXPECT_TRUE(ds->RefreshRow(target));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), current);
+        const QString currentKey = QString::number(current) + QLatin1Char('|');
+        const auto at = std::find_if(expected.cbegin(), expected.cend(), [&](const QString &r) { return r.startsWith(currentKey); });
+        EXPECT_EQ(ds->RecNo(), int(at - expected.cbegin()) + 1);
+        EXPECT_EQ(rows(*ds), expected);
+        exec(QStringLiteral("update producers set name = :n where id = :id"), {QString::fromUtf8(c.target), target});
+    }
+}
+
+// A grid over the list: a refreshed row is re-read alone, the grid keeping its rows, current
+// row and selection; a row whose new values move it has the grid read again.
+TEST_F(references_list, RefreshedRowRepaintsOnlyItsGridRow)
+{
+    exec(QStringLiteral("execute block as declare i integer = 0; begin while (i < 250) do begin "
+                        "insert into producers (name) values ('П' || lpad(:i, 3, '0')); i = i + 1; end end"));
+    const auto idOf = [&](const char *n) {
+        return value(QStringLiteral("select id from producers where name = :n"), {QString::fromUtf8(n)}).toInt64();
+    };
+    auto ds = list(QStringLiteral("select * from producers a order by a.name"));
+    ds->FetchStep();
+    ds->SetIndexFieldNames(QStringLiteral("NAME"));
+    DataSetModel model;
+    model.SetColumnFields({QStringLiteral("ID"), QStringLiteral("NAME")});
+    model.SetDataSet(ds.get());
+    QItemSelectionModel selection(&model);
+    ds->SetRecNo(8);
+    selection.select(QItemSelection(model.index(3, 0), model.index(3, 1)), QItemSelectionModel::Select);
+    selection.setCurrentIndex(model.index(7, 1), QItemSelectionModel::Select);
+    const QModelIndexList selected = selection.selectedIndexes();
+    int resets = 0;
+    std::vector<std::pair<int, int>> changes;   // first and last row of each change
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &a, const QModelIndex &b) { changes.emplace_back(a.row(), b.row()); });
+
+    const int shown = model.rowCount();
+    const std::pair<const char *, const char *> refreshed[] = {{"П040", "П041"}, {"П007", "П008"}};
+    for (const auto &[n, next] : refreshed) {   // another row, then the current one
+        SCOPED_TRACE(n);
+        resets = 0;
+        changes.clear();
+        const qint64 id = idOf(n);
+        exec(QStringLiteral("update producers set name = name || ' новый' where id = :id"), {id});
+        ASSERT_TRUE(ds->RefreshRow(id));
+        EXPECT_EQ(resets, 0);
+        ASSERT_EQ(changes.size(), 1u);
+        const int row = changes[0].first;
+        EXPECT_EQ(changes[0].second, row);
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(), QString::number(id));
+        EXPECT_EQ(model.data(model.index(row, 1)).toString(), QString::fromUtf8(n) + QStringLiteral(" новый"));
+        EXPECT_EQ(model.data(model.index(row + 1, 1)).toString(), QString::fromUtf8(next));
+        EXPECT_EQ(model.rowCount(), shown);
+        EXPECT_EQ(ds->RecNo(), 8);
+        EXPECT_EQ(selection.currentIndex(), model.index(7, 1));
+        EXPECT_EQ(selection.selectedIndexes(), selected);
+    }
+
+    // A new sort key moves the row: the grid is read again, the current record kept.
+    resets = 0;
+    const qint64 current = ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), moved = idOf("П090");
+    exec(QStringLiteral("update producers set name = 'А090' where id = :id"), {moved});
+    ASSERT_TRUE(ds->RefreshRow(moved));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("А090"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsLargeInt(), current);
+    EXPECT_EQ(ds->RecNo(), 9);
 }
 
 TEST_F(references_list, LocateFetchesOnlyUntilTheRowIsFound)

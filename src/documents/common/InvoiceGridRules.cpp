@@ -101,24 +101,68 @@ std::vector<const RuleDef *> ruleDefs(TInvoiceProfile p)
     return r;
 }
 
-// Field lists of the rules, split once, by name.
+// Every rule of either profile, one bit each, named as in the tables above.
+namespace R {
+enum Key {
+    ACTION_LAB, MAXPERCENT, MAXPERCENTREGISTRY, MAXPERCENTOPT, DIFF_NDS, SELECTED,
+    ANALIZE_CLEAN, CERTIFICATE_CLEAN, CERTIFICATE_OR_ANALIZE_CLEAN, REG_NUMBER_CLEAN, RECEPTED, ISLIVENEED,
+    DIFFPRICESREG, HASDIVNUM, BLANKSTR, MINUSBALANCE, NULLCENA, FLOATBARCODE,
+    CENAPRODUCERTOCENAREESTR, SHELFLIFE, SHELFLIFEDAYS, MINUSNACEN, NULLPRICEREG, NULLPRICEREGALL,
+    NOPRODUCERBARCODE, ISMARKING, CHECKQNT, CHECKBARCODE, MAXCENA, MINCENA,
+    MAXPERCENT_REG, DOCREASONISDISABLED, MINUSFREEBALANCE, NOTCARD,
+    Count
+};
+} // namespace R
+static_assert(R::Count <= 64, "a rule set is a 64-bit mask");
+
+const char *const kRuleNames[R::Count] = {
+    "ACTION_LAB", "MAXPERCENT", "MAXPERCENTREGISTRY", "MAXPERCENTOPT", "DIFF_NDS", "SELECTED",
+    "ANALIZE_CLEAN", "CERTIFICATE_CLEAN", "CERTIFICATE_OR_ANALIZE_CLEAN", "REG_NUMBER_CLEAN", "RECEPTED", "ISLIVENEED",
+    "DIFFPRICESREG", "HASDIVNUM", "BLANKSTR", "MINUSBALANCE", "NULLCENA", "FLOATBARCODE",
+    "CENAPRODUCERTOCENAREESTR", "SHELFLIFE", "SHELFLIFEDAYS", "MINUSNACEN", "NULLPRICEREG", "NULLPRICEREGALL",
+    "NOPRODUCERBARCODE", "ISMARKING", "CHECKQNT", "CHECKBARCODE", "MAXCENA", "MINCENA",
+    "MAXPERCENT_REG", "DOCREASONISDISABLED", "MINUSFREEBALANCE", "NOTCARD"};
+
+R::Key ruleKey(const char *name)
+{
+    for (int k = 0; k < R::Count; ++k)
+        if (qstrcmp(kRuleNames[k], name) == 0)
+            return R::Key(k);
+    Q_UNREACHABLE();
+    return R::Count;
+}
+
+// The rule names as the steps carry them, made once.
+const std::array<QString, R::Count> &RuleNames()
+{
+    static const std::array<QString, R::Count> names = [] {
+        std::array<QString, R::Count> n;
+        for (int k = 0; k < R::Count; ++k)
+            n[size_t(k)] = QString::fromLatin1(kRuleNames[k]);
+        return n;
+    }();
+    return names;
+}
+
+// The field lists of a profile's rules, split once: the rules that colour every field, and
+// for each field named in a list the rules that name it.
 struct FieldLists
 {
-    QHash<QString, QSet<QString>> ByName;   // empty set: every field
+    quint64 Everywhere = 0;
+    QHash<QString, quint64> ByField;
     explicit FieldLists(TInvoiceProfile p)
     {
         for (const RuleDef *r : ruleDefs(p)) {
-            QSet<QString> s;
-            for (const QString &f : QString::fromLatin1(r->Fields).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                s.insert(f);
-            ByName.insert(QString::fromLatin1(r->Name), s);
+            const quint64 bit = quint64(1) << ruleKey(r->Name);
+            const QStringList fields = QString::fromLatin1(r->Fields).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (fields.isEmpty())
+                Everywhere |= bit;
+            for (const QString &f : fields)
+                ByField[f] |= bit;
         }
     }
-    bool Covers(const QString &rule, const QString &field) const
-    {
-        const auto it = ByName.constFind(rule);
-        return it != ByName.constEnd() && (it->isEmpty() || it->contains(field));
-    }
+    // The rules of the profile that colour that field (upper case).
+    quint64 Covering(const QString &field) const { return Everywhere | ByField.value(field); }
 };
 
 const FieldLists &Lists(TInvoiceProfile p)
@@ -165,23 +209,12 @@ std::vector<TInvoiceColourRule> InvoiceColourRules(TInvoiceProfile profile, TApp
 
 Field *TInvoiceRowView::f(Id id) const
 {
-    const int n = FDs.FieldCount();
-    if (FFieldCount == n) {
-        Field *x = FFields[id];
-        const int at = FPlaces[id];
-        if (!x || (at >= 0 && at < n && FDs.Fields(at) == x && x->FieldName().compare(QLatin1String(kFieldNames[id]), Qt::CaseInsensitive) == 0))
-            return x;
+    const quint64 stamp = FDs.FieldsStamp();
+    if (stamp != FStamp) {
+        for (int i = 0; i < Count; ++i)
+            FFields[i] = FDs.FindField(QLatin1String(kFieldNames[i]));
+        FStamp = stamp;
     }
-    for (int i = 0; i < Count; ++i) {
-        FFields[i] = FDs.FindField(QLatin1String(kFieldNames[i]));
-        FPlaces[i] = -1;
-        for (int k = 0; FFields[i] && k < n; ++k)
-            if (FDs.Fields(k) == FFields[i]) {
-                FPlaces[i] = k;
-                break;
-            }
-    }
-    FFieldCount = n;
     return FFields[id];
 }
 
@@ -306,14 +339,17 @@ using V = TInvoiceRowView;
 
 struct Steps
 {
-    TInvoiceProfile P;
     QString Field;
+    quint64 Covering;   // the rules of the profile that colour the field
     std::vector<TCellStep> Out;
-    void rule(const char *name)
+    Steps(TInvoiceProfile p, const QString &field) : Field(field.toUpper()), Covering(Lists(p).Covering(Field))
     {
-        const QString n = QLatin1String(name);
-        if (Lists(P).Covers(n, Field))
-            Out.push_back(TCellStep{n});
+        Out.reserve(8);
+    }
+    void rule(R::Key key)
+    {
+        if (Covering & (quint64(1) << key))
+            Out.push_back(TCellStep{RuleNames()[size_t(key)]});
     }
     void direct(TColor font, TColor bg, TBoolValue bold = zvUnassigned) { Out.push_back(TCellStep{QString(), font, bg, bold}); }
 };
@@ -329,7 +365,7 @@ bool fieldIn(const QString &field, std::initializer_list<const char *> names)
 void commonHead(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgoing)
 {
     if (!r.Empty(V::ACTION_LAB))
-        s.rule("ACTION_LAB");
+        s.rule(R::ACTION_LAB);
     const qint64 bg = r.Int(V::COLOR), fg = r.Int(V::FONTCOLOR);
     if (colourSet(bg) || colourSet(fg))
         s.direct(colourSet(fg) ? TColor(fg) : clNone, colourSet(bg) ? TColor(bg) : clNone);
@@ -337,14 +373,14 @@ void commonHead(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgo
     const double price = r.Num(outgoing ? V::PRICE : V::PRICE_OUT);
     const double maxP = r.Num(V::GOODS_MAX_PRICE), minP = r.Num(V::GOODS_MIN_PRICE);
     if (maxP > 0 && maxP < price)
-        s.rule("MAXCENA");
+        s.rule(R::MAXCENA);
     if (minP > 0 && minP > price)
-        s.rule("MINCENA");
+        s.rule(R::MINCENA);
     const qint64 nds = r.Int(V::NDS);
     if (nds != r.Int(V::NDS_OUT) || (outgoing && nds != r.Int(V::NDS_SUP)))
-        s.rule("DIFF_NDS");
+        s.rule(R::DIFF_NDS);
     if (ctx.Selected && ctx.Selected->contains(r.Int(V::IDPRIMARY)))
-        s.rule("SELECTED");
+        s.rule(R::SELECTED);
     const int bs = int(r.Int(V::TYPE_BS));
     if (bs > 0 && ctx.BadSeries
         && fieldIn(s.Field, {"SERIA", "SERIA_BS", "ID_GOODS", "NAME", "ID_PRODUCERS", "NAME_PRODUCERS", "TYPENAME_BS"})) {
@@ -355,22 +391,22 @@ void commonHead(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgo
                      bold && s.Field == QLatin1String("SERIA") ? zvBold : zvUnassigned);
     }
     if (r.Num(V::GOODS_DNMR) > 1)
-        s.rule("HASDIVNUM");
+        s.rule(R::HASDIVNUM);
     const bool noAnalize = r.Empty(V::ANALIZE), noCert = r.Empty(V::CERTIFICATE);
     if (noAnalize)
-        s.rule("ANALIZE_CLEAN");
+        s.rule(R::ANALIZE_CLEAN);
     if (noCert)
-        s.rule("CERTIFICATE_CLEAN");
+        s.rule(R::CERTIFICATE_CLEAN);
     if (noAnalize || noCert)
-        s.rule("CERTIFICATE_OR_ANALIZE_CLEAN");
+        s.rule(R::CERTIFICATE_OR_ANALIZE_CLEAN);
     if (r.Empty(V::REG_NUMBER))
-        s.rule("REG_NUMBER_CLEAN");
+        s.rule(R::REG_NUMBER_CLEAN);
     if (r.Int(V::ISRECEPTED) == 1)
-        s.rule("RECEPTED");
+        s.rule(R::RECEPTED);
     if (r.Int(V::ISLIVENEED) == 1)
-        s.rule("ISLIVENEED");
+        s.rule(R::ISLIVENEED);
     if (r.Num(V::PRICE_RP) != r.Num(V::PRICE_REGISTRY))
-        s.rule("DIFFPRICESREG");
+        s.rule(R::DIFFPRICESREG);
     if (ctx.VatControl >= 0 && nds == ctx.VatControl)
         s.direct(clWhite, TColor(255));
 }
@@ -380,33 +416,33 @@ void limits(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgoing)
 {
     const double price = r.Num(outgoing ? V::PRICE : V::PRICE_OUT);
     if (r.Int(V::ISFLOATBARCODE) != 0)
-        return s.rule("FLOATBARCODE");
+        return s.rule(R::FLOATBARCODE);
     const double maxOut = r.Num(V::MAXPRICE_OUT), maxReg = r.Num(V::MAXPRICE_OUT_REG), maxOpt = r.Num(V::MAXPERCENT_OPT);
     if (maxOut > 0 && maxOut < price)
-        return s.rule("MAXPERCENT");
+        return s.rule(R::MAXPERCENT);
     if (maxReg > 0 && maxReg < price)
-        return s.rule("MAXPERCENTREGISTRY");
+        return s.rule(R::MAXPERCENTREGISTRY);
     if (maxOpt > 0 && maxOpt < r.Num(V::PERCENT_IN))
-        return s.rule("MAXPERCENTOPT");
+        return s.rule(R::MAXPERCENTOPT);
     const double reg = double(FirstMoreThan({(long double)r.Num(V::PRICE_REGISTRY), (long double)r.Num(V::PRICE_RP)}, 0));
     if (reg > 0 && reg < r.Num(V::PRICE_FIRST))
-        return s.rule("CENAPRODUCERTOCENAREESTR");
+        return s.rule(R::CENAPRODUCERTOCENAREESTR);
     if (s.Field == QLatin1String("SHELF_LIFE")) {
         const DateTime shelf = r.Date(V::SHELF_LIFE);
         if (shelf > 0 && shelf < ctx.DateDoc)
-            return s.rule("SHELFLIFE");
+            return s.rule(R::SHELFLIFE);
         if (shelf > 0 && ctx.ShelfLifeDaysC > 0 && ctx.DateDoc + ctx.ShelfLifeDaysC > shelf)
-            return s.rule("SHELFLIFEDAYS");
+            return s.rule(R::SHELFLIFEDAYS);
         return;
     }
     if (outgoing) {
         if (zvRoundTo(r.Num(V::PRICE_IN), -6) > zvRoundTo(price, -6))
-            return s.rule("MINUSNACEN");
+            return s.rule(R::MINUSNACEN);
         if (r.Int(V::ID_IN_INVOICES_ROWS) == 0)
-            return s.rule("NOTCARD");
+            return s.rule(R::NOTCARD);
     } else if (price > 0 && zvRoundTo(r.Num(V::PRICE), -6) > zvRoundTo(price, -6)) {
         // A row whose sale price is not set yet has no mark-up to be below.
-        s.rule("MINUSNACEN");
+        s.rule(R::MINUSNACEN);
     }
 }
 
@@ -414,19 +450,19 @@ void commonTail(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgo
 {
     if (r.Int(V::ISLIVENEED) != 0) {
         if (r.Num(V::PRICE_RP) == 0)
-            s.rule("NULLPRICEREG");
+            s.rule(R::NULLPRICEREG);
         if (r.Num(V::PRICE_REGISTRY) == 0)
-            s.rule("NULLPRICEREGALL");
+            s.rule(R::NULLPRICEREGALL);
     }
     const QString barcode = r.Str(V::BARCODE);
     if (barcode.isEmpty() || r.Int(V::ISFLOATBARCODE) != 0
         || (!ctx.PrefixBarCodeGoods.isEmpty() && barcode.startsWith(ctx.PrefixBarCodeGoods)))
-        s.rule("NOPRODUCERBARCODE");
+        s.rule(R::NOPRODUCERBARCODE);
     if (outgoing && ctx.IsReasonDisabled(r.Str(V::CODE_DOC_REASONS_IN)))
-        s.rule("DOCREASONISDISABLED");
+        s.rule(R::DOCREASONISDISABLED);
     if (r.Quantity() != r.Num(V::MARKS_COUNT)
         && (r.Int(V::ISMARKING) != 0 || ctx.IsMarkedGoods(r.Int(V::ID_GOODS))))
-        s.rule("ISMARKING");
+        s.rule(R::ISMARKING);
 }
 
 } // namespace
@@ -434,7 +470,7 @@ void commonTail(Steps &s, const V &r, const TInvoiceCellContext &ctx, bool outgo
 std::vector<TCellStep> CellRules(TInvoiceProfile profile, const TInvoiceRowView &r, const QString &field,
                                  const TInvoiceCellContext &ctx)
 {
-    Steps s{profile, field.toUpper(), {}};
+    Steps s(profile, field);
     const bool outgoing = profile == TInvoiceProfile::Outgoing;
     try {
         commonHead(s, r, ctx, outgoing);
@@ -442,12 +478,12 @@ std::vector<TCellStep> CellRules(TInvoiceProfile profile, const TInvoiceRowView 
         const bool negative = r.Num(V::BALANCE) < 0 || r.Num(V::BALANCE_CARDS) < 0 || r.Num(V::BALANCE_FUTURE) < 0
                               || r.Num(V::BALANCE_FUTURE_CARDS) < 0;
         if (q <= 0 || r.Int(V::ID_GOODS) == 0) {
-            s.rule("BLANKSTR");
+            s.rule(R::BLANKSTR);
         } else if (negative
                    || (!outgoing && r.Num(V::BALANCE_FUTURE_CARDS) < r.Num(V::QUANTITY_RS))) {
-            s.rule("MINUSBALANCE");
+            s.rule(R::MINUSBALANCE);
         } else if (r.Num(V::PRICE) <= 0) {
-            s.rule("NULLCENA");
+            s.rule(R::NULLCENA);
         } else {
             limits(s, r, ctx, outgoing);
         }
@@ -455,10 +491,10 @@ std::vector<TCellStep> CellRules(TInvoiceProfile profile, const TInvoiceRowView 
         if (!outgoing && ctx.CheckMode) {
             const double dq = r.Num(V::QUANTITY_CHECK_DNMR);
             if (r.Quantity() != r.Num(V::QUANTITY_CHECK) / (dq == 0 ? 1 : dq))
-                s.rule("CHECKQNT");
+                s.rule(R::CHECKQNT);
             const QString check = r.Str(V::BARCODECHECK);
             if (!check.isEmpty() && check != r.Str(V::BARCODE))
-                s.rule("CHECKBARCODE");
+                s.rule(R::CHECKBARCODE);
         }
     } catch (const Exception &) {
         // A row that cannot be read keeps the colours found so far.

@@ -61,12 +61,11 @@ public:
 
 private:
     const DataSet &FDs;
-    // The fields found by name and their places; a reopened dataset makes new fields (possibly
-    // at the addresses of the old ones), so a cached field is used only while it still is the
-    // dataset's field of that name at that place.
+    // The fields found by name; a reopened dataset makes new fields (possibly at the addresses
+    // of the old ones), so they are found again whenever the dataset's field list changed (its
+    // FieldsStamp; 0 before the first lookup).
     mutable std::array<Field *, Count> FFields{};
-    mutable std::array<int, Count> FPlaces{};
-    mutable int FFieldCount = -1;
+    mutable quint64 FStamp = 0;
     Field *f(Id id) const;
 };
 

@@ -227,3 +227,28 @@ TEST(documents_GridColours, MissingFieldsAndTheRegisteredColours)
     EXPECT_EQ(font.Color, TColor(0x00112233));
     EXPECT_EQ(bg, TColor(0x00445566));
 }
+
+TEST(documents_GridColours, TheRowViewFollowsTheFieldsOfTheDataset)
+{
+    // The view finds its fields again after the dataset's fields were made anew.
+    MemDataSet ds;
+    const auto make = [&ds](bool withAction) {
+        ds.Close();
+        ds.ClearFields();
+        ds.GetFieldDefs().Clear();
+        ds.CreateField(QStringLiteral("NAME"), ftString, 10);
+        if (withAction)
+            ds.CreateField(QStringLiteral("action_lab"), ftString, 10);
+        ds.CreateDataSet();
+        ds.Append();
+        if (withAction)
+            ds.FieldByName(QStringLiteral("ACTION_LAB"))->SetAsString(QStringLiteral("акция"));
+        ds.Post();
+    };
+    TInvoiceRowView view(ds);
+    const auto rules = [&] { return CellRuleNames(TInvoiceProfile::Incoming, view, QStringLiteral("NAME"), {}); };
+    for (const bool withAction : {false, true, false}) {
+        make(withAction);
+        EXPECT_EQ(rules().contains(QStringLiteral("ACTION_LAB")), withAction);
+    }
+}
