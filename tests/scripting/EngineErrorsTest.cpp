@@ -149,14 +149,16 @@ TEST(scripting, SixtyFourBitOperatorsAndTypedStores)
 }
 
 // An operator with an Integer constant on its right gives what the same operator gives with the
-// constant's value read from a variable: the same kind and value, or the same error.
+// constant's value read from a variable: the same kind and value, or the same error, whether its
+// left side is a variable or a value worked out first.
 TEST(scripting, ConstantRightOperandsActAsTheirValues)
 {
     SetProcessFormatSettings(RussianFormatSettings());
     const char *lefts[] = {"2147483647", "-2147483647 - 1", "7", "-7", "0", "5000000000", "2.5", "'12'", "'x'", "Null",
-                           "True"};
+                           "True", "1000002", "-2147483647", "65535"};
     const char *ops[] = {"+", "-", "*", "div", "mod", "=", "<>", "<", ">", "<=", ">="};
-    const char *constants[] = {"0", "1", "-1", "3", "-3", "2147483647", "-2147483647 - 1"};
+    const char *constants[] = {"0", "1", "-1", "3", "-3", "2147483647", "-2147483647 - 1", "2", "1000", "-1000003",
+                               "65536", "1073741825"};
     struct Outcome
     {
         bool ran = false;
@@ -185,18 +187,21 @@ TEST(scripting, ConstantRightOperandsActAsTheirValues)
         for (const char *op : ops)
             for (const char *k : constants) {
                 const QString l = QString::fromUtf8(left), kk = QString::fromUtf8(k), o = QString::fromUtf8(op);
-                SCOPED_TRACE(QStringLiteral("x = %1: x %2 %3").arg(l, o, kk).toStdString());
-                const Outcome variable = run(l, QStringLiteral("x %1 k").arg(o), kk);
-                // the constant written out and the constant by its name
-                for (const QString &right : {kk, QStringLiteral("Named")}) {
-                    const Outcome constant = run(l, QStringLiteral("x %1 (%2)").arg(o, right), kk);
-                    ASSERT_TRUE(!constant.error.startsWith(QStringLiteral("compile"))) << constant.error.toStdString();
-                    EXPECT_EQ(constant.ran, variable.ran);
-                    EXPECT_EQ(constant.error, variable.error);
-                    EXPECT_TRUE(constant.value.identical(variable.value))
-                        << constant.value.toString().toStdString() << " (" << constant.value.typeName().toStdString()
-                        << ") against " << variable.value.toString().toStdString() << " ("
-                        << variable.value.typeName().toStdString() << ")";
+                // the left side a variable and a value worked out first
+                for (const QString &lhs : {QStringLiteral("x"), QStringLiteral("(x * 1)")}) {
+                    SCOPED_TRACE(QStringLiteral("x = %1: %4 %2 %3").arg(l, o, kk, lhs).toStdString());
+                    const Outcome variable = run(l, QStringLiteral("%1 %2 k").arg(lhs, o), kk);
+                    // the constant written out and the constant by its name
+                    for (const QString &right : {kk, QStringLiteral("Named")}) {
+                        const Outcome constant = run(l, QStringLiteral("%1 %2 (%3)").arg(lhs, o, right), kk);
+                        ASSERT_TRUE(!constant.error.startsWith(QStringLiteral("compile"))) << constant.error.toStdString();
+                        EXPECT_EQ(constant.ran, variable.ran);
+                        EXPECT_EQ(constant.error, variable.error);
+                        EXPECT_TRUE(constant.value.identical(variable.value))
+                            << constant.value.toString().toStdString() << " (" << constant.value.typeName().toStdString()
+                            << ") against " << variable.value.toString().toStdString() << " ("
+                            << variable.value.typeName().toStdString() << ")";
+                    }
                 }
             }
 }

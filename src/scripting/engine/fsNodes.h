@@ -243,35 +243,70 @@ struct Binary : Expr
 struct BinaryIntConst : Binary
 {
     int k = 0;
+    // The left side is a plain variable: read where it is held (nothing evaluated after it can
+    // change it, the right side being a constant).
+    bool leftHeld = false;
+    // div and mod by a constant other than 0, 1 and -1 multiply instead of dividing: |k| and the
+    // 64-bit reciprocal ceil(2^64 / |k|), exact for every 32-bit dividend.
+    quint32 absK = 0;
+    quint64 reciprocal = 0;
+    void setConstant(int value)
+    {
+        k = value;
+        absK = value < 0 ? 0u - quint32(value) : quint32(value);
+        reciprocal = absK > 1 ? ~quint64(0) / absK + 1 : 0;
+    }
+    // |v| div |k| and |v| mod |k| by the reciprocal (absK > 1).
+    quint32 quotient(quint32 u) const { return quint32((unsigned __int128)reciprocal * u >> 64); }
+    quint32 remainder(quint32 u) const { return quint32((unsigned __int128)(reciprocal * u) * absK >> 64); }
+    static Variant integer(qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); }
     Variant eval(Frame &f) override
     {
-        Variant x = a->eval(f);
-        if (x.type() == Variant::Int32) {
-            // what intOp gives, made straight in the result
-            const int v = x.toInt();
-            auto integer = [](qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); };
-            switch (op) {
-            case Op::Add: return integer(qint64(v) + k);
-            case Op::Sub: return integer(qint64(v) - k);
-            case Op::Mul: return integer(qint64(v) * k);
-            case Op::Mod:
-                if (k != 0)
-                    return Variant(k == -1 ? 0 : v % k);
-                break;
-            case Op::IDiv:
-                if (k != 0 && k != -1)
-                    return Variant(v / k);
-                break;
-            case Op::Eq: return Variant(v == k);
-            case Op::Ne: return Variant(v != k);
-            case Op::Lt: return Variant(v < k);
-            case Op::Gt: return Variant(v > k);
-            case Op::Le: return Variant(v <= k);
-            case Op::Ge: return Variant(v >= k);
-            default: break;
-            }
+        if (leftHeld) {
+            const Variant *held = a->peek(f);
+            if (held->type() == Variant::Int32)
+                return withInt(held->toInt(), f);
+            return applyOpFast(op, Variant(*held), *b, f);
         }
+        Variant x = a->eval(f);
+        if (x.type() == Variant::Int32)
+            return withInt(x.toInt(), f);
         return applyOpFast(op, std::move(x), *b, f);
+    }
+
+private:
+    // What intOp gives for v op k, made straight in the result.
+    Variant withInt(int v, Frame &f)
+    {
+        switch (op) {
+        case Op::Add: return integer(qint64(v) + k);
+        case Op::Sub: return integer(qint64(v) - k);
+        case Op::Mul: return integer(qint64(v) * k);
+        case Op::Mod:
+            if (reciprocal) {
+                const int r = int(remainder(v < 0 ? 0u - quint32(v) : quint32(v)));
+                return Variant(v < 0 ? -r : r);
+            }
+            if (k != 0)
+                return Variant(k == -1 ? 0 : v % k);
+            break;
+        case Op::IDiv:
+            if (reciprocal) {
+                const int q = int(quotient(v < 0 ? 0u - quint32(v) : quint32(v)));
+                return Variant((v < 0) != (k < 0) ? -q : q);
+            }
+            if (k != 0 && k != -1)
+                return Variant(v / k);
+            break;
+        case Op::Eq: return Variant(v == k);
+        case Op::Ne: return Variant(v != k);
+        case Op::Lt: return Variant(v < k);
+        case Op::Gt: return Variant(v > k);
+        case Op::Le: return Variant(v <= k);
+        case Op::Ge: return Variant(v >= k);
+        default: break;
+        }
+        return applyOpFast(op, Variant(v), *b, f);
     }
 };
 

@@ -122,7 +122,8 @@ ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
     Binary *e;
     if (intConst) {
         auto *k = new BinaryIntConst;
-        k->k = lit->v.toInt();
+        k->setConstant(lit->v.toInt());
+        k->leftHeld = a->isVariable();
         e = at(k, opTok);
     } else {
         e = at(new Binary, opTok);
