@@ -5,7 +5,7 @@
 // working thread (the engine) and of the process (python3), so that other work on the machine
 // does not count. Prints the median of the runs
 // (10 by default, the first argument changes it), the ratio engine/CPython, and the cost of one
-// script function call (the loop with and without it). Target: ratio at most 1.0 on both.
+// script function call (the loop with and without it). Target: ratio at most 0.5 on both.
 #include "EngineLibrary.h"
 #include "FormatSettings.h"
 #include "MyFastScript.h"
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
         const double me = median(e), mp = median(p);
         if (w.script == kLoop)
             loopEngine = me;
-        std::printf("%-6s engine %8.1f ms   python3 %8.1f ms   engine/python3 %.2fx (target <= 1.0)\n", w.name,
+        std::printf("%-6s engine %8.1f ms   python3 %8.1f ms   engine/python3 %.2fx (target <= 0.5)\n", w.name,
                     me * 1e3, mp * 1e3, me / mp);
     }
     std::vector<double> inl;

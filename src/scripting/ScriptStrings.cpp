@@ -72,13 +72,24 @@ void checkListIndex(int i, int count, bool forInsert = false)
         throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(i));
 }
 
-// Replaces the lines with those of the source (objects are dropped, as on loading).
-void replaceLines(ScriptStrings *s, const StringList &src)
+// Replaces the lines with those of a list just made from a text (it carries no objects). An
+// unsorted list takes the lines over as they are, keeping its own settings; a sorted one adds
+// each, which sorts it in and applies its duplicates rule.
+void replaceLines(ScriptStrings *s, StringList &&src)
 {
     StringList &l = s->List();
-    l.Clear();
-    for (int i = 0; i < src.Count(); ++i)
-        l.Add(src[i]);
+    if (l.Sorted()) {
+        l.Clear();
+        for (int i = 0; i < src.Count(); ++i)
+            l.Add(src[i]);
+    } else {
+        const bool caseSensitive = l.CaseSensitive;
+        const StringList::Duplicates duplicates = l.DuplicatesMode;
+        l = std::move(src);
+        l.CaseSensitive = caseSensitive;
+        l.DuplicatesMode = duplicates;
+        l.SetSorted(false);
+    }
     s->Changed();
 }
 
@@ -232,7 +243,7 @@ void registerTStrings(ScriptScope &scope)
     c->AddMethod(QStringLiteral("procedure LoadFromFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
         StringList loaded;
         loaded.LoadFromFile(c.ArgString(0));
-        replaceLines(stringsSelf(o), loaded);
+        replaceLines(stringsSelf(o), std::move(loaded));
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure SaveToFile(const FileName: string)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
@@ -246,7 +257,7 @@ void registerTStrings(ScriptScope &scope)
             return Variant();
         StringList loaded;
         loaded.SetText(Codepage::decodeWithBom(st->ReadBytes(st->Size() - st->Position())));
-        replaceLines(s, loaded);
+        replaceLines(s, std::move(loaded));
         return Variant();
     });
     c->AddMethod(QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](QObject *o, ClassEntry *, const QString &, CallContext &c) {
@@ -290,14 +301,14 @@ void registerTStrings(ScriptScope &scope)
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             StringList loaded;
             loaded.SetText(v.isNullOrEmpty() ? QString() : v.toString());
-            replaceLines(stringsSelf(o), loaded);
+            replaceLines(stringsSelf(o), std::move(loaded));
         });
     c->AddProperty(QStringLiteral("CommaText"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &) { return Variant(stringsSelf(o)->List().CommaText()); },
         [](QObject *o, ClassEntry *, const QString &, const Variant &v) {
             StringList loaded;
             loaded.SetCommaText(v.isNullOrEmpty() ? QString() : v.toString());
-            replaceLines(stringsSelf(o), loaded);
+            replaceLines(stringsSelf(o), std::move(loaded));
         });
     c->AddIndexProperty(QStringLiteral("Values"), QStringLiteral("Name: string"), QStringLiteral("string"),
         [](QObject *o, ClassEntry *, const QString &name, CallContext &c) -> Variant {

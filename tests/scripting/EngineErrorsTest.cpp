@@ -149,14 +149,16 @@ TEST(scripting, SixtyFourBitOperatorsAndTypedStores)
 }
 
 // An operator with an Integer constant on its right gives what the same operator gives with the
-// constant's value read from a variable: the same kind and value, or the same error.
+// constant's value read from a variable: the same kind and value, or the same error, whether its
+// left side is a variable or a value worked out first.
 TEST(scripting, ConstantRightOperandsActAsTheirValues)
 {
     SetProcessFormatSettings(RussianFormatSettings());
     const char *lefts[] = {"2147483647", "-2147483647 - 1", "7", "-7", "0", "5000000000", "2.5", "'12'", "'x'", "Null",
-                           "True"};
+                           "True", "1000002", "-2147483647", "65535"};
     const char *ops[] = {"+", "-", "*", "div", "mod", "=", "<>", "<", ">", "<=", ">="};
-    const char *constants[] = {"0", "1", "-1", "3", "-3", "2147483647", "-2147483647 - 1"};
+    const char *constants[] = {"0", "1", "-1", "3", "-3", "2147483647", "-2147483647 - 1", "2", "1000", "-1000003",
+                               "65536", "1073741825"};
     struct Outcome
     {
         bool ran = false;
@@ -185,18 +187,166 @@ TEST(scripting, ConstantRightOperandsActAsTheirValues)
         for (const char *op : ops)
             for (const char *k : constants) {
                 const QString l = QString::fromUtf8(left), kk = QString::fromUtf8(k), o = QString::fromUtf8(op);
-                SCOPED_TRACE(QStringLiteral("x = %1: x %2 %3").arg(l, o, kk).toStdString());
-                const Outcome variable = run(l, QStringLiteral("x %1 k").arg(o), kk);
-                // the constant written out and the constant by its name
-                for (const QString &right : {kk, QStringLiteral("Named")}) {
-                    const Outcome constant = run(l, QStringLiteral("x %1 (%2)").arg(o, right), kk);
-                    ASSERT_TRUE(!constant.error.startsWith(QStringLiteral("compile"))) << constant.error.toStdString();
-                    EXPECT_EQ(constant.ran, variable.ran);
-                    EXPECT_EQ(constant.error, variable.error);
-                    EXPECT_TRUE(constant.value.identical(variable.value))
-                        << constant.value.toString().toStdString() << " (" << constant.value.typeName().toStdString()
-                        << ") against " << variable.value.toString().toStdString() << " ("
-                        << variable.value.typeName().toStdString() << ")";
+                // the left side a variable and a value worked out first
+                for (const QString &lhs : {QStringLiteral("x"), QStringLiteral("(x * 1)")}) {
+                    SCOPED_TRACE(QStringLiteral("x = %1: %4 %2 %3").arg(l, o, kk, lhs).toStdString());
+                    const Outcome variable = run(l, QStringLiteral("%1 %2 k").arg(lhs, o), kk);
+                    // the constant written out and the constant by its name
+                    for (const QString &right : {kk, QStringLiteral("Named")}) {
+                        const Outcome constant = run(l, QStringLiteral("%1 %2 (%3)").arg(lhs, o, right), kk);
+                        ASSERT_TRUE(!constant.error.startsWith(QStringLiteral("compile"))) << constant.error.toStdString();
+                        EXPECT_EQ(constant.ran, variable.ran);
+                        EXPECT_EQ(constant.error, variable.error);
+                        EXPECT_TRUE(constant.value.identical(variable.value))
+                            << constant.value.toString().toStdString() << " (" << constant.value.typeName().toStdString()
+                            << ") against " << variable.value.toString().toStdString() << " ("
+                            << variable.value.typeName().toStdString() << ")";
+                    }
                 }
+            }
+}
+
+namespace {
+// What a script leaves in its variable R, or the class and text of the error it stopped with.
+struct Outcome
+{
+    Variant value;
+    QString error;
+    bool same(const Outcome &o) const { return error == o.error && value.identical(o.value); }
+    std::string text() const
+    {
+        return (error.isEmpty() ? value.toString() + QStringLiteral(" (") + value.typeName() + QStringLiteral(")") : error)
+            .toStdString();
+    }
+};
+
+Outcome outcomeOf(const QString &text)
+{
+    TfsScript s;
+    s.SetText(text);
+    Outcome o;
+    if (!s.Compile()) {
+        o.error = QStringLiteral("compile: ") + s.ErrorMsg;
+        return o;
+    }
+    try {
+        s.Execute();
+    } catch (const Exception &x) {
+        o.error = QString::fromLatin1(x.className()) + QStringLiteral(": ") + x.message();
+    }
+    o.value = s.GetVariable(QStringLiteral("R"));
+    return o;
+}
+} // namespace
+
+// A run of sums and differences ("a + b - c") gives what the same operators give one at a time
+// ("(a + b) - c"): the same kind and value, or the same error, at the edges of both integer kinds.
+TEST(scripting, RunsOfSumsActAsTheirSteps)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    const char *values[] = {"2147483647", "-2147483647 - 1", "1", "9223372036854775807", "-9223372036854775807 - 1",
+                            "2.5", "'12'", "Null"};
+    const char *pairs[][2] = {{"+", "+"}, {"+", "-"}, {"-", "+"}, {"-", "-"}, {"+", "*"}, {"*", "-"}};
+    for (const char *a : values)
+        for (const char *b : values)
+            for (const char *c : values)
+                for (const auto &p : pairs) {
+                    const QString decl = QStringLiteral("var a, b, c, R: Variant;\nbegin\n  a := %1; b := %2; c := %3;\n  R := %4;\nend.")
+                                             .arg(QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c));
+                    const QString o1 = QString::fromUtf8(p[0]), o2 = QString::fromUtf8(p[1]);
+                    const QString run = QStringLiteral("a %1 b %2 c").arg(o1, o2);
+                    // the second operator binding tighter is written the same way in both forms
+                    const QString steps = o2 == QLatin1String("*") ? QStringLiteral("a %1 (b %2 c)").arg(o1, o2)
+                                                                    : QStringLiteral("(a %1 b) %2 c").arg(o1, o2);
+                    SCOPED_TRACE(QStringLiteral("a = %1, b = %2, c = %3: %4").arg(QString::fromUtf8(a), QString::fromUtf8(b), QString::fromUtf8(c), run).toStdString());
+                    const Outcome chained = outcomeOf(decl.arg(run)), stepped = outcomeOf(decl.arg(steps));
+                    EXPECT_TRUE(chained.same(stepped)) << chained.text() << " against " << stepped.text();
+                }
+}
+
+// A store into a variable gives the same value and error whether the variable is a global, a
+// variable of the running routine or one of an enclosing routine; a for counter is checked
+// against its type's range however it is held.
+TEST(scripting, StoresAndCountersActAlikeWhereverTheVariableLives)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    struct Case
+    {
+        const char *type, *value, *expected; // expected: the value as text, or the error's class
+    };
+    const Case cases[] = {
+        {"Integer", "'12'", "12"},          {"Integer", "2.5", "2"},          {"Integer", "5000000000", "ERangeError"},
+        {"Byte", "255", "255"},             {"Byte", "256", "ERangeError"}, {"Int64", "7", "7"},
+        {"Double", "1", "1"},               {"string", "5", "5"},           {"string", "Null", ""},
+        {"Boolean", "1", "True"},           {"Variant", "'x'", "x"},        {"Cardinal", "-1", "ERangeError"},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromUtf8(c.type), v = QString::fromUtf8(c.value);
+        SCOPED_TRACE((t + QStringLiteral(" := ") + v).toStdString());
+        const QString texts[] = {
+            QStringLiteral("var g: %1; R: Variant;\nbegin\n  R := 'none';\n  g := %2;\n  R := g;\nend.").arg(t, v),
+            QStringLiteral("var R: Variant;\nfunction F: Variant;\nvar l: %1;\nbegin\n  Result := 'none';\n  l := %2;\n  Result := l;\nend;\n"
+                           "begin\n  R := 'none';\n  R := F;\nend.").arg(t, v),
+            QStringLiteral("var R: Variant;\nfunction F: Variant;\nvar l: %1;\n  procedure Inner;\n  begin\n    l := %2;\n  end;\n"
+                           "begin\n  Result := 'none';\n  Inner;\n  Result := l;\nend;\nbegin\n  R := 'none';\n  R := F;\nend.").arg(t, v),
+        };
+        for (const QString &text : texts) {
+            const Outcome o = outcomeOf(text);
+            if (o.error.isEmpty())
+                EXPECT_EQ(o.value.toString(), QString::fromUtf8(c.expected)) << text.toStdString();
+            else
+                EXPECT_TRUE(o.error.startsWith(QString::fromUtf8(c.expected) + QStringLiteral(":"))) << o.error.toStdString();
+        }
+    }
+    struct Loop
+    {
+        const char *type, *from, *to, *expected; // expected: the last counter value * 1000 + the count, or the error's class
+    };
+    const Loop loops[] = {
+        {"Byte", "250", "255", "255006"},       {"Byte", "250", "256", "ERangeError"},
+        {"ShortInt", "-128", "-126", "-125997"}, {"Integer", "2147483646", "2147483647", "2147483647002"},
+        {"Int64", "4294967295", "4294967296", "4294967296002"}, {"Variant", "-1", "1", "1003"},
+        {"Cardinal", "4294967294", "4294967295", "4294967295002"},
+    };
+    for (const Loop &l : loops) {
+        const QString t = QString::fromUtf8(l.type), a = QString::fromUtf8(l.from), b = QString::fromUtf8(l.to);
+        SCOPED_TRACE((t + QStringLiteral(" ") + a + QStringLiteral(" to ") + b).toStdString());
+        const QString texts[] = {
+            QStringLiteral("var i: %1; n: Integer; R: Variant;\nbegin\n  n := 0;\n  for i := %2 to %3 do n := n + 1;\n  R := i * 1000 + n;\nend.")
+                .arg(t, a, b),
+            QStringLiteral("var R: Variant;\nfunction F: Variant;\nvar i: %1; n: Integer;\nbegin\n  n := 0;\n  for i := %2 to %3 do n := n + 1;\n"
+                           "  Result := i * 1000 + n;\nend;\nbegin\n  R := F;\nend.").arg(t, a, b),
+        };
+        for (const QString &text : texts) {
+            const Outcome o = outcomeOf(text);
+            if (o.error.isEmpty())
+                EXPECT_EQ(o.value.toString(), QString::fromUtf8(l.expected)) << text.toStdString();
+            else
+                EXPECT_TRUE(o.error.startsWith(QString::fromUtf8(l.expected) + QStringLiteral(":"))) << o.error.toStdString();
+        }
+    }
+}
+
+// A condition made of an operator with an Integer constant on its right chooses as the value of
+// the same operator would, first held in a variable: the same branch or the same error.
+TEST(scripting, ConstantRightConditionsChooseAsTheirValues)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    const char *lefts[] = {"7", "-7", "0", "2147483647", "5000000000", "2.5", "'12'", "'x'", "Null", "True"};
+    const char *ops[] = {"+", "-", "*", "div", "mod", "=", "<>", "<", ">", "<=", ">="};
+    const char *constants[] = {"0", "3", "-1", "7"};
+    for (const char *left : lefts)
+        for (const char *op : ops)
+            for (const char *k : constants) {
+                const QString expr = QStringLiteral("x %1 %2").arg(QString::fromUtf8(op), QString::fromUtf8(k));
+                SCOPED_TRACE((QStringLiteral("x = ") + QString::fromUtf8(left) + QStringLiteral(": ") + expr).toStdString());
+                const QString text = QStringLiteral("var x, B, R: Variant; n: Integer;\nbegin\n  x := %1;\n  %2\nend.").arg(QString::fromUtf8(left));
+                const Outcome direct = outcomeOf(text.arg(QStringLiteral(
+                    "if %1 then R := 1 else R := 0;\n  n := 0; while %1 do begin n := n + 1; if n = 2 then break; end;\n"
+                    "  repeat n := n + 10; until (%1) or (n > 30);\n  R := R * 100 + n;").arg(expr)));
+                const Outcome held = outcomeOf(text.arg(QStringLiteral(
+                    "B := %1; if B then R := 1 else R := 0;\n  n := 0; while B do begin n := n + 1; if n = 2 then break; end;\n"
+                    "  repeat n := n + 10; until B or (n > 30);\n  R := R * 100 + n;").arg(expr)));
+                EXPECT_TRUE(direct.same(held)) << direct.text() << " against " << held.text();
             }
 }

@@ -197,6 +197,64 @@ end.)"));
     EXPECT_EQ(host.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("5a2x32"));
 }
 
+// Loading a list from a file or a stream and setting its Text or CommaText replace all its lines
+// and drop the objects beside them; a sorted list sorts what it takes in and keeps its duplicates
+// rule; a file that cannot be opened leaves the list as it was.
+TEST_F(scripting_EngineLibrary, ReplacedLinesFollowTheListsSortingAndDropObjects)
+{
+    const QString file = path(QStringLiteral("replace.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("c\r\na\r\nb\r\na\r\n");
+    }
+    const char *replacements[] = {
+        "L.LoadFromFile(FileName)",
+        "L.Text := 'c'#13#10'a'#13#10'b'#13#10'a'",
+        "L.CommaText := 'c,a,b,a'",
+        "S := TMemoryStream.Create; S.Write('c'#13#10'a'#13#10'b'#13#10'a'#13#10, 12); S.Position := 0; L.LoadFromStream(S); S.Free",
+    };
+    struct Kind
+    {
+        const char *setup;
+        const char *lines; // nullptr: the replacement fails
+    };
+    const Kind kinds[] = {
+        {"", "c,a,b,a"},
+        {"L.Sorted := True; L.Duplicates := dupAccept;", "a,a,b,c"},
+        {"L.Sorted := True; L.Duplicates := dupIgnore;", "a,b,c"},
+        {"L.Sorted := True; L.Duplicates := dupError;", nullptr},
+    };
+    TMyFastScript host;
+    host.SetVariable(QStringLiteral("FileName"), QStringLiteral("string"), Variant(file));
+    for (const char *replace : replacements)
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(std::string(k.setup) + " " + replace);
+            const QString text = QStringLiteral(
+                "var L, O: TStringList; S: TMemoryStream; r: string;\n"
+                "begin\n"
+                "  L := TStringList.Create; O := TStringList.Create;\n"
+                "  %1\n"
+                "  L.AddObject('old', O); L.AddObject('older', O);\n"
+                "  %2;\n"
+                "  r := L.CommaText + '/' + IntToStr(L.Count);\n"
+                "  if L.Objects[0] = nil then r := r + '/nil';\n"
+                "  L.Free; O.Free;\n"
+                "end.").arg(QString::fromUtf8(k.setup), QString::fromUtf8(replace));
+            if (!k.lines) {
+                EXPECT_FALSE(failure(host, text).isEmpty());
+                continue;
+            }
+            run(host, text);
+            EXPECT_EQ(host.GetVariable(QStringLiteral("r")).toString(),
+                      QString::fromUtf8(k.lines) + QStringLiteral("/") + QString::number(QString::fromUtf8(k.lines).count(QLatin1Char(',')) + 1) + QStringLiteral("/nil"));
+        }
+    run(host, QStringLiteral("var L: TStringList; r: string; begin L := TStringList.Create; L.Add('keep');"
+                             " try L.LoadFromFile(FileName + '.none'); except r := 'failed '; end;"
+                             " r := r + L.CommaText; L.Free; end."));
+    EXPECT_EQ(host.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("failed keep"));
+}
+
 TEST_F(scripting_EngineLibrary, HostListsAreLentAndSurviveTheScriptsFree)
 {
     TMyFastScript host;

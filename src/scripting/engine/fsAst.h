@@ -37,6 +37,8 @@ struct Expr : Node
     int height = 1;
     virtual int childHeight() const { return 0; }
     virtual Variant eval(Frame &f) = 0;
+    // eval(f).toBool(), for conditions: a node that can tell it without making the value does.
+    virtual bool test(Frame &f);
     // The value eval() would give a copy of, where the node holds it (constants and variables),
     // else nullptr: the caller copies it straight to where it goes.
     virtual const Variant *peek(Frame &) { return nullptr; }

@@ -3,6 +3,7 @@
 #include "fsScript.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace fs {
 
@@ -114,6 +115,29 @@ struct LocalVar : Expr
     bool isVariable() const override { return true; }
     void assign(Frame &f, const Variant &v) override { *at(f) = store(type, v); }
     void assignTaking(Frame &f, Variant &&v) override { storeTaking(*at(f), type, std::move(v)); }
+};
+
+// Where a plain variable is held when it is a global or a variable of the running routine: read
+// and written there without a call through the node.
+struct VarPlace
+{
+    enum Kind : quint8 { None, Global, Local };
+    Kind kind = None;
+    int slot = -1;
+    static VarPlace of(const Expr *e)
+    {
+        VarPlace p;
+        if (e && typeid(*e) == typeid(GlobalVar)) {
+            p.kind = Global;
+            p.slot = static_cast<const GlobalVar *>(e)->slot;
+        } else if (e && typeid(*e) == typeid(LocalVar) && static_cast<const LocalVar *>(e)->hops == 0) {
+            p.kind = Local;
+            p.slot = static_cast<const LocalVar *>(e)->slot;
+        }
+        return p;
+    }
+    explicit operator bool() const { return kind != None; }
+    Variant *at(Frame &f) const { return kind == Global ? &f.prog->globals[size_t(slot)] : &f.vars[slot]; }
 };
 
 struct HostVar : Expr
@@ -243,35 +267,96 @@ struct Binary : Expr
 struct BinaryIntConst : Binary
 {
     int k = 0;
+    // The left side is a plain variable: read where it is held (nothing evaluated after it can
+    // change it, the right side being a constant), a global or a variable of the running routine
+    // without a call through the node.
+    bool leftHeld = false;
+    VarPlace leftPlace;
+    // div and mod by a constant other than 0, 1 and -1 multiply instead of dividing: |k| and the
+    // 64-bit reciprocal ceil(2^64 / |k|), exact for every 32-bit dividend.
+    quint32 absK = 0;
+    quint64 reciprocal = 0;
+    void setConstant(int value)
+    {
+        k = value;
+        absK = value < 0 ? 0u - quint32(value) : quint32(value);
+        reciprocal = absK > 1 ? ~quint64(0) / absK + 1 : 0;
+    }
+    // |v| div |k| and |v| mod |k| by the reciprocal (absK > 1).
+    quint32 quotient(quint32 u) const { return quint32((unsigned __int128)reciprocal * u >> 64); }
+    quint32 remainder(quint32 u) const { return quint32((unsigned __int128)(reciprocal * u) * absK >> 64); }
+    static Variant integer(qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); }
     Variant eval(Frame &f) override
     {
-        Variant x = a->eval(f);
-        if (x.type() == Variant::Int32) {
-            // what intOp gives, made straight in the result
-            const int v = x.toInt();
-            auto integer = [](qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); };
-            switch (op) {
-            case Op::Add: return integer(qint64(v) + k);
-            case Op::Sub: return integer(qint64(v) - k);
-            case Op::Mul: return integer(qint64(v) * k);
-            case Op::Mod:
-                if (k != 0)
-                    return Variant(k == -1 ? 0 : v % k);
-                break;
-            case Op::IDiv:
-                if (k != 0 && k != -1)
-                    return Variant(v / k);
-                break;
-            case Op::Eq: return Variant(v == k);
-            case Op::Ne: return Variant(v != k);
-            case Op::Lt: return Variant(v < k);
-            case Op::Gt: return Variant(v > k);
-            case Op::Le: return Variant(v <= k);
-            case Op::Ge: return Variant(v >= k);
-            default: break;
-            }
+        if (leftHeld) {
+            const Variant *held = leftPlace ? leftPlace.at(f) : a->peek(f);
+            if (held->type() == Variant::Int32)
+                return withInt(held->toInt(), f);
+            return applyOpFast(op, Variant(*held), *b, f);
         }
+        Variant x = a->eval(f);
+        if (x.type() == Variant::Int32)
+            return withInt(x.toInt(), f);
         return applyOpFast(op, std::move(x), *b, f);
+    }
+    bool test(Frame &f) override
+    {
+        int v;
+        if (leftHeld) {
+            const Variant *held = leftPlace ? leftPlace.at(f) : a->peek(f);
+            if (held->type() != Variant::Int32)
+                return applyOpFast(op, Variant(*held), *b, f).toBool();
+            v = held->toInt();
+        } else {
+            Variant x = a->eval(f);
+            if (x.type() != Variant::Int32)
+                return applyOpFast(op, std::move(x), *b, f).toBool();
+            v = x.toInt();
+        }
+        switch (op) {
+        case Op::Eq: return v == k;
+        case Op::Ne: return v != k;
+        case Op::Lt: return v < k;
+        case Op::Gt: return v > k;
+        case Op::Le: return v <= k;
+        case Op::Ge: return v >= k;
+        default: return withInt(v, f).toBool();
+        }
+    }
+
+private:
+    // What intOp gives for v op k, made straight in the result.
+    [[gnu::always_inline]] Variant withInt(int v, Frame &f)
+    {
+        switch (op) {
+        case Op::Add: return integer(qint64(v) + k);
+        case Op::Sub: return integer(qint64(v) - k);
+        case Op::Mul: return integer(qint64(v) * k);
+        case Op::Mod:
+            if (reciprocal) {
+                const int r = int(remainder(v < 0 ? 0u - quint32(v) : quint32(v)));
+                return Variant(v < 0 ? -r : r);
+            }
+            if (k != 0)
+                return Variant(k == -1 ? 0 : v % k);
+            break;
+        case Op::IDiv:
+            if (reciprocal) {
+                const int q = int(quotient(v < 0 ? 0u - quint32(v) : quint32(v)));
+                return Variant((v < 0) != (k < 0) ? -q : q);
+            }
+            if (k != 0 && k != -1)
+                return Variant(v / k);
+            break;
+        case Op::Eq: return Variant(v == k);
+        case Op::Ne: return Variant(v != k);
+        case Op::Lt: return Variant(v < k);
+        case Op::Gt: return Variant(v > k);
+        case Op::Le: return Variant(v <= k);
+        case Op::Ge: return Variant(v >= k);
+        default: break;
+        }
+        return applyOpFast(op, Variant(v), *b, f);
     }
 };
 
@@ -281,13 +366,38 @@ struct OpChain : Expr
 {
     ExprP first;
     std::vector<std::pair<Op, ExprP>> rest;
+    // The first operand is a global or a variable of the running routine (set by the parser).
+    VarPlace firstPlace;
     Variant eval(Frame &f) override
     {
-        Variant x = first->eval(f);
-        for (auto &r : rest)
-            x = applyOpFast(r.first, std::move(x), *r.second, f);
+        Variant x = firstPlace ? *firstPlace.at(f) : first->eval(f);
+        size_t i = 0;
+        if (isIntKind(x)) {
+            // A run of integer sums and differences is added up in 64 bits; each step gives what
+            // applyOpFast gives (an overflow or an operand of another kind goes its general way).
+            qint64 sum = x.toInt64();
+            for (; i < rest.size(); ++i) {
+                const Op op = rest[i].first;
+                if (op != Op::Add && op != Op::Sub)
+                    break;
+                Variant y = rest[i].second->eval(f);
+                qint64 z;
+                if (!isIntKind(y)
+                    || (op == Op::Add ? __builtin_add_overflow(sum, y.toInt64(), &z) : __builtin_sub_overflow(sum, y.toInt64(), &z))) {
+                    x = applyOpValues(op, integerOf(sum), std::move(y), f);
+                    ++i;
+                    goto general;
+                }
+                sum = z;
+            }
+            x = integerOf(sum);
+        }
+    general:
+        for (; i < rest.size(); ++i)
+            x = applyOpFast(rest[i].first, std::move(x), *rest[i].second, f);
         return x;
     }
+    static Variant integerOf(qint64 z) { return z >= INT32_MIN && z <= INT32_MAX ? Variant(int(z)) : Variant(z); }
     int childHeight() const override
     {
         int h = heightOf(first);
@@ -437,8 +547,15 @@ struct ExprStmt : Stmt
 struct Assign : Stmt
 {
     ExprP target, value;
+    // Set once both sides are parsed: a global or a variable of the running routine as target.
+    VarPlace place;
     Flow exec(Frame &f) override
     {
+        if (place) {
+            Variant v = value->eval(f);
+            storeTaking(*place.at(f), target->type, std::move(v));
+            return Flow::Normal;
+        }
         target->assignTaking(f, value->eval(f));
         return Flow::Normal;
     }

@@ -108,6 +108,7 @@ ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
             c->col = bin->col;
             c->unit = bin->unit;
             c->first = std::move(bin->a);
+            c->firstPlace = VarPlace::of(c->first.get());
             c->rest.push_back({bin->op, std::move(bin->b)});
             c->rest.push_back({op, std::move(b)});
             seal(c, opTok);
@@ -122,7 +123,9 @@ ExprP Parser::operand(ExprP a, Op op, ExprP b, const Token &opTok, Expr *&run)
     Binary *e;
     if (intConst) {
         auto *k = new BinaryIntConst;
-        k->k = lit->v.toInt();
+        k->setConstant(lit->v.toInt());
+        k->leftHeld = a->isVariable();
+        k->leftPlace = VarPlace::of(a.get());
         e = at(k, opTok);
     } else {
         e = at(new Binary, opTok);

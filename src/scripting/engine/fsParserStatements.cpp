@@ -243,6 +243,7 @@ StmtP Parser::parseSimpleStatement()
         if (!s->value)
             s->value = parseExpr();
         s->target = std::move(d);
+        s->place = VarPlace::of(s->target.get());
         (void)at_;
         return hold;
     }

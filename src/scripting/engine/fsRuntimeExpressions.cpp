@@ -39,6 +39,11 @@ struct ArgList
 };
 } // namespace
 
+bool Expr::test(Frame &f)
+{
+    return eval(f).toBool();
+}
+
 void Expr::assign(Frame &, const Variant &)
 {
     throw Exception(QStringLiteral("Выражению нельзя присвоить значение"));

@@ -11,7 +11,7 @@ namespace fs {
 
 Flow IfStmt::exec(Frame &f)
 {
-    if (cond->eval(f).toBool())
+    if (cond->test(f))
         return then ? then->run(f) : Flow::Normal;
     return els ? els->run(f) : Flow::Normal;
 }
@@ -39,11 +39,15 @@ Flow ForStmt::exec(Frame &f)
     qint64 b = to->eval(f).toInt64();
     TfsScript *e = f.eng;
     Variant *slot = var->ref(f);
-    bool wide = var->type && (var->type->kind == TK::Int64 || var->type->hi > INT32_MAX);
+    const fsType *t = var->type.get();
+    bool wide = t && (t->kind == TK::Int64 || t->hi > INT32_MAX);
+    // the counter goes straight into the variable's slot: an Integer or Variant variable
+    const bool direct = slot && !wide && (!t || t->kind == TK::Int || t->kind == TK::Variant);
+    const bool ranged = t && t->kind == TK::Int;
     for (qint64 i = a; down ? i >= b : i <= b; down ? --i : ++i) {
-        if (slot && !wide && i >= INT32_MIN && i <= INT32_MAX && (!var->type || var->type->kind == TK::Int || var->type->kind == TK::Variant)) {
-            if (var->type && var->type->kind == TK::Int && (i < var->type->lo || i > var->type->hi))
-                throw ERangeError(QStringLiteral("Значение %1 вне диапазона типа %2").arg(i).arg(var->type->name));
+        if (direct && i >= INT32_MIN && i <= INT32_MAX) {
+            if (ranged && (i < t->lo || i > t->hi))
+                throw ERangeError(QStringLiteral("Значение %1 вне диапазона типа %2").arg(i).arg(t->name));
             *slot = Variant(int(i));
         } else {
             var->assign(f, wide || i < INT32_MIN || i > INT32_MAX ? Variant(i) : Variant(int(i)));
@@ -69,7 +73,7 @@ Flow WhileStmt::exec(Frame &f)
             e->curStmt = this;
             e->lineHook(this);
         }
-        if (!cond->eval(f).toBool())
+        if (!cond->test(f))
             break;
         Flow r = body ? body->run(f) : Flow::Normal;
         if (r == Flow::Break)
@@ -93,7 +97,7 @@ Flow RepeatStmt::exec(Frame &f)
             break;
         if (r == Flow::Exit)
             return r;
-        if (cond->eval(f).toBool())
+        if (cond->test(f))
             break;
     }
     return Flow::Normal;
