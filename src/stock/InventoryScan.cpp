@@ -193,6 +193,8 @@ TInventoryScanner::TInventoryScanner(TDM *dm, TInventorySheet *sheet) : FDM(dm),
     ShowPicker = [](TLotPicker &p) { return ShowLotPicker(p); };
 }
 
+TInventoryScanner::~TInventoryScanner() = default;
+
 void TInventoryScanner::PlayRefusalSound()
 {
     // The speaker and the Windows sounds both reach the port's beep; pitch and length are not
@@ -210,7 +212,21 @@ void TInventoryScanner::changed(qint64 rowId)
 
 void TInventoryScanner::AddOneUnit(qint64 rowId)
 {
-    uib::UIBExecSQLDB(kAddUnit, {Variant(rowId)}, FSheet->DB(), true);
+    fb::Database *db = FSheet->DB();
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Не указана база данных"));
+    if (!FAddTr || FAddTr->DefaultDatabase() != db) {
+        FAddUnit.reset();
+        FAddTr = std::make_unique<fb::Transaction>(nullptr, db);
+        uib::SetUIBTransactionParams(FAddTr.get(), true, false, false);
+        FAddTr->DefaultAction = fb::EndAction::Rollback;
+        FAddUnit = std::make_unique<fb::Statement>(nullptr, FAddTr.get());
+        FAddUnit->SetSQL(kAddUnit);
+    }
+    fb::WorkScope scope(FAddTr.get());
+    FAddUnit->SetParam(0, Variant(rowId));
+    FAddUnit->Execute();
+    scope.Commit();
 }
 
 void TInventoryScanner::ScanerScannerEvent(QString &ScanCode)

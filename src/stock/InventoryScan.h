@@ -14,12 +14,17 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class DataSet;
 class MemDataSet;
 class TDM;
 class TInventorySheet;
 class TLotPicker;
+namespace fb {
+class Statement;
+class Transaction;
+}
 
 // A code of up to 13 characters is a barcode, a longer one a marking code.
 enum class InventoryCodeKind { Barcode, MarkingCode };
@@ -54,6 +59,7 @@ class TInventoryScanner
 {
 public:
     TInventoryScanner(TDM *dm, TInventorySheet *sheet);
+    ~TInventoryScanner();
 
     InventorySounds Sounds;
 
@@ -102,6 +108,10 @@ public:
 private:
     TDM *FDM;
     TInventorySheet *FSheet;
+    // The statement adding one unit, prepared once, and the write transaction it is committed on
+    // after each unit.
+    std::unique_ptr<fb::Transaction> FAddTr;
+    std::unique_ptr<fb::Statement> FAddUnit;
     void changed(qint64 rowId);
     bool addFromRegister(const QString &code);
     qint64 insertLotRow(const DataSet &lot, const TRational &balance, const TRational &counted, qint64 producer,

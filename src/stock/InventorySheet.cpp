@@ -269,6 +269,8 @@ void TInventorySheet::Close()
     Table.Close();
     TableMarks.Close();
     FPlaces.clear();
+    FMarkCounts.clear();
+    FMarksNoted = -1;
     FID = 0;
     FDocStatus = Variant::null();
 }
@@ -304,8 +306,10 @@ QString TInventorySheet::RowsSQL(bool countMarks) const
 
 QString TInventorySheet::RowSQL() const
 {
-    return kRowsSelectLot + kGoodsColumns + goodsGroupsColumn() + QStringLiteral(",\n") + kRowsSelectTail + kMarkCounts +
-           kRowsSelectEnd + kRowById;
+    if (FRowSQL.isEmpty())
+        FRowSQL = kRowsSelectLot + kGoodsColumns + goodsGroupsColumn() + QStringLiteral(",\n") + kRowsSelectTail + kMarkCounts +
+                  kRowsSelectEnd + kRowById;
+    return FRowSQL;
 }
 
 // The goods' columns of RowsSQL once for each goods item of the sheet (parameter ID), by the
@@ -432,31 +436,44 @@ void TInventorySheet::notePlaces()
         Table.SetDisplayRecord(i);
         const Variant v = key->Value();
         if (!v.isNullOrEmpty())
-            FPlaces.insert(v.toInt64(), Table.GetBookmark());
+            FPlaces.insert(v.toInt64(), Place{Table.GetBookmark(), i + 1});
     }
     Table.SetDisplayRecord(-1);
 }
 
-// Moves the rows table to the row of that ID: where it stands, through the row's bookmark, or
-// else by searching the rows (the bookmark then noted). A bookmark of a row that left the table
-// is dropped.
+// Notes the place of the current row, of that ID.
+void TInventorySheet::notePlace(qint64 id)
+{
+    FPlaces.insert(id, Place{Table.GetBookmark(), Table.RecNo()});
+}
+
+// Moves the rows table to the row of that ID: where it stands, at the position it was last seen
+// at, through its bookmark (the position noted again), or else by searching the rows (its place
+// then noted). A bookmark of a row that left the table is dropped.
 bool TInventorySheet::goToRow(qint64 id)
 {
     if (onRow(id))
         return true;
     const auto it = FPlaces.constFind(id);
     if (it != FPlaces.cend()) {
-        try {
-            Table.GotoBookmark(*it);
+        if (it->RecNo > 0 && it->RecNo <= Table.RecordCount()) {
+            Table.SetRecNo(it->RecNo);
             if (onRow(id))
                 return true;
+        }
+        try {
+            Table.GotoBookmark(it->Mark);
+            if (onRow(id)) {
+                notePlace(id);
+                return true;
+            }
         } catch (const EDatabaseError &) {
         }
         FPlaces.remove(id);
     }
     if (!Table.Locate(QStringLiteral("ID"), Variant(id)))
         return false;
-    FPlaces.insert(id, Table.GetBookmark());
+    notePlace(id);
     return true;
 }
 
@@ -480,6 +497,37 @@ void TInventorySheet::installMarks(MemDataSet &read)
     }
     TableMarks.Close();
     TableMarks.AssignData(defs, std::move(rows));
+    FMarkCounts.clear();
+    FMarksNoted = -1;
+}
+
+// The number of marks of each row in the marks table, read through the display record (nothing
+// moves).
+void TInventorySheet::noteMarks()
+{
+    FMarkCounts.clear();
+    FMarksNoted = -1;
+    if (!TableMarks.Active())
+        return;
+    const Field *parent = TableMarks.FieldByName(QStringLiteral("ID_PARENT"));
+    for (int i = 0, n = TableMarks.DisplayRowCount(); i < n; ++i) {
+        TableMarks.SetDisplayRecord(i);
+        const Variant v = parent->Value();
+        if (!v.isNullOrEmpty())
+            ++FMarkCounts[v.toInt64()];
+    }
+    TableMarks.SetDisplayRecord(-1);
+    FMarksNoted = TableMarks.RecordCount();
+}
+
+// The number of the row's marks the marks table holds.
+int TInventorySheet::marksHeld(qint64 id)
+{
+    if (!TableMarks.Active())
+        return 0;
+    if (FMarksNoted != TableMarks.RecordCount())
+        noteMarks();
+    return FMarkCounts.value(id);
 }
 
 Variant TInventorySheet::ReadStatus()
@@ -742,12 +790,14 @@ void TInventorySheet::RefreshRow(qint64 id)
         }
         Table.Post();
         if (!there && onRow(id))
-            FPlaces.insert(id, Table.GetBookmark());
+            notePlace(id);
     }
     // The row's marks: the stored ones in place of those the table held.
     if (TableMarks.Active()) {
-        while (TableMarks.Locate(QStringLiteral("ID_PARENT"), Variant(id)))
-            TableMarks.Delete();
+        if (marksHeld(id) > 0)
+            while (TableMarks.Locate(QStringLiteral("ID_PARENT"), Variant(id)))
+                TableMarks.Delete();
+        FMarkCounts.remove(id);
         if (!read.IsEmpty()) {
             MemDataSet marks;
             fb::ReadKept(DB(), kMarksOfRow, {Variant(id)}, [&](fb::Statement &q) { fb::CopyQueryToMemDataSet(&marks, &q); });
@@ -757,7 +807,10 @@ void TInventorySheet::RefreshRow(qint64 id)
                     TableMarks.FieldByName(marks.Fields(i)->FieldName())->SetValue(marks.Fields(i)->Value());
                 TableMarks.Post();
             }
+            if (!marks.IsEmpty())
+                FMarkCounts.insert(id, marks.RecordCount());
         }
+        FMarksNoted = TableMarks.RecordCount();
     }
     if (filtered) {
         Table.SetFiltered(true);

@@ -195,8 +195,24 @@ private:
     QString loadRowsSQL() const;
     void installMarks(MemDataSet &read);
     bool onRow(qint64 id) const;
-    // The rows' bookmarks by ID (see goToRow).
-    QHash<qint64, Bookmark> FPlaces;
+    // Each row's place by ID, its position in the table when last seen and its bookmark (see
+    // goToRow).
+    struct Place
+    {
+        Bookmark Mark;
+        int RecNo = 0;
+    };
+    QHash<qint64, Place> FPlaces;
+    void notePlace(qint64 id);
+    // The number of marks the marks table holds of each row, so that a refresh of a row without
+    // marks does not search every mark; noted again from the table when its record count is no
+    // longer the one noted (marks written to it from elsewhere).
+    QHash<qint64, int> FMarkCounts;
+    int FMarksNoted = -1;
+    void noteMarks();
+    int marksHeld(qint64 id);
+    // RowSQL's text, built once.
+    mutable QString FRowSQL;
     void notePlaces();
     bool goToRow(qint64 id);
 };

@@ -1,6 +1,7 @@
 // Counting by scanning with injected codes: lot barcodes, weight codes, shared barcodes, the
 // producers' register, refusals and marking codes (SGTIN, data-matrix, SSCC).
 #include "CountingFixture.h"
+#include "FbStatement.h"
 #include "InventoryScan.h"
 
 class stock_CountingScan : public CountingTest
@@ -178,4 +179,22 @@ TEST_F(stock_CountingScan, MarkingCodesCountTheirPacks)
     EXPECT_TRUE(alerts().contains(QStringLiteral("Марка ") + stripped +
                                   QStringLiteral(" в инвентарке не найдена! Найдите нужную позицию и внесите марку вручную")));
     EXPECT_EQ(counted(r), QStringLiteral("2/1"));
+}
+
+// Scans of a plain barcode count one unit each and prepare the statement adding the unit once.
+TEST_F(stock_CountingScan, ScansPrepareTheUnitStatementOnce)
+{
+    const qint64 r = row(5, 1, -1, 1, 10, QStringLiteral("4603333333333"));
+    open();
+    int prepared = 0;
+    fb::SetPrepareHook([&](const QString &sql) {
+        if (sql.startsWith(QStringLiteral("update inventories_rows r set")) && sql.contains(QStringLiteral("get_rational_diff")))
+            ++prepared;
+    });
+    for (int i = 0; i < 3; ++i)
+        scan(QStringLiteral("4603333333333"));
+    fb::SetPrepareHook({});
+    EXPECT_EQ(counted(r), QStringLiteral("3/1"));
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("ID"))->AsLargeInt(), r);
 }

@@ -125,3 +125,35 @@ TEST_F(stock_CountingSheet, RefreshRowRereadsTheRowAndItsMarks)
     EXPECT_FALSE(sheet->TableMarks.Locate(QStringLiteral("ID_PARENT"), Variant(r)));
     EXPECT_EQ(sheet->Table.RecordCount(), 2);
 }
+
+// The marks table holds each stored mark of a refreshed row once, also after marks were written
+// to the table from elsewhere since the last refresh.
+TEST_F(stock_CountingSheet, RefreshRowHoldsEachStoredMarkOnce)
+{
+    const qint64 r = row(2, 1, -1, 1, 10);
+    const qint64 other = row(1, 1, -1, 1, 10);
+    mark(other, QStringLiteral("04600000000017OTHERMARK0001"), 1, 1);
+    open();
+    const auto held = [&](qint64 rowId) {
+        int n = 0;
+        for (sheet->TableMarks.First(); !sheet->TableMarks.Eof(); sheet->TableMarks.Next())
+            n += sheet->TableMarks.FieldByName(QStringLiteral("ID_PARENT"))->AsLargeInt() == rowId ? 1 : 0;
+        return n;
+    };
+    sheet->RefreshRow(other);
+    EXPECT_EQ(held(other), 1);
+    sheet->TableMarks.Append();
+    sheet->TableMarks.FieldByName(QStringLiteral("ID_PARENT"))->SetValue(Variant(r));
+    sheet->TableMarks.Post();
+    struct Case { const char *sgtin; int stored; };
+    for (const Case &c : {Case{"04600000000017ABCDEFGHIJKLM", 1}, Case{"04600000000017NOPQRSTUVWXYZ", 2}, Case{nullptr, 0}}) {
+        SCOPED_TRACE(c.stored);
+        if (c.sgtin)
+            mark(r, QString::fromLatin1(c.sgtin), 1, 1);
+        else
+            exec(QStringLiteral("delete from inventories_marks where id_inventories_rows = :id"), {Variant(r)});
+        sheet->RefreshRow(r);
+        EXPECT_EQ(held(r), c.stored);
+        EXPECT_EQ(held(other), 1);
+    }
+}
