@@ -1,7 +1,6 @@
 #include "NotifyManager.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
 
