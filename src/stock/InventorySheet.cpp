@@ -456,10 +456,17 @@ bool TInventorySheet::goToRow(qint64 id)
         return true;
     const auto it = FPlaces.constFind(id);
     if (it != FPlaces.cend()) {
-        if (it->RecNo > 0 && it->RecNo <= Table.RecordCount()) {
-            Table.SetRecNo(it->RecNo);
-            if (onRow(id))
-                return true;
+        // The position is read through the display record first, so a position gone stale
+        // (after a filter or a sort) never moves the table to another row.
+        if (it->RecNo > 0 && it->RecNo <= Table.DisplayRowCount()) {
+            Table.SetDisplayRecord(it->RecNo - 1);
+            const Variant there = Table.FieldByName(QStringLiteral("ID"))->Value();
+            Table.SetDisplayRecord(-1);
+            if (!there.isNullOrEmpty() && there.toInt64() == id) {
+                Table.SetRecNo(it->RecNo);
+                if (onRow(id))
+                    return true;
+            }
         }
         try {
             Table.GotoBookmark(it->Mark);
