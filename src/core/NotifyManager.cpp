@@ -1,6 +1,7 @@
 #include "NotifyManager.h"
 
 #include "AppIniFile.h"
+#include "DM.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
 
