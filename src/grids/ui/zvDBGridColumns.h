@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class Field;
 class TzvDBGrid;
 class TzvDBGridColumns;
 
