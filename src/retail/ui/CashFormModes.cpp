@@ -2,6 +2,7 @@
 #include "CashUnit.h"
 
 #include "CashFormPrivate.h"
+#include "zvComboEdit.h"
 
 #include <QAction>
 #include <QHBoxLayout>

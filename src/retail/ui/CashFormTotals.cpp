@@ -32,6 +32,8 @@ struct TCashFormTotals::TStatusObserver : DataSetObserver
     TCashFormTotals *Form;
 };
 
+TCashFormTotals::TCashFormTotals(QWidget *parent) : TCashFormGrid(parent) {}
+
 TCashFormTotals::~TCashFormTotals()
 {
     if (FStatusObserver)

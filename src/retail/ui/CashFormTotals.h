@@ -21,7 +21,7 @@ public:
     QString StatusText() const;
 
 protected:
-    using TCashFormGrid::TCashFormGrid;
+    explicit TCashFormTotals(QWidget *parent);
     ~TCashFormTotals() override;
 
     QWidget *PanelSummary = nullptr;
