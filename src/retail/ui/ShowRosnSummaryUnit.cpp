@@ -9,6 +9,7 @@
 #include "Formatting.h"
 #include "GridColumnHelpers.h"
 #include "MemDataSet.h"
+#include "MoneyText.h"
 #include "MyDBIniFile.h"
 #include "PrihOrdUnit.h"
 #include "QueryDialogs.h"

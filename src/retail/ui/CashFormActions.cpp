@@ -1,6 +1,8 @@
-// The receipt window's action list with captions, hints and short cuts, its tool bars and its
+// The receipt window's action list with captions, hints and short cuts, its command bar and its
 // context menus, and the window's own small commands (journals, storage, shortage list, goods).
 #include "CashUnit.h"
+
+#include "CashFormPrivate.h"
 
 #include "AppIniFile.h"
 #include "CashReturnUnit.h"
@@ -92,11 +94,6 @@ const TCashActionRow kCashActions[] = {
     {"ActionVozvratWithoutTovar", "Пробить Возврат на сумму", "", {}},
 };
 
-// The register functions, acting only while "Касса-доп." is enabled.
-const char *const kRegisterActions[] = {"ActionF11",     "ActionReportKassa", "ActionOpenDraw",
-                                        "ActionInputSumma", "ActionOutputSumma", "ActionXReport",
-                                        "ActionZReport", "ActionSectionsReport", "ActionUsersReport"};
-
 // The actions that open the windows of returns, takings and receipts from incoming invoices.
 const char *const kLinkedWindows[] = {"Actionvoz", "ActionCashSummary", "ActionLoadFromInInvoice"};
 
@@ -114,7 +111,7 @@ const TJournalAction kJournals[] = {
 
 } // namespace
 
-QAction *TCashForm::Action(const QString &Name) const
+QAction *TCashFormActions::Action(const QString &Name) const
 {
     for (QAction *a : FActionList)
         if (a->objectName() == Name)
@@ -122,14 +119,56 @@ QAction *TCashForm::Action(const QString &Name) const
     return findChild<QAction *>(Name, Qt::FindDirectChildrenOnly);
 }
 
-void TCashForm::buildActionTable()
+void TCashFormActions::buildActions()
 {
-    auto make = [this](const char *name) {
-        auto *a = new QAction(this);
+    auto add = [&](QAction *&a, const char *name, const char *caption, const QKeySequence &key, auto slot) {
+        a = new QAction(QString::fromUtf8(caption), this);
         a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, slot);
         addAction(a);
-        return a;
     };
+    add(ActionNew, "ActionNew", "ЧЕК", QKeySequence(Qt::Key_F3), [this] {
+        // The grid and "ЧЕК" stay disabled while the receipt is finished.
+        syncFields();
+        ActionNew->setEnabled(false);
+        FGrid->setEnabled(false);
+        FGrid->clearFocus();
+        const bool hadRows = FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty();
+        const Currency sum = FDesk->FShowSumma;
+        run([this] { FDesk->ActionNewExecute(); });
+        ActionNew->setEnabled(true);
+        FGrid->setFocus();
+        // A receipt finished and a new one opened: the save phrase, and the new receipt's first key.
+        if (hadRows && FDesk->ReceiptOpen() && FDesk->TaThis.IsEmpty()) {
+            IsFirstKeyUp = true;
+            if (SaveSpeakApplies(CheckSpeak->isChecked(), sum))
+                speak(SpeakPageSave);
+        }
+    });
+    add(ActionCancel, "ActionCancel", "Отмена чека", QKeySequence(Qt::ALT | Qt::Key_F3),
+        [this] { run([this] { FDesk->ActionCancelExecute(); }); });
+    add(ActionGetBarCode, "ActionGetBarCode", "", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
+        run([this] { FDesk->ActionGetBarCodeExecute(); });
+        if (barcodeColumn() >= 0)
+            FGrid->SetSelectedIndex(barcodeColumn());
+        FGrid->setFocus();
+    });
+    add(ActionIncKol, "ActionIncKol", "Увеличить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+        [this] { run([this] { FDesk->ActionIncKolExecute(); }); });
+    add(ActionDecKol, "ActionDecKol", "Уменьшить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        [this] { run([this] { FDesk->ActionDecKolExecute(); }); });
+    add(ActionDelRow, "ActionDelRow", "Удалить строку", QKeySequence(Qt::Key_Delete), [this] {
+        if (FGrid->hasFocus() || !isActiveWindow())
+            run([this] { FDesk->DelRecord(); });
+    });
+    add(ActionEditField, "ActionEditField", "Редактировать поле", QKeySequence(Qt::Key_F2), [this] { GridTypeIn(QString()); });
+}
+
+void TCashFormActions::buildActionTable()
+{
+    auto make = [this](const char *name) { return newAction(name); };
     // Commands of this window.
     connect(make("ActionF6"), &QAction::triggered, this, [this] {
         FDesk->ResetReceivedSum();
@@ -173,24 +212,8 @@ void TCashForm::buildActionTable()
     connect(make("ActionGoodsJoinCash"), &QAction::triggered, this, [this] { run([this] { FDesk->CheckGoodsJoinCash(); }); });
     for (const char *name : kLinkedWindows)
         make(name);
-    ConnectCashWindowLinks(this);
-
-    // The register functions.
-    auto guarded = [this, &make](const char *name, std::function<void()> f) {
-        connect(make(name), &QAction::triggered, this, [this, f] {
-            if (CashAdvButton->isEnabled())
-                run(f);
-        });
-    };
-    guarded("ActionF11", [] { CreateCashUtilsForm(); });
-    guarded("ActionReportKassa", [] { OpenCashUtilsReport(); });
-    guarded("ActionOpenDraw", [] { CashOpenDrawer(); });
-    guarded("ActionInputSumma", [] { CashDoSummary(true); });
-    guarded("ActionOutputSumma", [] { CashDoSummary(false); });
-    guarded("ActionXReport", [] { CashXReport(); });
-    guarded("ActionZReport", [] { CashZReport(); });
-    guarded("ActionSectionsReport", [] { CashSectionReport(); });
-    guarded("ActionUsersReport", [] { CashUsersReport(); });
+    ConnectCashWindowLinks(&Form());
+    buildRegisterActions();
 
     // Captions, hints and keys of the whole list, in its order.
     for (const TCashActionRow &r : kCashActions) {
@@ -247,78 +270,10 @@ void TCashForm::buildActionTable()
     });
 }
 
-void TCashForm::buildBars(QVBoxLayout *layout)
+void TCashFormActions::buildBars(QVBoxLayout *layout)
 {
-    auto tool = [](QWidget *parent, QAction *a, const QString &text = QString()) {
-        auto *b = new QToolButton(parent);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setObjectName(QStringLiteral("Btn") + a->objectName());
-        if (text.isEmpty()) {
-            b->setDefaultAction(a);
-            return b;
-        }
-        // a caption of its own: the button follows the action's state only
-        b->setText(text);
-        b->setToolTip(a->toolTip());
-        connect(b, &QToolButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-        return b;
-    };
-    // The sale-mode bar in its order, the discount panel to its right.
-    PanelTop = new QWidget(this);
-    PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    auto *top = new QHBoxLayout(PanelTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(5);
-    for (const char *m : {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert", "", "ActionDiskont", "ActionDiskont1",
-                          "ActionPension", "ActionVip", "ActionInsurance", "ActionPreq"}) {
-        if (!*m)
-            FModesBar->addSeparator();
-        else
-            FModesBar->addAction(FModes.value(QLatin1String(m)));
-    }
-    top->addWidget(FModesBar);
-    PanelDiscount = new QWidget(PanelTop);
-    PanelDiscount->setObjectName(QStringLiteral("PanelDiscount"));
-    auto *disc = new QHBoxLayout(PanelDiscount);
-    disc->setContentsMargins(0, 0, 0, 0);
-    disc->setSpacing(0);
-    disc->addWidget(tool(PanelDiscount, ActionNacenka));
-    ButtonNacDef->setParent(PanelDiscount);
-    disc->addWidget(ButtonNacDef);
-    LabDiscount = new QLabel(PanelDiscount);
-    LabDiscount->setObjectName(QStringLiteral("LabDiscount"));
-    disc->addSpacing(1);
-    disc->addWidget(LabDiscount);
-    top->addWidget(PanelDiscount);
-    top->addStretch();
-    layout->addWidget(PanelTop);
-
-    // The client bar.
-    ToolBarBtn1 = new QToolBar(this);
-    ToolBarBtn1->setObjectName(QStringLiteral("ToolBarBtn1"));
-    PopupMenusizesBtn = new QMenu(this);
-    PopupMenusizesBtn->setObjectName(QStringLiteral("PopupMenusizesBtn"));
-    auto *star = new QToolButton(ToolBarBtn1);
-    star->setObjectName(QStringLiteral("BtnSizes"));
-    star->setText(QStringLiteral("*"));
-    star->setMenu(PopupMenusizesBtn);
-    star->setPopupMode(QToolButton::InstantPopup);
-    star->setFocusPolicy(Qt::NoFocus);
-    ToolBarBtn1->addWidget(star);
-    ToolBarBtn1->addWidget(new QLabel(QStringLiteral(" Клиент:"), ToolBarBtn1));
-    ToolBarBtn1->addWidget(EditAgent);
-    LabCashSummary->setParent(ToolBarBtn1);
-    LabCashSummary->setText(QStringLiteral(" ?"));
-    ToolBarBtn1->addWidget(LabCashSummary);
-    ToolBarBtn1->addWidget(new QLabel(QStringLiteral(" Доп.инф.:"), ToolBarBtn1));
-    ToolBarBtn1->addWidget(EditAddInfo);
-    ToolBarBtn1->addWidget(new QLabel(QStringLiteral(" @"), ToolBarBtn1));
-    ToolBarBtn1->addWidget(EditEMail);
-    ToolBarBtn1->addWidget(new QLabel(QStringLiteral(" Зак:"), ToolBarBtn1));
-    ToolBarBtn1->addWidget(EditInfoPreq);
-    layout->addWidget(ToolBarBtn1);
-    layout->addWidget(PanelRecept);
+    buildTopPanel(layout);
+    buildClientBar(layout);
     layout->addWidget(PanelSummary);
 
     // The command bar.
@@ -341,7 +296,7 @@ void TCashForm::buildBars(QVBoxLayout *layout)
             continue;
         }
         QAction *a = Action(QLatin1String(c.Action));
-        QToolButton *b = tool(ToolBarButtons, a, QString::fromUtf8(c.Text));
+        QToolButton *b = cashform::BarButton(ToolBarButtons, a, QString::fromUtf8(c.Text));
         // a button follows its action's visibility
         QAction *placed = ToolBarButtons->addWidget(b);
         placed->setVisible(a->isVisible());
@@ -349,31 +304,14 @@ void TCashForm::buildBars(QVBoxLayout *layout)
     }
     layout->addWidget(ToolBarButtons);
 
-    // The grid, and the bottom panel with the row memo and the related-goods memo.
-    SplitterBottom = new QSplitter(Qt::Vertical, this);
-    SplitterBottom->setObjectName(QStringLiteral("thsplitter2"));
-    FGrid->setParent(SplitterBottom);
-    SplitterBottom->addWidget(FGrid);
-    SplitterMemo = new QSplitter(Qt::Horizontal, SplitterBottom);
-    SplitterMemo->setObjectName(QStringLiteral("splitter_gjc"));
-    SplitterMemo->addWidget(MemoInfo);
-    SplitterMemo->addWidget(MemoGoodsJoinCodes);
-    SplitterBottom->addWidget(SplitterMemo);
-    SplitterBottom->setStretchFactor(0, 1);
-    SplitterBottom->setSizes({400, 80});
-    layout->addWidget(SplitterBottom, 1);
+    layOutGrid(layout);
 
     for (QWidget *w : QList<QWidget *>{EditAgent, EditAddInfo, EditEMail, EditInfoPreq, CurrencySum})
         w->installEventFilter(this);
 }
 
-void TCashForm::buildMenus()
+void TCashFormActions::buildMenus()
 {
-    auto sizesItem = [this](QMenu *m, const char *name, const char *caption, std::function<void()> f) {
-        QAction *a = m->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, f);
-    };
     // The grid's and the window's menu.
     PopupMenuNakl = new QMenu(this);
     PopupMenuNakl->setObjectName(QStringLiteral("PopupMenuNakl"));
@@ -391,66 +329,12 @@ void TCashForm::buildMenus()
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PopupMenuNakl->popup(mapToGlobal(p)); });
 
-    // "Касса-доп."
-    CashAdvMenu->addActions({Action(QStringLiteral("ActionF11")), ActionSummaWithoutTovar, ActionVozvratWithoutTovar,
-                             NSysAdminCancelCheck, NContinuePrint});
-    CashAdvMenu->addSeparator();
-    CashAdvMenu->addAction(Action(QStringLiteral("ActionReportKassa")));
-    CashAdvMenu->addSeparator();
-    for (const char *n : {"ActionOpenDraw", "ActionInputSumma", "ActionOutputSumma"})
-        CashAdvMenu->addAction(Action(QLatin1String(n)));
-    CashAdvMenu->addSeparator();
-    for (const char *n : {"ActionUsersReport", "ActionSectionsReport", "ActionXReport", "ActionZReport"})
-        CashAdvMenu->addAction(Action(QLatin1String(n)));
-    // The user's register scripts.
-    try {
-        IniFile ini(CashAdvScriptsFileName());
-        AddIniMenuItems(ini, QLatin1String(CashAdvScriptsSection), CashAdvMenu, [this](QAction *item) {
-            run([this, item] { RunCashAdvScript(item->toolTip(), item->text(), &FDesk->TaThis); });
-        });
-    } catch (const Exception &e) {
-        CreateHintE(e.message());
-    }
-
-    // Sizes of the totals panel, the tool bars, the status label and the memos.
-    PopupMenuSizes = new QMenu(this);
-    PopupMenuSizes->setObjectName(QStringLiteral("PopupMenuSizes"));
-    sizesItem(PopupMenuSizes, "NSumIncFont", "Увеличить шрифт", [this] { SetIncPanelSummarySizes(FIncPanelSummarySizes + 2); });
-    sizesItem(PopupMenuSizes, "NSumDecFont", "Уменьшить шрифт", [this] { SetIncPanelSummarySizes(FIncPanelSummarySizes - 2); });
-    sizesItem(PopupMenuSizes, "NSumFontColor", "Цвет шрифта", [this] { chooseFontColour(); });
-    for (QWidget *w : QList<QWidget *>{PanelSummary, CurrencySum, LabItogNal, LabSumma, LabSummaAdv}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint &p) {
-            FSizesMenuTarget = w;
-            PopupMenuSizes->popup(w->mapToGlobal(p));
-        });
-    }
-    sizesItem(PopupMenusizesBtn, "NBarInc", "Увеличить", [this] { ApplyToolbarFontSize(FToolbarFontSize + 1); });
-    sizesItem(PopupMenusizesBtn, "NBarDec", "Уменьшить", [this] { ApplyToolbarFontSize(FToolbarFontSize - 1); });
-    sizesItem(PopupMenusizesBtn, "NBarDefault", "По-умолчанию", [this] { ApplyToolbarFontSize(StdToolBtnFontSize); });
-    for (QWidget *w : QList<QWidget *>{FModesBar, ToolBarBtn1, ToolBarButtons}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint &p) { PopupMenusizesBtn->popup(w->mapToGlobal(p)); });
-    }
-    PopupMenuStatus = new QMenu(this);
-    PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
-    PopupMenuMemo = new QMenu(this);
-    PopupMenuMemo->setObjectName(QStringLiteral("PopupMenuMemo"));
-    for (QMenu *m : {PopupMenuStatus, PopupMenuMemo}) {
-        sizesItem(m, "", "Увеличить шрифт", [this] { fontStep(FSizesMenuTarget, 2); });
-        sizesItem(m, "", "Уменьшить шрифт", [this] { fontStep(FSizesMenuTarget, -2); });
-    }
-    for (QWidget *w : QList<QWidget *>{DBStatusLabel, MemoInfo, MemoGoodsJoinCodes}) {
-        QMenu *m = w == DBStatusLabel ? PopupMenuStatus : PopupMenuMemo;
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w, m](const QPoint &p) {
-            FSizesMenuTarget = w;
-            m->popup(w->mapToGlobal(p));
-        });
-    }
+    fillCashAdvMenu();
+    buildSizesMenus();
+    buildBarSizesMenu(ToolBarButtons);
 }
 
-void TCashForm::resolveShortcuts()
+void TCashFormActions::resolveShortcuts()
 {
     // A key two actions of the list share belongs to the earlier one; the later keeps it on its
     // button and menu item only.
@@ -468,12 +352,8 @@ void TCashForm::resolveShortcuts()
     }
 }
 
-void TCashForm::refreshActions()
+void TCashFormActions::refreshActions()
 {
-    const bool adv = CashAdvButton->isEnabled();
-    for (const char *n : kRegisterActions)
-        if (QAction *a = Action(QLatin1String(n)))
-            a->setEnabled(adv);
     for (const TJournalAction &j : kJournals)
         if (QAction *a = Action(QLatin1String(j.Action)))
             a->setVisible(!FindKnownForm(QLatin1String(j.Window)).isEmpty());
@@ -481,7 +361,7 @@ void TCashForm::refreshActions()
         d->setEnabled(FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty());
 }
 
-void TCashForm::openJournal(const QString &ClassName, bool Cash, bool CurrentUser)
+void TCashFormActions::openJournal(const QString &ClassName, bool Cash, bool CurrentUser)
 {
     try {
         QWidget *w = FindFormByClassName(ClassName);
@@ -507,7 +387,7 @@ void TCashForm::openJournal(const QString &ClassName, bool Cash, bool CurrentUse
     }
 }
 
-void TCashForm::ActionAltStorageExecute()
+void TCashFormActions::ActionAltStorageExecute()
 {
     if (FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty()) {
         CreateHintW(QStringLiteral("Нельзя переключать склады, если в чеке набран товар.\rУдалите товары из чека."), QString(), 5);
@@ -517,7 +397,7 @@ void TCashForm::ActionAltStorageExecute()
     run([this, id] { FDesk->SwitchStorage(id); });
 }
 
-void TCashForm::ShowGoodsInfo()
+void TCashFormActions::ShowGoodsInfo()
 {
     if (!FDesk->ReceiptOpen() || FDesk->TaThis.IsEmpty())
         return;

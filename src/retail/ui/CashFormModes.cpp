@@ -1,0 +1,174 @@
+// The receipt window's sale-mode bar and discount panel.
+#include "CashUnit.h"
+
+#include "CashFormPrivate.h"
+#include "zvComboEdit.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace cashform;
+
+void TCashFormModes::buildDiscountActions()
+{
+    auto add = [this](const char *name, const char *caption, const QKeySequence &key, auto command) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, command] {
+            syncFields();
+            run([this, command] { (FDesk.get()->*command)(); });
+        });
+        addAction(a);
+        return a;
+    };
+    ActionNacenka = add("ActionNacenka", "СК. %", QKeySequence(Qt::Key_F10), &TCashDesk::ActionNacenkaExecute);
+    ActionNacDef = add("ActionNacDef", "-%", QKeySequence(Qt::ALT | Qt::Key_F10), &TCashDesk::ActionNacDefExecute);
+    ActionNacDef->setToolTip(QStringLiteral("Жесткая скидка"));
+    ButtonNacDef = new QToolButton(this);
+    ButtonNacDef->setObjectName(QStringLiteral("ButtonNacDef"));
+    ButtonNacDef->setDefaultAction(ActionNacDef);
+}
+
+void TCashFormModes::buildModes()
+{
+    FModesBar = new QToolBar(this);
+    FModesBar->setObjectName(QStringLiteral("ToolBarBtn"));
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+        auto *a = new QAction(QString::fromUtf8(m.Caption), this);
+        a->setObjectName(QLatin1String(m.Name));
+        a->setCheckable(true);
+        const QString name = QLatin1String(m.Name);
+        connect(a, &QAction::triggered, this, [this, name] { run([this, name] { FDesk->ActionDiskontExecute(name); }); });
+        FModes.insert(name, a);
+    }
+}
+
+void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
+{
+    PanelTop = new QWidget(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    auto *top = new QHBoxLayout(PanelTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(5);
+    for (const char *m : {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert", "", "ActionDiskont", "ActionDiskont1",
+                          "ActionPension", "ActionVip", "ActionInsurance", "ActionPreq"}) {
+        if (!*m)
+            FModesBar->addSeparator();
+        else
+            FModesBar->addAction(FModes.value(QLatin1String(m)));
+    }
+    top->addWidget(FModesBar);
+    PanelDiscount = new QWidget(PanelTop);
+    PanelDiscount->setObjectName(QStringLiteral("PanelDiscount"));
+    auto *disc = new QHBoxLayout(PanelDiscount);
+    disc->setContentsMargins(0, 0, 0, 0);
+    disc->setSpacing(0);
+    disc->addWidget(BarButton(PanelDiscount, ActionNacenka));
+    ButtonNacDef->setParent(PanelDiscount);
+    disc->addWidget(ButtonNacDef);
+    LabDiscount = new QLabel(PanelDiscount);
+    LabDiscount->setObjectName(QStringLiteral("LabDiscount"));
+    disc->addSpacing(1);
+    disc->addWidget(LabDiscount);
+    top->addWidget(PanelDiscount);
+    top->addStretch();
+    layout->addWidget(PanelTop);
+}
+
+void TCashFormModes::buildPriceScripts()
+{
+    for (const TCashDesk::TPriceScriptButton &b : FDesk->PriceScripts) {
+        auto *a = new QAction(b.Caption, this);
+        a->setToolTip(b.Hint);
+        a->setShortcut(QKeySequence(b.ShortCut));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setWhatsThis(b.FileName);
+        a->setProperty("Tag", 135);
+        a->setProperty("Category", b.Category);
+        connect(a, &QAction::triggered, this, [this, b] {
+            syncFields();
+            run([this, b] { FDesk->PriceScriptActionExecute(b); });
+        });
+        addAction(a);
+        auto *button = new QToolButton(PanelDiscount);
+        button->setDefaultAction(a);
+        button->setFocusPolicy(Qt::NoFocus);
+        // after the "-%" button, before the discount label
+        auto *box = static_cast<QBoxLayout *>(PanelDiscount->layout());
+        box->insertWidget(box->indexOf(LabDiscount), button);
+        FPriceScriptActions << a;
+    }
+}
+
+void TCashFormModes::buildBarSizesMenu(QWidget *CommandBar)
+{
+    auto sizesItem = [this](const char *name, const char *caption, std::function<void()> f) {
+        QAction *a = PopupMenusizesBtn->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, f);
+    };
+    sizesItem("NBarInc", "Увеличить", [this] { ApplyToolbarFontSize(FToolbarFontSize + 1); });
+    sizesItem("NBarDec", "Уменьшить", [this] { ApplyToolbarFontSize(FToolbarFontSize - 1); });
+    sizesItem("NBarDefault", "По-умолчанию", [this] { ApplyToolbarFontSize(StdToolBtnFontSize); });
+    for (QWidget *w : QList<QWidget *>{FModesBar, ToolBarBtn1, CommandBar}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint &p) { PopupMenusizesBtn->popup(w->mapToGlobal(p)); });
+    }
+}
+
+void TCashFormModes::refreshModes()
+{
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+        QAction *a = FModes.value(QLatin1String(m.Name));
+        a->setChecked(m.Checked);
+        a->setEnabled(m.Enabled);
+        a->setVisible(m.Enabled || qstrcmp(m.Name, "ActionNal") == 0);
+    }
+}
+
+void TCashFormModes::refreshDiscounts(bool Open)
+{
+    ActionNacenka->setEnabled(Open);
+    FDesk->ActionNacenkaEnabled = Open;
+    FDesk->SetNacBtnCap();
+    ActionNacDef->setEnabled(FDesk->ActionNacDefEnabled);
+    ButtonNacDef->setText(FDesk->ButtonNacDefCaption);
+    LabDiscount->setText(FDesk->DiscountLabel);
+}
+
+void TCashFormModes::ApplyToolbarFontSize(int Value)
+{
+    if (Value <= 0)
+        Value = FToolbarFontSize > 0 ? FToolbarFontSize : FModesBar->font().pointSize();
+    const int d = Value - FToolbarFontSize;
+    FToolbarFontSize = Value;
+    // 1. the sale-mode and client bars; the client field's font and the fields' widths follow
+    SetPointSize(FModesBar, Value);
+    SetPointSize(ToolBarBtn1, Value);
+    SetPointSize(EditAgent, EditAgent->font().pointSize() + d);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(EditAgent), EditAddInfo, EditEMail, EditInfoPreq})
+        e->setMinimumWidth(std::max(40, e->minimumWidth() + 7 * d));
+    // 2. the prescription row
+    SetPointSize(PanelRecept, Value);
+    for (QLineEdit *e : {EditReceptSeria, EditReceptNumber, EditReceptDate})
+        e->setMinimumWidth(std::max(40, e->minimumWidth() + 7 * d));
+    // 3. the discount panel: buttons as high as the bar's, as wide as their captions + 20
+    SetPointSize(PanelDiscount, Value);
+    const int h = FModesBar->sizeHint().height();
+    for (QToolButton *b : PanelDiscount->findChildren<QToolButton *>()) {
+        SetPointSize(b, Value);
+        b->setFixedHeight(h);
+        b->setFixedWidth(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 20);
+    }
+    LabDiscount->setMinimumHeight(h);
+    // 4. the top panel's height
+    PanelTop->setFixedHeight(h + 2);
+}
