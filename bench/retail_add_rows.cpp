@@ -15,7 +15,12 @@
 // against the desk's rows (ID, goods, card, prices, VAT, dates, names, series, barcode, GTIN,
 // registry price, balances): any difference prints DIFFERENT and the run fails.
 //
-// Targets: the median scan at most 20 ms, all scans within 3 x the bare look-ups. Scans of
+// The bare side is timed a second time with the statements the desk's lot query runs for the
+// code added (the candidate lots through the code indexes, then the lot statement over them,
+// every column fetched), as the lot query's and the outgoing invoice's scan benches count them;
+// that line is shown for comparison.
+//
+// Targets: the median scan at most 20 ms, all scans within 2 x the bare look-ups. Scans of
 // unknown codes (which the indexed look-up answers without the contains-search over every lot)
 // are timed apart: at most 0.5 s each, and the receipt gains no row.
 #include "CashDesk.h"
@@ -24,6 +29,7 @@
 #include "CardsQuery.h"
 #include "MemDataSet.h"
 #include "CpuClock.h"
+#include "BareScan.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -232,8 +238,13 @@ int main(int argc, char **argv)
         }
         return desk.TaThis.RecordCount();
     };
-    auto bare = [&] {
+    // WithLotQuery: the statements the desk's lot query runs for the code as well (the candidate
+    // lots through the code indexes and the lot statement over them, every column fetched), as
+    // the lot query's own bench and the outgoing invoice's scan bench count them.
+    const TCardsQuerySettings settings = TCardsQuerySettings::Read();
+    auto bare = [&](bool WithLotQuery) {
         fb::WorkScope scope(db, false);
+        BareScan cards(scope.transaction(), st, settings);
         fb::Statement lots(nullptr, scope.transaction()), row(nullptr, scope.transaction());
         // The lots of the code by each of its three indexed columns, with their balances.
         lots.SetSQL(QStringLiteral("select r.id, b.balance from cards c "
@@ -278,6 +289,8 @@ int main(int argc, char **argv)
         bareFigures.clear();
         int n = 0;
         for (const QString &c : codes) {
+            if (WithLotQuery)
+                cards.Rows(c);
             lots.SetParam(QStringLiteral("s"), st);
             lots.SetParam(QStringLiteral("b"), c);
             lots.SetParam(QStringLiteral("g"), QStringLiteral("0") + c);
@@ -319,15 +332,19 @@ int main(int argc, char **argv)
     };
     // Warm both paths once, then the best of three runs each, so that a busy machine weighs on
     // both alike.
-    bare();
+    bare(false);
+    bare(true);
     model();
-    double bareTook = 1e9, took = 1e9;
+    double bareTook = 1e9, bareLotTook = 1e9, took = 1e9;
     std::vector<double> best;
     int rows = 0, bareRows = 0;
     for (int run = 0; run < 3; ++run) {
         CpuTimer c;
-        bareRows = bare();
+        bareRows = bare(false);
         bareTook = std::min(bareTook, c.seconds());
+        c.restart();
+        bare(true);
+        bareLotTook = std::min(bareLotTook, c.seconds());
         c.restart();
         rows = model();
         const double took1 = c.seconds();
@@ -344,7 +361,9 @@ int main(int argc, char **argv)
                 median <= 20.0 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n",
                 qPrintable(QStringLiteral("%1 scans, %2 goods").arg(kScans).arg(kGoods)), took, bareTook, took / bareTook,
-                took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
+                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-28s %8.3f s  bare with the lot query's statements %8.3f s  ratio %5.2f x\n", "", took, bareLotTook,
+                took / bareLotTook);
     // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
     {
         TCashDesk desk;
