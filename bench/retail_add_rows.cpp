@@ -2,18 +2,34 @@
 // mixed forms (the EAN-13 on the first lot's card, its GTIN-14 alone on the second's, every
 // tenth goods known by its goods barcode only, a few hundred 20-character codes holding an
 // EAN), 200 scans of distinct codes through the receipt model (the indexed look-up of the lots,
-// row filling, quantity checks and counts, balances), each scan timed, against the bare SQL of
-// the same look-ups on prepared statements in the same run: the lots of the code with their
-// balances, the lot's row and goods, the goods' and the lot's balances. Targets: the median
-// scan at most 20 ms, all scans within 3 x the bare look-ups. Scans of unknown codes (which the
-// indexed look-up answers without the contains-search over every lot) are timed apart: at most
-// 0.5 s each, and the receipt gains no row.
+// the lot query, row filling, quantity checks and counts, balances, the recovery file), each
+// scan timed, against the bare look-ups in the same run.
+//
+// The bare side is the least work that gives the receipt row the same figures, on statements
+// prepared once: the lots of the code by its three indexed columns (card barcode, card GTIN,
+// goods barcode) in the storage with their balances, the first of them with a balance chosen
+// as the desk's picker lists it (the lowest lot ID of the goods); then one statement of that
+// lot: its row, incoming invoice, supplier's name and document reason's code, card, producer
+// and country, goods, the registry price (price only), the rejected-series match, the block
+// flag, the goods' balance in the storage and the lot's balance. What it reads is checked
+// against the desk's rows (ID, goods, card, prices, VAT, dates, names, series, barcode, GTIN,
+// registry price, balances): any difference prints DIFFERENT and the run fails.
+//
+// The bare side is timed a second time with the statements the desk's lot query runs for the
+// code added (the candidate lots through the code indexes, then the lot statement over them,
+// every column fetched), as the lot query's and the outgoing invoice's scan benches count them;
+// that line is shown for comparison.
+//
+// Targets: the median scan at most 20 ms, all scans within 2 x the bare look-ups. Scans of
+// unknown codes (which the indexed look-up answers without the contains-search over every lot)
+// are timed apart: at most 0.5 s each, and the receipt gains no row.
 #include "CashDesk.h"
 #include "LoginParams.h"
 #include "LotPicker.h"
 #include "CardsQuery.h"
 #include "MemDataSet.h"
 #include "CpuClock.h"
+#include "BareScan.h"
 #include "BenchDatabase.h"
 #include "DM.h"
 #include "FBUserProgram.h"
@@ -30,6 +46,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -162,6 +179,43 @@ int main(int argc, char **argv)
 
     // Each scan timed (processor time: the embedded database works in this process).
     std::vector<double> perScan;
+    // The figures of a receipt row both sides must agree on: the desk's field and the bare
+    // side's column.
+    static const char *const kFigures[][2] = {
+        {"ID", "ID"},
+        {"ID_GOODS", "ID_GOODS"},
+        {"ID_CARDS", "ID_CARDS"},
+        {"PRICE_OUT", "PRICE_OUT"},
+        {"PRICE", "PRICE_OUT"}, // no discount: the list price
+        {"PRICE_IN", "PRICE"},
+        {"NDS_OUT", "NDS_OUT"},
+        {"NDS_SUP", "NDS"},
+        {"DATE_DOC_IN", "DATE_DOC"},
+        {"NAME_ORGS_IN", "NAME_ORGS"},
+        {"CODE_DOC_REASONS_IN", "CODE_DOC_REASONS"},
+        {"info_preq", "INFO_PREQ"},
+        {"SERIA", "SERIA"},
+        {"SHELF_LIFE", "SHELF_LIFE"},
+        {"PRICE_FIRST", "PRICE_FIRST"},
+        {"PRICE_SUP", "PRICE_CARD"},
+        {"PRICE_REGISTRY", "PRICE_REGISTRY"},
+        {"NAME_PRODUCER", "NAME_PRODUCER"},
+        {"BARCODE", "BARCODE"},
+        {"GTIN", "GTIN"},
+        {"NAME", "NAME"},
+        {"CODE", "CODE"},
+        {"UNITS", "UNITS"},
+        {"ISLIVENEED", "ISLIVENEED"},
+        {"PRICE_RP", "PRICE_RP"},
+        {"TYPE_BS", "TYPE_BS"},
+        {"BALANCE", "BALANCE"},
+        {"BALANCE_DNMR", "BALANCE_DNMR"},
+        {"BALANCE_CARD", "BALANCE_CARD"},
+        {"BALANCE_CARD_DNMR", "BALANCE_CARD_DNMR"},
+    };
+    const int kFigureCount = int(sizeof kFigures / sizeof kFigures[0]);
+    using Figures = std::vector<Variant>;
+    std::vector<Figures> deskRows, bareFigures;
     auto model = [&] {
         TCashDesk desk;
         desk.CurrStorage = st;
@@ -174,72 +228,123 @@ int main(int argc, char **argv)
             desk.SetBarCode(c);
             perScan.push_back(one.seconds());
         }
+        deskRows.clear();
+        DataSet &t = desk.TaThis;
+        for (t.First(); !t.Eof(); t.Next()) {
+            Figures f;
+            for (int i = 0; i < kFigureCount; ++i)
+                f.push_back(t.FieldByName(QString::fromLatin1(kFigures[i][0]))->Value());
+            deskRows.push_back(f);
+        }
         return desk.TaThis.RecordCount();
     };
-    auto bare = [&] {
+    // WithLotQuery: the statements the desk's lot query runs for the code as well (the candidate
+    // lots through the code indexes and the lot statement over them, every column fetched), as
+    // the lot query's own bench and the outgoing invoice's scan bench count them.
+    const TCardsQuerySettings settings = TCardsQuerySettings::Read();
+    auto bare = [&](bool WithLotQuery) {
         fb::WorkScope scope(db, false);
-        fb::Statement lots(nullptr, scope.transaction()), row(nullptr, scope.transaction()),
-            goods(nullptr, scope.transaction()), bal1(nullptr, scope.transaction()), bal(nullptr, scope.transaction());
-        // The lots of the code by each of its three indexed columns.
-        lots.SetSQL(QStringLiteral("select r.id, r.id_goods, b.balance, b.balance_dnmr from cards c "
+        BareScan cards(scope.transaction(), st, settings);
+        fb::Statement lots(nullptr, scope.transaction()), row(nullptr, scope.transaction());
+        // The lots of the code by each of its three indexed columns, with their balances.
+        lots.SetSQL(QStringLiteral("select r.id, b.balance from cards c "
                                    "join in_invoices_rows r on r.id_cards = c.id + 0 "
                                    "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
                                    "left join get_balances(r.id) b on 1=1 where c.barcode = :b "
-                                   "union all select r.id, r.id_goods, b.balance, b.balance_dnmr from cards c "
+                                   "union all select r.id, b.balance from cards c "
                                    "join in_invoices_rows r on r.id_cards = c.id + 0 "
                                    "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
                                    "left join get_balances(r.id) b on 1=1 where c.gtin = :g "
-                                   "union all select r.id, r.id_goods, b.balance, b.balance_dnmr from goods g "
+                                   "union all select r.id, b.balance from goods g "
                                    "join in_invoices_rows r on r.id_goods = g.id + 0 "
                                    "join in_invoices h on h.id = r.id_in_invoices and h.id_storage = :s "
                                    "left join get_balances(r.id) b on 1=1 where g.barcode = :b"));
-        row.SetSQL(QStringLiteral("select r.*, c.seria, c.shelf_life, c.ismarking from in_invoices_rows r "
-                                  "join cards c on c.id = r.id_cards where r.id = :id"));
-        goods.SetSQL(QStringLiteral("select * from goods where id = :id"));
-        bal1.SetSQL(QStringLiteral("select balance, balance_dnmr from get_balances1(:g, :s)"));
-        bal.SetSQL(QStringLiteral("select balance, balance_dnmr from get_balances(:id)"));
+        // Everything the row is filled with, of the chosen lot.
+        row.SetSQL(QStringLiteral(
+            "select r.id, r.id_goods, r.id_cards, r.price_out, r.price, r.nds_out, r.nds, "
+            "h.date_doc, h.id_orgs, h.id_doc_reasons, h.info_preq, o.name as name_orgs, dr.code as code_doc_reasons, "
+            "c.seria, c.shelf_life, c.id_producers, c.price_first, c.price as price_card, c.price_registry, c.action_lab, "
+            "c.ismarking, c.individual_order, c.gtin, coalesce(c.barcode, g.barcode) as barcode, "
+            "p.name as name_producer, p.id_countries, co.name as name_country, "
+            "g.name, g.mnn, g.code, g.units, g.isrecepted, g.isneedrecept, g.isliveneed, g.isnarcotic, g.litres, "
+            "g.isfloatbarcode, g.info, g.maxdiscount, g.maxpercent, g.ispartial_discount, "
+            "nullif(rp.price, 0) as price_rp, nullif(bs.result_isbadseria, 0) as type_bs, "
+            "(select isenabled from in_invoices_rows_block where id = r.id) as blocked, "
+            "b1.balance, b1.balance_dnmr, "
+            "b.balance as balance_card, b.balance_dnmr as balance_card_dnmr "
+            "from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices "
+            "join goods g on g.id = r.id_goods "
+            "left join orgs o on o.id = h.id_orgs "
+            "left join doc_reasons dr on dr.id = h.id_doc_reasons "
+            "left join cards c on c.id = r.id_cards "
+            "left join producers p on p.id = c.id_producers "
+            "left join countries co on co.id = p.id_countries "
+            "left join get_registry_price_value(r.id_goods, c.id_producers, nullif(trim(coalesce(c.barcode, g.barcode)), ''), "
+            "nullif(trim(c.gtin), ''), current_date, g.isliveneed) rp on 1=1 "
+            "left join find_in_bad_series(r.id_goods, c.id_producers, c.seria, g.name, coalesce(c.barcode, g.barcode), "
+            "c.gtin) bs on 1=1 "
+            "left join get_balances1(r.id_goods, :s) b1 on 1=1 "
+            "left join get_balances(r.id) b on 1=1 "
+            "where r.id = :id"));
+        bareFigures.clear();
         int n = 0;
         for (const QString &c : codes) {
+            if (WithLotQuery)
+                cards.Rows(c);
             lots.SetParam(QStringLiteral("s"), st);
             lots.SetParam(QStringLiteral("b"), c);
             lots.SetParam(QStringLiteral("g"), QStringLiteral("0") + c);
             lots.Execute();
-            if (lots.Eof()) {
-                lots.Close(fb::EndAction::StayIn);
-                continue;
+            // The picker lists the lots of one goods and invoice date by ID: the lowest with a
+            // balance is the first.
+            qint64 lot = 0;
+            for (; lots.HasRow() && !lots.Eof(); lots.Next()) {
+                const Variant balance = lots.Value(1);
+                const qint64 id = lots.Value(0).toInt64();
+                if (!balance.isNullOrEmpty() && balance.toInt64() > 0 && (lot == 0 || id < lot))
+                    lot = id;
             }
-            const Variant id = lots.Value(QStringLiteral("ID")), g = lots.Value(QStringLiteral("ID_GOODS"));
             lots.Close(fb::EndAction::StayIn);
-            row.SetParam(QStringLiteral("id"), id);
+            if (lot == 0)
+                continue;
+            row.SetParam(QStringLiteral("s"), st);
+            row.SetParam(QStringLiteral("id"), Variant(lot));
             row.Execute();
-            std::vector<Variant> r = row.Row();
+            Figures f;
+            for (int i = 0; i < kFigureCount; ++i)
+                f.push_back(row.Value(QString::fromLatin1(kFigures[i][1])));
             row.Close(fb::EndAction::StayIn);
-            goods.SetParam(QStringLiteral("id"), g);
-            goods.Execute();
-            std::vector<Variant> gr = goods.Row();
-            goods.Close(fb::EndAction::StayIn);
-            bal1.SetParam(QStringLiteral("g"), g);
-            bal1.SetParam(QStringLiteral("s"), st);
-            bal1.Execute();
-            bal1.Close(fb::EndAction::StayIn);
-            bal.SetParam(QStringLiteral("id"), id);
-            bal.Execute();
-            bal.Close(fb::EndAction::StayIn);
+            bareFigures.push_back(f);
             ++n;
         }
         return n;
     };
+    // Whether a desk value and a bare value are the same figure: both empty (an empty text
+    // counts as none), equal numbers (money to the 4th decimal, dates) or equal texts.
+    auto same = [](const Variant &d, const Variant &b) {
+        const bool dn = d.isNullOrEmpty() || (!d.isNumeric() && d.toString().isEmpty());
+        const bool bn = b.isNullOrEmpty() || (!b.isNumeric() && b.toString().isEmpty());
+        if (dn || bn)
+            return dn == bn;
+        if (d.isNumeric() && b.isNumeric())
+            return std::fabs(d.toDouble() - b.toDouble()) < 0.00005;
+        return d.toString() == b.toString();
+    };
     // Warm both paths once, then the best of three runs each, so that a busy machine weighs on
     // both alike.
-    bare();
+    bare(false);
+    bare(true);
     model();
-    double bareTook = 1e9, took = 1e9;
+    double bareTook = 1e9, bareLotTook = 1e9, took = 1e9;
     std::vector<double> best;
     int rows = 0, bareRows = 0;
     for (int run = 0; run < 3; ++run) {
         CpuTimer c;
-        bareRows = bare();
+        bareRows = bare(false);
         bareTook = std::min(bareTook, c.seconds());
+        c.restart();
+        bare(true);
+        bareLotTook = std::min(bareLotTook, c.seconds());
         c.restart();
         rows = model();
         const double took1 = c.seconds();
@@ -256,7 +361,9 @@ int main(int argc, char **argv)
                 median <= 20.0 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n",
                 qPrintable(QStringLiteral("%1 scans, %2 goods").arg(kScans).arg(kGoods)), took, bareTook, took / bareTook,
-                took / bareTook <= 3.0 ? "  within target" : "  ABOVE TARGET");
+                took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-28s %8.3f s  bare with the lot query's statements %8.3f s  ratio %5.2f x\n", "", took, bareLotTook,
+                took / bareLotTook);
     // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
     {
         TCashDesk desk;
@@ -284,5 +391,19 @@ int main(int argc, char **argv)
         if (!none || !told)
             return 1;
     }
-    return rows == bareRows ? 0 : 1;
+    // The bare side read what the desk's rows hold, row by row (the scans' order).
+    int differ = 0;
+    if (deskRows.size() != bareFigures.size()) {
+        std::printf("DIFFERENT: the desk has %zu rows, the bare side %zu\n", deskRows.size(), bareFigures.size());
+        differ = 1;
+    }
+    for (size_t r = 0; r < std::min(deskRows.size(), bareFigures.size()); ++r)
+        for (int i = 0; i < kFigureCount; ++i)
+            if (!same(deskRows[r][size_t(i)], bareFigures[r][size_t(i)]) && ++differ <= 5)
+                std::printf("DIFFERENT: row %zu %s: desk \"%s\", bare \"%s\"\n", r + 1, kFigures[i][0],
+                            qPrintable(deskRows[r][size_t(i)].toString()), qPrintable(bareFigures[r][size_t(i)].toString()));
+    if (differ == 0)
+        std::printf("the bare side read the same %d figures of each of the %zu rows as the desk\n", kFigureCount,
+                    deskRows.size());
+    return rows == bareRows && differ == 0 ? 0 : 1;
 }

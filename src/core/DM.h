@@ -255,6 +255,8 @@ public:
                                          int ID_STORAGE);
     RegistryPriceREC GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
                                       DateTime CURR_DATE, qint16 isliveneed);
+    Currency GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
+                                   DateTime CURR_DATE, qint16 isliveneed);
     // The register price by the priority setting MaxOutPriceFromRegistryPriority.
     Currency CheckPriceRegistry(Currency PriceRegistry, Currency PriceRegistryInInvoice);
     double GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage);

@@ -138,6 +138,12 @@ RegistryPriceREC TDM::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, con
     return TPriceRegisters(FUIBDB, FIni.get()).GetRegistryPrice(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
 }
 
+Currency TDM::GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
+                                    DateTime CURR_DATE, qint16 isliveneed)
+{
+    return TPriceRegisters(FUIBDB, FIni.get()).GetRegistryPriceValue(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
+}
+
 Currency TDM::CheckPriceRegistry(Currency PriceRegistry, Currency PriceRegistryInInvoice)
 {
     return GetRegistryPriceByPriority(PriceRegistry, PriceRegistryInInvoice);

@@ -61,6 +61,21 @@ RegistryPriceREC TPriceRegisters::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PR
     return r;
 }
 
+Currency TPriceRegisters::GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE,
+                                                const QString &GTIN, DateTime CURR_DATE, qint16 isliveneed)
+{
+    Currency price;
+    fb::ReadKept(FDB, QStringLiteral("select price from get_registry_price_value(:id_goods,:id_producers,:barcode,:gtin,"
+                                     ":curr_date,:isliveneed)"),
+                 {nullIfZero(ID_GOODS), nullIfZero(ID_PRODUCERS), nullIfEmpty(BARCODE.trimmed()), nullIfEmpty(GTIN.trimmed()),
+                  Variant::fromDateTime(CURR_DATE), Variant(int(isliveneed))},
+                 [&](fb::Statement &q) {
+        if (!q.Eof() && q.HasRow())
+            price = Currency::fromDouble(zvRoundTo(AsFloat(q.Value(QStringLiteral("PRICE")), 0), -4));
+    });
+    return price;
+}
+
 double TPriceRegisters::GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage)
 {
     const QString code = barcode.trimmed();

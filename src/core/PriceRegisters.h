@@ -36,6 +36,10 @@ public:
     // An empty record when the register finds nothing.
     RegistryPriceREC GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
                                       DateTime CURR_DATE, qint16 isliveneed);
+    // The price of that record alone (0 when the register finds nothing), without its long
+    // texts: for callers that need only the price.
+    Currency GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
+                                   DateTime CURR_DATE, qint16 isliveneed);
     // The enabled percent of the barcode for the storage (0: the rows for all storages), valid
     // today; 0 when none.
     double GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage);

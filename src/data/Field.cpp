@@ -65,19 +65,48 @@ void FieldDefs::Clear()
     FAutoInc.clear();
 }
 
+namespace {
+
+// The name's key in the index: its case-folded form. Field names are nearly always plain ASCII,
+// whose folding is lower-casing the 26 capitals (a name without capitals is its own key); the
+// general folding is far dearer and serves the other names.
+QString foldedName(const QString &name)
+{
+    const QChar *p = name.constData();
+    const qsizetype n = name.size();
+    bool capitals = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= 0x80)
+            return name.toCaseFolded();
+        capitals = capitals || (u >= u'A' && u <= u'Z');
+    }
+    if (!capitals)
+        return name;
+    QString key(n, Qt::Uninitialized);
+    QChar *q = key.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        q[i] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return key;
+}
+
+} // namespace
+
 // A repeated name keeps pointing at its first definition, as a walk from the start finds it.
 void FieldDefs::indexLast()
 {
     if (FItems.back().DataType == ftAutoInc)
         FAutoInc.push_back(Count() - 1);
-    const QString key = FItems.back().Name.toCaseFolded();
+    const QString key = foldedName(FItems.back().Name);
     if (!FIndex.contains(key))
         FIndex.insert(key, Count() - 1);
 }
 
 int FieldDefs::IndexOf(const QString &name) const
 {
-    const auto it = FIndex.constFind(name.toCaseFolded());
+    const auto it = FIndex.constFind(foldedName(name));
     return it == FIndex.constEnd() ? -1 : it.value();
 }
 

@@ -203,15 +203,40 @@ TRational TCashReceipt::GetQuantityByGoods(qint64 ID) const
 
 // ---- balances of the current row
 
+TRational TCashReceipt::storedGoodsBalance(qint64 goods)
+{
+    if (FBalances.Active) {
+        const auto it = FBalances.Goods.constFind(goods);
+        if (it != FBalances.Goods.cend())
+            return *it;
+    }
+    const TRational b = DM()->GetBalances1(goods, CurrStorage, dt::Now());
+    if (FBalances.Active)
+        FBalances.Goods.insert(goods, b);
+    return b;
+}
+
+TRational TCashReceipt::storedLotBalance(qint64 lot)
+{
+    if (FBalances.Active) {
+        const auto it = FBalances.Lots.constFind(lot);
+        if (it != FBalances.Lots.cend())
+            return *it;
+    }
+    const TRational b = DM()->GetBalances(lot, dt::Now());
+    if (FBalances.Active)
+        FBalances.Lots.insert(lot, b);
+    return b;
+}
+
 void TCashReceipt::RefreshRowBalances()
 {
     const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
     const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-    const DateTime now = dt::Now();
     if (goods != 0 && DM())
-        PutRational(TaThis, QStringLiteral("BALANCE"), DM()->GetBalances1(goods, CurrStorage, now));
+        PutRational(TaThis, QStringLiteral("BALANCE"), storedGoodsBalance(goods));
     if (lot != 0 && DM()) {
-        PutRational(TaThis, QStringLiteral("BALANCE_CARD"), DM()->GetBalances(lot, now));
+        PutRational(TaThis, QStringLiteral("BALANCE_CARD"), storedLotBalance(lot));
     } else {
         for (const char *f : {"BALANCE_CARD", "BALANCE_CARD_DNMR", "BALANCE_CARD_STRING"})
             TaThis.FieldByName(QString::fromLatin1(f))->Clear();

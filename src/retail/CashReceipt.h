@@ -113,4 +113,35 @@ protected:
     TRational rowQuantity() const;
     bool quantityIsZero() const;
     void refreshFutureBalances();
+    // The stored balances of the goods in the window's storage and of a lot. While a scan adds
+    // its row (BalanceScope) each is read once: the row's filling, its quantity and its posting
+    // see the same figure.
+    TRational storedGoodsBalance(qint64 goods);
+    TRational storedLotBalance(qint64 lot);
+    class BalanceScope
+    {
+    public:
+        explicit BalanceScope(TCashReceipt &r) : FR(r), FOuter(r.FBalances.Active) { FR.FBalances.Active = true; }
+        ~BalanceScope()
+        {
+            if (FOuter)
+                return;
+            FR.FBalances.Active = false;
+            FR.FBalances.Goods.clear();
+            FR.FBalances.Lots.clear();
+        }
+        BalanceScope(const BalanceScope &) = delete;
+        BalanceScope &operator=(const BalanceScope &) = delete;
+
+    private:
+        TCashReceipt &FR;
+        bool FOuter;
+    };
+
+private:
+    struct
+    {
+        bool Active = false;
+        QHash<qint64, TRational> Goods, Lots;
+    } FBalances;
 };

@@ -213,6 +213,7 @@ bool TCashReceiptRows::sellWithoutLot(const QString &barcode)
 // Goods added by a way of their own offer the gift they earn once, after the last row.
 void TCashReceiptRows::SetBarCode(const QString &Value)
 {
+    const BalanceScope balances(*this);
     const int before = FRowsAdded;
     setBarCodeRows(Value);
     if (FRowsAdded != before)

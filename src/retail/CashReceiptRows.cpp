@@ -27,6 +27,11 @@ namespace {
 const QString kNoMinus = QStringLiteral("Запрещены отрицательные остатки!");
 const QString kBlocked = QStringLiteral("Данный товар запрещен к отгрузке");
 
+// The goods' columns a row is filled with (the goods table as "g").
+const char kGoodsColumns[] = "g.name as goods_name, g.mnn, g.code, g.units, g.isrecepted, g.isneedrecept, g.isliveneed, "
+                             "g.isnarcotic, g.barcode as goods_barcode, g.litres, g.isfloatbarcode, g.info, g.maxdiscount, "
+                             "g.maxpercent, g.ispartial_discount";
+
 } // namespace
 
 // ---- row filling
@@ -41,11 +46,25 @@ void TCashReceiptRows::SetRecord()
                           "CODE_DOC_REASONS_IN"})
         f(n)->Clear();
     const qint64 lot = f("ID")->AsLargeInt();
+    // The lot's row, its invoice, supplier and reason, its card with producer and country, and
+    // its goods come in one read: a scan fills a row at every code.
+    MemDataSet q;
     if (lot != 0) {
-        MemDataSet q;
-        DM()->ReadQuery(&q,
-                        QStringLiteral("select a.*,b.date_doc,b.id_doc_reasons,b.id_orgs,b.info_preq from in_invoices_rows a "
-                                       "join in_invoices b on a.id_in_invoices =b.id where a.id = :id"),
+        static const QString sql = QStringLiteral("select a.id_cards, a.id_goods, a.price_out, a.nds_out, a.nds, a.price, b.date_doc, "
+                                       "b.id_doc_reasons, b.id_orgs, b.info_preq, o.name as name_orgs, "
+                                       "r.code as code_doc_reasons, c.id as card_id, c.shelf_life, c.seria, c.id_producers, "
+                                       "c.price_first, c.price as price_card, c.price_registry, c.action_lab, c.ismarking, "
+                                       "c.individual_order, c.barcode, c.gtin, p.id as producer_id, p.name as name_producer, "
+                                       "p.id_countries, n.name as name_country, g.id as goods_id, ")
+                            + QLatin1String(kGoodsColumns)
+                            + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
+                                                        "left join orgs o on o.id = b.id_orgs "
+                                                        "left join doc_reasons r on r.id = b.id_doc_reasons "
+                                                        "left join cards c on c.id = a.id_cards "
+                                                        "left join producers p on p.id = c.id_producers "
+                                                        "left join countries n on n.id = p.id_countries "
+                                                        "left join goods g on g.id = a.id_goods where a.id = :id");
+        DM()->ReadQuery(&q, sql,
                         {Variant(lot)});
         if (q.IsEmpty()) {
             f("ID_GOODS")->Clear();
@@ -62,73 +81,59 @@ void TCashReceiptRows::SetRecord()
             f("ID_ORGS")->SetValue(v("ID_ORGS"));
             f("ID_ORGS_IN")->SetValue(v("ID_ORGS"));
             if (!v("ID_ORGS").isNull()) {
-                const Variant name = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"), {v("ID_ORGS")});
-                f("NAME_ORGS_IN")->SetValue(name);
-                f("NAME_ORGS")->SetValue(name);
+                f("NAME_ORGS_IN")->SetValue(v("NAME_ORGS"));
+                f("NAME_ORGS")->SetValue(v("NAME_ORGS"));
             }
             f("DATE_DOC_IN")->SetValue(v("DATE_DOC"));
             f("DATE_DOC")->SetValue(v("DATE_DOC"));
             f("ID_DOC_REASONS_IN")->SetValue(v("ID_DOC_REASONS"));
             if (!v("ID_DOC_REASONS").isNull())
-                f("CODE_DOC_REASONS_IN")
-                    ->SetValue(DM()->QueryValue(QStringLiteral("select code from doc_reasons where id = :id"),
-                                                {v("ID_DOC_REASONS")}));
+                f("CODE_DOC_REASONS_IN")->SetValue(v("CODE_DOC_REASONS"));
             f("info_preq")->SetValue(v("INFO_PREQ"));
         }
     }
     for (const char *n : {"BARCODE", "GTIN", "SHELF_LIFE", "SERIA", "ID_PRODUCERS", "NAME_PRODUCER", "ID_COUNTRIES",
                           "NAME_COUNTRY", "PRICE_FIRST", "PRICE_SUP", "PRICE_REGISTRY", "ACTION_LAB"})
         f(n)->Clear();
-    const qint64 card = f("ID_CARDS")->AsLargeInt();
-    if (card != 0) {
-        MemDataSet c;
-        DM()->ReadQuery(&c, QStringLiteral("select * from cards where id = :id"), {Variant(card)});
-        if (!c.IsEmpty()) {
-            auto v = [&c](const char *n) {
-                Field *fl = c.FindField(QString::fromLatin1(n));
-                return fl ? fl->Value() : Variant::null();
-            };
-            f("SHELF_LIFE")->SetValue(v("SHELF_LIFE"));
-            f("SERIA")->SetValue(v("SERIA"));
-            f("ID_PRODUCERS")->SetValue(v("ID_PRODUCERS"));
-            if (!v("ID_PRODUCERS").isNull()) {
-                const VarArr p = DM()->QueryValues(
-                    QStringLiteral("select a.name,a.id_countries,b.name from producers a left join countries b on "
-                                   "a.id_countries = b.id where a.id = :ID"),
-                    {v("ID_PRODUCERS")});
-                if (p.size() >= 3) {
-                    f("NAME_PRODUCER")->SetValue(p[0]);
-                    f("ID_COUNTRIES")->SetValue(p[1]);
-                    f("NAME_COUNTRY")->SetValue(p[2]);
-                }
-            }
-            f("PRICE_FIRST")->SetValue(v("PRICE_FIRST"));
-            f("PRICE_SUP")->SetValue(v("PRICE"));
-            f("PRICE_REGISTRY")->SetValue(v("PRICE_REGISTRY"));
-            f("ACTION_LAB")->SetValue(v("ACTION_LAB"));
-            f("ismarking")->SetValue(v("ISMARKING"));
-            f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
-            f("BARCODE")->SetValue(v("BARCODE"));
-            f("GTIN")->SetValue(v("GTIN"));
+    // The card comes only with its lot (ID_CARDS was cleared above and set from the lot).
+    if (!q.IsEmpty() && f("ID_CARDS")->AsLargeInt() != 0 && !q.FieldByName(QStringLiteral("CARD_ID"))->IsNull()) {
+        auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
+        f("SHELF_LIFE")->SetValue(v("SHELF_LIFE"));
+        f("SERIA")->SetValue(v("SERIA"));
+        f("ID_PRODUCERS")->SetValue(v("ID_PRODUCERS"));
+        if (!v("ID_PRODUCERS").isNull() && !v("PRODUCER_ID").isNull()) {
+            f("NAME_PRODUCER")->SetValue(v("NAME_PRODUCER"));
+            f("ID_COUNTRIES")->SetValue(v("ID_COUNTRIES"));
+            f("NAME_COUNTRY")->SetValue(v("NAME_COUNTRY"));
         }
+        f("PRICE_FIRST")->SetValue(v("PRICE_FIRST"));
+        f("PRICE_SUP")->SetValue(v("PRICE_CARD"));
+        f("PRICE_REGISTRY")->SetValue(v("PRICE_REGISTRY"));
+        f("ACTION_LAB")->SetValue(v("ACTION_LAB"));
+        f("ismarking")->SetValue(v("ISMARKING"));
+        f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
+        f("BARCODE")->SetValue(v("BARCODE"));
+        f("GTIN")->SetValue(v("GTIN"));
     }
     for (const char *n : {"BOX", "ISRECEPTED", "IsNeedRecept", "ISLIVENEED", "ISNARCOTIC", "NAME", "CODE", "ARTICLE",
                           "UNITS", "ISREQUIRED", "MINQUANTITY", "LITRES", "ISFLOATBARCODE", "MNN"})
         f(n)->Clear();
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     if (goods != 0) {
-        MemDataSet g;
-        DM()->ReadQuery(&g,
-                        QStringLiteral("select name, mnn, code, units, isrecepted, isneedrecept, isliveneed, isnarcotic, "
-                                       "barcode, litres, isfloatbarcode, info, maxdiscount, maxpercent, "
-                                       "ispartial_discount from goods where id = :id"),
-                        {Variant(goods)});
-        if (!g.IsEmpty()) {
+        // A lot's goods came with the lot; goods without a lot are read here.
+        MemDataSet own;
+        const bool withLot = !q.IsEmpty();
+        if (!withLot)
+            DM()->ReadQuery(&own, QStringLiteral("select g.id as goods_id, ") + QLatin1String(kGoodsColumns)
+                                      + QStringLiteral(" from goods g where g.id = :id"),
+                            {Variant(goods)});
+        MemDataSet &g = withLot ? q : own;
+        if (!g.IsEmpty() && !g.FieldByName(QStringLiteral("GOODS_ID"))->IsNull()) {
             auto v = [&g](const char *n) {
                 Field *fl = g.FindField(QString::fromLatin1(n));
                 return fl ? fl->Value() : Variant::null();
             };
-            f("NAME")->SetValue(v("NAME"));
+            f("NAME")->SetValue(v("GOODS_NAME"));
             f("MNN")->SetValue(v("MNN"));
             f("CODE")->SetValue(v("CODE"));
             f("ARTICLE")->SetValue(v("CODE"));
@@ -138,7 +143,7 @@ void TCashReceiptRows::SetRecord()
             f("ISLIVENEED")->SetValue(v("ISLIVENEED"));
             f("ISNARCOTIC")->SetValue(v("ISNARCOTIC"));
             if (f("BARCODE")->IsNull())
-                f("BARCODE")->SetValue(v("BARCODE"));
+                f("BARCODE")->SetValue(v("GOODS_BARCODE"));
             f("LITRES")->SetValue(v("LITRES"));
             f("ISFLOATBARCODE")->SetValue(v("ISFLOATBARCODE"));
             f("INFO")->SetValue(v("INFO"));
@@ -215,13 +220,13 @@ void TCashReceiptRows::registerPriceAndSection()
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     if (goods == 0 || !DM())
         return;
-    const RegistryPriceREC rp =
-        DM()->GetRegistryPrice(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
-                               std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
-    if (rp.Price.isZero())
+    const Currency rp =
+        DM()->GetRegistryPriceValue(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
+                                    std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
+    if (rp.isZero())
         f("PRICE_RP")->Clear();
     else
-        f("PRICE_RP")->SetAsCurrency(rp.Price);
+        f("PRICE_RP")->SetAsCurrency(rp);
     const bool marked = (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) > 0)) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
     if (DM()->FixedDiscountsActivatedNow()) {
@@ -474,10 +479,10 @@ void TCashReceiptRows::SetQuantity(TRational Value)
                 const bool exempt = ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
                                     !ini->MinusGroups()->isEmpty() && (code.isEmpty() || ini->CodeInMinusGroups(code));
                 if (!exempt)
-                    refused = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) + old - Value <
+                    refused = storedGoodsBalance(goods) - GetQuantityByGoods(goods) + old - Value <
                               RationalInit(0);
             } else if (lot != 0) {
-                refused = DM()->GetBalances(lot, dt::Now()) - GetQuantityByLot(lot) + old - Value < RationalInit(0);
+                refused = storedLotBalance(lot) - GetQuantityByLot(lot) + old - Value < RationalInit(0);
             }
             if (refused) {
                 CreateHintE(kNoMinus, QString(), 5);
@@ -561,7 +566,7 @@ void TCashReceiptRows::rowChecks()
         for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
             excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
                        item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
-        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(DM()->GetBalances(lot, dt::Now()))) {
+        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(storedLotBalance(lot))) {
             CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
                         QStringLiteral("Ошибка"), 10);
             setQuantityQuietly(RationalInit(0));
@@ -572,7 +577,7 @@ void TCashReceiptRows::rowChecks()
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     if (goods == 0 || !DM())
         return;
-    const TRational left = DM()->GetBalances1(goods, CurrStorage, dt::Now()) - GetQuantityByGoods(goods) - rowQuantity() + old;
+    const TRational left = storedGoodsBalance(goods) - GetQuantityByGoods(goods) - rowQuantity() + old;
     const int minq = f("MINQUANTITY")->AsInteger();
     if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
         CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
