@@ -68,15 +68,33 @@ bool TGoodsBalances::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
                 }
                 q.closeCursor();
             }
+            // A lot another transaction held is left queued by the procedure, which goes on
+            // with the others: the work is whole only when none of it stays queued. Asked
+            // before the commit, in the same transaction (read committed, so what others
+            // committed counts too): the queue rows this run took are then its own deletions,
+            // passed over, not versions for the first reader after the commit to clear away.
+            // A document's own rows are found through its index.
+            bool left = false, unknown = false;
+            if (ok) {
+                try {
+                    left = !(ID_INVOICE == 0
+                                 ? uib::UIBQueryValue(QStringLiteral("select first 1 1 from goods_balances_queue"), {},
+                                                      work.transaction())
+                                 : uib::UIBQueryValue(
+                                       QStringLiteral("select first 1 1 from goods_balances_queue where id_doc = :id"),
+                                       {Variant(ID_INVOICE)}, work.transaction()))
+                                .isNullOrEmpty();
+                } catch (...) {
+                    // The work done is kept all the same; only whether it is whole is unknown.
+                    unknown = true;
+                }
+            }
             // What the procedure did is consistent (a failure undoes its statement) and kept.
             work.Commit();
-            // A lot another transaction held is left queued by the procedure, which goes on
-            // with the others: the work is whole only when none of it stays queued.
+            if (unknown)
+                return false;
             if (ok) {
-                const Variant left = uib::UIBQueryValueDB(
-                    QStringLiteral("select first 1 1 from goods_balances_queue where (cast(:id as bigint) is null or id_doc = :id)"),
-                    {nullIfZero(ID_INVOICE)}, FDB);
-                if (left.isNullOrEmpty())
+                if (!left)
                     return true;
                 retry = true;
             }

@@ -425,20 +425,32 @@ void TInventorySheet::installRows(MemDataSet &read)
     applyView();
 }
 
-// The bookmark of every row by its ID, read through the display record (nothing moves, nothing
-// is calculated), so that moving to a row does not compare every row's ID with it.
+// The bookmark of every row by its ID, read through the display record (nothing moves), so
+// that moving to a row does not compare every row's ID with it. Making a row the display record
+// works out its calculated fields for a grid; only the stored ID is read here, so the rows are
+// walked without the calculation, which the current row gets back at the end.
 void TInventorySheet::notePlaces()
 {
     FPlaces.clear();
     const Field *key = Table.FieldByName(QStringLiteral("ID"));
     FPlaces.reserve(Table.DisplayRowCount());
+    struct Uncalculated
+    {
+        MemDataSet &t;
+        DataSet::Event calc = std::move(t.OnCalcFields);
+        ~Uncalculated()
+        {
+            t.OnCalcFields = std::move(calc);
+            t.SetDisplayRecord(-1);
+        }
+    } walk{Table};
+    Table.OnCalcFields = nullptr;
     for (int i = 0, n = Table.DisplayRowCount(); i < n; ++i) {
         Table.SetDisplayRecord(i);
         const Variant v = key->Value();
         if (!v.isNullOrEmpty())
             FPlaces.insert(v.toInt64(), Place{Table.GetBookmark(), i + 1});
     }
-    Table.SetDisplayRecord(-1);
 }
 
 // Notes the place of the current row, of that ID.

@@ -293,6 +293,12 @@ TEST_F(stock_Sheet, LoadingFillsTheRowsAndMarksTables)
             EXPECT_TRUE(sheet->Table.FieldByName(QStringLiteral("RealMarksCount"))->IsNull());
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("PRICE_OUT"))->AsString(), QStringLiteral("100,5"));
             EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("NDS_SUP"))->Value().toInt64(), 10);
+            // The calculated fields, for the current row and for a row a grid paints.
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("RECNOM"))->Value().toInt64(), sheet->Table.RecNo());
+            const int other = sheet->Table.RecNo() == 1 ? 2 : 1;
+            sheet->Table.SetDisplayRecord(other - 1);
+            EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("RECNOM"))->Value().toInt64(), other);
+            sheet->Table.SetDisplayRecord(-1);
         }
         EXPECT_TRUE(found);
     }

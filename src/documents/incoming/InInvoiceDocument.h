@@ -346,8 +346,9 @@ public:
         TLookupScope &operator=(const TLookupScope &) = delete;
         // The goods' own row is read again on its next use (its columns were changed).
         void ForgetGoods(qint64 ID);
-        // Reads ahead, in one statement, the goods rows (for the document's storage) of the goods
-        // of the outgoing invoice's rows as stored, for rows about to be made from them.
+        // Reads ahead, in one statement each, the goods rows (for the document's storage) of the
+        // goods and the prices of the lots of the outgoing invoice's rows as stored, for rows
+        // about to be made from them.
         void ReadAheadForOutgoing(qint64 ID);
 
     private:

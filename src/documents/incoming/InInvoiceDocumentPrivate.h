@@ -33,6 +33,9 @@ struct InInvoiceDocument::TLookupCache
     std::map<std::pair<qint64, qint64>, std::optional<std::vector<Variant>>> Goods;
     // The rows of the document's look-up selects (lookup/lookupValue) by LookupKey.
     std::map<QString, std::vector<std::vector<Variant>>> Rows;
+    // The prices of lots read ahead, in their order, by lot (a lot read ahead without prices
+    // has none); a lot not here is read when it is asked for.
+    std::map<qint64, std::vector<Variant>> LotPrices;
     // The registered prices by the procedure's arguments.
     std::map<QString, Variant> RegistryPrices;
     // The look-up's settings as GET_REGISTRY_PRICE_VALUE reads them (algorithm, vital goods

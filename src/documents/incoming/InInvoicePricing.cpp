@@ -89,6 +89,10 @@ void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
         if (it != FOpenLotPrices->end())
             for (const Variant &price : it->second)
                 prices << FormatFloat(QStringLiteral("#.00##"), price.toDouble());
+    } else if (FLookups && FLookups->LotPrices.count(ID_CARDS)) {
+        // Rows being made from an outgoing invoice: its lots' prices were read at once.
+        for (const Variant &price : FLookups->LotPrices.at(ID_CARDS))
+            prices << FormatFloat(QStringLiteral("#.00##"), price.toDouble());
     } else {
         for (const auto &r : cached(QStringLiteral("select id,price from cards_prices_in where id_cards = :id order by id"), {ID_CARDS}))
             prices << FormatFloat(QStringLiteral("#.00##"), r[1].toDouble());

@@ -305,6 +305,19 @@ void InInvoiceDocument::TLookupScope::ReadAheadForOutgoing(qint64 ID)
         d.FLookups->Goods.emplace(std::make_pair(d.IDStorage, goods), std::move(row));
     }
     q->Close();
+    // The prices of the rows' lots, in the order a row's own read gives them.
+    fb::Statement *p = d.FPrepared->Get(
+        QStringLiteral("select x.id_cards, c.id, c.price from (select distinct r.id_cards from out_invoices_rows o join in_invoices_rows r "
+                       "on r.id = o.id_in_invoices_rows where o.id_out_invoices = :id_out and r.id_cards is not null) x "
+                       "left join cards_prices_in c on c.id_cards = x.id_cards order by x.id_cards, c.id"));
+    p->SetParam(QStringLiteral("id_out"), ID);
+    p->Execute();
+    for (; !p->Eof(); p->Next()) {
+        std::vector<Variant> &prices = d.FLookups->LotPrices[p->Value(0).toInt64()];
+        if (!p->Value(1).isNull())
+            prices.push_back(p->Value(2));
+    }
+    p->Close();
 }
 
 void InInvoiceDocument::SetRecord()
