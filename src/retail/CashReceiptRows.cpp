@@ -32,6 +32,24 @@ const char kGoodsColumns[] = "g.name as goods_name, g.mnn, g.code, g.units, g.is
                              "g.isnarcotic, g.barcode as goods_barcode, g.litres, g.isfloatbarcode, g.info, g.maxdiscount, "
                              "g.maxpercent, g.ispartial_discount";
 
+// The goods' attributes of the receipt's storage ("ga") and of every storage ("ga1"), joined on
+// the goods ID given; the storage is the statement's first parameter.
+const char kAttributeColumns[] = ", ga.isrequired as ga_isrequired, ga.min_quantity as ga_min_quantity, ga.box as ga_box, "
+                                 "ga1.isrequired as ga1_isrequired, ga1.min_quantity as ga1_min_quantity, ga1.box as ga1_box";
+
+QString attributeJoins(const char *goodsId)
+{
+    return QStringLiteral(" left join goods_attributes ga on ga.id_goods = %1 and ga.id_storage is not distinct from "
+                          "cast(:id_storage as bigint)"
+                          " left join goods_attributes ga1 on ga1.id_goods = %1 and ga1.id_storage is null")
+        .arg(QLatin1String(goodsId));
+}
+
+Variant storageParam(qint64 storage)
+{
+    return storage != 0 ? Variant(storage) : Variant::null();
+}
+
 } // namespace
 
 // ---- row filling
@@ -55,17 +73,19 @@ void TCashReceiptRows::SetRecord()
                                        "r.code as code_doc_reasons, c.id as card_id, c.shelf_life, c.seria, c.id_producers, "
                                        "c.price_first, c.price as price_card, c.price_registry, c.action_lab, c.ismarking, "
                                        "c.individual_order, c.barcode, c.gtin, p.id as producer_id, p.name as name_producer, "
-                                       "p.id_countries, n.name as name_country, g.id as goods_id, ")
-                            + QLatin1String(kGoodsColumns)
+                                       "p.id_countries, n.name as name_country, c.id_doc_reasons as card_doc_reasons, "
+                                       "rc.code as card_doc_reasons_code, g.id as goods_id, ")
+                            + QLatin1String(kGoodsColumns) + QLatin1String(kAttributeColumns)
                             + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
                                                         "left join orgs o on o.id = b.id_orgs "
                                                         "left join doc_reasons r on r.id = b.id_doc_reasons "
                                                         "left join cards c on c.id = a.id_cards "
+                                                        "left join doc_reasons rc on rc.id = c.id_doc_reasons "
                                                         "left join producers p on p.id = c.id_producers "
                                                         "left join countries n on n.id = p.id_countries "
-                                                        "left join goods g on g.id = a.id_goods where a.id = :id");
-        DM()->ReadQuery(&q, sql,
-                        {Variant(lot)});
+                                                        "left join goods g on g.id = a.id_goods")
+                            + attributeJoins("a.id_goods") + QStringLiteral(" where a.id = :id");
+        DM()->ReadQuery(&q, sql, {storageParam(CurrStorage), Variant(lot)});
         if (q.IsEmpty()) {
             f("ID_GOODS")->Clear();
         } else {
@@ -114,6 +134,9 @@ void TCashReceiptRows::SetRecord()
         f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
         f("BARCODE")->SetValue(v("BARCODE"));
         f("GTIN")->SetValue(v("GTIN"));
+        f("ID_DOC_REASONS_SUP")->SetValue(v("CARD_DOC_REASONS"));
+        if (!v("CARD_DOC_REASONS").isNull())
+            f("CODE_DOC_REASONS_SUP")->SetValue(v("CARD_DOC_REASONS_CODE"));
     }
     for (const char *n : {"BOX", "ISRECEPTED", "IsNeedRecept", "ISLIVENEED", "ISNARCOTIC", "NAME", "CODE", "ARTICLE",
                           "UNITS", "ISREQUIRED", "MINQUANTITY", "LITRES", "ISFLOATBARCODE", "MNN"})
@@ -124,9 +147,11 @@ void TCashReceiptRows::SetRecord()
         MemDataSet own;
         const bool withLot = !q.IsEmpty();
         if (!withLot)
-            DM()->ReadQuery(&own, QStringLiteral("select g.id as goods_id, ") + QLatin1String(kGoodsColumns)
-                                      + QStringLiteral(" from goods g where g.id = :id"),
-                            {Variant(goods)});
+            DM()->ReadQuery(&own,
+                            QStringLiteral("select g.id as goods_id, ") + QLatin1String(kGoodsColumns)
+                                + QLatin1String(kAttributeColumns) + QStringLiteral(" from goods g") + attributeJoins("g.id")
+                                + QStringLiteral(" where g.id = :id"),
+                            {storageParam(CurrStorage), Variant(goods)});
         MemDataSet &g = withLot ? q : own;
         if (!g.IsEmpty() && !g.FieldByName(QStringLiteral("GOODS_ID"))->IsNull()) {
             auto v = [&g](const char *n) {
@@ -148,6 +173,17 @@ void TCashReceiptRows::SetRecord()
             f("ISFLOATBARCODE")->SetValue(v("ISFLOATBARCODE"));
             f("INFO")->SetValue(v("INFO"));
             goodsLimits(v("MAXDISCOUNT"), v("MAXPERCENT"), v("ISPARTIAL_DISCOUNT"));
+            // The storage's attributes first; every storage's fill what the storage leaves 0
+            // (or, for the box, empty).
+            f("ISREQUIRED")->SetValue(v("GA_ISREQUIRED"));
+            f("MINQUANTITY")->SetValue(v("GA_MIN_QUANTITY"));
+            f("BOX")->SetValue(v("GA_BOX"));
+            if (f("ISREQUIRED")->AsInteger() == 0 && !v("GA1_ISREQUIRED").isNull())
+                f("ISREQUIRED")->SetValue(v("GA1_ISREQUIRED"));
+            if (f("MINQUANTITY")->AsInteger() == 0 && !v("GA1_MIN_QUANTITY").isNull())
+                f("MINQUANTITY")->SetValue(v("GA1_MIN_QUANTITY"));
+            if (f("BOX")->IsNull())
+                f("BOX")->SetValue(v("GA1_BOX"));
         }
     }
     registerPriceAndSection();

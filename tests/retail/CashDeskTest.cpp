@@ -690,3 +690,78 @@ TEST_F(retail, SaleWithoutALotByAProducersBarcode)
     ini->SetCanChooseWithoutKart(false);
     app->SetCanChooseWithoutKartCurrent(false);
 }
+
+// A scanned row takes the goods' attributes of the receipt's storage, the program-wide ones
+// filling what the storage leaves 0 or empty; the minimum-quantity and required-goods notices
+// follow them.
+TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    ini->SetCheckMinQuantityWarning(QStringLiteral("Остаток ниже минимального"));
+    ini->SetCheckRequiredWarning(QStringLiteral("Обязательный ассортимент заканчивается"));
+    ini->SetCheckRequiredMinValue(2);
+    const QString minHint = QStringLiteral("Остаток ниже минимального");
+    const QString requiredHint = QStringLiteral("Обязательный ассортимент заканчивается");
+    struct Attr
+    {
+        bool Present;
+        int Required, MinQuantity;
+        const char *Box;
+    };
+    struct Case
+    {
+        const char *What;
+        Attr Storage, All;
+        int Required, MinQuantity;
+        QString Box;
+        QStringList Hints;
+    } cases[] = {
+        {"no attributes", {false, 0, 0, nullptr}, {false, 0, 0, nullptr}, 0, 0, QString(), {}},
+        // 5 in stock, one scanned: 4 left.
+        {"program-wide only", {false, 0, 0, nullptr}, {true, 1, 10, "A1"}, 1, 10, QStringLiteral("A1"), {minHint}},
+        {"the storage's zeros take the program-wide values, its box wins",
+         {true, 0, 0, "B2"}, {true, 1, 10, "A1"}, 1, 10, QStringLiteral("B2"), {minHint}},
+        {"the storage's minimum wins and is not reached", {true, 0, 3, nullptr}, {true, 0, 10, "A1"}, 0, 3,
+         QStringLiteral("A1"), {}},
+        {"required goods with little left", {true, 1, 0, nullptr}, {false, 0, 0, nullptr}, 1, 0, QString(), {}},
+        {"required goods at the warning's level", {true, 1, 0, nullptr}, {false, 0, 0, nullptr}, 1, 0, QString(),
+         {requiredHint}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec(QStringLiteral("delete from goods_attributes where id_goods = :g"), {G});
+        auto put = [&](const Attr &a, const Variant &storage) {
+            if (a.Present)
+                Exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, isrequired, min_quantity, box) "
+                                    "values (:g, :s, :r, :m, :b)"),
+                     {G, storage, Variant(a.Required), Variant(a.MinQuantity),
+                      a.Box ? Variant(QString::fromLatin1(a.Box)) : Variant::null()});
+        };
+        put(c.Storage, Variant(St));
+        put(c.All, Variant::null());
+        // The last case leaves 2 in stock after the scan, the one before it 4.
+        ini->SetCheckRequiredMinValue(++n == 6 ? 4 : 2);
+        desk = std::make_unique<TCashDesk>();
+        desk->CurrStorage = St;
+        ui().Clear();
+        desk->SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        EXPECT_EQ(F("ISREQUIRED"), c.Required);
+        EXPECT_EQ(F("MINQUANTITY"), c.MinQuantity);
+        EXPECT_EQ(S("BOX"), c.Box);
+        EXPECT_EQ(Hints(), c.Hints);
+    }
+    ini->SetCheckMinQuantityWarning(QString());
+    ini->SetCheckRequiredWarning(QString());
+    ini->SetCheckRequiredMinValue(0);
+
+    // The card's supplier reason comes with the card.
+    Exec(QStringLiteral("insert into doc_reasons (id, code, name) values (9002, 'SUP', 'Поставка')"));
+    Exec(QStringLiteral("update in_invoices set id_doc_reasons = 9002 where id = :i"), {Inv});
+    desk = std::make_unique<TCashDesk>();
+    desk->CurrStorage = St;
+    desk->SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(F("ID_DOC_REASONS_SUP"), 9002);
+    EXPECT_EQ(S("CODE_DOC_REASONS_SUP"), QStringLiteral("SUP"));
+}
