@@ -74,13 +74,15 @@ void TCashReceiptRows::SetRecord()
                                        "c.price_first, c.price as price_card, c.price_registry, c.action_lab, c.ismarking, "
                                        "c.individual_order, c.barcode, c.gtin, p.id as producer_id, p.name as name_producer, "
                                        "p.id_countries, n.name as name_country, c.id_doc_reasons as card_doc_reasons, "
-                                       "rc.code as card_doc_reasons_code, g.id as goods_id, ")
+                                       "rc.code as card_doc_reasons_code, c.id_orgs as card_orgs, oc.name as card_orgs_name, "
+                                       "c.date_doc as card_date_doc, g.id as goods_id, ")
                             + QLatin1String(kGoodsColumns) + QLatin1String(kAttributeColumns)
                             + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
                                                         "left join orgs o on o.id = b.id_orgs "
                                                         "left join doc_reasons r on r.id = b.id_doc_reasons "
                                                         "left join cards c on c.id = a.id_cards "
                                                         "left join doc_reasons rc on rc.id = c.id_doc_reasons "
+                                                        "left join orgs oc on oc.id = c.id_orgs "
                                                         "left join producers p on p.id = c.id_producers "
                                                         "left join countries n on n.id = p.id_countries "
                                                         "left join goods g on g.id = a.id_goods")
@@ -134,6 +136,11 @@ void TCashReceiptRows::SetRecord()
         f("individual_order")->SetValue(v("INDIVIDUAL_ORDER"));
         f("BARCODE")->SetValue(v("BARCODE"));
         f("GTIN")->SetValue(v("GTIN"));
+        // The supplier, date and reason of the card's own receipt: a lot brought by a transfer
+        // keeps the transfer's in the _IN fields.
+        f("ID_ORGS")->SetValue(v("CARD_ORGS"));
+        f("NAME_ORGS")->SetValue(v("CARD_ORGS_NAME"));
+        f("DATE_DOC")->SetValue(v("CARD_DATE_DOC"));
         f("ID_DOC_REASONS_SUP")->SetValue(v("CARD_DOC_REASONS"));
         if (!v("CARD_DOC_REASONS").isNull())
             f("CODE_DOC_REASONS_SUP")->SetValue(v("CARD_DOC_REASONS_CODE"));

@@ -764,4 +764,21 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
     desk->SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(F("ID_DOC_REASONS_SUP"), 9002);
     EXPECT_EQ(S("CODE_DOC_REASONS_SUP"), QStringLiteral("SUP"));
+
+    // A lot brought by a transfer: the row's supplier and date are its card's receipt's, the
+    // _IN fields the transfer's.
+    const qint64 sup = s->Org(QStringLiteral("Поставщик"), false);
+    const qint64 from = s->Invoice(St, Today() - 10, sup);
+    const LotsSeed::Lot first = s->NewLot(from, G, 2, 1, 100);
+    const qint64 moved = s->Invoice(St, Today() - 1);
+    const qint64 movedRow = s->Receipt(moved, G, first.Card, 2, 1, 100);
+    desk->TaThis.Edit();
+    desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(movedRow);
+    desk->SetRecord();
+    EXPECT_EQ(F("ID_ORGS"), sup);
+    EXPECT_EQ(S("NAME_ORGS"), QStringLiteral("Поставщик"));
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), Today() - 10);
+    EXPECT_EQ(F("ID_ORGS_IN"), 0);
+    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("DATE_DOC_IN"))->AsDateTime(), Today() - 1);
+    desk->TaThis.Cancel();
 }
