@@ -11,9 +11,11 @@
 // as the desk's picker lists it (the lowest lot ID of the goods); then one statement of that
 // lot: its row, incoming invoice, supplier's name and document reason's code, card, producer
 // and country, goods, the registry price (price only), the rejected-series match, the block
-// flag, the goods' balance in the storage and the lot's balance. What it reads is checked
-// against the desk's rows (ID, goods, card, prices, VAT, dates, names, series, barcode, GTIN,
-// registry price, balances): any difference prints DIFFERENT and the run fails.
+// flag, the goods' balance in the storage and the lot's balance, the card's own receipt
+// (supplier, date, reason) and the goods' attributes of the storage and of every storage. What
+// it reads is checked against the desk's rows (ID, goods, card, prices, VAT, dates, names,
+// series, barcode, GTIN, registry price, balances, attributes): any difference prints DIFFERENT
+// and the run fails.
 //
 // The bare side is timed a second time with the statements the desk's lot query runs for the
 // code added (the candidate lots through the code indexes, then the lot statement over them,
@@ -119,6 +121,14 @@ int main(int argc, char **argv)
                                    "i = i + 1; end end")
                         .arg(kGoods),
                     {inv}, db);
+    // Goods attributes for every storage on every seventh goods, of the storage on every
+    // eleventh (its zeros and empty box left to the former).
+    uib::UIBExecSQL(QStringLiteral("insert into goods_attributes (id_goods, id_storage, isrequired, min_quantity, box) "
+                                   "select id, null, 1, 3, 'A' || id from goods where mod(id, 7) = 0"),
+                    {}, db);
+    uib::UIBExecSQL(QStringLiteral("insert into goods_attributes (id_goods, id_storage, isrequired, min_quantity, box) "
+                                   "select id, :s, 0, mod(id, 4), null from goods where mod(id, 11) = 0"),
+                    {st}, db);
     dm.SetGoodsBalances(0, false);
     std::printf("%d goods with two lots each filled in %.1f s\n", kGoods, seconds(t));
     // One code through its parts, to show where the time goes before the timed runs.
@@ -212,6 +222,12 @@ int main(int argc, char **argv)
         {"BALANCE_DNMR", "BALANCE_DNMR"},
         {"BALANCE_CARD", "BALANCE_CARD"},
         {"BALANCE_CARD_DNMR", "BALANCE_CARD_DNMR"},
+        {"NAME_ORGS", "CARD_ORGS_NAME"},
+        {"DATE_DOC", "CARD_DATE_DOC"},
+        {"CODE_DOC_REASONS_SUP", "CARD_DOC_REASONS_CODE"},
+        {"ISREQUIRED", "ISREQUIRED"},
+        {"MINQUANTITY", "MINQUANTITY"},
+        {"BOX", "BOX"},
     };
     const int kFigureCount = int(sizeof kFigures / sizeof kFigures[0]);
     using Figures = std::vector<Variant>;
@@ -271,12 +287,20 @@ int main(int argc, char **argv)
             "nullif(rp.price, 0) as price_rp, nullif(bs.result_isbadseria, 0) as type_bs, "
             "(select isenabled from in_invoices_rows_block where id = r.id) as blocked, "
             "b1.balance, b1.balance_dnmr, "
-            "b.balance as balance_card, b.balance_dnmr as balance_card_dnmr "
+            "b.balance as balance_card, b.balance_dnmr as balance_card_dnmr, "
+            "oc.name as card_orgs_name, c.date_doc as card_date_doc, rc.code as card_doc_reasons_code, "
+            "iif(coalesce(ga.isrequired, 0) = 0 and ga1.isrequired is not null, ga1.isrequired, ga.isrequired) as isrequired, "
+            "iif(coalesce(ga.min_quantity, 0) = 0 and ga1.min_quantity is not null, ga1.min_quantity, ga.min_quantity) "
+            "as minquantity, coalesce(ga.box, ga1.box) as box "
             "from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices "
             "join goods g on g.id = r.id_goods "
             "left join orgs o on o.id = h.id_orgs "
             "left join doc_reasons dr on dr.id = h.id_doc_reasons "
             "left join cards c on c.id = r.id_cards "
+            "left join orgs oc on oc.id = c.id_orgs "
+            "left join doc_reasons rc on rc.id = c.id_doc_reasons "
+            "left join goods_attributes ga on ga.id_goods = r.id_goods and ga.id_storage = :s2 "
+            "left join goods_attributes ga1 on ga1.id_goods = r.id_goods and ga1.id_storage is null "
             "left join producers p on p.id = c.id_producers "
             "left join countries co on co.id = p.id_countries "
             "left join get_registry_price_value(r.id_goods, c.id_producers, nullif(trim(coalesce(c.barcode, g.barcode)), ''), "
@@ -308,6 +332,7 @@ int main(int argc, char **argv)
             if (lot == 0)
                 continue;
             row.SetParam(QStringLiteral("s"), st);
+            row.SetParam(QStringLiteral("s2"), st);
             row.SetParam(QStringLiteral("id"), Variant(lot));
             row.Execute();
             Figures f;
