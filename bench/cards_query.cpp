@@ -207,18 +207,17 @@ int main(int argc, char **argv)
             bareScanned.insert(bareScanned.end(), l.begin(), l.end());
         }
         const double bs = seconds(t);
-        std::vector<std::unique_ptr<MemDataSet>> scanned;
+        // Each scan's table lives as long as the desk's picker does: the lots are read from it
+        // and it goes, as the bare side keeps only the lot IDs.
+        std::vector<qint64> ourScanned;
         t.restart();
         for (const QString &code : codes) {
-            scanned.push_back(std::make_unique<MemDataSet>());
-            GetCardsQuery(scanned.back().get(), args(ctBarcode, code), settings, TCardsQueryWait());
-        }
-        const double ts = seconds(t);
-        std::vector<qint64> ourScanned;
-        for (const auto &ds : scanned) {
-            const std::vector<qint64> l = lotsOf(*ds);
+            MemDataSet ds;
+            GetCardsQuery(&ds, args(ctBarcode, code), settings, TCardsQueryWait());
+            const std::vector<qint64> l = lotsOf(ds);
             ourScanned.insert(ourScanned.end(), l.begin(), l.end());
         }
+        const double ts = seconds(t);
         report("100 barcode scans", ts, bs, ourScanned, bareScanned);
     }
     // The query opens an attachment per call (so that it may run in any thread): the same bare

@@ -741,6 +741,67 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 
 // ---- the call -----------------------------------------------------------------------------
 
+namespace {
+
+// The result table's fields follow the statement's columns (and add the calculated ones), so one
+// statement's columns always give the same table. The last shape built is kept per thread (the
+// picker's searches run on one worker) and laid out again field by field, its definitions with
+// their name index copied whole, while the statement's columns stay what they were.
+struct ResultShape
+{
+    struct Spec
+    {
+        QString Name;
+        ::DataType Type;
+        int Size;
+        FieldKind Kind;
+        int Tag;
+        bool Currency;
+        int Precision;
+    };
+    FieldDefs Columns;
+    std::vector<Spec> Fields;
+    FieldDefs Defs;
+};
+
+void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
+{
+    thread_local ResultShape shape;
+    table->ClearFields();
+    table->GetFieldDefs().Clear();
+    if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
+        for (const ResultShape::Spec &s : shape.Fields) {
+            auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
+            f->Tag = s.Tag;
+            f->Currency = s.Currency;
+            f->Precision = s.Precision;
+            table->AddField(std::move(f));
+        }
+        table->SetIndexFieldNames(QString());
+        table->SetFiltered(false);
+        table->GetFieldDefs() = shape.Defs;
+        table->CreateDataSet();
+        return;
+    }
+    shape = ResultShape();
+    SyncDataSetFields(table, source, 0, 1 | 8 | 16 | 32);
+    table->Close();
+    for (const CalcCol &c : CalculatedCols)
+        if (!table->FindField(QString::fromLatin1(c.Name)))
+            table->CreateField(QString::fromLatin1(c.Name), c.Type, c.Size, fkData);
+    table->SetIndexFieldNames(QString());
+    table->SetFiltered(false);
+    table->CreateDataSet();
+    for (int i = 0; i < table->FieldCount(); ++i) {
+        const Field *f = table->Fields(i);
+        shape.Fields.push_back({f->FieldName(), f->DataType(), f->Size(), f->Kind(), f->Tag, f->Currency, f->Precision});
+    }
+    shape.Defs = table->GetFieldDefs();
+    shape.Columns = source->GetFieldDefs();
+}
+
+} // namespace
+
 void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,
                    const TCardsQueryWait &Wait)
 {
@@ -813,16 +874,7 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             q.SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(barcodeGoods));
         ds->Open();
 
-        DataSet->ClearFields();
-        DataSet->GetFieldDefs().Clear();
-        SyncDataSetFields(DataSet, ds, 0, 1 | 8 | 16 | 32);
-        DataSet->Close();
-        for (const CalcCol &c : CalculatedCols)
-            if (!DataSet->FindField(QString::fromLatin1(c.Name)))
-                DataSet->CreateField(QString::fromLatin1(c.Name), c.Type, c.Size, fkData);
-        DataSet->SetIndexFieldNames(QString());
-        DataSet->SetFiltered(false);
-        DataSet->CreateDataSet();
+        ShapeResultTable(DataSet, ds);
         DataSet->SetLogChanges(false);
 
         // Copies by position; the calculated columns stay empty.

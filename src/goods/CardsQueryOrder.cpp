@@ -7,9 +7,12 @@
 #include <vector>
 
 // ORDER_FIELD stamps: the passes walk a second cursor in the sort order and the stamps are
-// then written once per row (writing through a sorted cursor re-sorts it at every post).
+// then written once per row through the same cursor put back in store order (writing through a
+// sorted cursor re-sorts it at every post). The cursor has none of the data's handlers.
 void StampCardsOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCardsQuerySettings &settings)
 {
+    MemDataSet c;
+    c.CloneCursor(*data);
     struct Row
     {
         qint64 ID;
@@ -21,8 +24,6 @@ void StampCardsOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCards
     };
     std::vector<Row> rows;
     {
-        MemDataSet c;
-        c.CloneCursor(*data);
         switch (args.Order) {
         case 1: c.SetIndexFieldNames(QStringLiteral("name_goods;price_out;id")); break;
         case 2: c.SetIndexFieldNames(QStringLiteral("date_doc_ii;name_goods;id")); break;
@@ -90,14 +91,13 @@ void StampCardsOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCards
         else
             freeStamp = r.Order;
     }
-    MemDataSet w;
-    w.CloneCursor(*data);
-    Field *fOrder = w.FieldByName(QStringLiteral("ORDER_FIELD"));
-    Field *fID = w.FieldByName(QStringLiteral("ID"));
-    for (w.First(); !w.Eof(); w.Next()) {
+    c.SetIndexFieldNames(QString());
+    Field *fOrder = c.FieldByName(QStringLiteral("ORDER_FIELD"));
+    Field *fID = c.FieldByName(QStringLiteral("ID"));
+    for (c.First(); !c.Eof(); c.Next()) {
         const int v = fID->IsNull() ? freeStamp : stampOf.value(fID->AsLargeInt());
-        w.Edit();
+        c.Edit();
         fOrder->SetValue(Variant(v));
-        w.Post();
+        c.Post();
     }
 }

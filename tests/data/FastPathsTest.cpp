@@ -702,3 +702,51 @@ TEST_F(data_ReadCache, AChangedTableIsPreparedAgainAndALostConnectionEmptiesTheC
     EXPECT_THROW(FDM.QueryValue(sql, {3}, nullptr), EDatabaseError);
     EXPECT_EQ(cache->Count(), 0);
 }
+
+// A dataset over a cursor opened again takes the columns of this opening: the same text keeps
+// its fields, and a text whose columns differ only in a name, a type or a length gets fields of
+// its own columns (the definitions of the last opening are taken over only when they match).
+TEST_F(data_Exact, AReopenedCursorHasTheFieldsOfItsOwnColumns)
+{
+    struct Step
+    {
+        const char *What;
+        QString SQL;
+        QString Field;
+        ::DataType Type;
+        int Size;
+        QString Value;
+        int Count;
+    };
+    const Step steps[] = {
+        {"first", QStringLiteral("select 1 as a, cast('x' as varchar(5)) as b from rdb$database"), QStringLiteral("B"), ftString, 5,
+         QStringLiteral("x"), 2},
+        {"the same text again", QStringLiteral("select 1 as a, cast('x' as varchar(5)) as b from rdb$database"), QStringLiteral("B"),
+         ftString, 5, QStringLiteral("x"), 2},
+        {"another name", QStringLiteral("select 1 as a, cast('y' as varchar(5)) as c from rdb$database"), QStringLiteral("C"), ftString,
+         5, QStringLiteral("y"), 2},
+        {"another type", QStringLiteral("select 1 as a, 7 as c from rdb$database"), QStringLiteral("C"), ftInteger, 0,
+         QStringLiteral("7"), 2},
+        {"another length", QStringLiteral("select 1 as a, cast('long text' as varchar(40)) as c from rdb$database"),
+         QStringLiteral("C"), ftString, 40, QStringLiteral("long text"), 2},
+        {"one more column", QStringLiteral("select 1 as a, cast('z' as varchar(40)) as c, 2 as d from rdb$database"),
+         QStringLiteral("D"), ftInteger, 0, QStringLiteral("2"), 3},
+    };
+    Transaction tr(nullptr, db());
+    FbDataSet ds(nullptr, &tr);
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.What);
+        ds.Close();
+        ds.SetSQL(s.SQL);
+        ds.Open();
+        ASSERT_EQ(ds.FieldCount(), s.Count);
+        ASSERT_EQ(ds.GetFieldDefs().Count(), s.Count);
+        Field *f = ds.FindField(s.Field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->DataType(), s.Type);
+        EXPECT_EQ(f->Size(), s.Size);
+        EXPECT_EQ(ds.GetFieldDefs().IndexOf(s.Field), f->Index());
+        EXPECT_EQ(f->AsString(), s.Value);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("A"))->AsInteger(), 1);
+    }
+}

@@ -225,6 +225,92 @@ TEST_F(goods, CardsQueryColumns)
 
 namespace {
 
+QMap<qint64, int> Stamps(MemDataSet &ds);
+
+// The lot row IDs as the dataset walks them.
+QList<qint64> IdsInOrder(DataSet &ds)
+{
+    QList<qint64> r;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        r << ds.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    return r;
+}
+
+// Every field of a result table as text: name, type, size, kind, tag, money, precision, and its
+// definition where it has one.
+QStringList TableShape(const MemDataSet &ds)
+{
+    QStringList out;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const Field *f = ds.Fields(i);
+        const int def = ds.GetFieldDefs().IndexOf(f->FieldName());
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 def %8")
+                   .arg(f->FieldName())
+                   .arg(int(f->DataType()))
+                   .arg(f->Size())
+                   .arg(int(f->Kind()))
+                   .arg(f->Tag)
+                   .arg(f->Currency)
+                   .arg(f->Precision)
+                   .arg(def < 0 ? QStringLiteral("-")
+                                : QStringLiteral("%1:%2:%3").arg(def).arg(int(ds.GetFieldDefs()[def].DataType)).arg(ds.GetFieldDefs()[def].Size));
+    }
+    return out;
+}
+
+} // namespace
+
+// Every search lays out the same result table, into a new dataset or one a search filled before
+// and the picker sorted and filtered since; the rows come in the statement's order either way.
+TEST_F(goods, CardsQueryLaysOutOneTableForEverySearch)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    LotsSeed s(db());
+    const KindsWorld w(s, Today());
+    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    struct Case
+    {
+        const char *What;
+        int Kind;
+        QString Code;
+        QList<qint64> Rows;
+    };
+    const QList<Case> cases = {
+        {"approximate price", ctPricePartial, QStringLiteral("12.7"), {w.a.Row, w.g2lot.Row, w.aInS2}},
+        {"series part", ctSeria, QStringLiteral("B-12"), {w.a.Row, w.aInS2}},
+        {"barcode part of a lot", ctBarcode, QStringLiteral("3333"), {w.g2lot.Row}},
+        {"goods", ctID_GOODS, QString::number(w.g1), {w.a.Row, w.aInS2}},
+        {"approximate price again", ctPricePartial, QStringLiteral("12.7"), {w.a.Row, w.g2lot.Row, w.aInS2}},
+    };
+    QStringList shape;
+    MemDataSet reused;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        TCardsQueryArgs args;
+        args.FilterCode = c.Code;
+        args.FilterType = c.Kind;
+        MemDataSet fresh;
+        ASSERT_NO_THROW(GetCardsQuery(&fresh, args, TCardsQuerySettings::Read(), TCardsQueryWait()));
+        EXPECT_EQ(RowIDs(fresh), c.Rows);
+        if (shape.isEmpty())
+            shape = TableShape(fresh);
+        EXPECT_EQ(TableShape(fresh), shape);
+        if (reused.Active()) {
+            reused.SetIndexFieldNames(QStringLiteral("ORDER_FIELD"));
+            reused.OnFilterRecord = [](const DataSet &, const DataRow &) { return false; };
+            reused.SetFiltered(true);
+        }
+        ASSERT_NO_THROW(GetCardsQuery(&reused, args, TCardsQuerySettings::Read(), TCardsQueryWait()));
+        EXPECT_EQ(RowIDs(reused), c.Rows);
+        EXPECT_EQ(IdsInOrder(reused), IdsInOrder(fresh));
+        EXPECT_EQ(TableShape(reused), shape);
+        EXPECT_EQ(Stamps(reused), Stamps(fresh));
+    }
+    ASSERT_GT(shape.size(), 200);
+}
+
+namespace {
+
 // ORDER_FIELD by ID.
 QMap<qint64, int> Stamps(MemDataSet &ds)
 {

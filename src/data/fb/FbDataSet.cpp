@@ -78,11 +78,26 @@ RowStorePtr FbDataSet::InternalOpen()
     FQuery.Execute();
     FPending = FQuery.HasRow();
     auto store = std::make_shared<RowStore>();
-    for (int i = 0; i < FQuery.FieldCount(); ++i) {
+    // A reopened statement nearly always gives the columns of its last opening: their
+    // definitions (with their name index) are then taken over rather than built again.
+    const int columns = FQuery.FieldCount();
+    bool same = FOpenedDefs.Count() == columns;
+    for (int i = 0; same && i < columns; ++i) {
         int size;
-        ::DataType t = FieldTypeOfColumn(FQuery.Field(i), size);
-        store->Defs.Add(FQuery.Field(i).Alias, t, size);
+        const Column &c = FQuery.Field(i);
+        const ::DataType t = FieldTypeOfColumn(c, size);
+        const FieldDef &d = FOpenedDefs[i];
+        same = d.DataType == t && d.Size == size && d.Name == c.Alias;
     }
+    if (!same) {
+        FOpenedDefs.Clear();
+        for (int i = 0; i < columns; ++i) {
+            int size;
+            ::DataType t = FieldTypeOfColumn(FQuery.Field(i), size);
+            FOpenedDefs.Add(FQuery.Field(i).Alias, t, size);
+        }
+    }
+    store->Defs = FOpenedDefs;
     MutableFieldDefs() = store->Defs;
     if (Buffered) {
         while (FPending) {

@@ -42,6 +42,7 @@ protected:
 private:
     Statement FQuery;
     PackedRowBuilder FBuilder;
+    FieldDefs FOpenedDefs; // the column definitions of the last opening
     QPointer<Transaction> FUpdateTransaction;
     bool FPending = false;
 };
