@@ -3,6 +3,9 @@
 // generation and the incoming save, against the bare SQL of the same inserts in one transaction
 // in the same run: the header, per row the row, its lot card kept by the transfer and the link
 // to the outgoing row, then the totals and the status. Opening the transfer is not timed.
+// The bare side also brings the new lots' balance registers up to date, as the save does, by
+// the least work that gives the same registers (one insert of every lot's received quantity):
+// both sides' registers must agree. The queue of register changes is emptied between turns.
 // Processor time of the process (the embedded database included). Target: within 2 x.
 // Every round compares what the receiving side's invoice stored with what the bare side stored,
 // and prints a fingerprint of everything stored for it, the same in every round and build, and
@@ -84,8 +87,7 @@ size_t storedFingerprint(fb::Database *db, qint64 inv)
 }
 
 // The lot balance register the save brought up to date for the invoice's rows (goods, balance,
-// storage) and how many of its rows have none, folded into one number. (The goods registers
-// are left out: the rounds delete their invoices without bringing them up to date.)
+// storage) and how many of its rows have none, folded into one number.
 size_t registersFingerprint(fb::Database *db, qint64 inv, qint64 storage)
 {
     size_t h = 0;
@@ -180,6 +182,13 @@ int main(int argc, char **argv)
                                          "in_invoices_rows where id_in_invoices = a.id) where id = :id"),
                           {inv}, tr);
         uib::UIBExecSQLTr(QStringLiteral("update in_invoices set doc_status = 1 where id = :id"), {inv}, tr);
+        // The lots' balance registers, as the save leaves them: every lot is new, so its
+        // balance is its received quantity; the lots' queued changes are then done.
+        uib::UIBExecSQLTr(QStringLiteral("insert into in_invoices_rows_reg (id_in_invoices_rows, id_goods, id_storage, balance, "
+                                         "balance_dnmr, balance_isnot0) select r.id, r.id_goods, :s, r.quantity, 1, "
+                                         "iif(r.quantity <> 0, 1, 0) from in_invoices_rows r where r.id_in_invoices = :id"),
+                          {s2, inv}, tr);
+        uib::UIBExecSQLTr(QStringLiteral("delete from goods_balances_queue where id_doc = :id"), {inv}, tr);
         scope.Commit();
         return inv;
     };
@@ -189,17 +198,23 @@ int main(int argc, char **argv)
     double bareTook = 1e9, took = 1e9;
     QStringList bareStored;
     bool same = true;
-    size_t fingerprint = 0, registersPrint = 0;
+    size_t fingerprint = 0, registersPrint = 0, bareRegisters = 0;
     for (int round = 0; round < 3; ++round) {
         const qint64 made = bare();
-        if (round == 0)
+        if (round == 0) {
             bareStored = storedCore(db, made);
+            bareRegisters = registersFingerprint(db, made, s2);
+        }
         CpuTimer t;
         exec(QStringLiteral("delete from in_invoices where id = :id"), {made});
+        dm.SetGoodsBalances(0, false);
         t.restart();
         bare();
         bareTook = std::min(bareTook, t.seconds());
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
+        // The deletions' register changes are done before the program's turn, so that every
+        // turn starts from an empty queue, as after any save.
+        dm.SetGoodsBalances(0, false);
         OutInvoiceDocument o(&dm);
         o.OpenInvoice(out, 0);
         std::unique_ptr<InInvoiceDocument> target;
@@ -240,12 +255,17 @@ int main(int argc, char **argv)
         }
         fingerprint = print;
         const size_t registers = registersFingerprint(db, target->ActiveID(), s2);
+        if (registers != bareRegisters) {
+            same = false;
+            std::printf("  round %d left other balance registers than the bare side\n", round);
+        }
         if (round > 0 && registers != registersPrint) {
             same = false;
             std::printf("  round %d left other balance registers than the round before\n", round);
         }
         registersPrint = registers;
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
+        dm.SetGoodsBalances(0, false);
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
                 took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
