@@ -103,9 +103,23 @@ int main(int argc, char **argv)
         return false;
     };
 
+    // Both sides are warmed by one scan of a goods item the timed scans leave alone (the
+    // program's into a document of its own): the program keeps the lot query's attachment and
+    // statements for the day, and its first scan's attaching and preparing (some 60 ms) is
+    // not a scan's cost; the bare side prepares its statements in the same way.
+    const QString warmCode = barcodeOf(kGoods - 1);
+    {
+        OutInvoiceDocument warm(&dm);
+        warm.NoDialog = true;
+        warm.IDStorage = s1;
+        warm.IDDocReason = r01;
+        warm.NewInvoice();
+        warm.Sound = [](const QString &) {};
+        warm.ChooseLots = [](TLotPicker &) { return false; };
+        warm.SetBarcode(warmCode);
+    }
     // The bare statements, first.
     const TCardsQuerySettings settings;
-    t.restart();
     int bareRows = 0;
     // The units each lot got from the bare scans.
     std::map<qint64, qint64> bareUnits;
@@ -129,7 +143,7 @@ int main(int argc, char **argv)
             q.Close(fb::EndAction::StayIn);
             return rows;
         };
-        for (const QString &code : scans) {
+        auto scan = [&](const QString &code) {
             const std::vector<qint64> lots = cards.Lots(code);
             bareRows += int(lots.size());
             const qint64 first = lots.empty() ? 0 : lots[0];
@@ -140,7 +154,13 @@ int main(int argc, char **argv)
             goods.SetParam(QStringLiteral("st"), Variant(s1));
             goods.SetParam(QStringLiteral("id"), Variant(l.empty() ? Variant::null() : l[0][1]));
             fetch(goods);
-        }
+        };
+        scan(warmCode);
+        bareRows = 0;
+        bareUnits.clear();
+        t.restart();
+        for (const QString &code : scans)
+            scan(code);
     }
     const double bare = seconds(t);
 
