@@ -1,9 +1,9 @@
 #pragma once
 // The bare side of a scanned code: the statements the stock-card query runs for it, through
 // plain statements of the data layer on the caller's transaction, each prepared once. The
-// candidate lots found through the code columns' indexes go into TEMP_IDS and the statement
-// walks them; where the look-up cannot promise every lot, the contains-search runs as the
-// program's does. Every row is fetched; the temporary rows are dropped after each code.
+// candidate lots found through the code columns' indexes go to the statement as its list
+// parameter and it walks them; where the look-up cannot promise every lot, the contains-search
+// runs as the program's does. Every row is fetched.
 #include "CardsQuery.h"
 #include "FbStatement.h"
 
@@ -29,17 +29,11 @@ public:
         std::vector<qint64> lots;
         const bool fast = FindScanCandidateLots(FTr, Code, 0, lots, [this](const QString &sql) { return prepared(sql); })
                           && !lots.empty();
-        if (fast) {
-            fb::Statement *put = prepared(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
-                                          + QLatin1String(ScanCandidatesTag) + QStringLiteral("')"));
-            for (qint64 id : lots) {
-                put->SetParam(0, Variant(id));
-                put->Execute();
-            }
-        }
         fb::Statement *q = prepared(fast ? FFastSQL : FContainsSQL);
         q->SetParam(QStringLiteral("P_ID_STORAGE"), FStorage != 0 ? Variant(FStorage) : Variant::null());
         q->SetParam(QStringLiteral("P_BARCODE"), Variant(QLatin1Char('%') + Code + QLatin1Char('%')));
+        if (fast)
+            q->SetParam(QStringLiteral("P_CANDIDATES"), Variant(ScanCandidatesText(lots)));
         q->Execute();
         std::vector<std::vector<Variant>> rows;
         while (q->HasRow() && !q->Eof()) {
@@ -52,11 +46,6 @@ public:
             for (int i = 0; i < q->FieldCount(); ++i)
                 if (q->Field(i).Alias.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
                     IdColumn = i;
-        if (fast) {
-            fb::Statement *drop = prepared(QStringLiteral("delete from temp_ids where TagValue = '") + QLatin1String(ScanCandidatesTag)
-                                           + QStringLiteral("'"));
-            drop->Execute();
-        }
         return rows;
     }
 

@@ -1,8 +1,9 @@
 // Scanned goods barcodes into an outgoing invoice: each scan adds a row or raises one (two alike
 // lots per goods, so no scan needs the picker). Against the bare SQL of the same work in the
 // same run: the statements the lot query runs for a scanned code (the candidate lots through
-// the code indexes, then the lot statement over them), the row's lot statement and the goods
-// price read, fetched through plain statements. Target: the document within 1.5 x of the bare
+// the code indexes, then the lot statement over them), the row's lot statement, the goods
+// price read and, for a new row, the balances it shows (the goods item's, in the storage and
+// of the lot), fetched through plain statements; the rows' balances must agree as well. Target: the document within 1.5 x of the bare
 // statements. Both sides must come to the same lots and units (the bare side takes the first
 // lot of each scan, as a scan without the picker does): a difference exits 1
 // (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
@@ -14,6 +15,7 @@
 #include "Exceptions.h"
 #include "BenchDatabase.h"
 #include "DM.h"
+#include "DocModelTools.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -121,11 +123,14 @@ int main(int argc, char **argv)
     // The bare statements, first.
     const TCardsQuerySettings settings;
     int bareRows = 0;
-    // The units each lot got from the bare scans.
+    // The units each lot got from the bare scans, and the balances its row shows.
     std::map<qint64, qint64> bareUnits;
+    std::map<qint64, QString> bareBalances;
     {
         fb::WorkScope scope(db, true);
-        fb::Statement lot(nullptr, scope.transaction()), goods(nullptr, scope.transaction());
+        fb::Statement lot(nullptr, scope.transaction()), goods(nullptr, scope.transaction()),
+            balances(nullptr, scope.transaction());
+        balances.SetSQL(doctools::RowBalancesSQL());
         BareScan cards(scope.transaction(), s1, settings);
         lot.SetSQL(doc.LotStatementSQL());
         goods.SetSQL(QStringLiteral("select coalesce((select price_current from goods_registries r where r.id_goods = a.id and "
@@ -154,10 +159,22 @@ int main(int argc, char **argv)
             goods.SetParam(QStringLiteral("st"), Variant(s1));
             goods.SetParam(QStringLiteral("id"), Variant(l.empty() ? Variant::null() : l[0][1]));
             fetch(goods);
+            // A new row shows its balances: the goods item's, in the storage and of the lot.
+            if (first != 0 && bareUnits[first] == 1 && !l.empty()) {
+                balances.SetParam(QStringLiteral("id_goods"), l[0][1]);
+                balances.SetParam(QStringLiteral("id_storage"), Variant(s1));
+                balances.SetParam(QStringLiteral("id"), Variant(first));
+                const auto b = fetch(balances);
+                QStringList text;
+                for (const Variant &v : b.empty() ? std::vector<Variant>() : b[0])
+                    text << (v.isNullOrEmpty() ? QStringLiteral("1") : v.toString());
+                bareBalances[first] = text.join(QLatin1Char(' '));
+            }
         };
         scan(warmCode);
         bareRows = 0;
         bareUnits.clear();
+        bareBalances.clear();
         t.restart();
         for (const QString &code : scans)
             scan(code);
@@ -176,17 +193,32 @@ int main(int argc, char **argv)
     const double took = seconds(t);
     qint64 units = 0;
     std::map<qint64, qint64> docUnits;
+    std::map<qint64, QString> docBalances;
     for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next()) {
         const qint64 q = doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
         units += q;
-        docUnits[doc.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt()] += q;
+        const qint64 lotId = doc.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+        docUnits[lotId] += q;
+        QStringList text;
+        for (const char *stem : {"BALANCE", "BALANCE_STORAGE", "BALANCE_CARDS"})
+            text << doc.TaThis.FieldByName(QLatin1String(stem))->AsString()
+                 << doc.TaThis.FieldByName(QLatin1String(stem) + QStringLiteral("_DNMR"))->AsString();
+        docBalances[lotId] = text.join(QLatin1Char(' '));
     }
     if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bareUnits.empty() && --bareUnits.rbegin()->second == 0)
         bareUnits.erase(std::prev(bareUnits.end()));
     qint64 bareUnitsSum = 0;
     for (const auto &[lotId, n] : bareUnits)
         bareUnitsSum += n;
-    const bool same = docUnits == bareUnits;
+    const bool sameBalances = docBalances == bareBalances;
+    if (!sameBalances)
+        for (const auto &[lotId, text] : docBalances)
+            if (bareBalances[lotId] != text) {
+                std::printf("DIFFERENT balances of lot %lld: document %s, bare %s\n", static_cast<long long>(lotId),
+                            qPrintable(text), qPrintable(bareBalances[lotId]));
+                break;
+            }
+    const bool same = docUnits == bareUnits && sameBalances;
     std::printf("%d scans: %d rows, %lld units, picker shown %d times; bare: %d lots, %lld units, %d lot lines read%s\n", kScans,
                 doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, int(bareUnits.size()),
                 static_cast<long long>(bareUnitsSum), bareRows, same ? "  (the same lots and units)" : "  DIFFERENT");

@@ -645,7 +645,16 @@ qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix)
 
 // ---- the statement ------------------------------------------------------------------------
 
-const char ScanCandidatesTag[] = "CARDSSCAN";
+QString ScanCandidatesText(const std::vector<qint64> &Lots)
+{
+    QString text;
+    text.reserve(int(Lots.size()) * 12);
+    for (qint64 id : Lots) {
+        text += QString::number(id);
+        text += QLatin1Char(',');
+    }
+    return text;
+}
 
 QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
                            bool ScanCandidates)
@@ -656,8 +665,11 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
     // key (an equality the optimizer always leads with), the lots by ascending ID.
     QString candidateLoop;
     if (kind == ctBarcode && ScanCandidates) {
-        candidateLoop = QStringLiteral("for select id from temp_ids where TagValue = '") + QLatin1String(ScanCandidatesTag)
-                        + QStringLiteral("' order by TagValue, id into :FAST_ID do begin\n");
+        // P_CANDIDATES: the IDs in ascending order, each followed by a comma.
+        candidateLoop = QStringLiteral("CAND_AT = 1;\nwhile (CAND_AT < char_length(P_CANDIDATES)) do begin\n"
+                                       "CAND_END = position(',', P_CANDIDATES, CAND_AT);\n"
+                                       "FAST_ID = cast(substring(P_CANDIDATES from CAND_AT for CAND_END - CAND_AT) as bigint);\n"
+                                       "CAND_AT = CAND_END + 1;\n");
         k.Condition = QStringLiteral(" and iir.id = :FAST_ID") + k.Condition;
     }
     // Which lot lists an analogue first depends on the walk: a barcode search walks by lot ID
@@ -670,11 +682,15 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
     const QString into = IntoList();
     const QString mainSelect = QStringLiteral("select\n") + SelectList() + QLatin1Char('\n') + QString::fromLatin1(JoinsSQL);
 
-    QString sql = QStringLiteral("execute block(P_ID_STORAGE TID = :P_ID_STORAGE") + k.Param + QStringLiteral(")\n");
+    QString sql = QStringLiteral("execute block(P_ID_STORAGE TID = :P_ID_STORAGE") + k.Param
+                  + (candidateLoop.isEmpty() ? QString()
+                                             : QStringLiteral(", P_CANDIDATES VARCHAR(%1) CHARACTER SET ASCII = :P_CANDIDATES")
+                                                   .arg(kScanCandidatesTextLength))
+                  + QStringLiteral(")\n");
     sql += QStringLiteral("returns (\n") + ReturnsList() + QStringLiteral(")\n");
     sql += QStringLiteral("as\n DECLARE VARIABLE ID_PARENT TID;\n DECLARE VARIABLE ID_GOODS_GROUPS TID;\n");
     if (!candidateLoop.isEmpty())
-        sql += QStringLiteral(" DECLARE VARIABLE FAST_ID TID;\n");
+        sql += QStringLiteral(" DECLARE VARIABLE FAST_ID TID;\n DECLARE VARIABLE CAND_AT INTEGER;\n DECLARE VARIABLE CAND_END INTEGER;\n");
     sql += QStringLiteral("begin\n");
     sql += QStringLiteral("THQUANTITY = null;\nTHQUANTITY_DNMR = null;\nTHQUANTITY_STRING = null;\nTHQUANTITY_PACK = null;\n"
                           "ID_PARENT = NULL;\n");
@@ -834,14 +850,6 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         const bool fast = Args.FilterType == ctBarcode && !Args.ContainsSearchOnly
                           && FindScanCandidateLots(tr, Args.FilterCode, barcodeGoods, lots,
                                                    [&lease](const QString &sql) { return lease.Query(sql); });
-        if (fast) {
-            fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
-                                             + QLatin1String(ScanCandidatesTag) + QStringLiteral("')"));
-            for (qint64 id : lots) {
-                put->SetParam(0, Variant(id));
-                put->Execute();
-            }
-        }
         if (Args.FilterType == ctGoodsJoinCash) {
             fb::Statement *put = lease.Query(QStringLiteral("insert into temp_ids (id, TagValue) values (?, '")
                                              + QLatin1String(GoodsJoinTag) + QStringLiteral("')"));
@@ -872,6 +880,8 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         q.SetParam(KindParamName(Args.FilterType), KindValue(Args.FilterType, Args.FilterCode));
         if (barcodeGoods != 0)
             q.SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(barcodeGoods));
+        if (fast)
+            q.SetParam(QStringLiteral("P_CANDIDATES"), Variant(ScanCandidatesText(lots)));
         ds->Open();
 
         ShapeResultTable(DataSet, ds);

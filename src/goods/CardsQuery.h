@@ -83,14 +83,19 @@ struct TCardsQueryWait
 qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix);
 
 // The EXECUTE BLOCK text of the call (without the DEBUG copy). With ScanCandidates (ctBarcode
-// only) the main loop reads just the lot rows whose IDs the call's transaction put into TEMP_IDS
-// under ScanCandidatesTag, still under the contains condition, so it keeps exactly the rows the
+// only) the main loop reads just the lot rows whose IDs its parameter P_CANDIDATES lists
+// (ScanCandidatesText), still under the contains condition, so it keeps exactly the rows the
 // contains-search keeps when those are every lot that search can find. A barcode search walks
 // the lots by ascending ID either way. The text does not depend on the code or the lots, so a
-// kept attachment prepares it once.
-extern const char ScanCandidatesTag[];
+// kept attachment prepares it once; the lots go as a parameter rather than through a temporary
+// table, whose rows would cost each scan's transaction a table instance of its own.
 QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings, qint64 BarcodeGoods,
                            bool ScanCandidates = false);
+
+// The lot IDs of a scan (ascending, as the look-up gives them) as P_CANDIDATES takes them; the
+// parameter holds up to kScanCandidatesTextLength characters, enough for the look-up's limit.
+constexpr int kScanCandidatesTextLength = 28000;
+QString ScanCandidatesText(const std::vector<qint64> &Lots);
 
 // The fast look-up of a scanned code (ctBarcode) on the caller's transaction: the lot rows whose
 // card barcode, card GTIN or goods barcode equals the code, starts or ends with it, or (among

@@ -36,6 +36,8 @@ namespace {
 constexpr int kLongerCodesLimit = 1000;
 // More candidate lots: the code is too common for the look-up to pay; the contains-search runs.
 constexpr int kCandidateLimit = 1400;
+// Each ID is at most 19 digits and its comma in the statement's candidate list.
+static_assert(kCandidateLimit * 20 <= kScanCandidatesTextLength);
 
 // The three columns a barcode search compares, each with the lots it leads to.
 struct ScanColumn
