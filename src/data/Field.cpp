@@ -379,9 +379,10 @@ int FieldIntegerOf(const Variant &v)
 
 void Field::SetAsInteger(int v) { SetValue(Variant(v)); }
 
-qint64 Field::AsLargeInt() const
+qint64 Field::AsLargeInt() const { return FieldLargeIntOf(Value()); }
+
+qint64 FieldLargeIntOf(const Variant &v)
 {
-    Variant v = Value();
     if (v.isNullOrEmpty())
         return 0;
     if (v.type() == Variant::String)

@@ -22,6 +22,9 @@ public:
     void CreateDataSet();
     // Removes every row (for every cursor over the same rows).
     void EmptyDataSet();
+    // Every stored row in store order, whatever this cursor's filter, range and order (the rows
+    // a cursor cloned over them walks); RowValue reads a row's value. Open datasets only.
+    const std::vector<DataRowPtr> &StoredRows() const { return Store()->Rows; }
 
     // With LogChanges on, posted rows are marked inserted or modified and deletions counted.
     bool LogChanges() const { return FLogChanges; }

@@ -1,5 +1,6 @@
 #include "LotPicker.h"
 
+#include "FieldValues.h"
 #include "KeptWorker.h"
 
 #include "AppIniFile.h"
@@ -326,16 +327,23 @@ void TLotPicker::afterLoad()
 
 // ---- questions ----------------------------------------------------------------------------
 
+// Whether a stored row's value of the field answers yes: every row of the table, whatever the
+// picker's filter and order, as a cursor cloned over them would see them (the rows a pending
+// edit changes posted first), without building that cursor's fields.
+bool TLotPicker::anyStoredRow(const QString &field, const std::function<bool(const Variant &)> &yes)
+{
+    TaThis.CheckBrowseMode();
+    for (const DataRowPtr &r : TaThis.StoredRows())
+        if (yes(TaThis.RowValue(*r, field)))
+            return true;
+    return false;
+}
+
 bool TLotPicker::HasRecords()
 {
     if (!TaThis.Active() || TaThis.IsEmpty())
         return false;
-    MemDataSet c;
-    c.CloneCursor(TaThis);
-    for (c.First(); !c.Eof(); c.Next())
-        if (c.FieldByName(QStringLiteral("BALANCE"))->AsLargeInt() > 0)
-            return true;
-    return false;
+    return anyStoredRow(QStringLiteral("BALANCE"), [](const Variant &v) { return FieldLargeIntOf(v) > 0; });
 }
 
 bool TLotPicker::HasMultiRecords()
@@ -368,12 +376,7 @@ bool TLotPicker::HasDivNum()
 {
     if (!TaThis.Active() || TaThis.IsEmpty())
         return false;
-    MemDataSet c;
-    c.CloneCursor(TaThis);
-    for (c.First(); !c.Eof(); c.Next())
-        if (c.FieldByName(fQtyDnmr)->AsInteger() > 1)
-            return true;
-    return false;
+    return anyStoredRow(fQtyDnmr, [](const Variant &v) { return FieldIntegerOf(v) > 1; });
 }
 
 // ---- quantities ---------------------------------------------------------------------------

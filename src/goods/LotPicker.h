@@ -152,6 +152,7 @@ private:
     void appendExcess();
     void newRecord();
     void bufferRow();
+    bool anyStoredRow(const QString &field, const std::function<bool(const Variant &)> &yes);
 };
 
 // The port through which a document shows the picker; true when the user accepted.

@@ -6,6 +6,7 @@
 #include "AppIniFile.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
+#include "FieldValues.h"
 #include "PrivateProgramFolder.h"
 #include "FormatSettings.h"
 #include "LotPicker.h"
@@ -245,6 +246,19 @@ TEST_F(goods, LotPickerCellsAndAccepting)
     EXPECT_EQ(value("THQUANTITY"), QStringLiteral("3"));
     EXPECT_EQ(value("THQUANTITY_DNMR"), QStringLiteral("2"));
     EXPECT_EQ(value("THQUANTITY_STRING"), QStringLiteral("1 (1/2)"));
+    // Whether some lot takes a fraction is asked of the whole list: a row the grid's filter
+    // hides still answers it.
+    EXPECT_TRUE(p.HasDivNum());
+    p.TaThis.OnFilterRecord = [row](const DataSet &d, const DataRow &r) {
+        return FieldLargeIntOf(d.RowValue(r, QStringLiteral("ID"))) != row;
+    };
+    p.TaThis.SetFiltered(true);
+    ASSERT_EQ(p.TaThis.RecordCount(), 1);
+    EXPECT_TRUE(p.HasDivNum());
+    EXPECT_TRUE(p.HasRecords());
+    p.TaThis.SetFiltered(false);
+    p.TaThis.OnFilterRecord = nullptr;
+    ASSERT_TRUE(p.TaThis.Locate(QStringLiteral("ID"), Variant(row)));
     EXPECT_EQ(value("THQUANTITY_PACK"), QStringLiteral("0"));
     EXPECT_FALSE(p.EnterAccepts(QStringLiteral("THQUANTITY")));
     EXPECT_TRUE(p.EnterAccepts(QStringLiteral("THQUANTITY_STRING")));
