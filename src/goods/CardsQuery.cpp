@@ -765,7 +765,7 @@ namespace {
 // their name index copied whole, while the statement's columns stay what they were.
 struct ResultShape
 {
-    struct Spec
+    struct FieldLayout
     {
         QString Name;
         ::DataType Type;
@@ -776,7 +776,7 @@ struct ResultShape
         int Precision;
     };
     FieldDefs Columns;
-    std::vector<Spec> Fields;
+    std::vector<FieldLayout> Fields;
     FieldDefs Defs;
 };
 
@@ -786,7 +786,7 @@ void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
     table->ClearFields();
     table->GetFieldDefs().Clear();
     if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
-        for (const ResultShape::Spec &s : shape.Fields) {
+        for (const ResultShape::FieldLayout &s : shape.Fields) {
             auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
             f->Tag = s.Tag;
             f->Currency = s.Currency;

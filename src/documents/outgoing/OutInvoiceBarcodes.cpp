@@ -4,6 +4,7 @@
 #include "OutInvoiceDocument.h"
 
 #include "DM.h"
+#include "FieldValues.h"
 #include "Identifiers.h"
 #include "LotPicker.h"
 #include "MDLPMarkCodes.h"
@@ -28,15 +29,15 @@ TRational OutInvoiceDocument::lotInDocument(qint64 lot, qint64 *firstKey)
     TRational sum = RationalInit(0);
     if (firstKey)
         *firstKey = 0;
-    MemDataSet clone;
-    clone.CloneCursor(TaThis);
-    for (clone.First(); !clone.Eof(); clone.Next()) {
-        if (clone.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt() != lot)
+    // Every row of the document in the order it was stored, whatever the grid's filter and
+    // order (a pending edit posted first).
+    TaThis.CheckBrowseMode();
+    for (const DataRowPtr &r : TaThis.StoredRows()) {
+        if (FieldLargeIntOf(TaThis.RowValue(*r, QStringLiteral("ID_IN_INVOICES_ROWS"))) != lot)
             continue;
-        sum = sum + RationalOf(clone.FieldByName(QStringLiteral("QUANTITY"))->Value(),
-                               clone.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value());
+        sum = sum + RationalOf(TaThis.RowValue(*r, QStringLiteral("QUANTITY")), TaThis.RowValue(*r, QStringLiteral("QUANTITY_DNMR")));
         if (firstKey && !*firstKey)
-            *firstKey = clone.FieldByName(QStringLiteral("IDPRIMARY"))->AsLargeInt();
+            *firstKey = FieldLargeIntOf(TaThis.RowValue(*r, QStringLiteral("IDPRIMARY")));
     }
     return sum;
 }
@@ -73,11 +74,19 @@ bool OutInvoiceDocument::walkOneUnit(TLotPicker &picker, bool ByLotNumber)
             return true;
         }
         if (used <= balance - RationalInit(1)) {
-            locateRow(QStringLiteral("IDPRIMARY"), Variant(key));
+            // A row the grid's filter hides is raised all the same, the filter set aside
+            // meanwhile: never the row that happens to be current.
+            const bool hidden = !locateRow(QStringLiteral("IDPRIMARY"), Variant(key)) && TaThis.Filtered();
+            if (hidden) {
+                TaThis.SetFiltered(false);
+                locateRow(QStringLiteral("IDPRIMARY"), Variant(key));
+            }
             TaThis.Edit();
             // One whole unit, whatever the row's denominator.
             setQuantity(fieldRational(QStringLiteral("QUANTITY"), QStringLiteral("QUANTITY_DNMR")) + RationalInit(1));
             TaThis.Post();
+            if (hidden)
+                TaThis.SetFiltered(true);
             return true;
         }
     }

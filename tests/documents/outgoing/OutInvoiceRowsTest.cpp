@@ -400,6 +400,46 @@ TEST_F(outgoing_Rows, ScannedGoodsCodes)
     EXPECT_TRUE(Shown(mtError, QStringLiteral("Нет в наличии такого товара!")));
 }
 
+// A lot in two rows (the second added by hand): a scan raises the first row stored, even while
+// the grid's filter hides it (not the row that happens to be current).
+TEST_F(outgoing_Rows, AScanRaisesTheFirstRowOfItsLot)
+{
+    const qint64 g = Id("insert into goods (code, name, nds) values ('G8', 'Товар 8', 10) returning id");
+    const qint64 a = Card(g, 9, 1, 50, 80, 10, "S8", "4600000000035");
+    const QString code = QStringLiteral("4600000000035");
+    Doc().SetBarcode(code);
+    ASSERT_EQ(Rows(), 1);
+    const qint64 first = F("IDPRIMARY")->AsLargeInt();
+    Doc().TaThis.Append();
+    F("ID_IN_INVOICES_ROWS")->SetAsLargeInt(a);
+    F("QUANTITY")->SetAsLargeInt(1);
+    Doc().TaThis.Post();
+    ASSERT_EQ(Rows(), 2);
+    const qint64 second = F("IDPRIMARY")->AsLargeInt();
+    ASSERT_NE(first, second);
+    auto quantityOf = [this](qint64 key) {
+        MemDataSet c;
+        c.CloneCursor(Doc().TaThis);
+        return c.Locate(QStringLiteral("IDPRIMARY"), Variant(key)) ? c.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() : -1;
+    };
+    Doc().SetBarcode(code);
+    EXPECT_EQ(quantityOf(first), 2);
+    EXPECT_EQ(quantityOf(second), 1);
+
+    Doc().TaThis.OnFilterRecord = [first](const DataSet &d, const DataRow &r) {
+        return d.RowValue(r, QStringLiteral("IDPRIMARY")).toInt64() != first;
+    };
+    Doc().TaThis.SetFiltered(true);
+    Doc().SetBarcode(code);
+    EXPECT_TRUE(Doc().TaThis.Filtered());
+    EXPECT_EQ(Rows(), 1);
+    Doc().TaThis.SetFiltered(false);
+    Doc().TaThis.OnFilterRecord = nullptr;
+    EXPECT_EQ(quantityOf(first), 3);
+    EXPECT_EQ(quantityOf(second), 1);
+    EXPECT_EQ(PickerCalls, 0);
+}
+
 TEST_F(outgoing_Rows, WeightBarcodes)
 {
     Setting("floatbarcodepredicate", QStringLiteral("22"));
