@@ -4,6 +4,7 @@
 
 #include "DM.h"
 #include "DocModelTools.h"
+#include "FieldValues.h"
 #include "Formatting.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocumentPrivate.h"
@@ -158,36 +159,59 @@ void OutInvoiceDocument::computeTotals()
                     ds.SetDisplayRecord(-1);
                 }
             } back{CalcFieldsDisabled, TaThis};
-            // The fields and the settings once for the whole pass.
-            auto F = [&](const char *n) { return fld(QLatin1String(n)); };
-            Field *const fQuantity = F("QUANTITY"), *const fQuantityDnmr = F("QUANTITY_DNMR"), *const fNds = F("NDS"),
-                         *const fNdsSup = F("NDS_SUP"), *const fPrice = F("PRICE"), *const fPriceIn = F("PRICE_IN"),
-                         *const fPlaces = F("QUANTITY_PLACES"), *const fDiv = F("QUANTITY_DIV_INVOICE"),
-                         *const fDivDnmr = F("QUANTITY_DIV_INVOICE_DNMR"), *const fMarks = F("MARKS_COUNT"),
-                         *const fGoods = F("ID_GOODS"), *const fMarking = F("ISMARKING"), *const fMarksIn = F("MARKS_COUNT_IN");
-            auto rat = [](Field *n, Field *d) {
-                const int dn = d->AsInteger();
-                return MakeRational(n->AsLargeInt(), dn <= 0 ? 1 : dn);
+            // The fields and the settings once for the whole pass. Browsing all rows, each
+            // row's stored values are read as they stand (the sums do not depend on the order);
+            // otherwise, or while a row is edited or inserted, each grid row is made the display
+            // record in turn.
+            const FieldDefs &defs = TaThis.GetFieldDefs();
+            bool stored = TaThis.State() == dsBrowse && !TaThis.Filtered();
+            struct Col
+            {
+                Field *F;
+                int Slot;
             };
-            for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
-                TaThis.SetDisplayRecord(i);
+            auto C = [&](const char *n) {
+                Field *f = fld(QLatin1String(n));
+                const int slot = f->Kind() == fkData ? defs.IndexOf(f->FieldName()) : -1;
+                stored = stored && slot >= 0;
+                return Col{f, slot};
+            };
+            const Col fQuantity = C("QUANTITY"), fQuantityDnmr = C("QUANTITY_DNMR"), fNds = C("NDS"), fNdsSup = C("NDS_SUP"),
+                      fPrice = C("PRICE"), fPriceIn = C("PRICE_IN"), fPlaces = C("QUANTITY_PLACES"),
+                      fDiv = C("QUANTITY_DIV_INVOICE"), fDivDnmr = C("QUANTITY_DIV_INVOICE_DNMR"), fMarks = C("MARKS_COUNT"),
+                      fGoods = C("ID_GOODS"), fMarking = C("ISMARKING"), fMarksIn = C("MARKS_COUNT_IN");
+            const DataRow *row = nullptr;
+            auto V = [&](const Col &c) { return row ? row->Values.at(c.Slot) : c.F->Value(); };
+            auto rat = [&](const Col &n, const Col &d) {
+                const int dn = FieldIntegerOf(V(d));
+                return MakeRational(FieldLargeIntOf(V(n)), dn <= 0 ? 1 : dn);
+            };
+            const int count = stored ? int(TaThis.StoredRows().size()) : TaThis.DisplayRowCount();
+            if (stored && count > 0)
+                TaThis.SetDisplayRecord(0); // the walk still ends by computing the current row
+            for (int i = 0; i < count; ++i) {
+                if (stored)
+                    row = TaThis.StoredRows()[size_t(i)].get();
+                else
+                    TaThis.SetDisplayRecord(i);
                 ThSummary.ClearTMP();
                 const TRational q = rat(fQuantity, fQuantityDnmr);
                 auto rate = [](int r) { return r == -100 ? 0 : r; };
                 ThSummary.CurrQuantity = q;
-                ThSummary.CurrNDSOut = rate(fNds->AsInteger());
-                ThSummary.CurrNDSSup = rate(fNdsSup->AsInteger());
-                ThSummary.CurrPriceOut = fPrice->AsCurrency();
-                ThSummary.CurrPriceSup = fPriceIn->AsCurrency();
+                ThSummary.CurrNDSOut = rate(FieldIntegerOf(V(fNds)));
+                ThSummary.CurrNDSSup = rate(FieldIntegerOf(V(fNdsSup)));
+                const Currency price = FieldCurrencyOf(V(fPrice));
+                ThSummary.CurrPriceOut = price;
+                ThSummary.CurrPriceSup = FieldCurrencyOf(V(fPriceIn));
                 ThSummary.Add();
                 ++rows;
-                places = places + RationalInit(fPlaces->AsInteger());
+                places = places + RationalInit(FieldIntegerOf(V(fPlaces)));
                 quantity = quantity + q;
                 TRational div = rat(fDiv, fDivDnmr);
-                divTotal += Currency::fromDouble(R4(fPrice->AsCurrency().toDouble() * RationalToFloat(div)));
-                marks += fMarks->AsInteger();
-                const qint64 goods = fGoods->AsLargeInt();
-                bool isMarked = fMarking->AsInteger() != 0 || (markedIfMarks && fMarksIn->AsInteger() > 0);
+                divTotal += Currency::fromDouble(R4(price.toDouble() * RationalToFloat(div)));
+                marks += FieldIntegerOf(V(fMarks));
+                const qint64 goods = FieldLargeIntOf(V(fGoods));
+                bool isMarked = FieldIntegerOf(V(fMarking)) != 0 || (markedIfMarks && FieldIntegerOf(V(fMarksIn)) > 0);
                 if (!isMarked && goods && filters.Has(*FDM, goods))
                     isMarked = true;
                 if (isMarked) {

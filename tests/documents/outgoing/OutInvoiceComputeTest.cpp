@@ -148,6 +148,59 @@ TEST_F(outgoing_Compute, TotalsAndAcceptanceTypes)
     EXPECT_EQ(Doc().Totals.LabSentTypeInvoice, QStringLiteral("Прямой,Не указан"));
 }
 
+// The totals of an invoice are the same however its rows are read: browsing all of them, under a
+// filter that keeps every row, while a row is edited, and in another order.
+TEST_F(outgoing_Compute, TotalsAreTheSameWhateverTheGridIsDoing)
+{
+    struct Row
+    {
+        qint64 Lot;
+        TRational Q;
+        double Price;
+        int Nds, Places, Div, DivDnmr, Marks, Marking;
+    } rows[] = {
+        {L1, MakeRational(3, 2), 12.37, 10, 2, 1, 2, 0, 0},
+        {L2, RationalInit(2), 25.01, 20, 0, 0, 1, 3, 1},
+        {L1, MakeRational(1, 3), 7.77, -100, 1, 1, 3, 0, 0},
+        {L2, RationalInit(1), 19.99, 0, 0, 0, 1, 1, 0},
+    };
+    for (const Row &r : rows) {
+        Doc().AddRow(r.Lot, r.Q, Currency::fromDouble(r.Price), false);
+        Doc().TaThis.Edit();
+        F("NDS")->SetAsInteger(r.Nds);
+        F("QUANTITY_PLACES")->SetAsInteger(r.Places);
+        F("QUANTITY_DIV_INVOICE")->SetAsLargeInt(r.Div);
+        F("QUANTITY_DIV_INVOICE_DNMR")->SetAsInteger(r.DivDnmr);
+        F("MARKS_COUNT")->SetAsInteger(r.Marks);
+        F("ISMARKING")->SetAsInteger(r.Marking);
+        Doc().TaThis.Post();
+    }
+    auto totals = [this] {
+        Doc().ShowSummary();
+        const OutInvoiceTotals &t = Doc().Totals;
+        return QStringList{t.LabSumma,    t.LabSummaIn,   t.LabSumDivInvoice, t.LabSummaTov,     t.LabSummaTovIn,
+                           t.LabSummaNDS, t.LabSummaNacen, t.LabSummaKol,     t.LabSummaUpa,     t.LabCntMarking,
+                           t.LabCntMarks, t.LabCNTMarkingRows, QString::number(t.Rows)};
+    };
+    const QStringList browsing = totals();
+    EXPECT_EQ(browsing[0], QStringLiteral("91,16 ₽")); // 18.555 + 50.02 + 2.59 + 19.99
+    EXPECT_EQ(browsing[7], QStringLiteral("4 (5/6)"));
+    EXPECT_EQ(browsing[12], QStringLiteral("4"));
+
+    Doc().TaThis.OnFilterRecord = [](const DataSet &, const DataRow &) { return true; };
+    Doc().TaThis.SetFiltered(true);
+    EXPECT_EQ(totals(), browsing) << "under a filter";
+    Doc().TaThis.SetFiltered(false);
+    Doc().TaThis.OnFilterRecord = nullptr;
+
+    Doc().TaThis.SetIndexFieldNames(QStringLiteral("PRICE"));
+    EXPECT_EQ(totals(), browsing) << "sorted by price";
+    Doc().TaThis.Last();
+    Doc().TaThis.Edit();
+    EXPECT_EQ(totals(), browsing) << "while a row is edited";
+    Doc().TaThis.Cancel();
+}
+
 TEST_F(outgoing_Compute, MarkedRowsCountTheGoodsOfEachMarkingFilter)
 {
     // Two rows, neither lot marked: only G1 falls in the filter of each case. The last three
