@@ -93,17 +93,21 @@ int main(int argc, char **argv)
     for (int i = 0; i < kScans; ++i)
         scans.push_back(barcodeOf((i / 2) * 397 % kGoods));
 
-    OutInvoiceDocument doc(&dm);
-    doc.NoDialog = true;
-    doc.IDStorage = s1;
-    doc.IDDocReason = r01;
-    doc.NewInvoice();
-    doc.Sound = [](const QString &) {};
+    // A new invoice of storage S1, silent, whose picker is never accepted (and counted).
     int pickerCalls = 0;
-    doc.ChooseLots = [&](TLotPicker &) {
-        ++pickerCalls;
-        return false;
+    auto newInvoice = [&](OutInvoiceDocument &d) {
+        d.NoDialog = true;
+        d.IDStorage = s1;
+        d.IDDocReason = r01;
+        d.NewInvoice();
+        d.Sound = [](const QString &) {};
+        d.ChooseLots = [&](TLotPicker &) {
+            ++pickerCalls;
+            return false;
+        };
     };
+    OutInvoiceDocument doc(&dm);
+    newInvoice(doc);
 
     // Both sides are warmed by one scan of a goods item the timed scans leave alone (the
     // program's into a document of its own): the program keeps the lot query's attachment and
@@ -112,14 +116,10 @@ int main(int argc, char **argv)
     const QString warmCode = barcodeOf(kGoods - 1);
     {
         OutInvoiceDocument warm(&dm);
-        warm.NoDialog = true;
-        warm.IDStorage = s1;
-        warm.IDDocReason = r01;
-        warm.NewInvoice();
-        warm.Sound = [](const QString &) {};
-        warm.ChooseLots = [](TLotPicker &) { return false; };
+        newInvoice(warm);
         warm.SetBarcode(warmCode);
     }
+    pickerCalls = 0;
     // The bare statements, first.
     const TCardsQuerySettings settings;
     int bareRows = 0;
