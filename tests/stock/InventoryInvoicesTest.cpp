@@ -1,13 +1,18 @@
 // Applying a counted inventory sheet: the shortages leave on one outgoing invoice from their
 // lots, the surpluses come in on one incoming invoice as new lots, both saved by the savers and
-// linked to the sheet, after which every lot's balance is the counted one; a second run, a
-// missing reason and a refused save are refusals that write nothing.
+// linked to the sheet in one unit of work, after which every lot's balance is the counted one,
+// whatever was sold while the sheet was counted; a second run, a sheet still counted, a missing
+// reason, a refused save and a failure between the two saves are refusals that write nothing;
+// two workstations pressing at once make one pair.
 #include "InventoryFixture.h"
 #include "InventoryInvoices.h"
 #include "InventorySheet.h"
 #include "InInvoiceDocument.h"
 #include "MyDBIniFile.h"
+#include "Exceptions.h"
+#include "FbClient.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +42,27 @@ protected:
                             "price, nds, price_in, nds_in, balance, balance_real) values (:s, :g, 'Бинт стерильный 7х14', 'Б-77', "
                             "'2027-05-31', '4600000000777', :p, 55.5, 10, 30, 10, 0, 3)"),
              {Variant(Sheet), Variant(G2), Variant(producer)});
+        close();
+    }
+    // Counting over: the sheet's status "Закрыто".
+    void close(int status = 1)
+    {
+        exec(QStringLiteral("update inventories set doc_status = :st where id = :s"), {Variant(status), Variant(Sheet)});
+    }
+    // A lot's row of the sheet left uncounted.
+    void uncount(qint64 lot)
+    {
+        exec(QStringLiteral("update inventories_rows set balance_real = null, balance_real_dnmr = null "
+                            "where id_inventories = :s and id_in_invoices_rows = :l"),
+             {Variant(Sheet), Variant(lot)});
+    }
+    // The lots' balances from the documents, whatever the register holds.
+    double nowOf(qint64 lot)
+    {
+        return value(QStringLiteral("select cast(balance as double precision) / coalesce(nullif(balance_dnmr, 0), 1) "
+                                    "from get_balances(:l, cast('3000-01-01' as timestamp))"),
+                     {Variant(lot)})
+            .toDouble();
     }
     void setReasons(const QString &out, const QString &in)
     {
@@ -162,12 +188,15 @@ TEST_F(stock_InventoryInvoices, RefusalsWriteNothing)
         {"the incoming save refused: the saved outgoing one is deleted again",
          [&](TInventoryInvoices &a) {
              setReasons(QString::number(OutReason), QString::number(InReason));
-             a.SaveIn = [](InInvoiceDocument &d) {
+             a.SaveIn = [](InInvoiceDocument &d, fb::Transaction *) {
                  d.MSGResult = QStringLiteral("отказ");
                  return false;
              };
          },
-         QStringLiteral("Приходная накладная излишков не сохранена: отказ")},
+         // The refusal names the goods, series and quantities it concerns.
+         QStringLiteral("Приходная накладная излишков не сохранена: отказ\r\n"
+                        "«Анальгин таб. 500мг №10», серия A103: излишек 1/2 (по учету 3 (1/2), по факту 4)\r\n"
+                        "«Бинт стерильный 7х14», серия Б-77: излишек 3 (по учету 0, по факту 3)")},
         {"nothing counted differently",
          [&](TInventoryInvoices &) {
              setReasons(QString::number(OutReason), QString::number(InReason));
@@ -181,9 +210,10 @@ TEST_F(stock_InventoryInvoices, RefusalsWriteNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TInventoryInvoices apply(dm.get(), Sheet);
+        apply.Confirm = false;
         c.prepare(apply);
         apply.Run();
-        EXPECT_EQ(apply.MSGResult, c.refusal);
+        EXPECT_EQ(apply.MSGResult, c.refusal) << apply.MSGResult.toStdString();
         EXPECT_EQ(snapshot(), was);
         EXPECT_EQ(apply.OutID, 0);
         EXPECT_EQ(apply.InID, 0);
@@ -191,6 +221,209 @@ TEST_F(stock_InventoryInvoices, RefusalsWriteNothing)
     // Shown as a warning of the sheet when not NoDialog.
     EXPECT_FALSE(port->Records(UiRecord::PrepareHint).isEmpty());
     EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Header, QStringLiteral("Инвентарная ведомость"));
+}
+
+TEST_F(stock_InventoryInvoices, TheBooksEqualTheCountWhateverWasSoldMeanwhile)
+{
+    // L1 found empty (book 2), L3 counted 3 (book 7/2 when the sheet was made); then, before the
+    // apply, the desk sells one of L1 and half of L3.
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    count(L1, 0, 1);
+    count(L3, 3, 1);
+    exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)});
+    sell(S, dt::EncodeDate(2024, 3, 10), L1, 1, 1);
+    sell(S, dt::EncodeDate(2024, 3, 10), L3, 1, 2);
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    ASSERT_TRUE(apply.Run()) << apply.MSGResult.toStdString();
+    EXPECT_NE(apply.OutID, 0);
+    EXPECT_EQ(apply.InID, 0) << "L3's count equals its books now";
+    EXPECT_EQ(value(QStringLiteral("select list(id_in_invoices_rows || ':' || quantity, ',') from out_invoices_rows "
+                                   "where id_out_invoices = :id"),
+                    {Variant(apply.OutID)})
+                  .toString(),
+              QString::number(L1) + QStringLiteral(":1"));
+    EXPECT_DOUBLE_EQ(nowOf(L1), 0.0);
+    EXPECT_DOUBLE_EQ(nowOf(L3), 3.0);
+}
+
+TEST_F(stock_InventoryInvoices, RowsNeverCountedAreWrittenOffOrKeptAsTheUserAnswers)
+{
+    // L1 counted as booked, L3 never counted; the hand row's goods counted 3 as before.
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    count(L1, 2, 1);
+    uncount(L3);
+    struct Case
+    {
+        const char *name;
+        int answer;          // 1 "Списать как недостачу", 5 "Оставить как есть", 2 "Отмена"
+        bool applied;
+        double l3After;
+    };
+    const Case cases[] = {
+        {"cancelled", 2, false, 3.5},
+        {"kept", 5, true, 3.5},
+        {"written off", 1, true, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port->Clear();
+        port->PushAnswer(c.answer);   // the rows never counted
+        if (c.applied)
+            port->PushAnswer(1);      // "Оформить"
+        TInventoryInvoices apply(dm.get(), Sheet);
+        EXPECT_EQ(apply.Run(), c.applied) << apply.MSGResult.toStdString();
+        const QList<UiRecord> asked = port->Records(UiRecord::Confirm);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked.first().Text.startsWith(QStringLiteral("1 строк не пересчитаны: списать их остаток как недостачу")))
+            << asked.first().Text.toStdString();
+        if (c.applied) {
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_TRUE(asked.last().Text.contains(QStringLiteral("Бинт стерильный 7х14"))) << asked.last().Text.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(nowOf(L3), c.l3After);
+        EXPECT_DOUBLE_EQ(nowOf(L1), 2.0);
+        // Free the sheet for the next answer.
+        exec(QStringLiteral("delete from out_invoices where id in (select id_out_invoices from inventories_invoices where id_inventories = :s)"),
+             {Variant(Sheet)});
+        exec(QStringLiteral("delete from in_invoices where id in (select id_in_invoices from inventories_invoices where id_inventories = :s)"),
+             {Variant(Sheet)});
+    }
+}
+
+TEST_F(stock_InventoryInvoices, ASurplusComesInAtItsLotsPurchasePriceWhenTheSettingIsOn)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)});
+    count(L1, 2, 1);
+    // The sheet's copy of the purchase price differs from the lot's: the lot's own is taken.
+    exec(QStringLiteral("update inventories_rows set price_in = 70 where id_inventories = :s"), {Variant(Sheet)});
+    for (const auto &[purchase, price] : {std::pair{true, 80.0}, std::pair{false, 100.5}}) {
+        SCOPED_TRACE(purchase);
+        dm->Ini()->SetInventarZakupINPR(purchase);
+        TInventoryInvoices apply(dm.get(), Sheet);
+        apply.NoDialog = true;
+        ASSERT_TRUE(apply.Run()) << apply.MSGResult.toStdString();
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("select price from in_invoices_rows where id_in_invoices = :i"), {Variant(apply.InID)})
+                             .toDouble(),
+                         price);
+        exec(QStringLiteral("delete from in_invoices where id = :i"), {Variant(apply.InID)});
+    }
+}
+
+TEST_F(stock_InventoryInvoices, ASheetStillCountedIsRefusedWithItsStatusNamed)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    const QString was = snapshot();
+    for (const auto &[status, name] : {std::pair{0, "Создание"}, std::pair{2, "Редактирование ранее сохраненной"}}) {
+        SCOPED_TRACE(name);
+        close(status);
+        TInventoryInvoices apply(dm.get(), Sheet);
+        apply.NoDialog = true;
+        EXPECT_FALSE(apply.Run());
+        EXPECT_EQ(apply.MSGResult, QStringLiteral("Ведомость в состоянии «%1»: пересчет не закончен. Закончите его, выберите статус "
+                                                  "«Закрыто» и нажмите «Оформить накладные» снова")
+                                       .arg(QString::fromUtf8(name)));
+        EXPECT_EQ(snapshot(), was);
+    }
+}
+
+TEST_F(stock_InventoryInvoices, AFailureAfterTheFirstSaveLeavesNoInvoiceAndTheSheetApplicable)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    const QString was = snapshot();
+    {
+        TInventoryInvoices apply(dm.get(), Sheet);
+        apply.NoDialog = true;
+        apply.AfterFirstSave = [] { throw Exception(QStringLiteral("сбой после первой накладной")); };
+        EXPECT_FALSE(apply.Run());
+        EXPECT_EQ(apply.MSGResult, QStringLiteral("сбой после первой накладной"));
+        EXPECT_EQ(apply.OutID, 0);
+    }
+    EXPECT_EQ(snapshot(), was);
+    EXPECT_DOUBLE_EQ(nowOf(L1), 2.0);
+    TInventoryInvoices again(dm.get(), Sheet);
+    again.NoDialog = true;
+    ASSERT_TRUE(again.Run()) << again.MSGResult.toStdString();
+    EXPECT_DOUBLE_EQ(nowOf(L1), 0.5);
+}
+
+// Another workstation applies the sheet while this one presses: this one waits for it and is
+// then told the sheet is applied; a press while the other holds the sheet too long is refused.
+TEST_F(stock_InventoryInvoices, TwoWorkstationsPressingAtOnceMakeOnePair)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    fb::Database *other = Other();
+    std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, other, true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from inventories where id = :s with lock"), {Variant(Sheet)}, holder.get());
+    {
+        TInventoryInvoices apply(dm.get(), Sheet);
+        apply.NoDialog = true;
+        apply.LockWaitMs = 300;
+        EXPECT_FALSE(apply.Run());
+        EXPECT_EQ(apply.MSGResult, QStringLiteral("Ведомость оформляется на другом рабочем месте; повторите через несколько секунд"));
+    }
+    // The other workstation's apply ends (its write-off stored and linked) while this one waits.
+    const qint64 theirs = uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, doc_status) "
+                                                           "values (77, '2024-03-10', :s, 1) returning id"),
+                                            {Variant(S)}, holder.get())
+                              .toInt64();
+    uib::UIBExecSQLTr(QStringLiteral("insert into inventories_invoices (id_inventories, id_out_invoices) values (:s, :o)"),
+                      {Variant(Sheet), Variant(theirs)}, holder.get());
+    std::unique_ptr<QThread> commit(QThread::create([&] {
+        QThread::msleep(400);
+        holder->Commit();
+    }));
+    commit->start();
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    EXPECT_FALSE(apply.Run());
+    commit->wait();
+    EXPECT_TRUE(apply.MSGResult.startsWith(QStringLiteral("Накладные по этой ведомости уже оформлены: расходная накладная № 77 от 10.03.2024")))
+        << apply.MSGResult.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_invoices where id_inventories = :s"), {Variant(Sheet)}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from in_invoices")).toInt(), 4) << "the four receipts of the fixture only";
+    // The database itself refuses a second invoice of one kind for a sheet.
+    EXPECT_THROW(exec(QStringLiteral("insert into inventories_invoices (id_inventories, id_out_invoices) values (:s, :o)"),
+                      {Variant(Sheet), Variant(theirs)}),
+                 Exception);
+}
+
+// Marked goods: the shortage leaves with the codes the count did not find, the surplus comes in
+// with the codes found beyond the book.
+TEST_F(stock_InventoryInvoices, MarkedGoodsLeaveWithTheCodesNotFoundAndComeInWithTheCodesScanned)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    exec(QStringLiteral("update inventories_rows set balance_real = 1, balance_real_dnmr = null "
+                        "where id_inventories = :s and id_in_invoices_rows = :l"),
+         {Variant(Sheet), Variant(L1)});
+    const qint64 l1Row = value(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                               {Variant(Sheet), Variant(L1)})
+                             .toInt64();
+    const qint64 handRow =
+        value(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)})
+            .toInt64();
+    const QString found = QStringLiteral("0104600000000011215FOUND"), missing = QStringLiteral("0104600000000011215MISSING"),
+                  extra = QStringLiteral("0104600000000777215EXTRA");
+    const QString mark = QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, sgtin, balance_part, "
+                                        "balance_real_part) values (:r, :b, :g, :p, :rp)");
+    exec(mark, {Variant(l1Row), Variant(found), Variant(found.mid(2, 14) + QStringLiteral("FOUND")), Variant(1), Variant(1)});
+    exec(mark, {Variant(l1Row), Variant(missing), Variant(missing.mid(2, 14) + QStringLiteral("MISSING")), Variant(1), Variant::null()});
+    exec(mark, {Variant(handRow), Variant(extra), Variant::null(), Variant::null(), Variant(1)});
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    ASSERT_TRUE(apply.Run()) << apply.MSGResult.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select list(m.barcode) from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows "
+                                   "where r.id_out_invoices = :o"),
+                    {Variant(apply.OutID)})
+                  .toString(),
+              missing);
+    EXPECT_EQ(value(QStringLiteral("select list(m.barcode) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows "
+                                   "where r.id_in_invoices = :i and r.id_goods = :g"),
+                    {Variant(apply.InID), Variant(G2)})
+                  .toString(),
+              extra);
 }
 
 } // namespace

@@ -162,6 +162,11 @@ DocSaverBase::DocSaverBase(TDM *dm, const char *docTable) : FDocTable(QLatin1Str
 
 DocSaverBase::~DocSaverBase() = default;
 
+fb::WorkScope DocSaverBase::writeScope(fb::Database *db) const
+{
+    return Outer ? fb::WorkScope(Outer) : fb::WorkScope(db, true);
+}
+
 Variant DocSaverBase::run(const QString &sql, const std::vector<Variant> &params)
 {
     return FStatements.Value(FTR, sql, params);

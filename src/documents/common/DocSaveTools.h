@@ -6,6 +6,7 @@
 // write's stages, and the saver's common part (its statements on the write transaction, the stages, the additional
 // field values).
 #include "FbOneCall.h"
+#include "WorkScope.h"
 #include "Variant.h"
 
 #include <QString>
@@ -111,6 +112,11 @@ public:
     std::function<void(const QString &)> OnStage;
     // True when MSGResult holds notes from after the commit of a successful save.
     bool AfterCommitWarning = false;
+    // A write transaction of the caller's that the write joins, so that several documents
+    // commit together or not at all: the saver neither commits nor rolls it back, and the steps
+    // after the commit (balances, scripts, the workstation's last choices) wait until the caller
+    // has committed and calls AfterOuterCommit. Null: the write commits on its own.
+    fb::Transaction *Outer = nullptr;
 
 protected:
     // docTable is the header table ("in_invoices", "out_invoices"); its additional fields are
@@ -124,6 +130,8 @@ protected:
     fb::Transaction *FTR = nullptr;
     fb::StatementSet FStatements;
 
+    // The unit of work of a write: over Outer when set, else a write transaction of its own on db.
+    fb::WorkScope writeScope(fb::Database *db) const;
     Variant run(const QString &sql, const std::vector<Variant> &params);
     std::vector<std::vector<Variant>> rows(const QString &sql, const std::vector<Variant> &params);
     void stage(const QString &text);

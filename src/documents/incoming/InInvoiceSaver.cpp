@@ -313,6 +313,10 @@ bool InInvoiceSaver::Save(fb::Database *db)
     wait.Restore();
     if (!ok)
         return false;
+    if (Outer && !deleting) {
+        FPendingOldId = oldId;
+        return true;
+    }
     afterCommit(oldId, !oldId);
     if (deleting) {
         d.TaThis.Close();
@@ -361,7 +365,7 @@ bool InInvoiceSaver::Write(fb::Database *db)
     const qint64 oldId = d.ActiveID();
     QString drawn;
     try {
-        fb::WorkScope scope(db ? db : d.DB(), true);
+        fb::WorkScope scope = writeScope(db ? db : d.DB());
         FTR = scope.transaction();
         stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
@@ -617,6 +621,11 @@ void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
             m.Post();
         }
     }
+}
+
+void InInvoiceSaver::AfterOuterCommit()
+{
+    afterCommit(FPendingOldId, !FPendingOldId);
 }
 
 void InInvoiceSaver::afterCommit(qint64 oldId, bool wasNew)

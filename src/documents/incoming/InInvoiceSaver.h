@@ -53,6 +53,8 @@ public:
     // written.
     QString Check(fb::Database *db);
     bool Delete(fb::Database *db);
+    // The steps after the commit of a save that joined the caller's transaction (Outer).
+    void AfterOuterCommit();
 
 
     // OnStage (the stages of the write) and AfterCommitWarning come from DocSaverBase.
@@ -65,6 +67,7 @@ private:
     std::map<qint64, std::vector<int>> FMarksByRow;
     // The lot price lists already read, by their text (one parse for a list many rows share).
     std::map<QString, std::vector<Currency>> FPriceLists;
+    qint64 FPendingOldId = 0;   // a save under Outer: the ID before it, for AfterOuterCommit
 
     void writeRows(qint64 id);
     // newRow: the row was inserted by this write, so it has no stored marks yet.

@@ -246,7 +246,10 @@ bool OutInvoiceSaver::SaveInvoice(fb::Database *db)
                     d.CloseInvoice(true);
                     CreateHint(QStringLiteral("Накладная удалена"), QString(), -1, mtInformation);
                 }
-                afterCommit(oldId);
+                if (Outer)
+                    FPendingOldId = oldId;
+                else
+                    afterCommit(oldId);
             }
         }
     } catch (const Exception &e) {
@@ -297,7 +300,7 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         ~Enable() { d.EnableCalcFields(); }
     } enable{d};
     try {
-        fb::WorkScope scope(db ? db : d.DB(), true);
+        fb::WorkScope scope = writeScope(db ? db : d.DB());
         FTR = scope.transaction();
         // No lot issued before its receipt, a return to the supplier included: units sent back
         // before they came would fall out of every opening balance.
@@ -531,6 +534,11 @@ void OutInvoiceSaver::applyIds(qint64 id)
     d.CDSMarksDel.EmptyDataSet();
     FRowIds.clear();
     FMarkIds.clear();
+}
+
+void OutInvoiceSaver::AfterOuterCommit()
+{
+    afterCommit(FPendingOldId);
 }
 
 void OutInvoiceSaver::afterCommit(qint64 oldId)

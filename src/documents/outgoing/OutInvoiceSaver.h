@@ -43,6 +43,8 @@ public:
     // Writes the document on db (the document's attachment when null).
     bool Write(fb::Database *db = nullptr);
     bool Delete(fb::Database *db = nullptr);
+    // The steps after the commit of a save that joined the caller's transaction (Outer).
+    void AfterOuterCommit();
 
     // For tests: how long a locked lot is waited for before the save fails.
     int LotLockWaitMs = 10000;
@@ -55,6 +57,7 @@ private:
     std::map<qint64, qint64> FRowIds;
     std::vector<std::pair<int, std::pair<qint64, qint64>>> FMarkIds;   // mark recno -> (ID, row ID)
     std::map<qint64, std::vector<int>> FMarksByRow;                    // row key -> mark recnos
+    qint64 FPendingOldId = 0;   // a save under Outer: the ID before it, for AfterOuterCommit
 
     void writeRows(qint64 id);
     // newRow: the row was inserted by this write, so it has no stored marks yet.

@@ -2,13 +2,18 @@
    outgoing invoice of the shortages (ID_OUT_INVOICES) or the incoming invoice of the surpluses
    (ID_IN_INVOICES), never both in one row. A sheet with a row here is applied: applying it again
    is refused, naming the invoices. Deleting an invoice deletes its row (the sheet may then be
-   applied again); deleting a sheet deletes its rows and leaves the invoices. */
+   applied again); deleting a sheet deletes its rows and leaves the invoices. A sheet has at most
+   one invoice of each kind (UNQ_INVENTORIES_INVOICES_KIND), so two workstations applying one
+   sheet at once never both store. ID_DB_USERS and REGDT say who applied it and when (the
+   trigger fills them). */
 
 CREATE TABLE INVENTORIES_INVOICES (
   ID TID NOT NULL,
   ID_INVENTORIES TID NOT NULL,
   ID_IN_INVOICES TID,
   ID_OUT_INVOICES TID,
+  ID_DB_USERS TID,
+  REGDT TIMESTAMP,
   CONSTRAINT PK_INVENTORIES_INVOICES PRIMARY KEY (ID),
   CONSTRAINT FK_INVENTORIES_INVOICES_SHEET FOREIGN KEY (ID_INVENTORIES) REFERENCES INVENTORIES (ID) ON DELETE CASCADE,
   CONSTRAINT FK_INVENTORIES_INVOICES_IN FOREIGN KEY (ID_IN_INVOICES) REFERENCES IN_INVOICES (ID) ON DELETE CASCADE,
@@ -17,6 +22,8 @@ CREATE TABLE INVENTORIES_INVOICES (
 );
 CREATE SEQUENCE GEN_INVENTORIES_INVOICES_ID;
 CREATE INDEX IDX_INVENTORIES_INVOICES_SHEET ON INVENTORIES_INVOICES (ID_INVENTORIES);
+CREATE UNIQUE INDEX UNQ_INVENTORIES_INVOICES_KIND ON INVENTORIES_INVOICES
+  COMPUTED BY (ID_INVENTORIES || IIF(ID_IN_INVOICES IS NULL, '-O', '-I'));
 
 SET TERM ^ ;
 CREATE TRIGGER INVENTORIES_INVOICES_BI FOR INVENTORIES_INVOICES ACTIVE BEFORE INSERT POSITION 0
@@ -24,5 +31,7 @@ AS
 BEGIN
   IF (NEW.ID IS NULL) THEN
     NEW.ID = NEXT VALUE FOR GEN_INVENTORIES_INVOICES_ID;
+  NEW.ID_DB_USERS = CAST(NULLIF(RDB$GET_CONTEXT('USER_SESSION', 'ID_DB_USERS'), '') AS BIGINT);
+  NEW.REGDT = CURRENT_TIMESTAMP;
 END^
 SET TERM ; ^
