@@ -401,6 +401,15 @@ TEST_F(stock_Window, InvoicesFromTheCountedSheet)
     ASSERT_NE(apply, nullptr);
     EXPECT_TRUE(apply->isEnabled());
 
+    // Still being counted: refused with its status named.
+    port->Clear();
+    apply->trigger();
+    EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Ведомость в состоянии «Создание»: пересчет не закончен. Закончите его, "
+                                                      "выберите статус «Закрыто» и нажмите «Оформить накладные» снова")});
+    port->PushAnswer(1);   // "Перевести инвентарную ведомость в статус закрытой?"
+    f.StatusBoxChosen(2);
+    ASSERT_EQ(value(QStringLiteral("select doc_status from inventories where id = :s"), {Variant(sheetId)}).toInt64(), 1);
+
     port->Clear();
     apply->trigger();
     EXPECT_EQ(value(QStringLiteral("select count(*) from out_invoices")).toInt64(), 2) << "the fixture's two sales only";
@@ -411,7 +420,10 @@ TEST_F(stock_Window, InvoicesFromTheCountedSheet)
 
     dm->Ini()->SetInventarrsOsnov(QString::number(shortage));
     port->Clear();
+    port->PushAnswer(1);   // "Оформить" under what will be written off and taken in
     apply->trigger();
+    ASSERT_EQ(port->Records(UiRecord::Confirm).size(), 1);
+    EXPECT_TRUE(port->Records(UiRecord::Confirm).first().Text.startsWith(QStringLiteral("Будут оформлены:")));
     const qint64 out = value(QStringLiteral("select id_out_invoices from inventories_invoices where id_inventories = :s and id_out_invoices is not null"),
                              {Variant(sheetId)}).toInt64();
     const qint64 in = value(QStringLiteral("select id_in_invoices from inventories_invoices where id_inventories = :s and id_in_invoices is not null"),
