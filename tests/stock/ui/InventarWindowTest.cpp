@@ -316,21 +316,28 @@ TEST_F(stock_Window, CreatingStartsWithTheStorageOfTheFilter)
 }
 
 // The selection dialog at its own size: its two toolbar commands are named apart (the one that
-// chooses like the button it repeats), and every title of the list shows whole.
+// chooses like the button it repeats), and every title of the list shows whole. With
+// VEX_SCREENSHOT_DIR set, the dialog is saved there for a person.
 TEST_F(stock_Window, SelectionDialogNamesItsCommandsApartAndShowsItsTitlesWhole)
 {
+    newSheet(1);
     TInventorySheet sheet(dm.get());
     TSelectInventoryForm dlg(&sheet, 0);
     dlg.show();
     waitList(&dlg);
+    ASSERT_EQ(dlg.List.RecordCount(), 1);
+    if (const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(dlg.grab().save(QDir(dir).filePath(QStringLiteral("inventory_select.png"))));
+    }
     auto *open = dlg.findChild<QAction *>(QStringLiteral("ActionOpen"));
     auto *edit = dlg.findChild<QAction *>(QStringLiteral("ActionEdit"));
     auto *select = dlg.findChild<QPushButton *>(QStringLiteral("BtnSelect"));
     auto *grid = dlg.findChild<TzvDBGrid *>(QStringLiteral("Grid"));
     ASSERT_TRUE(open && edit && select && grid);
     EXPECT_EQ(open->text(), QStringLiteral("Открыть"));
-    EXPECT_NE(edit->text(), open->text());
-    EXPECT_EQ(edit->text(), select->text());
+    EXPECT_NE(edit->text(), open->text()) << edit->text().toStdString();
+    EXPECT_EQ(edit->text(), select->text()) << edit->text().toStdString();
 
     QHeaderView *h = grid->horizontalHeader();
     const QFontMetrics fm(grid->TitleFont());
