@@ -199,6 +199,11 @@ const QStringList &TInventorySheet::StatusItems()
 
 QString TInventorySheet::Caption() { return kCaption; }
 
+QString TInventorySheet::NotOpenedWarning()
+{
+    return QStringLiteral("Инвентаризация не открыта: нажмите «Открыть» и выберите или создайте ведомость");
+}
+
 TInventorySheet::TInventorySheet(TDM *dm, QObject *parent) : QObject(parent), FDM(dm)
 {
     Today = [] { return std::floor(dt::Now()); };
@@ -604,7 +609,7 @@ bool TInventorySheet::CheckStatus(bool ShowWarning)
 {
     if (!Table.Active() || FID == 0) {
         if (ShowWarning)
-            CreateHintW(QStringLiteral("Инвентаризация не открыта"), kCaption);
+            CreateHintW(NotOpenedWarning(), kCaption);
         return false;
     }
     const int item = StatusItem();

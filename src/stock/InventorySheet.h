@@ -96,6 +96,8 @@ public:
     static const QStringList &StatusItems();
     // The header of every message of the sheet.
     static QString Caption();
+    // The warning while no sheet is open; it names the window's button that opens one.
+    static QString NotOpenedWarning();
 
     explicit TInventorySheet(TDM *dm, QObject *parent = nullptr);
     ~TInventorySheet() override;

@@ -391,7 +391,7 @@ TEST_F(stock_Sheet, StatusBoxRules)
 TEST_F(stock_Sheet, CheckStatusAllowsCountingOnlyWhileEditable)
 {
     EXPECT_FALSE(sheet->CheckStatus(true));
-    EXPECT_EQ(hints(), QStringList{QStringLiteral("Инвентарная ведомость: Инвентаризация не открыта")});
+    EXPECT_EQ(hints(), QStringList{QStringLiteral("Инвентарная ведомость: Инвентаризация не открыта: нажмите «Открыть» и выберите или создайте ведомость")});
     const qint64 id = create(paramsOf(S));
     ASSERT_TRUE(sheet->Load(id));
     for (const int status : {0, 1, 2}) {

@@ -159,6 +159,7 @@ TInventarForm::TInventarForm(QWidget *parent) : QWidget(parent)
     s.SpeakerMs = ini.ReadInteger(kSounds, QStringLiteral("InventarSpeakerMs"), 250);
     s.WindowsN = ini.ReadInteger(kSounds, QStringLiteral("InventarWindowsN"), 0);
     FScanner->Sounds = s;
+    FReadSounds = s;
     FEditor->InventarIndex = s.Index;
     FEditor->Refusal = [this] { FScanner->PlayRefusalSound(); };
     FEditor->OnChanged = [this] { changed(); };
@@ -203,12 +204,19 @@ TInventarForm::~TInventarForm()
         TAppIniFile &ini = *GetAppIniFile();
         ini.WriteInt64(kSection, QStringLiteral("ID"), FSheet->ID());
         ini.WriteInteger(kSection, QStringLiteral("ORDER"), FSheet->SortIndex());
-        ini.WriteInteger(kSounds, QStringLiteral("InventarIndex"), FScanner->Sounds.Index);
-        ini.WriteInteger(kSounds, QStringLiteral("InventarSpeakerHz"), FScanner->Sounds.SpeakerHz);
-        ini.WriteInteger(kSounds, QStringLiteral("InventarSpeakerMs"), FScanner->Sounds.SpeakerMs);
-        ini.WriteInteger(kSounds, QStringLiteral("InventarWindowsN"), FScanner->Sounds.WindowsN);
-        ini.WriteInteger(kSection, QStringLiteral("DefaultPMExportIndex"), qMax(0, GetDefaultMenuItemIndex(PMExport, false)));
-        ini.WriteInteger(kSection, QStringLiteral("DefaultPMImportIndex"), qMax(0, GetDefaultMenuItemIndex(PMImport, false)));
+        // The other settings go back only when changed here: one changed meanwhile in
+        // "Установки" (or by another window of the class) stays as it was set there.
+        const auto writeChanged = [&ini](const QString &section, const char *key, int now, int read) {
+            if (now != read)
+                ini.WriteInteger(section, QLatin1String(key), now);
+        };
+        const InventorySounds &now = FScanner->Sounds;
+        writeChanged(kSounds, "InventarIndex", now.Index, FReadSounds.Index);
+        writeChanged(kSounds, "InventarSpeakerHz", now.SpeakerHz, FReadSounds.SpeakerHz);
+        writeChanged(kSounds, "InventarSpeakerMs", now.SpeakerMs, FReadSounds.SpeakerMs);
+        writeChanged(kSounds, "InventarWindowsN", now.WindowsN, FReadSounds.WindowsN);
+        writeChanged(kSection, "DefaultPMExportIndex", qMax(0, GetDefaultMenuItemIndex(PMExport, false)), FReadExportIndex);
+        writeChanged(kSection, "DefaultPMImportIndex", qMax(0, GetDefaultMenuItemIndex(PMImport, false)), FReadImportIndex);
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -277,6 +285,8 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
         TAppIniFile &ini = *GetAppIniFile();
         SetDefaultMenuItemIndex(PMExport, ini.ReadInteger(kSection, QStringLiteral("DefaultPMExportIndex"), 0), true);
         SetDefaultMenuItemIndex(PMImport, ini.ReadInteger(kSection, QStringLiteral("DefaultPMImportIndex"), 0), true);
+        FReadExportIndex = qMax(0, GetDefaultMenuItemIndex(PMExport, false));
+        FReadImportIndex = qMax(0, GetDefaultMenuItemIndex(PMImport, false));
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -478,7 +488,7 @@ void TInventarForm::StatusBoxChosen(int item)
         showStatus(0);
         // Nothing to change the state of: the box stays empty and says so.
         if (item != 0)
-            CreateHintW(QStringLiteral("Инвентаризация не открыта"), TInventorySheet::Caption());
+            CreateHintW(TInventorySheet::NotOpenedWarning(), TInventorySheet::Caption());
         return;
     }
     showStatus(FSheet->ChooseStatusItem(item));
@@ -491,6 +501,7 @@ bool TInventarForm::SelectInventory(qint64 &ID)
     if (!dlg.Chosen)
         return false;
     ID = dlg.ChosenID;
+    FNewStorage = dlg.ChosenStorage;
     return true;
 }
 
@@ -501,6 +512,8 @@ bool TInventarForm::createSheet(qint64 &ID)
         return false;
     }
     TEditInventoryParamsForm dlg(FSheet->Today(), this);
+    if (FNewStorage != 0)
+        dlg.SetStorage(FNewStorage);
     if (ExecDialog()(&dlg) != QDialog::Accepted)
         return false;
     ID = FSheet->Create(dlg.Params());

@@ -10,8 +10,9 @@
 // destination). Every change is written at once; the totals follow while AutoShowSumma is on.
 //
 // The window opens the sheet it showed when a window of this class was last closed (local
-// section "TInventarForm", key "ID") and writes back the sheet, the sort ("ORDER"), the sound
-// settings (section "Sounds") and the default import and export items when it goes.
+// section "TInventarForm", key "ID") and writes back the sheet and the sort ("ORDER") when it
+// goes; the sound settings (section "Sounds") and the default import and export items only
+// when they were changed in the window.
 #include "InterfaceRefGoodsDestinationUnit.h"
 #include "InventoryEdit.h"
 #include "InventoryScan.h"
@@ -115,6 +116,11 @@ private:
     DataSource *FDS = nullptr;
     QString FDefaultCaption;
     bool FAutoShowSumma = true;
+    // The storage the selection's filter had when "Создать новую" was pressed: the new sheet's.
+    qint64 FNewStorage = 0;
+    // The settings as read at creation (the menus' default items as shown then).
+    InventorySounds FReadSounds;
+    int FReadExportIndex = 0, FReadImportIndex = 0;
     bool createSheet(qint64 &ID);
     void load(qint64 ID);
     void showStatus(int item);

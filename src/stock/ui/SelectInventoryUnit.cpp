@@ -28,16 +28,18 @@ namespace {
 
 const QString kTitle = QStringLiteral("Выберите инвентарную ведомость");
 
-// The columns of the list: field, caption.
-const QList<QPair<QString, QString>> kInventoryColumns = {
-    {QStringLiteral("DATE_DOC"), QStringLiteral("Дата")},
-    {QStringLiteral("NAME"), QStringLiteral("Номер")},
-    {QStringLiteral("NAME_STORAGE"), QStringLiteral("Склад/торговая точка|Наименование")},
-    {QStringLiteral("CODE_STORAGE"), QStringLiteral("Склад/торговая точка|Код")},
-    {QStringLiteral("DOC_STATUS_NAME"), QStringLiteral("Статус")},
-    {QStringLiteral("COMMENTS"), QStringLiteral("Комментарий")},
-    {QStringLiteral("NAME_SOURCE_OF_FINANCE"), QStringLiteral("Источник финансирования|Наименование")},
-    {QStringLiteral("CODE_SOURCE_OF_FINANCE"), QStringLiteral("Источник финансирования|Код")},
+// The columns of the list: field, caption, width. Together they fit the dialog's width, so that
+// no title band (the two-column "Источник финансирования" last of all) runs out of sight.
+struct InventoryColumn { const char *field; const char *caption; int width; };
+const InventoryColumn kInventoryColumns[] = {
+    {"DATE_DOC", "Дата", 75},
+    {"NAME", "Номер", 120},
+    {"NAME_STORAGE", "Склад/торговая точка|Наименование", 160},
+    {"CODE_STORAGE", "Склад/торговая точка|Код", 50},
+    {"DOC_STATUS_NAME", "Статус", 95},
+    {"COMMENTS", "Комментарий", 140},
+    {"NAME_SOURCE_OF_FINANCE", "Источник финансирования|Наименование", 160},
+    {"CODE_SOURCE_OF_FINANCE", "Источник финансирования|Код", 50},
 };
 
 } // namespace
@@ -47,7 +49,7 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
 {
     setObjectName(QStringLiteral("SelectInventoryForm"));
     setWindowTitle(kTitle);
-    resize(900, 420);
+    resize(960, 420);
     auto *layout = new QVBoxLayout(this);
 
     auto *tools = new QToolBar(this);
@@ -55,8 +57,11 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
     ActionOpen = tools->addAction(QStringLiteral("Открыть"), this, &TSelectInventoryForm::Open);
     ActionOpen->setObjectName(QStringLiteral("ActionOpen"));
     ActionOpen->setShortcut(QKeySequence(Qt::Key_F3));
-    ActionEdit = tools->addAction(QStringLiteral("Открыть"), this, &TSelectInventoryForm::Select);
+    ActionOpen->setToolTip(QStringLiteral("Открыть список инвентарных ведомостей заново (F3)"));
+    // The toolbar's choice does what the default button does and is named alike.
+    ActionEdit = tools->addAction(QStringLiteral("Выбрать"), this, &TSelectInventoryForm::Select);
     ActionEdit->setObjectName(QStringLiteral("ActionEdit"));
+    ActionEdit->setToolTip(QStringLiteral("Выбрать отмеченную инвентарную ведомость"));
     ActionDelete = tools->addAction(QStringLiteral("Удалить"), this, &TSelectInventoryForm::DeleteCurrent);
     ActionDelete->setObjectName(QStringLiteral("ActionDelete"));
     ActionDelete->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("OPER:INVENTAR:DELETE")));
@@ -75,8 +80,8 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
     FDS = new DataSource(this);
     Grid->SetDataSource(FDS);
     int pos = 0;
-    for (const auto &[field, title] : kInventoryColumns)
-        AddGridColumn(Grid, field, title, field.startsWith(QLatin1String("CODE")) ? 60 : 140, pos++);
+    for (const InventoryColumn &c : kInventoryColumns)
+        AddGridColumn(Grid, QString::fromLatin1(c.field), QString::fromUtf8(c.caption), c.width, pos++);
     layout->addWidget(Grid, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -95,6 +100,7 @@ TSelectInventoryForm::TSelectInventoryForm(TInventorySheet *sheet, qint64 curren
     connect(BtnNew, &QPushButton::clicked, this, [this] {
         Chosen = true;
         ChosenID = 0;
+        ChosenStorage = Storage();
         accept();
     });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,10 +1,11 @@
 #pragma once
 // The choice of an inventory sheet ("Выберите инвентарную ведомость"): the list of sheets,
 // read in a background query at once and again on "Открыть" (F3) or when the storage field
-// changes while a list is shown; "Выбрать" (or the toolbar's "Открыть") chooses the
-// highlighted sheet, "Создать новую" reports a choice with ID 0, "Удалить" deletes the
-// highlighted sheet (rows and marks with it) and reads the list again; "Отмена", Esc and
-// closing choose nothing. The caller reads Chosen and ChosenID after the dialog ends.
+// changes while a list is shown; "Выбрать" (on the toolbar as well) chooses the highlighted
+// sheet, "Создать новую" reports a choice with ID 0 (and the storage of the filter),
+// "Удалить" deletes the highlighted sheet (rows and marks with it) and reads the list again;
+// "Отмена", Esc and closing choose nothing. The caller reads Chosen, ChosenID and
+// ChosenStorage after the dialog ends.
 #include "MemDataSet.h"
 
 #include <QDialog>
@@ -35,6 +36,8 @@ public:
 
     bool Chosen = false;
     qint64 ChosenID = 0;
+    // "Создать новую": the storage of the list's filter then (0 when none), for the new sheet.
+    qint64 ChosenStorage = 0;
 
     // Starts the list query (the highlighted sheet is located again when it ends).
     void Open();

@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -283,6 +285,107 @@ TEST_F(stock_Window, SelectionDialogChoosesDeletesAndFilters)
                                         QStringLiteral("Список инвентарных ведомостей не открыт или пуст, нет возможности удалить")}));
 }
 
+// "Создать новую" carries the storage of the list's filter into the creation dialog; without
+// a filter the dialog starts with no storage.
+TEST_F(stock_Window, CreatingStartsWithTheStorageOfTheFilter)
+{
+    TInventarForm f;
+    qint64 offered = -1;
+    answer([&](TSelectInventoryForm *s) {
+               s->SetStorage(T);
+               waitList(s);
+               s->findChild<QPushButton *>(QStringLiteral("BtnNew"))->click();
+           },
+           [&](TEditInventoryParamsForm *e) {
+               offered = e->Params().IDStorage;
+               e->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+           });
+    f.LoadInventory(0);
+    EXPECT_EQ(offered, T);
+    ASSERT_NE(f.ID(), 0);
+    EXPECT_EQ(f.ID_Storage(), T);
+
+    offered = -1;
+    answer([&](TSelectInventoryForm *s) { s->findChild<QPushButton *>(QStringLiteral("BtnNew"))->click(); },
+           [&](TEditInventoryParamsForm *e) {
+               offered = e->Params().IDStorage;
+               e->reject();
+           });
+    f.LoadInventory(0);
+    EXPECT_EQ(offered, 0);
+}
+
+// The selection dialog at its own size: its two toolbar commands are named apart (the one that
+// chooses like the button it repeats), and every title of the list shows whole. With
+// VEX_SCREENSHOT_DIR set, the dialog is saved there for a person.
+TEST_F(stock_Window, SelectionDialogNamesItsCommandsApartAndShowsItsTitlesWhole)
+{
+    newSheet(1);
+    TInventorySheet sheet(dm.get());
+    TSelectInventoryForm dlg(&sheet, 0);
+    dlg.show();
+    waitList(&dlg);
+    ASSERT_EQ(dlg.List.RecordCount(), 1);
+    if (const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(dlg.grab().save(QDir(dir).filePath(QStringLiteral("inventory_select.png"))));
+    }
+    auto *open = dlg.findChild<QAction *>(QStringLiteral("ActionOpen"));
+    auto *edit = dlg.findChild<QAction *>(QStringLiteral("ActionEdit"));
+    auto *select = dlg.findChild<QPushButton *>(QStringLiteral("BtnSelect"));
+    auto *grid = dlg.findChild<TzvDBGrid *>(QStringLiteral("Grid"));
+    ASSERT_TRUE(open && edit && select && grid);
+    EXPECT_EQ(open->text(), QStringLiteral("Открыть"));
+    EXPECT_NE(edit->text(), open->text()) << edit->text().toStdString();
+    EXPECT_EQ(edit->text(), select->text()) << edit->text().toStdString();
+
+    QHeaderView *h = grid->horizontalHeader();
+    const QFontMetrics fm(grid->TitleFont());
+    ASSERT_EQ(grid->Columns().Count(), 8);
+    for (int c = 0; c < grid->Columns().Count(); ++c)
+        for (int l = 0; l < grid->LevelCount(c); ++l) {
+            const QString text = grid->BandText(c, l);
+            SCOPED_TRACE(text.toStdString());
+            const QRect band = grid->BandRect(c, l, QRect(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->height()));
+            EXPECT_GE(band.left(), 0);
+            EXPECT_LT(band.right(), h->viewport()->width());
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                EXPECT_LE(fm.horizontalAdvance(word), band.width() - 2) << word.toStdString();
+        }
+}
+
+// Closing the window writes back the sheet and the sort, and of the other settings only those
+// changed in the window: a value set meanwhile in "Установки" survives.
+TEST_F(stock_Window, ClosingWritesBackOnlyTheSettingsChangedInTheWindow)
+{
+    TAppIniFile &ini = *GetAppIniFile();
+    const QString sounds = QStringLiteral("Sounds"), form = QStringLiteral("TInventarForm");
+    ini.EraseSection(sounds);
+    const qint64 sheetId = newSheet(0);
+    ini.WriteInt64(form, QStringLiteral("ID"), sheetId);
+    // Each setting: the value set meanwhile elsewhere and the value after closing. The window
+    // changes the sort and the import menu's default item; the sort goes back in any case.
+    struct Setting { QString section; const char *key; int meanwhile, after; };
+    const Setting settings[] = {
+        {sounds, "InventarIndex", 2, 2},       {sounds, "InventarSpeakerHz", 1500, 1500},
+        {sounds, "InventarSpeakerMs", 100, 100}, {sounds, "InventarWindowsN", 3, 3},
+        {form, "DefaultPMExportIndex", 1, 1},  {form, "DefaultPMImportIndex", 1, 2},
+        {form, "ORDER", 5, 2},
+    };
+    {
+        TInventarForm f;
+        ASSERT_EQ(f.ID(), sheetId);
+        for (const Setting &m : settings)
+            ini.WriteInteger(m.section, QLatin1String(m.key), m.meanwhile);
+        answer({});
+        f.ComboOrder->setCurrentIndex(2);
+        f.findChild<QAction *>(QStringLiteral("ActionIMportBarcodes"))->trigger();
+    }
+    for (const Setting &m : settings)
+        EXPECT_EQ(ini.ReadInteger(m.section, QLatin1String(m.key), -1), m.after) << m.key;
+    EXPECT_EQ(ini.ReadInt64(form, QStringLiteral("ID"), -1), sheetId);
+}
+
 TEST_F(stock_Window, DeletingNeedsItsRight)
 {
     deny("OPER:INVENTAR:DELETE");
@@ -389,7 +492,8 @@ TEST_F(stock_Window, InvoicesFromTheCountedSheet)
         port->Clear();
         empty.StatusBoxChosen(1);
         EXPECT_EQ(empty.ComboStatus->currentIndex(), 0);
-        EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Инвентаризация не открыта")});
+        EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Инвентаризация не открыта: нажмите «Открыть» и выберите или создайте ведомость")});
+        EXPECT_EQ(empty.ActionOpen->text(), QStringLiteral("Открыть")) << "the warning names the window's button";
     }
 
     GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), sheetId);
