@@ -26,6 +26,8 @@
 #include "EditInventoryParamsUnit.h"
 #include "GetValStringForm.h"
 #include "InventarUnit.h"
+#include "InventoryInvoices.h"
+#include "ScannerReceiver.h"
 #include "DateTime.h"
 #include "DM.h"
 #include "FormatSettings.h"
@@ -110,6 +112,10 @@ const struct
     {1, "ИБ7702", "15.11.2028", "6", "48,5", "70", 2028, 11, 15},
     {0, "ПА0226", "01.02.2030", "4", "26", "40", 2030, 2, 1},
 };
+
+// Marked goods delivered at the end of the week, and the data-matrix codes of its two packs.
+const Goods kMarked = {u"Нурофен таб. 200 мг №12"_s, u"4607001234579"_s};
+const QString kMarks[] = {u"010460700123457921NRF0000000001"_s, u"010460700123457921NRF0000000002"_s};
 
 using programrun::Settle;
 void settle() { Settle(); }
@@ -422,6 +428,8 @@ protected:
     // The week's documents, read back with isql-fb once the program has detached.
     qint64 weekSale = 0, weekReturn = 0, autonomousSale = 0;
     qint64 transfer = 0, writeOff = 0, inventory = 0;
+    // The books of the first goods' first lot and of the second goods' lot when the sheet was made.
+    qint64 weekFirstBook = 0, weekIbuprofenBook = 0;
 };
 
 // Starts the program as main.cpp does, logged in from the command line, and runs the steps
@@ -1306,10 +1314,12 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
 }
 
 // The end of a pharmacy's week on the database of its first day: goods moved to a second
-// pharmacy and written off under the reasons a new database brings, an inventory counted one
-// short and one over and applied by "Оформить накладные" (refused the second time), price
-// tags printed from the default layout, and the sales by days counting the sales only. The
-// inventory's two invoices are read back with isql-fb.
+// pharmacy and written off under the reasons a new database brings, a delivery of marked goods,
+// an inventory counted as a pharmacy counts (packs scanned by the goods card's barcode, a
+// surplus typed, a lot found empty, a lot left uncounted, a marked pack missing, a sale at the
+// cash desk before applying) and applied once by "Оформить накладные", price tags printed from
+// the default layout, and the sales by days counting the sales only. The inventory's two
+// invoices and every lot's balance are read back with isql-fb.
 TEST_F(app_WorkingDay, AWeekEndsWithTheBooksAsCounted)
 {
     runProgram([this](TMainVexlagerForm *main) {
@@ -1319,19 +1329,35 @@ TEST_F(app_WorkingDay, AWeekEndsWithTheBooksAsCounted)
     });
     other.reset();
     ASSERT_NE(inventory, 0);
+    // Read back by isql-fb once the program has detached: the write-off of the shortages (each
+    // lot's series and quantity, the marked pack's code the count did not find), the surplus at
+    // its lot's purchase price, and every lot of the first pharmacy holding what was counted.
     const QString stored = testdb::Isql(
         db, u"set list off; set heading off;\n"
-            "select 'O', r.name, (select count(*) from out_invoices_rows x where x.id_out_invoices = o.id), o.doc_status "
+            "select 'O', r.name, o.doc_status, c.seria, x.quantity, "
+            "(select list(m.barcode) from out_invoices_marks m where m.id_out_invoices_rows = x.id) "
             "from inventories_invoices l join out_invoices o on o.id = l.id_out_invoices join doc_reasons r on r.id = o.id_doc_reasons "
-            "where l.id_inventories = %1;\n"
-            "select 'I', r.name, (select count(*) from in_invoices_rows x where x.id_in_invoices = i.id), i.doc_status "
+            "join out_invoices_rows x on x.id_out_invoices = o.id join in_invoices_rows ir on ir.id = x.id_in_invoices_rows "
+            "join cards c on c.id = ir.id_cards where l.id_inventories = %1 order by c.seria;\n"
+            "select 'I', r.name, i.doc_status, c.seria, x.quantity, cast(x.price as numeric(18,2)) "
             "from inventories_invoices l join in_invoices i on i.id = l.id_in_invoices join doc_reasons r on r.id = i.id_doc_reasons "
-            "where l.id_inventories = %1;\n"_s.arg(inventory));
+            "join in_invoices_rows x on x.id_in_invoices = i.id join cards c on c.id = x.id_cards where l.id_inventories = %1;\n"
+            "select 'B', c.seria, sum(b.balance), min(coalesce(rr.balance_real, -1)) from in_invoices_rows ir "
+            "join in_invoices h on h.id = ir.id_in_invoices join orgs s on s.id = h.id_storage and s.name = 'Аптека №1' "
+            "join cards c on c.id = ir.id_cards cross join get_balances(ir.id, cast('3000-01-01' as timestamp)) b "
+            "left join inventories_rows rr on rr.id_inventories = %1 and rr.seria = c.seria and rr.id_in_invoices_rows is not null "
+            "group by c.seria order by c.seria;\n"_s.arg(inventory));
     QStringList lines;
     for (const QString &line : stored.split(u'\n'))
         if (!line.simplified().isEmpty())
             lines << line.simplified();
-    EXPECT_EQ(lines, (QStringList{u"O Недостача по инвентаризации 1 1"_s, u"I Излишки по инвентаризации 1 1"_s})) << stored.toStdString();
+    EXPECT_EQ(lines, (QStringList{u"O Недостача по инвентаризации 1 ИБ7811 3 <null>"_s, u"O Недостача по инвентаризации 1 НР0301 1 "_s + kMarks[1],
+                                  u"O Недостача по инвентаризации 1 ПА0125 %1 <null>"_s.arg(weekFirstBook - 4),
+                                  u"O Недостача по инвентаризации 1 ПА0226 4 <null>"_s,
+                                  u"I Излишки по инвентаризации 1 ИБ7702 1 48.50"_s,
+                                  u"B ИБ7702 %1 %2"_s.arg(weekIbuprofenBook + 1).arg(weekIbuprofenBook + 1), u"B ИБ7811 0 -1"_s,
+                                  u"B НР0301 1 1"_s, u"B ПА0125 3 3"_s, u"B ПА0226 0 0"_s}))
+        << stored.toStdString();
 }
 
 QString app_WorkingDay::printedText(QAction *print, const QString &name, const char *picture)
@@ -1444,10 +1470,79 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     }
     EXPECT_EQ(booked(1), secondBefore - 2) << errors().toStdString();
 
-    // 18. The inventory of the first pharmacy: a sheet made through the selection and creation
-    //     dialogs; the first lot of the first goods counted one short by typing, its second lot
-    //     as booked, the second goods' lot scanned once more than booked. "Оформить накладные"
-    //     makes the two invoices, after which the books hold what was counted.
+    // 18. The inventory of the first pharmacy, counted as a pharmacy counts.
+    //  a. First a delivery: one more lot of the second goods, and marked goods (a new goods card
+    //     with its barcode) whose two packs' codes are scanned onto their row.
+    mainAction(main, "ActionSpTovar")->trigger();
+    {
+        tP2RefGoodsForm *book = openWindows<tP2RefGoodsForm>(main).first();
+        OnModal<TEditGoodsForm>([&](TEditGoodsForm *card) {
+            TypeText(card->EditName, kMarked.Name);
+            chooseText(card->EditNDS, u"10"_s);
+            chooseText(card->EditED, u"уп"_s);
+            pickByKey(card->EditProducer, u"Фармстандарт"_s);
+            TypeText(card->EditBarcode, kMarked.Barcode);
+            card->BBOk->click();
+        });
+        action(book, "ActionAdd")->trigger();
+        book->parentWidget()->close();
+        settle();
+    }
+    const qint64 markedGoods = value(u"select id from goods where name = :n"_s, {kMarked.Name}).toInt64();
+    ASSERT_NE(markedGoods, 0) << errors().toStdString();
+    {
+        mainAction(main, "ActionInInvoice")->trigger();
+        TInInvoiceForm *in = openWindows<TInInvoiceForm>(main).first();
+        in->parentWidget()->showMaximized();
+        action(in, "ActionNew")->trigger();
+        ASSERT_TRUE(in->IsOpened()) << errors().toStdString();
+        pickByKey(child(in, "EditOrg"), u"Фармоптторг"_s);
+        pickByKey(child(in, "EditDocReason"), u"Поступление от поставщика"_s);
+        auto *inGrid = child<TzvDBGrid>(in, "Grid");
+        QString quantity;
+        in->CellEditor()->Prompt = [&quantity](const celledit::TCellPlan &, TCellPromptResult &res) {
+            res.Text = quantity;
+            res.LastKey = 13;
+            return true;
+        };
+        const struct
+        {
+            qint64 Goods;
+            const char *Seria, *Expiry, *Quantity, *Price, *PriceOut;
+        } delivery[] = {{goodsId[1], "ИБ7811", "15.11.2028", "3", "48,5", "70"}, {markedGoods, "НР0301", "01.03.2029", "2", "120", "180"}};
+        for (const auto &r : delivery) {
+            SCOPED_TRACE(r.Seria);
+            action(in, "ActionSpTovar")->trigger();
+            tP2RefGoodsForm *book = openWindows<tP2RefGoodsForm>(main).first();
+            book->Table->FetchAll();
+            ASSERT_TRUE(book->Table->LocateID(r.Goods));
+            action(book, "ActionOk")->trigger();
+            action(book, "ActionReturn")->trigger();
+            settle();
+            TypeIntoCell(inGrid, u"SERIA"_s, QString::fromUtf8(r.Seria));
+            TypeIntoCell(inGrid, u"SHELF_LIFE"_s, QString::fromUtf8(r.Expiry));
+            quantity = QString::fromUtf8(r.Quantity);
+            inGrid->SetSelectedIndex(ColumnOf(inGrid, u"QUANTITY_STRING"_s));
+            SendKey(inGrid, quantity.at(0).unicode(), quantity.left(1));
+            TypeIntoCell(inGrid, u"PRICE"_s, QString::fromUtf8(r.Price));
+            TypeIntoCell(inGrid, u"PRICE_OUT"_s, QString::fromUtf8(r.PriceOut));
+        }
+        for (TInInvoiceForm *w : openWindows<TInInvoiceForm>(main))
+            w->activateWindow();
+        for (const QString &code : kMarks)
+            InjectScannedCode(code);
+        settle();
+        EXPECT_EQ(in->Document().CDSMarks.RecordCount(), 2) << errors().toStdString();
+        action(in, "ActionSave")->trigger();
+        settle();
+        ASSERT_NE(in->Document().ActiveID(), 0) << errors().toStdString();
+        for (tP2RefGoodsForm *open : openWindows<tP2RefGoodsForm>(main))
+            open->parentWidget()->close();
+        in->parentWidget()->close();
+        settle();
+    }
+
+    //  b. The sheet, made through the selection and creation dialogs: a row per lot.
     mainAction(main, "ActionInventar")->trigger();
     auto *inv = qobject_cast<TInventarForm *>(openWindow(main, "TInventarForm"));
     ASSERT_NE(inv, nullptr);
@@ -1464,14 +1559,19 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     inventory = inv->ID();
     ASSERT_NE(inventory, 0) << errors().toStdString();
     MemDataSet &rows = inv->Sheet().Table;
-    ASSERT_EQ(rows.RecordCount(), 3) << "the three lots with a balance";
+    ASSERT_EQ(rows.RecordCount(), 5) << "the five lots with a balance";
     auto *grid = child<TzvDBGrid>(inv, "Grid");
+    auto locate = [&](const char *seria) { return rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria))); };
     auto bookOf = [&](const char *seria) {
-        EXPECT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria)))) << seria;
+        EXPECT_TRUE(locate(seria)) << seria;
         return rows.FieldByName(u"BALANCE"_s)->AsLargeInt();
     };
+    auto countedOf = [&](const char *seria) {
+        EXPECT_TRUE(locate(seria)) << seria;
+        return rows.FieldByName(u"BALANCE_REAL"_s)->Value();
+    };
     auto typeCount = [&](const char *seria, qint64 count) {
-        ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria)))) << seria;
+        ASSERT_TRUE(locate(seria)) << seria;
         grid->SetSelectedIndex(ColumnOf(grid, u"BALANCE_REAL_STRING"_s));
         const QString text = QString::number(count);
         OnModal<TGetValStringForm>([text](TGetValStringForm *d) {
@@ -1480,28 +1580,71 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
         });
         SendKey(grid, Qt::Key_0 + text.at(0).digitValue(), text.left(1));
         settle();
-        ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(QString::fromUtf8(seria))));
-        EXPECT_EQ(rows.FieldByName(u"BALANCE_REAL"_s)->AsLargeInt(), count) << seria << ": " << errors().toStdString();
+        const Variant counted = countedOf(seria);
+        EXPECT_FALSE(counted.isNullOrEmpty()) << seria << ": " << errors().toStdString();
+        EXPECT_EQ(counted.isNullOrEmpty() ? -1 : counted.toInt64(), count) << seria << ": " << errors().toStdString();
     };
-    const qint64 first = bookOf("ПА0125"), firstSecondLot = bookOf("ПА0226"), ibuprofen = bookOf("ИБ7702");
-    ASSERT_GT(first, 1);
-    typeCount("ПА0125", first - 1);
-    typeCount("ПА0226", firstSecondLot);
-    // The lot's own barcode (its number, as the pharmacy's lot labels carry it) typed through
-    // "Штрихкод" once more than booked: the last unit is a surplus.
-    ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(u"ИБ7702"_s)));
-    const QString lotCode = QString::number(rows.FieldByName(u"ID_CARDS"_s)->AsLargeInt());
-    for (qint64 i = 0; i <= ibuprofen; ++i) {
-        port->PushAnswer(UiAnswer{1, 0, 0, lotCode});
-        action(inv, "ActionBarcode")->trigger();
-    }
-    settle();
-    ASSERT_TRUE(rows.Locate(u"SERIA"_s, Variant(u"ИБ7702"_s)));
-    EXPECT_EQ(rows.FieldByName(u"BALANCE_REAL"_s)->AsLargeInt(), ibuprofen + 1) << errors().toStdString();
+    const qint64 first = bookOf("ПА0125"), ibuprofen = bookOf("ИБ7702");
+    ASSERT_GT(first, 3);
+    weekFirstBook = first;
+    weekIbuprofenBook = ibuprofen;
+    EXPECT_EQ(bookOf("ПА0226"), 4);
+    EXPECT_EQ(bookOf("НР0301"), 2);
 
+    //  c. Counting: three packs of the first goods scanned by the barcode on the goods card (one
+    //     row per lot: the first lot counts 3); one pack more than the books of the second goods
+    //     typed on its row; the first goods' second lot found empty, typed 0; one of the two
+    //     marked packs scanned; the new lot of the second goods left uncounted.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(InjectScannedCode(kGoods[0].Barcode));
+    settle();
+    EXPECT_EQ(rows.RecordCount(), 5) << errors().toStdString();
+    EXPECT_EQ(countedOf("ПА0125").toInt64(), 3) << errors().toStdString();
+    EXPECT_TRUE(countedOf("ПА0226").isNullOrEmpty());
+    typeCount("ИБ7702", ibuprofen + 1);
+    typeCount("ПА0226", 0);
+    EXPECT_TRUE(InjectScannedCode(kMarks[0]));
+    settle();
+    EXPECT_EQ(countedOf("НР0301").toInt64(), 1) << errors().toStdString();
+    EXPECT_TRUE(countedOf("ИБ7811").isNullOrEmpty());
+    inv->PageControl->setCurrentWidget(inv->TabData);
+    ASSERT_TRUE(locate("ПА0125"));
+    shot(inv, "inventory_counted_by_scanner");
+
+    //  d. Meanwhile the cash desk sells one pack of the first goods' counted lot.
+    const qint64 firstLot = value(u"select r.id from in_invoices_rows r join cards c on c.id = r.id_cards where c.seria = 'ПА0125'"_s)
+                                .toInt64();
+    {
+        const double before = value(u"select balance from get_balances(:l, cast('3000-01-01' as timestamp))"_s, {firstLot}).toDouble();
+        TCashForm *cash = openCash(main);
+        ASSERT_NE(cash, nullptr);
+        scanFirstGoods(cash);
+        TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
+        action(cash, "ActionNew")->trigger();
+        settle();
+        cash->parentWidget()->close();
+        settle();
+        EXPECT_EQ(value(u"select balance from get_balances(:l, cast('3000-01-01' as timestamp))"_s, {firstLot}).toDouble(), before - 1)
+            << "the receipt sold from the counted lot: " << errors().toStdString();
+    }
+
+    //  e. Counting over: "Закрыто"; "Оформить накладные" asks about the uncounted lot (written
+    //     off) and names what it will do; the two invoices are made once.
+    inv->parentWidget()->showMaximized();
     port->Clear();
+    port->PushAnswer(1);   // "Перевести инвентарную ведомость в статус закрытой?"
+    inv->ComboStatus->setCurrentIndex(2);
+    emit inv->ComboStatus->activated(2);
+    settle();
+    ASSERT_EQ(value(u"select doc_status from inventories where id = :s"_s, {inventory}).toInt(), 1) << errors().toStdString();
+    port->PushAnswer(1);   // "1 строк не пересчитаны": "Списать как недостачу"
+    port->PushAnswer(1);   // "Оформить"
     action(inv, "SpButtonDoNaklad")->trigger();
     settle();
+    const QList<UiRecord> asked = port->Records(UiRecord::Confirm);
+    ASSERT_GE(asked.size(), 3) << errors().toStdString();
+    EXPECT_TRUE(asked[1].Text.startsWith(u"1 строк не пересчитаны"_s)) << asked[1].Text.toStdString();
+    EXPECT_TRUE(asked[2].Text.contains(kMarked.Name)) << asked[2].Text.toStdString();
     const qint64 shortage =
         value(u"select id_out_invoices from inventories_invoices where id_inventories = :s and id_out_invoices is not null"_s, {inventory})
             .toInt64();
@@ -1514,14 +1657,26 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
         value(u"select number_doc from out_invoices where id = :i"_s, {shortage}).toString(),
         value(u"select number_doc from in_invoices where id = :i"_s, {surplus}).toString());
     EXPECT_EQ(alerts(mtInformation), QStringList{u"Инвентарная ведомость|Оформлены накладные: "_s + named}) << errors().toStdString();
-    EXPECT_EQ(booked(0), double(first - 1 + firstSecondLot));
+    // The books now hold what was counted.
+    EXPECT_EQ(booked(0), 3.0);
     EXPECT_EQ(booked(1), double(ibuprofen + 1));
     inv->PageControl->setCurrentWidget(inv->TabData);
     shot(inv, "inventory_applied");
+    // A second press, and a press from another workstation's connection: refused in Russian.
     port->Clear();
     action(inv, "SpButtonDoNaklad")->trigger();
     settle();
-    EXPECT_EQ(alerts(mtWarning), QStringList{u"Инвентарная ведомость|Накладные по этой ведомости уже оформлены: "_s + named});
+    ASSERT_EQ(alerts(mtWarning).size(), 1);
+    EXPECT_TRUE(alerts(mtWarning).first().startsWith(u"Инвентарная ведомость|Накладные по этой ведомости уже оформлены: "_s + named))
+        << alerts(mtWarning).first().toStdString();
+    {
+        auto second = std::make_unique<TDM>();
+        second->Connect(false);
+        TInventoryInvoices again(second.get(), inventory);
+        again.NoDialog = true;
+        EXPECT_FALSE(again.Run());
+        EXPECT_TRUE(again.MSGResult.startsWith(u"Накладные по этой ведомости уже оформлены: "_s + named)) << again.MSGResult.toStdString();
+    }
     EXPECT_EQ(value(u"select count(*) from inventories_invoices"_s).toInt(), 2);
     inv->parentWidget()->close();
     settle();
