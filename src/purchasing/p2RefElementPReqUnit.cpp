@@ -22,8 +22,8 @@ struct Closing
 // The header with its names, line count and sums: the list's statement, and the one-record read.
 #define PREQ_HEADER_NAMES                                                                                     \
     "select z.*,\n"                                                                                           \
-    "  cast(case when z.can_use = 1 and z.date_sent is not null then 'Отправлена' when z.can_use = 1 then 'Готова'\n"   \
-    "    else 'Не готова' end as varchar(10)) can_use_text,\n"                                                  \
+    "  case when z.can_use = 1 and z.date_sent is not null then cast('Отправлена' as varchar(10))\n"          \
+    "    when z.can_use = 1 then cast('Готова' as varchar(10)) else cast('Не готова' as varchar(10)) end can_use_text,\n" \
     "  u.name name_user, o.name name_org, s.name name_storage,\n"
 #define PREQ_HEADER_JOINS                                                                                     \
     "  left join db_users u on u.id = z.id_db_users\n"                                                        \

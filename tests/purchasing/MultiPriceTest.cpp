@@ -772,15 +772,15 @@ TEST_F(purchasing_MultiPrice, RequestsAreNumberedAndFiledUnderTheWorkstationsSto
     m->MakePreqs(totals, Now());
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 2);
 
-    // A new request (ready ones are never extended) whose line the database refuses: nothing
-    // of it stays, its number neither.
+    // A new request (ready ones are never extended) whose header the database refuses after
+    // its number was drawn: nothing of it stays, its number neither.
     m->PreqReady = true;
-    Exec(QStringLiteral("create exception e_preq_test 'строка запрещена'"));
-    Exec(QStringLiteral("create trigger out_preq_rows_test_bi for out_preq_rows before insert as begin exception e_preq_test; end"));
+    Exec(QStringLiteral("create exception e_preq_test 'заявка запрещена'"));
+    Exec(QStringLiteral("create trigger out_preq_test_bi for out_preq before insert as begin exception e_preq_test; end"));
     m->AddPReqToCDS(false, RA, 1, 0);
     totals = m->CalcTotals();
     EXPECT_EQ(m->MakePreqs(totals, Now()), 0);
-    Exec(QStringLiteral("drop trigger out_preq_rows_test_bi"));
+    Exec(QStringLiteral("drop trigger out_preq_test_bi"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 2);
     totals = m->CalcTotals();
     EXPECT_EQ(m->MakePreqs(totals, Now()), 1);

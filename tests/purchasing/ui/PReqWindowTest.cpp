@@ -541,7 +541,7 @@ TEST_F(purchasing_PReqWindow, ToolBarButtonsFollowTheMenusInEveryState)
     ASSERT_TRUE(headerMenu && lineMenu);
     EXPECT_TRUE(headerMenu->actions().contains(f->ActionPrint));
     EXPECT_TRUE(headerMenu->actions().contains(f->ActionPrintOnePreq));
-    QList<QAction *> inMenus = headerMenu->actions() + lineMenu->actions();
+    const QList<QAction *> inMenus = headerMenu->actions() + lineMenu->actions();
 
     enum State { NoRequest, Editing, Ready, Sent };
     const struct
@@ -576,7 +576,7 @@ TEST_F(purchasing_PReqWindow, ToolBarButtonsFollowTheMenusInEveryState)
             ++buttons;
             SCOPED_TRACE(a->objectName().toStdString());
             EXPECT_EQ(b->isEnabled(), a->isEnabled());
-            if (a != f->ActionOpen && a != f->ActionPrint)
+            if (a != f->ActionOpen)
                 EXPECT_TRUE(inMenus.contains(a)) << "the button's command is in a grid's menu";
         }
         EXPECT_EQ(buttons, 11);
