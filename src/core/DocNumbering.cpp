@@ -52,6 +52,8 @@ QString kindName(int kind)
         return QStringLiteral("счет-фактура");
     case dtWayBill:
         return QStringLiteral("путевой лист");
+    case dtPreq:
+        return QStringLiteral("заявка поставщику");
     default:
         return QString();
     }
@@ -104,6 +106,11 @@ KindRules rulesOf(TDocumentType kind, TMyDBIniFile &ini)
         break;
     case dtWayBill:
         r.Table = QStringLiteral("waybills");
+        break;
+    case dtPreq:
+        // Requests to suppliers, numbered through the year (DrawDocNumber; GetNewDocNumber
+        // refuses the kind).
+        r.Table = QStringLiteral("out_preq");
         break;
     default:
         break;

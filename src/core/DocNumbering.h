@@ -49,7 +49,8 @@ public:
 
     // The next number drawn in the caller's active transaction TR, which is neither committed
     // nor rolled back here: the counter row stays locked until TR ends, and rolling TR back
-    // returns the number. Failures raise with the numbering's prefix.
+    // returns the number. Failures raise with the numbering's prefix. Requests to suppliers
+    // (dtPreq, OUT_PREQ) are numbered here only, through the year for all storages.
     QString DrawDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                           qint64 id_doc_reason);
 

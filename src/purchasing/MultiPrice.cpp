@@ -2,6 +2,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "Codepage.h"
+#include "DocNumbering.h"
 #include "LogFileUnit.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -780,8 +781,9 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
     fb::WorkScope work(e.WriteTransaction());
     bool extended = false;
     qint64 preq = 0;
+    const qint64 storage = total.IdBranch != 0 ? total.IdBranch : CurrentStorage;
     try {
-        if (AddToEditablePreq && !total.CanUse && e.FindOpenPreq(total.IdOrgs, total.IdPricesHeaders, total.IdBranch, when)) {
+        if (AddToEditablePreq && !total.CanUse && e.FindOpenPreq(total.IdOrgs, total.IdPricesHeaders, storage, when)) {
             // Another workstation extending the same request fails here at once.
             e.LockPreq();
             extended = true;
@@ -789,13 +791,14 @@ qint64 TMultiPrice::MakeSupplierPreq(const TPreqTotal &total, DateTime when)
         } else {
             TPReqHeaderValues h;
             h.ID_ORGS = total.IdOrgs;
-            h.ID_STORAGE = total.IdBranch;
+            h.ID_STORAGE = storage;
             h.ID_PRICES_HEADERS = total.IdPricesHeaders;
             h.ID_DB_USERS = FUserId;
             h.DATE_DOC = when;
             h.TIME_DOC = when;
             h.CAN_USE = total.CanUse;
             h.INFO = total.Comment;
+            h.NUMBER_DOC = TDocNumbering(FDB).DrawDocNumber(e.WriteTransaction(), dtPreq, storage, when, 0);
             preq = e.InsertPreq(h);
         }
         for (const Line &l : lines)

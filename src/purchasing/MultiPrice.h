@@ -134,6 +134,9 @@ public:
     bool PreqReady = true;
     // Orders of the same supplier, price list and branch extend today's open request.
     bool AddToEditablePreq = true;
+    // The workstation's storage (local setting CurrentStorage; 0 none): the storage of requests
+    // ordered without a branch (branch 0).
+    qint64 CurrentStorage = 0;
     // The folder of "preq3.cds"; GetAppLocalDataFolder() by default.
     QString DataFolder;
     // Local setting "RequestToSendAfterPreq": after making requests ask whether to send them
@@ -241,9 +244,11 @@ public:
     // Writes one request per checked active total with a sum; returns how many were written.
     int MakePreqs(std::vector<TPreqTotal> &totals, DateTime when);
     // One request in one transaction of the request element: today's open request of the same
-    // supplier, list and branch extended (locked first; only when AddToEditablePreq is on and
-    // the total is not marked ready) or a new one; only the written lines leave the buffer.
-    // Throws on failure (nothing written, the buffer unchanged).
+    // supplier, list and storage extended (locked first; only when AddToEditablePreq is on and
+    // the total is not marked ready) or a new one, numbered by the document numbering (kind
+    // dtPreq) in that transaction; only the written lines leave the buffer. The storage is the
+    // branch, or the workstation's storage for branch 0 (Null when neither). Throws on failure
+    // (nothing written, the number not taken, the buffer unchanged).
     qint64 MakeSupplierPreq(const TPreqTotal &total, DateTime when);
 
 private:

@@ -2,9 +2,11 @@
 
 #include "DM.h"
 #include "DateTime.h"
+#include "Formatting.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
+#include "PReqFileExport.h"
 #include "RepoEdit.h"
 #include "RepoManager.h"
 #include "ReportPainter.h"
@@ -30,17 +32,28 @@ const QString kPrintGroup = QStringLiteral("Заявка");
 const char *const kTargetSQL = "select coalesce(c.%1,b.%1)  from %2 a  join orgs b on a.id_orgs = b.id "
                                " left join prices_headers c on a.id_prices_headers = c.id  where a.id = :id";
 
-// Ready, unsent requests with an address and a script; the setting's script is a parameter.
+// Ready, unsent requests that can go: with a script, to an address; without one (the built-in
+// export), to an address or the supplier's folder. The setting's script is a parameter.
 const char *const kNotSentSQL =
     "select a.id  from %1 a  join orgs b on a.id_orgs = b.id  left join prices_headers c on a.id_prices_headers = c.id "
     " where a.can_use = 1 and a.date_sent is null "
-    " and coalesce(c.export_out_preq_email,b.export_out_preq_email) is not null"
-    " and coalesce(c.export_out_preq_filename,b.export_out_preq_filename,nullif(cast(:p_script as varchar(500)),'')) is not null"
+    " and (coalesce(c.export_out_preq_email,b.export_out_preq_email) is not null"
+    "  or (b.export_out_preq_dir is not null"
+    "   and coalesce(c.export_out_preq_filename,b.export_out_preq_filename,nullif(cast(:p_script as varchar(500)),'')) is null))"
     " order by a.id";
+
+// Where the targets are filled in: the organisations list's export dialog and the price list's
+// attributes (their own captions).
+const QString kOrgPlace = QStringLiteral("«Организации» → поставщик «%1» → кнопка «Автомат.» → «Параметры экспорта заявки данному "
+                                         "поставщику» → «Электронная почта для отправки заявок:»");
+const QString kOrgFolder = QStringLiteral(" или «Папка для файлов заявок:»");
+const QString kListPlace = QStringLiteral("; для заявок по одному прайс-листу — «Шапки прайс-листов» → «Атрибуты прайс-листа» → "
+                                          "«Электронная почта (либо другой ключ) для отправки заявок:»");
 
 struct Target
 {
-    QString EMail, Script, Report;
+    // Script empty: the built-in export (PReqFileExport.h); Folder is the supplier's.
+    QString EMail, Script, Report, Folder;
 };
 
 QString targetValue(TDM *dm, const tp2RefElementPReq &e, const char *column)
@@ -54,13 +67,22 @@ Target readTarget(TDM *dm, const tp2RefElementPReq &e)
 {
     Target t;
     t.EMail = targetValue(dm, e, "export_out_preq_email");
-    if (t.EMail.isEmpty())
-        throw Exception(QStringLiteral("Не прописан адрес для экспорта заявки"));
     t.Script = targetValue(dm, e, "export_out_preq_filename");
     if (t.Script.isEmpty())
         t.Script = dm->Ini()->ExportOutPreqFilename().trimmed();
-    if (t.Script.isEmpty())
-        throw Exception(QStringLiteral("Не прописан скрипт для экспорта заявки"));
+    const auto org = dm->QueryValues(QStringLiteral("select b.export_out_preq_dir, b.name from ") + e.TableName()
+                                               + QStringLiteral(" a join orgs b on a.id_orgs = b.id where a.id = :id"),
+                                           {Variant(e.IDInt())});
+    if (org.size() == 2) {
+        t.Folder = org[0].isNullOrEmpty() ? QString() : org[0].toString().trimmed();
+        if (!t.Script.isEmpty())
+            t.Folder.clear();
+    }
+    if (t.EMail.isEmpty() && t.Folder.isEmpty()) {
+        const QString name = org.size() == 2 && !org[1].isNullOrEmpty() ? org[1].toString().trimmed() : QString();
+        throw Exception(QStringLiteral("Не прописан адрес для экспорта заявки. Укажите его: ") + kOrgPlace.arg(name)
+                        + (t.Script.isEmpty() ? kOrgFolder : QString()) + kListPlace);
+    }
     t.Report = targetValue(dm, e, "export_out_preq_reportname");
     return t;
 }
@@ -103,11 +125,28 @@ QString writePdf(const tp2RefElementPReq &e, const QString &variant, DataSet &li
     return manager.ExportFileName;
 }
 
+// The built-in export, where no script is set (PReqFileExport.h).
+void deliverBuiltIn(TDM *dm, const tp2RefElementPReq &e, const Target &t)
+{
+    MemDataSet lines;
+    dm->ReadQuery(&lines, e.SQLTextDetail(), {Variant(e.IDInt())});
+    TPReqDelivery d;
+    d.ID = e.IDInt();
+    d.Number = e.AsString(QStringLiteral("NUMBER_DOC"));
+    d.DateText = e.IsNull(QStringLiteral("DATE_DOC")) ? QString() : DateToStr(e.GetValue(QStringLiteral("DATE_DOC")).toDateTime());
+    d.Info = e.AsString(QStringLiteral("INFO"));
+    d.EMail = t.EMail;
+    d.Folder = t.Folder;
+    d.WorkFolder = PReqPdfFolder();
+    d.Pdf = t.Report.isEmpty() || t.EMail.isEmpty() ? QString() : writePdf(e, t.Report, lines);
+    DeliverPReq(d, lines);
+}
+
 // Steps 7 to 9 and the run of one script.
 void runScript(TDM *dm, const tp2RefElementPReq &e, const Target &t, const QString &scriptName)
 {
-    auto script = std::make_unique<TMyFastScript>(nullptr);
     auto lines = std::make_unique<MemDataSet>();
+    auto script = std::make_unique<TMyFastScript>(nullptr);
     script->LoadFromFile(scriptName);
     script->SetVariable(QStringLiteral("VarExportEMail"), QStringLiteral("String"), Variant(t.EMail));
     script->SetVariable(QStringLiteral("VarExportOutPreqOriginalPrices"), QStringLiteral("Boolean"),
@@ -172,7 +211,10 @@ void ExportOnePreq(tp2RefElementPReq &Element)
         throw ExceptionCantUse(QStringLiteral("Заявка ") + Element.ID() + QStringLiteral(" отмечена как неоформленная"));
 
     const Target target = readTarget(dm, Element);
-    runScript(dm, Element, target, target.Script);
+    if (target.Script.isEmpty())
+        deliverBuiltIn(dm, Element, target);
+    else
+        runScript(dm, Element, target, target.Script);
     const QString adv = dm->Ini()->ExportOutPreqAdvFilename().trimmed();
     fb::Statement *inLock = adv.isEmpty() ? dm->LockStatement(kLockName) : nullptr;
     if (!inLock) {

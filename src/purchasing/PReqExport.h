@@ -2,17 +2,21 @@
 // Sending purchase requests: the request's export script gets the header values, the lines and
 // the target address (and, when a print-form variant is named, a PDF of the request); the script
 // delivers it however it likes, and the request is then stamped with the time it was sent.
+// Without a script anywhere the built-in export (PReqFileExport.h) delivers the request as a
+// file into the supplier's folder and by mail to the address.
 //
 // ExportOnePreq, in order: the named lock "ExportOnePreq" (refused at once with "В данный момент
 // уже идет отправка заявок" when held by any workstation; released however the export ends); the
 // request ("Заявка не указана", "Заявка с кодом <id>не найдена"); readiness (ExceptionCantUse
 // "Заявка <id> отмечена как неоформленная"); the target address, script and print-form variant,
-// the price list's before the supplier's ("Не прописан адрес для экспорта заявки"; the setting
-// ExportOutPreqFilename stands in for a missing script, else "Не прописан скрипт для экспорта
-// заявки"); the script run; DATE_SENT; then the setting's second script (ExportOutPreqAdvFilename)
-// without touching DATE_SENT again. A compile error, an exception inside a script or a failed
-// PDF ends the export with that error; before the first script succeeded DATE_SENT stays as it
-// was.
+// the price list's before the supplier's (the setting ExportOutPreqFilename stands in for a
+// missing script; the supplier's folder counts only for the built-in export); with no address
+// (and, for the built-in export, no folder) "Не прописан адрес для экспорта заявки. Укажите
+// его: " and the captions of the fields where it is filled in; the script run or the built-in
+// delivery; DATE_SENT; then the setting's second script (ExportOutPreqAdvFilename) without
+// touching DATE_SENT again. A compile error, an exception inside a script, a failed delivery or
+// a failed PDF ends the export with that error; before the first delivery succeeded DATE_SENT
+// stays as it was.
 //
 // The script sees VarExportEMail, VarExportOutPreqOriginalPrices, "VAR" + column for every
 // header value that is not Null (values, never script text), Dataset (the lines as the request
@@ -23,8 +27,9 @@
 // place a file or link there under the name the script is going to send. It is written to a
 // temporary name and renamed.
 //
-// ExportAllNotSentOutPreqs sends every ready, unsent request that has an address and a script
-// (its own, its supplier's or the setting's), in ID order, one lock per request; the first
+// ExportAllNotSentOutPreqs sends every ready, unsent request that can go — with a script (its
+// own, its supplier's or the setting's) to an address, without one to an address or the
+// supplier's folder — in ID order, one lock per request; the first
 // failure ends the run (those sent stay sent). It shows "Отправлено N заявок" with the count
 // found and returns that count.
 #include "Variant.h"

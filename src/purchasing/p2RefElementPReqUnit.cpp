@@ -22,7 +22,8 @@ struct Closing
 // The header with its names, line count and sums: the list's statement, and the one-record read.
 #define PREQ_HEADER_NAMES                                                                                     \
     "select z.*,\n"                                                                                           \
-    "  iif(z.can_use = 1, cast('Готова' as varchar(10)), cast('Не готова' as varchar(10))) can_use_text,\n" \
+    "  case when z.can_use = 1 and z.date_sent is not null then cast('Отправлена' as varchar(10))\n"          \
+    "    when z.can_use = 1 then cast('Готова' as varchar(10)) else cast('Не готова' as varchar(10)) end can_use_text,\n" \
     "  u.name name_user, o.name name_org, s.name name_storage,\n"
 #define PREQ_HEADER_JOINS                                                                                     \
     "  left join db_users u on u.id = z.id_db_users\n"                                                        \
@@ -287,6 +288,7 @@ qint64 tp2RefElementPReq::InsertPreq(const TPReqHeaderValues &Values)
     SetValue(QStringLiteral("TIME_DOC"), Values.TIME_DOC == 0 ? Variant::null() : Variant::fromDateTime(dt::TimeOf(Values.TIME_DOC)));
     SetValue(QStringLiteral("CAN_USE"), Variant(Values.CAN_USE ? 1 : 0));
     SetValue(QStringLiteral("INFO"), preqTextOrNull(Values.INFO));
+    SetValue(QStringLiteral("NUMBER_DOC"), preqTextOrNull(Values.NUMBER_DOC));
     Insert();
     return IDInt();
 }

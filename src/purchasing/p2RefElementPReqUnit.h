@@ -9,14 +9,16 @@
 //   the newest first; the date is the caller's, so the lookup and a new header agree.
 // - LockPreq: the current request locked ("with lock", nowait) so two workstations never extend
 //   it at once; a lock held elsewhere fails at once with the database's lock-conflict error.
-// - InsertPreq: a new header; zero IDs, a zero time and an empty comment are written as Null.
+// - InsertPreq: a new header; zero IDs, a zero time, an empty comment and an empty number are
+//   written as Null.
 // - AddPreqLine: the ordered quantity added to the request's line of the same price row, or a
 //   new line when there is none.
 // Header and line changes leave the old values in OUT_PREQ_LOGS and OUT_PREQ_ROWS_LOGS (database
 // triggers).
 //
 // The request list and the edit dialogs:
-// - SQLText: every header column (alias z, which the list's conditions use) plus can_use_text,
+// - SQLText: every header column (alias z, which the list's conditions use) plus can_use_text
+//   ("Отправлена" when ready and sent, "Готова" when ready, else "Не готова"),
 //   name_user (a request without a user still listed), name_org, name_storage, rows_count,
 //   preq_sum (Σ quantity × price), preq_sum_pr (Σ quantity × price_original) and
 //   code_prices_headers.
@@ -82,6 +84,8 @@ struct TPReqHeaderValues
     DateTime TIME_DOC = 0;
     bool CAN_USE = false;
     QString INFO;
+    // Empty writes Null.
+    QString NUMBER_DOC;
 };
 
 // A request line ordered from a price row.

@@ -212,10 +212,11 @@ TEST_F(purchasing_MultiPrice, RequestsAreWrittenPerSupplierListAndBranchAndExten
         "select coalesce(p.id_storage, 0) as st, p.id_orgs, p.id_prices_headers, p.can_use, p.date_doc, p.time_doc, p.id_db_users, "
         "coalesce(p.number_doc, 'null') as nd, r.quantity, r.price, r.name, r.name_producer, r.name_country, r.shelf_life, r.id_prices_rows "
         "from out_preq p join out_preq_rows r on r.id_out_preq = p.id order by 1");
-    const QString expectedTail = QStringLiteral("|%1|%2|0|10.03.2024|09:30:00|7|null|").arg(A).arg(HA);
+    // Numbered in the order written: the larger total (the branch's) first.
+    const QString expectedTail = QStringLiteral("|%1|%2|0|10.03.2024|09:30:00|7|%3|").arg(A).arg(HA);
     EXPECT_EQ(Rows(lines),
-              (QStringList{QStringLiteral("0") + expectedTail + QStringLiteral("2|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA),
-                           QString::number(branch) + expectedTail + QStringLiteral("3|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA)}));
+              (QStringList{QStringLiteral("0") + expectedTail.arg(2) + QStringLiteral("2|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA),
+                           QString::number(branch) + expectedTail.arg(1) + QStringLiteral("3|100|Анальгин таб 500мг|Завод|Россия|01.01.2026|%1").arg(RA)}));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq_rows where id_prices_rows = :r"), {RB}).toInt(), 0);
     EXPECT_EQ(m->cdsMultiPricePreq.RecordCount(), 0);
     EXPECT_TRUE(HintShown(QStringLiteral("Заявки сформированы.")));
@@ -744,4 +745,45 @@ TEST_F(purchasing_MultiPrice, PrintSetHasARowPerLineAndListedBranchInBranchAndSu
     m->FillPrintSet(print);
     EXPECT_EQ(print.RecordCount(), 0);
     EXPECT_NE(print.FindField(QStringLiteral("PREQ_FLD")), nullptr);
+}
+
+// Requests ordered without a branch are filed under the workstation's storage, so the next run
+// finds today's open request there again; every new request takes the next number of the
+// document numbering in its own transaction, and a request that fails to be written gives its
+// number back.
+TEST_F(purchasing_MultiPrice, RequestsAreNumberedAndFiledUnderTheWorkstationsStorage)
+{
+    const qint64 storage = Id(QStringLiteral("insert into orgs (name, is_storage) values ('Аптека Юг', 1) returning id"));
+    auto m = Model();
+    m->PreqReady = false;
+    m->CurrentStorage = storage;
+    m->SetBranchesList(QStringLiteral("0"));
+    Collect(*m, false, false);
+    m->AddPReqToCDS(false, RA, 2, 0);
+    m->AddPReqToCDS(false, RB, 1, 0);
+    auto totals = m->CalcTotals();
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 2);
+    const QString headers = QStringLiteral("select id_orgs, id_storage, number_doc from out_preq order by id");
+    EXPECT_EQ(Rows(headers), (QStringList{QStringLiteral("%1|%2|1").arg(A).arg(storage), QStringLiteral("%1|%2|2").arg(B).arg(storage)}));
+
+    // The same supplier again: today's open request under that storage grows.
+    m->AddPReqToCDS(false, RA, 4, 0);
+    totals = m->CalcTotals();
+    m->MakePreqs(totals, Now());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 2);
+
+    // A new request (ready ones are never extended) whose header the database refuses after
+    // its number was drawn: nothing of it stays, its number neither.
+    m->PreqReady = true;
+    Exec(QStringLiteral("create exception e_preq_test 'заявка запрещена'"));
+    Exec(QStringLiteral("create trigger out_preq_test_bi for out_preq before insert as begin exception e_preq_test; end"));
+    m->AddPReqToCDS(false, RA, 1, 0);
+    totals = m->CalcTotals();
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 0);
+    Exec(QStringLiteral("drop trigger out_preq_test_bi"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from out_preq")).toInt(), 2);
+    totals = m->CalcTotals();
+    EXPECT_EQ(m->MakePreqs(totals, Now()), 1);
+    EXPECT_EQ(Rows(QStringLiteral("select id_storage, number_doc from out_preq where can_use = 1")),
+              QStringList{QStringLiteral("%1|3").arg(storage)});
 }

@@ -5,6 +5,7 @@
 
 #include "AppIniFile.h"
 #include "MyFastScript.h"
+#include "PReqFileExport.h"
 #include "SmtpStandIn.h"
 
 
@@ -74,6 +75,11 @@ TEST_F(purchasing_PReqExport, TargetsAndRefusals)
     const qint64 C = Supplier(QStringLiteral("Гамма")), D = Supplier(QStringLiteral("Дельта"));
     Target(QStringLiteral("orgs"), C, QStringLiteral("c@org.ru"), QString());
     Target(QStringLiteral("orgs"), D, QString(), orgScript);
+    // A supplier with a folder only: the built-in export's target, never a script's.
+    const qint64 E = Supplier(QStringLiteral("Эпсилон"));
+    const QString folder = FDir.filePath(QStringLiteral("epsilon"));
+    Exec(QStringLiteral("update orgs set export_out_preq_dir = :d where id = :id"), {folder, E});
+    const QString noAddress = QStringLiteral("Не прописан адрес для экспорта заявки. Укажите его: ");
 
     struct Case
     {
@@ -86,8 +92,9 @@ TEST_F(purchasing_PReqExport, TargetsAndRefusals)
         {"list without target falls back", Preq(A, noTargetList, true), false, "", "org;a@org.ru"},
         {"hand request uses the supplier", Preq(A, 0, true), false, "", "org;a@org.ru"},
         {"only the setting's script", Preq(C, 0, true), true, "", "setting;c@org.ru"},
-        {"no script anywhere", Preq(C, 0, true), false, "Не прописан скрипт для экспорта заявки", ""},
-        {"no address", Preq(D, 0, true), true, "Не прописан адрес для экспорта заявки", ""},
+        {"no script anywhere: the built-in export to the folder", Preq(E, 0, true), false, "", ""},
+        {"a script needs an address, a folder is not one", Preq(E, 0, true), true, "address", ""},
+        {"no address", Preq(D, 0, true), true, "address", ""},
         {"in editing", Preq(A, HA, false), false, "", ""},
         {"none current", 0, false, "Заявка не указана", ""},
         {"unknown request", 987654, false, "Заявка с кодом 987654не найдена", ""},
@@ -99,14 +106,21 @@ TEST_F(purchasing_PReqExport, TargetsAndRefusals)
         QString refusal = QString::fromUtf8(c.refusal);
         if (QLatin1String(c.what) == QLatin1String("in editing"))
             refusal = QStringLiteral("Заявка %1 отмечена как неоформленная").arg(c.preq);
-        EXPECT_EQ(Export(c.preq), refusal);
+        const QString got = Export(c.preq);
+        // The address refusal goes on with where to fill it in (the window test reads the places).
+        if (refusal == QLatin1String("address"))
+            EXPECT_TRUE(got.startsWith(noAddress)) << got.toStdString();
+        else
+            EXPECT_EQ(got, refusal);
         EXPECT_EQ(OutLines(), *c.marker ? QStringList{QString::fromUtf8(c.marker)} : QStringList{});
         if (c.preq != 0 && c.preq != 987654)
-            EXPECT_EQ(DateSent(c.preq).isNull(), refusal.isEmpty() ? false : true);
+            EXPECT_EQ(DateSent(c.preq).isNull(), !got.isEmpty());
     }
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(PReqFileName(cases[4].preq))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(PReqFileName(cases[5].preq))));
     // The refusal of a request in editing is its own class.
     tp2RefElementPReq e;
-    e.SetIDInt(cases[6].preq);
+    e.SetIDInt(cases[7].preq);
     EXPECT_THROW(e.ExportOnePreq(), ExceptionCantUse);
 }
 
@@ -282,6 +296,47 @@ TEST_F(purchasing_PReqExport, AllUnsentRequests)
     EXPECT_EQ(OutLines(), QStringList{QStringLiteral("q;a@x.ru")});
     EXPECT_FALSE(DateSent(s1).isNull());
     EXPECT_TRUE(DateSent(s2).isNull());
+}
+
+// Without a script the program delivers the request itself, to each target that is set: the
+// run over unsent requests takes a request with an address only (mailed) and one with a folder
+// only (a file); a mail the server refuses leaves the request unsent until it goes; without the
+// program's mail settings the send names where they are set.
+TEST_F(purchasing_PReqExport, TheBuiltInExportDeliversToEachTargetSet)
+{
+    SmtpStandIn smtp;
+    MailTo(smtp.Port());
+    Target(QStringLiteral("orgs"), A, QStringLiteral("a@x.ru"), QString());
+    const QString folder = FDir.filePath(QStringLiteral("beta"));
+    Exec(QStringLiteral("update orgs set export_out_preq_dir = :d where id = :id"), {folder, B});
+    const qint64 mailed = Preq(A, 0, true), filed = Preq(B, 0, true);
+    Line(mailed, 0, 2, 10);
+    Line(filed, 0, 1, 3);
+    EXPECT_EQ(ExportAllNotSentOutPreqs(false), 2);
+    const auto messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Rcpts, QList<QByteArray>{QByteArray("a@x.ru")});
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(PReqFileName(filed))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(PReqFileName(mailed))));
+    EXPECT_FALSE(DateSent(mailed).isNull());
+    EXPECT_FALSE(DateSent(filed).isNull());
+
+    smtp.Refuse("bad@x.ru");
+    Target(QStringLiteral("orgs"), A, QStringLiteral("bad@x.ru"), QString());
+    const qint64 preq = Preq(A, 0, true);
+    EXPECT_NE(Export(preq), QString());
+    EXPECT_TRUE(DateSent(preq).isNull());
+    Target(QStringLiteral("orgs"), A, QStringLiteral("a@x.ru"), QString());
+    EXPECT_EQ(Export(preq), QString());
+    EXPECT_FALSE(DateSent(preq).isNull());
+    EXPECT_EQ(smtp.Messages().size(), 2u);
+
+    GetAppIniFile()->EraseSection(QStringLiteral("internet"));
+    const qint64 noMail = Preq(A, 0, true);
+    const QString refusal = Export(noMail);
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("Необходимо сначала указать параметры почты"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("«Укажите параметры эл.почты»"))) << refusal.toStdString();
+    EXPECT_TRUE(DateSent(noMail).isNull());
 }
 
 TEST_F(purchasing_PReqExport, ScriptProcedure)

@@ -157,6 +157,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
     FModel->FilterOnServer = ini->ReadBool(kMultiPriceSection, QStringLiteral("downfirst1"), false);
     FModel->PreqReady = DM()->Ini()->ReadBool(QStringLiteral("RTL"), QStringLiteral("PreqReady"), true);
     FModel->AddToEditablePreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("AddToEditablePreq"), true);
+    FModel->CurrentStorage = ini->CurrentStorage();
     FModel->RequestToSendAfterPreq = ini->ReadBool(QStringLiteral("RTL"), QStringLiteral("RequestToSendAfterPreq"), false);
 
     auto *layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
 #include "zvConfirmUnit.h"
+#include "zvControls.h"
 #include "zvCursorUnit.h"
 #include "zvDBGridControl.h"
 #include "zvFormSaver.h"
@@ -350,6 +351,9 @@ void Tp2RefPReqsForm::buildDataTab()
     headerMenu->addActions({ActionAddPreq, ActionEditPreq, ActionDeletePReq, ActionStatusUse, ActionExportPreq});
     headerMenu->addSeparator();
     headerMenu->addAction(ActionReOrder);
+    // The print commands of the tool bar's "Печать" here too.
+    headerMenu->addSeparator();
+    headerMenu->addActions({ActionPrint, ActionPrintOnePreq});
     headerMenu->setDefaultAction(ActionEditPreq);
     GridPReqs->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(GridPReqs, &QWidget::customContextMenuRequested, headerMenu, [headerMenu] { headerMenu->popup(QCursor::pos()); });
@@ -404,7 +408,8 @@ void Tp2RefPReqsForm::OpenDoc()
     QueryPReqRows->Close();
     FTotal = 0;
     const TPReqListQuery q = PReqListQuery(FElement->SQLText(), Filter());
-    auto *wait = new TMyWaitOpening(QStringLiteral("Идет просмотр"), this, this, true, true);
+    lockControls();
+    auto *wait = new TMyWaitOpening(QStringLiteral("Идет просмотр"), this, this, true, false);
     auto *thread = new Tp2SpravPreqsThread;
     try {
         thread->SQLText = q.SQL;
@@ -415,14 +420,14 @@ void Tp2RefPReqsForm::OpenDoc()
         thread->FreeWaitForm = true;
         thread->OnTerminate = [this](TDBThread *t) { threadEnded(t); };
         FThread = thread;
-        setEnabled(false);
         CheckButtons();
         thread->start();
     } catch (const Exception &e) {
         FThread = nullptr;
         delete thread;
         delete wait;
-        setEnabled(true);
+        unlockControls();
+        CheckButtons();
         DataSource1->SetDataSet(QueryPreqHeaders);
         DataSource2->SetDataSet(QueryPReqRows);
         CreateHintE(e.message(), QStringLiteral("Ошибка при генерации запроса по картотеке"));
@@ -449,7 +454,7 @@ void Tp2RefPReqsForm::threadEnded(TDBThread *thread)
     DataSource1->SetDataSet(QueryPreqHeaders);
     DataSource2->SetDataSet(QueryPReqRows);
     QueryPreqHeaders->AfterScroll = [this](DataSet &) { headerScrolled(); };
-    setEnabled(true);
+    unlockControls();
     CheckButtons();
     emit loaded();
 }
@@ -492,6 +497,24 @@ void Tp2RefPReqsForm::OpenDetail()
 }
 
 // ---------------------------------------------------------------- state
+
+// The tool bar stays as it is: its buttons follow their actions, which CheckButtons sets; a
+// remembered button state given back after the reload would leave them as they were before it.
+void Tp2RefPReqsForm::lockControls()
+{
+    if (FControlsLocked)
+        return;
+    EnableChildControlsExcept(this, emRememberDisable, {}, {&QToolBar::staticMetaObject, &QToolButton::staticMetaObject}, true);
+    FControlsLocked = true;
+}
+
+void Tp2RefPReqsForm::unlockControls()
+{
+    if (!FControlsLocked)
+        return;
+    FControlsLocked = false;
+    EnableChildControls(this, emRestore, true);
+}
 
 bool Tp2RefPReqsForm::hasHeader() const { return !Loading() && QueryPreqHeaders->Active() && !QueryPreqHeaders->IsEmpty(); }
 bool Tp2RefPReqsForm::hasLine() const { return hasHeader() && QueryPReqRows->Active() && !QueryPReqRows->IsEmpty(); }

@@ -7,8 +7,11 @@
 // other owners through the two reference-form interfaces: every write of the element reloads
 // the list (headers) or the lines.
 //
-// While the list reloads, the commands leave the header dataset alone (Loading()); when it
-// ends, the request that was current (LastID) is current again. Deleting a request removes its
+// While the list reloads, the commands leave the header dataset alone (Loading()) and every
+// control but the tool bar is disabled; when it ends, the controls get their states back, the
+// request that was current (LastID) is current again and the actions (with the tool bar's
+// buttons, which follow them) are enabled as CheckButtons says. The header grid's menu holds
+// the tool bar's commands of a request and its two print commands. Deleting a request removes its
 // lines and its header in one transaction: a failure leaves the request whole and shows
 // "Ошибка при удалении заявки" with the error. The list rules are PReqList.h's.
 #include "PReqList.h"
@@ -102,6 +105,12 @@ private:
     QPointer<TDBThread> FThread;
     double FTotal = 0;
 
+    bool FControlsLocked = false;
+
+    // While the list loads: every control but the tool bar and its buttons disabled, their
+    // states remembered, and given back.
+    void lockControls();
+    void unlockControls();
     void buildActions();
     void buildSettingsTab();
     void buildDataTab();

@@ -14,6 +14,7 @@ namespace {
 const QString kEmail = QStringLiteral("EXPORT_OUT_PREQ_EMAIL");
 const QString kFileName = QStringLiteral("EXPORT_OUT_PREQ_FILENAME");
 const QString kReportName = QStringLiteral("EXPORT_OUT_PREQ_REPORTNAME");
+const QString kDir = QStringLiteral("EXPORT_OUT_PREQ_DIR");
 
 QLineEdit *newEdit(QWidget *parent, const char *name, const QString &text)
 {
@@ -42,6 +43,14 @@ Teditexportoutpreqorgparamsform::Teditexportoutpreqorgparamsform(tp2RefElementOr
     f->addRow(QStringLiteral("Скрипт экспорта:"), fileRow);
     EditReportName = newEdit(this, "EditReportName", Element->AsString(kReportName));
     f->addRow(QStringLiteral("Вариант печатной формы для экспорта:"), EditReportName);
+    auto *dirRow = new QHBoxLayout;
+    EditDir = newEdit(this, "EditDir", Element->AsString(kDir));
+    BtnBrowseDir = new QPushButton(QStringLiteral("..."), this);
+    BtnBrowseDir->setObjectName(QStringLiteral("BtnBrowseDir"));
+    BtnBrowseDir->setAutoDefault(false);
+    dirRow->addWidget(EditDir, 1);
+    dirRow->addWidget(BtnBrowseDir);
+    f->addRow(QStringLiteral("Папка для файлов заявок:"), dirRow);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     BtnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -57,6 +66,11 @@ Teditexportoutpreqorgparamsform::Teditexportoutpreqorgparamsform(tp2RefElementOr
         if (!file.isEmpty())
             EditFileName->setText(file);
     });
+    connect(BtnBrowseDir, &QPushButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), EditDir->text());
+        if (!dir.isEmpty())
+            EditDir->setText(dir);
+    });
     connect(BtnOk, &QPushButton::clicked, this, [this] {
         Save();
         accept();
@@ -69,5 +83,6 @@ void Teditexportoutpreqorgparamsform::Save()
     FElement->SetValue(kEmail, AsVarNull_String(EditEmail->text()));
     FElement->SetValue(kFileName, AsVarNull_String(EditFileName->text()));
     FElement->SetValue(kReportName, AsVarNull_String(EditReportName->text()));
+    FElement->SetValue(kDir, AsVarNull_String(EditDir->text()));
     FElement->Update();
 }

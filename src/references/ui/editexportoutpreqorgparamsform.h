@@ -1,7 +1,8 @@
 #pragma once
 // The dialog "Параметры экспорта заявки данному поставщику": where purchase requests to the
-// organisation go — the mail address, the export script and the print-form variant. "OK"
-// writes the three values (Null when empty) and updates the organisation.
+// organisation go — the mail address, the export script, the print-form variant and the folder
+// the built-in export (no script) writes the request's file into. "OK" writes the four values
+// (Null when empty) and updates the organisation.
 #include <QDialog>
 
 class QLineEdit;
@@ -21,6 +22,8 @@ public:
     QLineEdit *EditFileName = nullptr;
     QPushButton *BtnBrowse = nullptr;
     QLineEdit *EditReportName = nullptr;
+    QLineEdit *EditDir = nullptr;
+    QPushButton *BtnBrowseDir = nullptr;
     QPushButton *BtnOk = nullptr;
     QPushButton *BtnCancel = nullptr;
 

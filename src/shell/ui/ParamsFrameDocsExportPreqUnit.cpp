@@ -4,7 +4,7 @@ TParamsFrameDocsExportPreq::TParamsFrameDocsExportPreq(QWidget *Owner) : TParams
 {
     setObjectName(QStringLiteral("ParamsFrameDocsExportPreq"));
     BindText(AddScriptEdit(QStringLiteral("EditExport_out_preq_filename"),
-                           QStringLiteral("Стандартнй скрипт экспорта заявок поставщикам \r\n(для контрагентов, где не "
+                           QStringLiteral("Стандартный скрипт экспорта заявок поставщикам \r\n(для контрагентов, где не "
                                           "указан свой вариант):")),
              PARAMS_DB(ExportOutPreqFilename));
     BindText(AddScriptEdit(QStringLiteral("EditExport_out_preq_adv_filename"),

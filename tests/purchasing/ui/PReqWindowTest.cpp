@@ -5,11 +5,18 @@
 #include "../PReqFixture.h"
 
 #include "ActionCatalogue.h"
-#include "DBThread.h"
 #include "DateEdit.h"
+#include "DBThread.h"
+#include "editexportoutpreqorgparamsform.h"
+#include "EditPricesHeadersForm.h"
 #include "KnownForms.h"
 #include "LayoutFormat.h"
 #include "MultiPriceUIUnit.h"
+#include "p2EditPReqDetailUnit.h"
+#include "p2EditPReqUnit.h"
+#include "p2RefElementOrgsUnit.h"
+#include "p2RefOrgsUnit.h"
+#include "p2RefPReqsUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RefCardForm.h"
 #include "RegisterPurchasing.h"
@@ -18,17 +25,17 @@
 #include "RightsGate.h"
 #include "SettingsLinks.h"
 #include "SmtpStandIn.h"
-#include "p2EditPReqDetailUnit.h"
-#include "p2EditPReqUnit.h"
-#include "p2RefPReqsUnit.h"
+#include "WaitForm.h"
 #include "zvComboEdit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSplitter>
 #include <QToolButton>
@@ -126,6 +133,53 @@ QStringList attachments(const QByteArray &data, const QString &folder)
     py.waitForFinished(30000);
     return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// The rows of a file the built-in export wrote: UTF-8 with a byte-order mark, CR LF, ";"
+// between fields, a field with ";" or a quote in quotes.
+QList<QStringList> csvRows(const QByteArray &data)
+{
+    EXPECT_TRUE(data.startsWith("\xEF\xBB\xBF"));
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(data.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QStringList fields{QString()};
+        bool quoted = false;
+        for (int i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (quoted && c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"'))
+                fields.last() += line[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (c == QLatin1Char(';') && !quoted)
+                fields << QString();
+            else
+                fields.last() += c;
+        }
+        rows << fields;
+    }
+    return rows;
+}
+
+// The caption a form layout shows beside a field (the field alone or in the row's layout).
+QString formLabel(QWidget *field)
+{
+    for (QFormLayout *form : field->window()->findChildren<QFormLayout *>())
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem *item = form->itemAt(r, QFormLayout::FieldRole);
+            QLayoutItem *label = form->itemAt(r, QFormLayout::LabelRole);
+            if (item && label && (item->widget() == field || (item->layout() && item->layout()->indexOf(field) >= 0)))
+                if (auto *l = qobject_cast<QLabel *>(label->widget()))
+                    return l->text();
+        }
+    return QString();
+}
+
+// The recording port with the program's own wait windows, which disable their parent's controls
+// and give them back.
+class QtWaitsPort : public TRecordingUiPort
+{
+public:
+    std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override { return std::make_unique<TQtWaitView>(wait); }
+};
 
 } // namespace
 
@@ -420,4 +474,155 @@ TEST_F(purchasing_PReqWindow, AReadyRequestIsOfferedEveryCommandAndSent)
     EXPECT_FALSE(f->QueryPreqHeaders->FieldByName(QStringLiteral("DATE_SENT"))->IsNull());
     EXPECT_EQ(f->QueryPreqHeaders->FieldByName(QStringLiteral("NUMBER_DOC"))->AsString(), QStringLiteral("Z-7"));
     delete f;
+}
+
+// A ready request of a supplier with a folder and an address, and no export script anywhere:
+// "Отправить" writes the request's file into the folder, mails it to the SMTP stand-in, stamps
+// the request and the list shows it "Отправлена".
+TEST_F(purchasing_PReqWindow, ARequestSentWithoutAScriptArrivesAsAFileAndAMail)
+{
+    SmtpStandIn smtp;
+    MailTo(smtp.Port());
+    const QString folder = FDir.filePath(QStringLiteral("orders/alfa"));
+    Target(QStringLiteral("orgs"), A, QStringLiteral("zakaz@alfa.ru"), QString());
+    Exec(QStringLiteral("update orgs set export_out_preq_dir = :d where id = :id"), {folder, A});
+    const qint64 preq = Preq(A, HA, true, Storage, Now(), QStringLiteral("ZX-18"));
+    Line(preq, 0, 2, 10.5, QStringLiteral("Вата"));
+    Line(preq, 0, 3, 5, QStringLiteral("Бинт; \"стерильный\""));
+    Tp2RefPReqsForm *f = List();
+    f->show();
+    ASSERT_EQ(CurrentID(f), preq);
+    f->ActionExportPreq->trigger();
+    Await(f);
+    ASSERT_FALSE(FPort->Records(UiRecord::PrepareHint).isEmpty());
+    EXPECT_EQ(FPort->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Заявка отправлена"));
+
+    QFile file(QDir(folder).filePath(QStringLiteral("Заявка %1.csv").arg(preq)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray data = file.readAll();
+    const QList<QStringList> rows = csvRows(data);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Производитель"),
+                                    QStringLiteral("Страна"), QStringLiteral("Количество"), QStringLiteral("Цена"), QStringLiteral("Сумма"),
+                                    QStringLiteral("Срок годности"), QStringLiteral("Комментарий")}));
+    QStringList goods;
+    for (const QStringList &r : rows.mid(1))
+        goods << r.value(1) + QLatin1Char('|') + r.value(4) + QLatin1Char('|') + r.value(5);
+    goods.sort();
+    EXPECT_EQ(goods, (QStringList{QStringLiteral("Бинт; \"стерильный\"|3|5,00"), QStringLiteral("Вата|2|10,50")}));
+
+    const auto messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Rcpts, QList<QByteArray>{QByteArray("zakaz@alfa.ru")});
+    const QStringList att = attachments(messages[0].Data, FDir.path());
+    ASSERT_EQ(att.size(), 1);
+    EXPECT_EQ(att[0], QStringLiteral("Заявка %1.csv|%2").arg(preq).arg(data.size()));
+    QFile mailed(FDir.filePath(QStringLiteral("att.pdf")));
+    ASSERT_TRUE(mailed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mailed.readAll(), data) << "the file mailed is the file in the folder";
+
+    EXPECT_EQ(DateSent(preq).toDateTime(), Now());
+    EXPECT_EQ(CurrentID(f), preq);
+    EXPECT_EQ(f->QueryPreqHeaders->FieldByName(QStringLiteral("CAN_USE_TEXT"))->AsString().trimmed(), QStringLiteral("Отправлена"));
+    delete f;
+}
+
+// With the program's own wait windows: after every reload the tool bar's buttons are enabled
+// exactly as their actions, which the grids' menus show, for no request, a request in editing,
+// a ready one and a sent one; the print commands are in the request grid's menu too.
+TEST_F(purchasing_PReqWindow, ToolBarButtonsFollowTheMenusInEveryState)
+{
+    FPort = std::make_shared<QtWaitsPort>();
+    SetUiPort(FPort);
+    Tp2RefPReqsForm *f = List();
+    f->show();
+    auto *headerMenu = f->GridPReqs->findChild<QMenu *>(QStringLiteral("PopupMenuHeaders"));
+    auto *lineMenu = f->GridDetail1->findChild<QMenu *>(QStringLiteral("PopupMenuDetail"));
+    ASSERT_TRUE(headerMenu && lineMenu);
+    EXPECT_TRUE(headerMenu->actions().contains(f->ActionPrint));
+    EXPECT_TRUE(headerMenu->actions().contains(f->ActionPrintOnePreq));
+    const QList<QAction *> inMenus = headerMenu->actions() + lineMenu->actions();
+
+    enum State { NoRequest, Editing, Ready, Sent };
+    const struct
+    {
+        const char *what;
+        State state;
+        bool edit, reOrder;
+    } cases[] = {
+        {"no request", NoRequest, false, false},
+        {"in editing", Editing, true, true},
+        {"ready", Ready, true, false},
+        {"sent", Sent, true, false},
+        {"no request again", NoRequest, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("delete from out_preq_rows"));
+        Exec(QStringLiteral("delete from out_preq"));
+        if (c.state != NoRequest) {
+            const qint64 preq = Preq(A, HA, c.state != Editing);
+            Line(preq, 0, 2, 10);
+            if (c.state == Sent)
+                Exec(QStringLiteral("update out_preq set date_sent = current_timestamp where id = :id"), {preq});
+        }
+        Reload(f);
+        QApplication::processEvents();
+        int buttons = 0;
+        for (QToolButton *b : f->ToolBar1->findChildren<QToolButton *>()) {
+            QAction *a = b->defaultAction();
+            if (!a)
+                continue;
+            ++buttons;
+            SCOPED_TRACE(a->objectName().toStdString());
+            EXPECT_EQ(b->isEnabled(), a->isEnabled());
+            if (a != f->ActionOpen)
+                EXPECT_TRUE(inMenus.contains(a)) << "the button's command is in a grid's menu";
+        }
+        EXPECT_EQ(buttons, 11);
+        for (QAction *a : {f->ActionEditPreq, f->ActionDeletePReq, f->ActionStatusUse, f->ActionExportPreq, f->ActionEditPReqDetail,
+                           f->ActionDeletePReqDetail})
+            EXPECT_EQ(a->isEnabled(), c.edit) << a->objectName().toStdString();
+        EXPECT_EQ(f->ActionReOrder->isEnabled(), c.reOrder);
+        EXPECT_TRUE(f->ActionAddPreq->isEnabled());
+        EXPECT_TRUE(f->GridPReqs->isEnabled()) << "the controls are given back";
+    }
+    delete f;
+}
+
+// A refusal for a missing address names where it is filled in, in the captions the user sees:
+// the organisations list, its "Автомат." button, the supplier's export dialog with its fields,
+// and the price list's attributes.
+TEST_F(purchasing_PReqWindow, EachRefusalNamesWhereToFillItIn)
+{
+    std::unique_ptr<tP2RefOrgsForm> orgs(CreateRefForm<tP2RefOrgsForm>(nullptr));
+    tp2RefElementOrgs org;
+    org.SetIDInt(B);
+    Teditexportoutpreqorgparamsform exportDialog(&org);
+    TEditPricesHeadersForm listDialog;
+    const QStringList always{orgs->windowTitle(), QStringLiteral("«Бета»"), orgs->BtnAuto->text(), exportDialog.windowTitle(),
+                             formLabel(exportDialog.EditEmail), listDialog.windowTitle(),
+                             formLabel(listDialog.EditExport_Out_Preq_email)};
+    for (const QString &caption : always)
+        ASSERT_FALSE(caption.isEmpty());
+    const QString folder = formLabel(exportDialog.EditDir);
+    ASSERT_FALSE(folder.isEmpty());
+
+    const qint64 preq = Preq(B, 0, true);
+    const struct
+    {
+        const char *what;
+        bool script;
+    } cases[] = {{"the built-in export: an address or a folder", false}, {"a script: an address", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FDM->Ini()->SetExportOutPreqFilename(c.script ? MarkerScript(QStringLiteral("s.pas"), QStringLiteral("s")) : QString());
+        const QString refusal = Export(preq);
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Не прописан адрес для экспорта заявки"))) << refusal.toStdString();
+        for (const QString &caption : always)
+            EXPECT_TRUE(refusal.contains(caption)) << caption.toStdString() << " in " << refusal.toStdString();
+        EXPECT_EQ(refusal.contains(folder), !c.script) << refusal.toStdString();
+        EXPECT_TRUE(DateSent(preq).isNull());
+    }
+    FDM->Ini()->SetExportOutPreqFilename(QString());
 }

@@ -396,13 +396,14 @@ TEST_F(references_admin_ui, OrganisationsListScriptsQuestionnaireAndRequestExpor
         f->BtnAnketa->click();
         EXPECT_TRUE(adminAlerts(*ui).contains(QStringLiteral("Не поддерживается в этой версии: отчеты FastReport (.FR3)"))) << adminAlerts(*ui).join(QStringLiteral("|")).toStdString();
 
-        // The request export settings: three empty fields write three Nulls.
+        // The request export settings: four empty fields write four Nulls.
         exec(QStringLiteral("update orgs set export_out_preq_email = 'a@b.c', export_out_preq_filename = 's.pas', "
-                            "export_out_preq_reportname = 'v' where id = ?"),
+                            "export_out_preq_reportname = 'v', export_out_preq_dir = '/srv/orders' where id = ?"),
              {Variant(org)});
         OnModal<Teditexportoutpreqorgparamsform>([](Teditexportoutpreqorgparamsform *d) {
             EXPECT_EQ(d->EditEmail->text(), QStringLiteral("a@b.c"));
-            for (QLineEdit *e : {d->EditEmail, d->EditFileName, d->EditReportName})
+            EXPECT_EQ(d->EditDir->text(), QStringLiteral("/srv/orders"));
+            for (QLineEdit *e : {d->EditEmail, d->EditFileName, d->EditReportName, d->EditDir})
                 e->clear();
             d->BtnOk->click();
         });
@@ -411,7 +412,9 @@ TEST_F(references_admin_ui, OrganisationsListScriptsQuestionnaireAndRequestExpor
     }
     EXPECT_EQ(GetAppIniFile()->ReadInteger(QStringLiteral("tP2RefOrgsForm"), QStringLiteral("defaultPMScriptsIndex"), -1), 1);
     const fb::VarArr row = fib::FIBQueryValuesDB(
-        QStringLiteral("select export_out_preq_email, export_out_preq_filename, export_out_preq_reportname from orgs where id = ?"), {Variant(org)}, db());
+        QStringLiteral("select export_out_preq_email, export_out_preq_filename, export_out_preq_reportname, export_out_preq_dir "
+                       "from orgs where id = ?"),
+        {Variant(org)}, db());
     for (const Variant &v : row)
         EXPECT_TRUE(v.isNull());
     QDir::setCurrent(oldDir);

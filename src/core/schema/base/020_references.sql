@@ -183,11 +183,13 @@ CREATE TABLE ORGS (
   MDLP_SENT_TYPE SMALLINT,
   MDLP_AUTO_ANSWER_TO_415 TBOOL,
   MDLP_416_SSCC_ADV TBOOL,
-  -- Sending purchase requests to this supplier: the mail address, the export script and the
-  -- print-form variant (the organisations list's "Параметры экспорта заявки").
+  -- Sending purchase requests to this supplier: the mail address, the export script, the
+  -- print-form variant and the folder the built-in export writes the request's file into (the
+  -- organisations list's "Параметры экспорта заявки").
   EXPORT_OUT_PREQ_EMAIL VARCHAR(250),
   EXPORT_OUT_PREQ_FILENAME VARCHAR(500),
   EXPORT_OUT_PREQ_REPORTNAME VARCHAR(250),
+  EXPORT_OUT_PREQ_DIR VARCHAR(500),
   -- The client card of the club book: name parts, sex (Null or 0 not given, 1 male, 2 female),
   -- contacts, membership type, the potential flag, the general discount, the performer's rank
   -- (its key to RANKS is declared with RANKS, 505_club_books.sql) and the creation time, set by
