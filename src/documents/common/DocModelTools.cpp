@@ -5,6 +5,7 @@
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "PreparedSQL.h"
+#include "TaxSummary.h"
 #include "UibHelpers.h"
 
 #include <QStringList>
@@ -267,6 +268,85 @@ bool MarkingFilters::Has(TDM &dm, qint64 goods) const
            || (FWater && dm.IDGOODSInFilterWater(goods)) || (FMed && dm.IDGOODSInFilterMED(goods))
            || (FBad && dm.IDGOODSInFilterBAD(goods)) || (FMizd && dm.IDGOODSInFilterMIZD(goods))
            || (FAsept && dm.IDGOODSInFilterASEPT(goods));
+}
+
+quint64 MarkingFilters::Key() const
+{
+    quint64 k = 0;
+    for (const bool on : {FEgais, FBeer, FTobacco, FMilk, FWater, FMed, FBad, FMizd, FAsept})
+        k = k << 1 | (on ? 1 : 0);
+    return k;
+}
+
+namespace {
+
+// The rows' store of a dataset, whose version changes on every insert, deletion and change of
+// values; read through the dataset's own accessor (a derived class's member pointer).
+struct StoreReader : DataSet
+{
+    static const RowStorePtr &Of(const DataSet &ds) { return (ds.*(&StoreReader::Store))(); }
+};
+
+} // namespace
+
+TotalsMemo::TotalsMemo() = default;
+TotalsMemo::~TotalsMemo() = default;
+
+int TotalsMemo::StoredCount(const DataSet &ds)
+{
+    const RowStorePtr &store = StoreReader::Of(ds);
+    return store ? int(store->Rows.size()) : 0;
+}
+
+bool TotalsMemo::prefixIntact(const RowStore &store) const
+{
+    return FRows > 0 && size_t(FRows) <= store.Rows.size() && store.Rows[size_t(FRows) - 1] == FLast.lock();
+}
+
+int TotalsMemo::Resume(const DataSet &ds, quint64 key, TSummary &summary, RowSums &sums) const
+{
+    const RowStorePtr &store = StoreReader::Of(ds);
+    if (!store || !FSummary || FStore.lock() != store || store->Version != FVersion || key != FKey || !prefixIntact(*store))
+        return 0;
+    FSummary->AssignTo(summary);
+    sums = FSums;
+    return FRows;
+}
+
+void TotalsMemo::Keep(const DataSet &ds, int rows, quint64 key, const TSummary &summary, const RowSums &sums)
+{
+    const RowStorePtr &store = StoreReader::Of(ds);
+    if (!store || rows <= 0 || size_t(rows) > store->Rows.size()) {
+        FRows = 0;
+        return;
+    }
+    if (!FSummary)
+        FSummary = std::make_unique<TSummary>();
+    summary.AssignTo(*FSummary);
+    FSums = sums;
+    FStore = store;
+    FLast = store->Rows[size_t(rows) - 1];
+    FVersion = store->Version;
+    FKey = key;
+    FRows = rows;
+}
+
+void TotalsMemo::BeforePost(const DataSet &ds)
+{
+    const RowStorePtr &store = StoreReader::Of(ds);
+    FPostInsert = store && ds.State() == dsInsert;
+    FPostVersion = store ? store->Version : 0;
+    FPostRows = store ? store->Rows.size() : 0;
+}
+
+void TotalsMemo::AfterPost(const DataSet &ds)
+{
+    const RowStorePtr &store = StoreReader::Of(ds);
+    // One row more and the rows summed where they were: the insert added a row after them.
+    if (FPostInsert && store && FStore.lock() == store && FVersion == FPostVersion && store->Rows.size() == FPostRows + 1
+        && prefixIntact(*store))
+        FVersion = store->Version;
+    FPostInsert = false;
 }
 
 QString MarksSentTypesText(DataSet &marks)

@@ -4,6 +4,7 @@
 // remembered for the save, a stored row's columns copied into the rows dataset, a stored mark
 // appended to the marks dataset, the marking filters that make a goods marked, the acceptance
 // types of the marks as the label under the grid shows them, and the summer payment term.
+#include "Currency.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "Rational.h"
@@ -15,12 +16,16 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 class DataSet;
 class MemDataSet;
 class TDM;
+class TSummary;
+struct DataRow;
+struct RowStore;
 class TMyDBIniFile;
 namespace fb { class Statement; class Database; }
 namespace uib { class TUIBPreparedQ; }
@@ -150,9 +155,53 @@ class MarkingFilters
 public:
     explicit MarkingFilters(TMyDBIniFile &ini);
     bool Has(TDM &dm, qint64 goods) const;
+    // The filters that are set, one bit each.
+    quint64 Key() const;
 
 private:
     bool FEgais, FBeer, FTobacco, FMilk, FWater, FMed, FBad, FMizd, FAsept;
+};
+// The sums a document's totals add up row by row besides the VAT buckets.
+struct RowSums
+{
+    TRational Places{0, 1}, Quantity{0, 1}, Check{0, 1}, Marked{0, 1};
+    Currency Div;
+    qint64 Marks = 0, MarkedRows = 0, Rows = 0;
+};
+// The totals of a rows dataset as a walk in store order left them, kept for the next walk:
+// while the rows summed are unchanged, the next walk goes on after them instead of starting at
+// the first row, so totals shown after every appended row cost the new row only and a document
+// filled row by row is summed once, not once per row. Any change of the stored rows (an edit, a
+// deletion, a reload) or of the key (the settings the sums depend on) starts the walk at the
+// first row again; only a posted insert that leaves the rows summed as they were is followed
+// (BeforePost and AfterPost, from the document's handlers of the rows dataset).
+class TotalsMemo
+{
+public:
+    TotalsMemo();
+    ~TotalsMemo();
+    // How many leading stored rows of ds the kept sums cover, with the sums put into summary and
+    // sums; 0 (nothing put) when the walk must start at the first row.
+    int Resume(const DataSet &ds, quint64 key, TSummary &summary, RowSums &sums) const;
+    // The sums of the first rows stored rows of ds.
+    void Keep(const DataSet &ds, int rows, quint64 key, const TSummary &summary, const RowSums &sums);
+    void BeforePost(const DataSet &ds);
+    void AfterPost(const DataSet &ds);
+    // The number of stored rows of ds (0 when it has none).
+    static int StoredCount(const DataSet &ds);
+
+private:
+    std::weak_ptr<RowStore> FStore;
+    std::weak_ptr<DataRow> FLast;
+    quint64 FVersion = 0, FKey = 0;
+    int FRows = 0;
+    std::unique_ptr<TSummary> FSummary;
+    RowSums FSums;
+    // What BeforePost saw: an insert, the version and the number of rows then.
+    bool FPostInsert = false;
+    quint64 FPostVersion = 0;
+    size_t FPostRows = 0;
+    bool prefixIntact(const RowStore &store) const;
 };
 // The acceptance types of the marks (SENT_TYPE 0 direct, 1 reverse, Null not given) joined by
 // ",", or "-" without marks; walks the marks dataset.

@@ -368,6 +368,8 @@ private:
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     doctools::RowBalancesMemo FBalances;
+    // The totals of the rows summed so far (ShowSummary goes on after them).
+    doctools::TotalsMemo FTotalsMemo;
     TRational FEditOldQuantity;
     QString FLotSQL, FDocumentLotsSQL, FGoodsSQL, FGoodsColumnsSQL;
     // The goods statement's select list and its joins for the document's storage (:id_storage).

@@ -194,8 +194,14 @@ void InInvoiceDocument::bindHandlers()
         FEditOldQuantity = MakeRational(fld(QStringLiteral("QUANTITY"))->AsLargeInt(),
                                         fld(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
     };
-    TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
-    TaThis.AfterPost = [this](DataSet &ds) { TaThisAfterPost(ds); };
+    TaThis.BeforePost = [this](DataSet &ds) {
+        FTotalsMemo.BeforePost(ds);
+        TaThisBeforePost(ds);
+    };
+    TaThis.AfterPost = [this](DataSet &ds) {
+        FTotalsMemo.AfterPost(ds);
+        TaThisAfterPost(ds);
+    };
     TaThis.BeforeDelete = [this](DataSet &ds) { TaThisBeforeDelete(ds); };
     TaThis.AfterDelete = [this](DataSet &ds) { TaThisAfterDelete(ds); };
 }

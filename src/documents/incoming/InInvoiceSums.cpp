@@ -158,10 +158,10 @@ void InInvoiceDocument::ShowSummary()
     const int roundDigits = four ? 3 : 2;
     const int showDigits = four ? std::max<int>(fs.CurrencyDecimals, 3) : fs.CurrencyDecimals;
     ThSummary.Clear();
-    TRational places = MakeRational(0, 1), quantity = MakeRational(0, 1), check = MakeRational(0, 1),
-              marked = MakeRational(0, 1);
-    Currency divTotal;
-    qint64 marks = 0, markedRows = 0;
+    doctools::RowSums sums;
+    TRational &places = sums.Places, &quantity = sums.Quantity, &check = sums.Check, &marked = sums.Marked;
+    Currency &divTotal = sums.Div;
+    qint64 &marks = sums.Marks, &markedRows = sums.MarkedRows;
     if (TaThis.Active()) {
         try {
             // The marking settings, read once for all rows.
@@ -220,10 +220,25 @@ void InInvoiceDocument::ShowSummary()
                     ++markedRows;
                 }
             };
-            for (int i = 0; i < TaThis.DisplayRowCount(); ++i) {
+            // The grid shows the stored rows in their own order (no filter, no index), a row
+            // being appended after them: the stored rows summed before and unchanged since are
+            // not summed again, and the appended row is added to their sums.
+            const int storedCount = doctools::TotalsMemo::StoredCount(TaThis);
+            const int shown = TaThis.DisplayRowCount();
+            const bool inOrder = !TaThis.Filtered() && TaThis.IndexFieldNames().isEmpty() && TaThis.IndexName().isEmpty()
+                                 && ((TaThis.State() == dsBrowse && shown == storedCount)
+                                     || (TaThis.State() == dsInsert && shown == storedCount + 1
+                                         && TaThis.DisplayCurrentRow() == storedCount));
+            const quint64 key = filters.Key() << 1 | (markedIfMarks ? 1 : 0);
+            const int from = inOrder ? FTotalsMemo.Resume(TaThis, key, ThSummary, sums) : 0;
+            for (int i = from; i < shown; ++i) {
+                if (inOrder && i == storedCount)
+                    FTotalsMemo.Keep(TaThis, storedCount, key, ThSummary, sums);
                 TaThis.SetDisplayRecord(i);
                 add();
             }
+            if (inOrder && shown == storedCount)
+                FTotalsMemo.Keep(TaThis, storedCount, key, ThSummary, sums);
         } catch (const Exception &e) {
             CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));
         }

@@ -289,6 +289,8 @@ private:
     int FSortedIndex = 0;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;
     doctools::RowBalancesMemo FBalances;
+    // The totals of the rows summed so far (computeTotals goes on after them).
+    doctools::TotalsMemo FTotalsMemo;
     QList<qint64> FGoodsGroupCategories;
     mutable doctools::FieldCache FFieldCache;
     // The fields of the row sums (SetRecordSummary), found once per rows dataset.

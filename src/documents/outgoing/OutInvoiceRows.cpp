@@ -197,7 +197,11 @@ void OutInvoiceDocument::bindHandlers()
         if (SelectFirstColumn)
             SelectFirstColumn();
     };
-    TaThis.BeforePost = [this](DataSet &ds) { TaThisBeforePost(ds); };
+    TaThis.BeforePost = [this](DataSet &ds) {
+        FTotalsMemo.BeforePost(ds);
+        TaThisBeforePost(ds);
+    };
+    TaThis.AfterPost = [this](DataSet &ds) { FTotalsMemo.AfterPost(ds); };
     TaThis.BeforeDelete = [this](DataSet &ds) { TaThisBeforeDelete(ds); };
     TaThis.AfterDelete = [this](DataSet &ds) { TaThisAfterDelete(ds); };
 }

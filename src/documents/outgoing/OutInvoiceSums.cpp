@@ -45,10 +45,14 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
     F("RecNom")->SetAsInteger(ds.RecNo());
     if (CalcFieldsDisabled != doctools::kCalcPricesOnly) {
         const qint64 goods = F("ID_GOODS")->AsLargeInt(), lot = F("ID_IN_INVOICES_ROWS")->AsLargeInt();
-        // A row without goods and lot (a row just appended) has no balances; asked with a Null
-        // goods the balance procedures would sum the whole stock.
+        // A row without goods and lot (a row just appended) has no balances, nor has a row
+        // being filled whose lot is set before its goods (a lot appended or typed): asked with a
+        // Null goods the balance procedures would sum the whole stock, for every row added. The
+        // goods set next reads the row's balances.
+        const DataSetState from = ds.CalcOuterState();
+        const bool filling = from == dsInsert || from == dsEdit;
         doctools::RowBalances balances{MakeRational(0, 1), MakeRational(0, 1), MakeRational(0, 1)};
-        if (goods != 0 || lot != 0)
+        if (goods != 0 || (lot != 0 && !filling))
             balances = FBalances.Get(ds, goods, IDStorage, lot, [&] {
                 fb::Statement *q = FPrepared->Get(doctools::RowBalancesSQL());
                 q->SetParam(QStringLiteral("id_goods"), goods ? Variant(goods) : Variant::null());
@@ -140,9 +144,10 @@ void OutInvoiceDocument::computeTotals()
     const int roundDigits = four ? 3 : 2;
     const int showDigits = four ? std::max<int>(fs.CurrencyDecimals, 3) : fs.CurrencyDecimals;
     ThSummary.Clear();
-    TRational places = MakeRational(0, 1), quantity = MakeRational(0, 1), marked = MakeRational(0, 1);
-    Currency divTotal;
-    qint64 marks = 0, markedRows = 0, rows = 0;
+    doctools::RowSums sums;
+    TRational &places = sums.Places, &quantity = sums.Quantity, &marked = sums.Marked;
+    Currency &divTotal = sums.Div;
+    qint64 &marks = sums.Marks, &markedRows = sums.MarkedRows, &rows = sums.Rows;
     if (TaThis.Active()) {
         try {
             // The marking settings, read once for all rows.
@@ -164,7 +169,7 @@ void OutInvoiceDocument::computeTotals()
             // otherwise, or while a row is edited or inserted, each grid row is made the display
             // record in turn.
             const FieldDefs &defs = TaThis.GetFieldDefs();
-            bool stored = TaThis.State() == dsBrowse && !TaThis.Filtered();
+            bool allData = true;
             struct Col
             {
                 Field *F;
@@ -173,27 +178,27 @@ void OutInvoiceDocument::computeTotals()
             auto C = [&](const char *n) {
                 Field *f = fld(QLatin1String(n));
                 const int slot = f->Kind() == fkData ? defs.IndexOf(f->FieldName()) : -1;
-                stored = stored && slot >= 0;
+                allData = allData && slot >= 0;
                 return Col{f, slot};
             };
             const Col fQuantity = C("QUANTITY"), fQuantityDnmr = C("QUANTITY_DNMR"), fNds = C("NDS"), fNdsSup = C("NDS_SUP"),
                       fPrice = C("PRICE"), fPriceIn = C("PRICE_IN"), fPlaces = C("QUANTITY_PLACES"),
                       fDiv = C("QUANTITY_DIV_INVOICE"), fDivDnmr = C("QUANTITY_DIV_INVOICE_DNMR"), fMarks = C("MARKS_COUNT"),
                       fGoods = C("ID_GOODS"), fMarking = C("ISMARKING"), fMarksIn = C("MARKS_COUNT_IN");
+            const int storedCount = doctools::TotalsMemo::StoredCount(TaThis);
+            const bool stored = allData && TaThis.State() == dsBrowse && !TaThis.Filtered();
+            // A row being appended after the stored ones in their own order (no filter, no
+            // index): the stored rows as stored, then the new row as the grid shows it.
+            const bool appending = allData && TaThis.State() == dsInsert && !TaThis.Filtered() && TaThis.IndexFieldNames().isEmpty()
+                                   && TaThis.IndexName().isEmpty() && TaThis.DisplayRowCount() == storedCount + 1
+                                   && TaThis.DisplayCurrentRow() == storedCount;
             const DataRow *row = nullptr;
             auto V = [&](const Col &c) { return row ? row->Values.at(c.Slot) : c.F->Value(); };
             auto rat = [&](const Col &n, const Col &d) {
                 const int dn = FieldIntegerOf(V(d));
                 return MakeRational(FieldLargeIntOf(V(n)), dn <= 0 ? 1 : dn);
             };
-            const int count = stored ? int(TaThis.StoredRows().size()) : TaThis.DisplayRowCount();
-            if (stored && count > 0)
-                TaThis.SetDisplayRecord(0); // the walk still ends by computing the current row
-            for (int i = 0; i < count; ++i) {
-                if (stored)
-                    row = TaThis.StoredRows()[size_t(i)].get();
-                else
-                    TaThis.SetDisplayRecord(i);
+            auto add = [&] {
                 ThSummary.ClearTMP();
                 const TRational q = rat(fQuantity, fQuantityDnmr);
                 auto rate = [](int r) { return r == -100 ? 0 : r; };
@@ -218,6 +223,27 @@ void OutInvoiceDocument::computeTotals()
                     marked = marked + q;
                     ++markedRows;
                 }
+            };
+            const bool fromStore = stored || appending;
+            const int count = fromStore ? storedCount : TaThis.DisplayRowCount();
+            if (stored && count > 0)
+                TaThis.SetDisplayRecord(0); // the walk still ends by computing the current row
+            // Stored rows summed before and unchanged since are not summed again.
+            const quint64 key = filters.Key() << 1 | (markedIfMarks ? 1 : 0);
+            const int from = fromStore ? FTotalsMemo.Resume(TaThis, key, ThSummary, sums) : 0;
+            for (int i = from; i < count; ++i) {
+                if (fromStore)
+                    row = TaThis.StoredRows()[size_t(i)].get();
+                else
+                    TaThis.SetDisplayRecord(i);
+                add();
+            }
+            if (fromStore)
+                FTotalsMemo.Keep(TaThis, count, key, ThSummary, sums);
+            if (appending) {
+                row = nullptr;
+                TaThis.SetDisplayRecord(storedCount);
+                add();
             }
         } catch (const Exception &e) {
             CreateHintE(e.message(), QStringLiteral("Не могу рассчитать суммы!"));

@@ -7,6 +7,7 @@
 #include "PriceDivision.h"
 
 #include <cmath>
+#include <functional>
 
 using incoming_Rows = InInvoiceTest;
 
@@ -178,6 +179,63 @@ TEST_F(incoming_Rows, TotalsLabelsByRate)
     EXPECT_EQ(t.LabSummaKol, QStringLiteral("4"));
     EXPECT_EQ(t.LabSentTypeInvoice, QStringLiteral("-"));
     EXPECT_FALSE(t.PanelDivInvoiceVisible);
+}
+
+// The totals go on from the rows summed before while rows are appended; every other change
+// (an edit of a summed row, a deletion) is summed afresh.
+TEST_F(incoming_Rows, TotalsFollowEveryChangeAfterRowsAppendedOneByOne)
+{
+    const qint64 inv = Invoice();
+    Row(inv, G1, 1, 110, 10);
+    Row(inv, G2, 2, 60, 20);
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened()) << Doc().MSGResult.toStdString();
+    MemDataSet &t = Doc().TaThis;
+    auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
+    auto append = [&](qint64 goods, int quantity, double price) {
+        t.Append();
+        F("ID_GOODS")->SetAsLargeInt(goods);
+        F("QUANTITY")->SetAsInteger(quantity);
+        F("PRICE")->SetAsFloat(price);
+        t.Post();
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        const char *quantity, *sum;
+    };
+    const Step steps[] = {
+        {"opened", [] {}, "3", "230,00 ₽"},
+        {"a row appended", [&] { append(G1, 4, 5); }, "7", "250,00 ₽"},
+        {"another one", [&] { append(G2, 1, 1); }, "8", "251,00 ₽"},
+        {"a row being appended", [&] {
+             t.Append();
+             F("ID_GOODS")->SetAsLargeInt(G1);
+             F("QUANTITY")->SetAsInteger(2);
+             F("PRICE")->SetAsFloat(3);
+         }, "10", "257,00 ₽"},
+        {"and posted", [&] { t.Post(); }, "10", "257,00 ₽"},
+        {"a summed row edited", [&] {
+             t.First();
+             t.Edit();
+             F("QUANTITY")->SetAsInteger(3);
+             t.Post();
+         }, "12", "477,00 ₽"},
+        {"a row appended after it", [&] { append(G2, 1, 2); }, "13", "479,00 ₽"},
+        {"a summed row deleted", [&] {
+             t.First();
+             t.Delete();
+         }, "10", "149,00 ₽"},
+        {"a row appended after that", [&] { append(G1, 1, 1); }, "11", "150,00 ₽"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        Doc().ShowSummary();
+        EXPECT_EQ(Doc().Totals.LabSummaKol, QString::fromUtf8(s.quantity));
+        EXPECT_EQ(Doc().Totals.LabSumma, QString::fromUtf8(s.sum));
+    }
 }
 
 TEST_F(incoming_Rows, FourDecimalTotalsShowOnlyTheDigitsTheyNeed)
