@@ -68,7 +68,7 @@ as
   declare g bigint;
   declare p bigint;
 begin
-  insert into inventories (id_storage, date_doc, create_empty, doc_status) values (:storage, :d, 0, 0) returning id into :sheet;
+  insert into inventories (id_storage, date_doc, create_empty, doc_status) values (:storage, :d, 0, 1) returning id into :sheet;
   execute procedure generate_inventory_rows(:sheet);
   for select id from inventories_rows where id_inventories = :sheet order by id into :r do
   begin
