@@ -1,5 +1,7 @@
 #include "CounterpartyCard.h"
 
+#include "CounterpartyMoneyRules.h"
+
 #include "DMQueries.h"
 #include "FbOneCall.h"
 #include "MemDataSet.h"
@@ -69,9 +71,11 @@ QString Text(const QString &e, int n = 1000) { return QStringLiteral("cast(%1 as
 
 const QString kOutInvoiceFrom = QStringLiteral(" from out_invoices i join doc_reasons dr on dr.id = i.id_doc_reasons where i.id_orgs = :ID_ORG");
 const QString kInInvoiceFrom = QStringLiteral(" from in_invoices i join doc_reasons dr on dr.id = i.id_doc_reasons where i.id_orgs = :ID_ORG");
-const QString kSaleCond = QStringLiteral(" and dr.is_money_client = 1 and dr.invoice_type not in (1, 2)");
-const QString kPurchaseCond = QStringLiteral(" and dr.is_money_supplier = 1 and dr.invoice_type not in (1, 2)");
-const QString kReturnCond = QStringLiteral(" and dr.invoice_type = 2");
+const QString kSaleCond = moneyrule::Sale(QStringLiteral("dr"));
+const QString kPurchaseCond = moneyrule::Purchase(QStringLiteral("dr"));
+const QString kReturnCond = moneyrule::Return(QStringLiteral("dr"));
+// A return's open part has no term: it is never overdue.
+const QString kNoDeadline = QStringLiteral("cast(null as date)");
 const QString kServiceFrom = QStringLiteral(
     " from service_job_journal_cl cl join service_job_journal sb on sb.id = cl.id_service_job_journal"
     " where cl.id_orgs = :ID_ORG and cl.id_out_orgs_contracts is null and sb.cancelled_dt is null and cl.summary <> 0");
@@ -100,10 +104,12 @@ QString OpeningSelect(const Conds &c)
                  QStringLiteral(" from in_orgs_contracts c where c.id_orgs = :ID_ORG and c.summary <> 0") + c.Before(QStringLiteral("c.date_doc")));
     parts << doc(QStringLiteral("coalesce(i.summary_price, 0)"), PaidOutInvoice(c), QStringLiteral("i.pay_deadline"), true,
                  kOutInvoiceFrom + kSaleCond + c.Before(QStringLiteral("i.date_doc")));
-    parts << QStringLiteral("select coalesce(i.summary_price, 0), 0, 0, 0, 0, 0") + kOutInvoiceFrom + kReturnCond + c.Before(QStringLiteral("i.date_doc"));
+    parts << doc(QStringLiteral("coalesce(i.summary_price, 0)"), PaidOutInvoice(c), kNoDeadline, true,
+                 kOutInvoiceFrom + kReturnCond + c.Before(QStringLiteral("i.date_doc")));
     parts << doc(QStringLiteral("coalesce(i.summary_price, 0)"), PaidInInvoice(c), QStringLiteral("i.pay_deadline"), false,
                  kInInvoiceFrom + kPurchaseCond + c.Before(QStringLiteral("i.date_doc")));
-    parts << QStringLiteral("select 0, coalesce(i.summary_price, 0), 0, 0, 0, 0") + kInInvoiceFrom + kReturnCond + c.Before(QStringLiteral("i.date_doc"));
+    parts << doc(QStringLiteral("coalesce(i.summary_price, 0)"), PaidInInvoice(c), kNoDeadline, false,
+                 kInInvoiceFrom + kReturnCond + c.Before(QStringLiteral("i.date_doc")));
     parts << doc(QStringLiteral("cl.summary"), PaidService(c), QStringLiteral("cl.pay_deadline"), true,
                  kServiceFrom + c.Before(QStringLiteral("sb.date_doc")));
     return QStringLiteral("  select coalesce(sum(d), 0), coalesce(sum(k), 0), coalesce(sum(dd), 0), coalesce(sum(kd), 0),"
@@ -160,7 +166,7 @@ QString PeriodSelect(const Conds &c)
         case 600: name = L("'Приходная накладная'"); break;
         default: name = L("'Приходная накладная - возврат'"); break;
         }
-        const QString paid = ret ? zero : (out ? PaidOutInvoice(c) : PaidInInvoice(c));
+        const QString paid = out ? PaidOutInvoice(c) : PaidInInvoice(c);
         return row({QString::number(kind), out ? QStringLiteral("100") : QStringLiteral("200"), name, QStringLiteral("i.id"),
                     QStringLiteral("i.date_doc"), nullTime, Text(QStringLiteral("i.number_doc")), QStringLiteral("i.id_doc_reasons"),
                     Text(QStringLiteral("dr.name")), QStringLiteral("i.date_shipping"),
@@ -238,14 +244,14 @@ QString TCounterpartyCard::SQL() const
                         "    BALANCE = BALANCE + DEBET_SUMMARY - KREDIT_SUMMARY;\n"
                         "    DEBET_BALANCE = iif(BALANCE > 0, BALANCE, 0);\n"
                         "    KREDIT_BALANCE = iif(BALANCE > 0, 0, -BALANCE);\n"
-                        "    if (TYPE_DOC in (300, 400, 500, 600, 700)) then begin\n"
+                        "    if (TYPE_DOC in (300, 400, 500, 550, 600, 650, 700)) then begin\n"
                         "      if (DEBET_SUMMARY > 0) then begin\n"
                         "        DEBET_DOC_BALANCE = DEBET_SUMMARY - DOC_SUMMARY_JOIN; KREDIT_DOC_BALANCE = 0;\n"
                         "      end else begin\n"
                         "        KREDIT_DOC_BALANCE = KREDIT_SUMMARY - DOC_SUMMARY_JOIN; DEBET_DOC_BALANCE = 0;\n"
                         "      end\n"
                         "      DOC_BALANCE = DEBET_DOC_BALANCE + KREDIT_DOC_BALANCE;\n"
-                        "      if (PAY_DEADLINE is not null and PAY_DEADLINE < ")
+                        "      if (TYPE_DOC not in (550, 650) and PAY_DEADLINE is not null and PAY_DEADLINE < ")
          + c.Ref()
          + QStringLiteral(") then begin\n"
                           "        DEBET_DOC_BALANCE_DEADLINE = DEBET_DOC_BALANCE; KREDIT_DOC_BALANCE_DEADLINE = KREDIT_DOC_BALANCE;\n"
@@ -338,8 +344,10 @@ TCardSummary TCardSummary::FromRows(MemDataSet &rows)
     s.KreditBalance2 = Cur(clone, "KREDIT_BALANCE");
     s.DebetDeadline = Cur(clone, "DEBET_DOC_BALANCE_DEADLINE");
     s.KreditDeadline = Cur(clone, "KREDIT_DOC_BALANCE_DEADLINE");
-    s.DebetBadSummaryJoin = s.DebetBalance2 - Cur(clone, "DEBET_DOC_BALANCE");
-    s.KreditBadSummaryJoin = s.KreditBalance2 - Cur(clone, "KREDIT_DOC_BALANCE");
+    const moneyrule::Deviation bad
+        = moneyrule::CounterpartyDeviation(s.Balance2(), Cur(clone, "DEBET_DOC_BALANCE"), Cur(clone, "KREDIT_DOC_BALANCE"));
+    s.DebetBadSummaryJoin = bad.Debet;
+    s.KreditBadSummaryJoin = bad.Kredit;
     return s;
 }
 

@@ -5,7 +5,9 @@
 // (TYPE_DOC 0), every payment, contract, invoice, return and service of the period ordered by
 // date, time, side and ID, and the totals row (TYPE_DOC 1), with the running balance, the open
 // part of every document and its overdue part. The counterparty and the dates are always
-// parameters; a date condition is written into the text only when its date is given.
+// parameters; a date condition is written into the text only when its date is given. Which
+// invoices count, a return's open part and the deviation of the panel follow the rule the
+// balances list shares (CounterpartyMoneyRules.h).
 //
 // TCardSummary is the panel under the grid, computed from the rows; TCardActions maps a row to
 // what the card's buttons do with it (which editor, which refusal, which sums).

@@ -1,6 +1,7 @@
 #include "MoneyOrgBalances.h"
 
 #include "CounterpartyLists.h"
+#include "CounterpartyMoneyRules.h"
 #include "FbOneCall.h"
 #include "JournalRows.h"
 #include "MemDataSet.h"
@@ -11,8 +12,9 @@ namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-// A receipt or return of the cash desk is paid there and then: no counterparty owes it.
-const QString kNotAtTheDesk = QStringLiteral(" and coalesce(doc_reasons.is_cash_reason, 0) = 0");
+const QString kReason = QStringLiteral("doc_reasons");
+// A return has an open part but no term: it is never overdue.
+const QString kNoDeadline = QStringLiteral("cast(null as date)");
 
 // What one source of the union contributes: the table (with its joins), the counterparty and
 // storage expressions, the date column and the debit or credit sum.
@@ -78,6 +80,11 @@ public:
     {
         const QString inPay = S(" join in_payments b on a.id_in_payments=b.id ") + PayDate("b");
         const QString outPay = S(" join out_payments b on a.id_out_payments=b.id ") + PayDate("b");
+        // An invoice's (or return's) part settled by the payments bound to its rows.
+        const QString paidOut = S("coalesce((select sum(a.summary) from out_invoices_rows r join in_payment_joins a on a.id_out_invoices_rows=r.id")
+                                + (In.Date != 0 ? inPay : QString()) + S(" where r.id_out_invoices=out_invoices.id),0)");
+        const QString paidIn = S("coalesce((select sum(a.summary) from in_invoices_rows r join out_payment_joins a on a.id_in_invoices_rows=r.id")
+                               + (In.Date != 0 ? outPay : QString()) + S(" where r.id_in_invoices=in_invoices.id),0)");
         const std::vector<TSource> parts = {
             {1, S(" from out_payments"), S("out_payments.id_orgs"), S("out_payments.id_storage"), S(" and date_doc <= :DT"),
              S(" and out_payments.id_orgs=:ID "), S(" and id_storage = :id_storage"), QString(), S("out_payments.summary"), true, {}, {}},
@@ -97,24 +104,26 @@ public:
              S("in_orgs_contracts.pay_deadline")},
             {5, S(" from out_invoices join doc_reasons on doc_reasons.id=out_invoices.id_doc_reasons"), S("out_invoices.id_orgs"),
              S("out_invoices.id_storage"), S(" and out_invoices.date_doc <= :DT "), S(" and out_invoices.id_orgs=:ID "),
-             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_client=1 and doc_reasons.invoice_type not in (1,2)") + kNotAtTheDesk,
+             S(" and out_invoices.id_storage = :id_storage"), moneyrule::Sale(kReason),
              S("out_invoices.summary_price"), true,
-             S("coalesce((select sum(a.summary) from out_invoices_rows r join in_payment_joins a on a.id_out_invoices_rows=r.id")
-                 + (In.Date != 0 ? inPay : QString()) + S(" where r.id_out_invoices=out_invoices.id),0)"),
+             paidOut,
              S("out_invoices.pay_deadline")},
             {55, S(" from out_invoices join doc_reasons on doc_reasons.id=out_invoices.id_doc_reasons"), S("out_invoices.id_orgs"),
              S("out_invoices.id_storage"), S(" and out_invoices.date_doc <= :DT "), S(" and out_invoices.id_orgs=:ID "),
-             S(" and out_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2") + kNotAtTheDesk, S("out_invoices.summary_price"), true, {}, {}},
+             S(" and out_invoices.id_storage = :id_storage"), moneyrule::Return(kReason), S("out_invoices.summary_price"), true,
+             paidOut,
+             kNoDeadline},
             {6, S(" from in_invoices join doc_reasons on doc_reasons.id=in_invoices.id_doc_reasons"), S("in_invoices.id_orgs"),
              S("in_invoices.id_storage"), S(" and in_invoices.date_doc <= :DT "), S(" and in_invoices.id_orgs=:ID "),
-             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.is_money_supplier=1 and doc_reasons.invoice_type not in (1,2)") + kNotAtTheDesk,
+             S(" and in_invoices.id_storage = :id_storage"), moneyrule::Purchase(kReason),
              S("in_invoices.summary_price"), false,
-             S("coalesce((select sum(a.summary) from in_invoices_rows r join out_payment_joins a on a.id_in_invoices_rows=r.id")
-                 + (In.Date != 0 ? outPay : QString()) + S(" where r.id_in_invoices=in_invoices.id),0)"),
+             paidIn,
              S("in_invoices.pay_deadline")},
             {65, S(" from in_invoices join doc_reasons on doc_reasons.id=in_invoices.id_doc_reasons"), S("in_invoices.id_orgs"),
              S("in_invoices.id_storage"), S(" and in_invoices.date_doc <= :DT "), S(" and in_invoices.id_orgs=:ID "),
-             S(" and in_invoices.id_storage = :id_storage"), S(" and doc_reasons.invoice_type=2") + kNotAtTheDesk, S("in_invoices.summary_price"), false, {}, {}},
+             S(" and in_invoices.id_storage = :id_storage"), moneyrule::Return(kReason), S("in_invoices.summary_price"), false,
+             paidIn,
+             kNoDeadline},
             {7, S(" from service_job_journal_cl a join service_job_journal b on b.id=a.id_service_job_journal"), S("a.id_orgs"), S("b.id_storage"),
              S(" and b.date_doc <= :DT "), S(" and a.id_orgs=:ID "), S(" and b.id_storage = :id_storage"),
              S(" and a.id_out_orgs_contracts is null and a.summary<>0 and a.summary is not null"), S("a.summary"), true,
@@ -141,10 +150,11 @@ public:
                     + S("\n) u (tag, id_orgs, id_storage, debet, kredit, debet_doc_balance, kredit_doc_balance, debet_doc_balance_deadline,"
                         " kredit_doc_balance_deadline) group by id_orgs")
                     + (st ? S(", id_storage") : QString());
-        QString sql = S("select e.*, iif(balance>0,balance,0) as DEBET_BALANCE, iif(balance<0,-balance,0) as KREDIT_BALANCE,"
-                        " iif(balance>0,balance,0)-debet_doc_balance as DEBET_DOC_BALANCE_BAD,"
-                        " iif(balance<0,-balance,0)-kredit_doc_balance as KREDIT_DOC_BALANCE_BAD,"
-                        " (select name from orgs where id=e.id) as NAME")
+        QString sql = S("select e.*, iif(balance>0,balance,0) as DEBET_BALANCE, iif(balance<0,-balance,0) as KREDIT_BALANCE, ")
+                      + moneyrule::DeviationDebetSQL(S("balance"), S("debet_doc_balance"), S("kredit_doc_balance"))
+                      + S(" as DEBET_DOC_BALANCE_BAD, ")
+                      + moneyrule::DeviationKreditSQL(S("balance"), S("debet_doc_balance"), S("kredit_doc_balance"))
+                      + S(" as KREDIT_DOC_BALANCE_BAD, (select name from orgs where id=e.id) as NAME")
                       + (st ? S(", (select name from orgs where id=e.id_storage) as NAME_STORAGE") : QString()) + S(" from (\n") + e
                       + S("\n) e where 1=1");
         if (In.OstatFilter == 0)

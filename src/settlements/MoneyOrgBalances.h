@@ -2,7 +2,8 @@
 // The balances of every counterparty at a calculation date, by the card's balance rule: debit
 // amounts (our payments, client contracts, sales, returns to us, services) minus credit amounts
 // (their payments, supplier contracts, purchases, returns by us), with the open part of every
-// paid document and its overdue part.
+// paid document and its overdue part. Which invoices count, a return's open part and the
+// deviation ("Отклонение") follow the rule the card shares (CounterpartyMoneyRules.h).
 //
 // Differences from the card: there is no start date; a calculation date keeps documents dated
 // on or before it, counts only bindings whose payment is dated on or before it and is the

@@ -7,6 +7,7 @@
 #include "SettlementsFixture.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -160,6 +161,135 @@ TEST_F(settlements_Balances, BalanceEqualsTheCardsClosingBalance)
     const TCardSummary s = TCardSummary::FromRows(cardRows);
     EXPECT_EQ(M("BALANCE"), s.Balance2());
     EXPECT_EQ(M("BALANCE"), Money(600 + 700 + 200 + 1000 - 450 + 120 + 80 - 333));
+}
+
+struct ReasonsAsMade
+{
+    qint64 Sale, CashSale, CashReturn, Purchase, SupplierReturn;
+};
+
+class settlements_ListAndCard : public settlements_Balances
+{
+protected:
+    void SetUp() override
+    {
+        settlements_Balances::SetUp();
+        // Reasons as a database has them: the flags a reason is given by its kind, the money
+        // flags at the columns' defaults (a database made before had its cash desk's so too).
+        R.Sale = Id(QStringLiteral("insert into doc_reasons (name, is_out, invoice_type) values ('Реализация', 1, 0) returning id"));
+        R.CashSale = Id(QStringLiteral("insert into doc_reasons (name, is_out, is_cash_reason, invoice_type) values ('Розничная продажа', 1, 1, 0) returning id"));
+        R.CashReturn = Id(QStringLiteral("insert into doc_reasons (name, is_in, is_cash_reason, invoice_type) values ('Розничный возврат', 1, 1, 2) returning id"));
+        R.Purchase = Id(QStringLiteral("insert into doc_reasons (name, is_in, invoice_type) values ('Поступление от поставщика', 1, 0) returning id"));
+        R.SupplierReturn = Id(QStringLiteral("insert into doc_reasons (name, is_out, invoice_type) values ('Возврат поставщику', 1, 2) returning id"));
+    }
+    // An invoice of one row; returns the row's ID.
+    qint64 Invoice(bool out, qint64 org, qint64 reason, int day, Currency sum)
+    {
+        const QString side = out ? QStringLiteral("out") : QStringLiteral("in");
+        const qint64 doc = Id(QStringLiteral("insert into %1_invoices (id_orgs, date_doc, id_doc_reasons, summary_price) values (:o, :d, :r, :s) returning id")
+                                  .arg(side),
+                              {org, Variant::fromDateTime(dt::EncodeDate(2024, 2, day)), reason, sum});
+        return Id(QStringLiteral("insert into %1_invoices_rows (id_%1_invoices, summary_price) values (:h, :s) returning id").arg(side), {doc, sum});
+    }
+    // A payment bound to an invoice row for its whole sum: ours to an incoming row, theirs to an
+    // outgoing one.
+    void PayRow(bool theirs, qint64 org, qint64 row, Currency sum)
+    {
+        const qint64 p = Payment(theirs, org, sum, 2024, 2, 10);
+        Exec(theirs ? QStringLiteral("insert into in_payment_joins (id_in_payments, id_out_invoices_rows, summary) values (:p, :r, :s)")
+                    : QStringLiteral("insert into out_payment_joins (id_out_payments, id_in_invoices_rows, summary) values (:p, :r, :s)"),
+             {p, row, sum});
+    }
+    // The list's row and the card's panel of one counterparty.
+    struct Both
+    {
+        Currency ListBalance, ListDebetBad, ListKreditBad;
+        TCardSummary Card;
+    };
+    Both Read(qint64 org)
+    {
+        Both b;
+        TMoneyOrgBalancesInput in;
+        in.OstatFilter = 1;
+        Load(in);
+        if (Go(org)) {
+            b.ListBalance = M("BALANCE");
+            b.ListDebetBad = M("DEBET_DOC_BALANCE_BAD");
+            b.ListKreditBad = M("KREDIT_DOC_BALANCE_BAD");
+        }
+        TCounterpartyCard card;
+        card.IdOrg = org;
+        MemDataSet rows;
+        card.Open(db(), &rows);
+        b.Card = TCardSummary::FromRows(rows);
+        return b;
+    }
+    void ExpectAgree(const Both &b)
+    {
+        EXPECT_EQ(b.ListBalance, b.Card.Balance2());
+        EXPECT_EQ(b.ListDebetBad, b.Card.DebetBadSummaryJoin);
+        EXPECT_EQ(b.ListKreditBad, b.Card.KreditBadSummaryJoin);
+    }
+    ReasonsAsMade R;
+};
+
+// A named buyer at the cash desk owes nothing, in the list and in the card alike; a sale on
+// account and a return to the supplier count in both.
+TEST_F(settlements_ListAndCard, AgreeOnEveryKindOfInvoiceOfANamedCounterparty)
+{
+    struct Case
+    {
+        const char *name;
+        bool out;
+        qint64 ReasonsAsMade::*reason;
+        int balance;
+    } cases[] = {
+        {"a cash receipt", true, &ReasonsAsMade::CashSale, 0},
+        {"a cash return", false, &ReasonsAsMade::CashReturn, 0},
+        {"a sale on account", true, &ReasonsAsMade::Sale, 100},
+        {"a purchase", false, &ReasonsAsMade::Purchase, -100},
+        {"a return to the supplier", true, &ReasonsAsMade::SupplierReturn, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 org = Org(QString::fromUtf8(c.name));
+        Invoice(c.out, org, R.*c.reason, 3, Money(100));
+        const Both b = Read(org);
+        ExpectAgree(b);
+        EXPECT_EQ(b.Card.Balance2(), Money(c.balance));
+        EXPECT_TRUE(b.Card.DebetBadSummaryJoin.isZero());
+        EXPECT_TRUE(b.Card.KreditBadSummaryJoin.isZero());
+    }
+}
+
+// A return to the supplier is set against the purchase it comes from or refunded by the
+// supplier's payment bound to it: either way no deviation is left. A payment nothing is bound
+// to is still shown.
+TEST_F(settlements_ListAndCard, ASupplierReturnLeavesNoUnexplainedDeviation)
+{
+    const qint64 sup = Org(QStringLiteral("Поставщик"));
+    const qint64 purchase = Invoice(false, sup, R.Purchase, 1, Money(1000));
+    const qint64 back = Invoice(true, sup, R.SupplierReturn, 3, Money(200));
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        int balance, debetBad, kreditBad;
+    } steps[] = {
+        {"the purchase unpaid", [] {}, -800, 0, 0},
+        {"the purchase paid", [&] { PayRow(false, sup, purchase, Money(1000)); }, 200, 0, 0},
+        {"the return refunded", [&] { PayRow(true, sup, back, Money(200)); }, 0, 0, 0},
+        {"a payment bound to nothing", [&] { Payment(true, sup, Money(50), 2024, 2, 11); }, -50, 0, 50},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        const Both b = Read(sup);
+        ExpectAgree(b);
+        EXPECT_EQ(b.Card.Balance2(), Money(s.balance));
+        EXPECT_EQ(b.Card.DebetBadSummaryJoin, Money(s.debetBad));
+        EXPECT_EQ(b.Card.KreditBadSummaryJoin, Money(s.kreditBad));
+    }
 }
 
 TEST_F(settlements_Balances, RecomputingOneCounterpartyKeepsEachStorageApart)

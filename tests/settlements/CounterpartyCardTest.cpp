@@ -118,8 +118,9 @@ TEST_F(settlements_CounterpartyCard, AllDatesListsEverySourceInOrderWithRunningB
     EXPECT_EQ(M("DOC_BALANCE"), Money(1000));
     EXPECT_EQ(M("DEBET_DOC_BALANCE_DEADLINE"), Money(1000)); // deadline before the server's today
 
+    // The return stays open until a payment bound to it settles it, and is never overdue.
     ASSERT_TRUE(GoTo(550));
-    EXPECT_TRUE(M("DOC_BALANCE").isZero());
+    EXPECT_EQ(M("DOC_BALANCE"), Money(50));
     EXPECT_TRUE(M("DEBET_DOC_BALANCE_DEADLINE").isZero());
 
     ASSERT_TRUE(GoTo(700));
@@ -142,7 +143,7 @@ TEST_F(settlements_CounterpartyCard, AllDatesListsEverySourceInOrderWithRunningB
     EXPECT_EQ(M("DEBET_SUMMARY"), Money(1720));
     EXPECT_EQ(M("KREDIT_SUMMARY"), Money(300));
     EXPECT_EQ(M("BALANCE"), Money(1420));
-    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1370));
+    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1420));
     EXPECT_EQ(M("DEBET_DOC_BALANCE_DEADLINE"), Money(1300));
 }
 
@@ -154,12 +155,12 @@ TEST_F(settlements_CounterpartyCard, StartDateMovesEarlierDocumentsIntoTheOpenin
     EXPECT_EQ(Rows.FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), dt::EncodeDate(2024, 1, 16));
     EXPECT_EQ(M("BALANCE"), Money(1550));
     EXPECT_EQ(M("DEBET_BALANCE_PRIOR"), Money(1550));
-    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1300));
+    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1350));
     EXPECT_EQ(M("DEBET_DOC_BALANCE_DEADLINE"), Money(1300));
     ASSERT_TRUE(GoTo(1));
     EXPECT_EQ(M("BALANCE"), Money(1420));
     EXPECT_EQ(M("DEBET_SUMMARY"), Money(170)); // the period's turnover only
-    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1370));
+    EXPECT_EQ(M("DEBET_DOC_BALANCE"), Money(1420));
 }
 
 TEST_F(settlements_CounterpartyCard, EndDateBeforeThePaymentLeavesTheContractUnpaidAndMeasuresOverdueThen)
@@ -211,8 +212,10 @@ TEST_F(settlements_CounterpartyCard, SummaryPanelMatchesHandSums)
         int open, dTurn, kTurn, dInv, dPay, kPay, dCon, dSrv, close, late, bad;
     };
     const Case cases[] = {
-        {"all dates", 0, 0, 1720, 300, 1050, 100, 300, 500, 70, 1420, 1300, 50},
-        {"from 16 January", dt::EncodeDate(2024, 1, 16), 1550, 170, 300, 0, 100, 300, 0, 70, 1420, 1300, 50},
+        // No deviation: the return is open, and the payments' unbound parts (100 of ours, 100
+        // of theirs) cancel out.
+        {"all dates", 0, 0, 1720, 300, 1050, 100, 300, 500, 70, 1420, 1300, 0},
+        {"from 16 January", dt::EncodeDate(2024, 1, 16), 1550, 170, 300, 0, 100, 300, 0, 70, 1420, 1300, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

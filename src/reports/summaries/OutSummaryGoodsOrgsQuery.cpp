@@ -10,6 +10,7 @@
 #include "TreeViewHelper.h"
 #include "TreeViewHelperRef.h"
 #include "UibHelpers.h"
+#include "zvIniUnit.h"
 
 namespace {
 
@@ -298,4 +299,15 @@ std::vector<qint64> SaleReasonIDs(fb::Database *db)
                                                        {}, db))
         ids.push_back(id.toInt64());
     return ids;
+}
+
+void RestoreCheckedOrSales(TTreeViewHelper &Reasons, fb::Database *db)
+{
+    if (TreeViewHelperIni().SectionExists(Reasons.WindowSection() + QStringLiteral(".CheckedItems")) || !db) {
+        Reasons.RestoreCheckedList();
+        return;
+    }
+    for (qint64 id : SaleReasonIDs(db))
+        Reasons.SetChecked(id, csCheckedNormal);
+    Reasons.Model()->NotifyAllChanged();
 }

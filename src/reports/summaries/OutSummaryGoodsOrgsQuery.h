@@ -33,6 +33,10 @@ enum class TOutSummaryKind { Buyers, Suppliers, Days, Storages };
 // ones that are neither a transfer nor a return and are of the cash desk or owed by the buyer
 // (a write-off or an inventory's shortage is neither).
 std::vector<qint64> SaleReasonIDs(fb::Database *db);
+// A window's tree of outgoing reasons at its creation: the checked set its user kept, or, until
+// he keeps one, the sales of SaleReasonIDs, so that a statement's "sales" leave out the
+// transfers, returns, write-offs and shortages that leave the storage too.
+void RestoreCheckedOrSales(TTreeViewHelper &Reasons, fb::Database *db);
 
 struct TOutSummaryParams
 {

@@ -1,11 +1,13 @@
 #include "BalancesGroupUnit.h"
 
 #include "AppIniFile.h"
+#include "DMQueries.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "GridColumnHelpers.h"
 #include "MemDataSet.h"
+#include "OutSummaryGoodsOrgsQuery.h"
 #include "RepoManager.h"
 #include "Rounding.h"
 #include "SummaryStatementWidgets.h"
@@ -217,13 +219,18 @@ void TBalancesGroupForm::build()
         FParentOrgs = new TTreeViewHelperParentOrgs(ListParentOrgs);
         FParentOrgs->UseNull = true;
         FInDocReasons = new TTreeViewHelperInDocReasons(ListInDocReasons, true, false);
-        FOutDocReasons = new TTreeViewHelperOutDocReasons(ListOutDocReasons, false, true);
+        // "Расходы: основания" offers every outgoing reason, a transfer (which goes both ways) too.
+        FOutDocReasons = new TTreeViewHelperOutDocReasons(ListOutDocReasons, true, true);
+        FOutDocReasons->SQLText += QStringLiteral(" and is_out=1");
         FGoodsGroups = new TTreeViewHelperGoodsGroups(ListGoodsGroups);
         for (TTreeViewHelper *t : {FStorages, FParentOrgs, FInDocReasons, FOutDocReasons, static_cast<TTreeViewHelper *>(FGoodsGroups)}) {
             t->GenerateList();
             t->RestoreGrid();
-            t->RestoreCheckedList();
+            if (t != FOutDocReasons)
+                t->RestoreCheckedList();
         }
+        // "Продажи" are sales until the user keeps a choice of issues of his own.
+        RestoreCheckedOrSales(*FOutDocReasons, DM() ? DMDB() : nullptr);
         for (TTreeViewHelper *t : {FStorages, FInDocReasons, FOutDocReasons})
             t->RestoreGroupsOrder();
         if (groups) {

@@ -227,13 +227,7 @@ void TOutSummaryFamilyForm::FormCreate()
         FGoodsGroups->GenerateList();
         // Until the user keeps a choice of his own, a sales statement counts sales only: not the
         // transfers, returns, write-offs and inventory shortages that leave the storage too.
-        if (TreeViewHelperIni().SectionExists(FDocReasons->WindowSection() + QStringLiteral(".CheckedItems"))) {
-            FDocReasons->RestoreCheckedList();
-        } else if (DM()) {
-            for (qint64 id : SaleReasonIDs(DM()->GetDB()))
-                FDocReasons->SetChecked(id, csCheckedNormal);
-            FDocReasons->Model()->NotifyAllChanged();
-        }
+        RestoreCheckedOrSales(*FDocReasons, DM() ? DM()->GetDB() : nullptr);
         connect(FStorages->Model(), &TCheckTreeModel::checkChanged, this,
                 [this](TTreeNode *) { synced([this] { FStorages->SynchronizeTo(EditStorage); }); });
         connect(FSuppliers->Model(), &TCheckTreeModel::checkChanged, this,
