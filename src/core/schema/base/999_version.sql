@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 731;
+update DB_VARS set DB_VERSION = 734;
