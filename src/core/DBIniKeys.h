@@ -257,7 +257,6 @@
     X(P, Bool, InventarAutoGetProducer, "Inventar", "AutoGetProducer", false) \
     X(P, Bool, InventarCanAddBarcode, "Inventar", "CanAddBarcode", false) \
     X(P, Int, InventarCanAddBarcodeFromRef, "Inventar", "CanAddBarcodeFromRef", 0) \
-    X(P, Bool, InventarCanTypeSurplus, "Inventar", "CanTypeSurplus", false) \
     X(P, Bool, InventarFindInVedom, "Inventar", "FindInVedom", true) \
     X(P, Str, InventarPROsnov, "Inventar", "inventarprosnov", "") \
     X(P, Str, InventarrsOsnov, "Inventar", "inventarrsosnov", "") \

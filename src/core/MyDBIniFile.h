@@ -40,13 +40,6 @@ struct DBIniKeyInfo
 };
 const std::vector<DBIniKeyInfo> &DBIniKeyTable();
 
-// The caption of [Inventar] CanTypeSurplus on the settings page "Документы: Инвентаризация";
-// the inventory sheet names it when it refuses a typed surplus.
-inline QString InventarCanTypeSurplusCaption()
-{
-    return QStringLiteral("Разрешить ввод излишков (остаток по факту больше расчетного)");
-}
-
 class TMyDBIniFile : public TMyDBIniFileBase
 {
 public:

@@ -1,6 +1,7 @@
 #include "InventoryEdit.h"
 
 #include "DM.h"
+#include "InventarSettings.h"
 #include "InventorySheet.h"
 #include "UiPort.h"
 #include "UibHelpers.h"
@@ -78,7 +79,7 @@ bool TInventoryEditor::TypeCount(const TRational &entry, bool additional)
         return MakeRational(nf->IsNull() ? 0 : nf->AsLargeInt(), df->IsNull() ? 1 : int32_t(df->AsInteger()));
     };
     const TRational value = additional ? frac("BALANCE_REAL", "BALANCE_REAL_DNMR") + entry : entry;
-    if (frac("BALANCE", "BALANCE_DNMR") - value < RationalInit(0) && !FSheet->DataModule()->Ini()->InventarCanTypeSurplus()) {
+    if (frac("BALANCE", "BALANCE_DNMR") - value < RationalInit(0) && !InventarCanTypeSurplus(*FSheet->DataModule()->Ini())) {
         // The sound of the settings, and always the text: a beep alone does not say why.
         if ((InventarIndex == 0 || InventarIndex == 1) && Refusal)
             Refusal();

@@ -2,6 +2,7 @@
 // restoring (read back by isql-fb), a clearing made to fail, row deletion, the recount and the
 // marks a generated sheet receives.
 #include "CountingFixture.h"
+#include "InventarSettings.h"
 #include "InventoryEdit.h"
 
 class stock_CountingEdit : public CountingTest
@@ -41,7 +42,7 @@ TEST_F(stock_CountingEdit, TypedCountsAreCheckedAndStored)
         SCOPED_TRACE(std::string(c.entry) + (c.additional ? " more" : "") + (c.surplusAllowed ? " allowed" : ""));
         port->Clear();
         refusals = 0;
-        dm->Ini()->SetInventarCanTypeSurplus(c.surplusAllowed);
+        SetInventarCanTypeSurplus(*dm->Ini(), c.surplusAllowed);
         ASSERT_TRUE(sheet->LocateRow(r));
         editor->InventarIndex = c.index;
         TRational q;

@@ -1,5 +1,6 @@
 #include "ParamsFrameDocsInventoryUnit.h"
 
+#include "InventarSettings.h"
 #include "UiPort.h"
 #include "zvShowHintUnit.h"
 
@@ -16,7 +17,7 @@ TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFr
     QCheckBox *surplus = AddCheck(QStringLiteral("CheckInventarCanTypeSurplus"), InventarCanTypeSurplusCaption());
     SetHint(surplus, QStringLiteral("Остаток по факту, введенный вручную больше расчетного, сохраняется как излишки.\r\n"
                                     "Когда выключено, такой ввод отклоняется с предупреждением."));
-    BindCheck(surplus, PARAMS_DB(InventarCanTypeSurplus));
+    BindCheck(surplus, ParamsDBKey<bool>(InventarSettingsSection(), InventarCanTypeSurplusKey(), kInventarCanTypeSurplusDefault));
     AddText(QStringLiteral("Звуковое событие на остаток \r\nбольше расчетного (излишки):"));
     FSpeaker = new QRadioButton(QStringLiteral("Системный динамик"), this);
     FSpeaker->setObjectName(QStringLiteral("SoundInventarSpeaker"));

@@ -10,6 +10,7 @@
 #include "GetInventarQuantityUnit.h"
 #include "GetParamSaveBarCodeUnit.h"
 #include "GetValStringForm.h"
+#include "InventarSettings.h"
 #include "InventarMarksUnit.h"
 #include "InventarUnit.h"
 #include "InventoryMarks.h"
@@ -192,7 +193,7 @@ TEST_F(stock_CountingWindow, ATypedSurplusFollowsItsSetting)
 {
     const qint64 r = row(3, 1, -1, 1, 10, QStringLiteral("4600000000017"));
     GetAppIniFile()->WriteInteger(QStringLiteral("Sounds"), QStringLiteral("InventarIndex"), 2);
-    dm->Ini()->SetInventarCanTypeSurplus(false);
+    SetInventarCanTypeSurplus(*dm->Ini(), false);
     auto f = openWindow();
     ASSERT_TRUE(f->Sheet().LocateRow(r));
     f->Grid->SetSelectedIndex(columnOf(*f, QStringLiteral("BALANCE_REAL_STRING")));
@@ -211,7 +212,7 @@ TEST_F(stock_CountingWindow, ATypedSurplusFollowsItsSetting)
                      .isEmpty());
     EXPECT_EQ(beeps(), 0);
 
-    dm->Ini()->SetInventarCanTypeSurplus(true);
+    SetInventarCanTypeSurplus(*dm->Ini(), true);
     ASSERT_TRUE(f->Sheet().LocateRow(r));
     QApplication::sendEvent(f->Grid, &key);
     EXPECT_EQ(counted(r), QStringLiteral("5/1"));
