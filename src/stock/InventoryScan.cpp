@@ -16,6 +16,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 

@@ -188,11 +188,11 @@ TEST_F(stock_CountingWindow, FiltersTypedCountsAndScans)
 }
 
 // A count typed above the book balance follows the database setting; refused, the window says
-// why and where the setting is, also when the sound settings are silent.
+// why and where the setting is besides the speaker's beep.
 TEST_F(stock_CountingWindow, ATypedSurplusFollowsItsSetting)
 {
     const qint64 r = row(3, 1, -1, 1, 10, QStringLiteral("4600000000017"));
-    GetAppIniFile()->WriteInteger(QStringLiteral("Sounds"), QStringLiteral("InventarIndex"), 2);
+    GetAppIniFile()->WriteInteger(QStringLiteral("Sounds"), QStringLiteral("InventarIndex"), 0);
     SetInventarCanTypeSurplus(*dm->Ini(), false);
     auto f = openWindow();
     ASSERT_TRUE(f->Sheet().LocateRow(r));
@@ -210,7 +210,7 @@ TEST_F(stock_CountingWindow, ATypedSurplusFollowsItsSetting)
     EXPECT_FALSE(alerts().filter(QStringLiteral("Установки → Документы → Инвентаризация → «Разрешить ввод излишков (остаток по "
                                                 "факту больше расчетного)»"))
                      .isEmpty());
-    EXPECT_EQ(beeps(), 0);
+    EXPECT_EQ(beeps(), 1);
 
     SetInventarCanTypeSurplus(*dm->Ini(), true);
     ASSERT_TRUE(f->Sheet().LocateRow(r));
