@@ -127,7 +127,7 @@ std::vector<UnidentifiedBarcode> TInventoryBarcodes::ApplyReadBarcodes(ReadBarco
                 continue;
             if (BeforeRowWrite)
                 BeforeRowWrite();
-            uib::UIBExecSQLTr(kSetCount, {InventoryNumerator(value), InventoryDenominator(value), rows.at(0, i)}, tr);
+            uib::UIBExecSQLTr(kSetCount, {InventoryCountNumerator(value), InventoryCountDenominator(value), rows.at(0, i)}, tr);
             read.Inserted = read.Inserted + placed;
         }
         if (read.Amount > read.Inserted) {
@@ -139,8 +139,8 @@ std::vector<UnidentifiedBarcode> TInventoryBarcodes::ApplyReadBarcodes(ReadBarco
             if (BeforeRowWrite)
                 BeforeRowWrite();
             uib::UIBExecSQLTr(kInsertCounted,
-                              {Variant(sheet), Variant(barcode), GoodsPrice(goods, true), InventoryNumerator(rest),
-                               InventoryDenominator(rest), Variant(goods)},
+                              {Variant(sheet), Variant(barcode), GoodsPrice(goods, true), InventoryCountNumerator(rest),
+                               InventoryCountDenominator(rest), Variant(goods)},
                               tr);
             read.Inserted = read.Amount;
         }
@@ -157,8 +157,8 @@ int TInventoryBarcodes::SaveUnidentified(const std::vector<UnidentifiedBarcode> 
         if (u.IDGoods == 0)
             continue;
         uib::UIBExecSQLTr(kInsertCounted,
-                          {Variant(FSheet->ID()), Variant(u.Barcode), u.Price, InventoryNumerator(u.Amount),
-                           InventoryDenominator(u.Amount), Variant(u.IDGoods)},
+                          {Variant(FSheet->ID()), Variant(u.Barcode), u.Price, InventoryCountNumerator(u.Amount),
+                           InventoryCountDenominator(u.Amount), Variant(u.IDGoods)},
                           scope.transaction());
         ++saved;
     }

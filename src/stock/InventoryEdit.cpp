@@ -1,5 +1,7 @@
 #include "InventoryEdit.h"
 
+#include "DM.h"
+#include "InventarSettings.h"
 #include "InventorySheet.h"
 #include "UiPort.h"
 #include "UibHelpers.h"
@@ -35,6 +37,14 @@ const QString kRestoreMarks = QStringLiteral(
     "where m.id_inventories_rows in (select r.id from inventories_rows r where r.id_inventories = :id\n"
     "  and (:after is null or r.date_doc >= :after2) and (:before is null or r.date_doc <= :before2))");
 
+// A typed surplus refused: the rule's text and where the setting that allows it is found.
+QString surplusRefused()
+{
+    return QStringLiteral("Настройки Вашей программы запрещают ввод излишков.\r\nРазрешить ввод: Установки → Документы → "
+                          "Инвентаризация → «") +
+           InventarCanTypeSurplusCaption() + QStringLiteral("»");
+}
+
 Variant dateBound(DateTime d) { return d == 0 ? Variant::null() : Variant::fromDateTime(std::floor(d)); }
 
 } // namespace
@@ -69,12 +79,11 @@ bool TInventoryEditor::TypeCount(const TRational &entry, bool additional)
         return MakeRational(nf->IsNull() ? 0 : nf->AsLargeInt(), df->IsNull() ? 1 : int32_t(df->AsInteger()));
     };
     const TRational value = additional ? frac("BALANCE_REAL", "BALANCE_REAL_DNMR") + entry : entry;
-    if (frac("BALANCE", "BALANCE_DNMR") - value < RationalInit(0)) {
-        if (InventarIndex == 0 || InventarIndex == 1) {
-            if (Refusal)
-                Refusal();
-        } else
-            CreateHintW(QStringLiteral("Настройки Вашей программы запрещают ввод излишков"), QStringLiteral("!"));
+    if (frac("BALANCE", "BALANCE_DNMR") - value < RationalInit(0) && !InventarCanTypeSurplus(*FSheet->DataModule()->Ini())) {
+        // The sound of the settings, and always the text: a beep alone does not say why.
+        if ((InventarIndex == 0 || InventarIndex == 1) && Refusal)
+            Refusal();
+        CreateHintW(surplusRefused(), QStringLiteral("!"));
         return false;
     }
     const Field *marks = t.FieldByName(QStringLiteral("MARKSCOUNT"));
@@ -83,7 +92,7 @@ bool TInventoryEditor::TypeCount(const TRational &entry, bool additional)
         return false;
     }
     uib::UIBExecSQLDB(QStringLiteral("update inventories_rows set balance_real = :n, balance_real_dnmr = :d where id = :id"),
-                      {InventoryNumerator(value), InventoryDenominator(value), Variant(id)}, FSheet->DB(), true);
+                      {InventoryCountNumerator(value), InventoryCountDenominator(value), Variant(id)}, FSheet->DB(), true);
     FSheet->RefreshRow(id);
     if (OnChanged)
         OnChanged();

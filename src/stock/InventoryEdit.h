@@ -28,7 +28,11 @@ public:
     int InventarIndex = 0;
 
     // The typed entry of "Остаток по факту" (additional: "… доп-но", added to the counted
-    // balance) for the current row. False when refused (surplus, marked goods) or not editable.
+    // balance) for the current row; 0 is stored as a counted 0 (the lot was found empty), never
+    // as "not counted". A value above the book balance is a surplus: stored when the database
+    // setting [Inventar] CanTypeSurplus allows it, else refused with the sound of the settings
+    // (InventarIndex 0 and 1) and always a warning naming the setting and its page. False when
+    // refused (surplus, marked goods) or not editable.
     bool TypeCount(const TRational &entry, bool additional);
     // Whether "Редактировать параметр" is enabled for a column of the current row.
     bool CanEditParam(const QString &field) const;

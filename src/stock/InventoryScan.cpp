@@ -16,6 +16,7 @@
 #include "zvShowHintUnit.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -29,17 +30,54 @@ const QString kAddUnit = QStringLiteral(
     "  r.balance_real_dnmr = (select nullif(d.result_dnmr, 1) from get_rational_diff(r.balance_real, r.balance_real_dnmr, 1, 1) d)\n"
     "where r.id = :id");
 
-// The row look-ups of a scan go through the sheet's barcode or lot index and sort the few rows
-// found: ordered by "r.id" alone the optimizer walks the whole primary key, every row of every
-// sheet ever made, to skip the sort.
+// The rows a scan reads, all with the same columns: ID, ID_CARDS, ID_GOODS, the book and the
+// counted balance, TIER (0: the row or its lot card carries the code, 1: only its goods item
+// does) and EXACT (1: the row's own barcode is the code). The look-ups go through the sheet's
+// barcode, lot or goods index and sort the few rows found: ordered by "r.id" alone the
+// optimizer walks the whole primary key, every row of every sheet ever made, to skip the sort.
+#define VEX_SCAN_ROW_COLUMNS "r.id, r.id_cards, r.id_goods, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr"
 const QString kRowsByBarcode = QStringLiteral(
-    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.barcode = :barcode order by r.id + 0");
+    "select " VEX_SCAN_ROW_COLUMNS ", 0, 1 from inventories_rows r\n"
+    "where r.id_inventories = :sheet and r.barcode = :barcode order by r.id + 0");
 const QString kRowsByLot = QStringLiteral(
-    "select r.id, r.id_cards from inventories_rows r where r.id_inventories = :sheet and r.id_cards = :lot order by r.id + 0");
-// The rows of a lot from a row on, in the lot index's order, with their room.
+    "select " VEX_SCAN_ROW_COLUMNS ", 0, 0 from inventories_rows r\n"
+    "where r.id_inventories = :sheet and r.id_cards = :lot order by r.id + 0");
+// The rows of a lot from a row on, in the lot index's order.
 const QString kLotRowsFrom = QStringLiteral(
-    "select r.id, r.balance, r.balance_dnmr, r.balance_real, r.balance_real_dnmr from inventories_rows r\n"
+    "select " VEX_SCAN_ROW_COLUMNS ", 0, 0 from inventories_rows r\n"
     "where r.id_inventories = :sheet and r.id_cards = :lot and r.id + 0 >= :from order by r.id + 0");
+// The rows of the sheet made for one lot (an incoming row).
+const QString kRowsOfLot = QStringLiteral(
+    "select " VEX_SCAN_ROW_COLUMNS ", 0, 0 from in_invoices_rows l\n"
+    "  join inventories_rows r on r.id_inventories = :sheet and r.id_cards = l.id_cards\n"
+    "where l.id = :lot and r.id_in_invoices_rows = l.id order by r.id + 0");
+// The goods items a code belongs to, as the cash desk reads a code: a lot card's barcode or
+// GTIN, the goods card's barcode, an entry of the producers' barcode register in use.
+const QString kGoodsOfCode = QStringLiteral(
+    "select c.id_goods from cards c where c.barcode = :b1\n"
+    "union select c.id_goods from cards c where c.gtin = :b2\n"
+    "union select g.id from goods g where g.barcode = :b3\n"
+    "union select p.id_goods from producers_barcodes p where p.barcode = :b4 and coalesce(p.isdisabled, 0) = 0");
+// The sheet's rows of one goods item that the code reaches: by the row's barcode, its lot
+// card's barcode or GTIN, or the goods item's own codes.
+const QString kGoodsRowsOfCode = QStringLiteral(
+    "select " VEX_SCAN_ROW_COLUMNS ",\n"
+    "  iif(r.barcode = :b1 or c.barcode = :b2 or c.gtin = :b3, 0, 1), iif(r.barcode = :b4, 1, 0)\n"
+    "from inventories_rows r left join cards c on c.id = r.id_cards\n"
+    "where r.id_inventories = :sheet and r.id_goods = :goods\n"
+    "  and (r.barcode = :b5 or c.barcode = :b6 or c.gtin = :b7\n"
+    "    or exists(select 1 from goods g where g.id = r.id_goods and g.barcode = :b8)\n"
+    "    or exists(select 1 from producers_barcodes p where p.id_goods = r.id_goods and p.barcode = :b9\n"
+    "      and coalesce(p.isdisabled, 0) = 0))\n"
+    "order by r.id + 0");
+#undef VEX_SCAN_ROW_COLUMNS
+// A quantity more on a row's counted balance.
+const QString kAddQuantity = QStringLiteral(
+    "update inventories_rows r set\n"
+    "  r.balance_real = (select d.result from get_rational_diff(r.balance_real, r.balance_real_dnmr, :n, :d) d),\n"
+    "  r.balance_real_dnmr = (select iif(d.result = 0, null, nullif(d.result_dnmr, 1))\n"
+    "     from get_rational_diff(r.balance_real, r.balance_real_dnmr, :n2, :d2) d)\n"
+    "where r.id = :id");
 const QString kMarksCount = QStringLiteral("select count(*) from inventories_marks m where m.id_inventories_rows = :id");
 
 // A row from the producers' barcode register: goods, producer and its country, the counted
@@ -61,7 +99,7 @@ const QString kInsertLotRow = QStringLiteral(
     "  name_producer, id_countries, name_country, quantity_in, quantity_in_dnmr, balance, balance_dnmr, balance_real,\n"
     "  balance_real_dnmr)\n"
     "select :sheet, r.id, r.id_cards, r.id_goods, g.code, g.name, g.units, g.box_type, c.seria, c.shelf_life,\n"
-    "  coalesce(c.barcode, g.barcode), r.place_cap, r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc,\n"
+    "  coalesce(nullif(c.barcode, ''), g.barcode), r.place_cap, r.price_out, r.nds_out, r.price, r.nds, h.date_doc, h.number_doc,\n"
     "  p.id, p.name, p.id_countries, cn.name, r.quantity, r.quantity_dnmr, :balance, :balance_dnmr, :real, :real_dnmr\n"
     "from in_invoices_rows r\n"
     "  join in_invoices h on h.id = r.id_in_invoices\n"
@@ -144,6 +182,84 @@ std::vector<fb::VarArr> scanRows(fb::Database *db, const QString &sql, const fb:
 }
 
 Variant scanIdOrNull(qint64 v) { return v ? Variant(v) : Variant::null(); }
+
+// A sheet row as a scan weighs it.
+struct ScanRow
+{
+    qint64 Id = 0, Card = 0, Goods = 0;
+    TRational Book, Counted;
+    int Tier = 0;
+    bool Exact = false;
+    // Room for one more unit: counted <= book - 1 (an uncounted row counts as 0).
+    bool HasRoom() const { return Counted <= Book - RationalInit(1); }
+};
+
+std::vector<ScanRow> readScanRows(fb::Database *db, const QString &sql, const fb::VarArr &params)
+{
+    std::vector<ScanRow> out;
+    for (const fb::VarArr &r : scanRows(db, sql, params)) {
+        ScanRow row;
+        row.Id = r[0].toInt64();
+        row.Card = r[1].isNullOrEmpty() ? 0 : r[1].toInt64();
+        row.Goods = r[2].isNullOrEmpty() ? 0 : r[2].toInt64();
+        row.Book = scanFraction(r[3], r[4]);
+        row.Counted = scanFraction(r[5], r[6]);
+        row.Tier = int(r[7].toInt64());
+        row.Exact = r[8].toInt64() != 0;
+        out.push_back(row);
+    }
+    return out;
+}
+
+// The goods items a code belongs to (see kGoodsOfCode).
+std::vector<qint64> goodsOfCode(fb::Database *db, const QString &code)
+{
+    std::vector<qint64> goods;
+    for (const fb::VarArr &r : scanRows(db, kGoodsOfCode, {Variant(code), Variant(code), Variant(code), Variant(code)}))
+        if (!r[0].isNullOrEmpty())
+            goods.push_back(r[0].toInt64());
+    return goods;
+}
+
+// The sheet's rows a code reaches: rows carrying it themselves, then the rows of the goods items
+// it belongs to; closest tier first, then in sheet order.
+std::vector<ScanRow> sheetRowsOfCode(fb::Database *db, qint64 sheet, const QString &code, const std::vector<qint64> &goods)
+{
+    std::vector<ScanRow> rows = readScanRows(db, kRowsByBarcode, {Variant(sheet), Variant(code)});
+    QSet<qint64> seen;
+    for (const ScanRow &r : rows)
+        seen.insert(r.Id);
+    const Variant c(code);
+    for (qint64 g : goods)
+        for (const ScanRow &r : readScanRows(db, kGoodsRowsOfCode, {c, c, c, c, Variant(sheet), Variant(g), c, c, c, c, c}))
+            if (!seen.contains(r.Id)) {
+                seen.insert(r.Id);
+                rows.push_back(r);
+            }
+    std::stable_sort(rows.begin(), rows.end(), [](const ScanRow &a, const ScanRow &b) {
+        return a.Tier != b.Tier ? a.Tier < b.Tier : a.Id < b.Id;
+    });
+    return rows;
+}
+
+// Where one more unit of these rows goes: the first row with room, in the rows' order; with
+// none, the last row of the closest tier (a surplus).
+qint64 unitTarget(const std::vector<ScanRow> &rows)
+{
+    for (const ScanRow &r : rows)
+        if (r.HasRoom())
+            return r.Id;
+    qint64 last = 0;
+    for (const ScanRow &r : rows)
+        if (r.Tier == rows.front().Tier)
+            last = r.Id;
+    return last;
+}
+
+QString goodsName(fb::Database *db, qint64 goods)
+{
+    return uib::UIBQueryValueDB(QStringLiteral("select name from goods where id = :id"), {Variant(goods)}, db).toString();
+}
 
 } // namespace
 
@@ -247,60 +363,65 @@ void TInventoryScanner::ScanBarcode(const QString &code)
     const qint64 sheet = FSheet->ID();
     const qint64 lot = LotNumberFromBarcode(code, ini->PrefixBarCodeGoods());
     fb::Database *db = FSheet->DB();
-    qint64 foundId = 0, foundLot = 0;
-    // The sheet's rows with exactly this barcode, read once: they find the row and, off the
-    // lot's path, say whether the barcode is shared.
-    std::vector<fb::VarArr> byBarcode;
+    const std::vector<qint64> goods = goodsOfCode(db, code);
     if (ini->InventarFindInVedom()) {
-        byBarcode = scanRows(db, kRowsByBarcode, {Variant(sheet), Variant(code)});
-        std::vector<fb::VarArr> rows = byBarcode;
+        std::vector<ScanRow> rows = sheetRowsOfCode(db, sheet, code, goods);
         if (rows.empty() && lot != 0)
-            rows = scanRows(db, kRowsByLot, {Variant(sheet), Variant(lot)});
+            rows = readScanRows(db, kRowsByLot, {Variant(sheet), Variant(lot)});
         if (!rows.empty()) {
-            foundId = rows.front()[0].toInt64();
-            foundLot = rows.front()[1].isNullOrEmpty() ? 0 : rows.front()[1].toInt64();
-        }
-    }
-    if (foundId != 0) {
-        FSheet->LocateRow(foundId);
-        if (lot != 0 && lot == foundLot) {
-            // The unit goes to the first row of the lot, from the found one on, that has room;
-            // with none, to the last row passed (a surplus).
+            const ScanRow &found = rows.front();
+            FSheet->LocateRow(found.Id);
             qint64 target = 0;
-            for (const fb::VarArr &r : scanRows(db, kLotRowsFrom, {Variant(sheet), Variant(lot), Variant(foundId)})) {
-                target = r[0].toInt64();
-                const TRational book = scanFraction(r[1], r[2]);
-                const TRational counted = scanFraction(r[3], r[4]);
-                if (counted <= book - RationalInit(1))
-                    break;
+            if (lot != 0 && lot == found.Card) {
+                // The code names the lot: the first row of the lot, from the found one on, that
+                // has room; with none, the last row passed (a surplus).
+                target = unitTarget(readScanRows(db, kLotRowsFrom, {Variant(sheet), Variant(lot), Variant(found.Id)}));
+            } else {
+                // Rows of several goods items carry exactly this barcode: which goods item the pack
+                // is cannot be told by room, so the user sets the counts of those rows.
+                QSet<qint64> exactGoods;
+                int exact = 0;
+                for (const ScanRow &r : rows)
+                    if (r.Exact) {
+                        ++exact;
+                        exactGoods.insert(r.Goods);
+                    }
+                if (exact > 1 && exactGoods.size() > 1) {
+                    MemDataSet alt;
+                    LoadAlternatives(alt, code, QString(), QString(), QString());
+                    if (ChooseAlternative && ChooseAlternative(alt))
+                        ApplyAlternatives(alt);
+                    return;
+                }
+                // One goods item: its lots fill up in sheet order, the surplus goes to the last.
+                target = unitTarget(rows);
+                if (scanRows(db, kMarksCount, {Variant(target)}).front()[0].toInt64() >= 1) {
+                    FSheet->LocateRow(target);
+                    UiPort().Message(TMessageKind::Warning, kMarksForbidden, QStringLiteral("!"));
+                    return;
+                }
             }
             AddOneUnit(target);
             changed(target);
             FSheet->LocateRow(target);
             return;
         }
-        if (byBarcode.size() > 1) {
-            MemDataSet alt;
-            LoadAlternatives(alt, code, QString(), QString(), QString());
-            if (ChooseAlternative && ChooseAlternative(alt))
-                ApplyAlternatives(alt);
-            return;
-        }
-        if (scanRows(db, kMarksCount, {Variant(foundId)}).front()[0].toInt64() >= 1) {
-            UiPort().Message(TMessageKind::Warning, kMarksForbidden, QStringLiteral("!"));
-            return;
-        }
-        AddOneUnit(foundId);
-        changed(foundId);
-        return;
     }
-    if (ini->InventarCanAddBarcode() && AddBarCode(code))
+    // Not on the sheet: a lot of the storage that carries the code is added, at once by the
+    // setting, else when the user agrees.
+    if (ini->InventarCanAddBarcode() ? AddBarCode(code) : offerLots(code))
         return;
     PlayRefusalSound();
     const int fromRef = ini->InventarCanAddBarcodeFromRef();
-    qint64 goods = 0, producer = 0;
-    if (fromRef == 0 || !FDM->GetGoodsAndProducerFromBP(code, goods, producer)) {
-        CreateHintW(QStringLiteral("Штрих-код ") + code + QStringLiteral(" не найден!"), QString(), 5);
+    qint64 registerGoods = 0, producer = 0;
+    if (fromRef == 0 || !FDM->GetGoodsAndProducerFromBP(code, registerGoods, producer)) {
+        if (goods.empty())
+            CreateHintW(QStringLiteral("Штрих-код ") + code + QStringLiteral(" не найден!"), QString(), 5);
+        else
+            CreateHintW(QStringLiteral("Штрих-код ") + code + QStringLiteral(": товар «") + goodsName(db, goods.front()) +
+                            QStringLiteral("» не найден в инвентарной ведомости, а в картотеке склада нет партий этого товара "
+                                           "с таким штрих-кодом."),
+                        QString(), 5);
         return;
     }
     if (fromRef == 2) {
@@ -316,7 +437,8 @@ void TInventoryScanner::ScanBarcode(const QString &code)
         if (GetConfirm(question) != mrConfirmOk)
             return;
     }
-    const qint64 row = uib::UIBExecSQLDB(kInsertFromRegister, {Variant(sheet), Variant(code), scanIdOrNull(producer), Variant(goods)},
+    const qint64 row = uib::UIBExecSQLDB(kInsertFromRegister,
+                                         {Variant(sheet), Variant(code), scanIdOrNull(producer), Variant(registerGoods)},
                                          db, true)
                            .toInt64();
     changed(row);
@@ -331,7 +453,7 @@ qint64 TInventoryScanner::insertLotRow(const DataSet &lot, const TRational &bala
     fb::Database *db = FSheet->DB();
     if (rowId != 0) {
         uib::UIBExecSQLDB(kUpdateLotRow,
-                          {InventoryNumerator(counted), InventoryDenominator(counted), scanIdOrNull(producer), scanIdOrNull(producer),
+                          {InventoryCountNumerator(counted), InventoryCountDenominator(counted), scanIdOrNull(producer), scanIdOrNull(producer),
                            scanIdOrNull(producer), scanIdOrNull(producer), Variant(rowId)},
                           db, true);
         return rowId;
@@ -339,7 +461,7 @@ qint64 TInventoryScanner::insertLotRow(const DataSet &lot, const TRational &bala
     TRational b = balance;
     return uib::UIBExecSQLDB(kInsertLotRow,
                              {Variant(FSheet->ID()), Variant(b.Numerator), Variant(b.Denominator == 0 ? 1 : b.Denominator),
-                              InventoryNumerator(counted), InventoryDenominator(counted), Variant(withProducer ? 1 : 0),
+                              InventoryCountNumerator(counted), InventoryCountDenominator(counted), Variant(withProducer ? 1 : 0),
                               scanIdOrNull(producer), lot.FieldByName(QStringLiteral("ID"))->Value()},
                              db, true)
         .toInt64();
@@ -350,17 +472,65 @@ qint64 TInventoryScanner::InsertLotRow(const DataSet &lot, const TRational &coun
     return insertLotRow(lot, scanFieldFraction(lot, QStringLiteral("BALANCE"), QStringLiteral("BALANCE_DNMR")), counted, 0, false, 0);
 }
 
-bool TInventoryScanner::AddBarCode(const QString &code)
+InventoryWeightCode TInventoryScanner::searchLots(TLotPicker &picker, const QString &code)
 {
     TMyDBIniFile *ini = FDM->Ini();
-    TLotPicker picker;
     picker.ThSTORAGE = FSheet->ID_Storage();
     picker.NoCheckBalances = true;
     const InventoryWeightCode weight = WeightBarcode(code, ini->FloatBarcodeLength(), ini->FloatBarcodePredicate());
     picker.SetCodeType(weight.IsWeight ? ctCodeGoods : ctBarcode);
     picker.SetCode(weight.IsWeight ? weight.Code : code);
+    return weight;
+}
+
+void TInventoryScanner::addQuantity(qint64 rowId, const TRational &q)
+{
+    if (q == RationalInit(1)) {
+        AddOneUnit(rowId);
+        return;
+    }
+    uib::UIBExecSQLDB(kAddQuantity,
+                      {Variant(qint64(q.Numerator)), Variant(int(q.Denominator == 0 ? 1 : q.Denominator)), Variant(qint64(q.Numerator)),
+                       Variant(int(q.Denominator == 0 ? 1 : q.Denominator)), Variant(rowId)},
+                      FSheet->DB(), true);
+}
+
+qint64 TInventoryScanner::countLot(const DataSet &lot, const TRational &q)
+{
+    const std::vector<ScanRow> rows =
+        readScanRows(FSheet->DB(), kRowsOfLot, {Variant(FSheet->ID()), lot.FieldByName(QStringLiteral("ID"))->Value()});
+    if (rows.empty())
+        return InsertLotRow(lot, q);
+    const qint64 target = unitTarget(rows);
+    addQuantity(target, q);
+    return target;
+}
+
+bool TInventoryScanner::AddBarCode(const QString &code)
+{
+    TLotPicker picker;
+    const InventoryWeightCode weight = searchLots(picker, code);
+    return picker.HasRecords() && addFromLots(picker, weight);
+}
+
+bool TInventoryScanner::offerLots(const QString &code)
+{
+    TLotPicker picker;
+    const InventoryWeightCode weight = searchLots(picker, code);
     if (!picker.HasRecords())
         return false;
+    picker.TaThis.First();
+    const Field *name = picker.TaThis.FindField(QStringLiteral("NAME_GOODS"));
+    const QString question = QStringLiteral("Товар «") + (name ? name->AsString() : QString()) + QStringLiteral("» со штрих-кодом ") +
+                             code + QStringLiteral(" отсутствует в инвентарной ведомости, но есть в картотеке склада.\r\r") +
+                             QStringLiteral("Добавить в ведомость партию этого товара из картотеки?");
+    if (GetConfirm(question) == mrConfirmOk)
+        addFromLots(picker, weight);
+    return true;
+}
+
+bool TInventoryScanner::addFromLots(TLotPicker &picker, const InventoryWeightCode &weight)
+{
     MemDataSet &lots = picker.TaThis;
     bool added = false;
     qint64 last = 0;
@@ -371,7 +541,7 @@ bool TInventoryScanner::AddBarCode(const QString &code)
             if (balance <= RationalInit(0))
                 continue;
             const TRational take = balance < remaining ? balance : remaining;
-            last = InsertLotRow(lots, take);
+            last = countLot(lots, take);
             FSheet->RefreshRow(last);
             remaining = remaining - take;
             added = true;
@@ -392,7 +562,7 @@ bool TInventoryScanner::AddBarCode(const QString &code)
             const TRational q = scanFieldFraction(lots, QStringLiteral("THQUANTITY"), QStringLiteral("THQUANTITY_DNMR"));
             if (q == RationalInit(0))
                 continue;
-            last = InsertLotRow(lots, q);
+            last = countLot(lots, q);
             FSheet->RefreshRow(last);
             added = true;
         }
@@ -402,7 +572,7 @@ bool TInventoryScanner::AddBarCode(const QString &code)
         TRational q = RationalInit(1);
         if (const Field *f = lots.FindField(QStringLiteral("BALANCE_REAL")); f && !f->IsNull())
             q = scanFieldFraction(lots, QStringLiteral("BALANCE_REAL"), QStringLiteral("BALANCE_REAL_DNMR"));
-        last = InsertLotRow(lots, q);
+        last = countLot(lots, q);
         FSheet->RefreshRow(last);
         added = true;
     }
@@ -426,6 +596,11 @@ void TInventoryScanner::SetID_GOODS(qint64 idGoods)
     picker.DefaultQuantity = RationalInit(1);
     picker.SetCodeType(ctID_GOODS);
     picker.SetCode(QString::number(idGoods));
+    if (!picker.HasRecords()) {
+        // A surplus of goods whose lots are all sold: their lots are offered with a zero balance.
+        picker.BalanceFilter = 1;
+        picker.Refresh();
+    }
     if (!picker.HasRecords()) {
         CreateHintW(QStringLiteral("Нет ничего по данному товару!"));
         return;
@@ -494,8 +669,8 @@ bool TInventoryScanner::PostAlternativeText(DataSet &alt, const QString &text)
     }
     if (alt.State() != dsEdit && alt.State() != dsInsert)
         alt.Edit();
-    alt.FieldByName(QStringLiteral("BALANCE_REAL"))->SetValue(InventoryNumerator(q));
-    alt.FieldByName(QStringLiteral("BALANCE_REAL_DNMR"))->SetValue(InventoryDenominator(q));
+    alt.FieldByName(QStringLiteral("BALANCE_REAL"))->SetValue(InventoryCountNumerator(q));
+    alt.FieldByName(QStringLiteral("BALANCE_REAL_DNMR"))->SetValue(InventoryCountDenominator(q));
     alt.FieldByName(QStringLiteral("BALANCE_REAL_STRING"))->SetValue(Variant(RationalAsString(q)));
     alt.Post();
     return true;
@@ -522,8 +697,8 @@ void TInventoryScanner::ApplyAlternatives(MemDataSet &alt)
         if (curNull == enteredNull && (enteredNull || scanFraction(cur[0], cur[1]) == entered))
             continue;
         uib::UIBExecSQLDB(QStringLiteral("update inventories_rows set balance_real = :n, balance_real_dnmr = :d where id = :id"),
-                          {enteredNull ? Variant::null() : InventoryNumerator(entered),
-                           enteredNull ? Variant::null() : InventoryDenominator(entered), Variant(id)},
+                          {enteredNull ? Variant::null() : InventoryCountNumerator(entered),
+                           enteredNull ? Variant::null() : InventoryCountDenominator(entered), Variant(id)},
                           FSheet->DB(), true);
         FSheet->RefreshRow(id);
     }

@@ -6,6 +6,17 @@
 // database settings [Inventar], be looked up among the storage's lots (CanAddBarcode) or in
 // the producers' barcode register (CanAddBarcodeFromRef) and added as rows.
 //
+// A barcode finds the sheet's rows as the cash desk finds lots: by the row's own barcode, by its
+// lot card's barcode or GTIN, and by the goods item's codes (the goods card's barcode, the
+// producers' register); with none, by the lot number the program's own barcode carries. Among
+// the rows of one goods item the unit goes to the first row with room (counted <= book - 1),
+// rows carrying the code themselves first; with no room anywhere to the last such row (a
+// surplus). Only rows of several goods items sharing exactly the barcode open the alternatives
+// dialog. A lot already on the sheet never gets a second row from a scan: its row is counted.
+// A code of the storage's lots that is not on the sheet is added at once (CanAddBarcode) or
+// after the question; a code of a known goods item without such a lot is refused with the
+// reason, a code unknown everywhere with "Штрих-код … не найден!".
+//
 // Every change is one statement or one short write transaction, committed at once, followed
 // by RefreshRow of the sheet and OnChanged (the window recomputes its totals when automatic).
 // Refusals are alerts through the user-interface port; database errors reach the caller and
@@ -113,6 +124,16 @@ private:
     std::unique_ptr<fb::Transaction> FAddTr;
     std::unique_ptr<fb::Statement> FAddUnit;
     void changed(qint64 rowId);
+    // The storage's lots of a code in the picker (a weight code by its goods code).
+    InventoryWeightCode searchLots(TLotPicker &picker, const QString &code);
+    // Rows for the picker's lots, each counted on the lot's row when the sheet has one.
+    bool addFromLots(TLotPicker &picker, const InventoryWeightCode &weight);
+    // Asks whether to add the storage's lots of a code that is not on the sheet; false when the
+    // storage has none (nothing asked).
+    bool offerLots(const QString &code);
+    // The quantity on the row of the lot (the first with room, else the last), or a new row.
+    qint64 countLot(const DataSet &lot, const TRational &q);
+    void addQuantity(qint64 rowId, const TRational &q);
     bool addFromRegister(const QString &code);
     qint64 insertLotRow(const DataSet &lot, const TRational &balance, const TRational &counted, qint64 producer,
                         bool withProducer, qint64 rowId);

@@ -642,6 +642,8 @@ bool ReadInventoryQuantity(const QString &text, TRational &out)
 
 Variant InventoryNumerator(const TRational &q) { return RationalNumeratorToVar(q); }
 Variant InventoryDenominator(const TRational &q) { return RationalDenominatorToVar(q); }
+Variant InventoryCountNumerator(const TRational &q) { return Variant(qint64(q.Numerator)); }
+Variant InventoryCountDenominator(const TRational &q) { return q.Numerator == 0 ? Variant::null() : RationalDenominatorToVar(q); }
 
 InventoryRowValues InventoryRowValuesOf(const DataSet &t)
 {

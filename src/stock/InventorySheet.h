@@ -46,6 +46,10 @@ bool ReadInventoryQuantity(const QString &text, TRational &out);
 // denominator Null when 0 or 1.
 Variant InventoryNumerator(const TRational &q);
 Variant InventoryDenominator(const TRational &q);
+// The same for a counted balance (BALANCE_REAL): a lot found empty keeps its 0 with a Null
+// denominator, so that Null stays "not counted yet".
+Variant InventoryCountNumerator(const TRational &q);
+Variant InventoryCountDenominator(const TRational &q);
 
 // A row's values as the calculated fields read them; an uncounted row has Counted false.
 struct InventoryRowValues
@@ -110,6 +114,7 @@ public:
     MemDataSet TableMarks;
 
     qint64 ID() const { return FID; }
+    TDM *DataModule() const { return FDM; }
     bool IsOpened() const { return Table.Active(); }
     fb::Database *DB() const;
 

@@ -50,7 +50,8 @@ QStringList firstUseRows(const QString &file)
                           "select 'C', name, code_iso_alpha2 from countries order by id;\n"
                           "select 'I', i.fsection, i.ident, r.name from ini i join doc_reasons r on r.id = "
                           "cast(i.fvalue as bigint) where i.ident containing 'OSNOV' order by i.fsection, i.ident;\n"
-                          "select 'S', fsection, ident, fvalue from ini where ident = 'CANNOTMINUSOSTAT';\n"_s;
+                          "select 'S', fsection, ident, fvalue from ini where ident in ('CANNOTMINUSOSTAT', 'CANTYPESURPLUS') "
+                          "order by fsection, ident;\n"_s;
     QStringList lines;
     for (QString line : testdb::Isql(file, query).split(u'\n')) {
         line = line.simplified();
@@ -85,6 +86,7 @@ const QStringList kFirstUseRows{
     u"I INVENTAR INVENTARPROSNOV Излишки по инвентаризации"_s,
     u"I INVENTAR INVENTARRSOSNOV Недостача по инвентаризации"_s,
     u"S COMMON CANNOTMINUSOSTAT 1"_s,
+    u"S INVENTAR CANTYPESURPLUS 1"_s,
 };
 
 // The version the base schema ends with (its last file's update of DB_VARS).

@@ -2,6 +2,7 @@
 // restoring (read back by isql-fb), a clearing made to fail, row deletion, the recount and the
 // marks a generated sheet receives.
 #include "CountingFixture.h"
+#include "InventarSettings.h"
 #include "InventoryEdit.h"
 
 class stock_CountingEdit : public CountingTest
@@ -26,23 +27,45 @@ TEST_F(stock_CountingEdit, TypedCountsAreCheckedAndStored)
 {
     const qint64 r = row(5, 1, 2, 1, 10);
     open();
-    struct Case { int index; const char *entry; bool additional; bool stored; const char *after; };
+    const QString refused = QStringLiteral("Настройки Вашей программы запрещают ввод излишков.\r\nРазрешить ввод: Установки → "
+                                           "Документы → Инвентаризация → «Разрешить ввод излишков (остаток по факту больше "
+                                           "расчетного)»");
+    // A surplus (above the book 5) follows the database setting; the refusal always says why,
+    // with the sound of the settings (InventarIndex 0 and 1) besides.
+    struct Case { bool surplusAllowed; int index; const char *entry; bool additional; bool stored; const char *after; int sounds; };
     const Case cases[] = {
-        {2, "8", false, false, "2/1"}, {0, "8", false, false, "2/1"}, {2, "3", true, true, "5/1"}, {2, "0", false, true, "null"},
-        {2, "1/2", false, true, "1/2"},
+        {false, 2, "8", false, false, "2/1", 0}, {false, 0, "8", false, false, "2/1", 1}, {false, 1, "4", true, false, "2/1", 1},
+        {false, 2, "3", true, true, "5/1", 0},   {true, 2, "8", false, true, "8/1", 0},   {true, 0, "2", true, true, "10/1", 0},
+        {false, 2, "1/2", false, true, "1/2", 0}, {false, 2, "0", false, true, "0/1", 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.entry);
+        SCOPED_TRACE(std::string(c.entry) + (c.additional ? " more" : "") + (c.surplusAllowed ? " allowed" : ""));
+        port->Clear();
+        refusals = 0;
+        SetInventarCanTypeSurplus(*dm->Ini(), c.surplusAllowed);
         ASSERT_TRUE(sheet->LocateRow(r));
         editor->InventarIndex = c.index;
         TRational q;
         ASSERT_TRUE(ReadInventoryQuantity(QString::fromLatin1(c.entry), q));
         EXPECT_EQ(editor->TypeCount(q, c.additional), c.stored);
         EXPECT_EQ(counted(r), QString::fromLatin1(c.after));
+        EXPECT_EQ(refusals, c.sounds);
+        EXPECT_EQ(alerts().contains(refused), !c.stored);
     }
-    EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(port->Records(UiRecord::PrepareHint).count(), 1);
-    EXPECT_EQ(port->Records(UiRecord::PrepareHint).first().Text, QStringLiteral("Настройки Вашей программы запрещают ввод излишков"));
+    EXPECT_FALSE(dm->Ini()->ReadString(QStringLiteral("Inventar"), QStringLiteral("CanTypeSurplus"), QString()).isEmpty());
+
+    // Counted 0 is a lot found empty: stored as 0 with a Null denominator, shown as "0" and a
+    // shortage of the whole book value; an uncounted row adds no shortage.
+    EXPECT_TRUE(value(QStringLiteral("select balance_real_dnmr from inventories_rows where id = :id"), {Variant(r)}).isNull());
+    row(3, 1, -1, 1, 10);
+    open();
+    ASSERT_TRUE(sheet->LocateRow(r));
+    EXPECT_FALSE(sheet->Table.FieldByName(QStringLiteral("BALANCE_REAL"))->IsNull());
+    EXPECT_EQ(sheet->Table.FieldByName(QStringLiteral("BALANCE_REAL_STRING"))->AsString(), QStringLiteral("0"));
+    const InventoryTotals t = sheet->Totals();
+    EXPECT_DOUBLE_EQ(t.MinusOut, 50);
+    EXPECT_DOUBLE_EQ(t.BookOut, 80);
+    EXPECT_DOUBLE_EQ(t.RealOut, 0);
 
     const qint64 marked = row(5, 1, -1, 1, 10);
     mark(marked, QStringLiteral("04600000000017ABCDEFGHIJKLM"), 1, 1);

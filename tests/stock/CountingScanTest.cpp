@@ -65,9 +65,11 @@ TEST_F(stock_CountingScan, ALotCodeGoesToTheFirstRowOfTheLotWithRoom)
 
 TEST_F(stock_CountingScan, ABarcodeOnTwoRowsAsksForTheCounts)
 {
+    // The same barcode on rows of two goods items: which one a pack is cannot be told by room.
     const QString code = QStringLiteral("4601234567890");
+    const qint64 other = id(QStringLiteral("insert into goods (code, name, units) values ('G2', 'Анальгин-Ультра', 'уп') returning id"));
     const qint64 a = row(2, 1, -1, 1, 10, code);
-    const qint64 b = row(2, 1, 1, 1, 10, code);
+    const qint64 b = row(2, 1, 1, 1, 10, code, 0, other);
     const qint64 single = row(3, 1, -1, 1, 10, QStringLiteral("4609876543210"));
     open();
     int shown = 0;
@@ -89,6 +91,102 @@ TEST_F(stock_CountingScan, ABarcodeOnTwoRowsAsksForTheCounts)
     EXPECT_EQ(counted(a), QStringLiteral("3/2"));
     scan(QStringLiteral("4609876543210"));
     EXPECT_EQ(counted(single), QStringLiteral("1/1"));
+}
+
+// Packs whose code the sheet's rows need not carry: the code is on the goods card or on the lot
+// cards of a goods item with lots of 2 packs; the sheet is generated for storage S.
+TEST_F(stock_CountingScan, ScannedPacksCountOnTheRowsOfTheirLots)
+{
+    const QString code = QStringLiteral("4607000000018");
+    struct Case
+    {
+        const char *name;
+        bool onGoodsCard;          // the code on the goods card, else on every lot card
+        int lots;                  // lots received
+        int onSheet;               // the first ones of them on the sheet
+        bool oldRows;              // the rows carry no barcode (a sheet made before)
+        bool findInVedom, canAddBarcode;
+        int answer;                // to the question asked (0: none asked)
+        int scans;
+        std::vector<const char *> counted;   // each lot's row after the scans; "none": no row
+        const char *alert = nullptr;
+        bool otherStorage = false; // the lots are received in storage T
+        const char *scanned = nullptr;       // the code scanned, when not the goods item's
+    };
+    const Case cases[] = {
+        {"the goods card's code on an old sheet, three packs", true, 1, 1, true, true, false, 0, 3, {"3/1"}},
+        {"a new sheet's rows carry the goods card's code", true, 1, 1, false, true, false, 0, 3, {"3/1"}},
+        {"two lots: the first one's room, then the next, the surplus on the last", true, 2, 2, false, true, false, 0, 5, {"2/1", "3/1"}},
+        {"the lot cards' code", false, 2, 2, true, true, false, 0, 3, {"2/1", "1/1"}},
+        {"card-file search on, the lot on the sheet", true, 1, 1, true, true, true, 0, 2, {"2/1"}},
+        {"card-file search on, sheet search off", true, 1, 1, false, false, true, 0, 2, {"2/1"}},
+        {"goods not on the sheet: asked, added, then counted", true, 1, 0, false, true, false, mrConfirmOk, 2, {"2/1"}},
+        {"goods not on the sheet: asked, declined", true, 1, 0, false, true, false, mrConfirmNo, 1, {"none"}},
+        {"goods without a lot in the storage", true, 1, 0, false, true, false, 0, 1, {"none"},
+         "Штрих-код 4607000000018: товар «Нурофен» не найден в инвентарной ведомости, а в картотеке склада нет партий этого товара "
+         "с таким штрих-кодом.",
+         true},
+        {"a code unknown everywhere", true, 1, 1, false, true, false, 0, 1, {"null"}, "Штрих-код 4607999999999 не найден!", false,
+         "4607999999999"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The code leaves the goods items of the cases before.
+        exec(QStringLiteral("update goods set barcode = null where barcode = :b"), {Variant(code)});
+        exec(QStringLiteral("update cards set barcode = null where barcode = :b"), {Variant(code)});
+        port->Clear();
+        const qint64 goods = id(QStringLiteral("insert into goods (code, name, units, barcode) values (:c, 'Нурофен', 'уп', :b) returning id"),
+                                {Variant(QStringLiteral("N%1").arg(++n)), c.onGoodsCard ? Variant(code) : Variant::null()});
+        std::vector<qint64> lots;
+        for (int i = 0; i < c.lots; ++i) {
+            lots.push_back(receive(c.otherStorage ? T : S, dt::EncodeDate(2024, 3, 3), 40 + i, goods, 2, 1, QStringLiteral("N%1").arg(i)));
+            exec(QStringLiteral("update cards set barcode = :b where id_in_invoices_rows = :l"),
+                 {c.onGoodsCard ? Variant::null() : Variant(code), Variant(lots.back())});
+        }
+        updateRegister();
+        InventoryParams p;
+        p.IDStorage = S;
+        sheetId = sheet->Create(p);
+        for (int i = 0; i < c.lots; ++i) {
+            const Variant rowBarcode = value(
+                QStringLiteral("select barcode from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                {Variant(sheetId), Variant(lots[size_t(i)])});
+            if (!c.otherStorage)
+                EXPECT_EQ(rowBarcode.toString(), code) << "the lot card's code, else the goods card's";
+            if (i >= c.onSheet)
+                exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                     {Variant(sheetId), Variant(lots[size_t(i)])});
+        }
+        if (c.oldRows)
+            exec(QStringLiteral("update inventories_rows set barcode = null where id_inventories = :s and id_goods = :g"),
+                 {Variant(sheetId), Variant(goods)});
+        open();
+        dm->Ini()->SetInventarFindInVedom(c.findInVedom);
+        dm->Ini()->SetInventarCanAddBarcode(c.canAddBarcode);
+        if (c.answer)
+            port->PushAnswer(c.answer);
+        for (int i = 0; i < c.scans; ++i)
+            scan(c.scanned ? QString::fromUtf8(c.scanned) : code);
+        EXPECT_EQ(port->Records(UiRecord::Confirm).size(), c.answer ? 1 : 0);
+        for (int i = 0; i < c.lots; ++i) {
+            SCOPED_TRACE(i);
+            const fb::VarArr rows = uib::UIBQueryValuesDB(
+                QStringLiteral("select count(*), max(id) from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                {Variant(sheetId), Variant(lots[size_t(i)])}, db());
+            const QString expected = QString::fromUtf8(c.counted[size_t(i)]);
+            if (expected == QStringLiteral("none")) {
+                EXPECT_EQ(rows[0].toInt64(), 0);
+                continue;
+            }
+            ASSERT_EQ(rows[0].toInt64(), 1) << "one row per lot";
+            EXPECT_EQ(counted(rows[1].toInt64()), expected);
+        }
+        if (c.alert)
+            EXPECT_TRUE(alerts().contains(QString::fromUtf8(c.alert))) << alerts().join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_TRUE(alerts().filter(QStringLiteral("не найден")).isEmpty()) << alerts().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(stock_CountingScan, AWeightAboveAllBalancesTakesEveryLot)

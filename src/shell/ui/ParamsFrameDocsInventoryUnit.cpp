@@ -1,5 +1,6 @@
 #include "ParamsFrameDocsInventoryUnit.h"
 
+#include "InventarSettings.h"
 #include "UiPort.h"
 #include "zvShowHintUnit.h"
 
@@ -13,6 +14,10 @@ const QString kSounds = QStringLiteral("Sounds");
 TParamsFrameDocsInventory::TParamsFrameDocsInventory(QWidget *Owner) : TParamsFrameDocsBase(Owner)
 {
     setObjectName(QStringLiteral("ParamsFrameDocsInventory"));
+    QCheckBox *surplus = AddCheck(QStringLiteral("CheckInventarCanTypeSurplus"), InventarCanTypeSurplusCaption());
+    SetHint(surplus, QStringLiteral("Остаток по факту, введенный вручную больше расчетного, сохраняется как излишки.\r\n"
+                                    "Когда выключено, такой ввод отклоняется с предупреждением."));
+    BindCheck(surplus, ParamsDBKey<bool>(InventarSettingsSection(), InventarCanTypeSurplusKey(), kInventarCanTypeSurplusDefault));
     AddText(QStringLiteral("Звуковое событие на остаток \r\nбольше расчетного (излишки):"));
     FSpeaker = new QRadioButton(QStringLiteral("Системный динамик"), this);
     FSpeaker->setObjectName(QStringLiteral("SoundInventarSpeaker"));

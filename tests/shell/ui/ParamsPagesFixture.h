@@ -20,7 +20,7 @@ inline QStringList DocsRawKeys()
                      u"import_invoice_scripts"_s, u"pricescripts"_s, u"gnvlspercent"_s, u"minusgroups"_s,
                      u"out_invoices_templates"_s, u"export_invoice_scripts"_s, u"pricesoutcripts"_s,
                      u"export_manual_defect_scripts"_s, u"export_accoper_scripts"_s,
-                     u"common/auto_multiprice_open"_s, u"RTL/PreqReady"_s};
+                     u"common/auto_multiprice_open"_s, u"RTL/PreqReady"_s, u"Inventar/CanTypeSurplus"_s};
     for (const char *k : {"InventarIndex", "InventarSpeakerHz", "InventarSpeakerMs", "InventarWindowsN"})
         keys << u"Sounds/"_s + QLatin1String(k);
     for (const char *k : {"FirstCena", "DUBLICATESTR", "ADDNAMESAUTO", "ADDCODESAUTO", "autochecknumdocafterimport",

@@ -10,9 +10,12 @@
 #include "GetInventarQuantityUnit.h"
 #include "GetParamSaveBarCodeUnit.h"
 #include "GetValStringForm.h"
+#include "InventarSettings.h"
 #include "InventarMarksUnit.h"
 #include "InventarUnit.h"
 #include "InventoryMarks.h"
+#include "LotPicker.h"
+#include "p2RefGoodsUnit.h"
 #include "ScannerReceiver.h"
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
@@ -182,6 +185,84 @@ TEST_F(stock_CountingWindow, FiltersTypedCountsAndScans)
     ASSERT_TRUE(f->Sheet().LocateRow(full));
     f->ActionDelRow->trigger();
     EXPECT_EQ(counted(full), QStringLiteral("gone"));
+}
+
+// A count typed above the book balance follows the database setting; refused, the window says
+// why and where the setting is besides the speaker's beep.
+TEST_F(stock_CountingWindow, ATypedSurplusFollowsItsSetting)
+{
+    const qint64 r = row(3, 1, -1, 1, 10, QStringLiteral("4600000000017"));
+    GetAppIniFile()->WriteInteger(QStringLiteral("Sounds"), QStringLiteral("InventarIndex"), 0);
+    SetInventarCanTypeSurplus(*dm->Ini(), false);
+    auto f = openWindow();
+    ASSERT_TRUE(f->Sheet().LocateRow(r));
+    f->Grid->SetSelectedIndex(columnOf(*f, QStringLiteral("BALANCE_REAL_STRING")));
+    onDialog = [&](QDialog *d) {
+        auto *s = qobject_cast<TGetValStringForm *>(d);
+        if (!s)
+            return int(QDialog::Rejected);
+        s->EditText->setText(QStringLiteral("5"));
+        return int(QDialog::Accepted);
+    };
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(f->Grid, &key);
+    EXPECT_EQ(counted(r), QStringLiteral("null"));
+    EXPECT_FALSE(alerts().filter(QStringLiteral("Установки → Документы → Инвентаризация → «Разрешить ввод излишков (остаток по "
+                                                "факту больше расчетного)»"))
+                     .isEmpty());
+    EXPECT_EQ(beeps(), 1);
+
+    SetInventarCanTypeSurplus(*dm->Ini(), true);
+    ASSERT_TRUE(f->Sheet().LocateRow(r));
+    QApplication::sendEvent(f->Grid, &key);
+    EXPECT_EQ(counted(r), QStringLiteral("5/1"));
+    EXPECT_TRUE(f->Sheet().Table.FieldByName(QStringLiteral("QUANTTIY_ADV_STRING"))->AsString().startsWith(QStringLiteral("Изл.")));
+    onDialog = nullptr;
+}
+
+// A pack of goods that has no row on the sheet: "Товары" opens the goods book, its "Выбрать"
+// hands the goods to the sheet, and the lot chosen in the lot picker (a sold-out one here)
+// becomes a row with the count.
+TEST_F(stock_CountingWindow, APackOfGoodsOffTheSheetComesThroughTheGoodsBook)
+{
+    struct PickLot : ILotPickerView
+    {
+        qint64 Lot = 0;
+        int Shown = 0;
+        bool ShowModal(TLotPicker &p) override
+        {
+            ++Shown;
+            p.BalanceFilter = 1; // "Все остатки": the sold-out lot too
+            p.Refresh();
+            if (!p.TaThis.Locate(QStringLiteral("ID"), Variant(Lot)))
+                return false;
+            p.SetQuantity(RationalInit(1));
+            return true;
+        }
+    };
+    auto view = std::make_shared<PickLot>();
+    view->Lot = L2;
+    const std::shared_ptr<ILotPickerView> saved = LotPickerView();
+    SetLotPickerView(view);
+    auto f = openWindow();
+    f->ActionGoods->trigger();
+    tP2RefGoodsForm *book = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *b = qobject_cast<tP2RefGoodsForm *>(w))
+            book = b;
+    ASSERT_TRUE(book);
+    book->UpdateDestinationActions();
+    EXPECT_TRUE(book->ActionOk->isVisible());
+    ASSERT_TRUE(book->Table->LocateID(G1));
+    book->ActionOk->trigger();
+    EXPECT_EQ(view->Shown, 1);
+    const qint64 r = id(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                        {Variant(sheetId), Variant(L2)});
+    EXPECT_EQ(counted(r), QStringLiteral("1/1"));
+    EXPECT_EQ(pair(QStringLiteral("inventories_rows"), QStringLiteral("balance"), QStringLiteral("balance_dnmr"), r), QStringLiteral("0/1"));
+    EXPECT_TRUE(f->Sheet().LocateRow(r));
+    book->close();
+    SetLotPickerView(saved);
 }
 
 TEST_F(stock_CountingWindow, TheMarksWindowOfARow)

@@ -75,6 +75,9 @@ CREATE SEQUENCE GEN_INVENTORIES_ROWS_ID;
    new sheet's entries go to the end of each index instead of among every earlier sheet's. */
 CREATE INDEX IDX_INV_ROWS_SHEET_CARD ON INVENTORIES_ROWS (ID_INVENTORIES, ID_CARDS);
 CREATE INDEX IDX_INV_ROWS_SHEET_BARCODE ON INVENTORIES_ROWS (ID_INVENTORIES, BARCODE);
+/* A scanned code that is a goods item's (its card's, its lots', the producers' register's) finds
+   the sheet's rows of that goods item. */
+CREATE INDEX IDX_INV_ROWS_SHEET_GOODS ON INVENTORIES_ROWS (ID_INVENTORIES, ID_GOODS);
 
 CREATE TABLE INVENTORIES_MARKS (
   ID TID NOT NULL,
@@ -403,8 +406,10 @@ END^
    row of the sheet's storage whose balance is not 0 - the register's balance, or at
    DATE_BALANCES the balance computed from the documents up to that day (a lot received after
    it has none). The lot's copies come from its goods, its card, its incoming row and its
-   invoice; the counted balance stays Null. Rows are written in the order of their lots. Runs in
-   the caller's transaction, so the header and its rows are committed together. */
+   invoice; the counted balance stays Null. BARCODE is the lot card's barcode, else the goods
+   card's, so a pack whose code was entered on the goods card is found on the sheet as the cash
+   desk finds it. Rows are written in the order of their lots. Runs in the caller's transaction,
+   so the header and its rows are committed together. */
 CREATE PROCEDURE GENERATE_INVENTORY_ROWS (ID_INVENTORIES BIGINT)
 AS
   DECLARE STORAGE BIGINT;
@@ -419,7 +424,7 @@ AS
   DECLARE GOODS_BOX TYPE OF COLUMN GOODS.BOX_TYPE;
   DECLARE CARD_SERIA TYPE OF COLUMN CARDS.SERIA;
   DECLARE CARD_SHELF_LIFE TYPE OF COLUMN CARDS.SHELF_LIFE;
-  DECLARE CARD_BARCODE TYPE OF COLUMN CARDS.BARCODE;
+  DECLARE CARD_BARCODE TYPE OF COLUMN INVENTORIES_ROWS.BARCODE;
   DECLARE LOT_PLACE_CAP TYPE OF COLUMN IN_INVOICES_ROWS.PLACE_CAP;
   DECLARE LOT_PRICE_OUT TYPE OF COLUMN IN_INVOICES_ROWS.PRICE_OUT;
   DECLARE LOT_NDS_OUT TYPE OF COLUMN IN_INVOICES_ROWS.NDS_OUT;
@@ -449,7 +454,7 @@ BEGIN
       NUMBER_DOC, ID_PRODUCERS, NAME_PRODUCER, ID_COUNTRIES, NAME_COUNTRY, QUANTITY_IN, QUANTITY_IN_DNMR,
       BALANCE, BALANCE_DNMR)
     SELECT :ID_INVENTORIES, R.ID, R.ID_CARDS, R.ID_GOODS, G.CODE, G.NAME, G.UNITS, G.BOX_TYPE, C.SERIA,
-      C.SHELF_LIFE, C.BARCODE, R.PLACE_CAP, R.PRICE_OUT, R.NDS_OUT, R.PRICE, R.NDS, H.DATE_DOC, H.NUMBER_DOC,
+      C.SHELF_LIFE, COALESCE(NULLIF(C.BARCODE, ''), G.BARCODE), R.PLACE_CAP, R.PRICE_OUT, R.NDS_OUT, R.PRICE, R.NDS, H.DATE_DOC, H.NUMBER_DOC,
       C.ID_PRODUCERS, P.NAME, P.ID_COUNTRIES, CN.NAME, R.QUANTITY, R.QUANTITY_DNMR, B.BALANCE,
       COALESCE(NULLIF(B.BALANCE_DNMR, 0), 1)
     FROM IN_INVOICES H
@@ -467,7 +472,7 @@ BEGIN
   /* At a date: each lot received up to that day with its balance from the documents -
      GET_LOT_BALANCE, the reading GET_BALANCES gives at a date, called directly: the lot and
      its invoice are read here already, and the columns GET_BALANCES adds are not needed. */
-  FOR SELECT R.ID, R.ID_CARDS, R.ID_GOODS, G.CODE, G.NAME, G.UNITS, G.BOX_TYPE, C.SERIA, C.SHELF_LIFE, C.BARCODE,
+  FOR SELECT R.ID, R.ID_CARDS, R.ID_GOODS, G.CODE, G.NAME, G.UNITS, G.BOX_TYPE, C.SERIA, C.SHELF_LIFE, COALESCE(NULLIF(C.BARCODE, ''), G.BARCODE),
       R.PLACE_CAP, R.PRICE_OUT, R.NDS_OUT, R.PRICE, R.NDS, H.DATE_DOC, H.NUMBER_DOC, C.ID_PRODUCERS, P.NAME,
       P.ID_COUNTRIES, CN.NAME, R.QUANTITY, R.QUANTITY_DNMR
     FROM IN_INVOICES H

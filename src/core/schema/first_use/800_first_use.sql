@@ -23,7 +23,10 @@
    counterparty owes or is owed (IS_MONEY_CLIENT and IS_MONEY_SUPPLIER 0).
    A new pharmacy never issues a unit a lot does not hold: "Запретить отрицательные остатки"
    (common, CannotMinusOstat) is on. A database made before keeps its own choice (off unless
-   set). */
+   set).
+   A new pharmacy's inventory sheet takes a counted balance above the book one where it is typed
+   (Inventar, CanTypeSurplus: "Разрешить ввод излишков (остаток по факту больше расчетного)");
+   a database made before keeps refusing it unless the setting is turned on. */
 
 INSERT INTO ENUMS (NAME, FVALUES) VALUES ('nds', '0;10;20');
 
@@ -69,6 +72,7 @@ INSERT INTO INI (FSECTION, IDENT, FVALUE)
   WHERE R.NAME IN ('Излишки по инвентаризации', 'Недостача по инвентаризации');
 
 INSERT INTO INI (FSECTION, IDENT, FVALUE) VALUES ('COMMON', 'CANNOTMINUSOSTAT', '1');
+INSERT INTO INI (FSECTION, IDENT, FVALUE) VALUES ('INVENTAR', 'CANTYPESURPLUS', '1');
 
 /* A surplus found by an inventory comes in at its lot's purchase price. */
 INSERT INTO INI (FSECTION, IDENT, FVALUE) VALUES ('INVENTAR', 'ZAKUPINPR', '1');
