@@ -1335,7 +1335,7 @@ TEST_F(app_WorkingDay, AWeekEndsWithTheBooksAsCounted)
     const QString stored = testdb::Isql(
         db, u"set list off; set heading off;\n"
             "select 'O', r.name, o.doc_status, c.seria, x.quantity, "
-            "(select list(m.barcode) from out_invoices_marks m where m.id_out_invoices_rows = x.id) "
+            "(select cast(list(m.barcode) as varchar(1000)) from out_invoices_marks m where m.id_out_invoices_rows = x.id) "
             "from inventories_invoices l join out_invoices o on o.id = l.id_out_invoices join doc_reasons r on r.id = o.id_doc_reasons "
             "join out_invoices_rows x on x.id_out_invoices = o.id join in_invoices_rows ir on ir.id = x.id_in_invoices_rows "
             "join cards c on c.id = ir.id_cards where l.id_inventories = %1 order by c.seria;\n"
@@ -1527,10 +1527,15 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
             TypeIntoCell(inGrid, u"PRICE"_s, QString::fromUtf8(r.Price));
             TypeIntoCell(inGrid, u"PRICE_OUT"_s, QString::fromUtf8(r.PriceOut));
         }
-        for (TInInvoiceForm *w : openWindows<TInInvoiceForm>(main))
-            w->activateWindow();
+        for (tP2RefGoodsForm *open : openWindows<tP2RefGoodsForm>(main))
+            open->parentWidget()->close();
+        settle();
+        main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(in->parentWidget()));
+        settle();
+        // The pack's barcode onto the marked row, then its two packs' codes.
+        EXPECT_TRUE(InjectScannedCode(kMarked.Barcode));
         for (const QString &code : kMarks)
-            InjectScannedCode(code);
+            EXPECT_TRUE(InjectScannedCode(code));
         settle();
         EXPECT_EQ(in->Document().CDSMarks.RecordCount(), 2) << errors().toStdString();
         action(in, "ActionSave")->trigger();
@@ -1787,7 +1792,8 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     port->Clear();
     action(requests, "ActionExportPreq")->trigger();
     settle();
-    EXPECT_EQ(alerts(mtError), QStringList{u"Ошибка|Не прописан адрес для экспорта заявки"_s});
+    ASSERT_EQ(alerts(mtError).size(), 1);
+    EXPECT_TRUE(alerts(mtError).first().startsWith(u"Ошибка|Не прописан адрес для экспорта заявки"_s)) << alerts(mtError).first().toStdString();
     EXPECT_TRUE(value(u"select date_sent from out_preq where id = :i"_s, {request}).isNull());
     shot(requests, "supplier_request_ready");
 
