@@ -280,12 +280,12 @@ TEST_F(core_Numbering, AGivenUpNumberGoesBackWhileItIsTheCountersLast)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.Reason) + "/" + c.Number);
         EXPECT_EQ(n->ReturnDocNumber(dtOutInvoice, 5, 0, c.Reason, QString::fromLatin1(c.Number)), c.Back);
-        EXPECT_EQ(counter(c.Reason), QString::fromLatin1(c.Counter));
+        EXPECT_EQ(counter(c.Reason).toStdString(), c.Counter);
     }
     EXPECT_EQ(draw(1), QStringLiteral("1"));
     EXPECT_EQ(draw(1), QStringLiteral("2"));
     EXPECT_FALSE(n->ReturnDocNumber(dtOutInvoice, 5, 0, 1, QStringLiteral("1"))) << "2 was drawn after it";
-    EXPECT_EQ(counter(1), QStringLiteral("2"));
+    EXPECT_EQ(counter(1).toStdString(), "2");
 
     // Another workstation holds the row: no waiting, the counter stays.
     std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
@@ -294,7 +294,7 @@ TEST_F(core_Numbering, AGivenUpNumberGoesBackWhileItIsTheCountersLast)
                        {n->CounterName(dtOutInvoice, 5, 0, 1)}, holder.get());
     EXPECT_FALSE(n->ReturnDocNumber(dtOutInvoice, 5, 0, 1, QStringLiteral("2")));
     holder->Commit();
-    EXPECT_EQ(counter(1), QStringLiteral("2"));
+    EXPECT_EQ(counter(1).toStdString(), "2");
 }
 
 TEST_F(core_Numbering, NamedCounters)

@@ -396,6 +396,16 @@ bool InInvoiceDocument::NewInvoice()
     return TaThis.Active();
 }
 
+bool InInvoiceDocument::NewOpen()
+{
+    const qint64 org = IDOrg;
+    if (!CloseInvoice(false))
+        return false;
+    FClosedOrg = 0;
+    IDOrg = org;
+    return NewInvoice();
+}
+
 void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
 {
     FIsOpening = true;

@@ -171,6 +171,8 @@ public:
     bool CloseInvoice(bool WithoutSave);
     // New: false with the warning when no storage; the document is open afterwards.
     bool NewInvoice();
+    // New keeping the supplier (Cancel of a new document starts it again for him).
+    bool NewOpen();
     InInvoiceCaptionState SetCaption();
     // Checks and writes the document (InInvoiceSaver); true when it was written or deleted.
     // A refusal or failure is shown as the error "Ошибка при сохранении накладной", warnings

@@ -221,8 +221,9 @@ void OutInvoiceDocument::CancelInvoice()
         return;
     }
     if (FActiveID == 0) {
+        // Started again for the same recipient.
         FDocIsChanged = false;
-        NewInvoice();
+        NewOpen();
     } else {
         OpenInvoice(FActiveID, 0);
     }

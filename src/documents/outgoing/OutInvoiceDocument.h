@@ -170,7 +170,7 @@ public:
     bool NewInvoice();
     // New keeping the recipient (and its manager and account), as the window's NewOpen.
     bool NewOpen();
-    // Cancel: a new document starts again, a stored one reloads.
+    // Cancel: a new document starts again (NewOpen: the recipient stays), a stored one reloads.
     void CancelInvoice();
     // Opens the document of that date, number and storage (and reason when set).
     bool FindInvoice(DateTime date, int number, qint64 storage, qint64 reason);

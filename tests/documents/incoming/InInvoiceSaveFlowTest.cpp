@@ -292,7 +292,7 @@ TEST_F(incoming_SaveFlow, EachReasonOfTheDayCountsFromOneWithoutGaps)
             EXPECT_EQ(d.IDOrg, 0) << "the supplier of the receipt before";
             d.SetIDDocReason(s.Reason);
             const QString next = QString::number(++made[s.Reason]);
-            EXPECT_EQ(d.NumberDoc, next);
+            EXPECT_EQ(d.NumberDoc.toStdString(), next.toStdString());
             d.IDOrg = P1;
             AddRow(G1, "1", "10", "12");
             ASSERT_TRUE(InInvoiceSaver(d).Save()) << d.MSGResult.toStdString();
@@ -305,7 +305,7 @@ TEST_F(incoming_SaveFlow, EachReasonOfTheDayCountsFromOneWithoutGaps)
                             "order by i.id"),
              {}, db()))
         stored << r.toString();
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
 }
 
 TEST_F(incoming_SaveFlow, DeletingTheDocumentWhenItsLotWasSoldFailsAndKeepsEverything)

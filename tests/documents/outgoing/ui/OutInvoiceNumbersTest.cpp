@@ -56,7 +56,7 @@ TEST_F(outgoing_Numbers, EachReasonOfTheDayCountsFromOneWithoutGaps)
             if (s.Recipient)
                 GetElement(org, true)->SetIDInt(s.Recipient);
             const QString next = QString::number(++made[s.Reason]);
-            EXPECT_EQ(number->text(), next) << "shown once the reason is picked";
+            EXPECT_EQ(number->text().toStdString(), next.toStdString()) << "shown once the reason is picked";
             d.AddRow(L1, RationalInit(1), Currency::fromDouble(12), false);
             actionSave->trigger();
             ASSERT_NE(f->GetID(), 0) << d.MSGResult.toStdString();
@@ -69,5 +69,5 @@ TEST_F(outgoing_Numbers, EachReasonOfTheDayCountsFromOneWithoutGaps)
                             "where i.date_doc = '2024-03-10' order by i.id"),
              {}, db()))
         stored << r.toString();
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(stored.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
 }
