@@ -227,54 +227,104 @@ QString TDocNumbering::DrawDocNumber(fb::Transaction *TR, TDocumentType Document
     }
 }
 
+// The counter a number is drawn from, and the period and the storage and reason filters of
+// the saved documents it falls back on.
+struct TDocNumbering::CounterKey
+{
+    QString Name;
+    QString Period, Where;
+    DateTime Date = 0;
+    int Year = 0, Month = 0;
+};
+
+TDocNumbering::CounterKey TDocNumbering::counterKey(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
+                                                    qint64 id_doc_reason, const QString &FName) const
+{
+    CounterKey k;
+    k.Name = QStringLiteral("GEN_DOCS_") + QString::number(int(DocumentType));
+    if (!FName.isEmpty())
+        k.Name += QStringLiteral("_Field:") + FName;
+    k.Date = DateDoc == 0 ? Today() : DateDoc;
+    const KindRules rules = rulesOf(DocumentType, *FIni);
+
+    int day = 0;
+    dt::DecodeDate(k.Date, k.Year, k.Month, day);
+    switch (rules.Period) {
+    case rnDay:
+        k.Period = QStringLiteral(" date_doc=:thdate ");
+        k.Name += QStringLiteral("_dt:") + DateToStr(k.Date);
+        break;
+    case rnMonth:
+        k.Period = QStringLiteral(" extract(month from date_doc)=:mm  and  extract(Year from date_doc)= :yy ");
+        k.Name += QStringLiteral("_m:") + QString::number(k.Month);
+        break;
+    case rnKvart: {
+        const int first = k.Month % 3 != 0 ? k.Month - k.Month % 3 + 1 : k.Month - 2;
+        k.Period = QStringLiteral(" extract(month from date_doc) between :mm and :mm1  and  extract(Year from date_doc)= :yy ");
+        k.Name += QStringLiteral("_m1:") + QString::number(first) + QStringLiteral("_m2:") + QString::number(first + 2);
+        k.Month = first;
+        break;
+    }
+    case rnYear:
+        k.Period = QStringLiteral(" extract(Year from date_doc)= :yy ");
+        k.Name += QStringLiteral("_y:") + QString::number(k.Year);
+        break;
+    default:
+        k.Period = QStringLiteral(" 1=1 ");
+        break;
+    }
+    if (rules.PerStorage) {
+        k.Where += QStringLiteral(" and id_storage=") + QString::number(ID_STORAGE);
+        k.Name += QStringLiteral("_stor:") + QString::number(ID_STORAGE);
+    }
+    if (rules.PerReason) {
+        k.Where += QStringLiteral(" and id_doc_reasons = ") + QString::number(id_doc_reason);
+        k.Name += QStringLiteral("_reason:") + QString::number(id_doc_reason);
+    }
+    return k;
+}
+
+QString TDocNumbering::CounterName(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc, qint64 id_doc_reason) const
+{
+    return counterKey(DocumentType, ID_STORAGE, DateDoc, id_doc_reason, QString()).Name;
+}
+
+bool TDocNumbering::ReturnDocNumber(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc, qint64 id_doc_reason,
+                                    const QString &Number)
+{
+    bool ok = false;
+    const qint64 number = Number.trimmed().toLongLong(&ok);
+    if (!ok || number <= 0)
+        return false;
+    const QString name = CounterName(DocumentType, ID_STORAGE, DateDoc, id_doc_reason);
+    try {
+        // A transaction that never waits: a row held elsewhere is being raised past the
+        // number anyway.
+        fb::WorkScope work(FDB, true);
+        const Variant v = uib::UIBQueryValue(QStringLiteral("select fvalue from db_generators where name=:name with lock"),
+                                             {name}, work.transaction());
+        if (v.isNullOrEmpty() || StrToInt64Def(v.toString().trimmed(), 0) != number)
+            return false;
+        uib::UIBExecSQLTr(QStringLiteral("update db_generators set fvalue = :fvalue where name = :name"),
+                          {QString::number(number - 1), name}, work.transaction());
+        work.Commit();
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 QString TDocNumbering::newNumber(fb::Transaction *tr, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                                  qint64 id_doc_reason, const QString &FName)
 {
     const QString ordinal = QString::number(int(DocumentType));
-    QString name = QStringLiteral("GEN_DOCS_") + ordinal;
-    if (!FName.isEmpty())
-        name += QStringLiteral("_Field:") + FName;
-    const DateTime date = DateDoc == 0 ? Today() : DateDoc;
+    const CounterKey key = counterKey(DocumentType, ID_STORAGE, DateDoc, id_doc_reason, FName);
+    const QString &name = key.Name;
+    const QString &period = key.Period;
+    const QString &where = key.Where;
     const KindRules rules = rulesOf(DocumentType, *FIni);
-
-    int year = 0, month = 0, day = 0;
-    dt::DecodeDate(date, year, month, day);
-    QString period;
-    fb::VarArr values;
-    QStringList names;
-    switch (rules.Period) {
-    case rnDay:
-        period = QStringLiteral(" date_doc=:thdate ");
-        name += QStringLiteral("_dt:") + DateToStr(date);
-        break;
-    case rnMonth:
-        period = QStringLiteral(" extract(month from date_doc)=:mm  and  extract(Year from date_doc)= :yy ");
-        name += QStringLiteral("_m:") + QString::number(month);
-        break;
-    case rnKvart: {
-        const int first = month % 3 != 0 ? month - month % 3 + 1 : month - 2;
-        period = QStringLiteral(" extract(month from date_doc) between :mm and :mm1  and  extract(Year from date_doc)= :yy ");
-        name += QStringLiteral("_m1:") + QString::number(first) + QStringLiteral("_m2:") + QString::number(first + 2);
-        month = first;
-        break;
-    }
-    case rnYear:
-        period = QStringLiteral(" extract(Year from date_doc)= :yy ");
-        name += QStringLiteral("_y:") + QString::number(year);
-        break;
-    default:
-        period = QStringLiteral(" 1=1 ");
-        break;
-    }
-    QString where;
-    if (rules.PerStorage) {
-        where += QStringLiteral(" and id_storage=") + QString::number(ID_STORAGE);
-        name += QStringLiteral("_stor:") + QString::number(ID_STORAGE);
-    }
-    if (rules.PerReason) {
-        where += QStringLiteral(" and id_doc_reasons = ") + QString::number(id_doc_reason);
-        name += QStringLiteral("_reason:") + QString::number(id_doc_reason);
-    }
+    const DateTime date = key.Date;
+    const int year = key.Year, month = key.Month;
 
     // The search for the largest number used.
     QString sqlA;

@@ -6,7 +6,9 @@
 // "with lock" in the saving transaction, so two workstations never hand out one number: the
 // second waits (100 ms steps, up to 20 s) and reads the raised value. A missing counter, or
 // counters switched off (DisableGensInDocs), give one more than the largest number of the
-// period's saved documents and documents in work (CURR_DOCS).
+// period's saved documents and documents in work (CURR_DOCS). A number drawn for a document
+// that is then given up goes back to its counter while it is still the counter's last, so the
+// series keeps no gap; once a later number has been drawn the gap stays.
 #include "FbClient.h"
 #include "MyDBIniFile.h"
 
@@ -54,6 +56,15 @@ public:
     QString DrawDocNumber(fb::Transaction *TR, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                           qint64 id_doc_reason);
 
+    // The counter the document kind's number is drawn from for that storage, date (0 today)
+    // and reason; the settings decide which of them the name carries.
+    QString CounterName(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc, qint64 id_doc_reason) const;
+    // Gives a drawn number back to its counter: true when the counter still stood at Number and
+    // now stands one lower. Never waits and never raises: a counter raised past the number, held
+    // by another workstation or unreadable keeps its value.
+    bool ReturnDocNumber(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc, qint64 id_doc_reason,
+                         const QString &Number);
+
     // The counter's value, empty when there is no row; WithLock waits out a lock held elsewhere.
     QString GetDBGenerator(const QString &pName, bool WithLock);
     // Stores the value, creating the row when missing; an unchanged value writes nothing.
@@ -77,6 +88,9 @@ private:
     TMyDBIniFile *FIni;
     std::unique_ptr<TMyDBIniFile> FOwnIni;
 
+    struct CounterKey;
+    CounterKey counterKey(TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc, qint64 id_doc_reason,
+                          const QString &FName) const;
     QString newNumber(fb::Transaction *tr, TDocumentType DocumentType, qint64 ID_STORAGE, DateTime DateDoc,
                       qint64 id_doc_reason, const QString &FName);
     // Runs work until it succeeds; lock conflicts are tried again while the 20 s budget lasts

@@ -103,6 +103,8 @@ TEST_F(core_Numbering, CounterNamesFollowTheSettings)
         if (c.settings)
             c.settings(ini);
         auto n = numbering(&ini);
+        if (c.field.isEmpty())
+            EXPECT_EQ(n->CounterName(c.kind, c.storage, c.date, c.reason), c.counter);
         EXPECT_EQ(n->GetNewDocNumber(nullptr, c.kind, c.storage, c.date, c.reason, c.field), QStringLiteral("1"));
         EXPECT_EQ(counters(), QStringList{c.counter});
     }
@@ -247,6 +249,52 @@ TEST_F(core_Numbering, ALockHeldElsewhereRunsOutTheBudgetAndLeavesTheCallersWork
     EXPECT_EQ(n->GetNewDocNumber(mine.get(), dtWayBill, 0, 0, 0), QStringLiteral("5"));
     EXPECT_FALSE(mine->Active());
     EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(*) from waybills"), {}, other).toInt64(), 1);
+}
+
+// A number given up goes back to its counter while it is the counter's last; once a later one
+// was drawn, or while another workstation holds the row, the counter keeps its value.
+TEST_F(core_Numbering, AGivenUpNumberGoesBackWhileItIsTheCountersLast)
+{
+    TMyDBIniFile ini(db());
+    ini.SetSkvozNakladNomerOsnov(false);
+    auto n = numbering(&ini);
+    auto draw = [&](qint64 reason) { return n->GetNewDocNumber(nullptr, dtOutInvoice, 5, 0, reason); };
+    auto counter = [&](qint64 reason) { return n->GetDBGenerator(n->CounterName(dtOutInvoice, 5, 0, reason), false); };
+    EXPECT_EQ(draw(1), QStringLiteral("1"));
+    EXPECT_EQ(draw(1), QStringLiteral("2"));
+    EXPECT_EQ(draw(2), QStringLiteral("1"));
+    const struct
+    {
+        qint64 Reason;
+        const char *Number;
+        bool Back;
+        const char *Counter;
+    } cases[] = {
+        {1, "2", true, "1"},   // the last of reason 1
+        {1, "2", false, "1"},  // already back
+        {1, "1", true, "0"},   // and the one before it
+        {2, "1", true, "0"},   // each reason's counter on its own
+        {3, "1", false, ""},   // no counter: none is made
+        {2, "x", false, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Reason) + "/" + c.Number);
+        EXPECT_EQ(n->ReturnDocNumber(dtOutInvoice, 5, 0, c.Reason, QString::fromLatin1(c.Number)), c.Back);
+        EXPECT_EQ(counter(c.Reason).toStdString(), c.Counter);
+    }
+    EXPECT_EQ(draw(1), QStringLiteral("1"));
+    EXPECT_EQ(draw(1), QStringLiteral("2"));
+    EXPECT_FALSE(n->ReturnDocNumber(dtOutInvoice, 5, 0, 1, QStringLiteral("1"))) << "2 was drawn after it";
+    EXPECT_EQ(counter(1).toStdString(), "2");
+
+    // Another workstation holds the row: no waiting, the counter stays.
+    std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    holder->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select fvalue from db_generators where name = :n with lock"),
+                       {n->CounterName(dtOutInvoice, 5, 0, 1)}, holder.get());
+    EXPECT_FALSE(n->ReturnDocNumber(dtOutInvoice, 5, 0, 1, QStringLiteral("2")));
+    holder->Commit();
+    EXPECT_EQ(counter(1).toStdString(), "2");
 }
 
 TEST_F(core_Numbering, NamedCounters)

@@ -54,7 +54,7 @@ std::vector<std::vector<Variant>> rowsOf(fb::Database *db, const QString &sql, c
 } // namespace
 
 InInvoiceDocument::InInvoiceDocument(TDM *dm, QObject *parent)
-    : QObject(parent), ThSummary(nullptr, QStringLiteral("Приходная накладная")), FDM(dm)
+    : QObject(parent), NewNumber(dm, dtInInvoice), ThSummary(nullptr, QStringLiteral("Приходная накладная")), FDM(dm)
 {
     CheckPolicy = [](const QString &key) { return UserProgram()->CheckPolicy(key); };
     Today = [] { return std::floor(dt::Now()); };
@@ -157,6 +157,13 @@ int InInvoiceDocument::GetNumberDoc() const
 void InInvoiceDocument::SetIDDocReason(qint64 value)
 {
     IDDocReason = value;
+    if (TaThis.Active() && FActiveID == 0 && !FIsOpening) {
+        try {
+            NewNumber.Follow(NumberDoc, IDStorage, DateDoc, IDDocReason, NumberDoc);
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+    }
     ApplyNotShippedRule();
     SetRecordF(true);
 }
@@ -344,6 +351,11 @@ bool InInvoiceDocument::CloseInvoice(bool WithoutSave)
             return false;
     }
     UnlockImportInvoice();
+    if (TaThis.Active())
+        FClosedOrg = IDOrg;
+    // A new document given up returns its number.
+    if (FActiveID == 0)
+        NewNumber.GiveBack();
     TaThis.Close();
     CheckMode = false;
     FActiveID = 0;
@@ -363,6 +375,9 @@ bool InInvoiceDocument::NewInvoice()
         MSGResult = kNoStorageForNew;
         return false;
     }
+    // The supplier of the document before is no supplier for this one.
+    if (IDOrg == FClosedOrg)
+        IDOrg = 0;
     DateDoc = Today();
     if (!FDM->Ini()->SkvozNakladNomerOsnov() && !IDDocReason) {
         CreateHintW(QStringLiteral("В программе установлена опция генерации номера накладной раздельно по основаниям\r"
@@ -379,6 +394,16 @@ bool InInvoiceDocument::NewInvoice()
         CheckShipping = false;
     }
     return TaThis.Active();
+}
+
+bool InInvoiceDocument::NewOpen()
+{
+    const qint64 org = IDOrg;
+    if (!CloseInvoice(false))
+        return false;
+    FClosedOrg = 0;
+    IDOrg = org;
+    return NewInvoice();
 }
 
 void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
@@ -470,7 +495,7 @@ void InInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
                 throw Exception(QStringLiteral("Нельзя выбрать накладную с неуказанным складом!"));
             FActiveTimeDoc = 0;
             if (!ini->DisableGensInDocs())
-                NumberDoc = FDM->GetNewDocNumber(nullptr, dtInInvoice, IDStorage, DateDoc, IDDocReason, QString(), true);
+                NumberDoc = NewNumber.Take(IDStorage, DateDoc, IDDocReason);
             FActiveID_User = CurrentUserID();
             LabUserName.clear();
             PayDeadline = DateDocOrgs = DateFactOrgs = 0;

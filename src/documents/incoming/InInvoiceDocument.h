@@ -8,7 +8,10 @@
 //
 // Opening reads the header, the additional field values, every row with its lot, goods and
 // link, and the marks; New starts a document of today for the storage with exactly one
-// number drawn (none while DisableGensInDocs, the save then draws it). Closing a changed
+// number drawn (none while DisableGensInDocs, the save then draws it) and without the supplier
+// of the document closed before it (one set anew before New stays). With numbers counted per
+// reason, another reason for a new document draws its number from that reason's counter and
+// gives the old one back (NewNumber); so does closing a new document unsaved. Closing a changed
 // document asks "Сохранить изменения в накладной?" unless NoDialog, where every question takes
 // its refusing answer unasked. Questions and alerts go through the user-interface port.
 //
@@ -22,6 +25,7 @@
 #include "DateTime.h"
 #include "GoodsDivide.h"
 #include "MemDataSet.h"
+#include "NewInvoiceNumber.h"
 #include "Rational.h"
 #include "TaxSummary.h"
 #include "Variant.h"
@@ -125,6 +129,9 @@ public:
     // ShowSummary has new totals (the window refreshes the labels under the grid).
     std::function<void()> OnTotals;
 
+    // The number a new document holds until it is saved (the saver forgets it).
+    TNewInvoiceNumber NewNumber;
+
     // ---- datasets
     MemDataSet TaThis, TaThisDEL, CDSMarks, CDSMarksDel;
     TSummary ThSummary;
@@ -141,7 +148,8 @@ public:
     void SetAutoShowSumma(bool value);
     int GetNumberDoc() const;
     void SetNumberDoc(int value) { NumberDoc = value ? QString::number(value) : QString(); }
-    // The reason; the rows' first-receipt fields follow it.
+    // The reason; a new document's number follows the reason's counter, the rows'
+    // first-receipt fields follow it.
     void SetIDDocReason(qint64 value);
     // The document date: a set due date keeps its term in days, a set shipping date follows
     // (not to 0), the rows' first-receipt fields follow; an open document is marked changed.
@@ -163,6 +171,8 @@ public:
     bool CloseInvoice(bool WithoutSave);
     // New: false with the warning when no storage; the document is open afterwards.
     bool NewInvoice();
+    // New keeping the supplier (Cancel of a new document starts it again for him).
+    bool NewOpen();
     InInvoiceCaptionState SetCaption();
     // Checks and writes the document (InInvoiceSaver); true when it was written or deleted.
     // A refusal or failure is shown as the error "Ошибка при сохранении накладной", warnings
@@ -364,6 +374,8 @@ public:
 
 private:
     TDM *FDM;
+    // The supplier of the document closed last (New does not carry it over).
+    qint64 FClosedOrg = 0;
     int FSortedIndex = 0;
     bool FAutoShowSumma = true;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;

@@ -444,6 +444,8 @@ bool InInvoiceSaver::Write(fb::Database *db)
         scope.Commit();
         FTR = nullptr;
         d.FActiveID = id;
+        // The document keeps the number it held.
+        d.NewNumber.Forget();
         if (!drawn.isEmpty())
             d.NumberDoc = drawn;
         d.TaThisDEL.EmptyDataSet();

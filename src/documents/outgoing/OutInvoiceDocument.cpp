@@ -44,7 +44,7 @@ qint64 localId(const QString &key)
 } // namespace
 
 OutInvoiceDocument::OutInvoiceDocument(TDM *dm, QObject *parent)
-    : QObject(parent), ThSummary(nullptr, QStringLiteral("Расходная накладная")), FDM(dm)
+    : QObject(parent), NewNumber(dm, dtOutInvoice), ThSummary(nullptr, QStringLiteral("Расходная накладная")), FDM(dm)
 {
     CheckPolicy = [](const QString &key) { return UserProgram()->CheckPolicy(key); };
     IsAdmin = [] { return UserProgram()->IsAdmin(); };
@@ -148,6 +148,13 @@ bool OutInvoiceDocument::CloseInvoice(bool WithoutSave)
         if (answer == 1 && !(SaveInvoice && SaveInvoice()))
             return false;
     }
+    if (TaThis.Active()) {
+        FClosedOrg = IDOrg;
+        FClosedNameOrg = NameOrg;
+    }
+    // A new document given up returns its number.
+    if (FActiveID == 0)
+        NewNumber.GiveBack();
     TaThis.Close();
     FActiveID = 0;
     SetDocIsChanged(false);
@@ -165,6 +172,11 @@ bool OutInvoiceDocument::NewInvoice()
         CreateHintW(kNoStorage);
         MSGResult = kNoStorage;
         return false;
+    }
+    // The recipient of the document before is no recipient for this one.
+    if (IDOrg == FClosedOrg && NameOrg == FClosedNameOrg) {
+        IDOrg = 0;
+        NameOrg.clear();
     }
     TMyDBIniFile *ini = FDM->Ini();
     if (!IDDocReason && !ini->OutInvoicesNoDefaultDocReason())
@@ -209,8 +221,9 @@ void OutInvoiceDocument::CancelInvoice()
         return;
     }
     if (FActiveID == 0) {
+        // Started again for the same recipient.
         FDocIsChanged = false;
-        NewInvoice();
+        NewOpen();
     } else {
         OpenInvoice(FActiveID, 0);
     }
@@ -330,7 +343,7 @@ void OutInvoiceDocument::OpenInvoice(qint64 ID, qint64 IDRow)
             DateShipping = 0;
             FActiveTimeDoc = 0;
             if (!ini->DisableGensInDocs())
-                NumberDoc = FDM->GetNewDocNumber(nullptr, dtOutInvoice, IDStorage, DateDoc, IDDocReason, QString(), true);
+                NumberDoc = NewNumber.Take(IDStorage, DateDoc, IDDocReason);
             FActiveID_User = CurrentUserID();
             LabUserName.clear();
             PayDeadline = 0;
@@ -544,6 +557,13 @@ void OutInvoiceDocument::SetOrgType()
 void OutInvoiceDocument::OnDocReasonChanged()
 {
     SetOrgType();
+    if (TaThis.Active() && FActiveID == 0 && !FIsOpening) {
+        try {
+            NewNumber.Follow(NumberDoc, IDStorage, DateDoc, IDDocReason, NumberDoc);
+        } catch (const Exception &e) {
+            CreateHintE(e.message());
+        }
+    }
     SetInvoiceChanged();
 }
 

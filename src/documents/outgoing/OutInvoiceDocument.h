@@ -6,8 +6,11 @@
 //
 // Opening reads the header, the additional field values, every row with its lot and goods, and
 // the marks; New starts a document of today for the storage with exactly one number drawn (none
-// while DisableGensInDocs). Closing a changed document asks "Сохранить изменения в накладной?"
-// unless NoDialog. The header rules (recipient, consignee, manager, payment days, contract and
+// while DisableGensInDocs) and without the recipient of the document closed before it (a
+// recipient set anew before New stays). With numbers counted per reason, choosing another
+// reason for a new document draws its number from that reason's counter and gives the old one
+// back (NewNumber); so does closing a new document unsaved. Closing a changed document asks
+// "Сохранить изменения в накладной?" unless NoDialog. The header rules (recipient, consignee, manager, payment days, contract and
 // account texts, the shipping block) are the On... handlers below; the window calls them when
 // a reference field changes. Questions and alerts go through the user-interface port.
 //
@@ -20,6 +23,7 @@
 #include "InvoicePricing.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
+#include "NewInvoiceNumber.h"
 #include "OrgsSpecUnit.h"
 #include "Rational.h"
 #include "TaxSummary.h"
@@ -138,6 +142,9 @@ public:
     // The save (set by the saver's owner); CloseInvoice calls it when the user says yes.
     std::function<bool()> SaveInvoice;
 
+    // The number a new document holds until it is saved (the saver forgets it).
+    TNewInvoiceNumber NewNumber;
+
     // ---- datasets
     MemDataSet TaThis, TaThisDEL, CDSMarks, CDSMarksDel;
     TSummary ThSummary;
@@ -163,7 +170,7 @@ public:
     bool NewInvoice();
     // New keeping the recipient (and its manager and account), as the window's NewOpen.
     bool NewOpen();
-    // Cancel: a new document starts again, a stored one reloads.
+    // Cancel: a new document starts again (NewOpen: the recipient stays), a stored one reloads.
     void CancelInvoice();
     // Opens the document of that date, number and storage (and reason when set).
     bool FindInvoice(DateTime date, int number, qint64 storage, qint64 reason);
@@ -176,6 +183,8 @@ public:
     void EditOrgChange();          // the recipient's text changed
     void OnConsigneeChosen();      // EditConsigneeUserVibor
     void OnManagerChosen();        // EditManagerUserVibor
+    // The reason changed: the recipient filter follows, and a new document's number follows
+    // the reason's counter.
     void OnDocReasonChanged();
     void SetOrgType();
     void SetSrokDays(int days);    // editSrokDays: the deadline follows
@@ -285,6 +294,9 @@ private:
     // The totals of the rows into Totals (ShowSummary without telling the window).
     void computeTotals();
     TDM *FDM;
+    // The recipient of the document closed last (New does not carry it over).
+    qint64 FClosedOrg = 0;
+    QString FClosedNameOrg;
     bool FAutoShowSumma = true;
     int FSortedIndex = 0;
     std::unique_ptr<uib::TUIBPreparedQ> FPrepared;

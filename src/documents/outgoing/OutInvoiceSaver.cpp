@@ -376,6 +376,8 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         scope.Commit();
         FTR = nullptr;
         applyIds(id);
+        // The document keeps the number it held.
+        d.NewNumber.Forget();
         if (!drawn.isEmpty())
             d.NumberDoc = drawn;
         return true;

@@ -22,23 +22,24 @@ TEST_F(incoming_Lifecycle, NewDrawsExactlyOneNumber)
     EXPECT_EQ(Doc().DateDoc, Today());
     EXPECT_EQ(Doc().ActiveID(), 0);
     EXPECT_FALSE(Doc().DocIsChanged());
+    // The invoice before, given up unsaved, returned its number: the same one is drawn.
     ASSERT_TRUE(Doc().NewInvoice());
-    EXPECT_EQ(counterSum(db()), first + 1);
-    EXPECT_EQ(Doc().GetNumberDoc(), first + 1);
+    EXPECT_EQ(counterSum(db()), first);
+    EXPECT_EQ(Doc().GetNumberDoc(), first);
 
     // Without a storage nothing is drawn.
     doc.reset();
     ASSERT_FALSE(Doc().NewInvoice());
     EXPECT_TRUE(Alerts(mtWarning).last().endsWith(QStringLiteral("|Перед созданием накладной необходимо указать склад: укажите склад в поле "
                                                                            "«Кому» или в Установках (Администратор → Установки → Общие)")));
-    EXPECT_EQ(counterSum(db()), first + 1);
+    EXPECT_EQ(counterSum(db()), first);
 
     // Numbers drawn by the save only.
     Setting("DisableGensInDocs", QStringLiteral("1"));
     Doc().IDStorage = S1;
     ASSERT_TRUE(Doc().NewInvoice());
     EXPECT_TRUE(Doc().NumberDoc.isEmpty());
-    EXPECT_EQ(counterSum(db()), first + 1);
+    EXPECT_EQ(counterSum(db()), first);
 }
 
 TEST_F(incoming_Lifecycle, NumbersPerReasonStartFromTheDefaultReason)

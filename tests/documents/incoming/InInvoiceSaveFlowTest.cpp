@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -263,6 +264,48 @@ TEST_F(incoming_SaveFlow, TwoConcurrentSaversNeverShareANumber)
         for (auto &d : docs)
             d->CloseInvoice(true);
     }
+}
+
+// A day's receipts made one after another through New, each under the reason picked after it
+// as the window does: with numbers counted per reason every reason's receipts run 1, 2 … — no
+// number from the counter of the reason before, no gap left by the number given up when the
+// reason changed — and the supplier of the receipt before does not come along.
+TEST_F(incoming_SaveFlow, EachReasonOfTheDayCountsFromOneWithoutGaps)
+{
+    Setting("SkvozNakladNomerOsnov", QStringLiteral("0"));
+    const qint64 transfer = Id("insert into doc_reasons (code, name, invoice_type) values ('03', 'Перемещение', 1) returning id");
+    const struct
+    {
+        const char *Code;
+        qint64 Reason;
+    } day[] = {{"03", transfer}, {"02", R02}, {"01", R01}};
+    InInvoiceDocument &d = Doc();
+    d.NoDialog = true;
+    d.IDStorage = S1;
+    d.IDDocReason = transfer;
+    std::map<qint64, int> made;
+    QStringList expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &s : day) {
+            SCOPED_TRACE(std::string(s.Code) + " #" + std::to_string(round + 1));
+            ASSERT_TRUE(d.NewInvoice());
+            EXPECT_EQ(d.IDOrg, 0) << "the supplier of the receipt before";
+            d.SetIDDocReason(s.Reason);
+            const QString next = QString::number(++made[s.Reason]);
+            EXPECT_EQ(d.NumberDoc.toStdString(), next.toStdString());
+            d.IDOrg = P1;
+            AddRow(G1, "1", "10", "12");
+            ASSERT_TRUE(InInvoiceSaver(d).Save()) << d.MSGResult.toStdString();
+            expected << QString::fromLatin1(s.Code) + QLatin1Char(':') + next;
+        }
+    }
+    QStringList stored;
+    for (const Variant &r : uib::UIBQueryValuesRowsDB(
+             QStringLiteral("select r.code || ':' || i.number_doc from in_invoices i join doc_reasons r on r.id = i.id_doc_reasons "
+                            "order by i.id"),
+             {}, db()))
+        stored << r.toString();
+    EXPECT_EQ(stored.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
 }
 
 TEST_F(incoming_SaveFlow, DeletingTheDocumentWhenItsLotWasSoldFailsAndKeepsEverything)

@@ -42,7 +42,8 @@ TEST_F(outgoing_Lifecycle, NewDrawsExactlyOneNumberPerDocument)
         SCOPED_TRACE(i);
         const qint64 before = Counter();
         ASSERT_TRUE(Doc().NewInvoice());
-        EXPECT_EQ(Counter(), before + 1);
+        // The invoice before, given up unsaved, returned its number: the same one is drawn.
+        EXPECT_EQ(Counter(), i == 1 ? before + 1 : before);
         EXPECT_EQ(Doc().NumberDoc.toLongLong(), Counter());
         EXPECT_EQ(Doc().DateDoc, Today());
         EXPECT_EQ(Doc().ActiveID(), 0);

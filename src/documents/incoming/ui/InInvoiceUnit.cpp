@@ -773,11 +773,18 @@ void TInInvoiceForm::SpButtonCancelClick()
     if (GetConfirm(QStringLiteral("Отменить изменения в накладной?")) != 1)
         return;
     const qint64 id = FDoc->ActiveID();
-    FDoc->CloseInvoice(true);
-    if (id)
+    if (id) {
+        FDoc->CloseInvoice(true);
         openDocument(id, 0);
-    else
-        newInvoice();
+        return;
+    }
+    // A new document starts again for the same supplier.
+    FDoc->SetDocIsChanged(false);
+    if (FDoc->NewOpen()) {
+        RefreshAdvInfo();
+        ClearAdvInfoValues(FAdvBar);
+    }
+    SetCaption();
 }
 
 void TInInvoiceForm::BtnCheckNumberClick()

@@ -9,6 +9,7 @@
 #include "KnownForms.h"
 #include "RightsGate.h"
 #include "ActionCatalogue.h"
+#include "zvComboEdit.h"
 #include "zvControls.h"
 #include "zvDBGridColumns.h"
 #include "zvDBGridControl.h"
@@ -320,4 +321,44 @@ TEST_F(incoming_Window, SaveActionStoresTheAdditionalValuesAndReopens)
     EXPECT_TRUE(Value("select id from in_invoices where id = :i", {inv}).isNullOrEmpty());
     EXPECT_TRUE(f->IsOpened());
     EXPECT_EQ(f->Document().ActiveID(), 0);
+}
+
+// With numbers counted per reason, the reason picked in the window for a new receipt brings its
+// own counter's number and gives the other back; "Отменить" starts the receipt again for the
+// same supplier and reason under the same number, and "Новая" after it drops the supplier.
+TEST_F(incoming_Window, TheReasonPickedBringsItsNumberAndCancelStartsAgainForTheSupplier)
+{
+    Setting("SkvozNakladNomerOsnov", QStringLiteral("0"));
+    TInInvoiceForm *f = NewForm();
+    f->SetIDStorage(S1);
+    InInvoiceDocument &d = f->Document();
+    d.IDDocReason = R01;
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    auto *number = f->findChild<QLineEdit *>(QStringLiteral("EditNumberDoc"));
+    auto *org = f->findChild<TzvComboEdit *>(QStringLiteral("EditOrg"));
+    EXPECT_EQ(number->text().toStdString(), "1");
+    GetElement(f->findChild<TzvComboEdit *>(QStringLiteral("EditDocReason")), true)->SetIDInt(R02);
+    GetElement(org, true)->SetIDInt(P1);
+    EXPECT_EQ(number->text().toStdString(), "1") << "the first of the returns";
+    auto counter = [&](qint64 reason) {
+        return FDM->GetDBGenerator(FDM->Numbering().CounterName(dtInInvoice, S1, Today(), reason), false).toStdString();
+    };
+    EXPECT_EQ(counter(R01), "0") << "the purchase's number went back";
+    EXPECT_EQ(counter(R02), "1");
+
+    FPort->PushAnswer(1);
+    f->findChild<QAction *>(QStringLiteral("SpButtonCancel"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    EXPECT_EQ(d.IDOrg, P1);
+    EXPECT_EQ(org->text().toStdString(), "Поставщик 1");
+    EXPECT_EQ(d.IDDocReason, R02);
+    EXPECT_EQ(number->text().toStdString(), "1");
+    EXPECT_EQ(counter(R02), "1");
+
+    d.NoDialog = true;
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    ASSERT_TRUE(f->IsOpened());
+    EXPECT_EQ(d.IDOrg, 0);
+    EXPECT_TRUE(org->text().isEmpty()) << org->text().toStdString();
 }
