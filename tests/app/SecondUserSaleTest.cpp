@@ -21,6 +21,8 @@
 #include "CashUnit.h"
 #include "DateTime.h"
 #include "DM.h"
+#include "PoliciesUnit.h"
+#include "p2RefUserGroupsUnit.h"
 #include "KnownForms.h"
 #include "MainVexlagerUnit.h"
 #include "p2RefUnit.h"
@@ -38,6 +40,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,8 @@ using namespace Qt::StringLiterals;
 using gridtyping::SendKey;
 using gridtyping::TypeText;
 
-namespace {
+// Named, not anonymous: the test files of this folder are built together.
+namespace seconduser {
 
 const QString kBarcode = u"4607001234561"_s;
 const QString kCashier = u"Кассир Петрова"_s;
@@ -116,7 +120,7 @@ void addThroughCard(QWidget *book, const std::function<void(QDialog *)> &fill)
     child<QAction>(book, "ActionAdd")->trigger();
 }
 
-} // namespace
+} // namespace seconduser
 
 class app_SecondUser : public ::testing::Test
 {
@@ -167,33 +171,47 @@ TEST_F(app_SecondUser, ACashierSellsOnHisFirstLoginWithoutTheAdministrator)
         first = seed.Org(u"Аптека №1"_s, true);
         second = seed.Org(u"Аптека №2"_s, true);
         const qint64 goods = seed.Goods(u"Парацетамол таб. 500 мг №10"_s);
-        seed.Exec(u"update goods set barcode = :b where id = :g"_s, {kBarcode, goods});
-        seed.NewLot(seed.Invoice(second, dt::Now() - 3), goods, 10, 1, 40, u"ПА0125"_s, kBarcode, 25);
+        seed.Exec(u"update goods set barcode = :b where id = :g"_s, {seconduser::kBarcode, goods});
+        seed.NewLot(seed.Invoice(second, dt::Now() - 3), goods, 10, 1, 40, u"ПА0125"_s, seconduser::kBarcode, 25);
     }
 
     // The administrator: the group, the cashier with his password, group and storage.
     programrun::RunAsMain(db, adminPassword, [&](TMainVexlagerForm *main) {
         ASSERT_TRUE(DM()->SetGoodsBalances(0, false));
-        mainAction(main, "ActionUserGroups")->trigger();
-        QWidget *groups = openWindow(main, "Tp2RefUserGroupsForm");
+        seconduser::mainAction(main, "ActionUserGroups")->trigger();
+        QWidget *groups = seconduser::openWindow(main, "Tp2RefUserGroupsForm");
         ASSERT_NE(groups, nullptr);
-        addThroughCard(groups, [](QDialog *card) {
-            TypeText(child<QLineEdit>(card, "EditName"), u"Кассиры"_s);
-            if (!child<QCheckBox>(card, "EditIsEnabled")->isChecked())
-                child<QCheckBox>(card, "EditIsEnabled")->click();
+        seconduser::addThroughCard(groups, [](QDialog *card) {
+            TypeText(seconduser::child<QLineEdit>(card, "EditName"), u"Кассиры"_s);
+            if (!seconduser::child<QCheckBox>(card, "EditIsEnabled")->isChecked())
+                seconduser::child<QCheckBox>(card, "EditIsEnabled")->click();
         });
+        // Its rules in the rights window: the cash desk's receipt, nothing more.
+        auto *groupList = qobject_cast<Tp2RefUserGroupsForm *>(groups);
+        ASSERT_NE(groupList, nullptr);
+        groupList->Table->FetchAll();
+        ASSERT_TRUE(groupList->Table->Locate(u"NAME"_s, Variant(u"Кассиры"_s)));
+        groupList->TableAfterScroll();
+        OnModal<TPoliciesForm>([](TPoliciesForm *rules) {
+            auto *tree = seconduser::child<QTreeWidget>(rules, "Tree");
+            const QList<QTreeWidgetItem *> found = tree->findItems(u"Чек розницы"_s, Qt::MatchExactly | Qt::MatchRecursive, 0);
+            ASSERT_EQ(found.size(), 1);
+            found.first()->setCheckState(0, Qt::Checked);
+            rules->BtnOk->click();
+        });
+        groupList->ActionEditProperties->trigger();
         groups->parentWidget()->close();
 
-        mainAction(main, "ActionUsers")->trigger();
-        QWidget *users = openWindow(main, "Tp2RefUsersForm");
+        seconduser::mainAction(main, "ActionUsers")->trigger();
+        QWidget *users = seconduser::openWindow(main, "Tp2RefUsersForm");
         ASSERT_NE(users, nullptr);
-        addThroughCard(users, [](QDialog *card) {
-            TypeText(child<QLineEdit>(card, "EditName"), kCashier);
-            TypeText(child<QLineEdit>(card, "EditPassword"), u"Kassa-7-pass"_s);
-            pickByKey(child(card, "EditID_USERS_GROUPS"), u"Кассиры"_s);
-            pickByKey(child(card, "EditID_STORAGE"), u"Аптека №2"_s);
-            if (!child<QCheckBox>(card, "EditIsEnabled")->isChecked())
-                child<QCheckBox>(card, "EditIsEnabled")->click();
+        seconduser::addThroughCard(users, [](QDialog *card) {
+            TypeText(seconduser::child<QLineEdit>(card, "EditName"), seconduser::kCashier);
+            TypeText(seconduser::child<QLineEdit>(card, "EditPassword"), u"Kassa-7-pass"_s);
+            seconduser::pickByKey(seconduser::child(card, "EditID_USERS_GROUPS"), u"Кассиры"_s);
+            seconduser::pickByKey(seconduser::child(card, "EditID_STORAGE"), u"Аптека №2"_s);
+            if (!seconduser::child<QCheckBox>(card, "EditIsEnabled")->isChecked())
+                seconduser::child<QCheckBox>(card, "EditIsEnabled")->click();
         });
         users->parentWidget()->close();
         programrun::Settle();
@@ -232,7 +250,7 @@ TEST_F(app_SecondUser, ACashierSellsOnHisFirstLoginWithoutTheAdministrator)
     EXPECT_EQ(sale[0].toInt(), 1);
     EXPECT_EQ(sale[1].toInt64(), second);
     EXPECT_NE(sale[1].toInt64(), first);
-    EXPECT_EQ(sale[2].toString(), kCashier);
+    EXPECT_EQ(sale[2].toString(), seconduser::kCashier);
 }
 
 // The cashier's first login: run only by the test above, in a process of its own.
@@ -244,8 +262,8 @@ TEST_F(app_SecondUser, DISABLED_TheCashiersSession)
     const QString password = QString::fromUtf8(f.readAll()).trimmed();
     EXPECT_EQ(GetAppIniFile()->CurrentStorage(), 0) << "a data folder with no settings yet";
     programrun::RunAsMain(db, password, [&](TMainVexlagerForm *main) {
-        mainAction(main, "ActionRosnOper")->trigger();
-        auto *cash = qobject_cast<TCashForm *>(openWindow(main, "TCashForm"));
+        seconduser::mainAction(main, "ActionRosnOper")->trigger();
+        auto *cash = qobject_cast<TCashForm *>(seconduser::openWindow(main, "TCashForm"));
         ASSERT_NE(cash, nullptr) << alerts().toStdString();
         cash->parentWidget()->showMaximized();
         programrun::Settle();
@@ -253,15 +271,15 @@ TEST_F(app_SecondUser, DISABLED_TheCashiersSession)
         cash->Grid()->setFocus();
         SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
         ASSERT_NE(cash->CellEdit(), nullptr);
-        TypeText(cash->CellEdit(), kBarcode.mid(1));
+        TypeText(cash->CellEdit(), seconduser::kBarcode.mid(1));
         SendKey(cash->CellEdit(), Qt::Key_Return);
         cash->Desk().TaThis.CheckBrowseMode();
         ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << alerts().toStdString();
-        TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
-        child<QAction>(cash, "ActionNew")->trigger();
+        TypeText(seconduser::child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
+        seconduser::child<QAction>(cash, "ActionNew")->trigger();
         programrun::Settle();
         EXPECT_EQ(cash->Desk().TaThis.RecordCount(), 0) << alerts().toStdString();
         cash->parentWidget()->close();
         programrun::Settle();
-    }, [this] { return alerts(); }, true, kCashier);
+    }, [this] { return alerts(); }, true, seconduser::kCashier);
 }
