@@ -21,6 +21,7 @@ const TCardFields &tp2RefElementusers::CardFields() const
         TCardField{QStringLiteral("NAME"), QStringLiteral("EditName"), TCardKind::TextTyped, 0, nullptr, true},
         TCardField{QStringLiteral("INN"), QStringLiteral("EditINN"), TCardKind::TextTyped, 0, nullptr, true},
         TCardField{QStringLiteral("ID_DB_USERS_GROUPS"), QStringLiteral("EditID_USERS_GROUPS"), TCardKind::Ref, 0, nullptr, false},
+        TCardField{QStringLiteral("ID_STORAGE"), QStringLiteral("EditID_STORAGE"), TCardKind::Ref, 0, nullptr, false},
         TCardField{QStringLiteral("ISDISABLED"), QStringLiteral("EditIsEnabled"), TCardKind::FlagInverted, 0, nullptr, false},
         TCardField{QStringLiteral("ID"), QStringLiteral("EditID"), TCardKind::Text, 0, nullptr, false},
     };

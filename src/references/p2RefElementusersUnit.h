@@ -1,5 +1,6 @@
 #pragma once
-// The program users book (DB_USERS): the login name, the group (Null when none), the
+// The program users book (DB_USERS): the login name, the group (Null when none), the storage
+// the cash desk sells from where the user chose none of his own (Null when none), the
 // taxpayer number (as typed), "Пользователь активен" (ISDISABLED shown inverted) and the
 // password, kept only enciphered (EncipherUserPassword): the card shows it deciphered and
 // writes it enciphered; a password the cipher cannot keep is refused (CheckProgramPassword)

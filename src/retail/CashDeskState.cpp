@@ -5,6 +5,7 @@
 
 #include "BackgroundFileWriter.h"
 #include "CashReturn.h"
+#include "CashStorage.h"
 #include "CashDeskPrivate.h"
 #include "CashMessages.h"
 #include "LotPicker.h"
@@ -42,12 +43,6 @@ bool Holds(const QString &key)
 }
 
 } // namespace
-
-QString NoStorageText()
-{
-    return QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
-                          "(Администратор → Установки → Общие)");
-}
 
 QString NoCashReasonText()
 {
@@ -98,9 +93,10 @@ void TCashDesk::Create()
         if (TaThis.Active())
             TaThis.Close();
         RefreshCashState();
-        CurrStorage = app ? app->CurrentStorage() : 0;
+        const CashStorageChoice storage = CurrentCashStorage();
+        CurrStorage = storage.Storage;
         if (CurrStorage == 0)
-            CreateHintW(NoStorageText(), QString(), 10);
+            CreateHintW(storage.Refusal, QString(), 10);
         readStorageFlags();
         CheckModificators(true);
         AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;

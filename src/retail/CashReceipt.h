@@ -49,8 +49,8 @@ struct SummGr
     int CashNumberDoc = 0;
 };
 
-// The warning of a workstation without a storage: receipts cannot be saved, and where the
-// storage is set.
+// The warning of a workstation without a storage for the logged-in user: receipts cannot be
+// saved, and where the storage is set (CashStorage.h).
 QString NoStorageText();
 // The refusal of a receipt whose sale mode and payment kind have no reason, and where it is set.
 QString NoCashReasonText();

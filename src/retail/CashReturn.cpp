@@ -1,4 +1,5 @@
 #include "CashReturn.h"
+#include "CashStorage.h"
 
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
@@ -84,8 +85,7 @@ TCashReturn::TCashReturn()
             f->Currency = true;
     }
     TableMain.BeforePost = [this](DataSet &) { RecalcRow(); };
-    if (TAppIniFile *app = GetAppIniFile())
-        CurrStorage = app->CurrentStorage();
+    CurrStorage = CurrentCashStorage().Storage;
 }
 
 void TCashReturn::ActionNew()

@@ -83,14 +83,15 @@ private:
     QByteArray FHome, FConfig;
 };
 
-// Starts the program as main.cpp does, logged in from the command line as "admin", and runs the
-// steps in place of its message loop on the shown main window. Errors: what to print when the
-// login failed.
+// Starts the program as main.cpp does, logged in from the command line as the user ("admin"
+// unless given), and runs the steps in place of its message loop on the shown main window.
+// Errors: what to print when the login failed.
 // russianFormats off: the program keeps the formats its start-up set from the local settings.
 inline void RunAsMain(const QString &db, const QString &password, const std::function<void(TMainVexlagerForm *)> &steps,
-                      const std::function<QString()> &errors = {}, bool russianFormats = true)
+                      const std::function<QString()> &errors = {}, bool russianFormats = true,
+                      const QString &user = QStringLiteral("admin"))
 {
-    const QStringList args{QStringLiteral("vexlager"), QStringLiteral("-USER"),     QStringLiteral("admin"),
+    const QStringList args{QStringLiteral("vexlager"), QStringLiteral("-USER"),     user,
                            QStringLiteral("-PASSWORD"), password,                   QStringLiteral("-DATABASE"),
                            db};
     auto dm = std::make_unique<TDM>();

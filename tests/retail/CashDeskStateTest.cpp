@@ -3,6 +3,7 @@
 // row checks on posting and the balances timer.
 #include "RetailFixture.h"
 
+#include "CashStorage.h"
 #include "Field.h"
 
 TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
@@ -15,11 +16,11 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
         QString Caption;
         QStringList Hints;
     } cases[] = {
-        {"no storage", false, QStringLiteral("Новый чек, Склад: "),
-         {QStringLiteral("Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
-                         "(Администратор → Установки → Общие)")}},
+        {"no storage", false, QStringLiteral("Новый чек, Склад: "), {NoStorageText(true)}},
         {"storage S", true, QStringLiteral("Новый чек, Склад: S"), {}},
     };
+    // A second storage: with S alone the desk would sell from it unasked.
+    s->Org(QStringLiteral("S2"), true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         app->SetCurrentStorage(c.WithStorage ? St : 0);

@@ -3,6 +3,7 @@
 // row or document leaves nothing.
 #include "CashScriptsFixture.h"
 
+#include "CashStorage.h"
 #include "CashDocSave.h"
 #include "ReserveJournal.h"
 
@@ -276,8 +277,7 @@ TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
         std::function<void(TCashDocInput &)> spoil;
         QString message;
     } cases[] = {
-        {"storage", [](TCashDocInput &in) { in.Storage = 0; }, u"Склад по-умолчанию не указан, сохранение чека будет невозможно: укажите склад в Установках "
-                                                                   "(Администратор → Установки → Общие)"_s},
+        {"storage", [](TCashDocInput &in) { in.Storage = 0; }, NoStorageText(true)},
         {"goods", [](TCashDocInput &in) { in.Rows[0].IdGoods = 0; }, u"Удалите из чека строки с неверными кодами товара!"_s},
         {"quantity", [](TCashDocInput &in) { in.Rows[0].Quantity = 0; }, u"Удалите из чека строки с нулевыми количествами!"_s},
     };

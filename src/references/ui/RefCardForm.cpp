@@ -67,11 +67,11 @@ QComboBox *TRefCardForm::AddList(QFormLayout *Form, const char *Name, const QStr
 }
 
 TzvComboEdit *TRefCardForm::AddRef(QFormLayout *Form, const char *Name, const QString &Caption, const TzvRefElementClass &Class,
-                                   TNotifyEvent OnSetID)
+                                   TNotifyEvent OnSetID, const QString &Filter)
 {
     auto *e = new TzvComboEdit(this);
     e->setObjectName(QString::fromLatin1(Name));
-    BindComboEditToElement(e, Class, QString(), std::move(OnSetID));
+    BindComboEditToElement(e, Class, Filter, std::move(OnSetID));
     Form->addRow(Caption, e);
     return e;
 }

@@ -41,8 +41,9 @@ protected:
     QLineEdit *AddEdit(QFormLayout *Form, const char *Name, const QString &Caption, bool Digits = false);
     QCheckBox *AddCheck(QBoxLayout *Layout, const char *Name, const QString &Caption);
     QComboBox *AddList(QFormLayout *Form, const char *Name, const QString &Caption, const QStringList &Items);
+    // Filter: the picker's filter action the field opens with (none when empty).
     TzvComboEdit *AddRef(QFormLayout *Form, const char *Name, const QString &Caption, const TzvRefElementClass &Class,
-                         TNotifyEvent OnSetID = {});
+                         TNotifyEvent OnSetID = {}, const QString &Filter = QString());
     DateEdit *AddDate(QFormLayout *Form, const char *Name, const QString &Caption);
 };
 

@@ -1,5 +1,6 @@
 #include "p2EditUsersUnit.h"
 
+#include "p2RefElementOrgsUnit.h"
 #include "p2RefElementUserGroupsUnit.h"
 
 #include <QCheckBox>
@@ -39,6 +40,9 @@ TEditUsersForm::TEditUsersForm(QWidget *parent) : TRefCardForm(parent)
     EditPassword->setEchoMode(QLineEdit::Password);
     CheckShowPassword = AddCheck(main, "CheckShowPassword", QStringLiteral("Показать пароль"));
     AddRef(f, "EditID_USERS_GROUPS", QStringLiteral("группа"), RefElementClass<tp2RefElementUserGroups>());
+    // The storage the cash desk sells from wherever the user has not chosen one of his own.
+    AddRef(f, "EditID_STORAGE", QStringLiteral("склад"), RefElementClass<tp2RefElementOrgs>(), {},
+           QStringLiteral("FilterIsStorage"));
     AddCheck(main, "EditIsEnabled", QStringLiteral("Пользователь активен"));
     AddEdit(f, "EditID", QStringLiteral("Код"), true);
     AddButtons(main);

@@ -1,5 +1,6 @@
 #pragma once
-// The card "Пользователь": name, taxpayer number, password, group and "Пользователь активен".
+// The card "Пользователь": name, taxpayer number, password, group, the user's storage (the cash
+// desk sells from it wherever the user chose none of his own) and "Пользователь активен".
 // The password is masked with "#" until "Показать пароль" is checked.
 #include "RefCardForm.h"
 

@@ -2,7 +2,12 @@
 
    A user without a group (ID_DB_USERS_GROUPS NULL) is an administrator of the whole program.
    DB_POLICIES has no foreign key on the group: imported rules may name groups this database
-   lacks; such rules decide nothing. Rule names are stored upper-cased. */
+   lacks; such rules decide nothing. Rule names are stored upper-cased.
+
+   DB_USERS.ID_STORAGE: the storage the administrator gave the user (the user's card); the cash
+   desk sells from it on every workstation where the user has not chosen one of his own. No
+   foreign key: ORGS is created later, and a storage that is gone or no longer a storage only
+   counts as not set. */
 
 CREATE TABLE DB_USERS_GROUPS (
   ID TID NOT NULL,
@@ -29,6 +34,7 @@ CREATE TABLE DB_USERS (
   ID_DB_USERS_GROUPS TID,
   ISDISABLED SMALLINT DEFAULT 0 NOT NULL,
   INN VARCHAR(12),
+  ID_STORAGE TID,
   CONSTRAINT PK_DB_USERS PRIMARY KEY (ID),
   CONSTRAINT FK_DB_USERS_GROUP FOREIGN KEY (ID_DB_USERS_GROUPS) REFERENCES DB_USERS_GROUPS (ID)
 );

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 735;
+update DB_VARS set DB_VERSION = 736;
