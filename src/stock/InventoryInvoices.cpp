@@ -30,6 +30,13 @@ const QString kNothing = QStringLiteral("В ведомости нет ни не�
 const QString kOutRefused = QStringLiteral("Расходная накладная недостач не сохранена: ");
 const QString kInRefused = QStringLiteral("Приходная накладная излишков не сохранена: ");
 const QString kHeld = QStringLiteral("Ведомость оформляется на другом рабочем месте; повторите через несколько секунд");
+const QString kLotsHeld =
+    QStringLiteral("Партии товаров ведомости сейчас изменяются на другом рабочем месте; повторите через несколько секунд");
+const QString kLockSheet = QStringLiteral("select id from inventories where id = :id with lock");
+const QString kLockLots = QStringLiteral(
+    "select r.id from in_invoices_rows r\n"
+    "where r.id in (select i.id_in_invoices_rows from inventories_rows i where i.id_inventories = :id)\n"
+    "order by r.id with lock");
 
 // The refusal without a reason names the setting and where it is set.
 QString noReason(const char *kind)
@@ -352,24 +359,15 @@ bool TInventoryInvoices::Run()
     // sheet is waited for), checked again under the lock, then both invoices and the links.
     fb::WorkScope scope(FDM->GetDB(), true);
     fb::Transaction *tr = scope.transaction();
-    {
-        fb::StatementSet st;
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            try {
-                st.Rows(tr, QStringLiteral("select id from inventories where id = :id with lock"), {Variant(FSheet)});
-                break;
-            } catch (const EDatabaseError &) {
-                if (waited.elapsed() > LockWaitMs)
-                    return refuse(kHeld);
-                QThread::msleep(50);
-            }
-        }
-    }
+    if (!lock(tr, kLockSheet))
+        return refuse(kHeld);
     refusal = checkHeader(tr);
     if (!refusal.isEmpty())
         return refuse(refusal);
+    // The sheet's lots too, so that a sale saved meanwhile is either in the balances read next
+    // or waits for this apply.
+    if (!lock(tr, kLockLots))
+        return refuse(kLotsHeld);
     const std::vector<Line> lines = Lines(tr);
     refusal = checkLines(lines);
     if (!refusal.isEmpty())
@@ -392,6 +390,24 @@ bool TInventoryInvoices::Run()
     if (FIn)
         FIn->CloseInvoice(true);
     return true;
+}
+
+bool TInventoryInvoices::lock(fb::Transaction *tr, const QString &sql)
+{
+    fb::StatementSet st;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            st.Rows(tr, sql, {Variant(FSheet)});
+            return true;
+        } catch (const EDatabaseError &) {
+            // Held by another workstation's save: waited for, then given up.
+            if (waited.elapsed() > LockWaitMs)
+                return false;
+            QThread::msleep(50);
+        }
+    }
 }
 
 bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lines)

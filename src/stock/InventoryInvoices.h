@@ -18,7 +18,8 @@
 // Both invoices and the links to the sheet (INVENTORIES_INVOICES) are one unit of work: they
 // are stored together or not at all. The sheet's header row is locked first, so two
 // workstations pressing at once make one pair: the second waits for the first and is then told
-// who applied it. Only a closed sheet is applied (one still being counted is refused, its status
+// who applied it. Then the sheet's lots are locked (ascending), so a sale saved meanwhile from
+// one of them is either counted in the balances read or waits until the apply is stored. Only a closed sheet is applied (one still being counted is refused, its status
 // named); a sheet with a link is refused with the invoices named. Before writing, the user is
 // asked once, with what will be written off and taken in named (Confirm). The savers' date,
 // balance and numbering rules hold; a refusal names the goods, series and quantities it
@@ -104,6 +105,9 @@ private:
     QString checkLines(const std::vector<Line> &lines);
     bool ask(int uncounted);
     bool write(fb::Transaction *tr, const std::vector<Line> &lines);
+    // Runs a "with lock" statement of the sheet, retried while another transaction holds its
+    // rows, up to LockWaitMs; false when given up.
+    bool lock(fb::Transaction *tr, const QString &sql);
 };
 
 // "Наименование, серия S: n" lines of a refusal (at most ten, then how many more).

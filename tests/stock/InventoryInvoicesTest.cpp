@@ -426,4 +426,35 @@ TEST_F(stock_InventoryInvoices, MarkedGoodsLeaveWithTheCodesNotFoundAndComeInWit
               extra);
 }
 
+// The cash desk is saving a sale from a counted lot when the apply starts: the apply waits for
+// the sale and counts it, so the books still equal the count.
+TEST_F(stock_InventoryInvoices, ASaleBeingSavedWhenTheApplyStartsIsCountedInIt)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)});
+    count(L1, 1, 1);
+    count(L3, 3, 1);
+    std::unique_ptr<fb::Transaction> desk(uib::NewUIBTransaction(nullptr, Other(), true, false));
+    desk->StartTransaction();
+    uib::UIBQueryValue(QStringLiteral("select id from in_invoices_rows where id = :l with lock"), {Variant(L1)}, desk.get());
+    const qint64 sale = uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, doc_status) "
+                                                         "values (5, '2024-03-10', :s, 1) returning id"),
+                                          {Variant(S)}, desk.get())
+                            .toInt64();
+    uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity) values (:o, :l, 1)"),
+                      {Variant(sale), Variant(L1)}, desk.get());
+    std::unique_ptr<QThread> commit(QThread::create([&] {
+        QThread::msleep(400);
+        desk->Commit();
+    }));
+    commit->start();
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    const bool ok = apply.Run();
+    commit->wait();
+    ASSERT_TRUE(ok) << apply.MSGResult.toStdString();
+    EXPECT_DOUBLE_EQ(nowOf(L1), 1.0);
+    EXPECT_DOUBLE_EQ(nowOf(L3), 3.0);
+}
+
 } // namespace
