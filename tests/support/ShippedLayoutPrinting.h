@@ -9,6 +9,7 @@
 #include "RepoEditOutput.h"
 #include "RepoManager.h"
 #include "ReportTypes.h"
+#include "SettingsLinks.h"
 #include "TestDirs.h"
 
 #include <QFile>
@@ -54,14 +55,14 @@ public:
     ShippedLayoutPrinting &operator=(const ShippedLayoutPrinting &) = delete;
 
     // The printed text with its blanks squeezed; empty when nothing was printed.
-    QString Text() const
+    QString Text() const { return pdfText({}).simplified(); }
+    // The first printed line (as the page sets it out) that holds the text, its blanks squeezed.
+    QString Line(const QString &holding) const
     {
-        if (!QFile::exists(FPdf))
-            return QString();
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {FPdf, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+        for (const QString &line : pdfText({QStringLiteral("-layout")}).split(QLatin1Char('\n')))
+            if (line.simplified().contains(holding))
+                return line.simplified();
+        return QString();
     }
 
     bool Ready = false;
@@ -69,6 +70,15 @@ public:
     QStringList Offered;   // the variants it offered
 
 private:
+    QString pdfText(QStringList options) const
+    {
+        if (!QFile::exists(FPdf))
+            return QString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), options << FPdf << QStringLiteral("-"));
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
     struct Answer : IPrintManagerDialog
     {
         Answer(ShippedLayoutPrinting *owner, QString group) : Owner(owner), GroupName(std::move(group)) {}

@@ -645,10 +645,10 @@ TEST_F(purchasing_PReqWindow, PrintCommandsFindAShippedLayout)
     const Case cases[] = {
         {"ActionPrintOnePreq", QStringLiteral("Заявка"),
          {QStringLiteral("Заявка поставщику № ZX-17 от "), QStringLiteral("Поставщик: Альфа"), QStringLiteral("Склад: Аптека Север"),
-          QStringLiteral("Вата"), QStringLiteral("12"), QStringLiteral("Бинт"), QStringLiteral("37"), QStringLiteral("305,00")}},
+          QStringLiteral("1 Вата 12 10,00 120,00"), QStringLiteral("2 Бинт 37 5,00 185,00"), QStringLiteral("Итого: 305,00")}},
         {"ActionPrint", QStringLiteral("Заявки"),
-         {QStringLiteral("Заявки поставщикам"), QStringLiteral("ZX-17"), QStringLiteral("Альфа"), QStringLiteral("Аптека Север"),
-          QStringLiteral("QW-5"), QStringLiteral("Бета"), QStringLiteral("308,00")}},
+         {QStringLiteral("Заявки поставщикам"), QStringLiteral("ZX-17 Альфа Аптека Север 2 305,00"), QStringLiteral("QW-5 Бета 1 3,00"),
+          QStringLiteral("Итого: 308,00")}},
     };
     Tp2RefPReqsForm *f = List();
     ASSERT_TRUE(f->QueryPreqHeaders->Locate(QStringLiteral("ID"), Variant(preq)));
@@ -659,9 +659,9 @@ TEST_F(purchasing_PReqWindow, PrintCommandsFindAShippedLayout)
         f->findChild<QAction *>(QLatin1String(c.action))->trigger();
         EXPECT_EQ(printing.Group, c.group);
         EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
-        const QString text = printing.Text();
+        // Each text on one printed line.
         for (const QString &p : c.printed)
-            EXPECT_TRUE(text.contains(p)) << p.toStdString() << " in: " << text.toStdString();
+            EXPECT_FALSE(printing.Line(p).isEmpty()) << p.toStdString() << " in: " << printing.Text().toStdString();
     }
     delete f;
 }

@@ -582,8 +582,11 @@ TEST_F(stock_Window, PrintFindsTheShippedLayout)
     EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
     const QString text = printing.Text();
     for (const QString &s : {QStringLiteral("Инвентарная ведомость Плановая инвентаризация от 10.03.2024"),
-                             QStringLiteral("Склад: Аптека №1"), QStringLiteral("Анальгин таб. 500мг №10"), QStringLiteral("A101"),
-                             QStringLiteral("A103"), QStringLiteral("Остаток по учету"), QStringLiteral("Остаток по факту"),
-                             QStringLiteral("17")})
+                             QStringLiteral("Склад: Аптека №1"), QStringLiteral("Остаток по учету"), QStringLiteral("Остаток по факту")})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << " in: " << text.toStdString();
+    // A lot's line: goods, series, then the book balance and the counted one (none when not counted).
+    EXPECT_TRUE(printing.Line(QStringLiteral("A101")).endsWith(QStringLiteral("Анальгин таб. 500мг №10 A101 31.01.26 100,50 2 17")))
+        << printing.Line(QStringLiteral("A101")).toStdString();
+    EXPECT_TRUE(printing.Line(QStringLiteral("A103")).endsWith(QStringLiteral("Анальгин таб. 500мг №10 A103 31.01.26 100,50 3 (1/2)")))
+        << printing.Line(QStringLiteral("A103")).toStdString();
 }
