@@ -33,6 +33,7 @@ const QString kListSelect = QStringLiteral(
     "  left join orgs sf on sf.id = i.id_orgs_source_of_finance\n"
     "  left join db_users u on u.id = i.id_db_users\n");
 const QString kListByStorage = QStringLiteral("where i.id_storage = :id_storage\n");
+const QString kListBySheet = QStringLiteral("where i.id = :id\n");
 const QString kListOrder = QStringLiteral("order by i.date_doc desc, i.id desc");
 
 const QString kInsertHeader = QStringLiteral(
@@ -255,6 +256,23 @@ std::vector<Variant> TInventorySheet::ListParams(qint64 storage)
 void TInventorySheet::List(MemDataSet &dest, qint64 storage)
 {
     uib::UIBReadQueryDB(&dest, ListSQL(storage), ListParams(storage), DB());
+}
+
+std::vector<std::pair<QString, Variant>> TInventorySheet::PrintVariables()
+{
+    std::vector<std::pair<QString, Variant>> vars{{QStringLiteral("VarID"), Variant(FID)}};
+    if (!FID)
+        return vars;
+    MemDataSet header;
+    uib::UIBReadQueryDB(&header, kListSelect + kListBySheet, {Variant(FID)}, DB());
+    if (!header.Active() || header.IsEmpty())
+        return vars;
+    for (int i = 0; i < header.FieldCount(); ++i) {
+        const Field *f = header.Fields(i);
+        if (f->FieldName().compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            vars.emplace_back(QStringLiteral("Var") + f->FieldName(), f->IsNull() ? Variant(QString()) : f->Value());
+    }
+    return vars;
 }
 
 void TInventorySheet::Delete(qint64 id)

@@ -23,6 +23,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TDM;
 namespace fb { class Database; }
@@ -131,6 +133,10 @@ public:
     static QString ListSQL(qint64 storage);
     static std::vector<Variant> ListParams(qint64 storage);
     void List(MemDataSet &dest, qint64 storage);
+    // The report variables of a print of the current sheet: "VarID" (the sheet's ID) and, for
+    // every column of its line in the sheets list (NAME, DATE_DOC, NAME_STORAGE …), "Var"
+    // followed by the column's name, Null columns as empty texts. No sheet: "VarID" only.
+    std::vector<std::pair<QString, Variant>> PrintVariables();
 
     // Deletes a sheet; its rows and marks go with it through the foreign keys.
     void Delete(qint64 id);

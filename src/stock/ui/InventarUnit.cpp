@@ -865,7 +865,8 @@ void TInventarForm::Print()
     repo->SetGroupName(QStringLiteral("Инвентарная ведомость"));
     repo->SetDataSet(&FSheet->Table);
     repo->SetSubDataSet(&FSheet->TableMarks);
-    repo->SetVariable(QStringLiteral("VarID"), Variant(FSheet->ID()));
+    for (const auto &[name, value] : FSheet->PrintVariables())
+        repo->SetVariable(name, value);
     repo->Execute(0);
 }
 

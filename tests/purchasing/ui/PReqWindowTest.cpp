@@ -24,6 +24,7 @@
 #include "ReportTypes.h"
 #include "RightsGate.h"
 #include "SettingsLinks.h"
+#include "ShippedLayoutPrinting.h"
 #include "SmtpStandIn.h"
 #include "WaitForm.h"
 #include "zvComboEdit.h"
@@ -625,4 +626,42 @@ TEST_F(purchasing_PReqWindow, EachRefusalNamesWhereToFillItIn)
         EXPECT_TRUE(DateSent(preq).isNull());
     }
     FDM->Ini()->SetExportOutPreqFilename(QString());
+}
+
+// Both print commands of the list print through a layout the program ships: one request with its
+// number, supplier, storage and lines, and the list with a line per request.
+TEST_F(purchasing_PReqWindow, PrintCommandsFindAShippedLayout)
+{
+    const qint64 preq = Preq(A, HA, false, Storage, Now(), QStringLiteral("ZX-17"));
+    Line(preq, 0, 12, 10, QStringLiteral("Вата"));
+    Line(preq, 0, 37, 5, QStringLiteral("Бинт"));
+    Line(Preq(B, HB, true, 0, Now(), QStringLiteral("QW-5")), 0, 1, 3, QStringLiteral("Йод"));
+    struct Case
+    {
+        const char *action;
+        QString group;
+        QStringList printed;
+    };
+    const Case cases[] = {
+        {"ActionPrintOnePreq", QStringLiteral("Заявка"),
+         {QStringLiteral("Заявка поставщику № ZX-17 от "), QStringLiteral("Поставщик: Альфа"), QStringLiteral("Склад: Аптека Север"),
+          QStringLiteral("1 Вата 12 10,00 120,00"), QStringLiteral("2 Бинт 37 5,00 185,00"), QStringLiteral("Итого: 305,00")}},
+        {"ActionPrint", QStringLiteral("Заявки"),
+         {QStringLiteral("Заявки поставщикам"), QStringLiteral("ZX-17 Альфа Аптека Север 2 305,00"), QStringLiteral("QW-5 Бета 1 3,00"),
+          QStringLiteral("Итого: 308,00")}},
+    };
+    Tp2RefPReqsForm *f = List();
+    ASSERT_TRUE(f->QueryPreqHeaders->Locate(QStringLiteral("ID"), Variant(preq)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        ShippedLayoutPrinting printing({c.group + QStringLiteral("[Основной]")});
+        ASSERT_TRUE(printing.Ready);
+        f->findChild<QAction *>(QLatin1String(c.action))->trigger();
+        EXPECT_EQ(printing.Group, c.group);
+        EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
+        // Each text on one printed line.
+        for (const QString &p : c.printed)
+            EXPECT_FALSE(printing.Line(p).isEmpty()) << p.toStdString() << " in: " << printing.Text().toStdString();
+    }
+    delete f;
 }

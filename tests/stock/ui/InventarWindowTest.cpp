@@ -11,10 +11,13 @@
 #include "KnownForms.h"
 #include "MyFastScript.h"
 #include "RegisterStockWindows.h"
+#include "RepoManagerFactory.h"
 #include "RightsGate.h"
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "SelectInventoryUnit.h"
+#include "ServiceRegistry.h"
+#include "ShippedLayoutPrinting.h"
 #include "../StockSeed.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
@@ -551,4 +554,39 @@ TEST_F(stock_Window, InvoicesFromTheCountedSheet)
     apply->trigger();
     EXPECT_EQ(hintTexts(), QStringList{QStringLiteral("Накладные по этой ведомости уже оформлены: ") + named});
     EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_invoices")).toInt64(), 2);
+}
+
+// "Печать" of an open sheet prints through the layout the program ships: the sheet's name, date
+// and storage, and per lot the goods, series, book balance and counted balance.
+TEST_F(stock_Window, PrintFindsTheShippedLayout)
+{
+    TInventorySheet sheet(dm.get());
+    InventoryParams p;
+    p.IDStorage = S;
+    p.Name = QStringLiteral("Плановая инвентаризация");
+    const qint64 sheetId = sheet.Create(p);
+    exec(QStringLiteral("update inventories_rows set balance_real = 17, balance_real_dnmr = 1 "
+                        "where id_inventories = :id and id_in_invoices_rows = :l"), {Variant(sheetId), Variant(L1)});
+    GetAppIniFile()->WriteInt64(QStringLiteral("TInventarForm"), QStringLiteral("ID"), sheetId);
+    struct Factory
+    {
+        Factory() { RegisterRepoManagerFactory(); }
+        ~Factory() { ServiceRegistry::instance().Unregister<IRepoManagerFactory>(); }
+    } factory;
+    ShippedLayoutPrinting printing({QStringLiteral("Инвентарная ведомость[Основной]")});
+    ASSERT_TRUE(printing.Ready);
+    TInventarForm f;
+    ASSERT_TRUE(f.Sheet().IsOpened());
+    f.ActionPrint->trigger();
+    EXPECT_EQ(printing.Group, QStringLiteral("Инвентарная ведомость"));
+    EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
+    const QString text = printing.Text();
+    for (const QString &s : {QStringLiteral("Инвентарная ведомость Плановая инвентаризация от 10.03.2024"),
+                             QStringLiteral("Склад: Аптека №1"), QStringLiteral("Остаток по учету"), QStringLiteral("Остаток по факту")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << " in: " << text.toStdString();
+    // A lot's line: goods, series, then the book balance and the counted one (none when not counted).
+    EXPECT_TRUE(printing.Line(QStringLiteral("A101")).endsWith(QStringLiteral("Анальгин таб. 500мг №10 A101 31.01.26 100,50 2 17")))
+        << printing.Line(QStringLiteral("A101")).toStdString();
+    EXPECT_TRUE(printing.Line(QStringLiteral("A103")).endsWith(QStringLiteral("Анальгин таб. 500мг №10 A103 31.01.26 100,50 3 (1/2)")))
+        << printing.Line(QStringLiteral("A103")).toStdString();
 }
