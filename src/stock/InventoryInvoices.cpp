@@ -61,9 +61,17 @@ const QString kRows = QStringLiteral(
     "where r.id_inventories = :id and r.id_goods is not null\n"
     "order by r.id");
 
-// A lot's book balance now: every document up to this moment.
-const QString kBalanceNow =
-    QStringLiteral("select balance, balance_dnmr from get_balances(:lot, cast('3000-01-01' as timestamp))");
+// The book balance now (every document up to this moment) of every lot the sheet's rows with
+// goods name, each lot once, in one statement.
+const QString kBalancesNow = QStringLiteral(
+    "select l.lot, b.balance, b.balance_dnmr\n"
+    "from (select distinct r.id_in_invoices_rows as lot from inventories_rows r\n"
+    "  where r.id_inventories = :id and r.id_goods is not null and r.id_in_invoices_rows is not null) l\n"
+    "  left join get_balances(l.lot, cast('3000-01-01' as timestamp)) b on 1 = 1");
+
+// The sheet's rows with goods never counted.
+const QString kUncounted = QStringLiteral(
+    "select count(*) from inventories_rows where id_inventories = :id and id_goods is not null and balance_real is null");
 
 // The marks of the sheet's rows; SOLD when the code already left the lot on an outgoing invoice.
 const QString kMarks = QStringLiteral(
@@ -186,6 +194,9 @@ std::vector<TInventoryInvoices::Line> TInventoryInvoices::Lines(fb::Transaction 
     fb::StatementSet st;
     MemDataSet rows;
     fb::ReadQuery(&rows, tr, kRows, {Variant(FSheet)});
+    std::map<qint64, TRational> bookOf;
+    for (const fb::VarArr &b : st.Rows(tr, kBalancesNow, {Variant(FSheet)}))
+        bookOf.emplace(b[0].toInt64(), rational(b[1], b[2]));
     auto f = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)); };
     std::vector<Line> lines;
     std::map<qint64, size_t> byLot;
@@ -221,8 +232,7 @@ std::vector<TInventoryInvoices::Line> TInventoryInvoices::Lines(fb::Transaction 
             l.Row = f("ID")->AsLargeInt();
             l.Name = f("NAME")->AsString();
             l.Seria = f("SERIA")->AsString();
-            const fb::VarArr now = st.Rows(tr, kBalanceNow, {Variant(lot)}).front();
-            l.Book = rational(now[0], now[1]);
+            l.Book = bookOf.at(lot);
             l.Counted = count;
             byLot.emplace(lot, lines.size());
             lines.push_back(l);
@@ -338,10 +348,8 @@ bool TInventoryInvoices::Run()
     {
         fb::WorkScope scope(FDM->GetDB(), false);
         refusal = checkHeader(scope.transaction());
-        if (refusal.isEmpty()) {
-            FUncounted = Uncounted::Keep;
-            Lines(scope.transaction(), &uncounted);
-        }
+        if (refusal.isEmpty())
+            uncounted = uib::UIBQueryValue(kUncounted, {Variant(FSheet)}, scope.transaction()).toInt();
     }
     if (!refusal.isEmpty())
         return refuse(refusal);
@@ -470,6 +478,8 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 out.OnOrgChosen();
                 out.IDDocReason = outReason;
                 out.SetInvoiceDateShipping(date);
+                // The totals are shown once, when every row is in, not after each.
+                out.SetAutoShowSumma(false);
                 outOpen = true;
             }
             const TRational q = l.Book - l.Counted;
@@ -490,6 +500,7 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 in.DateDoc = date;
                 in.IDOrg = storage;
                 in.SetIDDocReason(inReason);
+                in.SetAutoShowSumma(false);
                 inOpen = true;
             }
             const TRational q = l.Counted - l.Book;
@@ -525,6 +536,10 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
         }
     }
 
+    if (outOpen)
+        out.SetAutoShowSumma(true);
+    if (inOpen)
+        in.SetAutoShowSumma(true);
     if (outOpen) {
         out.SetDocIsChanged(true);
         if (!SaveOut(out, tr) || out.ActiveID() == 0)
