@@ -1,5 +1,6 @@
 #include "InventoryInvoices.h"
 
+#include "CalcFieldsOff.h"
 #include "DM.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -515,6 +517,11 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 if (!v.isNullOrEmpty())
                     t.FieldByName(QLatin1String(name))->SetValue(v);
             };
+            // The row's calculated fields (balances, limits, markups) are not computed after each
+            // field up to the prices: none of their handlers reads them. The price handlers read
+            // the row's limits (MAXPRICE_OUT), so the fields are computed once before the prices
+            // are set and, from there, as every field changes.
+            std::optional<doctools::CalcFieldsOff> off(std::in_place, in.CalcFieldsDisabled);
             set("ID_GOODS", f("ID_GOODS")->Value());
             set("NAME", f("NAME")->Value());
             t.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(q.Numerator);
@@ -526,6 +533,9 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
             set("PLACE_CAP", f("PLACE_CAP")->Value());
             set("NDS", atPurchase && !lotNds.isNullOrEmpty() ? lotNds : f("NDS")->Value());
             set("NDS_OUT", f("NDS")->Value());
+            t.SetDisplayRecord(0);   // another record, computed while still off
+            off.reset();
+            t.SetDisplayRecord(-1);  // the row itself, computed
             set("PRICE", atPurchase ? lotPrice : priceOut);
             set("PRICE_OUT", priceOut);
             t.Post();

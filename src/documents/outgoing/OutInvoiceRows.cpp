@@ -8,6 +8,7 @@
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
+#include "CalcFieldsOff.h"
 #include "DM.h"
 #include "DocModelTools.h"
 #include "LotPicker.h"
@@ -20,7 +21,6 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
-#include <algorithm>
 #include <charconv>
 
 using namespace outinvoice;
@@ -43,21 +43,6 @@ QString quantityKey(QLatin1StringView prefix, qint64 id)
     return key;
 }
 constexpr QLatin1StringView kGoodsKey("ID_GOODS : "), kLotKey("ID : ");
-
-// The calculated fields off while a row is filled, whatever the count was (the prices-only
-// mode included), and the count as it was at the end.
-class CalcFieldsHold
-{
-public:
-    explicit CalcFieldsHold(int &disabled) : FDisabled(disabled), FWas(disabled) { disabled = std::max(FWas, 0) + 1; }
-    ~CalcFieldsHold() { FDisabled = FWas; }
-    CalcFieldsHold(const CalcFieldsHold &) = delete;
-    CalcFieldsHold &operator=(const CalcFieldsHold &) = delete;
-
-private:
-    int &FDisabled;
-    const int FWas;
-};
 
 // Every field of TaThis at its type and size.
 const doctools::RowField kRowFields[] = {
@@ -468,7 +453,7 @@ void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, 
     {
         // The row's calculated fields (balances, limits, markups) are computed once, by the
         // post, not after every field the fill sets: nothing of the fill reads them.
-        const CalcFieldsHold hold(CalcFieldsDisabled);
+        const doctools::CalcFieldsOff off(CalcFieldsDisabled);
         fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
         SetRecord();
         setQuantity(quantity);
