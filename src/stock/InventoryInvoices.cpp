@@ -1,5 +1,6 @@
 #include "InventoryInvoices.h"
 
+#include "CalcFieldsOff.h"
 #include "DM.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -68,9 +70,17 @@ const QString kRows = QStringLiteral(
     "where r.id_inventories = :id and r.id_goods is not null\n"
     "order by r.id");
 
-// A lot's book balance now: every document up to this moment.
-const QString kBalanceNow =
-    QStringLiteral("select balance, balance_dnmr from get_balances(:lot, cast('3000-01-01' as timestamp))");
+// The book balance now (every document up to this moment) of every lot the sheet's rows with
+// goods name, each lot once, in one statement.
+const QString kBalancesNow = QStringLiteral(
+    "select l.lot, b.balance, b.balance_dnmr\n"
+    "from (select distinct r.id_in_invoices_rows as lot from inventories_rows r\n"
+    "  where r.id_inventories = :id and r.id_goods is not null and r.id_in_invoices_rows is not null) l\n"
+    "  left join get_balances(l.lot, cast('3000-01-01' as timestamp)) b on 1 = 1");
+
+// The sheet's rows with goods never counted.
+const QString kUncounted = QStringLiteral(
+    "select count(*) from inventories_rows where id_inventories = :id and id_goods is not null and balance_real is null");
 
 // The marks of the sheet's rows; SOLD when the code already left the lot on an outgoing invoice.
 const QString kMarks = QStringLiteral(
@@ -193,6 +203,9 @@ std::vector<TInventoryInvoices::Line> TInventoryInvoices::Lines(fb::Transaction 
     fb::StatementSet st;
     MemDataSet rows;
     fb::ReadQuery(&rows, tr, kRows, {Variant(FSheet)});
+    std::map<qint64, TRational> bookOf;
+    for (const fb::VarArr &b : st.Rows(tr, kBalancesNow, {Variant(FSheet)}))
+        bookOf.emplace(b[0].toInt64(), rational(b[1], b[2]));
     auto f = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)); };
     std::vector<Line> lines;
     std::map<qint64, size_t> byLot;
@@ -228,8 +241,7 @@ std::vector<TInventoryInvoices::Line> TInventoryInvoices::Lines(fb::Transaction 
             l.Row = f("ID")->AsLargeInt();
             l.Name = f("NAME")->AsString();
             l.Seria = f("SERIA")->AsString();
-            const fb::VarArr now = st.Rows(tr, kBalanceNow, {Variant(lot)}).front();
-            l.Book = rational(now[0], now[1]);
+            l.Book = bookOf.at(lot);
             l.Counted = count;
             byLot.emplace(lot, lines.size());
             lines.push_back(l);
@@ -345,10 +357,8 @@ bool TInventoryInvoices::Run()
     {
         fb::WorkScope scope(FDM->GetDB(), false);
         refusal = checkHeader(scope.transaction());
-        if (refusal.isEmpty()) {
-            FUncounted = Uncounted::Keep;
-            Lines(scope.transaction(), &uncounted);
-        }
+        if (refusal.isEmpty())
+            uncounted = uib::UIBQueryValue(kUncounted, {Variant(FSheet)}, scope.transaction()).toInt();
     }
     if (!refusal.isEmpty())
         return refuse(refusal);
@@ -486,6 +496,8 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 out.OnOrgChosen();
                 out.IDDocReason = outReason;
                 out.SetInvoiceDateShipping(date);
+                // The totals are shown once, when every row is in, not after each.
+                out.SetAutoShowSumma(false);
                 outOpen = true;
             }
             const TRational q = l.Book - l.Counted;
@@ -506,6 +518,7 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 in.DateDoc = date;
                 in.IDOrg = storage;
                 in.SetIDDocReason(inReason);
+                in.SetAutoShowSumma(false);
                 inOpen = true;
             }
             const TRational q = l.Counted - l.Book;
@@ -520,6 +533,11 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
                 if (!v.isNullOrEmpty())
                     t.FieldByName(QLatin1String(name))->SetValue(v);
             };
+            // The row's calculated fields (balances, limits, markups) are not computed after each
+            // field up to the prices: none of their handlers reads them. The price handlers read
+            // the row's limits (MAXPRICE_OUT), so the fields are computed once before the prices
+            // are set and, from there, as every field changes.
+            std::optional<doctools::CalcFieldsOff> off(std::in_place, in.CalcFieldsDisabled);
             set("ID_GOODS", f("ID_GOODS")->Value());
             set("NAME", f("NAME")->Value());
             t.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(q.Numerator);
@@ -531,6 +549,9 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
             set("PLACE_CAP", f("PLACE_CAP")->Value());
             set("NDS", atPurchase && !lotNds.isNullOrEmpty() ? lotNds : f("NDS")->Value());
             set("NDS_OUT", f("NDS")->Value());
+            t.SetDisplayRecord(0);   // another record, computed while still off
+            off.reset();
+            t.SetDisplayRecord(-1);  // the row itself, computed
             set("PRICE", atPurchase ? lotPrice : priceOut);
             set("PRICE_OUT", priceOut);
             t.Post();
@@ -541,6 +562,10 @@ bool TInventoryInvoices::write(fb::Transaction *tr, const std::vector<Line> &lin
         }
     }
 
+    if (outOpen)
+        out.SetAutoShowSumma(true);
+    if (inOpen)
+        in.SetAutoShowSumma(true);
     if (outOpen) {
         out.SetDocIsChanged(true);
         if (!SaveOut(out, tr) || out.ActiveID() == 0)

@@ -2,6 +2,7 @@
 // after the document, limits and markups) and the document's totals under the grid.
 #include "InInvoiceDocument.h"
 
+#include "CalcFieldsOff.h"
 #include "DM.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
@@ -11,6 +12,8 @@
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "zvShowHintUnit.h"
+
+#include <optional>
 
 using namespace ininvoice;
 
@@ -48,8 +51,20 @@ void InInvoiceDocument::SetRecordSummary()
         fld(sumNds)->SetAsCurrency(v);
         fld(sumWo)->SetAsCurrency(s - v);
     };
-    sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
-    sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
+    // The sums are no input of the calculated fields: with the calculation on, the row's
+    // calculated fields are computed once after the six sums rather than after each of them.
+    const bool once = CalcFieldsDisabled == 0 && TaThis.DisplayRecord() < 0;
+    {
+        std::optional<doctools::CalcFieldsOff> off;
+        if (once)
+            off.emplace(CalcFieldsDisabled);
+        sums("PRICE", "NDS", "SUMMARY", "SUMMARY_NDS", "SUMMARY_WITHOUT_NDS");
+        sums("PRICE_OUT", "NDS_OUT", "SUMMARY_OUT", "SUMMARY_NDS_OUT", "SUMMARY_WITHOUT_NDS_OUT");
+        if (once)
+            TaThis.SetDisplayRecord(0);   // another record, computed while still off
+    }
+    if (once)
+        TaThis.SetDisplayRecord(-1);      // the row itself, computed
 }
 
 void InInvoiceDocument::TaThisCalcFields(DataSet &ds)

@@ -8,6 +8,7 @@
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
+#include "CalcFieldsOff.h"
 #include "DM.h"
 #include "DocModelTools.h"
 #include "LotPicker.h"
@@ -449,11 +450,16 @@ void OutInvoiceDocument::SetRecordSummary()
 void OutInvoiceDocument::AddRow(qint64 lot, TRational quantity, Currency price, bool usePriceOut)
 {
     TaThis.Append();
-    fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
-    SetRecord();
-    setQuantity(quantity);
-    fld(QStringLiteral("PRICE"))->SetAsCurrency(usePriceOut ? fld(QStringLiteral("PRICE_OUT"))->AsCurrency() : price);
-    SetRecordSummary();
+    {
+        // The row's calculated fields (balances, limits, markups) are computed once, by the
+        // post, not after every field the fill sets: nothing of the fill reads them.
+        const doctools::CalcFieldsOff off(CalcFieldsDisabled);
+        fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->SetAsLargeInt(lot);
+        SetRecord();
+        setQuantity(quantity);
+        fld(QStringLiteral("PRICE"))->SetAsCurrency(usePriceOut ? fld(QStringLiteral("PRICE_OUT"))->AsCurrency() : price);
+        SetRecordSummary();
+    }
     TaThis.Post();
     if (FAutoShowSumma)
         ShowSummary();
