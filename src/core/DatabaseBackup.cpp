@@ -59,15 +59,14 @@ const PhaseRule BackupRules[] = {
     {"writing names mapping", 3}, {"writing", 1},                 {"closing file", 4},
 };
 const char *const RestorePhaseLines[] = {"Подготовка…",         "Создание базы данных…", "Восстановление описания базы данных…",
-                                         "Копирование данных…", "Восстановление триггеров, процедур и прав…",
+                                         "Копирование данных…", "Восстановление триггеров и прав…",
                                          "Создание индексов…",  "Завершение…"};
 const PhaseRule RestoreRules[] = {
     {"opened file", 0},          {"transportable backup", 0},  {"backup file is", 0},
     {"backup version is", 0},    {"created database", 1},      {"started transaction", 1},
     {"restoring data for", 3},   {"records restored", 3},      {"restoring privilege", 4},
-    {"restoring trigger", 4},    {"restoring stored procedure", 4}, {"restoring procedure", 4},
-    {"restoring package", 4},    {"restoring function", 4},    {"restoring exception", 4},
-    {"restoring security class", 4}, {"restoring SQL role", 4}, {"restoring names mapping", 4},
+    {"restoring trigger", 4},    {"restoring security class", 4}, {"restoring SQL role", 4},
+    {"restoring names mapping", 4},
     {"restoring constraint", 4}, {"restoring", 2},             {"committing metadata", 2},
     {"creating indexes", 5},     {"activating and creating", 5}, {"fixing", 6},
     {"updating ownership", 6},   {"adding missing", 6},        {"adjusting", 6},

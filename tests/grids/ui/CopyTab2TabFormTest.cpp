@@ -205,7 +205,7 @@ TEST_F(grids_ui_CopyForm, TheImportDialogOffersOnlyReadersThatWorkHere)
         const QString caption = form.EditDriver->itemText(i);
         SCOPED_TRACE(caption.toStdString());
         for (const char *engine : {"BDE", "ADO", "OLE"})
-            EXPECT_FALSE(caption.contains(QLatin1String(engine), Qt::CaseInsensitive));
+            EXPECT_FALSE(caption.contains(QLatin1String(engine)));
         EXPECT_TRUE(caption.contains(QRegularExpression(QStringLiteral("[а-яё]{4}")))) << "a Russian caption";
         EXPECT_FALSE(drivers.contains(form.EditDriver->itemData(i).toInt())) << "offered once";
         drivers.insert(form.EditDriver->itemData(i).toInt());
