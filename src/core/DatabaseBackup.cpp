@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ const QString BackupSection = QStringLiteral("bd_backup");
 const QString DirKey = QStringLiteral("Dir");
 const QString ServerDirKey = QStringLiteral("ServerDir");
 const QString SysdbaFileKey = QStringLiteral("SysdbaPasswordFile");
+const QString LastFileKey = QStringLiteral("LastFile");
+const QString ServerLastFileKey = QStringLiteral("ServerLastFile");
 const QString Sysdba = QStringLiteral("SYSDBA");
 const QString NoSysdbaPasswordText = QStringLiteral(
     "Для базы данных на сервере нужен пароль SYSDBA: укажите файл пароля SYSDBA, доступный только "
@@ -37,6 +40,38 @@ const QString StoppedLine = QStringLiteral("Остановлено пользо�
 const QString ErrorLine = QStringLiteral("Ошибка: ");
 constexpr int LineWidth = 40;
 constexpr qint64 LogLimit = 10000000;
+
+// The service's verbose lines ("gbak:" cut off, spaces trimmed) by their first words, in the
+// order the engine writes them; the first rule that matches gives the phase.
+struct PhaseRule
+{
+    const char *Start;
+    int Phase;
+};
+const char *const BackupPhaseLines[] = {"Подготовка…", "Сохранение описания базы данных…", "Копирование данных…",
+                                        "Сохранение триггеров, прав и ограничений…", "Запись файла…"};
+const PhaseRule BackupRules[] = {
+    {"readied database", 0},      {"creating file", 0},           {"starting transaction", 0},
+    {"database ", 0},             {"writing data for", 2},        {"records written", 2},
+    {"writing triggers", 3},      {"writing trigger", 3},         {"writing privilege", 3},
+    {"writing security", 3},      {"writing table constraints", 3}, {"writing constraint", 3},
+    {"writing referential", 3},   {"writing check", 3},           {"writing SQL roles", 3},
+    {"writing names mapping", 3}, {"writing", 1},                 {"closing file", 4},
+};
+const char *const RestorePhaseLines[] = {"Подготовка…",         "Создание базы данных…", "Восстановление описания базы данных…",
+                                         "Копирование данных…", "Восстановление триггеров и прав…",
+                                         "Создание индексов…",  "Завершение…"};
+const PhaseRule RestoreRules[] = {
+    {"opened file", 0},          {"transportable backup", 0},  {"backup file is", 0},
+    {"backup version is", 0},    {"created database", 1},      {"started transaction", 1},
+    {"restoring data for", 3},   {"records restored", 3},      {"restoring privilege", 4},
+    {"restoring trigger", 4},    {"restoring security class", 4}, {"restoring SQL role", 4},
+    {"restoring names mapping", 4},
+    {"restoring constraint", 4}, {"restoring", 2},             {"committing metadata", 2},
+    {"creating indexes", 5},     {"activating and creating", 5}, {"fixing", 6},
+    {"updating ownership", 6},   {"adding missing", 6},        {"adjusting", 6},
+    {"finishing", 6},
+};
 
 QString centred(const QString &Text) { return StrCenter(Text, LineWidth, QLatin1Char('=')); }
 
@@ -55,6 +90,32 @@ TBackupDatabaseHandler &backupHandler()
     return h;
 }
 } // namespace
+
+QString TServicePhases::Next(const QString &ServiceLine)
+{
+    QString text = ServiceLine.trimmed();
+    if (text.startsWith(QLatin1String("gbak:")))
+        text = text.mid(5).trimmed();
+    // "1 records written": the count first.
+    int start = 0;
+    while (start < text.size() && text.at(start).isDigit())
+        ++start;
+    text = text.mid(start).trimmed();
+    const bool backup = FKind == Backup;
+    const PhaseRule *rules = backup ? BackupRules : RestoreRules;
+    const size_t count = backup ? std::size(BackupRules) : std::size(RestoreRules);
+    for (size_t i = 0; i < count; ++i) {
+        if (!text.startsWith(QLatin1String(rules[i].Start)))
+            continue;
+        if (rules[i].Phase <= FPhase)
+            return QString();
+        FPhase = rules[i].Phase;
+        return QString::fromUtf8(backup ? BackupPhaseLines[FPhase] : RestorePhaseLines[FPhase]);
+    }
+    return QString();
+}
+
+QString TServicePhases::Finished() { return QStringLiteral("Завершено"); }
 
 TBackupConnection TBackupConnection::FromCurrentUser()
 {
@@ -186,11 +247,17 @@ void TDatabaseBackup::Run()
         }
         writeLine(centred(QStringLiteral(" Старт ")));
         service.StartBackup(Connection.DatabaseName, FBackupPath);
+        TServicePhases phases(TServicePhases::Backup);
         QString line;
         bool timedOut = false;
         while (service.NextLine(line, timedOut, 1)) {
-            if (!timedOut)
-                writeLine(line);
+            if (!timedOut) {
+                // The engine's own text goes to the log; the window gets the phase in Russian.
+                FLog->AddStr(line);
+                const QString phase = phases.Next(line);
+                if (!phase.isEmpty())
+                    writeLine(phase);
+            }
             if (ProcessMessages)
                 ProcessMessages();
             if (StopRequested && StopRequested())
@@ -200,6 +267,8 @@ void TDatabaseBackup::Run()
         // shared with him), is closed to others too.
         if (QFileInfo::exists(FBackupPath))
             QFile::setPermissions(FBackupPath, OwnerOnly);
+        writeLine(TServicePhases::Finished());
+        WriteLastBackupFileSetting(FBackupPath, Connection);
         const DateTime elapsed = Now() - start;
         writeLine(centred(QStringLiteral(" Файл создан ")));
         writeLine(QStringLiteral("Время, затраченное на создание резервной копии: %1").arg(FormatDateTime(QStringLiteral("hh:nn:ss"), elapsed)));
@@ -236,6 +305,18 @@ void WriteBackupDirSetting(const QString &Dir, const TBackupConnection &Connecti
         ini->WriteString(BackupSection, Connection.OnServer() ? ServerDirKey : DirKey, Dir);
 }
 
+QString LastBackupFileSetting(const TBackupConnection &Connection)
+{
+    TAppIniFile *ini = GetAppIniFile();
+    return ini ? ini->ReadString(BackupSection, Connection.OnServer() ? ServerLastFileKey : LastFileKey, QString()) : QString();
+}
+
+void WriteLastBackupFileSetting(const QString &File, const TBackupConnection &Connection)
+{
+    if (TAppIniFile *ini = GetAppIniFile())
+        ini->WriteString(BackupSection, Connection.OnServer() ? ServerLastFileKey : LastFileKey, File);
+}
+
 QString SysdbaPasswordFileSetting()
 {
     TAppIniFile *ini = GetAppIniFile();
@@ -250,7 +331,7 @@ void WriteSysdbaPasswordFileSetting(const QString &File)
 
 // ---- the restore
 
-TDatabaseRestore::TDatabaseRestore() : Connection(TBackupConnection::FromCurrentUser()) {}
+TDatabaseRestore::TDatabaseRestore() : Connection(TBackupConnection::FromCurrentUser()), Now([] { return dt::Now(); }) {}
 
 void TDatabaseRestore::check() const
 {
@@ -266,47 +347,79 @@ void TDatabaseRestore::check() const
         throw Exception(QStringLiteral("Файл %1 уже существует: восстановление выполняется только в новый файл").arg(TargetFile));
 }
 
-void TDatabaseRestore::Run()
+void TDatabaseRestore::runService(const QString &Target, TLogFile &Log, const std::function<void(const QString &)> &Line)
 {
-    FResult.clear();
-    auto line = [this](const QString &text) {
-        if (OnLine)
-            OnLine(text);
-    };
-    bool started = false;
     fb::Service service;
+    auto detach = [&] {
+        try {
+            service.Detach();
+        } catch (...) {
+        }
+    };
     try {
-        check();
         Connection.ResolvePassword();
         service.ServerName = Connection.ServiceServer();
         service.UserName = Connection.UserName;
         service.Password = Connection.Password;
-        line(centred(QStringLiteral(" Старт ")));
-        service.StartRestore(BackupFile, TargetFile);
-        started = true;
+        Line(centred(QStringLiteral(" Старт ")));
+        service.StartRestore(BackupFile, Target);
+        TServicePhases phases(TServicePhases::Restore);
         QString text;
         bool timedOut = false;
         while (service.NextLine(text, timedOut, 1)) {
-            if (!timedOut)
-                line(text);
+            if (!timedOut) {
+                Log.AddStr(text);
+                const QString phase = phases.Next(text);
+                if (!phase.isEmpty())
+                    Line(phase);
+            }
             if (ProcessMessages)
                 ProcessMessages();
             if (StopRequested && StopRequested())
                 throw EAbort(StoppedText);
         }
+    } catch (...) {
+        detach();
+        throw;
+    }
+    detach();
+}
+
+void TDatabaseRestore::Run()
+{
+    FResult.clear();
+    TLogFile log(QStringLiteral("restore/restore_") + FormatDateTime(StampFormat, Now()) + QStringLiteral(".log"), false, LogLimit);
+    auto line = [&](const QString &text) {
+        const QString stamped = log.AddStr(text).trimmed();
+        if (OnLine)
+            OnLine(stamped);
+    };
+    try {
+        check();
+        if (Connection.OnServer()) {
+            runService(TargetFile, log, line);
+            if (QFileInfo::exists(TargetFile))
+                QFile::setPermissions(TargetFile, OwnerOnly);
+        } else {
+            // The engine makes its files readable by its group: the new database grows in a
+            // folder of this user only and is moved out, closed to others, when whole.
+            const QFileInfo target(TargetFile);
+            QTemporaryDir work(target.absolutePath() + QStringLiteral("/.restore-XXXXXX"));
+            if (!work.isValid())
+                throw EInOutError(QStringLiteral("Не удалось создать файл ") + TargetFile);
+            const QString made = work.filePath(target.fileName());
+            runService(made, log, line);
+            if (!QFile::setPermissions(made, OwnerOnly)
+                || ::link(QFile::encodeName(made).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+                throw EInOutError(QStringLiteral("Не удалось создать файл ") + TargetFile);
+        }
+        line(TServicePhases::Finished());
         line(centred(QStringLiteral(" Восстановление завершено ")));
     } catch (const EAbort &e) {
         FResult = StoppedLine + e.message();
     } catch (const Exception &e) {
         FResult = ErrorLine + e.message();
     }
-    try {
-        service.Detach();
-    } catch (...) {
-    }
-    // A stopped or failed restore leaves no half-made database here.
-    if (!FResult.isEmpty() && started && !Connection.OnServer())
-        QFile::remove(TargetFile);
     if (!FResult.isEmpty())
         line(FResult);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A backup copy of the program's database made by the database engine's own backup service
 // (the server's when the login names one, else the embedded engine in this process), with the
-// service's verbose output line by line to a log file and to the caller (the backup window's
-// memo), and a stop between two lines.
+// service's verbose output line by line to a log file, one Russian line per phase of the run to
+// the caller (the backup window's memo) and the log, and a stop between two lines.
 //
 // Promises:
 // - The file goes into Dir, joined with the file-name part of ArchFilename only (any folder in
@@ -15,8 +15,11 @@
 //   message, or "Остановлено пользователем: " + the stop's message. An empty Dir ends the run
 //   before it starts with the alert "Не указан каталог для сохранения резервной копии" and an
 //   empty result.
-// - The log "logs/backup/backup_dd.mm.yyyy-hh.nn.log" (limit 10,000,000 bytes) and the caller
-//   get every line time-stamped; the services login's password never reaches either.
+// - The log "logs/backup/backup_dd.mm.yyyy-hh.nn.log" (limit 10,000,000 bytes) gets every line of
+//   the service; the caller gets only the Russian lines (the phases of TServicePhases and the
+//   run's own lines), time-stamped as in the log; the services login's password reaches neither.
+// - After success the file is remembered as the last backup (LastBackupFileSetting), which the
+//   restore window proposes.
 // - The file is readable and writable by its owner only (0600): an embedded backup writes into a
 //   file made with that mode; a server's file is given the mode when this user may change it.
 //
@@ -54,6 +57,24 @@ struct TBackupConnection
     // Fills Password from SysdbaPasswordFile for a server when it is empty; raises with the
     // Russian reason when no password can be had.
     void ResolvePassword();
+};
+
+// The phases of a backup or a restore told in Russian from the service's own verbose lines (the
+// engine's English text, "writing data for table …", "creating indexes …"). Next gives the line
+// of a phase when a service line starts a later phase than the last one told, else an empty
+// text: each phase is told once and never goes back; an unknown line keeps the phase. Finished
+// gives "Завершено".
+class TServicePhases
+{
+public:
+    enum Kind { Backup, Restore };
+    explicit TServicePhases(Kind K) : FKind(K) {}
+    QString Next(const QString &ServiceLine);
+    static QString Finished();
+
+private:
+    Kind FKind;
+    int FPhase = -1;
 };
 
 class TDatabaseBackup
@@ -102,6 +123,11 @@ private:
 // above all, is refused before the service starts. Result() is empty after success, else
 // "Ошибка: " + the message, or "Остановлено пользователем: " + the stop's message (the
 // half-made file is then the engine's to remove; a local one is removed here).
+// The caller gets one Russian line per phase (TServicePhases); the log
+// "logs/restore/restore_dd.mm.yyyy-hh.nn.log" gets those and every line of the service.
+// A local restore is made in a new folder of the target's folder readable by this user only and
+// moved to the target when whole, which is then readable and writable by its owner only (0600):
+// no other user ever sees the data; a server's file is given that mode when this user may.
 class TDatabaseRestore
 {
 public:
@@ -109,6 +135,7 @@ public:
     TBackupConnection Connection; // its DatabaseName is the open database, never a target
     QString BackupFile;
     QString TargetFile;
+    std::function<DateTime()> Now;
     std::function<void()> ProcessMessages;
     std::function<bool()> StopRequested;
     std::function<void(const QString &Line)> OnLine;
@@ -119,6 +146,7 @@ public:
 private:
     QString FResult;
     void check() const;
+    void runService(const QString &Target, TLogFile &Log, const std::function<void(const QString &)> &Line);
 };
 
 // The script function BackupDatabase: a run into OutputDir (with the window when the windows
@@ -133,6 +161,10 @@ void SetBackupDatabaseHandler(TBackupDatabaseHandler Handler);
 // folder on the server, which the server can write).
 QString BackupDirSetting(const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
 void WriteBackupDirSetting(const QString &Dir, const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
+// The last backup made ([bd_backup] LastFile, ServerLastFile for a server's database), empty
+// before the first.
+QString LastBackupFileSetting(const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
+void WriteLastBackupFileSetting(const QString &File, const TBackupConnection &Connection = TBackupConnection::FromCurrentUser());
 // The remembered SYSDBA password file of server backups ([bd_backup] SysdbaPasswordFile).
 QString SysdbaPasswordFileSetting();
 void WriteSysdbaPasswordFileSetting(const QString &File);

@@ -213,7 +213,7 @@ void WriteRows(TTable &table, DataSet &source, bool p0asNULL, const QString &idF
         return;
     }
     if (type == ttASCII)
-        throw EDatabaseError(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+        throw EDatabaseError(QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
     const int level = type == ttFoxPro ? 25 : 4;
     std::vector<DbfFieldSpec> specs;
     for (const FieldDef &d : defs)

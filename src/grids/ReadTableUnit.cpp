@@ -28,17 +28,42 @@
 
 const QStringList TableDriverCaptions = {
     QStringLiteral("Универсальный"),
-    QStringLiteral("DB - файлы Paradox (через BDE)"),
-    QStringLiteral("DBF - файлы DBase (через BDE)"),
-    QStringLiteral("DBF - файлы FoxPro (через BDE)"),
-    QStringLiteral("TXT - драйвер текстовых файлов (через BDE)"),
+    QStringLiteral("DB - файлы Paradox"),
+    QStringLiteral("DBF - файлы DBase"),
+    QStringLiteral("DBF - файлы FoxPro"),
+    QStringLiteral("TXT - драйвер текстовых файлов"),
     QStringLiteral("TXT - текстовый файл с разделителями"),
-    QStringLiteral("DBF - файлы DBase (через ADO)"),
+    QStringLiteral("DBF - файлы DBase"),
     QStringLiteral("XLS - файлы Excel (встроенный драйвер)"),
-    QStringLiteral("XLS - файлы Excel (через драйвер OLE-Excel)"),
-    QStringLiteral("XLS - файлы Excel (через драйвер OLE-Excel-построчно)"),
+    QStringLiteral("XLS - файлы Excel"),
+    QStringLiteral("XLS - файлы Excel (построчно)"),
     QStringLiteral("DBF - файлы DBase (встроенный драйвер)"),
 };
+const std::vector<TTableDriverChoice> &TableDriverChoices()
+{
+    static const std::vector<TTableDriverChoice> choices = {
+        {0, QStringLiteral("Универсальный (по типу файла)")},
+        {1, QStringLiteral("Таблица Paradox (*.db)")},
+        {10, QStringLiteral("Таблица dBase или FoxPro (*.dbf)")},
+        {5, QStringLiteral("Текстовый файл с разделителями (*.txt, *.csv)")},
+        {7, QStringLiteral("Книга Excel (*.xls, *.xlsx)")},
+    };
+    return choices;
+}
+
+int OfferedTableDriver(int Driver)
+{
+    switch (Driver) {
+    case 2:
+    case 3:
+    case 6: return 10;
+    case 8:
+    case 9: return 7;
+    case 4: return 5;
+    default: return Driver;
+    }
+}
+
 const QStringList TableDecodeCaptions = {QStringLiteral("ANSI->OEM"), QStringLiteral("Без изменений"),
                                          QStringLiteral("OEM->ANSI")};
 const QStringList TableDecodeDBFCaptions = {QStringLiteral("Без изменений"), QStringLiteral("ANSI (Windows)"),
@@ -73,7 +98,7 @@ TReadTableDialog &readTableDialogHook()
 void rtCheckBdeText(int driver)
 {
     if (driver == 4)
-        throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+        throw Exception(QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
 }
 
 // The table of a table driver, read by our own readers.

@@ -10,8 +10,8 @@
 //
 // Drivers keep their numbers and captions (stored variants name them): 0 by file type (DBF 3,
 // Excel 7, data packets read as such, anything else nothing), 1 Paradox, 2, 3, 6 and 10 DBF
-// (all read by our own DBF reader), 4 refused with "Текстовые таблицы BDE недоступны в этой
-// системе", 5 delimited text, 7, 8 and 9 Excel (8 and 9 read by the built-in reader with its
+// (all read by our own DBF reader), 4 refused with "Текстовые таблицы с файлом описания
+// недоступны в этой системе", 5 delimited text, 7, 8 and 9 Excel (8 and 9 read by the built-in reader with its
 // warning). Errors: "Файл <name> не найден".
 #include "SpreadsheetLoading.h"
 
@@ -29,6 +29,17 @@ class QTemporaryDir;
 
 // The driver captions by number, the decode and DBF-correction choices, the cell-format choices.
 extern const QStringList TableDriverCaptions;
+// The readers the dialog offers: only those that read here (no BDE, ADO or OLE engine exists),
+// each once, with its number and Russian caption.
+struct TTableDriverChoice
+{
+    int Driver;
+    QString Caption;
+};
+const std::vector<TTableDriverChoice> &TableDriverChoices();
+// The offered reader that reads what a stored driver number names: 2, 3, 6 → 10 (our DBF
+// reader), 8, 9 → 7 (the built-in Excel reader), 4 → 5 (delimited text); others unchanged.
+int OfferedTableDriver(int Driver);
 extern const QStringList TableDecodeCaptions;
 extern const QStringList TableDecodeDBFCaptions;
 extern const QStringList TableFormatCellsCaptions;

@@ -70,7 +70,7 @@ QString ExportRefusal(const QString &fileName, const TExportFlags &flags)
         break;
     case TExportWriter::BdeTable:
         if (type == TExportTableType::Ascii)
-            return cannot + QStringLiteral("Текстовые таблицы BDE недоступны в этой системе");
+            return cannot + QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе");
         break;
     default:
         break;
@@ -623,7 +623,7 @@ TExportResult WriteTableExport(const QString &fileName, std::vector<TExportRow> 
     case TExportWriter::NativeDbf:
     case TExportWriter::BdeTable: {
         if (type == TExportTableType::Ascii)
-            throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+            throw Exception(QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
         MemDataSet out;
         fillTable(out, rows, data, writer, type, wf, result.Warnings);
         WriteFileReplacing(fileName, [&](const QString &temp) {

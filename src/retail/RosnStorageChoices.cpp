@@ -21,7 +21,7 @@ QList<TRosnStorageChoice> RosnStorageChoices(qint64 Current, const QString &AdvS
             if (!v.isNullOrEmpty())
                 name = v.toString();
         }
-        r.append({id, name.isEmpty() ? QStringLiteral("- Склад не найден -") : name});
+        r.append({id, name.isEmpty() ? QStringLiteral("Склад не найден") : name});
     }
     return r;
 }

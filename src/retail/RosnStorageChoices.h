@@ -11,7 +11,7 @@ struct TRosnStorageChoice
 };
 
 // Current first, then each entry of AdvStorages (IDs separated by ";" or ","; an entry that is
-// no number counts as 0). A storage of ID 0 or without a row in ORGS is "- Склад не найден -".
+// no number counts as 0). A storage of ID 0 or without a row in ORGS is "Склад не найден".
 QList<TRosnStorageChoice> RosnStorageChoices(qint64 Current, const QString &AdvStorages);
 // The index of the first choice of the ID (-1 for 0 or none).
 int RosnStorageIndex(const QList<TRosnStorageChoice> &Choices, qint64 ID);

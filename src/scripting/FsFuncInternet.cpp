@@ -136,7 +136,7 @@ void RegisterTcallmethodclassUtils(ScriptScope &s)
         o->setProperty("Message", e->CurrentExceptionMessage());
         return ScriptResult::Object(o, QStringLiteral("Exception"));
     });
-    add(s, "procedure RaiseAbort(Msg :string)", UtilsCategory, "Вызвать EAbort (доп-но указываем текст MSG)",
+    add(s, "procedure RaiseAbort(Msg :string)", UtilsCategory, "Вызвать EAbort (дополнительно указываем текст MSG)",
         [](CallContext &c) -> Variant { throw EAbort(c.ArgString(0)); });
     add(s, "procedure FreeAndNil(var Obj: TObject)", UtilsCategory, "Освободить и обнулить объект", [](CallContext &c) {
         QObject *o = c.ArgObject(0);

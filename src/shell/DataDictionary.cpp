@@ -123,7 +123,7 @@ void ReadTable(const QString &alias, const QString &tableName, TRecTAbleAttrib &
             names << d.Name;
         }
     } else if (table.EffectiveType() == ttASCII) {
-        throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+        throw Exception(QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
     } else {
         const DbfTable::Header h = DbfTable::ReadHeader(path);
         for (const DbfTable::Column &c : h.Columns) {

@@ -27,7 +27,7 @@ public:
     std::function<void()> Refusal;     // the sound of a refused surplus (InventarIndex 0 and 1)
     int InventarIndex = 0;
 
-    // The typed entry of "Остаток по факту" (additional: "… доп-но", added to the counted
+    // The typed entry of "Остаток по факту" (additional: "… дополнительно", added to the counted
     // balance) for the current row; 0 is stored as a counted 0 (the lot was found empty), never
     // as "not counted". A value above the book balance is a surplus: stored when the database
     // setting [Inventar] CanTypeSurplus allows it, else refused with the sound of the settings

@@ -85,7 +85,8 @@ TEST_F(core_DatabaseBackup, TheEmbeddedServiceWritesAFileThatRestores)
     ASSERT_TRUE(QFileInfo(expected).size() > 1000);
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines.first().endsWith("  ================ Старт =================")) << lines.first().toStdString();
-    EXPECT_TRUE(lines.join('\n').contains("T5_BK")) << "verbose output names the tables";
+    EXPECT_FALSE(lines.join('\n').contains("T5_BK")) << "the service's own text goes to the log only";
+    EXPECT_TRUE(lines.join('\n').contains("Копирование данных…"));
     EXPECT_TRUE(lines.last().endsWith(" Архивация данных завершена ======")) << lines.last().toStdString();
     EXPECT_FALSE(lines.join('\n').contains("masterkey-secret"));
     ASSERT_FALSE(port->Records(UiRecord::PrepareHint).isEmpty());
@@ -94,7 +95,7 @@ TEST_F(core_DatabaseBackup, TheEmbeddedServiceWritesAFileThatRestores)
     QFile log(GetLogFilesDir() + "backup/backup_15.12.2025-12.07.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     const QByteArray logText = log.readAll();
-    EXPECT_TRUE(logText.contains("T5_BK"));
+    EXPECT_TRUE(logText.contains("T5_BK")) << "the service's verbose output names the tables";
     EXPECT_FALSE(logText.contains("masterkey-secret"));
 
     const QStringList before = [&] {

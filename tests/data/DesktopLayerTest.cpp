@@ -341,7 +341,7 @@ TEST(data, DbfWriteDropsProductionIndexAndTextTablesAreRefused)
         txt.Open();
         FAIL();
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+        EXPECT_EQ(e.message(), QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
     }
 }
 

@@ -468,7 +468,7 @@ TEST_F(grids_ReadTable, RefusalsAndMissingFiles)
         ReadTableFromParams(&ds, file("t.txt"), QString(), QString(), QString(), 4);
         ADD_FAILURE() << "driver 4 read";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+        EXPECT_EQ(e.message(), QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
     }
     try {
         ReadTableFromParams(&ds, file("x.dbf"), QString());

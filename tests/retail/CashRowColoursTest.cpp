@@ -108,7 +108,7 @@ TEST_F(retail, StorageChoicesOfTheWorkstation)
     EXPECT_EQ(c[1].Name, u"Склад Север"_s);
     EXPECT_EQ(c[2].Name, u"Склад Юг"_s);
     EXPECT_EQ(c[3].ID, 0);
-    EXPECT_EQ(c[3].Name, u"- Склад не найден -"_s);
+    EXPECT_EQ(c[3].Name, u"Склад не найден"_s);
     EXPECT_EQ(RosnStorageIndex(c, b), 2);
     EXPECT_EQ(RosnStorageIndex(c, 0), -1);
 
@@ -120,5 +120,5 @@ TEST_F(retail, StorageChoicesOfTheWorkstation)
     EXPECT_EQ(c[2].ID, 0);
     EXPECT_EQ(RosnStorageIndex(c, a), 1);
     EXPECT_EQ(c[4].ID, big);
-    EXPECT_EQ(c[4].Name, u"- Склад не найден -"_s);
+    EXPECT_EQ(c[4].Name, u"Склад не найден"_s);
 }

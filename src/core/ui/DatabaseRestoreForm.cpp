@@ -76,7 +76,9 @@ TDatabaseRestoreForm::TDatabaseRestoreForm(QWidget *parent) : QDialog(parent)
     Memo->setReadOnly(true);
     lay->addWidget(Memo, 1);
 
-    EditBackupFile->setText(BackupDirSetting(connection));
+    // The backup just made is the one usually restored; before any, the backup folder.
+    const QString last = LastBackupFileSetting(connection);
+    EditBackupFile->setText(last.isEmpty() ? BackupDirSetting(connection) : last);
     connect(EditBackupFileButton, &QToolButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Файл резервной копии"), EditBackupFile->text(),
                                                        QStringLiteral("Резервные копии (*.fbk);;Все файлы (*)"));

@@ -3,7 +3,9 @@
 // TDatabaseRestore (DatabaseBackup.h). The backup file and the new file with their browse
 // buttons, the SYSDBA password file for a database on a server, the button that starts the run
 // and, while it runs, stops it, and the memo of the service's output. The open database is never
-// a target: the run refuses it before anything starts. Messages are the run's Russian lines.
+// a target: the run refuses it before anything starts. The memo shows the run's Russian lines, one
+// per phase; the engine's own text goes to the run's log. The backup file proposed is the last
+// backup made, else the backup folder.
 #include <QDialog>
 
 class QLabel;

@@ -1,8 +1,8 @@
 #pragma once
 // "Резервные копии" (TRezervForm): the backup window over TDatabaseBackup (DatabaseBackup.h).
 // The folder edit with its browse button, the button that starts the run and, while it runs,
-// stops it ("СТОП!", then "Остановка..." until the run notices), and the memo of the service's
-// output. The window cannot close during a run or while a stop is pending; it remembers the
+// stops it ("СТОП!", then "Остановка..." until the run notices), and the memo of the run's
+// Russian lines, one per phase (the service's own text goes to the log only). The window cannot close during a run or while a stop is pending; it remembers the
 // folder ([bd_backup] Dir, ServerDir for a server's database) and the SYSDBA password file of a
 // server's database when it is destroyed.
 #include <QDialog>

@@ -31,7 +31,7 @@ using DesktopTableParts::WithSlash;
 
 namespace {
 
-const QString kTextTables = QStringLiteral("Текстовые таблицы BDE недоступны в этой системе");
+const QString kTextTables = QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе");
 const QString kLocked = QStringLiteral("Таблица заблокирована другим пользователем: ");
 
 // The files that belong to a table besides itself.

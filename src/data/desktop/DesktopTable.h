@@ -11,7 +11,7 @@
 // rows at the end, deleted ones marked), a Paradox table rewritten whole through a temporary
 // file renamed over it (pxlib writes whole tables). A write that cannot take the lock within
 // five seconds raises "Таблица заблокирована другим пользователем: " + the file, and the record
-// stays in edit. Text tables (".TXT") are refused: "Текстовые таблицы BDE недоступны в этой системе".
+// stays in edit. Text tables (".TXT") are refused: "Текстовые таблицы с файлом описания недоступны в этой системе".
 //
 // A query runs its SQL on SQLite over the tables it names (LocalSQL); with RequestLive a select
 // of one table without joins, grouping or DISTINCT posts its rows back to that table by record

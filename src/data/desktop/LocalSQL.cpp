@@ -324,7 +324,7 @@ struct Sqlite
             for (int i = 0; i < rows.RecordCount(); ++i)
                 recNos.push_back(quint32(i + 1));
         } else if (ext == QLatin1String("TXT")) {
-            throw Exception(QStringLiteral("Текстовые таблицы BDE недоступны в этой системе"));
+            throw Exception(QStringLiteral("Текстовые таблицы с файлом описания недоступны в этой системе"));
         } else {
             DbfTable::ReadFileWithMemo(path, rows, &recNos, &t.Bytes);
             t.Header = DbfTable::ParseHeader(t.Bytes.constData(), t.Bytes.size(), true);

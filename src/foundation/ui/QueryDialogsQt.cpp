@@ -12,10 +12,34 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
+// The file list of the program's own open-file dialog in Russian words: Qt names the kind of a
+// folder "Folder" and of a file "<ext> File" untranslated, and writes the date with the system's
+// (often English) month names.
+class TRussianFileListModel : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 2 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3)
+            return QLocale(QLocale::Russian, QLocale::Russia).toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (files->isDir(source))
+            return QStringLiteral("Папка");
+        const QString suffix = files->fileInfo(source).suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+    }
+};
 void setTexts(QDialog &d, QLabel *label, const QuerySpec &s)
 {
     if (!s.Caption.isEmpty())
@@ -108,6 +132,7 @@ bool ShowQueryDialog(QuerySpec &spec)
     case TQueryKind::OpenFile: {
         QFileDialog f(nullptr, spec.Caption);
         f.setOption(QFileDialog::DontUseNativeDialog);
+        f.setProxyModel(new TRussianFileListModel(&f));
         f.setFileMode(QFileDialog::ExistingFile);
         f.setNameFilters(spec.Filters);
         // Before the dialog is shown: once its name edit has the focus, selectFile leaves it alone.

@@ -90,7 +90,7 @@ const char *const DefaultColumns[][2] = {
     {"IsRecepted", "Отпускается по рецепту"},
     {"IsNeedRecept", "Розница - требуется рецепт"},
     {"isnarcotic", "Наркотические и психотропные"},
-    {"name_english", "English"},
+    {"name_english", "Наименование на английском"},
     {"ID", "Код"},
     {"place_cap", "Емкость места"},
     {"MNN", "МНН"},

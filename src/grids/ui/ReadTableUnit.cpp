@@ -87,7 +87,8 @@ TReadTableForm::TReadTableForm(QWidget *parent) : QDialog(parent), FDataSource(t
     form->addRow(QStringLiteral("Вариант:"), varRow);
 
     EditDriver = named(new QComboBox(this), "EditDriver");
-    EditDriver->addItems(TableDriverCaptions);
+    for (const TTableDriverChoice &c : TableDriverChoices())
+        EditDriver->addItem(c.Caption, c.Driver);
     form->addRow(QStringLiteral("Драйвер:"), EditDriver);
     EditDecode = named(new QComboBox(this), "EditDecode");
     EditDecode->addItems(TableDecodeCaptions);
@@ -235,7 +236,7 @@ TReadTableParams TReadTableForm::Params() const
     p.FileName = EditFileName->text();
     p.IDFieldName = FIDFieldName;
     p.DopFieldName = FDopFieldName;
-    p.Driver = EditDriver->currentIndex();
+    p.Driver = EditDriver->currentData().toInt();
     p.Decode = EditDecode->currentIndex();
     p.DecodeDBF = EditDecodeDBF->currentIndex();
     p.NoHeader = CheckNoHeader->isChecked();
@@ -256,7 +257,7 @@ void TReadTableForm::SetParams(const TReadTableParams &p)
 {
     const bool was = FLoading;
     FLoading = true;
-    EditDriver->setCurrentIndex(p.Driver);
+    EditDriver->setCurrentIndex(std::max(0, EditDriver->findData(OfferedTableDriver(p.Driver))));
     EditDecode->setCurrentIndex(p.Decode);
     EditDecodeDBF->setCurrentIndex(p.DecodeDBF);
     CheckNoHeader->setChecked(p.NoHeader);
@@ -276,7 +277,7 @@ void TReadTableForm::SetParams(const TReadTableParams &p)
 
 void TReadTableForm::updatePanels()
 {
-    const int d = EditDriver->currentIndex();
+    const int d = EditDriver->currentData().toInt();
     PanelTXT->setVisible(d == 5);
     PanelXLSORTXT->setVisible(oneOf(d, {5, 7, 8, 9}));
     PanelXLS->setVisible(oneOf(d, {7, 8, 9}));
@@ -308,8 +309,8 @@ void TReadTableForm::Preview(bool FileChanged)
     try {
         TReadTableParams p = Params();
         if (FileChanged) {
-            p.Driver = PreviewDriverForFile(p.Driver, file);
-            EditDriver->setCurrentIndex(p.Driver);
+            p.Driver = OfferedTableDriver(PreviewDriverForFile(p.Driver, file));
+            EditDriver->setCurrentIndex(std::max(0, EditDriver->findData(p.Driver)));
         }
         if (p.Driver == 5 && EditVarName->currentText().trimmed().isEmpty()) {
             SetTextDefaults(p);

@@ -52,12 +52,12 @@ struct SettingsStore
 QStringList TableSaverFilters()
 {
     return {QStringLiteral("Все форматы (*.*)"),
-            QStringLiteral("Файл Paradox -BDE (.db) (*.db)"),
-            QStringLiteral("Файл DBase -BDE (.dbf) (*.dbf)"),
-            QStringLiteral("Файл FoxPro -BDE (.dbf) (*.dbf)"),
+            QStringLiteral("Файл Paradox (.db) (*.db)"),
+            QStringLiteral("Файл dBase (.dbf) (*.dbf)"),
+            QStringLiteral("Файл FoxPro (.dbf) (*.dbf)"),
             QStringLiteral("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"),
             QStringLiteral("Текстовый файл-таблица (.txt) (*.txt)"),
-            QStringLiteral("Текстовый файл-таблица -BDE-драйвер (.txt) (*.txt)"),
+            QStringLiteral("Текстовый файл-таблица с файлом описания (.txt) (*.txt)"),
             QStringLiteral("Файл Excel -встроенный драйвер (.xlsx) (*.xlsx)"),
             QStringLiteral("Файл MS Word (-OLE (с помощью MS Word) (.doc) (*.doc)"),
             QStringLiteral("Файл CSV (.csv) (*.csv)"),

@@ -145,11 +145,11 @@ bool TCheckOpenSSLForm::LibraryLoaded()
 }
 
 TCheck7zDLLForm::TCheck7zDLLForm(QWidget *parent)
-    : TCheckLibraryForm({QStringLiteral("Проверка 7z-dll на данном рабочем месте"), QStringLiteral("Статус 7z"),
-                         QStringLiteral("Проверить наличие 7z-dll"),
+    : TCheckLibraryForm({QStringLiteral("Проверка библиотеки архивов 7z на данном рабочем месте"), QStringLiteral("Статус 7z"),
+                         QStringLiteral("Проверить наличие библиотеки архивов 7z"),
                          QStringLiteral("Библиотека загружена, 7z-DLL доступен в программе"),
                          QStringLiteral("Библиотека не найдена, 7Z-dll пока не доступен в программе"),
-                         QStringLiteral("Очевидно, на этом ПК проблемы с 7z-dll"), QStringLiteral("/download/utils/7z/32/")},
+                         QStringLiteral("Очевидно, на этом ПК проблемы с библиотекой архивов 7z"), QStringLiteral("/download/utils/7z/32/")},
                         parent)
 {
     setObjectName(QStringLiteral("Check7zDLLForm"));

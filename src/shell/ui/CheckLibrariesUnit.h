@@ -1,6 +1,6 @@
 #pragma once
 // The workstation's library checks: "Проверка OpenSSL на данном рабочем месте" (TCheckOpenSSLForm)
-// and "Проверка 7z-dll на данном рабочем месте" (TCheck7zDLLForm), one window shape over two
+// and "Проверка библиотеки архивов 7z на данном рабочем месте" (TCheck7zDLLForm), one window shape over two
 // checks. The check is real: OpenSSL answers when a TLS client context can be made, 7z when the
 // archive library accepts its 7-Zip read format. Libraries come from the system's packages here:
 // the download button only says so and writes nothing; its two option boxes stay hidden, and so

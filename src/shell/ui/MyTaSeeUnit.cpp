@@ -97,12 +97,12 @@ TMytaSee::TMytaSee(QWidget *owner) : QWidget(owner, Qt::Window), ThisDS(this, &T
 {
     setObjectName(QStringLiteral("MytaSee"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("(ZV) - Редактор таблиц в среде BDE"));
+    setWindowTitle(QStringLiteral("(ZV) - Редактор локальных таблиц"));
     resize(900, 600);
     Dbf1.TableLevel = 7;
 
     auto *row1 = new QHBoxLayout;
-    row1->addWidget(new QLabel(QStringLiteral("Системная рабочая область (BDE):"), this));
+    row1->addWidget(new QLabel(QStringLiteral("Системная рабочая область:"), this));
     EditAlias = seeNamed(new QComboBox(this), "EditAlias");
     EditAlias->setEditable(true);
     EditAlias->setMinimumWidth(200);

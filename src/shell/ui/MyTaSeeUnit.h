@@ -1,5 +1,5 @@
 #pragma once
-// The table editor "(ZV) - Редактор таблиц в среде BDE" (TMytaSee): opens and edits desktop
+// The table editor "(ZV) - Редактор локальных таблиц" (TMytaSee): opens and edits desktop
 // tables (Paradox and dBase through the layer's table, dBase also through the built-in DBF table,
 // ".cds" packets in memory), runs local SQL on the chosen alias, saves a query's rows into a
 // temporary table and opens the data dictionary of the alias. The activity panel shows the
@@ -76,5 +76,5 @@ private:
 };
 
 // Installs the aliases of the local settings ([BDEAliases]), prepares the default session and
-// registers the action "Администратор таблиц BDE" (a new editor each time).
+// registers the action "Администратор локальных таблиц" (a new editor each time).
 void RegisterTableEditorBDE();

@@ -24,7 +24,7 @@ TParamsFrameDocsInvoicesInPricesFirst::TParamsFrameDocsInvoicesInPricesFirst(QWi
               PARAMS_DB(ConfirmMaxPricesRegInInvoice));
     // Shown disabled and neither loaded nor saved.
     QLineEdit *maxScript = AddScriptEdit(QStringLiteral("EditGetMaxCenaScript"),
-                                         QStringLiteral("Расчет макс.цены: доп-но\r\nиспользовать скрипт:"));
+                                         QStringLiteral("Расчет макс.цены: дополнительно\r\nиспользовать скрипт:"));
     maxScript->parentWidget()->setEnabled(false);
     NotStored(maxScript);
 }

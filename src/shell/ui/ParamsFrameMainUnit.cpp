@@ -6,9 +6,9 @@ TParamsFrameMain::TParamsFrameMain(QWidget *Owner) : TParamsFrameBase(Owner)
 {
     setObjectName(QStringLiteral("ParamsFrameMain"));
     CheckIniInRegistry = AddCheck(QStringLiteral("CheckIniInRegistry"),
-                                  QStringLiteral("Размещать локальные настройки пользователя в системном реестре "));
+                                  QStringLiteral("Размещать локальные настройки пользователя в общем файле настроек "));
     SetHint(CheckIniInRegistry, QStringLiteral("Если установить этот флаг,  при следующей загрузке все локальные "
-                                               "настройки разместятся\r\nв реестре Windows, иначе - в Ini-файлах."));
+                                               "настройки разместятся\r\nв общем файле настроек пользователя, иначе - в Ini-файлах."));
     CheckAppDataFolder = AddCheck(QStringLiteral("CheckAppDataFolder"),
                                   QStringLiteral("Размещать локальные настройки в собственном каталоге пользователя"));
     SetHint(CheckAppDataFolder,

@@ -70,7 +70,7 @@ struct GridColumn { const char *field; const char *caption; int width; };
 const GridColumn kColumns[] = {
     {"NAME", "Наименование", 260},
     {"BALANCE_REAL_STRING", "Остаток по факту", 90},
-    {"BALANCE_REAL_ADV_STRING", "Остаток по факту доп-но", 90},
+    {"BALANCE_REAL_ADV_STRING", "Остаток по факту дополнительно", 90},
     {"REALMARKSINBALANCECOUNT", "Марок на остатке (по факту)", 70},
     {"ISMARKING", "Маркируется", 50},
     {"MARKSCOUNT", "Марок", 50},
@@ -87,7 +87,7 @@ const GridColumn kColumns[] = {
     {"QUANTITY_IN_STRING", "Приход", 60},
     {"QUANTITY_OUT_STRING", "Расход", 60},
     {"PRICE_SUP", "Цена закупки", 70},
-    {"QUANTTIY_ADV_STRING", "Расход доп-но", 70},
+    {"QUANTTIY_ADV_STRING", "Расход дополнительно", 70},
     {"QUANTITY_IN_SUMMARY_OUT", "Приход на сумму", 80},
     {"RASHOD_SUMMARY_OUT", "Расход на сумму", 80},
     {"BALANCE_SUMMARY_OUT", "Остаток на сумму", 80},

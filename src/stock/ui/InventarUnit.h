@@ -5,7 +5,7 @@
 // page "Данные" the read-only grid of the sheet's rows with the totals panel below it.
 //
 // Counting arrives through the scanner receiver `Scaner` (or "Штрихкод"), typed digits in
-// "Остаток по факту" / "Остаток по факту доп-но", "Редактировать параметр" (F2), the marks
+// "Остаток по факту" / "Остаток по факту дополнительно", "Редактировать параметр" (F2), the marks
 // window (F11), the barcode-list import and the goods book's "Выбрать" (the window is a goods
 // destination). Every change is written at once; the totals follow while AutoShowSumma is on.
 //

@@ -16,6 +16,8 @@
 #include "p2reservunit.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include "LogFileUnit.h"
 #include <QDir>
 #include <QLabel>
 #include <QTextEdit>
@@ -124,6 +126,70 @@ TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenO
     // The backup window opens it.
     TRezervForm backup;
     EXPECT_EQ(backup.findChild<QPushButton *>("BtnRestore")->text(), "Восстановление из резервной копии...");
+}
+
+namespace {
+// The memo's lines, time stamp cut off, and what is wrong with them: a Latin letter (the
+// engine's own English) or a line told twice.
+QStringList memoLines(QWidget &form)
+{
+    QStringList out;
+    for (const QString &l : form.findChild<QPlainTextEdit *>("Memo")->toPlainText().split('\n', Qt::SkipEmptyParts))
+        out << l.section(QStringLiteral("  "), 1).trimmed();
+    return out;
+}
+void expectRussianOncePerPhase(const QStringList &lines, const QStringList &phases)
+{
+    for (const QString &l : lines) {
+        SCOPED_TRACE(l.toStdString());
+        EXPECT_FALSE(l.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+        EXPECT_EQ(lines.count(l), 1);
+    }
+    for (const QString &p : phases)
+        EXPECT_TRUE(lines.contains(p)) << p.toStdString() << "\n" << lines.join('\n').toStdString();
+}
+QString newestLog(const QString &folder)
+{
+    const QFileInfoList logs = QDir(GetLogFilesDir() + folder).entryInfoList({"*.log"}, QDir::Files, QDir::Time);
+    if (logs.isEmpty())
+        return QString();
+    QFile f(logs.first().filePath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+} // namespace
+
+// A person sees the run in Russian, a line per phase; the engine's own text is in the log. The
+// restore window then offers the copy just made and makes a file of its owner only.
+TEST_F(core_ui_BackupWindow, BothRunsShowALinePerPhaseAndTheRestoreOffersTheLastCopy)
+{
+    QString made;
+    {
+        TRezervForm form;
+        form.findChild<QLineEdit *>("EditDir")->setText(out.path());
+        form.show();
+        form.findChild<QPushButton *>("BtnBackup")->click();
+        ASSERT_EQ(form.FBackupResult, "");
+        expectRussianOncePerPhase(memoLines(form), {"Подготовка…", "Сохранение описания базы данных…", "Копирование данных…",
+                                                    "Сохранение триггеров, прав и ограничений…", "Запись файла…", "Завершено"});
+        EXPECT_TRUE(newestLog("backup").contains("writing data for table")) << "the engine's own lines are logged";
+        made = QDir(out.path()).entryInfoList({"*_data_*.fbk"}).value(0).filePath();
+        ASSERT_FALSE(made.isEmpty());
+    }
+    TDatabaseRestoreForm restore;
+    EXPECT_EQ(restore.findChild<QLineEdit *>("EditBackupFile")->text(), made);
+    const QString fresh = out.path() + "/restored_by_phases.fdb";
+    restore.findChild<QLineEdit *>("EditTargetFile")->setText(fresh);
+    restore.show();
+    restore.findChild<QPushButton *>("BtnRestore")->click();
+    ASSERT_EQ(restore.FRestoreResult, "");
+    expectRussianOncePerPhase(memoLines(restore), {"Подготовка…", "Создание базы данных…", "Восстановление описания базы данных…",
+                                                   "Копирование данных…", "Создание индексов…", "Завершено"});
+    EXPECT_TRUE(newestLog("restore").contains("restoring data for table")) << "the engine's own lines are logged";
+    EXPECT_EQ(QFileInfo(fresh).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner)
+        << "the new database is its owner's alone";
+    EXPECT_EQ(QDir(out.path()).entryList({".restore-*"}, QDir::Hidden | QDir::AllEntries).size(), 0) << "no work folder is left";
+    if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+        restore.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/restore_window_phases.png");
 }
 
 // What a person sees, through the program's window port: the refusal of an older database on a

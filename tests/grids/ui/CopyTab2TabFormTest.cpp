@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include "Tab2TabVariants.h"
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,7 +175,7 @@ TEST_F(grids_ui_CopyForm, TheImportDialogPreviewsACsvFile)
     TReadTableForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Прием файла"));
     form.EditFileName->setText(csv);
-    EXPECT_EQ(form.EditDriver->currentIndex(), 5);
+    EXPECT_EQ(form.EditDriver->currentData().toInt(), 5);
     EXPECT_EQ(form.EditSymb->currentText(), ";");
     EXPECT_FALSE(form.CheckTab->isChecked());
     EXPECT_FALSE(form.CheckNoHeader->isChecked());
@@ -190,6 +192,49 @@ TEST_F(grids_ui_CopyForm, TheImportDialogPreviewsACsvFile)
     form.EditFileName->setText(dir.filePath("none.csv"));
     EXPECT_FALSE(form.BtnOpen->isEnabled());
     EXPECT_FALSE(form.BtnOk->isEnabled());
+}
+
+// The readers the import dialog (the price loader's file wizard) offers are those that read here:
+// no engine of another system (BDE, ADO, OLE) is named, each reader is offered once, and a stored
+// driver number of such an engine shows the reader that reads its files.
+TEST_F(grids_ui_CopyForm, TheImportDialogOffersOnlyReadersThatWorkHere)
+{
+    TReadTableForm form;
+    QSet<int> drivers;
+    for (int i = 0; i < form.EditDriver->count(); ++i) {
+        const QString caption = form.EditDriver->itemText(i);
+        SCOPED_TRACE(caption.toStdString());
+        for (const char *engine : {"BDE", "ADO", "OLE"})
+            EXPECT_FALSE(caption.contains(QLatin1String(engine)));
+        EXPECT_TRUE(caption.contains(QRegularExpression(QStringLiteral("[а-яё]{4}")))) << "a Russian caption";
+        EXPECT_FALSE(drivers.contains(form.EditDriver->itemData(i).toInt())) << "offered once";
+        drivers.insert(form.EditDriver->itemData(i).toInt());
+    }
+    EXPECT_EQ(drivers, (QSet<int>{0, 1, 5, 7, 10}));
+    const struct
+    {
+        int stored, shown;
+    } cases[] = {{2, 10}, {3, 10}, {6, 10}, {10, 10}, {8, 7}, {9, 7}, {4, 5}, {1, 1}, {0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        TReadTableParams p;
+        p.Driver = c.stored;
+        form.SetParams(p);
+        EXPECT_EQ(form.EditDriver->currentData().toInt(), c.shown);
+        EXPECT_EQ(form.Params().Driver, c.shown);
+    }
+    // A DBF file chosen picks the DBF reader with its code-page panel.
+    QTemporaryDir dir;
+    const QString dbf = dir.filePath("price.dbf");
+    {
+        QFile f(dbf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    form.SetParams(TReadTableParams{});
+    form.EditFileName->setText(dbf);
+    EXPECT_EQ(form.EditDriver->currentData().toInt(), 10);
+    EXPECT_TRUE(form.findChild<QWidget *>("PanelDBF")->isVisibleTo(&form));
 }
 
 // The mapping dialog of a table copy opens within the screen with every control in view (ctest

@@ -117,7 +117,7 @@ TEST_F(stock_CountingWindow, ACountedPharmacySheetWithItsTotals)
     EXPECT_FALSE(f->ActionImportFull->isEnabled());
     EXPECT_TRUE(f->ActionDoNaklad->isEnabled()) << "the right allows it";
 
-    // A surplus row reads "Изл." in "Расход доп-но".
+    // A surplus row reads "Изл." in "Расход дополнительно".
     bool surplus = false;
     for (f->Sheet().Table.First(); !f->Sheet().Table.Eof(); f->Sheet().Table.Next())
         surplus = surplus || f->Sheet().Table.FieldByName(QStringLiteral("QUANTTIY_ADV_STRING"))->AsString().startsWith(QStringLiteral("Изл."));

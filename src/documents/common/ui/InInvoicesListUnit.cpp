@@ -46,7 +46,7 @@ TInInvoicesListForm::TInInvoicesListForm(QWidget *parent) : TInvoicesListForm(TI
         {"DATE_DOC", "Дата", 70}, {"DATE_SHIPPING", "Дата отгрузки", 70}, {"TIME_DOC", "Время", 45}, {"NUMBER_DOC", "Номер", 60},
         {"NUMBER_DOC_ORGS", "№ накл. поставщика", 80}, {"NUMBER_FACT_ORGS", "№ счет-фактуры", 80},
         {"CODE_DOC_REASON", "Основание|Симв.код", 50}, {"NAME_DOC_REASON", "Основание|Наименование", 120},
-        {"INFO_REASON", "Основание|доп-но", 80}, {"ID_ORGS", "Контрагент|ID", 50}, {"NAME_ORGS", "Контрагент|Наименование", 150},
+        {"INFO_REASON", "Основание|дополнительно", 80}, {"ID_ORGS", "Контрагент|ID", 50}, {"NAME_ORGS", "Контрагент|Наименование", 150},
         {"INFO_ORG", "Контрагент|Доп-но", 80}, {"ID_STORAGE", "Получатель/склад|ID", 50},
         {"NAME_STORAGE", "Получатель/склад|Наименование", 120}, {"INFO_STORAGE", "Получатель/склад|Доп-но", 80},
         {"SUMMARY_PRICE", "Сумма|Учетная", 90}, {"SUMMARY_PRICE_SUP", "Сумма|Закупочная", 90},

@@ -174,7 +174,7 @@ TOborotForm::TOborotForm(QWidget *parent) : TReportForm(parent)
     } blocks[] = {{"BAL1", "Остаток входящий"},  {"BAL2", "Остаток исходящий"},  {"IN_ALL", "Приходы итого"},
                   {"IN", "Первичные приходы"}, {"IN_TR", "Приходы-перебросы"}, {"IN_RET", "Приходы-возвраты"},
                   {"OUT_ALL", "Расходы итого"},  {"OUT", "Расходы внешние"},   {"OUT_TR", "Расходы-перебросы"},
-                  {"OUT_RET", "Расходы-возвраты"}, {"OUT_ADV", "Расходы доп-но"}};
+                  {"OUT_RET", "Расходы-возвраты"}, {"OUT_ADV", "Расходы дополнительно"}};
     for (const auto &b : blocks) {
         const QString p = QString::fromLatin1(b.prefix), t = QString::fromUtf8(b.title) + QLatin1Char('|');
         const bool issue = p.startsWith(QLatin1String("OUT"));
