@@ -1614,6 +1614,8 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     EXPECT_TRUE(countedOf("ИБ7811").isNullOrEmpty());
     inv->PageControl->setCurrentWidget(inv->TabData);
     ASSERT_TRUE(locate("ПА0125"));
+    // The pharmacist looks over the names beside the counts.
+    grid->SetSelectedIndex(ColumnOf(grid, u"NAME"_s));
     shot(inv, "inventory_counted_by_scanner");
 
     //  d. Meanwhile the cash desk sells one pack of the first goods' counted lot.
@@ -1666,6 +1668,7 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     EXPECT_EQ(booked(0), 3.0);
     EXPECT_EQ(booked(1), double(ibuprofen + 1));
     inv->PageControl->setCurrentWidget(inv->TabData);
+    grid->SetSelectedIndex(ColumnOf(grid, u"NAME"_s));
     shot(inv, "inventory_applied");
     // A second press, and a press from another workstation's connection: refused in Russian.
     port->Clear();
