@@ -35,10 +35,12 @@ const QString kHeld = QStringLiteral("Ведомость оформляется 
 const QString kLotsHeld =
     QStringLiteral("Партии товаров ведомости сейчас изменяются на другом рабочем месте; повторите через несколько секунд");
 const QString kLockSheet = QStringLiteral("select id from inventories where id = :id with lock");
-const QString kLockLots = QStringLiteral(
-    "select r.id from in_invoices_rows r\n"
-    "where r.id in (select i.id_in_invoices_rows from inventories_rows i where i.id_inventories = :id)\n"
-    "order by r.id with lock");
+// The sheet's lots, ascending (the order every issuing save locks lots in), and the lock of one.
+const QString kSheetLots = QStringLiteral(
+    "select distinct id_in_invoices_rows from inventories_rows\n"
+    "where id_inventories = :id and id_in_invoices_rows is not null\n"
+    "order by 1");
+const QString kLockLot = QStringLiteral("select id from in_invoices_rows where id = :id with lock");
 
 // The refusal without a reason names the setting and where it is set.
 QString noReason(const char *kind)
@@ -369,15 +371,19 @@ bool TInventoryInvoices::Run()
     // sheet is waited for), checked again under the lock, then both invoices and the links.
     fb::WorkScope scope(FDM->GetDB(), true);
     fb::Transaction *tr = scope.transaction();
-    if (!lock(tr, kLockSheet))
+    if (!lock(tr, kLockSheet, FSheet))
         return refuse(kHeld);
     refusal = checkHeader(tr);
     if (!refusal.isEmpty())
         return refuse(refusal);
     // The sheet's lots too, so that a sale saved meanwhile is either in the balances read next
     // or waits for this apply.
-    if (!lock(tr, kLockLots))
-        return refuse(kLotsHeld);
+    {
+        fb::StatementSet st;
+        for (const fb::VarArr &lot : st.Rows(tr, kSheetLots, {Variant(FSheet)}))
+            if (!lock(tr, kLockLot, lot[0].toInt64()))
+                return refuse(kLotsHeld);
+    }
     const std::vector<Line> lines = Lines(tr);
     refusal = checkLines(lines);
     if (!refusal.isEmpty())
@@ -402,14 +408,13 @@ bool TInventoryInvoices::Run()
     return true;
 }
 
-bool TInventoryInvoices::lock(fb::Transaction *tr, const QString &sql)
+bool TInventoryInvoices::lock(fb::Transaction *tr, const QString &sql, qint64 id)
 {
-    fb::StatementSet st;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         try {
-            st.Rows(tr, sql, {Variant(FSheet)});
+            FLocks.Rows(tr, sql, {Variant(id)});
             return true;
         } catch (const EDatabaseError &) {
             // Held by another workstation's save: waited for, then given up.

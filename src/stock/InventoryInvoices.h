@@ -25,6 +25,7 @@
 // balance and numbering rules hold; a refusal names the goods, series and quantities it
 // concerns. A refusal is left in MSGResult (Run false) and shown as a warning unless NoDialog.
 #include "DateTime.h"
+#include "FbOneCall.h"
 #include "Rational.h"
 
 #include <QString>
@@ -99,15 +100,17 @@ private:
     std::unique_ptr<InInvoiceDocument> FIn;
     std::unique_ptr<OutInvoiceSaver> FOutSaver;
     std::unique_ptr<InInvoiceSaver> FInSaver;
+    // The lock statements, prepared once per apply.
+    fb::StatementSet FLocks;
     qint64 reasonOf(const QString &setting) const;
     bool refuse(const QString &text);
     QString checkHeader(fb::Transaction *tr);
     QString checkLines(const std::vector<Line> &lines);
     bool ask(int uncounted);
     bool write(fb::Transaction *tr, const std::vector<Line> &lines);
-    // Runs a "with lock" statement of the sheet, retried while another transaction holds its
-    // rows, up to LockWaitMs; false when given up.
-    bool lock(fb::Transaction *tr, const QString &sql);
+    // Runs a "with lock" statement of one row (its ID the parameter), retried while another
+    // transaction holds the row, up to LockWaitMs; false when given up.
+    bool lock(fb::Transaction *tr, const QString &sql, qint64 id);
 };
 
 // "Наименование, серия S: n" lines of a refusal (at most ten, then how many more).
