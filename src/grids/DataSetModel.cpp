@@ -3,6 +3,7 @@
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "LazyRows.h"
+#include "TypedDate.h"
 #include "zvShowHintUnit.h"
 
 #include <QItemSelectionModel>
@@ -121,7 +122,13 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (FDataSet->State() == dsBrowse)
         FDataSet->Edit();
     try {
-        f->SetAsString(value.toString());
+        // A date cell takes a date as the date box does: with its dots or as its digits alone
+        // ("01122028"); anything else goes to the field, which names what it cannot take.
+        DateTime typed = 0;
+        if (f->DataType() == ftDate && TryTypedDate(value.toString(), typed))
+            f->SetAsDateTime(typed);
+        else
+            f->SetAsString(value.toString());
     } catch (const Exception &e) {
         // A text the field cannot take (a date that is none, a number with letters): the
         // field keeps its value and the user is told why.

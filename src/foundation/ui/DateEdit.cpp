@@ -1,9 +1,12 @@
 #include "DateEdit.h"
 
+#include "TypedDate.h"
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -60,7 +63,28 @@ bool DateEdit::eventFilter(QObject *watched, QEvent *event)
     return QDateEdit::eventFilter(watched, event);
 }
 
-DateTime DateEdit::Date() const { return IsEmpty() ? 0 : dt::FromQDate(date()); }
+DateTime DateEdit::Date() const
+{
+    if (const QDate typed = shortYearDate(); typed.isValid())
+        return dt::FromQDate(typed);
+    return IsEmpty() ? 0 : dt::FromQDate(date());
+}
+
+QDate DateEdit::shortYearDate() const
+{
+    static const QRegularExpression shortYear(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{2}$"));
+    const QString t = lineEdit()->text().trimmed();
+    DateTime d = 0;
+    if (!shortYear.match(t).hasMatch() || !TryTypedDate(t, d, DottedDateSettings()))
+        return QDate();
+    return dt::ToQDate(d);
+}
+
+void DateEdit::takeShortYear()
+{
+    if (const QDate typed = shortYearDate(); typed.isValid() && typed > kEmptyDate)
+        setDate(typed);
+}
 
 void DateEdit::SetDate(DateTime value)
 {
@@ -108,6 +132,7 @@ void DateEdit::stepBy(int steps)
 void DateEdit::keyPressEvent(QKeyEvent *e)
 {
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    const bool digit = !e->text().isEmpty() && e->text().at(0).isDigit();
     if (!isReadOnly() && plain) {
         const QLineEdit *l = lineEdit();
         const bool erase = e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace;
@@ -116,7 +141,6 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        const bool digit = !e->text().isEmpty() && e->text().at(0).isDigit();
         if (IsEmpty() && digit) {
             // The digit goes into the first section of today's date, which it replaces.
             setDate(QDate::currentDate());
@@ -128,13 +152,27 @@ void DateEdit::keyPressEvent(QKeyEvent *e)
             setSelectedSection(currentSection());
         }
     }
+    const bool separator = e->text() == QLatin1String(".") || e->text() == QLatin1String("/")
+                           || e->text() == QLatin1String(",") || e->text() == QLatin1String("-");
+    if (separator && FAdvancedByDigit) {
+        // The dot after a filled day or month: the section it closes has already passed on.
+        FAdvancedByDigit = false;
+        e->accept();
+        return;
+    }
+    FAdvancedByDigit = false;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        takeShortYear();
     if (e->key() == Qt::Key_F4 || ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up)))
         russianCalendar();
+    const int sectionBefore = currentSectionIndex();
     QDateEdit::keyPressEvent(e);
+    FAdvancedByDigit = digit && !isReadOnly() && currentSectionIndex() > sectionBefore;
 }
 
 void DateEdit::mousePressEvent(QMouseEvent *e)
 {
+    FAdvancedByDigit = false;
     russianCalendar();
     QDateEdit::mousePressEvent(e);
     calendarToToday();
@@ -142,6 +180,8 @@ void DateEdit::mousePressEvent(QMouseEvent *e)
 
 void DateEdit::focusOutEvent(QFocusEvent *e)
 {
+    FAdvancedByDigit = false;
+    takeShortYear();
     // A text whose every digit was taken away is the empty date, not the date before it.
     if (!IsEmpty() && !hasDigits())
         setEmpty();

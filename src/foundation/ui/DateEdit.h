@@ -10,7 +10,10 @@
 // A filled box takes typing as a person expects: a click selects the section (day, month,
 // year) under the cursor and the digits typed replace it; with the whole text selected (select
 // all, or the box entered by Tab) the first digit starts over at the day, so "16122026" gives
-// 16.12.2026. The calendar speaks Russian (month and day names, weeks from Monday).
+// 16.12.2026. A date may be typed with its dots ("05.10.2025", "5.1.2025"): a dot typed right
+// after a section filled itself and passed on to the next one is taken as that passing, not as a
+// second step. A year of two digits ("05.10.25", "051025") is taken in the century window, as
+// the date cells take it. The calendar speaks Russian (month and day names, weeks from Monday).
 #include "DateTime.h"
 
 #include <QDateEdit>
@@ -43,4 +46,11 @@ private:
     // Selects the section at a position of the text (sections are the runs of digits).
     void selectSectionAt(int position);
     void russianCalendar();
+    // The date of a text whose year was typed with two digits (invalid for any other text):
+    // the box's own four-digit year would keep the former year.
+    QDate shortYearDate() const;
+    void takeShortYear();
+
+    // The last digit typed filled its section and moved on to the next.
+    bool FAdvancedByDigit = false;
 };

@@ -390,12 +390,24 @@ void TDvigNNThread::Execute()
     const int count = ds->RecordCount();
     std::vector<std::optional<TRational>> cards(static_cast<size_t>(count)), storages(cards), overall(cards);
     SetProgressText(StepCards);
-    if (!runningBalances(*ds, OrderCards, QStringLiteral("ID_IN_INVOICES_ROWS"), cards, [&](MemDataSet &d) {
-            if (MinDate == 0 || !issue(d))
-                return MakeRational(0, 1);
-            return lotBalance(d.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), dayBefore);
-        }))
-        return;
+    {
+        QHash<QPair<qint64, qint64>, TRational> known;
+        Field *idCards = ds->FieldByName(QStringLiteral("ID_CARDS"));
+        Field *receipt = ds->FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            if (CheckProgressStopping())
+                return;
+            const qint64 n = idp->AsLargeInt();
+            if (otherCard(*ds) || n < 1 || n > count)
+                continue;
+            const qint64 card = idCards->AsLargeInt();
+            const QPair<qint64, qint64> key(card, card != 0 ? 0 : receipt->AsLargeInt());
+            auto it = known.find(key);
+            if (it == known.end())
+                it = known.insert(key, cardBalance(key.first, key.second));
+            cards[size_t(n - 1)] = *it;
+        }
+    }
     SetProgressText(StepStorages);
     if (!runningBalances(*ds, OrderStorages, QStringLiteral("ID_STORAGE"), storages, [&](MemDataSet &d) {
             if (MinDate == 0)
@@ -453,10 +465,21 @@ TRational TDvigNNThread::balances2(qint64 storage, const Variant &date)
                                    p));
 }
 
-TRational TDvigNNThread::lotBalance(qint64 row, const Variant &date)
+TRational TDvigNNThread::cardBalance(qint64 card, qint64 receiptRow)
 {
-    return fromRow(fb::QueryValues(Transaction(), QStringLiteral("select balance, balance_dnmr from Get_Balances(:id,:dt)"),
-                                   {Variant(row), date}));
+    MemDataSet lots;
+    if (card != 0)
+        fb::ReadQuery(&lots, Transaction(),
+                      QStringLiteral("select b.balance, b.balance_dnmr from in_invoices_rows ir "
+                                     "left join get_balances(ir.id) b on 1=1 where ir.id_cards = :card"),
+                      {Variant(card)});
+    else
+        fb::ReadQuery(&lots, Transaction(), QStringLiteral("select balance, balance_dnmr from get_balances(:id)"),
+                      {Variant(receiptRow)});
+    TRational sum = MakeRational(0, 1);
+    for (lots.First(); !lots.Eof(); lots.Next())
+        sum = sum + fromRow({lots.Fields(0)->AsVariant(), lots.Fields(1)->AsVariant()});
+    return sum;
 }
 
 bool TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,

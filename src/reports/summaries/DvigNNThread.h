@@ -12,10 +12,13 @@
 //     other_card 1, transitively, and carry no balances;
 //   opening (MinDate set, the day before) and closing balances by GET_BALANCES2 with the same
 //     filters; shipped receipts and issues of the shown rows;
-//   running balances per lot, per storage and overall: a group starts from the balance the
-//     day before MinDate (a lot only when its first row is an issue; overall over all
-//     storages even with a storage filter) or 0 without MinDate, and every shipped row adds
-//     (receipt) or takes (issue) its quantity; an unshipped row leaves the balance as it was.
+//   the card's balance ("Остаток по карточке"): the balance now of the row's card, summed
+//     over every receipt row of that card (a transfer's receipt keeps the card of its source),
+//     the same on every row of the card;
+//   running balances per storage and overall: a group starts from the balance the day before
+//     MinDate (overall over all storages even with a storage filter) or 0 without MinDate, and
+//     every shipped row adds (receipt) or takes (issue) its quantity; an unshipped row leaves
+//     the balance as it was.
 // The result is left on its first row.
 #include "DBThread.h"
 #include "Rational.h"
@@ -61,7 +64,9 @@ protected:
 private:
     void fullMovement(MemDataSet &ds);
     TRational balances2(qint64 storage, const Variant &date);
-    TRational lotBalance(qint64 row, const Variant &date);
+    // The balance now of a card over all its receipt rows (of the receipt row alone when the
+    // row has no card).
+    TRational cardBalance(qint64 card, qint64 receiptRow);
     // False when stopped.
     bool runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,
                          std::vector<std::optional<TRational>> &out, const std::function<TRational(MemDataSet &)> &start);

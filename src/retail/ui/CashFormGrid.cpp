@@ -212,6 +212,21 @@ void TCashFormGrid::showRow()
     MemoInfo->setPlainText(t.FieldByName(QStringLiteral("INFO"))->AsString());
 }
 
+void TCashFormGrid::showRowName()
+{
+    DataSet &t = FDesk->TaThis;
+    if (!t.Active() || t.IsEmpty())
+        return;
+    const QModelIndex current = FGrid->currentIndex();
+    const int row = current.isValid() ? current.row() : t.RecNo() - 1;
+    for (int i = 0; i < FGrid->Columns().Count(); ++i)
+        if (FGrid->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0) {
+            if (FGrid->Columns()[i]->Visible() && !FGrid->isColumnHidden(i))
+                FGrid->scrollTo(FGrid->model()->index(row, i));
+            return;
+        }
+}
+
 void TCashFormGrid::appendRow()
 {
     if (!FDesk->ReceiptOpen())

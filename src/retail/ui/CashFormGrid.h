@@ -64,6 +64,9 @@ protected:
     // The grid's colour rules from the workstation's colours.
     void defineColourRules();
     void showRow();
+    // Scrolls the grid sideways so that the current row's name is in view (the cursor stays in
+    // its cell): after a scan, whose row the cursor leaves on its quantity.
+    void showRowName();
     void closeCellEdit();
     void appendRow();
     // The grid column of BARCODE (-1 without one).

@@ -36,6 +36,7 @@ void TCashFormActions::scannerEvent(QString &ScanCode)
     FDesk->zvBarCodeScanerReceiverScannerEvent(true, code);
     ScanCode.clear();
     Form().RefreshView();
+    showRowName();
 }
 
 bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)

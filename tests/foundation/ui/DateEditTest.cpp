@@ -29,7 +29,8 @@ void DateKey(QWidget *to, int key, const QString &text = QString(), Qt::Keyboard
 void TypeDate(QWidget *to, const QString &digits)
 {
     for (const QChar ch : digits)
-        DateKey(to, Qt::Key_0 + ch.digitValue(), QString(ch));
+        DateKey(to, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : ch == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_Slash,
+                QString(ch));
 }
 
 // A shown box with the focus, emptied.
@@ -190,6 +191,14 @@ TEST(foundation_DateEdit, DigitsTypedIntoAFilledBoxReplaceWhatWasChosen)
         {"click on the month", [](DateEdit *b) { ClickAtCharacter(b, 4); }, "11", QDate(2024, 11, 5)},
         {"click on the year", [](DateEdit *b) { ClickAtCharacter(b, 8); }, "2025", QDate(2025, 3, 5)},
         {"select all", [](DateEdit *b) { b->selectAll(); }, "16122026", QDate(2026, 12, 16)},
+        {"select all, typed with dots", [](DateEdit *b) { b->selectAll(); }, "05.10.2025", QDate(2025, 10, 5)},
+        {"select all, a year of two digits with dots", [](DateEdit *b) { b->selectAll(); }, "05.10.25", QDate(2025, 10, 5)},
+        {"select all, a year of two digits", [](DateEdit *b) { b->selectAll(); }, "051025", QDate(2025, 10, 5)},
+        {"select all, short parts with dots", [](DateEdit *b) { b->selectAll(); }, "5.1.2025", QDate(2025, 1, 5)},
+        {"Tab into the box, typed with dots", [](DateEdit *b) {
+             b->clearFocus();
+             b->setFocus(Qt::TabFocusReason);
+         }, "17.11.2023", QDate(2023, 11, 17)},
         {"Tab into the box", [](DateEdit *b) {
              b->clearFocus();
              b->setFocus(Qt::TabFocusReason);
@@ -210,9 +219,9 @@ TEST(foundation_DateEdit, DigitsTypedIntoAFilledBoxReplaceWhatWasChosen)
         QApplication::processEvents();
         c.choose(box.get());
         TypeDate(box.get(), QLatin1String(c.typed));
-        EXPECT_EQ(box->text(), c.expected.toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_EQ(box->Date(), dt::FromQDate(c.expected));
         box->clearFocus();
+        EXPECT_EQ(box->text(), c.expected.toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_EQ(box->Date(), dt::FromQDate(c.expected)) << "leaving the box keeps what was typed";
     }
 }

@@ -15,6 +15,7 @@ struct MovementRow
     int po;
     QString balance, storage, card;
     int otherCard;
+    qint64 idCards;
 };
 
 struct Movement
@@ -72,9 +73,31 @@ protected:
                                            result.FieldByName(QStringLiteral("ID"))->AsLargeInt()}),
                               result.FieldByName(QStringLiteral("PO"))->AsInteger(), s("BALANCE_STRING"),
                               s("BALANCE_STORAGE_STRING"), s("BALANCE_CARDS_STRING"),
-                              result.FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger()});
+                              result.FieldByName(QStringLiteral("OTHER_CARD"))->AsInteger(),
+                              result.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt()});
         }
         return m;
+    }
+    // A shipped cash sale of a quantity of G10 from an incoming row, written into the database
+    // file as a save writes it (the balance register takes it in).
+    void sell(const QString &path, const char *storage, int number, const char *day, const char *lot, int quantity)
+    {
+        auto db = testdb::Attach(path);
+        const QString d = QLatin1String(day);
+        const qint64 doc = fib::FibExecSQLDB(
+                               QStringLiteral("insert into out_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, "
+                                              "id_doc_reasons, id_db_users) values (?, ?, '10:00', ?, ?, ?, ?) returning id"),
+                               {Variant(number), Variant(d), Variant(d), Variant(seed()[QLatin1String(storage)]),
+                                Variant(seed()[QStringLiteral("R_CASH")]), Variant(seed()[QStringLiteral("U2")])},
+                               db.get())
+                               .toInt64();
+        fib::FibExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                                         "quantity_dnmr, price) values (?, ?, ?, ?, 1, 140)"),
+                          {Variant(doc), Variant(seed()[QLatin1String(lot)]), Variant(seed()[QStringLiteral("G10")]),
+                           Variant(quantity)},
+                          db.get());
+        fib::FibExecSQLDB(QStringLiteral("select count(*) from set_goods_balances(null, 0)"), {}, db.get());
+        db->Detach();
     }
     static QStringList column(const Movement &m, QString MovementRow::*f)
     {
@@ -95,9 +118,41 @@ TEST_F(summaries_DvigNN, MovementOfOneGoodsItemOverAMonth)
         po.push_back(r.po);
     EXPECT_EQ(po, (std::vector<int>{0, 1, 0, 1, 1}));
     EXPECT_EQ(column(m, &MovementRow::balance), (QStringList{"14", "11", "13", "11", "10"}));
-    EXPECT_EQ(column(m, &MovementRow::card), (QStringList{"4", "7", "2", "5", "1"})) << "lot r1 starts from its 10";
+    // Card L3: 4; card L1: r1 10 - 3 - 2 and the transfer's receipt r5 2 - 1.
+    EXPECT_EQ(column(m, &MovementRow::card), (QStringList{"4", "6", "6", "6", "6"}));
     EXPECT_EQ(column(m, &MovementRow::storage), (QStringList{"14", "11", "2", "9", "1"}));
     EXPECT_EQ((QStringList{m.opening, m.in, m.out, m.closing}), (QStringList{"10", "6", "6", "10"}));
+}
+
+// "Остаток по карточке" is the card's balance now, as GET_BALANCES gives it for each receipt
+// row of the card, on every row of the card: a sale after the period counts, a storage filter
+// does not narrow it.
+TEST_F(summaries_DvigNN, TheCardBalanceIsTheCardsBalanceNow)
+{
+    const QString copy = seededPath(true);
+    auto cardNow = [&](qint64 card) {
+        auto db = testdb::Attach(copy);
+        const qint64 sum = fib::FIBQueryValueDB(
+                               QStringLiteral("select sum(b.balance) from in_invoices_rows ir "
+                                              "left join get_balances(ir.id) b on 1=1 where ir.id_cards = ?"),
+                               {Variant(card)}, db.get())
+                               .toInt64();
+        db->Detach();
+        return QString::number(sum);
+    };
+    // One more sale of lot r1, in April.
+    sell(copy, "S1", 9, "2024-04-10", "r1", 4);
+    for (const qint64 storage : {qint64(0), seed()[QStringLiteral("S2")]}) {
+        SCOPED_TRACE(storage);
+        const Movement m = run([&](TDvigNNThread &t) { t.ID_Storage = storage; }, copy);
+        ASSERT_FALSE(m.rows.empty());
+        for (const MovementRow &r : m.rows) {
+            SCOPED_TRACE(r.row.toStdString());
+            EXPECT_EQ(r.card, cardNow(r.idCards));
+            EXPECT_EQ(r.card, r.idCards == seed()[QStringLiteral("L1")] ? QStringLiteral("2") : QStringLiteral("4"))
+                << "card L1: 10 - 3 - 2 - 4 and 2 - 1";
+        }
+    }
 }
 
 TEST_F(summaries_DvigNN, FiltersNarrowRowsAndBalances)
@@ -179,24 +234,10 @@ TEST_F(summaries_DvigNN, UnshippedRowsAndAnOpenPeriod)
 
 TEST_F(summaries_DvigNN, AZeroBalanceShowsNoNumberAndZeroText)
 {
-    // One more cash sale empties the lot that came to S2.
+    // One more cash sale empties the lot that came to S2 and the rest of its card in S1.
     const QString copy = seededPath(true);
-    {
-        auto db = testdb::Attach(copy);
-        const qint64 doc = fib::FibExecSQLDB(
-                               QStringLiteral("insert into out_invoices (number_doc, date_doc, time_doc, date_shipping, id_storage, "
-                                              "id_doc_reasons, id_db_users) values (8, '2024-03-25', '10:00', '2024-03-25', ?, ?, ?) "
-                                              "returning id"),
-                               {Variant(seed()[QStringLiteral("S2")]), Variant(seed()[QStringLiteral("R_CASH")]),
-                                Variant(seed()[QStringLiteral("U2")])},
-                               db.get())
-                               .toInt64();
-        fib::FibExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
-                                         "quantity_dnmr, price) values (?, ?, ?, 1, 1, 140)"),
-                          {Variant(doc), Variant(seed()[QStringLiteral("r5")]), Variant(seed()[QStringLiteral("G10")])},
-                          db.get());
-        db->Detach();
-    }
+    sell(copy, "S2", 8, "2024-03-25", "r5", 1);
+    sell(copy, "S1", 9, "2024-03-25", "r1", 5);
     connect(copy);
     MemDataSet result;
     auto *t = new TDvigNNThread(true, enFibPlus);

@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QCoreApplication>
@@ -613,6 +614,54 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
         }
     }
     EXPECT_EQ(cashForms().size(), 3);
+}
+
+// A scan into a grid scrolled to the right brings the name of what was scanned into view; the
+// cursor stays where the scan left it.
+TEST_F(retail_window, AScanShowsTheNameOfWhatWasScanned)
+{
+    openMain(QStringLiteral("admin"));
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    TCashForm *f = cashForms().last();
+    f->parentWidget()->resize(520, 560);
+    QApplication::processEvents();
+    TzvDBGrid *g = f->Grid();
+    int name = -1;
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (g->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
+            name = i;
+    ASSERT_GE(name, 0);
+    DataSet &t = f->Desk().TaThis;
+    // The name cell of the receipt's row of a goods item is inside the grid's view.
+    auto nameInView = [&](const QString &goods) {
+        for (int row = 0; row < g->model()->rowCount(); ++row)
+            if (g->model()->index(row, name).data().toString() == goods) {
+                const QRect cell = g->visualRect(g->model()->index(row, name));
+                return cell.left() >= 0 && cell.left() < g->viewport()->width() && cell.top() >= 0
+                       && cell.bottom() <= g->viewport()->height();
+            }
+        ADD_FAILURE() << "no row of " << goods.toStdString();
+        return false;
+    };
+    const struct
+    {
+        const char *code, *name;
+    } scans[] = {{"4600000000017", "Аспирин 500 мг"}, {"4600000000024", "Бинт стерильный 7x14"}};
+    for (const auto &s : scans) {
+        SCOPED_TRACE(s.code);
+        const QString goods = QString::fromUtf8(s.name);
+        // The cursor on a column far to the right, the grid scrolled to the end.
+        selectColumn(f, "BARCODE");
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        if (&s != &scans[0])
+            ASSERT_FALSE(nameInView(QString::fromUtf8(scans[0].name))) << "the grid is scrolled past the names";
+        ASSERT_TRUE(InjectScannedCode(QLatin1String(s.code)));
+        QApplication::processEvents();
+        EXPECT_TRUE(nameInView(goods));
+        EXPECT_NE(g->currentIndex().column(), name) << "the cursor is not moved to the name";
+    }
+    t.CheckBrowseMode();
 }
 
 // Scans reach the open receipt through the window's scanner receiver: a medicine that needs a

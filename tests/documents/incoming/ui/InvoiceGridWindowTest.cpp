@@ -244,6 +244,40 @@ TEST_F(incoming_GridWindow, CellEditorPromptsAndMoves)
     d.TaThis.Post();
 }
 
+// The expiry cell takes a date as the date box does: its digits alone (day, month, year of four
+// or two digits) or with its dots; a text that is no date leaves the cell as it was.
+TEST_F(incoming_GridWindow, ExpiryCellTakesTheDateAsTheDateBoxDoes)
+{
+    TInInvoiceForm *f = Open(1);
+    TzvDBGrid *g = GridOf(f);
+    DataSet &rows = f->Document().TaThis;
+    rows.First();
+    Column(g, "SHELF_LIFE");
+    const struct
+    {
+        const char *typed;
+        QDate expected;
+    } cases[] = {
+        {"01122028", QDate(2028, 12, 1)},
+        {"150327", QDate(2027, 3, 15)},
+        {"02.11.2029", QDate(2029, 11, 2)},
+        {"99999999", QDate(2029, 11, 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QModelIndex at = g->currentIndex();
+        static_cast<QAbstractItemView *>(g)->edit(at);
+        auto *editor = qobject_cast<QLineEdit *>(g->indexWidget(at));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QLatin1String(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(g->indexWidget(at), nullptr) << "the cell editor closes";
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("SHELF_LIFE"))->AsDateTime(), dt::FromQDate(c.expected));
+    }
+    rows.CheckBrowseMode();
+}
+
 // "25" typed into a cell through its real prompt: the key that opens the prompt is its first
 // character, so the prompt holds "25" and every column's entry is read back in the row (25, or
 // what the column's rule makes of it). The goods columns' prompts are cancelled after typing
