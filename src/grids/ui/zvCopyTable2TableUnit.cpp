@@ -1,5 +1,7 @@
 #include "zvCopyTable2TableUnit.h"
 
+#include <algorithm>
+
 #include "DataSource.h"
 #include "Tab2TabVariants.h"
 #include "zvDBGridColumns.h"
@@ -15,6 +17,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,7 +85,8 @@ TCopyTab2TabForm::TCopyTab2TabForm(TCopyTab2TabModel &Model, QWidget *parent) : 
     GridDestination->setHorizontalHeaderLabels({QStringLiteral("Поля в приемнике"), QStringLiteral("Сопоставить поля:"), QString()});
     GridDestination->setColumnHidden(2, true);
     GridDestination->horizontalHeader()->setStretchLastSection(false);
-    GridDestination->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The captions of the receiving fields stay whole; the mapping column takes what is left.
+    GridDestination->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     GridDestination->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     GridDestination->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridDestination->setAcceptDrops(true);
@@ -113,11 +119,15 @@ TCopyTab2TabForm::TCopyTab2TabForm(TCopyTab2TabModel &Model, QWidget *parent) : 
     EditFilterValue->setMinimumWidth(160);
     BtnOk = new QPushButton(QStringLiteral("Принять"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     bottom->addWidget(LabFilterFields);
     bottom->addWidget(EditFilterName);
     bottom->addWidget(EditFilterValue);
     bottom->addStretch(1);
     bottom->addWidget(BtnOk);
+    bottom->addWidget(BtnCancel);
     lay->addLayout(bottom);
 
     NSet = new QAction(QStringLiteral("Сопоставить выделенные колонки"), this);
@@ -179,8 +189,32 @@ TCopyTab2TabForm::TCopyTab2TabForm(TCopyTab2TabModel &Model, QWidget *parent) : 
         FModel.VariantName = EditVarName->currentText();
         accept();
     });
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FSaver = new TzvFormSaver(this);
-    resize(760, 480);
+    fitToTitles();
+}
+
+// Wide enough for the longest caption of a receiving field and a readable mapping column, never
+// wider than the screen; the source list and the sample values share the rest.
+void TCopyTab2TabForm::fitToTitles()
+{
+    constexpr int mappingColumn = 140;
+    GridDestination->resizeColumnToContents(0);
+    const int frame = 2 * GridDestination->frameWidth();
+    const int destination = GridDestination->verticalHeader()->sizeHint().width() + GridDestination->columnWidth(0) + mappingColumn
+                            + GridDestination->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + frame;
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    const int rest = 240;
+    const int width = std::clamp(destination + rest + margins + 2 * 6, 760, area.width() - 40);
+    const int height = std::min(480, area.height() - 80);
+    setMinimumSize(std::min(700, width), std::min(400, height));
+    resize(width, height);
+    if (auto *split = qobject_cast<QSplitter *>(GridDestination->parentWidget())) {
+        const int left = std::max(0, width - margins - 2 * 6 - destination);
+        split->setSizes({destination, left * 2 / 3, left / 3});
+    }
 }
 
 void TCopyTab2TabForm::fillDestination()

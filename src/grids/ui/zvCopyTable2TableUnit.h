@@ -27,7 +27,7 @@ public:
     QPlainTextEdit *Memo;
     QComboBox *EditVarName;
     QToolButton *SpeedButtonGetVar, *SpeedButtonSetVar, *SpeedButtonDelete;
-    QPushButton *BtnFindEqual, *BtnOk;
+    QPushButton *BtnFindEqual, *BtnOk, *BtnCancel;
     QLabel *LabVar, *LabFilterFields;
     QComboBox *EditFilterName, *EditFilterValue;
     QAction *NSet, *NDelete, *NClearAll;
@@ -49,6 +49,7 @@ private:
     QPoint FPressPos;
     void fillDestination();
     void fillVariants(const QString &select);
+    void fitToTitles();
     void syncModelFromGrid();
     void filterNameChanged();
     void filterValueChanged();

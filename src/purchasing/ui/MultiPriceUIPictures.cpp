@@ -142,11 +142,6 @@ void TMultiPriceUIForm::RealignImages()
 
 void TMultiPriceUIForm::RealignPanels()
 {
-    if (PanelSum) {
-        PanelSum->adjustSize();
-        PanelSum->move(width() - PanelSum->width() - 10, PanelSum->y());
-        PanelSum->raise();
-    }
     if (lbl_BufferText) {
         lbl_BufferText->adjustSize();
         const int right = PanelSum ? PanelSum->x() : width();
@@ -181,15 +176,16 @@ void TMultiPriceUIForm::SetGridInPlaceSearchText(const QString &Value)
     RealignPanels();
 }
 
-void TMultiPriceUIForm::BuildTypeAhead()
+void TMultiPriceUIForm::BuildTypeAhead(QHBoxLayout *barRow)
 {
-    // The total rides at the window's right edge over the tool bar.
+    // The total at the right end of the tool bar's row: the bar folds its last buttons into its
+    // menu before it would run under the total.
     PanelSum = new QWidget(this);
     PanelSum->setObjectName(QStringLiteral("PanelSum"));
     auto *sum = new QHBoxLayout(PanelSum);
     sum->setContentsMargins(4, 2, 4, 2);
     sum->addWidget(LabSumma);
-    PanelSum->move(0, 4);
+    barRow->addWidget(PanelSum);
     lbl_BufferText = new QLabel(this);
     lbl_BufferText->setObjectName(QStringLiteral("lbl_BufferText"));
     lbl_BufferText->setStyleSheet(QStringLiteral("QLabel { background: #FFFFE1; border: 1px solid gray; padding: 2px; }"));

@@ -70,14 +70,16 @@ struct GridColumn
     bool hidden = false;
 };
 const GridColumn kColumns[] = {
-    {"NAME", "Наименование", 280},
-    {"FORM", "Форма выпуска", 120},
-    {"NAME_ORIGINAL", "Ориг. наименование", 200},
-    {"NAME_PRODUCER", "Производитель", 140},
-    {"NAME_PRODUCER_ORIGINAL", "Ориг. производитель", 140},
-    {"NAME_COUNTRY", "Страна", 90},
-    {"NAME_COUNTRY_ORIGINAL", "Ориг. страна", 90},
-    {"BADSERIES", "Письма с браком в этом коде", 120},
+    // The columns before the prices are narrow enough for both prices to be in sight on a
+    // screen 1280 wide.
+    {"NAME", "Наименование", 220},
+    {"FORM", "Форма выпуска", 90},
+    {"NAME_ORIGINAL", "Ориг. наименование", 110},
+    {"NAME_PRODUCER", "Производитель", 110},
+    {"NAME_PRODUCER_ORIGINAL", "Ориг. производитель", 90},
+    {"NAME_COUNTRY", "Страна", 70},
+    {"NAME_COUNTRY_ORIGINAL", "Ориг. страна", 60},
+    {"BADSERIES", "Письма с браком в этом коде", 50},
     {"PRICE", "Цена с НДС", 70, true},
     {"PRICE_DISCOUNT", "Цена со скидкой", 80, true},
     {"PERCENT_PLUS", "% от первой", 60},
@@ -255,7 +257,9 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
             ActionFilterMNN->setChecked(false);
         }
     });
-    layout->addWidget(bar);
+    auto *barRow = new QHBoxLayout;
+    barRow->addWidget(bar, 1);
+    layout->addLayout(barRow);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -310,7 +314,7 @@ TMultiPriceUIForm::TMultiPriceUIForm(QWidget *parent) : QWidget(parent)
         const int right = std::max(0, ini->ReadInteger(kMultiPriceSection, QStringLiteral("SplitterRight1"), 0));
         SplitterRight->setSizes({1000, right});
     }
-    BuildTypeAhead();
+    BuildTypeAhead(barRow);
     TabSettings = new QWidget(PageControl);
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     TabSettings->setEnabled(UserProgram()->CheckPolicy(QStringLiteral("PRICESIN:MULTIPRICE:Настройки")));

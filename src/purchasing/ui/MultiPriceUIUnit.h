@@ -29,6 +29,7 @@
 class DataSource;
 class TRepoManager;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -272,7 +273,8 @@ public:
     void RealignPanels();
     // The picture panels in their order (PanelImage first).
     QList<QLabel *> ImagePanels() const;
-    // The total and type-ahead panels over the grid, kept at the window's right edge.
+    // The total at the right end of the tool bar's row (the tool bar gives way to it); the
+    // type-ahead text shown briefly over the bar, left of the total.
     QWidget *PanelSum = nullptr;
     QLabel *lbl_BufferText = nullptr;
     // The type-ahead text of the grids (shared by the shortage grid): shown in lbl_BufferText
@@ -312,7 +314,7 @@ private:
     void ReadColourSettings();
     void WriteColourSettings();
     void BuildPicturesPanel(QSplitter *split);
-    void BuildTypeAhead();
+    void BuildTypeAhead(QHBoxLayout *barRow);
     TGridTypeAhead *FTypeAheadMain = nullptr, *FTypeAheadDefect = nullptr;
     QString FTypeAheadText;
     QList<QLabel *> FImagePanels;

@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QSplitter>
 #include <QTimer>
@@ -151,16 +152,21 @@ TPricesForm::TPricesForm(QWidget *parent) : QWidget(parent)
         {"Производителей:", LabProducersReg, LabProducersRegP, LabProducersNoReg, LabProducersNoRegP},
         {"Товар+Производитель:", LabAllReg, LabAllRegP, LabAllNoReg, LabAllNoRegP},
     };
-    int col = 2;
+    // One line per counter group under the rows count, so the counters take no more width than
+    // their longest caption.
+    int line = 1;
     for (const auto &[caption, a, ap, b, bp] : pairs) {
-        status->addWidget(new QLabel(QString::fromUtf8(caption), lower), 0, col++);
+        status->addWidget(new QLabel(QString::fromUtf8(caption), lower), line, 0);
+        int col = 1;
         for (QLabel *l : {a, ap, b, bp})
-            status->addWidget(l, 0, col++);
+            status->addWidget(l, line, col++);
+        ++line;
     }
+    status->setColumnStretch(5, 1);
     BufferText = statusLabel(lower, "BufferText");
     LabFetched = statusLabel(lower, "LabFetched");
-    status->addWidget(BufferText, 1, 0, 1, 4);
-    status->addWidget(LabFetched, 1, 4, 1, 4);
+    status->addWidget(BufferText, line, 0, 1, 2);
+    status->addWidget(LabFetched, line, 2, 1, 4);
     lowerLayout->addLayout(status);
     Splitter1->addWidget(lower);
     body->addWidget(Splitter1, 1);
@@ -172,6 +178,10 @@ TPricesForm::TPricesForm(QWidget *parent) : QWidget(parent)
         box = new QComboBox(right);
         box->setObjectName(QString::fromLatin1(name));
         box->addItems(items);
+        // Long filter captions do not widen the panel: the box shows what fits, the list is whole.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0));
         filters->addWidget(box);
     };
     QStringList registered;
@@ -181,7 +191,8 @@ TPricesForm::TPricesForm(QWidget *parent) : QWidget(parent)
     addFilter(EditFilterDetail, "EditFilterDetail", QStringLiteral("Фильтр по составу:"), TPricesList::FilterDetailCaptions());
     addFilter(EditFilterRegistered, "EditFilterRegistered", QStringLiteral("Фильтр по регистрациям:"), registered);
     filters->addStretch(1);
-    right->setFixedWidth(260);
+    right->setMaximumWidth(260);
+    right->setMinimumWidth(180);
     body->addWidget(right);
     root->addLayout(body, 1);
 
