@@ -14,7 +14,7 @@ sources and the headers in the folders of those sources. Paths of the source fol
 configured from are read under <source root> instead, so a copy of the tree can be checked against
 an existing build. Generated sources (moc, resources) are left alone.
 
-A definition is "class|struct|union <name> [final] [: bases] {" at namespace scope, named by its
+A definition is "class|struct|union [[attributes]] [alignas(…)] <name> [final] [: bases] {" at namespace scope, named by its
 namespaces; definitions inside an anonymous namespace, a class or a function, forward
 declarations, enum classes and template specialisations are not counted. Each name defined in two
 files that reach one program is printed as
