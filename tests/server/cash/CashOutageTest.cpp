@@ -11,6 +11,7 @@
 #include "GridTyping.h"
 #include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
+#include "QStringPrinter.h"
 #include "RecordingUiPort.h"
 
 #include "AppIniFile.h"
@@ -173,11 +174,14 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     const QString database = pharmacyDatabase(adminPassword);
     QStringList modals, downWindows;
     int rowsDown = -1, recoveryDown = -1;
-    bool newEnabledAfter = false, gridEnabledAfter = false, restored = false;
+    bool checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
     qint64 saved = -1;
     int rowsAfter = -1;
     programrun::RunAsMain(database, adminPassword, [&](TMainVexlagerForm *main) {
         ASSERT_TRUE(DM()->SetGoodsBalances(0, false));
+        // The start-up's deferred checks (the database version) run before the cashier's first
+        // scan, as they do in the program.
+        waitFor(2500);
         main->Action(u"ActionRosnOper"_s)->trigger();
         programrun::Settle();
         TCashForm *cash = nullptr;
@@ -204,7 +208,11 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
             GTEST_SKIP() << "the test's database server cannot be stopped";
         // The cashier finishes the receipt as the server goes away.
         check->trigger();
-        // The balance timer turns, the restore tries once meanwhile.
+        // The balance timer turns, the restore tries once meanwhile; "ЧЕК" again then finds the
+        // database away before anything reaches the register.
+        waitFor(TDM::WaitForRestoreConnect + 5000 - down.elapsed());
+        checkDownEnabled = check->isEnabled();
+        check->trigger();
         waitFor(kOutageMs - 2000 - down.elapsed());
         downWindows = windowList();
         rowsDown = cash->Desk().TaThis.RecordCount();
@@ -239,6 +247,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     EXPECT_EQ(modals, QStringList()) << "no modal window while the server is down";
     EXPECT_FALSE(downWindows.join(u'\n').contains(u" modal"_s)) << downWindows.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.isEmpty());
+    EXPECT_TRUE(checkDownEnabled) << "\"ЧЕК\" pressed as the server went away is enabled again";
     EXPECT_EQ(rowsDown, 1) << "the receipt stays in the window";
     EXPECT_EQ(recoveryDown, 1) << "and in its recovery file";
     EXPECT_TRUE(restored) << alertText().toStdString();
@@ -257,6 +266,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
             errors << u.Header + u'|' + u.Text;
     }
     EXPECT_EQ(lost.size(), 1) << alertText().toStdString();
+    EXPECT_EQ(alertText().count(u"Нет подключения к базе данных. Чек остается в окне"_s), 1) << alertText().toStdString();
     EXPECT_EQ(errors, QStringList()) << alertText().toStdString();
     EXPECT_FALSE(alertText().contains(QRegularExpression(u"[A-Za-z]{3,}"_s))) << alertText().toStdString();
 }
