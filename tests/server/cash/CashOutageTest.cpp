@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -85,6 +86,8 @@ public:
             for (QLabel *l : m->findChildren<QLabel *>())
                 if (!l->text().isEmpty())
                     texts << l->text();
+            for (QTextEdit *e : m->findChildren<QTextEdit *>())
+                texts << e->toPlainText().left(200);
             FSeen << texts.join(u" | "_s);
             m->close();
         });
@@ -96,6 +99,14 @@ private:
     QTimer FTimer;
     QStringList FSeen;
 };
+
+// The action as the cashier's key reaches it: through the event loop and the program's
+// application object, whose handler reports what escapes.
+void press(QAction *a)
+{
+    QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+    programrun::Settle();
+}
 
 int recoveryRows(const QString &file)
 {
@@ -207,12 +218,12 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         if (!srv.Stop())
             GTEST_SKIP() << "the test's database server cannot be stopped";
         // The cashier finishes the receipt as the server goes away.
-        check->trigger();
+        press(check);
         // The balance timer turns, the restore tries once meanwhile; "ЧЕК" again then finds the
         // database away before anything reaches the register.
         waitFor(TDM::WaitForRestoreConnect + 5000 - down.elapsed());
         checkDownEnabled = check->isEnabled();
-        check->trigger();
+        press(check);
         waitFor(kOutageMs - 2000 - down.elapsed());
         downWindows = windowList();
         rowsDown = cash->Desk().TaThis.RecordCount();
@@ -234,7 +245,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         gridEnabledAfter = cash->Grid()->isEnabled();
         rowsAfter = cash->Desk().TaThis.RecordCount();
         // The receipt kept through the outage is finished now.
-        check->trigger();
+        press(check);
         programrun::Settle();
         saved = DM()->QueryValue(u"select count(*) from out_invoices"_s).toInt64();
         EXPECT_EQ(cash->Desk().TaThis.RecordCount(), 0) << alertText().toStdString();
@@ -244,7 +255,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    EXPECT_EQ(modals, QStringList()) << "no modal window while the server is down";
+    EXPECT_EQ(modals, QStringList()) << "no modal window while the server is down: " << modals.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.join(u'\n').contains(u" modal"_s)) << downWindows.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.isEmpty());
     EXPECT_TRUE(checkDownEnabled) << "\"ЧЕК\" pressed as the server went away is enabled again";
