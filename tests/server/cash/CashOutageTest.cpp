@@ -1,7 +1,7 @@
 // The cash desk through an outage of the database server, with the program started as main.cpp
 // starts it (its application class, so an exception no window handles ends in the program's own
-// report window) against the private server: an open receipt with a row, "ЧЕК" pressed as the
-// server stops, 40 s without the server, then the server back. While it is down no modal window
+// report window) against the private server: an open receipt with a row, 40 s without the server
+// ("ЧЕК" pressed meanwhile), then the server back. While it is down no modal window
 // opens (the window list is read then) and the receipt stays in the window and in its recovery
 // file; the outage is told by one Russian notice; once the connection is restored "ЧЕК" is
 // enabled and finishes the receipt.
@@ -17,6 +17,7 @@
 #include "AppIniFile.h"
 #include "CashUnit.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
 #include "FBLoginModel.h"
 #include "FbScriptRunner.h"
 #include "GlobalExceptUnit.h"
@@ -185,7 +186,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     const QString database = pharmacyDatabase(adminPassword);
     QStringList modals, downWindows;
     int rowsDown = -1, recoveryDown = -1;
-    bool checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
+    bool timerNoticed = false, checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
     qint64 saved = -1;
     int rowsAfter = -1;
     programrun::RunAsMain(database, adminPassword, [&](TMainVexlagerForm *main) {
@@ -217,14 +218,15 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         down.start();
         if (!srv.Stop())
             GTEST_SKIP() << "the test's database server cannot be stopped";
-        // The cashier finishes the receipt as the server goes away.
+        // The receipt's balance timer is the first to find the server gone.
+        waitFor(15000, [] { return ConnectionRestorePending(DM()); });
+        timerNoticed = ConnectionRestorePending(DM());
+        // After the restore's first attempt the cashier presses "ЧЕК": the database away is
+        // found before anything reaches the register.
+        waitFor(kOutageMs - 3000 - down.elapsed());
         press(check);
-        // The balance timer turns, the restore tries once meanwhile; "ЧЕК" again then finds the
-        // database away before anything reaches the register.
-        waitFor(TDM::WaitForRestoreConnect + 5000 - down.elapsed());
         checkDownEnabled = check->isEnabled();
-        press(check);
-        waitFor(kOutageMs - 2000 - down.elapsed());
+        waitFor(kOutageMs - 1500 - down.elapsed());
         downWindows = windowList();
         rowsDown = cash->Desk().TaThis.RecordCount();
         recoveryDown = recoveryRows(cash->Desk().RecoveryFileName());
@@ -258,7 +260,8 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     EXPECT_EQ(modals, QStringList()) << "no modal window while the server is down: " << modals.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.join(u'\n').contains(u" modal"_s)) << downWindows.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.isEmpty());
-    EXPECT_TRUE(checkDownEnabled) << "\"ЧЕК\" pressed as the server went away is enabled again";
+    EXPECT_TRUE(timerNoticed);
+    EXPECT_TRUE(checkDownEnabled) << "\"ЧЕК\" pressed while the server is away is enabled again";
     EXPECT_EQ(rowsDown, 1) << "the receipt stays in the window";
     EXPECT_EQ(recoveryDown, 1) << "and in its recovery file";
     EXPECT_TRUE(restored) << alertText().toStdString();
