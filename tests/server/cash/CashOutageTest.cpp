@@ -186,7 +186,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     const QString database = pharmacyDatabase(adminPassword);
     QStringList modals, downWindows;
     int rowsDown = -1, recoveryDown = -1;
-    bool timerNoticed = false, checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
+    bool noticed = false, checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
     qint64 saved = -1;
     int rowsAfter = -1;
     programrun::RunAsMain(database, adminPassword, [&](TMainVexlagerForm *main) {
@@ -218,9 +218,10 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         down.start();
         if (!srv.Stop())
             GTEST_SKIP() << "the test's database server cannot be stopped";
-        // The receipt's balance timer is the first to find the server gone.
+        // The data module finds the server gone (its event connection, or the receipt's balance
+        // timer at the latest).
         waitFor(15000, [] { return ConnectionRestorePending(DM()); });
-        timerNoticed = ConnectionRestorePending(DM());
+        noticed = ConnectionRestorePending(DM());
         // After the restore's first attempt the cashier presses "ЧЕК": the database away is
         // found before anything reaches the register.
         waitFor(kOutageMs - 3000 - down.elapsed());
@@ -260,7 +261,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     EXPECT_EQ(modals, QStringList()) << "no modal window while the server is down: " << modals.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.join(u'\n').contains(u" modal"_s)) << downWindows.join(u'\n').toStdString();
     EXPECT_FALSE(downWindows.isEmpty());
-    EXPECT_TRUE(timerNoticed);
+    EXPECT_TRUE(noticed);
     EXPECT_TRUE(checkDownEnabled) << "\"ЧЕК\" pressed while the server is away is enabled again";
     EXPECT_EQ(rowsDown, 1) << "the receipt stays in the window";
     EXPECT_EQ(recoveryDown, 1) << "and in its recovery file";
