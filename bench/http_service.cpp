@@ -204,6 +204,18 @@ int main(int argc, char **argv)
         }
     }
     report("/GETCARDSQUERY", remote, inProcess, lots);
+
+    // What the rights cost a call: "/TEST" of the ordinary group's user (its group and its few
+    // hundred rules read at the login of each call) against an administrator without a group
+    // (no rules read), a hundred calls each.
+    AddProgramUser(db, QStringLiteral("benchadmin"), QStringLiteral("pw"), 0);
+    auto tests = [&](const QString &who) {
+        UserProgram()->SetUserNameLoc(who);
+        for (int i = 0; i < 100; ++i)
+            dm.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 20);
+    };
+    const auto [withRules, withoutRules] = bestInTurn([&] { tests(QStringLiteral("bench")); }, [&] { tests(QStringLiteral("benchadmin")); });
+    report("/TEST x100 (rights read)", withRules, withoutRules, 100);
     service.Stop();
     bareDb.Detach();
     return 0;
