@@ -209,13 +209,14 @@ int main(int argc, char **argv)
     // hundred rules read at the login of each call) against an administrator without a group
     // (no rules read), a hundred calls each.
     AddProgramUser(db, QStringLiteral("benchadmin"), QStringLiteral("pw"), 0);
+    const int calls = BenchSize(100, 5);
     auto tests = [&](const QString &who) {
         UserProgram()->SetUserNameLoc(who);
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < calls; ++i)
             dm.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 20);
     };
     const auto [withRules, withoutRules] = bestInTurn([&] { tests(QStringLiteral("bench")); }, [&] { tests(QStringLiteral("benchadmin")); });
-    report("/TEST x100 (rights read)", withRules, withoutRules, 100);
+    report("/TEST (rights read)", withRules, withoutRules, calls);
     service.Stop();
     bareDb.Detach();
     return 0;
