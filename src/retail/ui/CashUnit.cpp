@@ -287,7 +287,8 @@ void RegisterCashUnit()
     for (const auto &c : constants)
         RegisterReportConstant(QLatin1String(c[0]), QString::fromUtf8(c[1]));
     // Remote cash desks save their receipts through this workstation's HTTP JSON service.
-    RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
+    RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), THttpPathRights{{{QStringLiteral("OPER:CASH_INVOICES")}}, HttpRightsRefusal()},
+                         &SaveCashDocService);
     RegisterCashPolicies();
     RegisterCashScripts();
     RegisterCashScriptPort();
