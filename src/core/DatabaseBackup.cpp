@@ -289,7 +289,9 @@ void TDatabaseBackup::Run()
         writeLine(QString());
     } catch (const Exception &e) {
         writeLine(QString());
-        FResult = ErrorLine + e.message();
+        // A stop signal also makes the database library close its connections under the run:
+        // the error it then raises is the stop's.
+        FResult = StopRequested && StopRequested() ? StoppedLine + StoppedText : ErrorLine + e.message();
         writeLine(FResult);
         writeLine(QString());
     } catch (...) {

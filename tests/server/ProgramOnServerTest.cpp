@@ -135,6 +135,17 @@ protected:
     testsrv::PrivateServer &srv = testsrv::PrivateServer::Get();
     void SetUp() override { ASSERT_TRUE(srv.Start()) << srv.Error().toStdString(); }
     QString sysFile() const { return srv.PasswordFile(srv.Sysdba()); }
+    // The current login: the account on the server's database file, as program user 1.
+    void loginAs(const QString &file, const testsrv::Account &account)
+    {
+        UserProgram()->Clear();
+        UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
+        UserProgram()->SetPort(QString::number(srv.Port()));
+        UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
+        UserProgram()->SetUserName(account.User);
+        UserProgram()->SetPassword(account.Password);
+        UserProgram()->SetID(1);
+    }
 };
 
 // The README's commands in order: the database, the program's account, the first program user
@@ -246,13 +257,7 @@ TEST_F(server_Program, AfterAnUpgradeAnAccountOfAnyNameSavesAnIncomingInvoice)
     SetProcessFormatSettings(RussianFormatSettings());
     auto port = std::make_shared<TRecordingUiPort>();
     const std::shared_ptr<IUiPort> previous = SetUiPort(port);
-    UserProgram()->Clear();
-    UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
-    UserProgram()->SetPort(QString::number(srv.Port()));
-    UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
-    UserProgram()->SetUserName(apteka.User);
-    UserProgram()->SetPassword(apteka.Password);
-    UserProgram()->SetID(1);
+    loginAs(file, apteka);
     {
         TDM dm;
         dm.Connect(false);
@@ -400,13 +405,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
     saveElsewhere(1);
     auto port = std::make_shared<TRecordingUiPort>();
     const std::shared_ptr<IUiPort> previous = SetUiPort(port);
-    UserProgram()->Clear();
-    UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
-    UserProgram()->SetPort(QString::number(srv.Port()));
-    UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
-    UserProgram()->SetUserName(srv.User().User);
-    UserProgram()->SetPassword(srv.User().Password);
-    UserProgram()->SetID(1);
+    loginAs(file, srv.User());
     auto alerts = [&] {
         QStringList out;
         for (const UiRecord &r : port->Records(UiRecord::PrepareHint))

@@ -72,7 +72,7 @@ protected:
     Ran finish(QProcess &p)
     {
         Ran r;
-        if (!p.waitForFinished(180000)) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(180000)) {
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "vexctl did not end";

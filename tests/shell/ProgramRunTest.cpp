@@ -49,8 +49,10 @@ protected:
         f.write(text.toUtf8());
     }
 
-    // Starts the copy of the program offscreen in its folder.
-    void start(QProcess &p, const QStringList &args, const QList<std::pair<QString, QString>> &more = {})
+    // Starts the copy of the program offscreen in its folder (through launcher, a command that
+    // runs it, when given).
+    void start(QProcess &p, const QStringList &args, const QList<std::pair<QString, QString>> &more = {},
+               const QStringList &launcher = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -59,7 +61,10 @@ protected:
             env.insert(name, value);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start(dir.filePath(u"vexlager"_s), args);
+        if (launcher.isEmpty())
+            p.start(dir.filePath(u"vexlager"_s), args);
+        else
+            p.start(launcher.first(), launcher.mid(1) + QStringList{dir.filePath(u"vexlager"_s)} + args);
         EXPECT_TRUE(p.waitForStarted(10000));
     }
 
@@ -480,14 +485,9 @@ TEST_F(shell_ProgramRun, AStopWhileTheEngineLoadsEndsTheRunWithTheProgramsOwnSto
         SCOPED_TRACE((sig == SIGINT ? "SIGINT" : "SIGTERM") + std::string(" ") + std::to_string(delay) + " ms after the first line");
         QDir(dir.filePath(u"logs"_s)).removeRecursively();
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, dir.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(u"taskset"_s, {u"-c"_s, QString::number(core), dir.filePath(u"vexlager"_s), u"-USER"_s, u"admin"_s, u"-PASSWORD"_s,
-                               u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s, dir.filePath(u"loop.pas"_s)});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+                  dir.filePath(u"loop.pas"_s)},
+              {}, {u"taskset"_s, u"-c"_s, QString::number(core)});
         // The limit only guards against a hang.
         for (int i = 0; i < 3000 && p.state() == QProcess::Running
                         && !logLines(u"StartExit.log"_s).join(u'\n').contains(u"Старт с командной строкой"_s);

@@ -297,7 +297,7 @@ void armBackupStop()
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
     // The database library puts its own handlers in place at its first call and tells of a stop
-    // through here.
+    // through here while they hold.
     fb::OnShutdownBySignal(&noteEngineBackupStop);
 }
 
@@ -330,6 +330,10 @@ int DbBackup(const QStringList &args)
         return 1;
     }
     armBackupStop();
+    // The library's own handlers would shut the engine down under the running service (which can
+    // leave the run waiting on it for good): the run's handler is put back each time the run
+    // looks at the stop, and the run ends itself at its next line.
+    run.ProcessMessages = [] { armBackupStop(); };
     run.StopRequested = [] { return gBackupStop != 0; };
     run.Run();
     if (!run.Result().isEmpty()) {
