@@ -207,6 +207,9 @@ TEST_F(server_Program, AnOlderDatabaseIsRefusedByTheProgramsAccountAndUpgradedBy
     EXPECT_TRUE(log.contains(QStringLiteral("vexctl db upgrade"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Произвести обновление"))) << log.toStdString();
     EXPECT_EQ(metadata(srv, database), before) << "the refused program changed nothing";
+    // "Подключиться к другой базе" asks the same before it leaves the current database.
+    loginAs(QStringLiteral("older.fdb"), srv.User());
+    EXPECT_TRUE(LoginUpgradeRefusal().startsWith(QStringLiteral("Версия базы данных (721) ниже версии"))) << LoginUpgradeRefusal().toStdString();
     {
         auto db = sysdbaOn(srv, database);
         EXPECT_EQ(DatabaseVersionOf(db.get()), 721);
@@ -221,6 +224,8 @@ TEST_F(server_Program, AnOlderDatabaseIsRefusedByTheProgramsAccountAndUpgradedBy
 
     const Ran opened = ws.Program(database);
     EXPECT_EQ(opened.Code, 0) << opened.Output.toStdString() << ws.StartExitLog().toStdString();
+    EXPECT_EQ(LoginUpgradeRefusal(), QString());
+    UserProgram()->Clear();
 }
 
 // A database one version older whose program account is named APTEKA, made by "vexctl db
