@@ -5,8 +5,11 @@
 #include "ConfirmExitDBUnit.h"
 #include "DataModule.h"
 #include "DatabaseVersions.h"
+#include "FBUserProgram.h"
 #include "FbClient.h"
+#include "FbScriptRunner.h"
 #include "FibHelpers.h"
+#include "LoginParams.h"
 #include "Formatting.h"
 #include "LogFileUnit.h"
 #include "zvConfirmUnit.h"
@@ -42,7 +45,32 @@ int versionOf(const Variant &v)
     return ok ? n : 0;
 }
 
+// Both connections of the data module end and nobody stays logged in: the main window then
+// offers only what needs no database (another login among it).
+void closeDatabase(IDMFibInterface &DM)
+{
+    fb::Database *db = DM.GetFibDB();
+    try {
+        DM.DropOtherConnections(db);
+    } catch (const Exception &) {
+    }
+    try {
+        if (db)
+            db->Detach();
+    } catch (const Exception &) {
+    }
+    UserProgram()->SetLogged(false);
+}
+
 } // namespace
+
+QString NotUpgradedText(int Version, int MaxVersion)
+{
+    return QStringLiteral("База данных версии %1 не обновлена до версии %2 и закрыта: программа не работает с базой данных "
+                          "прежней версии. Подключитесь к другой базе или обновите эту.")
+        .arg(Version)
+        .arg(MaxVersion);
+}
 
 TDatabaseUpgradeSeams &DatabaseUpgradeSeams()
 {
@@ -142,11 +170,57 @@ TUpgradeOutcome UpgradeDatabaseScripts(fb::Database *Database, std::vector<TUpda
         } catch (const Exception &e) {
             out.Failed = s.Version;
             out.Error = e.message();
-            return out;
+            break;
         }
         out.Reached = s.Version;
     }
+    if (out.Reached > out.From)
+        out.GrantsError = GrantUpgradeRights(Database);
     return out;
+}
+
+QString GrantsScriptFor(const QString &Account)
+{
+    QFile f(QStringLiteral(":/schema/base/990_grants.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Скрипт прав схемы не найден"));
+    QString grants = QString::fromUtf8(f.readAll());
+    // The name stands inside the texts of EXECUTE STATEMENT: a quoted identifier (its quotes
+    // doubled) within a string literal (its apostrophes doubled).
+    QString quoted = Account;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    grants.replace(QStringLiteral("TO PELORIA'"), QStringLiteral("TO ") + quoted + QLatin1Char('\''));
+    return grants;
+}
+
+QStringList ProgramAccounts(fb::Database *Database)
+{
+    const Variant names = fib::FIBQueryValueDB(
+        QStringLiteral("select cast(list(distinct trim(p.rdb$user), ascii_char(10)) as varchar(8000)) from rdb$user_privileges p "
+                       "where p.rdb$relation_name = 'DB_VARS' and p.rdb$user_type in (8, 13) "
+                       "and trim(p.rdb$user) not in ('SYSDBA', 'PUBLIC') "
+                       "and trim(p.rdb$user) <> (select trim(r.rdb$owner_name) from rdb$relations r "
+                       "where r.rdb$relation_name = 'DB_VARS')"),
+        {}, Database);
+    if (names.isNull() || names.isEmpty())
+        return {};
+    QStringList out = AsString(names).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    out.sort();
+    return out;
+}
+
+QString GrantUpgradeRights(fb::Database *Database)
+{
+    try {
+        fb::ScriptRunner runner(Database);
+        for (const QString &account : ProgramAccounts(Database))
+            runner.Run(GrantsScriptFor(account), QStringLiteral("990_grants.sql"));
+        return QString();
+    } catch (const Exception &e) {
+        return QStringLiteral("Права учетных записей программы на новые объекты не выданы: ") + e.message();
+    }
 }
 
 int DatabaseVersionOf(fb::Database *Database)
@@ -182,7 +256,23 @@ QString UpgradeRefusalText(int Version, int MaxVersion)
         .arg(MaxVersion);
 }
 
-QString DatabaseUpgradeRefusal(IDMFibInterface &DM)
+QString DatabaseUpgradeRefusal(IDMFibInterface &DM) { return DatabaseUpgradeRefusal(DM.GetFibDB()); }
+
+QString LoginUpgradeRefusal()
+{
+    try {
+        fb::Database probe;
+        SetLoginParams(&probe);
+        probe.Attach();
+        const QString refusal = DatabaseUpgradeRefusal(&probe);
+        probe.Detach();
+        return refusal;
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+QString DatabaseUpgradeRefusal(fb::Database *db)
 {
     try {
         TDatabaseUpgradeSeams &seams = DatabaseUpgradeSeams();
@@ -190,7 +280,6 @@ QString DatabaseUpgradeRefusal(IDMFibInterface &DM)
         for (const QString &key : kSkipKeys)
             if (params.Find(key))
                 return QString();
-        fb::Database *db = DM.GetFibDB();
         if (!db || !db->Connected())
             return QString();
         const int version = DatabaseVersionOf(db);
@@ -247,36 +336,79 @@ void ClassHelper::CheckDatabaseVersion(QObject *Sender)
         const QString question = QStringLiteral("Версия текущей базы данных (") + QString::number(version)
                                  + QStringLiteral(") ниже версии,\nтребуемой данной версией программы (")
                                  + QString::number(maxVersion) + QStringLiteral(").\n\nПроизвести обновление версии базы данных?");
-        if (GetConfirm(question) != 1)
+        // Not upgraded (the user said no, or others stayed attached): the program does not
+        // work on a structure older than its own, so the database is closed.
+        const auto notUpgraded = [&] {
+            closeDatabase(*DM);
+            CreateHintW(NotUpgradedText(version, int(maxVersion)), QStringLiteral("Обновление базы данных"));
+        };
+        if (GetConfirm(question) != 1) {
+            notUpgraded();
             return;
+        }
         DM->DropOtherConnections(DM->GetFibDB());
         const bool exclusive = seams.ExclusiveAccess ? seams.ExclusiveAccess(*DM) : ConfirmExclusiveAccess(*DM);
-        if (!exclusive)
+        if (!exclusive) {
+            notUpgraded();
             return;
+        }
         DM->Connect(false);
         std::vector<TUpdateScript> ahead;
         for (TUpdateScript &s : scripts)
             if (s.Version > version)
                 ahead.push_back(std::move(s));
-        {
+        // On an embedded file the scripts run as SYSDBA whatever the login: the program's
+        // account may not alter what SYSDBA made. The reconnect after each restores the login.
+        const bool asSysdba = IsEmbeddedDatabase(db->DatabaseName) && db->UserName.compare(kSysdba, Qt::CaseInsensitive) != 0;
+        bool scriptsLogin = false;
+        const auto toScriptsLogin = [&] {
+            if (!asSysdba || scriptsLogin)
+                return;
+            db->Detach();
+            db->UserName = kSysdba;
+            db->Password.clear();
+            db->RoleName.clear();
+            db->Attach();
+            scriptsLogin = true;
+        };
+        // Both connections again under the login (SetLoginParams), which the new structure needs.
+        const auto toLogin = [&] {
+            scriptsLogin = false;
+            DM->Connect(true);
+        };
+        bool ranAny = false;
+        try {
             TMyWait wait(QStringLiteral("Обновление до версии ") + QString::number(maxVersion));
             wait.SetProgressBounds(0, int(ahead.size()));
             wait.ShowProgress();
-            // On an embedded file the scripts run as SYSDBA whatever the login: the program's
-            // account may not alter what SYSDBA made. The reconnect after each restores the login.
-            const bool asSysdba = IsEmbeddedDatabase(db->DatabaseName) && db->UserName.compare(kSysdba, Qt::CaseInsensitive) != 0;
-            for (const TUpdateScript &s : ahead) {
-                if (asSysdba) {
-                    db->Detach();
-                    db->UserName = kSysdba;
-                    db->Password.clear();
-                    db->RoleName.clear();
-                    db->Attach();
+            for (size_t i = 0; i < ahead.size(); ++i) {
+                toScriptsLogin();
+                RunUpdateScript(ahead[i].Version, ahead[i].Script, db);
+                ranAny = true;
+                if (i + 1 == ahead.size()) {
+                    const QString grants = GrantUpgradeRights(db);
+                    if (!grants.isEmpty())
+                        CreateHintE(grants, kErrorHeader);
                 }
-                RunUpdateScript(s.Version, s.Script, db);
-                DM->Connect(true);
+                toLogin();
                 wait.IncProgress();
             }
+        } catch (const Exception &) {
+            // What the scripts before the failure made is the accounts' too; then the scripts'
+            // SYSDBA attachment ends: the program goes on under its own account, or closes.
+            if (ranAny) {
+                try {
+                    toScriptsLogin();
+                    GrantUpgradeRights(db);
+                } catch (const Exception &) {
+                }
+            }
+            try {
+                toLogin();
+            } catch (const Exception &) {
+                closeDatabase(*DM);
+            }
+            throw;
         }
         DM->Connect(true);
         CreateHintI(QStringLiteral("Обновление базы завершено"));

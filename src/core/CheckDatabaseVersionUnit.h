@@ -8,6 +8,11 @@
 // phase, ends the upgrade and leaves the version where it was. Each script writes a log to the
 // user data folder's "logs/update_logs/update_database.N.log" ("_k" added when taken).
 // Versions 0 and missing are never upgraded; a database newer than the program is accepted.
+// An older database that is not upgraded ("Нет" to the question, or others stayed attached) is
+// closed: both connections end and nobody stays logged in. A failed upgrade ends the scripts'
+// SYSDBA attachment and connects again under the login, or closes the database when that fails.
+// The scripts' new objects are granted to every program account of the database
+// (GrantUpgradeRights), whatever its name.
 // A command line with NOCHECKDBVERSION, SCRIPT, SCRIPT0 or SCRIPT1 skips the check.
 //
 // Who may run the scripts: they create tables and alter procedures, which the program's own
@@ -71,6 +76,8 @@ void RunUpdateScript(int Version, const QString &Script, fb::Database *Database,
 // above the database's version in ascending order, each by RunUpdateScript, OnScript told
 // before each. Stops at the first failure: Failed names that script, EngineText the engine's
 // message, Error the whole message, and Reached stays at the last script that succeeded.
+// After any script ran, every program account of the database gets the schema's rights on what
+// was made (GrantUpgradeRights).
 struct TUpgradeOutcome
 {
     int From = 0;
@@ -78,9 +85,25 @@ struct TUpgradeOutcome
     int Failed = 0;
     QString EngineText;
     QString Error;
+    // Empty when the program's accounts were given the rights on what the scripts made.
+    QString GrantsError;
 };
 TUpgradeOutcome UpgradeDatabaseScripts(fb::Database *Database, std::vector<TUpdateScript> Scripts,
                                        const std::function<void(int Version)> &OnScript = {});
+
+// The schema's grants (base/990_grants.sql) for a database account of any name: every right on
+// every object the database holds, as the base scripts give the default account PELORIA. The
+// name is quoted as an identifier (exact case) inside the script's texts.
+QString GrantsScriptFor(const QString &Account);
+// The accounts that hold the program's rights in a database: every user and role but SYSDBA,
+// PUBLIC and the database's owner with a right on DB_VARS, which every program account gets with
+// the schema (the default PELORIA, one named by vexctl db account, any other given them).
+QStringList ProgramAccounts(fb::Database *Database);
+// The scripts grant what they create to PELORIA, the default account; every program account of
+// the database (ProgramAccounts) gets the schema's rights on what it holds now, whatever its
+// name, so saving works at once after an upgrade. Runs as the attachment's login, which must be
+// allowed to grant. Empty on success, else the message; never raises.
+QString GrantUpgradeRights(fb::Database *Database);
 
 // The database version as DB_VARS.DB_VERSION holds it (0 when missing or not a number).
 int DatabaseVersionOf(fb::Database *Database);
@@ -91,8 +114,15 @@ int ProgramDatabaseVersion(const std::vector<TUpdateScript> &Scripts);
 bool IsEmbeddedDatabase(const QString &DatabaseName);
 // Whether the login of Database may run the upgrade scripts (see above).
 bool MayRunUpgradeScripts(fb::Database *Database);
+// The alert after "Нет" to the upgrade question: the older database was closed.
+QString NotUpgradedText(int Version, int MaxVersion);
 // The refusal of a database older than the program for a login that may not upgrade it.
 QString UpgradeRefusalText(int Version, int MaxVersion);
 // Empty when DM's database may be opened; else the refusal text: the database is older than the
 // program and the login may not run the scripts. Never raises (a failed read allows).
 QString DatabaseUpgradeRefusal(IDMFibInterface &DM);
+QString DatabaseUpgradeRefusal(fb::Database *Database);
+// The same for the current login's database on an attachment of its own, before the data
+// module leaves the database it is on ("Подключиться к другой базе" refuses such a database and
+// stays where it was). A database that cannot be attached is not refused here.
+QString LoginUpgradeRefusal();

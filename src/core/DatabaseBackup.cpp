@@ -211,11 +211,16 @@ void TDatabaseBackup::Run()
     FLog = new TLogFile(QStringLiteral("backup/backup_") + FormatDateTime(StampFormat, start) + QStringLiteral(".log"), false,
                         LogLimit);
     fb::Service service;
+    // The file this run made (none was there, or an earlier backup was removed for it): a run
+    // that does not end whole leaves no empty or cut copy that looks like a backup.
+    bool made = false;
     auto finish = [&] {
         try {
             service.Detach();
         } catch (...) {
         }
+        if (made && !FResult.isEmpty() && QFileInfo::exists(FBackupPath) && QFile::remove(FBackupPath))
+            FLog->AddStr(QStringLiteral("Незавершенный файл резервной копии удален: ") + FBackupPath);
         delete FLog;
         FLog = nullptr;
     };
@@ -230,8 +235,11 @@ void TDatabaseBackup::Run()
             name = DefaultFileName(start);
         FBackupPath = JoinPath(Dir, name);
         prepareTarget(FBackupPath, name);
+        made = true;
         if (ProcessMessages)
             ProcessMessages();
+        if (StopRequested && StopRequested())
+            throw EAbort(StoppedText);
         if (OnClear)
             OnClear();
         Connection.ResolvePassword();
@@ -281,10 +289,13 @@ void TDatabaseBackup::Run()
         writeLine(QString());
     } catch (const Exception &e) {
         writeLine(QString());
-        FResult = ErrorLine + e.message();
+        // A stop signal also makes the database library close its connections under the run:
+        // the error it then raises is the stop's.
+        FResult = StopRequested && StopRequested() ? StoppedLine + StoppedText : ErrorLine + e.message();
         writeLine(FResult);
         writeLine(QString());
     } catch (...) {
+        FResult = ErrorLine;
         finish();
         throw;
     }

@@ -18,6 +18,8 @@
 // - The log "logs/backup/backup_dd.mm.yyyy-hh.nn.log" (limit 10,000,000 bytes) gets every line of
 //   the service; the caller gets only the Russian lines (the phases of TServicePhases and the
 //   run's own lines), time-stamped as in the log; the services login's password reaches neither.
+// - A run stopped or failed after the target was made ready removes the file it began (empty or
+//   cut, it would pass for a backup); a server's file where this user sees and may remove it.
 // - After success the file is remembered as the last backup (LastBackupFileSetting), which the
 //   restore window proposes.
 // - The file is readable and writable by its owner only (0600): an embedded backup writes into a

@@ -53,15 +53,19 @@ void setMarker(const QString &name, const QString &text, bool value)
         throw EInOutError(QStringLiteral("Не удалось удалить файл %1").arg(path));
 }
 
-QString appDataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drontex/")
-           + CorrectFilename(GetProgramFilePath()) + QLatin1Char('/');
-}
-
 QString userDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vexlager/");
+}
+
+// A folder of this copy alone below the user's data folder, named after the program's path.
+QString appDataFolder() { return userDataFolder() + QStringLiteral("copies/") + CorrectFilename(GetProgramFilePath()) + QLatin1Char('/'); }
+
+// Where earlier versions kept that folder: beside the data folder.
+QString earlierAppDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drontex/")
+           + CorrectFilename(GetProgramFilePath()) + QLatin1Char('/');
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -78,28 +82,28 @@ bool copyTree(const QString &from, const QString &to)
 }
 
 // A user's folder without the settings file takes over, once, what an earlier run left in the
-// program's folder (copied; the originals stay). Failures leave a fresh start and an alert.
-void adoptEarlierFiles(const QString &dataFolder)
+// earlier folder (the program's own, or the copy's folder of an earlier version; copied, the
+// originals stay). Failures leave a fresh start and an alert.
+void adoptEarlierFiles(const QString &dataFolder, const QString &earlier)
 {
-    const QString programDir = GetProgramDir();
     std::lock_guard lock(gAdoptLock);
-    if (gAdopted.contains(dataFolder + QLatin1Char('|') + programDir))
+    if (gAdopted.contains(dataFolder + QLatin1Char('|') + earlier))
         return;
-    gAdopted.insert(dataFolder + QLatin1Char('|') + programDir);
+    gAdopted.insert(dataFolder + QLatin1Char('|') + earlier);
     const QString settings = QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".ini");
-    if (QFileInfo::exists(dataFolder + settings) || !QFileInfo::exists(programDir + settings)
-        || QFileInfo(dataFolder).canonicalFilePath() == QFileInfo(programDir).canonicalFilePath())
+    if (QFileInfo::exists(dataFolder + settings) || !QFileInfo::exists(earlier + settings)
+        || QFileInfo(dataFolder).canonicalFilePath() == QFileInfo(earlier).canonicalFilePath())
         return;
     bool ok = QDir().mkpath(dataFolder);
-    const QDir src(programDir);
+    const QDir src(earlier);
     for (const QFileInfo &fi : src.entryInfoList(EarlierFileMasks, QDir::Files))
         ok = ok && (QFileInfo::exists(dataFolder + fi.fileName()) || QFile::copy(fi.filePath(), dataFolder + fi.fileName()));
     for (const QString &folder : EarlierFolders)
-        if (QFileInfo(programDir + folder).isDir())
-            ok = ok && copyTree(programDir + folder, dataFolder + folder);
+        if (QFileInfo(earlier + folder).isDir())
+            ok = ok && copyTree(earlier + folder, dataFolder + folder);
     if (!ok)
-        ReportErrorAlert(QStringLiteral("Не удалось перенести настройки из папки программы %1 в папку пользователя %2")
-                             .arg(programDir, dataFolder));
+        ReportErrorAlert(QStringLiteral("Не удалось перенести настройки из папки %1 в папку пользователя %2")
+                             .arg(earlier, dataFolder));
 }
 } // namespace
 
@@ -128,8 +132,11 @@ QString GetAppLocalDataFolder()
 {
     bool portable = false;
     try {
-        if (markerExists(AppDataMarker))
-            return appDataFolder();
+        if (markerExists(AppDataMarker)) {
+            const QString folder = appDataFolder();
+            adoptEarlierFiles(folder, earlierAppDataFolder());
+            return folder;
+        }
         portable = markerExists(PortableMarker);
     } catch (const Exception &e) {
         ReportErrorAlert(QStringLiteral("Не могу обратиться к локальному каталогу пользователя\r") + e.message());
@@ -138,7 +145,7 @@ QString GetAppLocalDataFolder()
     if (portable && ::access(QFile::encodeName(GetProgramDir()).constData(), W_OK) == 0)
         return GetProgramDir();
     const QString folder = userDataFolder();
-    adoptEarlierFiles(folder);
+    adoptEarlierFiles(folder, GetProgramDir());
     return folder;
 }
 

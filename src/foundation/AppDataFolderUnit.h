@@ -3,7 +3,9 @@
 // layouts): the user's data folder, ${XDG_DATA_HOME:-~/.local/share}/vexlager/, unless marker
 // files beside the program file say otherwise:
 //   "locationinappdata.flag"  a folder of this copy alone below the user's data folder
-//                             (.../Drontex/<the program's path as a file name>/)
+//                             (.../vexlager/copies/<the program's path as a file name>/); it
+//                             takes over, once, the settings of the folder earlier versions
+//                             made for the copy beside the data folder (.../Drontex/<…>/)
 //   "portable.flag"           the program's own folder (a portable install), while it is writable
 //   "locationinregistry.flag" the local settings live in the registry stand-in
 //   <Name>.flag               tested by FlagFileExists (e.g. "DEBUG.flag")

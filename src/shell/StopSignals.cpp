@@ -14,6 +14,10 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 volatile sig_atomic_t gStopping = 0;
+// The signals this program's own handler took. The database library notes a stop on its own
+// thread as well (onEngineStop), often before the same signal reaches this handler through the
+// library's chain: only a second call of the handler itself is a second signal.
+volatile sig_atomic_t gHandled = 0;
 volatile sig_atomic_t gEndScripts = 0;
 volatile sig_atomic_t gScriptStopped = 0;
 std::function<void()> gStop;
@@ -33,10 +37,16 @@ void noteStop(int sig)
 
 void onSignal(int sig)
 {
-    if (gStopping) {
+    if (gHandled) {
         // A second signal: at once, the way the signal ends a program by default.
         std::signal(sig, SIG_DFL);
         std::raise(sig);
+        return;
+    }
+    gHandled = sig;
+    if (gStopping) {
+        // noted by the library first, which does not say which signal it was
+        gStopping = sig;
         return;
     }
     noteStop(sig);

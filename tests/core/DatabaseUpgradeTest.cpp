@@ -513,3 +513,70 @@ TEST_F(core_Upgrade, TheProgramCarriesItsScriptsAndEmbeddedFilesMayAlwaysBeUpgra
     setVersion(QStringLiteral("721"));
     EXPECT_EQ(DatabaseUpgradeRefusal(*dm), QString()) << "an embedded file is upgraded, not refused";
 }
+
+// "Нет" to the question: the older database is not worked on; both connections end, nobody
+// stays logged in, and a warning says why.
+TEST_F(core_Upgrade, ANoLeavesTheOlderDatabaseClosed)
+{
+    setVersion(QStringLiteral("721"));
+    UserProgram()->SetLogged(true);
+    TDM *dm = Workstation();
+    FPort->PushAnswer(2);
+    check(dm);
+    EXPECT_EQ(confirms(), 1);
+    EXPECT_FALSE(dm->GetFibDB()->Connected());
+    EXPECT_FALSE(dm->GetDB()->Connected());
+    EXPECT_FALSE(UserProgram()->Logged());
+    EXPECT_EQ(alertTexts(mtWarning), QStringList{NotUpgradedText(721, 724)});
+    EXPECT_EQ(version().toInt(), 721);
+}
+
+// The program's account of another name (APTEKA, given the schema's rights as "vexctl db
+// account" gives them) logs in on an embedded file: the scripts run as SYSDBA and grant to
+// PELORIA only, yet APTEKA reads and runs what they made right after; a failing script ends
+// the scripts' SYSDBA attachment and the workstation goes on under APTEKA with the rights on
+// what the scripts before it made.
+TEST_F(core_Upgrade, AnAccountOfAnyNameKeepsItsRightsAndAFailureLeavesNoSysdbaSession)
+{
+    struct Case
+    {
+        const char *name;
+        QString s723;
+        int reached;
+        QStringList readable;
+    };
+    const Case cases[] = {
+        {"every script", k723, 724, {QStringLiteral("select count(*) from UPG_A"), QStringLiteral("select count(*) from UPG_V"),
+                                     QStringLiteral("select R from UPG_P")}},
+        {"723 fails", k723Fails, 722, {QStringLiteral("select count(*) from UPG_A")}},
+    };
+    {
+        fb::ScriptRunner grants(db());
+        grants.Run(GrantsScriptFor(QStringLiteral("APTEKA")));
+    }
+    EXPECT_EQ(ProgramAccounts(db()), (QStringList{QStringLiteral("APTEKA"), QStringLiteral("PELORIA")}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FDMs.clear();
+        FPort->Clear();
+        FScripts = scripts(c.s723);
+        setVersion(QStringLiteral("721"));
+        UserProgram()->SetUserName(QStringLiteral("APTEKA"));
+        UserProgram()->SetLogged(true);
+        FPort->PushAnswer(1);
+        TDM *dm = Workstation();
+        check(dm);
+        EXPECT_EQ(version().toInt(), c.reached);
+        ASSERT_TRUE(dm->GetFibDB()->Connected());
+        EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select trim(current_user) from rdb$database"), {}, dm->GetFibDB()).toString(),
+                  QStringLiteral("APTEKA"));
+        EXPECT_EQ(dm->QueryValue(QStringLiteral("select trim(current_user) from rdb$database"), nullptr).toString(), QStringLiteral("APTEKA"));
+        for (const QString &sql : c.readable)
+            EXPECT_NO_THROW(fib::FIBQueryValueDB(sql, {}, dm->GetFibDB())) << sql.toStdString();
+        FDMs.clear();
+        UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
+        fb::ScriptRunner cleanup(db());
+        cleanup.Run(c.reached == 724 ? QStringLiteral("drop procedure UPG_P; drop view UPG_V; drop table UPG_B; drop table UPG_A;")
+                                     : QStringLiteral("drop table UPG_A;"));
+    }
+}

@@ -25,8 +25,10 @@ TEST_F(foundation_DataFolder, MarkersDecideTheFolder)
     EXPECT_EQ(QDir(programDir()).entryList(QDir::Files), QStringList({QStringLiteral("locationinappdata.flag")}));
     EXPECT_EQ(fileBytes(programDir() + QStringLiteral("locationinappdata.flag")), QByteArray("Use App Folder!\r\n"));
     EXPECT_TRUE(IsDataLocationInAppData());
-    QString expected = path(QStringLiteral("data/Drontex/")) + QString(programDir() + QStringLiteral("vexlager")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/');
+    // Below the user's data folder, as the README says.
+    QString expected = user + QStringLiteral("copies/") + QString(programDir() + QStringLiteral("vexlager")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/');
     EXPECT_EQ(GetAppLocalDataFolder(), expected);
+    EXPECT_TRUE(expected.startsWith(user));
     // The folder of this copy wins over the portable marker.
     putFile(programDir() + QStringLiteral("portable.flag"), "");
     EXPECT_EQ(GetAppLocalDataFolder(), expected);
@@ -129,7 +131,30 @@ TEST_F(foundation_DataFolder, TwoCopiesWithMarkersGetTheirOwnFolders)
         p.start(dir + QStringLiteral("probe"), {});
         ASSERT_TRUE(p.waitForFinished());
         outputs << QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_EQ(outputs.last(), path(QStringLiteral("data/Drontex/")) + QString(dir + QStringLiteral("probe")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/'));
+        EXPECT_EQ(outputs.last(), path(QStringLiteral("data/vexlager/copies/")) + QString(dir + QStringLiteral("probe")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/'));
     }
     EXPECT_NE(outputs[0], outputs[1]);
+}
+
+// A copy with the marker whose settings an earlier version kept beside the data folder
+// (".../Drontex/<path>/") takes them over once into its folder below the data folder; its own
+// settings, once there, are never replaced.
+TEST_F(foundation_DataFolder, ACopysFolderTakesOverTheEarlierFolderOnce)
+{
+    ASSERT_TRUE(QFile::remove(programDir() + QStringLiteral("portable.flag")));
+    SetDataLocationInAppData(true);
+    const QString name = QString(programDir() + QStringLiteral("vexlager")).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('/');
+    const QString earlier = path(QStringLiteral("data/Drontex/")) + name;
+    QDir().mkpath(earlier + QStringLiteral("Grids"));
+    putFile(earlier + QStringLiteral("vexlager.ini"), "[security]\r\nDBUser=APTEKA\r\n");
+    putFile(earlier + QStringLiteral("Grids/TForm.ini"), "grid");
+    const QString folder = GetAppLocalDataFolder();
+    EXPECT_EQ(folder, path(QStringLiteral("data/vexlager/copies/")) + name);
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("vexlager.ini")), QByteArray("[security]\r\nDBUser=APTEKA\r\n"));
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("Grids/TForm.ini")), QByteArray("grid"));
+    putFile(folder + QStringLiteral("vexlager.ini"), "mine");
+    putFile(earlier + QStringLiteral("vexlager.ini"), "later");
+    GetAppLocalDataFolder();
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("vexlager.ini")), QByteArray("mine"));
+    SetDataLocationInAppData(false);
 }

@@ -12,6 +12,9 @@
 #include "DatabaseBackup.h"
 #include "FbScriptRunner.h"
 #include "FibHelpers.h"
+#include "FormatSettings.h"
+#include "InInvoiceDocument.h"
+#include "InInvoiceSaver.h"
 #include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
 #include "RecordingUiPort.h"
@@ -132,6 +135,17 @@ protected:
     testsrv::PrivateServer &srv = testsrv::PrivateServer::Get();
     void SetUp() override { ASSERT_TRUE(srv.Start()) << srv.Error().toStdString(); }
     QString sysFile() const { return srv.PasswordFile(srv.Sysdba()); }
+    // The current login: the account on the server's database file, as program user 1.
+    void loginAs(const QString &file, const testsrv::Account &account)
+    {
+        UserProgram()->Clear();
+        UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
+        UserProgram()->SetPort(QString::number(srv.Port()));
+        UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
+        UserProgram()->SetUserName(account.User);
+        UserProgram()->SetPassword(account.Password);
+        UserProgram()->SetID(1);
+    }
 };
 
 // The README's commands in order: the database, the program's account, the first program user
@@ -193,6 +207,9 @@ TEST_F(server_Program, AnOlderDatabaseIsRefusedByTheProgramsAccountAndUpgradedBy
     EXPECT_TRUE(log.contains(QStringLiteral("vexctl db upgrade"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Произвести обновление"))) << log.toStdString();
     EXPECT_EQ(metadata(srv, database), before) << "the refused program changed nothing";
+    // "Подключиться к другой базе" asks the same before it leaves the current database.
+    loginAs(QStringLiteral("older.fdb"), srv.User());
+    EXPECT_TRUE(LoginUpgradeRefusal().startsWith(QStringLiteral("Версия базы данных (721) ниже версии"))) << LoginUpgradeRefusal().toStdString();
     {
         auto db = sysdbaOn(srv, database);
         EXPECT_EQ(DatabaseVersionOf(db.get()), 721);
@@ -207,6 +224,76 @@ TEST_F(server_Program, AnOlderDatabaseIsRefusedByTheProgramsAccountAndUpgradedBy
 
     const Ran opened = ws.Program(database);
     EXPECT_EQ(opened.Code, 0) << opened.Output.toStdString() << ws.StartExitLog().toStdString();
+    EXPECT_EQ(LoginUpgradeRefusal(), QString());
+    UserProgram()->Clear();
+}
+
+// A database one version older whose program account is named APTEKA, made by "vexctl db
+// account … APTEKA" as the README lets a pharmacy choose: right after "vexctl db upgrade" an
+// incoming invoice is saved under APTEKA through the program's saver, without the account
+// command run again nor a new start; the upgrade's scripts granted to PELORIA only.
+TEST_F(server_Program, AfterAnUpgradeAnAccountOfAnyNameSavesAnIncomingInvoice)
+{
+    const testsrv::Account apteka{QStringLiteral("APTEKA"), QStringLiteral("Apteka-7-pass")};
+    Workstation ws(apteka);
+    const QString file = QStringLiteral("apteka.fdb");
+    const QString database = srv.FreshDatabase(file);
+    qint64 storage = 0, supplier = 0, reason = 0, goods = 0;
+    {
+        auto db = sysdbaOn(srv, database);
+        fb::ScriptRunner older(db.get());
+        older.Run(olderschema::Script());
+        fib::FibExecSQLDB(QStringLiteral("update db_vars set db_version = 721"), {}, db.get());
+        const auto id = [&](const char *sql) { return uib::UIBExecSQLDB(QString::fromUtf8(sql), {}, db.get(), true).toInt64(); };
+        storage = id("insert into orgs (name, is_storage) values ('Аптека', 1) returning id");
+        supplier = id("insert into orgs (name, is_storage) values ('Поставщик', 0) returning id");
+        reason = id("insert into doc_reasons (code, name, invoice_type) values ('01', 'Закупка', 0) returning id");
+        goods = id("insert into goods (code, name, nds) values ('G1', 'Товар', 10) returning id");
+    }
+    const Ran account = ws.Vexctl({QStringLiteral("db"), QStringLiteral("account"), QStringLiteral("--db"), database,
+                                   QStringLiteral("--sysdba-password-file"), sysFile(), QStringLiteral("--password-file"),
+                                   srv.PasswordFile(apteka), apteka.User});
+    ASSERT_EQ(account.Code, 0) << account.Output.toStdString();
+    const Ran upgraded = ws.Vexctl({QStringLiteral("db"), QStringLiteral("upgrade"), database, QStringLiteral("--sysdba-password-file"), sysFile()});
+    ASSERT_EQ(upgraded.Code, 0) << upgraded.Output.toStdString();
+
+    UsePrivateProgramFolder();
+    const FormatSettings saved = GetFormatSettings();
+    SetProcessFormatSettings(RussianFormatSettings());
+    auto port = std::make_shared<TRecordingUiPort>();
+    const std::shared_ptr<IUiPort> previous = SetUiPort(port);
+    loginAs(file, apteka);
+    {
+        TDM dm;
+        dm.Connect(false);
+        InInvoiceDocument doc(&dm);
+        doc.IDStorage = storage;
+        ASSERT_TRUE(doc.NewInvoice()) << doc.MSGResult.toStdString();
+        doc.IDOrg = supplier;
+        doc.SetIDDocReason(reason);
+        doc.NumberDoc = QStringLiteral("5");
+        doc.TaThis.Append();
+        doc.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goods);
+        doc.TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("3"));
+        doc.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsString(QStringLiteral("10"));
+        doc.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsString(QStringLiteral("13"));
+        doc.TaThis.Post();
+        EXPECT_TRUE(InInvoiceSaver(doc).Write()) << doc.MSGResult.toStdString();
+    }
+    QStringList errors;
+    for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
+        if (r.HintType == mtError)
+            errors << r.Text;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    SetUiPort(previous);
+    SetProcessFormatSettings(saved);
+    UserProgram()->Clear();
+    auto db = sysdbaOn(srv, database);
+    EXPECT_EQ(uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_invoices_rows r join in_invoices i on i.id = r.id_in_invoices "
+                                                  "where i.number_doc = 5 and r.quantity = 3"),
+                                   {}, db.get())
+                  .toInt64(),
+              1);
 }
 
 // The backup and the restore of a server's database by the program's code, logged in as the
@@ -324,13 +411,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
     saveElsewhere(1);
     auto port = std::make_shared<TRecordingUiPort>();
     const std::shared_ptr<IUiPort> previous = SetUiPort(port);
-    UserProgram()->Clear();
-    UserProgram()->SetServerName(QStringLiteral("127.0.0.1"));
-    UserProgram()->SetPort(QString::number(srv.Port()));
-    UserProgram()->SetDatabaseName(srv.DataFolder() + QLatin1Char('/') + file);
-    UserProgram()->SetUserName(srv.User().User);
-    UserProgram()->SetPassword(srv.User().Password);
-    UserProgram()->SetID(1);
+    loginAs(file, srv.User());
     auto alerts = [&] {
         QStringList out;
         for (const UiRecord &r : port->Records(UiRecord::PrepareHint))

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sched.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +49,10 @@ protected:
         f.write(text.toUtf8());
     }
 
-    // Starts the copy of the program offscreen in its folder.
-    void start(QProcess &p, const QStringList &args, const QList<std::pair<QString, QString>> &more = {})
+    // Starts the copy of the program offscreen in its folder (through launcher, a command that
+    // runs it, when given).
+    void start(QProcess &p, const QStringList &args, const QList<std::pair<QString, QString>> &more = {},
+               const QStringList &launcher = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -58,7 +61,10 @@ protected:
             env.insert(name, value);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
-        p.start(dir.filePath(u"vexlager"_s), args);
+        if (launcher.isEmpty())
+            p.start(dir.filePath(u"vexlager"_s), args);
+        else
+            p.start(launcher.first(), launcher.mid(1) + QStringList{dir.filePath(u"vexlager"_s)} + args);
         EXPECT_TRUE(p.waitForStarted(10000));
     }
 
@@ -443,4 +449,98 @@ TEST_F(shell_ProgramRun, AStopSignalWithTheGoodsCardOpenEndsTheProgramCleanly)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().endsWith(u"Выход"_s)) << lines.join(u'\n').toStdString();
     EXPECT_EQ(testdb::Isql(db, u"select count(*) from goods;\n"_s), goodsBefore) << "the card saved a goods item";
+}
+
+// A stop while the run's first attachment loads the database engine: the engine's library puts
+// its own handlers in place then and passes the signal on to the program's, and notes the stop
+// to the program on a thread of its own. Each run, SIGTERM or SIGINT at a point between the
+// first log line and the script's start, ends with the program's own code 1 and its stop line,
+// never by the signal itself. The window is short on an idle machine: the program shares one
+// processor with a busy loop, as on a loaded one.
+TEST_F(shell_ProgramRun, AStopWhileTheEngineLoadsEndsTheRunWithTheProgramsOwnStopLine)
+{
+    script(u"loop.pas"_s, u"var i: integer;\nbegin\n  i := 0;\n  while true do i := i + 1;\nend.\n"_s);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    int core = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set))
+            core = c;
+    QProcess hog;
+    hog.start(u"taskset"_s, {u"-c"_s, QString::number(core), u"sh"_s, u"-c"_s, u"while :; do :; done"_s});
+    ASSERT_TRUE(hog.waitForStarted(10000));
+    struct Ended
+    {
+        QProcess &p;
+        ~Ended()
+        {
+            p.kill();
+            p.waitForFinished();
+        }
+    } endHog{hog};
+    for (int run = 0; run < 12; ++run) {
+        const int sig = run % 2 ? SIGINT : SIGTERM;
+        const int delay = 50 * (run % 6) + 25 * (run / 6);
+        SCOPED_TRACE((sig == SIGINT ? "SIGINT" : "SIGTERM") + std::string(" ") + std::to_string(delay) + " ms after the first line");
+        QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        QProcess p;
+        start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+                  dir.filePath(u"loop.pas"_s)},
+              {}, {u"taskset"_s, u"-c"_s, QString::number(core)});
+        // The limit only guards against a hang.
+        for (int i = 0; i < 3000 && p.state() == QProcess::Running
+                        && !logLines(u"StartExit.log"_s).join(u'\n').contains(u"Старт с командной строкой"_s);
+             ++i)
+            p.waitForFinished(5);
+        p.waitForFinished(delay);
+        ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+        ::kill(pid_t(p.processId()), sig);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end after the stop signal";
+            continue;
+        }
+        const QStringList lines = logLines(u"StartExit.log"_s);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal itself: " << lines.join(u'\n').toStdString();
+        if (p.exitStatus() != QProcess::NormalExit)
+            continue;
+        EXPECT_EQ(p.exitCode(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.join(u'\n').contains(u"Получен сигнал остановки "_s + (sig == SIGINT ? u"SIGINT"_s : u"SIGTERM"_s)))
+            << lines.join(u'\n').toStdString();
+    }
+}
+
+// SIGTERM during one step of a script of long steps and no loop: the step in progress ends,
+// the script's next statement is not run, and the program ends with code 1 and its stop line.
+TEST_F(shell_ProgramRun, AStopBetweenTheStatementsOfAStraightScriptEndsIt)
+{
+    QString text = u"var l, m: TStringList; i: integer;\nbegin\n  l := TStringList.Create; m := TStringList.Create;\n"
+                   u"  for i := 1 to 400000 do l.Add('строка номер ' + IntToStr(i) + ' ...............................');\n"_s;
+    for (int step = 1; step <= 4; ++step)
+        text += u"  m.Add('%1'); m.SaveToFile('%2'); l.Add('step %1'); l.SaveToFile('%3');\n"_s.arg(step).arg(
+            dir.filePath(u"mark%1.txt"_s.arg(step)), dir.filePath(u"big.txt"_s));
+    script(u"steps.pas"_s, text + u"end.\n"_s);
+    QProcess p;
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+              dir.filePath(u"steps.pas"_s)});
+    // The limit only guards against a hang.
+    for (int i = 0; i < 12000 && p.state() == QProcess::Running && !QFile::exists(dir.filePath(u"mark2.txt"_s)); ++i)
+        p.waitForFinished(5);
+    ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after the stop signal";
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"mark3.txt"_s))) << "the script went on after the stop";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(
+        u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
+        << lines.join(u'\n').toStdString();
 }

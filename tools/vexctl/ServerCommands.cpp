@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -143,14 +144,8 @@ int ServerDbAccount(const QStringList &args)
         return 1;
     }
     try {
-        QString grants;
-        for (const schema::Script &s : schema::BaseScripts())
-            if (s.Name == QLatin1String(kGrantsScript))
-                grants = s.Text;
-        if (grants.isEmpty())
-            throw EInOutError(QStringLiteral("Скрипт прав схемы не найден"));
         // The schema grants to the default account; this account gets the same rights.
-        grants.replace(QStringLiteral("TO PELORIA'"), QStringLiteral("TO \"%1\"'").arg(name));
+        const QString grants = GrantsScriptFor(name);
         auto db = sysdba(database, sysPassword);
         db->Attach();
         // Not through the script runner: its messages quote the start of the statement.
@@ -268,6 +263,10 @@ int DbUpgrade(const QStringList &args)
             err(QStringLiteral("Нет скрипта обновления до версии %1: база осталась версии %2\n").arg(top).arg(version));
             return 1;
         }
+        if (!run.GrantsError.isEmpty()) {
+            err(run.GrantsError + QLatin1Char('\n'));
+            return 1;
+        }
         db->Detach();
     } catch (const Exception &e) {
         err(QStringLiteral("База %1 не обновлена: %2\n").arg(database, e.message()));
@@ -277,11 +276,42 @@ int DbUpgrade(const QStringList &args)
     return 0;
 }
 
+namespace {
+
+// A stop signal during a backup: the run ends at its next line and removes its unfinished file.
+volatile sig_atomic_t gBackupStop = 0;
+
+void noteBackupStop(int sig) { gBackupStop = sig; }
+void noteEngineBackupStop()
+{
+    if (!gBackupStop)
+        gBackupStop = SIGTERM;
+}
+
+void armBackupStop()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = noteBackupStop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    // The database library puts its own handlers in place at its first call and tells of a stop
+    // through here while they hold.
+    fb::OnShutdownBySignal(&noteEngineBackupStop);
+}
+
+} // namespace
+
 int DbBackup(const QStringList &args)
 {
     QStringList rest;
     QString sysFile;
-    if (!positionalWithSysdba(args, 2, QStringLiteral("Использование: vexctl db backup БАЗА ФАЙЛ.fbk [--sysdba-password-file ФАЙЛ]\n"), rest, sysFile))
+    QStringList positional = args;
+    const bool force = positional.removeAll(QStringLiteral("--force")) > 0;
+    if (!positionalWithSysdba(positional, 2,
+                              QStringLiteral("Использование: vexctl db backup БАЗА ФАЙЛ.fbk [--force] [--sysdba-password-file ФАЙЛ]\n"),
+                              rest, sysFile))
         return 1;
     SetProgramFilePath(GetProgramDir() + QStringLiteral("vexlager"));
     TDatabaseBackup run;
@@ -294,6 +324,17 @@ int DbBackup(const QStringList &args)
         err(QStringLiteral("Файл резервной копии должен иметь расширение .fbk: %1\n").arg(rest[1]));
         return 1;
     }
+    // An earlier backup is replaced only when asked to.
+    if (!force && QFileInfo::exists(target)) {
+        err(QStringLiteral("Файл %1 уже существует, резервная копия не сделана; --force заменяет его\n").arg(target));
+        return 1;
+    }
+    armBackupStop();
+    // The library's own handlers would shut the engine down under the running service (which can
+    // leave the run waiting on it for good): the run's handler is put back each time the run
+    // looks at the stop, and the run ends itself at its next line.
+    run.ProcessMessages = [] { armBackupStop(); };
+    run.StopRequested = [] { return gBackupStop != 0; };
     run.Run();
     if (!run.Result().isEmpty()) {
         err(run.Result() + QLatin1Char('\n'));

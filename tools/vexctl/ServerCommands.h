@@ -15,7 +15,7 @@ int ServerDbCreate(const QString &database, const QStringList &options);
 int ServerDbAccount(const QStringList &args);
 // db upgrade БАЗА [--sysdba-password-file ФАЙЛ]
 int DbUpgrade(const QStringList &args);
-// db backup БАЗА ФАЙЛ.fbk [--sysdba-password-file ФАЙЛ]
+// db backup БАЗА ФАЙЛ.fbk [--force] [--sysdba-password-file ФАЙЛ]
 int DbBackup(const QStringList &args);
 // db restore ФАЙЛ.fbk НОВАЯ_БАЗА [--sysdba-password-file ФАЙЛ]
 int DbRestore(const QStringList &args);

@@ -12,7 +12,9 @@ inline Flow Stmt::run(Frame &f)
     TfsScript *e = f.eng;
     if (!silent) {
         e->curStmt = this;
-        if (e->hookActive)
+        // A stop of the whole program (a signal) is obeyed before every statement, not only in
+        // loops: a straight script of long steps ends after the step that runs.
+        if (e->hookActive || TfsScript::TerminateAllRequested())
             e->lineHook(this);
     }
     return exec(f);

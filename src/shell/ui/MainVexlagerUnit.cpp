@@ -9,7 +9,9 @@
 #include "Exceptions.h"
 #include "FbErrorOptions.h"
 #include "FBLoginModel.h"
+#include "CheckDatabaseVersionUnit.h"
 #include "FBUserProgram.h"
+#include "zvMessageUnit.h"
 #include "KnownForms.h"
 #include "MainTexts.h"
 #include "RightsGate.h"
@@ -725,10 +727,64 @@ void TMainVexlagerForm::runAction(const QString &Name)
     }
 }
 
+namespace {
+
+// The whole current login, to go back to it when a new login is refused after the fact.
+struct TLoginSnapshot
+{
+    qint64 ID = 0, UserGroup = 0;
+    int UserLevel = 0;
+    QString UserNameLoc, PasswordLoc, UserName, Password, RoleName, LibraryName, ServerName, Port, DatabaseName, CharSet;
+    bool Logged = false;
+
+    static TLoginSnapshot Take()
+    {
+        TFBUserProgram *up = UserProgram();
+        std::lock_guard<std::recursive_mutex> g(up->Mutex());
+        return {up->ID(),          up->UserGroup(),   up->UserLevel(),   up->UserNameLoc(), up->PasswordLoc(),
+                up->UserName(),    up->Password(),    up->RoleName(),    up->LibraryName(), up->ServerName(),
+                up->Port(),        up->DatabaseName(), up->CharSet(),    up->Logged()};
+    }
+    void Restore() const
+    {
+        TFBUserProgram *up = UserProgram();
+        {
+            std::lock_guard<std::recursive_mutex> g(up->Mutex());
+            up->SetUserNameLoc(UserNameLoc);
+            up->SetPasswordLoc(PasswordLoc);
+            up->SetUserGroup(UserGroup);
+            up->SetUserLevel(UserLevel);
+            up->SetUserName(UserName);
+            up->SetPassword(Password);
+            up->SetRoleName(RoleName);
+            up->SetLibraryName(LibraryName);
+            up->SetServerName(ServerName);
+            up->SetPort(Port);
+            up->SetDatabaseName(DatabaseName);
+            up->SetCharSet(CharSet);
+            up->SetID(ID);
+            up->SetLogged(Logged);
+        }
+        // The rules read for the refused login are not this one's.
+        DropPolicyCaches();
+    }
+};
+
+} // namespace
+
 void TMainVexlagerForm::reconnect()
 {
+    const TLoginSnapshot before = TLoginSnapshot::Take();
     if (!LoginUser(false, QString(), false, QString(), QString(), QString(), QString()))
         return;
+    // A database older than the program that this login may not upgrade is refused before the
+    // data module leaves the current one, as the start-up refuses it.
+    const QString refusal = LoginUpgradeRefusal();
+    if (!refusal.isEmpty()) {
+        before.Restore();
+        zvMessageError(refusal);
+        return;
+    }
     ConnectDataModule(DM(), true);
     QueueDatabaseVersionCheck(DM());
     // Rights follow the new user.

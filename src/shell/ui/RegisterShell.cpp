@@ -2,6 +2,7 @@
 
 #include "AboutUnit.h"
 #include "CheckDatabaseVersionUnit.h"
+#include "FBUserProgram.h"
 #include "DataModule.h"
 #include "EditSchedulerForm.h"
 #include "ImportTableUnit.h"
@@ -43,7 +44,13 @@ void RegisterShell()
     });
     // The database upgrade after the start, the about box and, when the build names an update
     // folder, the download of a new program copy (the program ends once it was replaced).
-    SetDatabaseVersionCheck([](QObject *sender) { ClassHelper::CheckDatabaseVersion(sender); });
+    SetDatabaseVersionCheck([](QObject *sender) {
+        ClassHelper::CheckDatabaseVersion(sender);
+        // An older database left closed: the main window offers only what needs no database.
+        if (!UserProgram()->Logged())
+            if (auto *main = qobject_cast<TMainVexlagerForm *>(MainForm()))
+                main->ApplyRightsGate();
+    });
     RegisterActionHandler(QStringLiteral("ActionAbout"), [] { ShowAboutBox(); });
     // The main window's own jobs: connections, the SQL trace, the calculator and the links.
     RegisterMainWindowActions();
