@@ -4,6 +4,7 @@
 // them into the program's), the report manager's dialog is answered in place (it notes the
 // variants offered, takes the first, the PDF printer "TestPDF", and prints), and the printed
 // PDF is read back with pdftotext. Only for test binaries that link the printing windows.
+#include "DataSet.h"
 #include "LayoutFormat.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
@@ -63,6 +64,24 @@ public:
             if (line.simplified().contains(holding))
                 return line.simplified();
         return QString();
+    }
+
+    // The fields the shipped layout prints ("Field=" of its controls) that the data set lacks:
+    // each would print blank.
+    static QStringList MissingFields(const QString &layout, const DataSet &ds)
+    {
+        QFile f(vex::test::SourceDir(u"/src/printing/layouts/") + layout + QStringLiteral(".ini"));
+        QStringList missing{QStringLiteral("<no layout>")};
+        if (!f.open(QIODevice::ReadOnly))
+            return missing;
+        missing.clear();
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Field="), Qt::CaseInsensitive)) {
+                const QString field = line.mid(6).trimmed();
+                if (!ds.FindField(field) && !missing.contains(field))
+                    missing << field;
+            }
+        return missing;
     }
 
     bool Ready = false;

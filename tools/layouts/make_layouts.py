@@ -8,6 +8,7 @@ the committed files are what the program ships.
     tools/layouts/make_layouts.py            writes every described layout
     tools/layouts/make_layouts.py --check    exits 1 when a committed file differs
 """
+import math
 import os
 import sys
 
@@ -115,7 +116,9 @@ def layout_text(spec):
     cols = columns_of(spec, width)
     if not cols:
         return finish(w, spec, cols, width, size)
-    head_h = 36 if any(len(c["caption"]) * 7 > c["width"] for c in cols) else 24
+    # the column titles wrap: the band is as high as the title of most lines
+    lines = max(math.ceil(len(c["caption"]) * 7.5 / max(c["width"] - 4, 1)) for c in cols)
+    head_h = max(24, 14 * lines + 6)
     w.band("ColumnHeaderBand1", 8, head_h, width)
     for i, c in enumerate(cols):
         w.control(f"QRLabelHead{i + 1}", "TQRLABEL", "ColumnHeaderBand1", 0, c["left"], c["width"], head_h, size, 2,

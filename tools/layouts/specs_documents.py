@@ -17,11 +17,11 @@ DOCUMENTS = [
      'footer': ["'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS", "'Отпустил: ____________________        Получил: ____________________'"]},
     {'group': 'Счет-фактура',
      'source': 'src/documents/incoming/ui/InvoicePrintingBase.cpp',
-     'title': "'Счет-фактура № ' + IF(ISOUTINVOICE, VARNUMBER_FACT, VARNUMBER_FACT_ORGS) + ' от ' + VARDATE_DOC",
-     'header': ["'Продавец: ' + IF(ISOUTINVOICE, VARNAME_STORAGE, VARNAME_ORG)",
-                "'ИНН/КПП продавца: ' + IF(ISOUTINVOICE, VARINN_STORAGE + '/' + VARKPP_STORAGE, VARINN_ORG + '/' + VARKPP_ORG)",
-                "'Покупатель: ' + IF(ISOUTINVOICE, VARNAME_ORG, VARNAME_STORAGE)",
-                "'ИНН/КПП покупателя: ' + IF(ISOUTINVOICE, VARINN_ORG + '/' + VARKPP_ORG, VARINN_STORAGE + '/' + VARKPP_STORAGE)",
+     'title': "'Счет-фактура № ' + IF(ISOUTINVOICE = 'True', VARNUMBER_FACT, VARNUMBER_FACT_ORGS) + ' от ' + VARDATE_DOC",
+     'header': ["'Продавец: ' + IF(ISOUTINVOICE = 'True', VARNAME_STORAGE, VARNAME_ORG)",
+                "'ИНН/КПП продавца: ' + IF(ISOUTINVOICE = 'True', VARINN_STORAGE + '/' + VARKPP_STORAGE, VARINN_ORG + '/' + VARKPP_ORG)",
+                "'Покупатель: ' + IF(ISOUTINVOICE = 'True', VARNAME_ORG, VARNAME_STORAGE)",
+                "'ИНН/КПП покупателя: ' + IF(ISOUTINVOICE = 'True', VARINN_ORG + '/' + VARKPP_ORG, VARINN_STORAGE + '/' + VARKPP_STORAGE)",
                 "'К накладной № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC"],
      'columns': [('', '№', 'no'), ('NAME', 'Наименование товара', 'text', {'width': 210}), ('QUANTITY_STRING', 'Кол-во', 'qty'),
                  ('PRICE_WITHOUT_NDS', 'Цена без НДС', 'money', {'sum': False}),
@@ -93,8 +93,8 @@ DOCUMENTS = [
 ]
 
 # The other forms of an invoice ("Другие формы..."): the rows and variables of either invoice kind.
-INVOICE_HEADER = ["'Поставщик: ' + IF(ISOUTINVOICE, VARNAME_STORAGE, VARNAME_ORG)",
-                  "'Получатель: ' + IF(ISOUTINVOICE, VARNAME_ORG, VARNAME_STORAGE)"]
+INVOICE_HEADER = ["'Поставщик: ' + IF(ISOUTINVOICE = 'True', VARNAME_STORAGE, VARNAME_ORG)",
+                  "'Получатель: ' + IF(ISOUTINVOICE = 'True', VARNAME_ORG, VARNAME_STORAGE)"]
 INVOICE_FORMS = [
     {'group': 'Протокол согласования цен',
      'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',

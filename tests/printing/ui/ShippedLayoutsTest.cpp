@@ -39,6 +39,8 @@ const char *const kIndirectGroups[] = {
     // TWayBillForm, TOutSummaryFamilyForm and the two club summaries, their constants
     "Путевой лист", "СуммарнаяВедомостьРеализацииТоваровПоПокупателям", "Ведомость реализации услуг",
     "Ведомость реализации по исходящим договорам",
+    // the price-tag buffer's three prints
+    "Ценники", "Стеллажные карты", "Штрихкоды",
     // the cross reports, through their base classes
     "КроссОтчетКонтрагентыИДатыВПриходныхДокументах", "КроссОтчетКонтрагентыИДатыВРасходныхДокументах",
     "КроссОтчетСкладыИДатыВПриходныхДокументах", "КроссОтчетСкладыИДатыВРасходныхДокументах",
@@ -47,9 +49,10 @@ const char *const kIndirectGroups[] = {
     "Кроссотчет_асспланы_склады-асс-гр",
 };
 
-// The print groups the source names: the text literals on the lines that set a manager's group
-// (GroupName =, SetGroupName(, PrintGroup =), outside the printing and script layers that only
-// pass a caller's group on, with the file that names each.
+// The print groups the source names, with the file that names each: the text literals on the
+// lines that set a manager's group (GroupName =, SetGroupName(, PrintGroup =) outside the printing
+// and script layers that only pass a caller's group on, the indirect groups where a file spells
+// them, and the reference books' list classes.
 std::map<QString, QString> groupsInSource()
 {
     static const QRegularExpression setter(QStringLiteral(R"(GroupName\s*=|SetGroupName\(|PrintGroup\s*=)"));
@@ -65,15 +68,17 @@ std::map<QString, QString> groupsInSource()
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const char *g : kIndirectGroups)
+            if (text.contains(QLatin1Char('"') + QString::fromUtf8(g) + QLatin1Char('"')))
+                groups.emplace(QString::fromUtf8(g), rel);
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
             if (!setter.match(line).hasMatch())
                 continue;
             for (auto m = literal.globalMatch(line); m.hasNext();)
                 groups.emplace(m.next().captured(1), rel);
         }
     }
-    for (const char *g : kIndirectGroups)
-        groups.emplace(QString::fromUtf8(g), QStringLiteral("(named indirectly)"));
     // A reference book's list prints under its window's class name: every class derived from
     // Tp2RefForm.
     static const QRegularExpression derived(QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w+))"));
@@ -187,6 +192,8 @@ TEST_F(printing_ShippedLayouts, EveryPrintGroupOfTheSourceHasOne)
     const std::map<QString, QString> named = groupsInSource();
     const QSet<QString> shipped = shippedGroups();
     ASSERT_GT(named.size(), 100u) << "the scan of the source found the print groups";
+    for (const char *g : kIndirectGroups)
+        EXPECT_TRUE(named.count(QString::fromUtf8(g))) << g << " is no longer spelled in the source";
     for (const auto &[group, file] : named) {
         SCOPED_TRACE(group.toStdString() + " in " + file.toStdString());
         EXPECT_TRUE(shipped.contains(group)) << "no shipped layout " << (group + kVariant).toStdString();
