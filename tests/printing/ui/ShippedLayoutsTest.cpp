@@ -4,10 +4,13 @@
 // sums of its money columns and the report variables of its header.
 #include "ShippedLayoutPrinting.h"
 
+#include "DbFilesStore.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "RepoManager.h"
+#include "ServiceRegistry.h"
+#include "TestDatabase.h"
 #include "TestDirs.h"
 #include "UiPort.h"
 
@@ -171,16 +174,25 @@ LayoutReads readsOf(const QString &text)
 // The text printed for a field of a row: short, so that it fits the narrowest column whole.
 QString sample(int field, int row) { return QStringLiteral("ф%1р%2").arg(field).arg(row); }
 
-// Russian number formats and a user interface that records what it is shown.
-class printing_ShippedLayouts : public ::testing::Test
+// A fresh database whose file store the report manager lists variants from (as the program
+// does), Russian number formats and a user interface that records what it is shown.
+class printing_ShippedLayouts : public DbTest
 {
 protected:
     void SetUp() override
     {
+        DbTest::SetUp();
         SetProcessFormatSettings(RussianFormatSettings());
+        Store = DbFilesStore::Register(db());
         OldPort = SetUiPort(std::make_shared<TRecordingUiPort>());
     }
-    void TearDown() override { SetUiPort(OldPort); }
+    void TearDown() override
+    {
+        SetUiPort(OldPort);
+        ServiceRegistry::instance().Register<IDBFilesInterface>(nullptr);
+        DbTest::TearDown();
+    }
+    std::shared_ptr<DbFilesStore> Store;
     std::shared_ptr<IUiPort> OldPort;
 };
 
@@ -200,7 +212,8 @@ TEST_F(printing_ShippedLayouts, EveryPrintGroupOfTheSourceHasOne)
     }
 }
 
-// Each shipped layout, offered by the report manager for its group and printed to PDF: every
+// Each shipped layout, offered by the report manager for its group on a fresh database (its file
+// store empty, the variant from the program's layout folder) and printed to PDF: every
 // field it reads shows the rows' values, every money column its total over the rows, and every
 // header variable its value.
 TEST_F(printing_ShippedLayouts, EachPrintsTheRowsTotalsAndHeaderOfItsGroup)
