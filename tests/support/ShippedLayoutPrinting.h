@@ -84,6 +84,15 @@ public:
         return missing;
     }
 
+    // The data set's field names, for the message of a failed MissingFields check.
+    static std::string FieldNames(const DataSet &ds)
+    {
+        QStringList names;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            names << ds.Fields(i)->FieldName();
+        return names.join(u", ").toStdString();
+    }
+
     bool Ready = false;
     QString Group;         // the print group the dialog was shown for
     QStringList Offered;   // the variants it offered
