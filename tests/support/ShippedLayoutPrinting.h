@@ -84,6 +84,15 @@ public:
         return missing;
     }
 
+    // MissingFields of a report window after its run: its print group's shipped variant against
+    // the result it prints, joined; the result's own fields follow a " / " when some are missing.
+    template <class ReportForm>
+    static std::string MissingInReport(const ReportForm &f)
+    {
+        const QStringList missing = MissingFields(f.RepoManager->GroupName + QStringLiteral("[Основной]"), *f.ResultDataSet());
+        return missing.isEmpty() ? std::string() : missing.join(u", ").toStdString() + " / " + FieldNames(*f.ResultDataSet());
+    }
+
     // The data set's field names, for the message of a failed MissingFields check.
     static std::string FieldNames(const DataSet &ds)
     {

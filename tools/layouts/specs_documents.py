@@ -165,7 +165,7 @@ OTHER_WINDOWS = [
      'title': "'Суммарная ведомость реализации товаров по покупателям'",
      'header': ["'Период: с ' + VARMINDATE + ' по ' + VARMAXDATE"],
      'landscape': True,
-     'columns': [('', '№', 'no'), ('NAME', 'Контрагент', 'text', {'width': 240}), ('NAME_STORAGE', 'Склад', 'text'),
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 280}),
                  ('SUMMARY', 'В ценах продажи', 'money'), ('SUMMARY_SUP', 'В ценах закупки', 'money'),
                  ('SUMMARY_MARGIN', 'Наценка', 'money'), ('MARGIN_PERCENT', 'Наценка, %', 'num'),
                  ('SUMMARY_SURCHARGE', 'Надбавка/скидка', 'money'), ('SUMMARY_NDS', 'НДС', 'money')]},
@@ -234,8 +234,11 @@ OTHER_WINDOWS = [
                  ('QUANTITY_PLAN', 'Кол-во плановое', 'qty'), ('QUANTITY_DIFF', 'Разница', 'qty')]}
     for g in ('Отчет_по_планам_закупок_поштучно', 'Отчет_по_планам_выручек_поштучно')
 ] + [
-    {'group': g, 'source': 'src/reports/cross/ui/AccGroupsFormBase.cpp',
-     'columns': [('', '№', 'no'), ('GR_NAME', 'Группа', 'text', {'width': 300}), ('ACC', 'Ассортимент', 'qty'),
-                 ('ACC_IND', 'Показатель', 'qty'), ('OSTAT', 'Остаток', 'qty')]}
-    for g in ('Кроссотчет_асспланы_товары-склады', 'Кроссотчет_асспланы_склады-асс-гр')
+    # The assortment plans' cross reports add a column per storage or plan at run time.
+    {'group': 'Кроссотчет_асспланы_товары-склады', 'source': 'src/reports/cross/ui/AccGroupsFormBase.cpp',
+     'columns': [('', '№', 'no'), ('CODE', 'Код', 'code'), ('NAME', 'Наименование', 'text', {'width': 300}),
+                 ('GR_NAME', 'Группы товара', 'text', {'width': 250})]},
+    {'group': 'Кроссотчет_асспланы_склады-асс-гр', 'source': 'src/reports/cross/ui/AccGroupsFormBase.cpp',
+     'columns': [('', '№', 'no'), ('NAME', 'Склад', 'text', {'width': 400}),
+                 ('ACC_IND', 'Индивидуальный план', 'code', {'width': 120})]},
 ]
