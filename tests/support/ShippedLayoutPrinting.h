@@ -4,13 +4,13 @@
 // them into the program's), the report manager's dialog is answered in place (it notes the
 // variants offered, takes the first, the PDF printer "TestPDF", and prints), and the printed
 // PDF is read back with pdftotext. Only for test binaries that link the printing windows.
-#include "DataSet.h"
 #include "LayoutFormat.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
 #include "RepoManager.h"
 #include "ReportTypes.h"
 #include "SettingsLinks.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include <QFile>
@@ -21,7 +21,7 @@
 
 #include <memory>
 
-class ShippedLayoutPrinting
+class ShippedLayoutPrinting : public ShippedLayoutFields
 {
 public:
     explicit ShippedLayoutPrinting(const QStringList &layouts)
@@ -64,42 +64,6 @@ public:
             if (line.simplified().contains(holding))
                 return line.simplified();
         return QString();
-    }
-
-    // The fields the shipped layout prints ("Field=" of its controls) that the data set lacks:
-    // each would print blank.
-    static QStringList MissingFields(const QString &layout, const DataSet &ds)
-    {
-        QFile f(vex::test::SourceDir(u"/src/printing/layouts/") + layout + QStringLiteral(".ini"));
-        QStringList missing{QStringLiteral("<no layout>")};
-        if (!f.open(QIODevice::ReadOnly))
-            return missing;
-        missing.clear();
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("Field="), Qt::CaseInsensitive)) {
-                const QString field = line.mid(6).trimmed();
-                if (!ds.FindField(field) && !missing.contains(field))
-                    missing << field;
-            }
-        return missing;
-    }
-
-    // MissingFields of a report window after its run: its print group's shipped variant against
-    // the result it prints, joined; the result's own fields follow a " / " when some are missing.
-    template <class ReportForm>
-    static std::string MissingInReport(const ReportForm &f)
-    {
-        const QStringList missing = MissingFields(f.RepoManager->GroupName + QStringLiteral("[Основной]"), *f.ResultDataSet());
-        return missing.isEmpty() ? std::string() : missing.join(u", ").toStdString() + " / " + FieldNames(*f.ResultDataSet());
-    }
-
-    // The data set's field names, for the message of a failed MissingFields check.
-    static std::string FieldNames(const DataSet &ds)
-    {
-        QStringList names;
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            names << ds.Fields(i)->FieldName();
-        return names.join(u", ").toStdString();
     }
 
     bool Ready = false;
