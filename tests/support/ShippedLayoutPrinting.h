@@ -10,6 +10,7 @@
 #include "RepoManager.h"
 #include "ReportTypes.h"
 #include "SettingsLinks.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@
 
 #include <memory>
 
-class ShippedLayoutPrinting
+class ShippedLayoutPrinting : public ShippedLayoutFields
 {
 public:
     explicit ShippedLayoutPrinting(const QStringList &layouts)

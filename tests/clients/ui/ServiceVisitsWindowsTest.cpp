@@ -15,6 +15,7 @@
 #include "RegisterClientsUnit.h"
 #include "RegisterSettlementsUnit.h"
 #include "ServiceJobJournalUnit.h"
+#include "ShippedLayoutFields.h"
 #include "VisitJournalUnit.h"
 #include "zvDBGridControl.h"
 
@@ -92,6 +93,11 @@ TEST_F(clients_ui_ServiceVisits, StatementWindowsRunTheirThreads)
             sum += f->Result.FieldByName(QStringLiteral("SUMMARY"))->Value().toDouble();
         EXPECT_DOUBLE_EQ(f->Summary, sum);
         EXPECT_DOUBLE_EQ(f->Summary, QLatin1String(cls) == QLatin1String("TOutSummaryServiceJobsForm") ? 500.0 : 1300.0);
+        const QString layout = QLatin1String(cls) == QLatin1String("TOutSummaryServiceJobsForm")
+                                   ? QStringLiteral("Ведомость реализации услуг[Основной]")
+                                   : QStringLiteral("Ведомость реализации по исходящим договорам[Основной]");
+        EXPECT_EQ(ShippedLayoutFields::MissingFields(layout, f->Result).join(u", ").toStdString(), "")
+            << ShippedLayoutFields::FieldNames(f->Result);
         EXPECT_EQ(f->PageControl->currentIndex(), 0);
         delete f;
     }

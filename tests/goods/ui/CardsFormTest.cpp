@@ -30,6 +30,7 @@
 #include "RepoManager.h"
 #include "SeeKartForm.h"
 #include "SelectionRowsHelper.h"
+#include "ShippedLayoutFields.h"
 #include "TaxSummary.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
@@ -379,6 +380,8 @@ TEST_F(goods_CardsForm, ListPrintHandsTheLayoutsACopyOfTheTotals)
     EXPECT_EQ(CardsListPrintDialog::Out, f.thSummary->GetSummaryOut());
     EXPECT_EQ(CardsListPrintDialog::Sup, f.thSummary->GetSummarySup());
     EXPECT_TRUE(CardsListPrintDialog::Vars.contains(QStringLiteral("VARGOODSNAME")));
+    // the shipped list layout prints only fields of the printed rows
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Картотека[Основной]"), *f.MainDS()).join(u", ").toStdString(), "");
 }
 
 TEST_F(goods_CardsForm, CheckTreesKeepTheirColumnWidths)

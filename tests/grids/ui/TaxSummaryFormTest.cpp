@@ -2,6 +2,7 @@
 #include "DataModule.h"
 #include "RepoManagerService.h"
 #include "ServiceRegistry.h"
+#include "ShippedLayoutFields.h"
 #include "TaxSummaryForm.h"
 #include "TaxSummaryUnit.h"
 #include "zvDBGridControl.h"
@@ -43,6 +44,7 @@ TEST(grids_ui, TaxSummaryWindowAndPrint)
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0]->GroupName, QString::fromUtf8("Итоговые суммы"));
     EXPECT_EQ(recs[0]->MainDataSet, &f->CDS);
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Итоговые суммы[Основной]"), f->CDS).join(u", ").toStdString(), "");
     EXPECT_EQ(recs[0]->Variable(QStringLiteral("VARCaption")).toString(), f->windowTitle());
     EXPECT_EQ(recs[0]->Executed, std::vector<int>{0});
     f->zvDBGrid1->SetSaverEnabled(false);

@@ -13,6 +13,7 @@
 #include "DesktopAlert.h"
 #include "DevicePort.h"
 #include "RepoManager.h"
+#include "ShippedLayoutFields.h"
 #include "ScriptModules.h"
 #include "ScriptRegistry.h"
 #include "zvVariants.h"
@@ -394,6 +395,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARADDINFO")).toString(), QStringLiteral("к заказу 7"));
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARSTORAGE")).toInt64(), St);
     EXPECT_TRUE(seen.Vars.contains(QStringLiteral("VarReceptDate")));
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Чек розницы[Основной]"), f->Desk().TaThis).join(u", ").toStdString(), "");
 
     // "Касса" on a connected register: the question, then the script released.
     port->Clear();

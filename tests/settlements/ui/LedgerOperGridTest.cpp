@@ -11,6 +11,7 @@
 #include "RefFormRegistry.h"
 #include "RegisterLedgerUnit.h"
 #include "RepoManager.h"
+#include "ShippedLayoutFields.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 #include "zvControls.h"
@@ -331,6 +332,7 @@ TEST_F(settlements_ui_LedgerGrid, PrintingNeedsASavedOperationAndHandsOverItsVar
     ASSERT_EQ(seen.Shown, 1);
     EXPECT_EQ(seen.Group, QStringLiteral("AccOper"));
     EXPECT_EQ(seen.Data, &f->Doc.TaThis);
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("AccOper[Основной]"), f->Doc.TaThis).join(u", ").toStdString(), "");
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VarID")).toInt64(), f->Doc.ID);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VarID_DETAIL")).toInt64(), f->Doc.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
     EXPECT_NE(seen.Vars.value(QStringLiteral("VarID_DETAIL")).toInt64(), 0);

@@ -13,6 +13,7 @@
 #include "RegisterStockWindows.h"
 #include "RepoManager.h"
 #include "RightsGate.h"
+#include "ShippedLayoutFields.h"
 #include "SpWayBillsUnit.h"
 #include "WayBill.h"
 #include "WayBillUnit.h"
@@ -270,6 +271,7 @@ TEST_F(stock_WayBillWindow, PrintingAndExport)
     ASSERT_EQ(seen.Shown, 1);
     EXPECT_EQ(seen.Group, QStringLiteral("Путевой лист"));
     EXPECT_EQ(seen.Data, &f->Doc().Table);
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Путевой лист[Основной]"), f->Doc().Table).join(u", ").toStdString(), "");
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varID")).toInt64(), id);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varForwardAgentID")).toInt64(), agent);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varForwardAgentName")).toString(), QStringLiteral("Петров"));

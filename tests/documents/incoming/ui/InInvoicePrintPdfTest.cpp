@@ -1,10 +1,14 @@
-// The shipped layout "Приходная накладная[Основной]" prints a saved invoice on a fresh database
-// to the PDF printer "TestPDF" with the invoice's own rows and variables, read back with pdftotext.
+// The shipped layouts "Приходная накладная[Основной]" and "Счет-фактура[Основной]" print a saved
+// invoice on a fresh database to the PDF printer "TestPDF" with the invoice's own rows and
+// variables, read back with pdftotext.
 #include "../InInvoiceFixture.h"
+#include "FormatSettings.h"
 #include "InInvoicePrintData.h"
 #include "InInvoicePrintSetup.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
+#include "RepoManager.h"
+#include "ShippedLayoutPrinting.h"
 #include "StringList.h"
 #include "zvVariants.h"
 
@@ -51,4 +55,40 @@ TEST_F(incoming_PrintPdf, TheShippedLayoutPrintsNumberRowsAndTotalInWords)
     EXPECT_TRUE(text.contains(QStringLiteral("Склад 1")));
     const QString words = MoneyText(Doc().ThSummary.GetSummarySup(-1, -1).toDouble());
     EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString() << "\n" << text.toStdString();
+}
+
+// The forms both invoice kinds share, on an incoming invoice's print rows and variables through
+// the report manager: every field they print is one of the rows', and the invoice-factura names
+// the supplier as the seller and lists the goods with their quantities.
+TEST_F(incoming_PrintPdf, TheSharedShippedFormsReadTheIncomingRows)
+{
+    SetProcessFormatSettings(RussianFormatSettings());
+    const qint64 inv = Invoice(4712);
+    Row(inv, G1, 2, 100, 10, Lot(G1));
+    Row(inv, G2, 3, 50, 20, Lot(G2));
+    Doc().OpenInvoice(inv, 0);
+    ASSERT_TRUE(Doc().IsOpened());
+    Doc().ShowSummary();
+    MemDataSet rows;
+    InInvoiceCopyPrintRows(Doc(), rows);
+    for (const char *group : {"Счет-фактура", "Протокол согласования цен", "Реестр цен", "Лист регистрации", "Приложение"})
+        EXPECT_EQ(ShippedLayoutPrinting::MissingFields(QString::fromUtf8(group) + QStringLiteral("[Основной]"), rows).join(u", ").toStdString(),
+                  "")
+            << group;
+
+    ShippedLayoutPrinting printing({QStringLiteral("Счет-фактура[Основной]")});
+    ASSERT_TRUE(printing.Ready);
+    TRepoManager manager;
+    manager.GroupName = QStringLiteral("Счет-фактура");
+    manager.SetDataSet(&rows);
+    for (const auto &[name, value] : InInvoicePrintVariables(Doc(), db()))
+        manager.SetVariable(name, value);
+    manager.SetVariable(QStringLiteral("IsInInvoice"), Variant(true));
+    manager.SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
+    EXPECT_EQ(manager.Execute(0).status, TRepoExecuteResult::Done);
+    const QString text = printing.Text();
+    for (const QString &s : {QStringLiteral("Продавец: Поставщик 1"), QStringLiteral("Покупатель: Склад 1"), QStringLiteral("К накладной № 4712")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << " in: " << text.toStdString();
+    EXPECT_TRUE(printing.Line(QStringLiteral("Товар 1")).contains(QStringLiteral(" 2 "))) << text.toStdString();
+    EXPECT_TRUE(printing.Line(QStringLiteral("Товар 2")).contains(QStringLiteral(" 3 "))) << text.toStdString();
 }

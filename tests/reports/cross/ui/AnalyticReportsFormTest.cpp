@@ -4,6 +4,7 @@
 // screenshots of the payments over a quarter.
 #include "../../summaries/ReportsFixture.h"
 #include "../GiftReceiptSeed.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AccGroupsInStorages1Unit.h"
@@ -157,6 +158,7 @@ TEST_F(cross_analytic_ui, AssortmentPlanColumnsFollowTheChoice)
     EXPECT_EQ(f.Grid->Columns()[4]->Width(), 250);
     EXPECT_EQ(f.Grid->Columns()[3]->Width(), 80);
     ASSERT_TRUE(f.ResultDataSet()->Locate(QStringLiteral("CODE"), Variant(QStringLiteral("A1"))));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     const QString s1 = QString::number(id("S1"));
     EXPECT_EQ(f.ResultDataSet()->FieldByName(QStringLiteral("STORAGE") + s1)->AsString(), QStringLiteral("[Инд.] P1"));
     storages->SetChecked(id("S2"), csUncheckedNormal);
@@ -172,6 +174,7 @@ TEST_F(cross_analytic_ui, AssortmentPlanColumnsFollowTheChoice)
     EXPECT_EQ(anGeneratedCaptions(w1.Grid, 3), QStringList({"P1"}));
     EXPECT_TRUE(w1.Grid->Columns()[3]->Font().has_value() && w1.Grid->Columns()[3]->Font()->bold());
     ASSERT_TRUE(w1.ResultDataSet()->Locate(QStringLiteral("ID"), Variant(id("S1"))));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(w1), "");
     EXPECT_EQ(w1.ResultDataSet()->FieldByName(QStringLiteral("ACC_IND"))->AsString(), QStringLiteral("+"));
     EXPECT_EQ(w1.ResultDataSet()->FieldByName(QStringLiteral("ACC") + QString::number(FPlan))->AsString(), QStringLiteral("+"));
     w1.NotSave = true;
@@ -193,6 +196,7 @@ TEST_F(cross_analytic_ui, PaymentsByDayWithFilterDirectionAndDrillDowns)
     EXPECT_EQ(f.Labsumma->text(), MoneyText(Currency::fromInt(450)));
     // "Выбранный день" shows the first day's payment, "Все дни" both, without a new query.
     EXPECT_EQ(f.ResultDataSet()->RecordCount(), 1);
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     f.SpButtonAll->setChecked(true);
     EXPECT_EQ(f.ResultDataSet()->RecordCount(), 2);
     f.SpButtonThis->setChecked(true);
@@ -298,6 +302,7 @@ TEST_F(cross_analytic_ui, ConsignmentTotalsUserRestrictionAndCharts)
         f.Open(true);
         ASSERT_TRUE(f.IsShown());
         EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"CODE_GOODS", "BALANCE_SUMMARY"}), QStringList{"B1|75"});
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         EXPECT_EQ(f.LabCNTCodes->text(), QStringLiteral("1"));
         EXPECT_EQ(f.LabSummary->text(), FormatCurr(QStringLiteral(",0.00"), Currency::fromInt(75)));
         EXPECT_EQ(f.LabSummarySup->text(), FormatCurr(QStringLiteral(",0.00"), Currency::fromInt(50)));
@@ -341,6 +346,7 @@ TEST_F(cross_analytic_ui, GiftsTotalsFullDetailAndKeptSplits)
         f.Open(true);
         ASSERT_TRUE(f.IsShown());
         EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"CODE_GIFT", "NAME_STORAGE", "SUMMARY_FULL"}), QStringList{"C1|Орг S1|12"});
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         const QString money = QStringLiteral(",0.00");
         EXPECT_EQ(f.LabSummaryOut->text(), FormatCurr(money, Currency::fromInt(2)));
         EXPECT_EQ(f.LabSummarySup->text(), FormatCurr(money, Currency::fromInt(40)));
@@ -438,6 +444,7 @@ TEST_F(cross_analytic_ui, RevenueWithAllSubtotalsRatesDialogAndScreenshot)
         f.Open(true);
         ASSERT_TRUE(f.IsShown());
         MemDataSet *r = f.ResultDataSet();
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         EXPECT_EQ(ReportRowTexts(r, {"TAG1", "SUMMARY", "SUMMARY_PAYMENT", "AVG_PERCENT_PAYMENT"}).first(), QStringLiteral("1|1067|99.02|9.28")) << "the seed with the gift receipt of 142";
         EXPECT_EQ(TOutSummariesAndUsersForm::LevelRule(1, 1, 1, 1), QStringLiteral("SumTotal"));
         EXPECT_EQ(TOutSummariesAndUsersForm::LevelRule(2, 2, 2, 1), QStringLiteral("SumUser"));

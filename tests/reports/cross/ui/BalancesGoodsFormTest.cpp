@@ -2,6 +2,7 @@
 // the sums warning, incremental search, the capability interfaces, print, kept settings, the
 // main window's menu entry and a screenshot over the scaled seed.
 #include "../../summaries/ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -87,6 +88,7 @@ TEST_F(cross_balances_goods_ui, RunShowsRowsAndTotalsOfTheThread)
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS", "BALANCE_DBL", "SUMMARY_SUP"}),
               QStringList({"C1|1.5|30", "A1|10|1040", "B1|6|310"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(f->thSummary->GetSummaryOut(-1, -1), f->Totals.Out);
     EXPECT_EQ(f->thSummary->GetSummarySup(-1, -1), f->Totals.Sup);
     EXPECT_EQ(f->thSummary->GetSummaryIn(-1, -1), f->Totals.In);

@@ -3,6 +3,7 @@
 // fewer months dropping their columns, kept settings and a screenshot over twelve months.
 #include "../../summaries/ReportsFixture.h"
 #include "../GoodsPlansSeed.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -84,6 +85,7 @@ TEST_F(cross_goods_plan_ui, TwoMonthsOfPlanAgainstFact)
     ASSERT_TRUE(f->IsShown());
     const QStringList fields = {"CODE", "QUANTITY_1", "QUANTITY_PLAN_1", "QUANTITY_DIFF_1", "QUANTITY_2", "QUANTITY_PLAN_2"};
     EXPECT_EQ(pfRows(f->ResultDataSet(), fields), QStringList({"C1|||0||2", "A1|6|6|0||", "B1|2|4|-2||"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     QStringList cols = pfColumns(f->Grid);
     EXPECT_TRUE(cols.contains(QStringLiteral("QUANTITY_1=Март|по факту")));
     EXPECT_TRUE(cols.contains(QStringLiteral("QUANTITY_PLAN_2=Апрель|плановое")));

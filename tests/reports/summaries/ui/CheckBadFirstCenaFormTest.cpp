@@ -3,6 +3,7 @@
 // (to VEX_SCREENSHOT_DIR when it is set, else to the build folder's screenshots/).
 #include "../MaxPriceSeed.h"
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -61,6 +62,7 @@ TEST_F(summaries_ui_CheckBadFirstCena, ListsTheLotsAboveTheirMaximumAndKeepsItsS
         EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"NAME_GOODS", "PRICE_OUT", "MAXPRICE_OUT"}),
                   (QStringList{QStringLiteral("обычный выше|130|120"), QStringLiteral("жнвлс выше|126|125"),
                                QStringLiteral("наркотик выше|161|160"), QStringLiteral("реестр выше|120|0")}));
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         EXPECT_EQ(f.ResultDataSet()->FieldByName(QStringLiteral("ISLIVENEED_GOODS"))->DisplayFormat, QStringLiteral("ЖВ;; ;"));
         EXPECT_EQ(f.ResultDataSet()->FieldByName(QStringLiteral("MAXPERCENT"))->DisplayFormat, QStringLiteral(",0.#;; ;"));
         f.resize(1400, 500);

@@ -4,6 +4,7 @@
 // a purchase plan, the ABC button and the copy into a sales plan, and a screenshot of the
 // receipts statement with full detail.
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppDataFolderUnit.h"
@@ -145,6 +146,7 @@ TEST_F(summaries_ui_GoodsPlans, ReceiptsStatementTotalsAlertContractAndDebugFile
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(gpRows(f->ResultDataSet(), {"CODE_GOODS", "QUANTITY_DBL", "SUMMARY", "SUMMARY_SUP", "SUMMARY_OUT"}),
               QStringList({"A1|6|640|640|820", "B1|1|75|50|70", "C1|1.5|30|30|39"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(f->LabCNTCodes->text(), QStringLiteral("3"));
     EXPECT_EQ(f->LabSummary->text(), QStringLiteral("929,00"));
     EXPECT_EQ(f->LabSummaryIn->text(), QStringLiteral("720,00"));

@@ -2,6 +2,7 @@
 // guard of the charts, the bar chart (screenshot), the counterparty card with and without its
 // right, and the workstation's storage pin.
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -86,6 +87,7 @@ TEST_F(summaries_ui_ReceiptsStatements, RunTotalsChartsAndTheSortGuard)
     f->Open(true);
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(f->ResultDataSet()->RecordCount(), 3);
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(f->LabSummaryIn->text(), QStringLiteral("720,00"));
     EXPECT_EQ(f->LabSummaryOut->text(), QStringLiteral("929,00"));
 
@@ -171,6 +173,7 @@ TEST_F(summaries_ui_ReceiptsStatements, OnlyTheWorkstationsStorage)
     f->Open(true);
     ASSERT_TRUE(f->IsShown());
     ASSERT_EQ(f->ResultDataSet()->RecordCount(), 1);
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(f->ResultDataSet()->FieldByName(QStringLiteral("ID"))->AsLargeInt(), seed()[QStringLiteral("S2")]);
     EXPECT_EQ(f->ResultDataSet()->FieldByName(QStringLiteral("SUMMARY_SUP"))->AsFloat(), 200);
     ini->SetUseOnlyCurrentStorage(false);

@@ -2,6 +2,7 @@
 // filter trees, kept settings, the print variables, the VAT edits, the contract text, the
 // action by payments, and a screenshot.
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -102,6 +103,7 @@ TEST_F(summaries_ui_SalesStatement, RunShowsRowsTotalsAndTheVATAlert)
     f->Open(true);
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(rows(f->ResultDataSet(), {"CODE_GOODS", "QUANTITY_DBL", "SUMMARY"}), QStringList({"A1|6|775", "B1|2|150"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(f->LabCNTCodes->text(), QStringLiteral("2"));
     EXPECT_EQ(f->thSummary->GetSummaryOut(-1, -1).raw(), 9250000);
     EXPECT_EQ(f->LabSummary->text(), QStringLiteral("925,00"));

@@ -3,6 +3,7 @@
 // the start checks, the workstation's storage pin, and the screenshots a person checks (on the
 // scaled history; to VEX_SCREENSHOT_DIR when it is set, else to the build folder's screenshots/).
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -77,6 +78,7 @@ TEST_F(summaries_ui_Periphery, StoragesDinamicWindowRunsWithTotalsRowLast)
     ASSERT_TRUE(WaitFor([&] { return !f.IsRunning(); }));
     ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     MemDataSet *ds = f.ResultDataSet();
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     EXPECT_EQ(ReportRowTexts(ds, {"NAME", "BALANCE_OUT", "SUMMARY_OUT", "CNT_DOC"}).last(), QStringLiteral("ИТОГО:|1659|925|3"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("BALANCE_PERCENT"))->DisplayFormat, QStringLiteral(",0.#;; ;"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("BALANCE_COEFF_FC"))->DisplayFormat, QStringLiteral(",0.00;; ;"));
@@ -124,6 +126,7 @@ TEST_F(summaries_ui_Periphery, PriceRangesWindowKeepsTableAndChecksStart)
         ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"MIN_PRICE", "MAX_PRICE", "SUMMARY"}),
                   (QStringList{QStringLiteral("70|80|150"), QStringLiteral("100|200|775")}));
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         EXPECT_EQ(psNumber(f.LabProdSumma), QStringLiteral("925,00"));
         f.close(); // the table is written under "diapazon"
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -152,6 +155,7 @@ TEST_F(summaries_ui_Periphery, PinnedWorkstationSeesOnlyItsStorage)
     ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"MIN_SUMMARY", "MAX_SUMMARY", "SUMMARY", "CNT_DOC"}),
               QStringList{QStringLiteral("100|200|140|1")});
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     f.NotSave = true;
 }
 
@@ -210,6 +214,7 @@ TEST_F(summaries_ui_Periphery, PriceDynamicsWindowBoundsAndFormats)
     ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ReportRowTexts(f.ResultDataSet(), {"MAX_PRICE", "SUMMARY1", "SUMMARY2"}),
               (QStringList{QStringLiteral("100|350|319"), QStringLiteral("500|1300|1340")}));
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     const struct
     {
         const char *field, *format;

@@ -4,6 +4,7 @@
 // set, and the pictures a person checks are saved (to VEX_SCREENSHOT_DIR when it is set, else to
 // the build folder's screenshots/).
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -102,6 +103,7 @@ TEST_F(summaries_ui_ScaledStatements, ByStoragesWithGroupsAndBands)
     // Rows per storage, group and band: both groups appear, every row names one, and the rows of
     // each storage add up to that storage's sales.
     DataSet *ds = f.ResultDataSet();
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     QSet<QString> groups;
     QHash<QString, Currency> byStorage;
     for (ds->First(); !ds->Eof(); ds->Next()) {

@@ -3,6 +3,7 @@
 // workstation's storage pin, the category guards, a check of 2,000 goods groups, the labels'
 // margins, the storage detail column, the client-side order and a screenshot.
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -127,6 +128,7 @@ TEST_F(summaries_ui_Balances, SummaryBalancesByStoragesAndBySuppliers)
         f.Open(true);
         ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
         MemDataSet *ds = f.ResultDataSet();
+        EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
         ASSERT_EQ(ds->RecordCount(), 2);
         ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), Variant(seed()[QStringLiteral("S1")])));
         EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("SUMMARY_SUP"))->AsFloat(), 1170);
@@ -211,6 +213,7 @@ TEST_F(summaries_ui_Balances, GroupsCategoryGuardsAndLabels)
     f.Open(true);
     ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(f.ResultDataSet()->RecordCount(), 2);
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     EXPECT_EQ(sbfNumber(f.LabBalanceSummaryIn), QStringLiteral("1270,00"));
     EXPECT_EQ(sbfNumber(f.LabOutInvSummaryOut), QStringLiteral("925,00"));
     EXPECT_EQ(sbfNumber(f.LabOutInvQuantity), QStringLiteral("8"));
@@ -269,6 +272,7 @@ TEST_F(summaries_ui_Balances, StoragesOrderAndScreenshot)
     f.Open(true);
     ASSERT_TRUE(f.IsShown()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     MemDataSet *ds = f.ResultDataSet();
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(f), "");
     EXPECT_EQ(ds->IndexFieldNames(), QStringLiteral("NAME_STORAGE"));
     f.EditOrder->setCurrentIndex(1);
     EXPECT_EQ(ds->IndexFieldNames(), QStringLiteral("NAME_PARENT_ORG;NAME_STORAGE"));

@@ -2,6 +2,7 @@
 // chart hand-off (bar with "Другие" rules, pie, the line of the days), the guard texts, the
 // storages' forecast label and a screenshot of the by-storages window.
 #include "../ReportsFixture.h"
+#include "ShippedLayoutFields.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"
@@ -109,6 +110,7 @@ TEST_F(summaries_ui_SummaryStatements, ByBuyersTotalsChartsAndGuards)
     ASSERT_TRUE(axis);
     EXPECT_EQ(axis->categories().size(), 3);
     f->ResultDataSet()->First();
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*f), "");
     EXPECT_EQ(axis->categories().last(), f->ResultDataSet()->FieldByName(QStringLiteral("NAME"))->AsString());
     closeCharts();
 
@@ -151,6 +153,7 @@ TEST_F(summaries_ui_SummaryStatements, ByDaysLineAndBySuppliers)
     s->Open(true);
     ASSERT_TRUE(s->IsShown());
     EXPECT_EQ(s->ResultDataSet()->RecordCount(), 1);
+    EXPECT_EQ(ShippedLayoutFields::MissingInReport(*s), "");
     EXPECT_EQ(s->LabSummaryOut->text(), QStringLiteral("925,00"));
     s->NotSave = true;
 }

@@ -1,5 +1,6 @@
 // The goods report window on the reports seed: its result, its grid columns, print without a
 // result, the settings kept between openings and the screenshot with the storage detail.
+#include "ShippedLayoutFields.h"
 #include "TurnoverWindowTest.h"
 #include "TestDirs.h"
 
@@ -60,6 +61,8 @@ TEST_F(turnover_storages_ui_GoodsReport, PagesColumnsResultAndPrintGuard)
     MemDataSet *ds = f.ResultDataSet();
     EXPECT_EQ(rows(ds), (QStringList{"Остаток на начало 01.03.2024||1250", "Приходы||720", "Расходы||700",
                                      "Остаток на конец 31.03.2024||1270"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Товарный отчет[Основной]"), *ds).join(u", ").toStdString(), "")
+        << ShippedLayoutFields::FieldNames(*ds);
     // Every rate column of the grid names a field of the result; money shows two decimals.
     const std::vector<int> rates = ReportNDSRates();
     EXPECT_EQ(f.Grid->Columns().Count(), 8 + [&] {

@@ -1,6 +1,7 @@
 // The summary turnover window on the reports seed: its result per storage with the totals grid,
 // the supplier column of the detail, the kept current row, print without a result and the
 // screenshot.
+#include "ShippedLayoutFields.h"
 #include "TurnoverWindowTest.h"
 #include "TestDirs.h"
 
@@ -56,6 +57,8 @@ TEST_F(turnover_storages_ui_SummaryTurnover, StoragesTotalsDetailAndKeptRow)
     run(f);
     MemDataSet *ds = f.ResultDataSet();
     EXPECT_EQ(rows(ds), (QStringList{"Орг S1|1250|520|600|1170", "Орг S2|0|200|100|100"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам[Основной]"), *ds).join(u", ").toStdString(), "")
+        << ShippedLayoutFields::FieldNames(*ds);
     MemDataSet *totals = f.SummaryDataSet();
     ASSERT_TRUE(totals->Active());
     EXPECT_EQ(totals->RecordCount(), 11);

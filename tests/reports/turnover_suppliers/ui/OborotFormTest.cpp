@@ -1,6 +1,7 @@
 // The turnover sheet window on the reports seed: its result with the totals grid and the lot
 // detail, the columns the detail boxes and column choices show, the kept row, the kept settings,
 // a stop, print without a result and the screenshot.
+#include "ShippedLayoutFields.h"
 #include "TurnoverWindowTest.h"
 #include "TestDirs.h"
 
@@ -69,6 +70,8 @@ TEST_F(turnover_suppliers_ui_Oborot, ResultTotalsKeptRowAndColumns)
     run(f);
     MemDataSet *ds = f.ResultDataSet();
     EXPECT_EQ(ds->RecordCount(), 3);
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам[Основной]"), *ds).join(u", ").toStdString(), "")
+        << ShippedLayoutFields::FieldNames(*ds);
     MemDataSet *totals = f.SummaryDataSet();
     ASSERT_EQ(totals->RecordCount(), 11);
     EXPECT_EQ(f.GridSummary->DataSource()->DataSet(), totals);

@@ -2,6 +2,7 @@
 // totals grid, the transfer and return colours, the kept current row, the additional issues by
 // reason, the workstation's storage pin, the statement saved under the class name with the DEBUG
 // flag file, and a screenshot over a year of a scaled history.
+#include "ShippedLayoutFields.h"
 #include "TurnoverWindowTest.h"
 #include "TestDirs.h"
 
@@ -75,6 +76,8 @@ TEST_F(turnover_suppliers_ui_SummaryTurnover, SuppliersTotalsColoursAndKeptRow)
     run(f);
     MemDataSet *ds = f.ResultDataSet();
     EXPECT_EQ(rows(ds), (QStringList{"Орг SUP1|1250|250|700|800|", "Орг SUP2|0|470|0|470|"}));
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("СуммарнаяОборотнаяВедомостьТоваровПоСкладам[Основной]"), *ds).join(u", ").toStdString(), "")
+        << ShippedLayoutFields::FieldNames(*ds);
     EXPECT_NE(ds->FindField(QStringLiteral("IN_SUMMARY_NDS10_SUP")), nullptr);   // the enumeration's rates
     MemDataSet *totals = f.SummaryDataSet();
     ASSERT_EQ(totals->RecordCount(), 11);
