@@ -101,8 +101,11 @@ TEST_F(server, AReceiptMovedPastASaleFromItsLotIsNeverStoredBesideIt)
                 EXPECT_TRUE(move.contains(QStringLiteral("(") + which)) << move.toStdString();
                 EXPECT_TRUE(move.contains(QStringLiteral(" от 10.03.2024). "))) << move.toStdString();
             }
+            // How the other was refused: by the rule, or as held while the first was writing.
+            const QString refusal = (sold ? move : sale).contains(QStringLiteral("сейчас изменя")) ? QStringLiteral(", held")
+                                                                                                  : QStringLiteral(", rule");
             const QString key = QString::fromLatin1(kinds[k]) + (r % 2 ? QStringLiteral("/sql: ") : QStringLiteral("/saver: "))
-                                + (sold ? QStringLiteral("sold") : moved ? QStringLiteral("moved") : QStringLiteral("neither"));
+                                + (sold ? QStringLiteral("sold") : moved ? QStringLiteral("moved") : QStringLiteral("neither")) + refusal;
             ++outcomes[key];
         }
         seller->Send(QString());

@@ -257,7 +257,7 @@ TEST_F(stock_IssueLots, ADocumentOfAnyStatusMovedBeforeItsLotsReceiptIsRefused)
         EXPECT_EQ(refused, kLate);
         EXPECT_EQ(value(QStringLiteral("select date_doc from out_invoices where id = :id"), {Variant(sale)}).toDateTime(),
                   dt::EncodeDate(2024, 3, 12));
-        exec(QStringLiteral("update out_invoices set doc_status = 1 where id = :id"), {Variant(sale)});
+        exec(QStringLiteral("update out_invoices set doc_status = 1, date_doc = '2024-03-12' where id = :id"), {Variant(sale)});
     }
 }
 
