@@ -3,9 +3,10 @@
 // takes units from lots (outgoing invoice with a return to the supplier among them, cash
 // receipt, and the transfers, write-offs and inventory shortages to come) calls these two.
 //
-// LockLots comes first: every lot is locked in ascending order (a save of the same lot elsewhere,
-// or a receipt of it being moved to another day, is waited for up to waitMs, then the save is
-// refused with LotHeldText). The database's date triggers take the same lock (LOCK_LOT), so a
+// LockLots comes first: the lots are locked in slices of 64 in ascending order, one statement a
+// slice (a slice with a lot another save holds, or whose receipt is being moved to another day,
+// takes none of its lots and is tried again for up to waitMs, then the save is refused with
+// LotHeldText naming the held lot). The database's date triggers take the same lock (LOCK_LOT), so a
 // receipt re-dated past this document and this document are never both stored, and the checks
 // after it read what the other side committed.
 //
