@@ -2,7 +2,9 @@
 // workstation would: "/GETININVOICELIST" over 20,000 incoming invoices against the bare list
 // statement fetched on the same database in the same run, and "/GETCARDSQUERY" of 5,000 lots
 // (answer decoded as the lot picker decodes it) against GetCardsQuery in process.
-// The two sides of each line are timed in turn, best of three. Target: within 1.5 x each.
+// The caller is a user of an ordinary group whose rules tick the paths' keys among a few hundred
+// others, so the rights each call asks are paid for on the service's side.
+// The two sides of each line are timed in turn, best of three. Target: within 1.3 x each.
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CardsQuery.h"
@@ -38,7 +40,7 @@ double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 void report(const char *what, double took, double bare, int rows)
 {
     std::printf("%-26s %8.3f s  bare %8.3f s  ratio %5.2f x  rows %d%s\n", what, took, bare, took / bare, rows,
-                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+                took / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
 }
 
 // Two sides timed in turn over a few runs, each keeping its best (the machine is shared).
@@ -67,7 +69,15 @@ int main(int argc, char **argv)
     BenchDatabase base(false, true);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetFibDB();
-    const qint64 user = AddProgramUser(db, QStringLiteral("bench"), QStringLiteral("pw"), 0);
+    const qint64 group = uib::UIBExecSQL(QStringLiteral("insert into db_users_groups (name, admins) values ('Кассиры', 0) returning id"), {}, db).toInt64();
+    uib::UIBExecSQL(QStringLiteral("execute block (g bigint = :g) as declare i integer = 0; begin "
+                                   "while (i < 300) do begin insert into db_policies (name, id_db_users_groups, enabled) "
+                                   "values ('BENCH:KEY' || :i, :g, 0); i = i + 1; end "
+                                   "insert into db_policies (name, id_db_users_groups, enabled) values ('JOURNAL', :g, 1); "
+                                   "insert into db_policies (name, id_db_users_groups, enabled) values ('REPORTS:ININVOICESLIST', :g, 1); "
+                                   "insert into db_policies (name, id_db_users_groups, enabled) values ('REF:GOODS', :g, 1); end"),
+                    {Variant(group)}, db);
+    const qint64 user = AddProgramUser(db, QStringLiteral("bench"), QStringLiteral("pw"), group);
     UserProgram()->SetID(user);
     UserProgram()->SetUserNameLoc(QStringLiteral("bench"));
     UserProgram()->SetPasswordLoc(QStringLiteral("pw"));
@@ -97,7 +107,7 @@ int main(int argc, char **argv)
     std::printf("%d invoices and %d lots filled in %.1f s\n", kInvoices, kLots, seconds(t));
     const qint64 goods = uib::UIBQueryValueDB(QStringLiteral("select max(id) from goods"), {}, db).toInt64();
 
-    RegisterHttpJsonPath(QStringLiteral("/GETCARDSQUERY"), &CardsQueryService);
+    RegisterCardsQueryPath();
     THttpJsonService service;
     service.Start(0);
     GetAppIniFile()->SetHTTPClientHost(QStringLiteral("127.0.0.1"));
@@ -194,6 +204,19 @@ int main(int argc, char **argv)
         }
     }
     report("/GETCARDSQUERY", remote, inProcess, lots);
+
+    // What the rights cost a call: "/TEST" of the ordinary group's user (its group and its few
+    // hundred rules read at the login of each call) against an administrator without a group
+    // (no rules read), a hundred calls each.
+    AddProgramUser(db, QStringLiteral("benchadmin"), QStringLiteral("pw"), 0);
+    const int calls = BenchSize(100, 5);
+    auto tests = [&](const QString &who) {
+        UserProgram()->SetUserNameLoc(who);
+        for (int i = 0; i < calls; ++i)
+            dm.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 20);
+    };
+    const auto [withRules, withoutRules] = bestInTurn([&] { tests(QStringLiteral("bench")); }, [&] { tests(QStringLiteral("benchadmin")); });
+    report("/TEST (rights read)", withRules, withoutRules, calls);
     service.Stop();
     bareDb.Detach();
     return 0;

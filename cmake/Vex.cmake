@@ -170,16 +170,22 @@ function(_vex_add_test_binary target dir libs support pch)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   vex_use_pch(${target} ${pch})
   vex_unity(${target})
-  # VEX_TEST_FILTER (set by the caller): a filter of the tests to discover, where some of the
-  # binary's tests are registered apart (those run under Xvfb).
-  set(filter)
-  if(VEX_TEST_FILTER)
-    set(filter TEST_FILTER ${VEX_TEST_FILTER})
-  endif()
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    ${filter})
+  # VEX_TEST_FILTER (set by the caller): a negative filter ("-a.b:c.d") of the tests to register,
+  # where some of the binary's tests are registered apart (those run under Xvfb). The tests are
+  # registered after each link from the binary's own list (VexSuiteTests.cmake): each test is a
+  # CTest test, and the tests of a suite share one process unless the suite is in VEX_TESTS_APART.
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${target}> -D OUT=${ctest_file} -D WORKDIR=${CMAKE_BINARY_DIR}
+            -D RUNNER=${CMAKE_SOURCE_DIR}/tests/support/suite_run.sh -D RESULTS=${CMAKE_BINARY_DIR}/Testing/suites
+            "-D FILTER=${VEX_TEST_FILTER}" "-D APART=${VEX_TESTS_APART}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/VexSuiteTests.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A window test run again on offscreen screens of 1280×800 and 1600×1000 (the screens of

@@ -14,7 +14,7 @@ sources and the headers in the folders of those sources. Paths of the source fol
 configured from are read under <source root> instead, so a copy of the tree can be checked against
 an existing build. Generated sources (moc, resources) are left alone.
 
-A definition is "class|struct|union <name> [final] [: bases] {" at namespace scope, named by its
+A definition is "class|struct|union [[attributes]] [alignas(…)] <name> [final] [: bases] {" at namespace scope, named by its
 namespaces; definitions inside an anonymous namespace, a class or a function, forward
 declarations, enum classes and template specialisations are not counted. Each name defined in two
 files that reach one program is printed as
@@ -116,9 +116,29 @@ def class_definitions(text):
             continue
         if tok in ("class", "struct", "union") and not (i > 0 and tokens[i - 1][0] == "enum"):
             j = i + 1
-            # an upper-case macro before the name (an export or alignment macro)
-            while j + 1 < n and MACRO_NAME.match(tokens[j][0]) and re.match(r"[A-Za-z_]", tokens[j + 1][0]):
-                j += 1
+            # before the name: attributes "[[…]]", "alignas(…)" and upper-case macros (an export
+            # or alignment macro), in any order
+            while j < n:
+                if tokens[j][0] == "[" and j + 1 < n and tokens[j + 1][0] == "[":
+                    k = j + 2
+                    while k + 1 < n and not (tokens[k][0] == "]" and tokens[k + 1][0] == "]"):
+                        k += 1
+                    j = k + 2
+                elif tokens[j][0] in ("alignas", "__attribute__", "__declspec") and j + 1 < n and tokens[j + 1][0] == "(":
+                    depth, k = 0, j + 1
+                    while k < n:
+                        if tokens[k][0] == "(":
+                            depth += 1
+                        elif tokens[k][0] == ")":
+                            depth -= 1
+                            if depth == 0:
+                                break
+                        k += 1
+                    j = k + 1
+                elif j + 1 < n and MACRO_NAME.match(tokens[j][0]) and re.match(r"[A-Za-z_]", tokens[j + 1][0]):
+                    j += 1
+                else:
+                    break
             if j < n and re.match(r"[A-Za-z_]", tokens[j][0]):
                 name, line = tokens[j]
                 k = j + 1

@@ -4,7 +4,7 @@ and the program starts the subsystems as one line each, in the layer order.
 
     check_layers.py <source root>
 
-Walks every '#include "…"' line of the .h/.cpp files under <root>/src, sub-folders included, and
+Walks every '#include "…"' and '#include <…>' line of the .h/.cpp files under <root>/src, sub-folders included, and
 finds the header it names as the include path does: beside the including file first (a path
 relative to it), else a header at that path in a folder of the including file's own layer (its
 library's folders come first on its include path), else every header of src/ at that path in any
@@ -45,7 +45,7 @@ LAYERS = (
 ).split()
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 # Subsystems of several libraries, each its own layer inside the subsystem, lowest first; the
@@ -108,7 +108,8 @@ _INCLUDES = {}
 
 
 def includes_of(path):
-    """The '#include "…"' lines of a file as (line number, header)."""
+    """The '#include "…"' and '#include <…>' lines of a file as (line number, header): an angle
+    include of a project path (<src/…> or a header of ours by name) is found like a quoted one."""
     st = os.stat(path)
     key = (path, st.st_mtime_ns, st.st_size)
     if key not in _INCLUDES:
@@ -117,7 +118,7 @@ def includes_of(path):
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
                 if m:
-                    found.append((number, m.group(1)))
+                    found.append((number, m.group(1) or m.group(2)))
         _INCLUDES[key] = found
     return _INCLUDES[key]
 

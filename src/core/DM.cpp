@@ -97,6 +97,34 @@ std::set<const TDM *> &pendingRestores()
 
 bool ConnectionRestorePending(const TDM *dm) { return dm && pendingRestores().count(dm) > 0; }
 
+bool ConnectionAwayError(const TDM *dm, const std::exception &E)
+{
+    if (const auto *fe = dynamic_cast<const EFbError *>(&E); fe && fb::IsConnectionLost(*fe))
+        return true;
+    return ConnectionRestorePending(dm) && dynamic_cast<const EDatabaseError *>(&E) != nullptr;
+}
+
+namespace {
+struct TRestoredHook
+{
+    const TDM *Module;
+    QPointer<QObject> Context;
+    std::function<void()> Fn;
+};
+std::vector<TRestoredHook> &restoredHooks()
+{
+    static std::vector<TRestoredHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void OnConnectionRestored(const TDM *dm, QObject *Context, std::function<void()> Fn)
+{
+    auto &hooks = restoredHooks();
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const TRestoredHook &h) { return !h.Context; }), hooks.end());
+    hooks.push_back({dm, Context, std::move(Fn)});
+}
+
 TDM::TDM(QObject *parent) : TCustomDM(parent)
 {
     // The error handler's options, all five, for every statement while the module lives.
@@ -199,6 +227,8 @@ void TDM::StartGoodsBalancesCatchUp(bool retryOnError)
 TDM::~TDM()
 {
     pendingRestores().erase(this);
+    auto &hooks = restoredHooks();
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [this](const TRestoredHook &h) { return h.Module == this; }), hooks.end());
     fb::SetErrorHandlerOptions(0);
     // A running balance catch-up is stopped and undone before the module goes.
     if (FBalancesThread) {
@@ -296,7 +326,8 @@ void TDM::SetReconnectInterval(int minutes)
 
 void TDM::TimerReconnectIntervalTimer()
 {
-    if (TActiveProcess::Count() > 0)
+    // While a lost connection's restore is pending the restore alone attaches again.
+    if (TActiveProcess::Count() > 0 || FRestorePending)
         return;
     TActiveProcess busy;
     try {
@@ -400,6 +431,18 @@ void TDM::FibDBAfterRestoreConnect()
         CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
     }
     CreateHint(QStringLiteral("Подключение к базе данных восстановлено. Вы можете продолжить работу."), ConnHeader);
+    // The windows that waited for the connection read again; a hook may add hooks or close its
+    // window, so the list is walked as it was.
+    const std::vector<TRestoredHook> hooks = restoredHooks();
+    for (const TRestoredHook &h : hooks) {
+        if (h.Module != this || !h.Context)
+            continue;
+        try {
+            h.Fn();
+        } catch (const Exception &e) {
+            CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

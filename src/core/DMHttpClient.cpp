@@ -1,8 +1,12 @@
 // The data module's client of the HTTP JSON service of another instance: one request per call
 // on the calling thread, awaited in slices of at most a second so that the end of the program
-// or a stop of the calling worker thread ends the wait. Every request carries the current
-// program user's name and password as basic authorization; an https address is verified
-// against the system's store or the local setting [httpclient] CAFile.
+// or a stop of the calling worker thread ends the wait. The current program user's name and
+// password go as basic authorization over https, or over plain http to this computer (a
+// loopback address); a host given without a scheme is reached by https, a loopback one by
+// http. Plain http to another computer is used only when the setting names "http://" itself,
+// and then without the password: a refusal of the peer (401) is answered by a Russian text that
+// names the setting. An https address is verified against the system's store or the local
+// setting [httpclient] CAFile.
 #include "DM.h"
 
 #include "AppDataFolderUnit.h"
@@ -30,6 +34,42 @@ bool isFullURL(const QString &text)
     return lower.contains(QLatin1String("http://")) || lower.contains(QLatin1String("https://"));
 }
 
+// localhost, 127.x.x.x, ::1: this computer.
+bool hostIsLoopback(const QString &host)
+{
+    const QString h = host.trimmed().toLower();
+    return h == QLatin1String("localhost") || h == QLatin1String("::1") || h.startsWith(QLatin1String("127."))
+           || h.startsWith(QLatin1String("::ffff:127."));
+}
+
+const QString kPlainRemote = QStringLiteral(
+    "Пароль пользователя не передается на другой компьютер по HTTP без шифрования: укажите в настройке "
+    "HTTP-клиента \"хост для клиентских запросов\" ([httpclient] host) адрес с https://");
+
+// The host of an address: what follows the scheme, up to the port or the path ("[::1]" as "::1").
+QString hostOf(const QString &address)
+{
+    QString rest = address.trimmed();
+    const int scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    rest = rest.left(rest.indexOf(QLatin1Char('/')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('/')));
+    const int at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    if (rest.startsWith(QLatin1Char('[')))
+        return rest.mid(1, rest.indexOf(QLatin1Char(']')) - 1);
+    if (rest.count(QLatin1Char(':')) == 1)
+        rest = rest.left(rest.indexOf(QLatin1Char(':')));
+    return rest;
+}
+
+// Plain http to another computer: the password is never sent there.
+bool plainToAnotherComputer(const QString &url)
+{
+    return url.trimmed().toLower().startsWith(QLatin1String("http://")) && !hostIsLoopback(hostOf(url));
+}
+
 QString basicAuthorization()
 {
     TFBUserProgram *up = UserProgram();
@@ -48,7 +88,7 @@ QString TDM::HttpClientURL(const QString &PROCNAME, const QString &Host, const Q
     if (!Port.isEmpty())
         url += QLatin1Char(':') + Port;
     if (!isFullURL(url))
-        url = QStringLiteral("http://") + url;
+        url = (hostIsLoopback(hostOf(url)) ? QStringLiteral("http://") : QStringLiteral("https://")) + url;
     if (!PROCNAME.contains(QLatin1Char('/')))
         url += QLatin1Char('/');
     return url + PROCNAME;
@@ -74,7 +114,9 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         seconds = kDefaultTimeoutSeconds;
     const qint64 budgetMs = qint64(seconds) * 1000;
     try {
-        THttpRequest request(METHOD, TDM::HttpClientURL(PROCNAME, app->HTTPClientHost().trimmed(), app->HTTPClientPort().trimmed()));
+        const QString url = TDM::HttpClientURL(PROCNAME, app->HTTPClientHost().trimmed(), app->HTTPClientPort().trimmed());
+        const bool withoutPassword = plainToAnotherComputer(url);
+        THttpRequest request(METHOD, url);
         request.SetConnectTimeout(int(budgetMs));
         request.SetTotalTimeout(int(budgetMs));
         const QString ca = app->HTTPClientCAFile().trimmed();
@@ -83,7 +125,8 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         request.SetHeader(QStringLiteral("Content-type"), QStringLiteral("application/json; charset=UTF-8"));
         request.SetHeader(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
         request.SetHeader(QStringLiteral("Accept-Language"), QStringLiteral("ru"));
-        request.SetHeader(QStringLiteral("Authorization"), basicAuthorization());
+        if (!withoutPassword)
+            request.SetHeader(QStringLiteral("Authorization"), basicAuthorization());
         request.SetBody(PostData.toUtf8());
         request.Send();
 
@@ -119,8 +162,14 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         if (state == THttpRequest::Failed)
             throw Exception(request.ErrorText());
         const int status = request.Status();
+        if (status == 401 && withoutPassword)
+            throw EHTTPCommon(kPlainRemote);
         if (status != 200) {
-            QString text = request.StatusText();
+            // A refusal of our own service comes with its Russian text; other peers' reasons.
+            const QByteArray body = request.Body();
+            QString text = status >= 400 && status < 500 && !body.isEmpty() && body.size() <= 1000 && !body.startsWith('<')
+                               ? QString::fromUtf8(body).trimmed()
+                               : request.StatusText();
             if (text.isEmpty())
                 text = HttpStatusText(status);
             throw EHTTPCommon(QStringLiteral("Ошибка: ") + QString::number(status) + QStringLiteral(": ") + text);

@@ -1,9 +1,11 @@
 #include "FBUserProgram.h"
 
 #include "FBLoginModel.h"
+#include "GroupPolicies.h"
 
 #include "DataModule.h"
 #include "Exceptions.h"
+#include "FbStatement.h"
 #include "GridLayoutList.h"
 #include "ScriptRegistry.h"
 #include "ServiceRegistry.h"
@@ -255,6 +257,36 @@ std::vector<TPolicyRecord> PolicyRegistry()
     return out;
 }
 
+namespace {
+
+// What a decision knows of the group and of its rule for the key.
+struct TPolicyFacts
+{
+    bool Found = false, Disabled = false, Admins = false;
+    const bool *Rule = nullptr; // the group's rule for the key, if it has one
+    bool HasRules = false;      // the group has at least one rule
+};
+
+// The one rule decision, under policyMutex(): a missing or switched-off group nothing, an
+// administrators' group everything, else the group's rule for the key, else (for a group that
+// has rules at all) the key's registered default, allowed when unregistered.
+bool decidePolicy(const QString &key, const TPolicyFacts &f)
+{
+    if (!f.Found || f.Disabled)
+        return false;
+    if (f.Admins)
+        return true;
+    if (f.Rule)
+        return *f.Rule;
+    // A group without a single rule is a new one: it has no right until its rules are written.
+    if (!f.HasRules)
+        return false;
+    const auto reg = policyState().Registry.find(key);
+    return reg == policyState().Registry.end() || reg->second.DefaultValue != 0;
+}
+
+} // namespace
+
 bool PolicyAllowed(const QString &Name, qint64 Group)
 {
     if (Group == 0)
@@ -262,26 +294,69 @@ bool PolicyAllowed(const QString &Name, qint64 Group)
     Guard g(policyMutex());
     PolicyState &s = policyState();
     const QString key = Name.toUpper();
-    const auto reg = s.Registry.find(key);
-    const bool byDefault = reg == s.Registry.end() || reg->second.DefaultValue != 0;
     if (!s.Groups || !s.Rules) {
         std::shared_ptr<IDMInterface> dm = FindDMInterface();
-        if (!dm)
-            return byDefault;
+        if (!dm) {
+            const auto reg = s.Registry.find(key);
+            return reg == s.Registry.end() || reg->second.DefaultValue != 0;
+        }
         buildCaches(*dm);
     }
+    TPolicyFacts f;
     const auto group = s.Groups->find(Group);
-    if (group == s.Groups->end() || group->second.Disabled)
-        return false;
-    if (group->second.Admins)
-        return true;
+    if (group != s.Groups->end()) {
+        f.Found = true;
+        f.Disabled = group->second.Disabled;
+        f.Admins = group->second.Admins;
+    }
     const auto rule = s.Rules->find({key, Group});
     if (rule != s.Rules->end())
-        return rule->second;
-    // A group without a single rule is a new one: it has no right until its rules are written.
-    if (!s.RuledGroups->contains(Group))
-        return false;
-    return byDefault;
+        f.Rule = &rule->second;
+    f.HasRules = s.RuledGroups->contains(Group);
+    return decidePolicy(key, f);
+}
+
+TGroupPolicies ReadGroupPolicies(fb::Transaction *tr, qint64 Group)
+{
+    TGroupPolicies p;
+    p.Group = Group;
+    if (Group == 0)
+        return p;
+    fb::Statement q(nullptr, tr);
+    q.SetSQL(QStringLiteral("select admins, isdisabled from db_users_groups where id = :id"));
+    q.SetParam(0, Variant(Group));
+    q.Execute();
+    if (!q.Eof()) {
+        p.Found = true;
+        p.Admins = asInt64(q.Value(0)) != 0;
+        p.Disabled = asInt64(q.Value(1)) != 0;
+    }
+    q.closeCursor();
+    if (!p.Found || p.Disabled || p.Admins)
+        return p;
+    q.SetSQL(QStringLiteral("select name, enabled from db_policies where id_db_users_groups = :id"));
+    q.SetParam(0, Variant(Group));
+    for (q.Execute(); !q.Eof(); q.Next())
+        p.Rules[q.Value(0).toString().toUpper()] = asInt64(q.Value(1)) != 0;
+    q.closeCursor();
+    return p;
+}
+
+bool PolicyAllowed(const QString &Name, const TGroupPolicies &Group)
+{
+    if (Group.Group == 0)
+        return true;
+    Guard g(policyMutex());
+    const QString key = Name.toUpper();
+    TPolicyFacts f;
+    f.Found = Group.Found;
+    f.Disabled = Group.Disabled;
+    f.Admins = Group.Admins;
+    const auto rule = Group.Rules.find(key);
+    if (rule != Group.Rules.end())
+        f.Rule = &rule->second;
+    f.HasRules = !Group.Rules.empty();
+    return decidePolicy(key, f);
 }
 
 void SavePolicy(const QString &Name, bool Enabled, qint64 Group)

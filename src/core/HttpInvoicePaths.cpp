@@ -7,7 +7,6 @@
 
 #include "Encodings.h"
 #include "Exceptions.h"
-#include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -31,7 +30,9 @@ struct TInvoiceKind
     const char *ListPath, *ReadPath, *SavePath;
     const char *Header, *Rows, *RowLink, *Marks, *MarkLink;
     const char *NumberKey; // the supplier's or external number in the list
-    const char *Right;
+    // The rights keys of the windows that do the same work: the journal that lists the
+    // invoices (its own key), the invoice window that shows one, its editing that saves it.
+    const char *JournalRight, *InvoiceRight, *EditRight;
     const char *Refusal;
     const char *ListSQL, *HeaderSQL, *RowsSQL, *AdvSQL;
 };
@@ -46,7 +47,8 @@ struct TInvoiceKind
 
 const TInvoiceKind kIncoming = {
     "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "in_invoices", "in_invoices_rows", "id_in_invoices",
-    "in_invoices_marks", "id_in_invoices_rows", "NUMBER_DOC_ORGS", "OPER:IN_INVOICES:EDIT",
+    "in_invoices_marks", "id_in_invoices_rows", "NUMBER_DOC_ORGS", "REPORTS:ININVOICESLIST", "OPER:IN_INVOICES",
+    "OPER:IN_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение приходной накладной",
     VEX_INVOICE_LIST("in_invoices", "in_invoices_rows", "id_in_invoices", "number_doc_orgs"),
     "select a.ID, a.DATE_DOC, a.NUMBER_DOC, a.ID_STORAGE, a.ID_DOC_REASONS, r.CODE as CODE_DOC_REASONS, "
@@ -79,7 +81,8 @@ const TInvoiceKind kIncoming = {
 
 const TInvoiceKind kOutgoing = {
     "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "out_invoices", "out_invoices_rows", "id_out_invoices",
-    "out_invoices_marks", "id_out_invoices_rows", "NUMBER_DOC_EXT", "OPER:OUT_INVOICES:EDIT",
+    "out_invoices_marks", "id_out_invoices_rows", "NUMBER_DOC_EXT", "REPORTS:OUTINVOICESLIST", "OPER:OUT_INVOICES",
+    "OPER:OUT_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение расходной накладной",
     VEX_INVOICE_LIST("out_invoices", "out_invoices_rows", "id_out_invoices", "number_doc_ext"),
     "select a.ID, a.DATE_DOC, a.NUMBER_DOC, a.ID_STORAGE, a.ID_DOC_REASONS, r.CODE as CODE_DOC_REASONS, "
@@ -392,28 +395,6 @@ QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
 
 // ---- the save of the marks
 
-// The direction's right for a group, decided on the request's own attachment as the rules
-// editor keeps it: no group allowed; a group that is missing or switched off refused; an
-// administrators' group allowed; else the group's rule, or the key's registered default.
-bool groupMayEdit(fb::Transaction *tr, const QString &right, qint64 group)
-{
-    if (group == 0)
-        return true;
-    const fb::VarArr g = fb::QueryValues(tr, QStringLiteral("select admins, isdisabled from db_users_groups where id = :id"), {Variant(group)});
-    if (g.empty() || (!g[1].isNullOrEmpty() && g[1].toInt() != 0))
-        return false;
-    if (!g[0].isNullOrEmpty() && g[0].toInt() != 0)
-        return true;
-    const Variant rule = fb::QueryValue(tr, QStringLiteral("select first 1 enabled from db_policies where upper(name) = :name and id_db_users_groups = :grp"),
-                                        {Variant(right), Variant(group)});
-    if (!rule.isNullOrEmpty())
-        return rule.toInt() != 0;
-    for (const TPolicyRecord &p : PolicyRegistry())
-        if (p.name == right)
-            return p.DefaultValue != 0;
-    return true;
-}
-
 QString jsonText(const QJsonValue &v) { return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QString(); }
 
 QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
@@ -422,19 +403,12 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
     const qint64 user = r.Int64(QStringLiteral("ID_DB_USER"));
     if (user == 0)
         throw Exception(QStringLiteral("Не указан ID_DB_USER в запросе JSON"));
-    // Marks are changed only on behalf of the user who logged in on this call.
+    // Marks are changed only on behalf of the user who logged in on this call (whose rights the
+    // frame has checked).
     if (user != r.UserID)
         throw Exception(refusal);
     fb::WorkScope scope(r.Database(), true);
     fb::Transaction *tr = scope.transaction();
-    const fb::VarArr userRow = fb::QueryValues(tr, QStringLiteral(" select id_db_users_groups from db_users where id = :id"), {Variant(user)});
-    if (userRow.empty())
-        throw Exception(refusal);
-    {
-        std::lock_guard<std::recursive_mutex> g(UserProgram()->Mutex());
-        if (!groupMayEdit(tr, QString::fromLatin1(k.Right), userRow[0].isNullOrEmpty() ? 0 : userRow[0].toInt64()))
-            throw Exception(refusal);
-    }
     const qint64 id = invoiceId(r, false);
     const QString header = invoiceSql(k.Header);
     const QString markTable = invoiceSql(k.Marks);
@@ -497,8 +471,15 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
 void RegisterHttpInvoicePaths()
 {
     for (const TInvoiceKind *k : {&kIncoming, &kOutgoing}) {
-        RegisterHttpJsonBytesPath(QString::fromLatin1(k->ListPath), [k](THttpJsonRequest &r) { return invoiceList(*k, r); });
-        RegisterHttpJsonPath(QString::fromLatin1(k->ReadPath), [k](THttpJsonRequest &r) { return invoiceRead(*k, r); });
-        RegisterHttpJsonPath(QString::fromLatin1(k->SavePath), [k](THttpJsonRequest &r) { return invoiceSave(*k, r); });
+        const QString journal = QString::fromLatin1(k->JournalRight), invoice = QString::fromLatin1(k->InvoiceRight),
+                      edit = QString::fromLatin1(k->EditRight);
+        // The list as the journal shows it (reached through the menu "Реестры"); one invoice as
+        // the journal's "Просмотр и изменение" opens it; a save as the invoice window saves.
+        const THttpPathRights list{{{QStringLiteral("JOURNAL"), journal}}, HttpRightsRefusal()};
+        const THttpPathRights read{{{QStringLiteral("JOURNAL"), journal, invoice}}, HttpRightsRefusal()};
+        const THttpPathRights save{{{invoice, edit}}, QString::fromUtf8(k->Refusal)};
+        RegisterHttpJsonBytesPath(QString::fromLatin1(k->ListPath), list, [k](THttpJsonRequest &r) { return invoiceList(*k, r); });
+        RegisterHttpJsonPath(QString::fromLatin1(k->ReadPath), read, [k](THttpJsonRequest &r) { return invoiceRead(*k, r); });
+        RegisterHttpJsonPath(QString::fromLatin1(k->SavePath), save, [k](THttpJsonRequest &r) { return invoiceSave(*k, r); });
     }
 }

@@ -20,6 +20,7 @@
 #include "Exceptions.h"
 #include "FBLoginModel.h"
 #include "FbOneCall.h"
+#include "GroupPolicies.h"
 #include "LogFileUnit.h"
 #include "LoginThrottle.h"
 #include "LoginParams.h"
@@ -32,6 +33,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -86,7 +88,11 @@ struct TPathEntry
     THttpJsonHandler Handler;
     bool ReadsBody = true;
     THttpJsonBytesHandler Bytes;
+    THttpPathRights Rights;
 };
+
+const QString kRightsRefusal = QStringLiteral("Запрещена операция для данной группы пользователей");
+const QString kMultipart = QStringLiteral("Тело запроса в виде multipart/form-data не принимается");
 
 std::recursive_mutex &pathsLock()
 {
@@ -123,16 +129,16 @@ QString getMarkStatus(THttpJsonRequest &r)
     return serviceAnswer(a);
 }
 
-void addPath(const QString &path, THttpJsonHandler handler, bool readsBody)
+void addPath(const QString &path, const THttpPathRights &rights, THttpJsonHandler handler, bool readsBody)
 {
     std::lock_guard<std::recursive_mutex> g(pathsLock());
-    pathMap()[path.toUpper()] = TPathEntry{std::move(handler), readsBody, {}};
+    pathMap()[path.toUpper()] = TPathEntry{std::move(handler), readsBody, {}, rights};
 }
 
-void addBytesPath(const QString &path, THttpJsonBytesHandler handler)
+void addBytesPath(const QString &path, const THttpPathRights &rights, THttpJsonBytesHandler handler)
 {
     std::lock_guard<std::recursive_mutex> g(pathsLock());
-    pathMap()[path.toUpper()] = TPathEntry{{}, true, std::move(handler)};
+    pathMap()[path.toUpper()] = TPathEntry{{}, true, std::move(handler), rights};
 }
 
 // The core's own paths, registered before the first path is looked up or added.
@@ -143,14 +149,24 @@ void ensureCorePaths()
     if (done)
         return;
     done = true;
-    addPath(QStringLiteral("/TEST"),
+    // The connection check of a peer: it tells only that the login holds, to a user who may
+    // use some path of the service.
+    THttpPathRights anyPath;
+    anyPath.AnyPath = true;
+    anyPath.Refusal = kRightsRefusal;
+    addPath(QStringLiteral("/TEST"), anyPath,
             [](THttpJsonRequest &) {
                 THttpJsonAnswer a;
                 a.Add(QStringLiteral("RESULT_TEXT"), QStringLiteral("Тест пройден"), false);
                 return a.Text();
             },
             false);
-    addPath(QStringLiteral("/GETMARKSTATUS"), &getMarkStatus, true);
+    // The state of a code is asked by the windows that sell or receive marked goods: the cash
+    // desk and the two invoices.
+    addPath(QStringLiteral("/GETMARKSTATUS"),
+            THttpPathRights{{{QStringLiteral("OPER:CASH_INVOICES")}, {QStringLiteral("OPER:OUT_INVOICES")}, {QStringLiteral("OPER:IN_INVOICES")}},
+                            kRightsRefusal},
+            &getMarkStatus, true);
     RegisterHttpInvoicePaths();
 }
 
@@ -163,6 +179,21 @@ bool findPath(const QString &path, TPathEntry &entry)
         return false;
     entry = it->second;
     return true;
+}
+
+// Whether the caller may use the path: its keys, or for "/TEST" those of any path.
+bool pathAllowed(const THttpJsonRequest &r, const THttpPathRights &rights)
+{
+    if (!rights.AnyPath)
+        return r.Allowed(rights);
+    std::vector<THttpPathRights> all;
+    {
+        std::lock_guard<std::recursive_mutex> g(pathsLock());
+        for (const auto &[path, entry] : pathMap())
+            if (!entry.Rights.AnyPath)
+                all.push_back(entry.Rights);
+    }
+    return std::any_of(all.begin(), all.end(), [&r](const THttpPathRights &p) { return r.Allowed(p); });
 }
 
 // ---- the login of one call
@@ -190,25 +221,28 @@ bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
     if (basicCredentials(rq, name, password) && CipherKeepsText(password)) {
         fb::Database *db = r.Database();
         fb::VarArr row;
+        // The user and the rules of the group in one read, as committed at this call.
         fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) {
             row = fb::QueryValues(tr,
                                   QStringLiteral("select a.id, a.pass, a.id_db_users_groups, g.isdisabled, a.name "
                                                  "from db_users a left join db_users_groups g on g.id = a.id_db_users_groups "
                                                  "where a.isdisabled = 0 and upper(a.name) = upper(:name) order by a.id"),
                                   {Variant(name)});
-        });
-        knownUser = !row.empty();
-        if (!row.empty()) {
-            const bool groupOff = !row[3].isNullOrEmpty() && row[3].toInt() != 0;
-            const QString stored = row[1].isNullOrEmpty() ? QString() : row[1].toString();
-            if (!groupOff && DecipherUserPassword(stored) == password) {
-                ok = true;
-                r.UserID = row[0].toInt64();
-                r.UserGroup = row[2].isNullOrEmpty() ? 0 : row[2].toInt64();
-                r.UserName = row[4].toString();
-                uib::SetContextVariable(db, uib::csSession, QStringLiteral("ID_DB_USERS"), QString::number(r.UserID));
+            knownUser = !row.empty();
+            if (!row.empty()) {
+                const bool groupOff = !row[3].isNullOrEmpty() && row[3].toInt() != 0;
+                const QString stored = row[1].isNullOrEmpty() ? QString() : row[1].toString();
+                if (!groupOff && DecipherUserPassword(stored) == password) {
+                    ok = true;
+                    r.UserID = row[0].toInt64();
+                    r.UserGroup = row[2].isNullOrEmpty() ? 0 : row[2].toInt64();
+                    r.UserName = row[4].toString();
+                    r.SetPolicies(std::make_unique<TGroupPolicies>(ReadGroupPolicies(tr, r.UserGroup)));
+                }
             }
-        }
+        });
+        if (ok)
+            uib::SetContextVariable(db, uib::csSession, QStringLiteral("ID_DB_USERS"), QString::number(r.UserID));
     }
     // A name no user has may be a password typed in the wrong field: it is never written.
     if (!ok)
@@ -220,8 +254,8 @@ bool checkLogin(const httplib::Request &rq, THttpJsonRequest &r)
 
 // ---- the frame of every request
 
-void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::function<void(const QString &)> &onException,
-                  bool refusePlainRemote)
+void serveRequest(const httplib::Request &rq, const std::string &body, httplib::Response &rs,
+                  const std::function<void(const QString &)> &onException, bool refusePlainRemote)
 {
     std::unique_ptr<TLogFile> log;
     if (FlagFileExists(QStringLiteral("DEBUG")))
@@ -259,12 +293,18 @@ void serveRequest(const httplib::Request &rq, httplib::Response &rs, const std::
             rs.set_header("WWW-Authenticate", "Basic realm=\"Peloria\"");
         } else if (!findPath(r.Path, entry)) {
             status = 404;
+        } else if (!pathAllowed(r, entry.Rights)) {
+            status = 403;
+            content = entry.Rights.Refusal.isEmpty() ? kRightsRefusal : entry.Rights.Refusal;
+            type = kTextType;
+            serviceLog(QStringLiteral("Отказ: нет прав на ") + r.Path + QStringLiteral(", пользователь \"") + r.UserName
+                       + QStringLiteral("\", адрес ") + r.PeerAddress);
         } else if (!entry.ReadsBody) {
             content = entry.Handler(r);
         } else {
             bool outerFailed = false;
             try {
-                r.Body = QString::fromUtf8(QByteArray::fromStdString(rq.body));
+                r.Body = QString::fromUtf8(body.data(), qsizetype(body.size()));
                 if (r.Body.isEmpty())
                     throw Exception(QStringLiteral("Тело запроса пусто"));
                 if (log)
@@ -352,6 +392,23 @@ qint16 THttpJsonRequest::SmallInt(const QString &Key) const
     return qint16(v);
 }
 
+void THttpJsonRequest::SetPolicies(std::unique_ptr<TGroupPolicies> Policies) { FPolicies = std::move(Policies); }
+
+bool THttpJsonRequest::Allowed(const QString &Key) const
+{
+    if (UserGroup == 0)
+        return true;
+    return FPolicies && PolicyAllowed(Key, *FPolicies);
+}
+
+bool THttpJsonRequest::Allowed(const THttpPathRights &Rights) const
+{
+    for (const QStringList &keys : Rights.AnyOf)
+        if (std::all_of(keys.begin(), keys.end(), [this](const QString &k) { return Allowed(k); }))
+            return true;
+    return false;
+}
+
 fb::Database *THttpJsonRequest::Database()
 {
     if (!FDatabase) {
@@ -405,17 +462,19 @@ QString THttpJsonAnswer::Error(const QString &Message)
     return QStringLiteral("{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"") + JSONEscapeString(Message) + QStringLiteral("\"}");
 }
 
-void RegisterHttpJsonPath(const QString &Path, THttpJsonHandler Handler, bool ReadsBody)
+void RegisterHttpJsonPath(const QString &Path, const THttpPathRights &Rights, THttpJsonHandler Handler, bool ReadsBody)
 {
     ensureCorePaths();
-    addPath(Path, std::move(Handler), ReadsBody);
+    addPath(Path, Rights, std::move(Handler), ReadsBody);
 }
 
-void RegisterHttpJsonBytesPath(const QString &Path, THttpJsonBytesHandler Handler)
+void RegisterHttpJsonBytesPath(const QString &Path, const THttpPathRights &Rights, THttpJsonBytesHandler Handler)
 {
     ensureCorePaths();
-    addBytesPath(Path, std::move(Handler));
+    addBytesPath(Path, Rights, std::move(Handler));
 }
+
+QString HttpRightsRefusal() { return kRightsRefusal; }
 
 // ---- the server
 
@@ -462,7 +521,32 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
     server->set_tcp_nodelay(true);
     const bool refusePlainRemote = !tls && !AllowPlainPasswords;
     auto handler = [this, refusePlainRemote](const httplib::Request &rq, httplib::Response &rs) {
-        serveRequest(rq, rs, OnException, refusePlainRemote);
+        serveRequest(rq, rq.body, rs, OnException, refusePlainRemote);
+    };
+    // A body is read by the path's frame itself: the library would refuse a form-encoded body
+    // over 8 KB (curl's default type) by a limit of its own; read here, every body has the one
+    // limit below, whatever its Content-Type.
+    auto bodyHandler = [this, refusePlainRemote](const httplib::Request &rq, httplib::Response &rs, const httplib::ContentReader &reader) {
+        std::string body;
+        bool read = false;
+        if (rq.is_multipart_form_data()) {
+            reader([](const httplib::MultipartFormData &) { return true; }, [](const char *, size_t) { return true; });
+            rs.status = 415;
+            rs.set_content(kMultipart.toStdString(), kTextType);
+            return;
+        }
+        read = reader([&body](const char *data, size_t n) {
+            body.append(data, n);
+            return true;
+        });
+        if (!read) {
+            // The library set the status (413 for a body over the limit); the error handler
+            // writes its text.
+            if (rs.status < 400)
+                rs.status = 400;
+            return;
+        }
+        serveRequest(rq, body, rs, OnException, refusePlainRemote);
     };
     // A body is taken only with its length given and within the limit: a body without a length
     // would be read until the peer closes, whatever its size.
@@ -486,10 +570,10 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
         return httplib::Server::HandlerResponse::Handled;
     }));
     server->Get(".*", handler);
-    server->Post(".*", handler);
-    server->Put(".*", handler);
-    server->Delete(".*", handler);
-    server->Patch(".*", handler);
+    server->Post(".*", bodyHandler);
+    server->Put(".*", bodyHandler);
+    server->Delete(".*", bodyHandler);
+    server->Patch(".*", bodyHandler);
     // This computer only unless an address is set ("0.0.0.0": every address, as remote cash
     // desks need).
     const std::string host = (Address.trimmed().isEmpty() ? kLoopback : Address.trimmed()).toStdString();

@@ -19,14 +19,19 @@
 //
 // The paths come from a registry (RegisterHttpJsonPath): the core registers "/TEST",
 // "/GETMARKSTATUS" and the invoice paths, the goods and the cash desk register theirs. Paths are
-// compared upper-cased. The frame of a path that reads a body: an empty body answers 400 with
+// compared upper-cased. Every path names the rights keys of the window that does the same work
+// (THttpPathRights); after the login they are decided for the caller's group by PolicyAllowed,
+// from the group's rules as committed at the call (ReadGroupPolicies), so a group without rules
+// has nothing here as it has nothing in the windows. A refusal answers 403 with the path's
+// Russian text before the body is looked at. "/TEST" answers a user who may use any path. The frame of a path that reads a body: an empty body answers 400 with
 // "Тело запроса пусто"; a failure before the JSON check answers 400 with the bare message; a
 // body that is no JSON object, and any failure of the path's work, answer 200 with
 // {"RESULT":"ERROR","RESULT_TEXT":<message>} (the message escaped, so the answer stays JSON).
 // An unknown path answers 404 without content. JSON answers are sent as
 // "application/json; charset=UTF-8". A request that would carry a body (POST, PUT, PATCH,
 // DELETE) without Content-Length answers 411 with a text, a body over 64 MB answers 413 with a
-// text; the library's other refusals answer a text too.
+// text (whatever its Content-Type: a form-encoded body has no lower limit), a multipart body
+// answers 415; the library's other refusals answer a text too.
 //
 // Requests run in the server's threads, several at a time. Each opens an attachment of its own
 // with the current login (SetLoginParams), whose context variable ID_DB_USERS names the user
@@ -35,14 +40,26 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fb {
 class Database;
 }
+struct TGroupPolicies;
+
+// The rights a path asks: it answers when every key of one of the alternatives is allowed to the
+// caller's group; otherwise 403 with Refusal. AnyPath: allowed when any registered path is.
+struct THttpPathRights
+{
+    std::vector<QStringList> AnyOf;
+    QString Refusal;
+    bool AnyPath = false;
+};
 
 // One request as a path sees it.
 class THttpJsonRequest
@@ -80,8 +97,16 @@ public:
     // ID_DB_USERS is the logged-in user. Freed with the request.
     fb::Database *Database();
 
+    // Whether the logged-in user's group holds the key (PolicyAllowed over the group's rules as
+    // read at the login of this call).
+    bool Allowed(const QString &Key) const;
+    bool Allowed(const THttpPathRights &Rights) const;
+    // Set by the login.
+    void SetPolicies(std::unique_ptr<TGroupPolicies> Policies);
+
 private:
     std::unique_ptr<fb::Database> FDatabase;
+    std::unique_ptr<TGroupPolicies> FPolicies;
 };
 
 // The pairs of a JSON answer in the order they are added; every value a JSON string.
@@ -110,10 +135,12 @@ using THttpJsonHandler = std::function<QString(THttpJsonRequest &Request)>;
 // encoding it is sent in). Failures are answered as for the other paths.
 using THttpJsonBytesHandler = std::function<std::string(THttpJsonRequest &Request)>;
 
-// Adds or replaces a path ("/NAME", compared upper-cased). ReadsBody false: the path is answered
-// without reading the body (only "/TEST").
-void RegisterHttpJsonPath(const QString &Path, THttpJsonHandler Handler, bool ReadsBody = true);
-void RegisterHttpJsonBytesPath(const QString &Path, THttpJsonBytesHandler Handler);
+// Adds or replaces a path ("/NAME", compared upper-cased) with the rights it asks. ReadsBody
+// false: the path is answered without reading the body (only "/TEST").
+void RegisterHttpJsonPath(const QString &Path, const THttpPathRights &Rights, THttpJsonHandler Handler, bool ReadsBody = true);
+void RegisterHttpJsonBytesPath(const QString &Path, const THttpPathRights &Rights, THttpJsonBytesHandler Handler);
+// The windows' refusal of a denied operation ("Запрещена операция для данной группы пользователей").
+QString HttpRightsRefusal();
 
 // The server of the service: started on a port (0: any free port) on every local address,
 // plain or TLS, and stopped; the requests are answered by the registered paths.

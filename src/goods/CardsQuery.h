@@ -125,6 +125,9 @@ void GetCardsQuery(MemDataSet *DataSet, const QString &FilterCode, int FilterTyp
 // filter ("FilterCode", "FilterType", "CurrStorage", "BalancesType", "CanFreeChoise", "ORDER")
 // as "ROWCOUNT" and "DataSet" (the lots' packet in Base64).
 QString CardsQueryService(THttpJsonRequest &Request);
+// Registers CardsQueryService as the service's path "/GETCARDSQUERY", asking the goods book's
+// right "REF:GOODS" (the lots come with their purchase prices).
+void RegisterCardsQueryPath();
 
 // The request body: every member a string, in the protocol's order.
 QString CardsQueryRequestJson(const TCardsQueryArgs &Args);

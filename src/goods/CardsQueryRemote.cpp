@@ -120,3 +120,10 @@ QString HttpClientQueryData(const QString &Method, const QString &Procedure, con
         throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
     return client(Method, Procedure, Body, Timeout);
 }
+
+void RegisterCardsQueryPath()
+{
+    RegisterHttpJsonPath(QStringLiteral("/GETCARDSQUERY"),
+                         THttpPathRights{{{QStringLiteral("REF:GOODS")}}, QStringLiteral("Нет доступа для данного рабочего места к справочнику товаров")},
+                         &CardsQueryService);
+}

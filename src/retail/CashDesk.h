@@ -89,9 +89,10 @@ public:
     void OpenNaklad();
     void CloseNaklad();
     // The current row's balances rewritten only when the stored ones moved; true when it was.
+    // A failed read is an alert, the database away (ConnectionAwayError) raises to the caller.
     bool RefreshRowBalancesIfChanged();
     // Every row's balances, the current row kept (the window's 10 s timer); nothing while the
-    // receipt is printed or saved.
+    // receipt is printed or saved, nor while the database is away.
     void TimerBalancesTimer();
     // ---- the scan dispatch (CashScanDispatch.cpp)
     // Every scanned or typed code: the scan script, a discount barcode, a client card, a

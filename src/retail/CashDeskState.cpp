@@ -559,6 +559,9 @@ bool TCashDesk::RefreshRowBalancesIfChanged()
     } catch (const Exception &e) {
         if (TaThis.State() == dsEdit)
             TaThis.Cancel();
+        // The database away is the caller's to handle: the data module has told of it once.
+        if (ConnectionAwayError(DM(), e))
+            throw;
         CreateHintE(e.message(), QStringLiteral("Ошибка при калькуляции остатков"), 3);
         return false;
     }
@@ -578,10 +581,10 @@ void TCashDesk::TimerBalancesTimer()
     try {
         for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
             RefreshRowBalancesIfChanged();
-    } catch (const EFbError &e) {
+    } catch (const Exception &e) {
         TaThis.SetRecNo(at);
         // The loss itself: the data module has shown its alert and restores the connections.
-        if (fb::IsConnectionLost(e))
+        if (ConnectionAwayError(DM(), e))
             return;
         throw;
     }

@@ -185,6 +185,24 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     return res;
 }
 
+// Every row's lot is a lot of the row's goods: a row is stored as the goods it names, and its
+// stock moves in the lot it names.
+void checkRowLots(fb::Transaction *tr, fb::StatementSet &st, const QList<TCashDocInput> &inputs)
+{
+    for (const TCashDocInput &in : inputs)
+        for (const TCashDocRow &r : in.Rows) {
+            if (r.Id == 0)
+                continue;
+            const Variant goods = st.Value(tr, QStringLiteral("select id_goods from in_invoices_rows where id = :id"), {Variant(r.Id)});
+            if (goods.isNullOrEmpty())
+                throw Exception(QStringLiteral("Карточка товара строки чека не найдена: ") + QString::number(r.Id));
+            if (goods.toInt64() != r.IdGoods)
+                throw Exception(QStringLiteral("Товар строки чека (код %1) не совпадает с товаром его карточки (код %2)")
+                                    .arg(r.IdGoods)
+                                    .arg(goods.toInt64()));
+        }
+}
+
 // The lots of the documents' rows, in row order (all of them, or those of the documents whose
 // balances are a hard limit).
 std::vector<qint64> lotsOf(const QList<TCashDocInput> &inputs, bool hardLimitOnly)
@@ -247,6 +265,8 @@ void recountGoodsPrices(fb::Database *db, const QList<TCashDocInput> &inputs)
 
 } // namespace
 
+QString BadCashQuantityText() { return QStringLiteral("Удалите из чека строки с неверными количествами!"); }
+
 void CheckCashDocInput(const TCashDocInput &in)
 {
     if (in.Storage <= 0)
@@ -257,6 +277,12 @@ void CheckCashDocInput(const TCashDocInput &in)
     for (const TCashDocRow &r : in.Rows)
         if (r.Quantity <= 0)
             throw Exception(QStringLiteral("Удалите из чека строки с нулевыми количествами!"));
+    for (const TCashDocRow &r : in.Rows)
+        if (r.QuantityDnmr < 0)
+            throw Exception(BadCashQuantityText());
+    for (const TCashDocRow &r : in.Rows)
+        if (r.Price < Currency())
+            throw Exception(QStringLiteral("Удалите из чека строки с отрицательными ценами!"));
 }
 
 QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link)
@@ -295,6 +321,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
             waitMs = std::max(waitMs, in.LotLockWaitMs);
         // A receipt is dated today: no lot received later, checked under the lots' locks (a
         // receipt of them moved to another day holds them too).
+        checkRowLots(tr.get(), st, Inputs);
         const std::vector<qint64> lots = lotsOf(Inputs, false);
         stock::LockLots(tr.get(), st, lots, waitMs);
         stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lots);

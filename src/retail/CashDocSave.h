@@ -77,8 +77,12 @@ struct TCashDocResult
     bool PartialBalance = false;
 };
 
-// Raises the refusal of a malformed document before anything is written.
+// Raises the refusal of a malformed document before anything is written: no storage, a row
+// without goods, a quantity not above zero or a denominator below zero (0 reads as 1), a price
+// below zero. While saving, a row's lot must exist and be a lot of the row's goods.
 void CheckCashDocInput(const TCashDocInput &Input);
+// The refusal of a row whose quantity a receipt cannot hold.
+QString BadCashQuantityText();
 // Saves the documents; raises "Сохранение чека розницы: " + the failure, nothing stored then.
 // link: the wait of the caller, told the attachment's ID.
 QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink *link = nullptr);

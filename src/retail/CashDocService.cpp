@@ -9,6 +9,8 @@
 #include "MyDBIniFile.h"
 #include "UibHelpers.h"
 
+#include <limits>
+
 namespace {
 
 // A column of the receipt's rows; a packet without it reads as empty.
@@ -34,8 +36,12 @@ TCashDocRow receiptRow(MemDataSet &rows)
     r.Id = rowId(rows, "id");
     r.IdGoods = rowId(rows, "ID_GOODS");
     r.Quantity = rowId(rows, "QUANTITY");
+    // A denominator is a positive 32-bit number (none or 0: 1); anything else is refused, never
+    // cut to 32 bits.
     const qint64 dnmr = rowId(rows, "QUANTITY_DNMR");
-    r.QuantityDnmr = dnmr <= 0 ? 1 : int(dnmr);
+    if (dnmr < 0 || dnmr > std::numeric_limits<qint32>::max())
+        throw Exception(BadCashQuantityText());
+    r.QuantityDnmr = dnmr == 0 ? 1 : int(dnmr);
     if (Field *price = rows.FindField(QStringLiteral("PRICE")))
         r.Price = price->AsCurrency();
     const Variant discount = rowValue(rows, "DiscountPercent");
@@ -137,6 +143,11 @@ QString SaveCashDocService(THttpJsonRequest &Request)
     }
     for (rows.First(); !rows.Eof(); rows.Next())
         in.Rows << receiptRow(rows);
+    // A remote desk's row always names its lot: a row without one would be stored with no stock
+    // change, past the balance rules the lots are checked by.
+    for (const TCashDocRow &r : in.Rows)
+        if (r.Id == 0)
+            throw Exception(QStringLiteral("Удалите из чека строки без карточки товара!"));
 
     const TCashDocResult saved = SaveCashDoc(in);
     THttpJsonAnswer answer;

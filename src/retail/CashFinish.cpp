@@ -8,6 +8,7 @@
 #include "EgaisHooks.h"
 #include "FBUserProgram.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "MyDBIniFile.h"
@@ -28,6 +29,13 @@ void TCashReceiptSave::FinishReceipt()
 {
     if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
         return;
+    // The database is away: nothing reaches the register or the alcohol exchange, and the
+    // receipt stays in the window (and its recovery file) to be finished after the restore.
+    if (ConnectionRestorePending(DM())) {
+        finishLog(QStringLiteral("Нет подключения к базе данных"));
+        CreateHintW(QStringLiteral("Нет подключения к базе данных. Чек остается в окне: пробейте его после восстановления подключения."));
+        return;
+    }
     FFinishing = true;
     const DateTime started = dt::Now();
     struct Done

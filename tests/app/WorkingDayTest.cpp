@@ -46,6 +46,20 @@
 #include "ParamsRefEdit.h"
 #include "p2RefGoodsUnit.h"
 #include "p2RefUnit.h"
+#include "p2RefOrgsUnit.h"
+#include "editexportoutpreqorgparamsform.h"
+#include "CheckMailParamsUnit.h"
+#include "Codepage.h"
+#include "EditPricesHeadersForm.h"
+#include "GetVal1Form.h"
+#include "MultiPriceOrderTotalUnit.h"
+#include "MultiPriceUIUnit.h"
+#include "PricesUnit.h"
+#include "ui/ReadTableUnit.h"
+#include "SmtpStandIn.h"
+#include "ValidateEdit.h"
+#include "zvCopyTable2TableUnit.h"
+#include "zvDBGridControl.h"
 #include "PreviewUnit.h"
 #include "RecordingUiPort.h"
 #include "SelectInventoryUnit.h"
@@ -59,6 +73,7 @@
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <QAction>
@@ -419,6 +434,9 @@ protected:
     // The end of the week: a transfer, a write-off, an inventory counted and applied, price
     // tags, the week's sales by days.
     void weekEnd(TMainVexlagerForm *main);
+    // The supplier's price list loaded from its file, an order typed into the summary price
+    // list, and the request it makes sent and printed with nothing but the program's own means.
+    void orderFromThePriceList(TMainVexlagerForm *main, qint64 storage);
     // The preview of the print manager's first variant saved as PDF under the name; its text.
     QString printedText(QAction *print, const QString &name, const char *picture);
     // A unit of the first goods into the open receipt: its barcode typed on the grid, the lot
@@ -1686,6 +1704,13 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
         EXPECT_TRUE(again.MSGResult.startsWith(u"Накладные по этой ведомости уже оформлены: "_s + named)) << again.MSGResult.toStdString();
     }
     EXPECT_EQ(value(u"select count(*) from inventories_invoices"_s).toInt(), 2);
+    // The counted sheet on paper, from the layout a new database ships: each goods item with
+    // what the books held and what was counted.
+    port->Clear();
+    const QString sheet = printedText(action(inv, "ActionPrint"), u"Инвентарная ведомость"_s, "inventory_sheet_printed");
+    for (const QString &s : {u"Инвентарная ведомость от 10.03.2026"_s, u"Склад: Аптека №1"_s, u"Итого по факту в ценах продажи:"_s,
+                             kGoods[0].Name, kGoods[1].Name, kMarked.Name})
+        EXPECT_TRUE(sheet.contains(s)) << s.toStdString() << " in: " << sheet.toStdString();
     inv->parentWidget()->close();
     settle();
 
@@ -1799,11 +1824,188 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     EXPECT_TRUE(alerts(mtError).first().startsWith(u"Ошибка|Не прописан адрес для экспорта заявки"_s)) << alerts(mtError).first().toStdString();
     EXPECT_TRUE(value(u"select date_sent from out_preq where id = :i"_s, {request}).isNull());
     shot(requests, "supplier_request_ready");
+    requests->parentWidget()->close();
+    settle();
+
+    orderFromThePriceList(main, storage);
 
     port->Clear();
     mainAction(main, "ActionCloseAll")->trigger();
     settle();
     if (CennikBufferExists())
         GetCennikBufferForm()->close();
+    settle();
+}
+
+void app_WorkingDay::orderFromThePriceList(TMainVexlagerForm *main, qint64 storage)
+{
+    // 22. The supplier sends its price list as a CSV file in Windows-1251, as suppliers do.
+    const QString priceFile = dir.filePath(u"home/Documents/Фармоптторг прайс.csv"_s);
+    {
+        QFile f(priceFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Codepage::fromUnicode(u"Код;Наименование;Производитель;Цена;Остаток\r\n"
+                                      "ФО-101;%1;Фармстандарт;38,50;500\r\n"
+                                      "ФО-102;%2;Фармстандарт;66,00;120\r\n"_s.arg(kGoods[0].Name, kGoods[1].Name),
+                                      Codepage::Cp1251));
+    }
+    //  a. "Прайс-листы поставщиков": a new list of the supplier, then "Импорт" of the file, its
+    //     columns dragged onto the list's fields.
+    port->Clear();
+    mainAction(main, "ActionPricesIn")->trigger();
+    auto *prices = qobject_cast<TPricesForm *>(openWindow(main, "TPricesForm"));
+    ASSERT_NE(prices, nullptr);
+    prices->parentWidget()->showMaximized();
+    OnModal<TEditPricesHeadersForm>([&](TEditPricesHeadersForm *d) {
+        pickByKey(d->EditOrg, u"Фармоптторг"_s);
+        TypeText(d->EditCode, u"ОСН"_s);
+        d->EditCanUse->setChecked(true);
+        d->BtnOk->click();
+    });
+    action(prices, "BtnAppendReestr")->trigger();
+    settle();
+    const qint64 priceList = value(u"select max(id) from prices_headers"_s).toInt64();
+    ASSERT_NE(priceList, 0) << errors().toStdString();
+    prices->OpenDoc();
+    settle();
+    ASSERT_TRUE(prices->FindRec(QString::number(priceList)));
+    OnModal<TReadTableForm>([&](TReadTableForm *read) {
+        TypeText(read->EditFileName, priceFile);
+        read->BtnOpen->click();
+        EXPECT_EQ(read->Table.RecordCount(), 2);
+        OnModal<TCopyTab2TabForm>([&](TCopyTab2TabForm *mapping) {
+            auto row = [&](const QString &title) {
+                for (int r = 0; r < mapping->GridDestination->rowCount(); ++r)
+                    if (mapping->GridDestination->item(r, 0)->text() == title)
+                        return r;
+                ADD_FAILURE() << "no field " << title.toStdString();
+                return 0;
+            };
+            mapping->DropOn(row(u"Уникальный код прайс-листа"_s), u"Код"_s);
+            mapping->DropOn(row(u"Наименование товара"_s), u"Наименование"_s);
+            mapping->DropOn(row(u"Наименование производителя"_s), u"Производитель"_s);
+            mapping->DropOn(row(u"Цена с НДС в т.ч."_s), u"Цена"_s);
+            mapping->DropOn(row(u"Количество"_s), u"Остаток"_s);
+            shot(mapping, "price_list_columns");
+            mapping->BtnOk->click();
+        });
+        read->BtnOk->click();
+    });
+    action(prices, "BtnImport")->trigger();
+    settle();
+    EXPECT_EQ(value(u"select count(*) from prices_rows where id_prices_headers = :h"_s, {priceList}).toInt(), 2)
+        << errors().toStdString();
+    prices->parentWidget()->close();
+    settle();
+
+    //  b. The summary price list: 12 packs of the first goods ordered by typing on its row, then
+    //     "Сформировать заявки".
+    mainAction(main, "ActionMultiprice")->trigger();
+    TMultiPriceUIForm *multi = MultiPriceUIForm();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_TRUE(multi->WaitCollected());
+    multi->parentWidget()->showMaximized();
+    MemDataSet &offers = multi->Model()->MainDS;
+    ASSERT_TRUE(offers.Locate(u"NAME"_s, Variant(kGoods[0].Name))) << offers.RecordCount();
+    multi->GridMain3->setFocus();
+    OnModal<TGetVal1Form>([&](TGetVal1Form *box) {
+        TypeText(box->EditValue, u"2"_s);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box->EditValue, &enter);
+    });
+    {
+        // "1" starts the quantity box, "2" is typed in it.
+        QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, u"1"_s);
+        QApplication::sendEvent(multi->GridMain3->focusWidget() ? multi->GridMain3->focusWidget() : multi->GridMain3, &one);
+    }
+    settle();
+    EXPECT_EQ(multi->LabSumma->text(), u"Итого: 462,00"_s);   // 12 × 38,50
+    OnModal<TMultiPriceOrderTotalForm>([](TMultiPriceOrderTotalForm *d) { d->findChild<QPushButton *>(u"ButtonOk"_s)->click(); });
+    multi->ActionMakePreqs->trigger();
+    settle();
+    const qint64 request = value(u"select max(id) from out_preq where id_prices_headers = :h"_s, {priceList}).toInt64();
+    ASSERT_NE(request, 0) << errors().toStdString();
+    // Numbered by the program and filed under the workstation's storage.
+    EXPECT_EQ(value(u"select id_storage from out_preq where id = :i"_s, {request}).toInt64(), storage);
+    bool numbered = false;
+    EXPECT_GT(value(u"select trim(number_doc) from out_preq where id = :i"_s, {request}).toString().toInt(&numbered), 0);
+    EXPECT_TRUE(numbered);
+    EXPECT_EQ(value(u"select sum(quantity) from out_preq_rows where id_out_preq = :i"_s, {request}).toInt(), 12);
+    multi->parentWidget()->close();
+    settle();
+
+    //  c. Where the supplier's orders go: "Организации", the supplier's "Параметры экспорта заявки
+    //     данному поставщику" — its order mail and the folder its files are left in.
+    const QString folder = dir.filePath(u"orders/Фармоптторг"_s);
+    SmtpStandIn smtp;
+    const qint64 supplier = value(u"select id from orgs where name = 'Фармоптторг'"_s).toInt64();
+    mainAction(main, "ActionAgents")->trigger();
+    auto *orgBook = qobject_cast<tP2RefOrgsForm *>(openWindow(main, "tP2RefOrgsForm"));
+    ASSERT_NE(orgBook, nullptr);
+    ASSERT_TRUE(orgBook->FindRec(QString::number(supplier)));
+    OnModal<Teditexportoutpreqorgparamsform>([&](Teditexportoutpreqorgparamsform *d) {
+        TypeText(d->EditEmail, u"zakaz@farmopt.ru"_s);
+        TypeText(d->EditDir, folder);
+        d->BtnOk->click();
+    });
+    action(orgBook, "NExportOutPreqParams")->trigger();
+    settle();
+    orgBook->parentWidget()->close();
+    settle();
+
+    //  d. "Заявки поставщикам": the request the summary price list made ready, then the tool
+    //     bar's "Отправить"; the program asks once for its mail server and sender.
+    mainAction(main, "ActionPreqOut")->trigger();
+    auto *requests = qobject_cast<Tp2RefPReqsForm *>(openWindow(main, "Tp2RefPReqsForm"));
+    ASSERT_NE(requests, nullptr);
+    requests->parentWidget()->showMaximized();
+    action(requests, "ActionOpen")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading(); }, 30000));
+    settle();
+    ASSERT_TRUE(requests->QueryPreqHeaders->Locate(u"ID"_s, Variant(request)));
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"CAN_USE_TEXT"_s)->AsString().trimmed(), u"Готова"_s);
+    QToolButton *send = nullptr;
+    for (QWidget *w : action(requests, "ActionExportPreq")->associatedWidgets())
+        if (auto *b = qobject_cast<QToolButton *>(w))
+            send = b;
+    ASSERT_NE(send, nullptr) << "no tool-bar button";
+    ASSERT_TRUE(send->isEnabled());
+    OnModal<TCheckMailParamsForm>([&](TCheckMailParamsForm *mail) {
+        TypeText(mail->EditSMTPServer, u"127.0.0.1"_s);
+        mail->EditSMTPPort->setValue(smtp.Port());
+        TypeText(mail->EditMyMailAddress, u"apteka1@example.ru"_s);
+        mail->ButtonOK->click();
+    });
+    port->Clear();
+    send->click();
+    ASSERT_TRUE(WaitUntil([&] { return !requests->Loading() && !smtp.Messages().empty(); }, 30000)) << errors().toStdString();
+    settle();
+    EXPECT_TRUE(alerts(mtError).isEmpty()) << errors().toStdString();
+    // The file in the supplier's folder: a header line and the ordered goods.
+    QFile file(QDir(folder).filePath(u"Заявка %1.csv"_s.arg(request)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString csv = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(csv.startsWith(u"Код;Наименование;"_s)) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(kGoods[0].Name + u";"_s)) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(u";12;38,50;462,00;"_s)) << csv.toStdString();
+    // The mail, taken by the SMTP server on this computer.
+    const auto mails = smtp.Messages();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].Rcpts, QList<QByteArray>{QByteArray("zakaz@farmopt.ru")});
+    EXPECT_TRUE(mails[0].Data.contains("Content-Disposition: attachment")) << mails[0].Data.left(2000).toStdString();
+    // Sent: the date stamped and the list says so.
+    EXPECT_FALSE(value(u"select date_sent from out_preq where id = :i"_s, {request}).isNull());
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"ID"_s)->AsLargeInt(), request);
+    EXPECT_EQ(requests->QueryPreqHeaders->FieldByName(u"CAN_USE_TEXT"_s)->AsString().trimmed(), u"Отправлена"_s);
+    shot(requests, "supplier_request_sent");
+
+    //  e. The request on paper, from the layout a new database ships.
+    port->Clear();
+    const QString printed = printedText(action(requests, "ActionPrintOnePreq"), u"Заявка"_s, "supplier_request_printed");
+    const QString number = value(u"select trim(number_doc) from out_preq where id = :i"_s, {request}).toString();
+    for (const QString &s : {u"Заявка поставщику № %1"_s.arg(number), u"Поставщик: Фармоптторг"_s, u"Склад: Аптека №1"_s,
+                             kGoods[0].Name, u"12 38,50 462,00"_s, u"Итого: 462,00"_s})
+        EXPECT_TRUE(printed.contains(s)) << s.toStdString() << " in: " << printed.toStdString();
+    requests->parentWidget()->close();
     settle();
 }

@@ -84,12 +84,16 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
         QString proc, host, port, url;
     };
     const UrlCase urls[] = {
-        {QStringLiteral("GETMARKSTATUS"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("http://srv:8085/GETMARKSTATUS")},
+        // A bare host is reached by https, a loopback one by http; a scheme given stays.
+        {QStringLiteral("GETMARKSTATUS"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("https://srv:8085/GETMARKSTATUS")},
+        {QStringLiteral("TEST"), QStringLiteral("127.0.0.1"), QStringLiteral("8085"), QStringLiteral("http://127.0.0.1:8085/TEST")},
+        {QStringLiteral("TEST"), QStringLiteral("localhost"), QString(), QStringLiteral("http://localhost/TEST")},
+        {QStringLiteral("TEST"), QStringLiteral("http://srv"), QStringLiteral("8085"), QStringLiteral("http://srv:8085/TEST")},
         {QStringLiteral("https://other.example/x/TEST?a=1"), QStringLiteral("srv"), QStringLiteral("8085"),
          QStringLiteral("https://other.example/x/TEST?a=1")},
-        {QStringLiteral("api/TEST"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("http://srv:8085api/TEST")},
+        {QStringLiteral("api/TEST"), QStringLiteral("srv"), QStringLiteral("8085"), QStringLiteral("https://srv:8085api/TEST")},
         {QStringLiteral("TEST"), QStringLiteral("https://srv"), QString(), QStringLiteral("https://srv/TEST")},
-        {QStringLiteral("TEST"), QString(), QStringLiteral("8085"), QStringLiteral("http://:8085/TEST")},
+        {QStringLiteral("TEST"), QString(), QStringLiteral("8085"), QStringLiteral("https://:8085/TEST")},
     };
     for (const UrlCase &c : urls) {
         SCOPED_TRACE(c.proc.toStdString());
@@ -388,14 +392,19 @@ TEST_F(core_HttpService, InvoicePaths)
 
     // Saves: refused and failed ones change nothing, the transaction is one.
     auto save = [&](const QString &body) {
-        const QJsonObject o = Json(call(QStringLiteral("SAVEININVOICE"), body));
+        QString answer;
+        try {
+            answer = call(QStringLiteral("SAVEININVOICE"), body);
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        const QJsonObject o = Json(answer);
         return o.value(QStringLiteral("RESULT")).toString() == QStringLiteral("SUCCESS") ? QStringLiteral("SUCCESS")
                                                                                         : o.value(QStringLiteral("RESULT_TEXT")).toString();
     };
     const QString refusal = QStringLiteral("У данного пользователя нет прав на сохранение приходной накладной");
     const QString inv = QString::number(first);
     const QString me = QString::number(cashier);
-    Exec(s, "insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:IN_INVOICES:EDIT', :g, 0)", {kassaGroup});
     struct SaveCase
     {
         const char *what;
@@ -405,13 +414,16 @@ TEST_F(core_HttpService, InvoicePaths)
     const SaveCase refused[] = {
         {"no user", QStringLiteral("{\"ID\":\"%1\"}").arg(inv), QStringLiteral("Не указан ID_DB_USER в запросе JSON")},
         {"another user's name", QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(admin).arg(inv), refusal},
-        {"the group may not edit", QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(me, inv), refusal},
     };
     for (const SaveCase &c : refused) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(save(c.body), c.answer);
     }
-    Exec(s, "delete from db_policies");
+    // A group whose rule denies the editing: refused before the request is read.
+    Tick("OPER:IN_INVOICES:EDIT", false, kassaGroup);
+    EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(me, inv)),
+              QStringLiteral("Ошибка в HttpClientQueryData: Ошибка: 403: ") + refusal);
+    Tick("OPER:IN_INVOICES:EDIT", true, kassaGroup);
     EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"MARKS_DELETED\":[%3,\"x\"]}").arg(me, inv).arg(mark5)),
               QStringLiteral("Неожиданный ID удаляемой марки: x"));
     EXPECT_EQ(Value(s, "select count(*) from in_invoices_marks where id = :id", {mark5}).toInt(), 1);
@@ -610,4 +622,62 @@ TEST_F(core_HttpService, ABodyWithoutLengthOrOverTheLimitAnswersAText)
                                 + "\r\n{}");
     EXPECT_TRUE(tooLong.startsWith(QStringLiteral("HTTP/1.1 413"))) << tooLong.toStdString();
     EXPECT_TRUE(tooLong.endsWith(QStringLiteral("Тело запроса больше 64 МБ: запрос не принят"))) << tooLong.toStdString();
+    // The limit is the one the text names whatever the body's type: curl's "-d" sends a JSON
+    // body as a form, and one of 20 KB is taken as it is.
+    const QByteArray form = "{\"NAME_ORG\":\"x\",\"COMMENT\":\"" + QByteArray(20000, 'x') + "\"}";
+    const QString asForm = raw("POST /GETININVOICELIST HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                               + QByteArray::number(form.size()) + "\r\n" + auth + "\r\n" + form);
+    EXPECT_TRUE(asForm.startsWith(QStringLiteral("HTTP/1.1 200"))) << asForm.left(300).toStdString();
+    EXPECT_TRUE(asForm.contains(QStringLiteral("\"RESULT\":\"SUCCESS\",\"ROWCOUNT\":\"0\""))) << asForm.right(200).toStdString();
+}
+
+// The peer client sends the password only where nobody on the way reads it: over https, or over
+// plain http to this computer. A peer named by plain http on another address of this computer
+// (as another computer would be) sees the request without any Authorization, and the refusal it
+// answers becomes a Russian text naming the setting.
+TEST_F(core_HttpService, PlainHttpToAnotherComputerCarriesNoPassword)
+{
+    QString address;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            address = a.toString();
+            break;
+        }
+    if (address.isEmpty())
+        GTEST_SKIP() << "this computer has no address but the loopback";
+    HttpStandIn peer([](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Status = 401;
+        a.Reason = "Unauthorized";
+        a.Body = kBadLogin.toUtf8();
+        return a;
+    }, QString(), QString(), address);
+    app()->SetHTTPClientHost(QStringLiteral("http://") + address);
+    app()->SetHTTPClientPort(QString::number(peer.Port()));
+    QString error;
+    try {
+        client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), QStringLiteral("{}"), 10);
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, QStringLiteral("Ошибка в HttpClientQueryData: Пароль пользователя не передается на другой компьютер по HTTP "
+                                    "без шифрования: укажите в настройке HTTP-клиента \"хост для клиентских запросов\" "
+                                    "([httpclient] host) адрес с https://"));
+    const std::vector<HttpStandInRequest> seen = peer.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Target, QByteArray("/GETCARDSQUERY"));
+    EXPECT_TRUE(seen[0].Header("Authorization").isEmpty()) << seen[0].Header("Authorization").toStdString();
+
+    // The same peer through the loopback gets the password, as this computer's own service does.
+    HttpStandIn here([](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Body = "{}";
+        return a;
+    });
+    app()->SetHTTPClientHost(QStringLiteral("http://127.0.0.1"));
+    app()->SetHTTPClientPort(QString::number(here.Port()));
+    client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
+    ASSERT_EQ(here.Requests().size(), 1u);
+    EXPECT_TRUE(here.Requests()[0].Header("Authorization").startsWith("Basic "));
 }

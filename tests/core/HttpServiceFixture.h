@@ -51,6 +51,9 @@ protected:
             cashier = AddProgramUser(d, QStringLiteral("Кассир"), cashierPassword, kassaGroup);
             admin = AddProgramUser(d, QStringLiteral("admin"), QStringLiteral("a"), admins);
         }
+        // The cashier's group holds the keys of every path of the serving workstation's service.
+        for (const char *key : kServiceKeys)
+            Tick(key, true, kassaGroup);
         DropPolicyCaches();
         UserProgram()->Clear();
         UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
@@ -84,6 +87,18 @@ protected:
         UserProgram()->Clear();
         SetUiPort(previousPort);
         DbTest::TearDown();
+    }
+
+    // The keys the service's paths ask.
+    static constexpr const char *kServiceKeys[] = {"JOURNAL", "REPORTS:ININVOICESLIST", "REPORTS:OUTINVOICESLIST", "OPER:IN_INVOICES",
+                                                   "OPER:IN_INVOICES:EDIT", "OPER:OUT_INVOICES", "OPER:OUT_INVOICES:EDIT",
+                                                   "OPER:CASH_INVOICES", "REF:GOODS"};
+    // A rule of a group in the serving database, as the rights window writes it.
+    void Tick(const char *key, bool enabled, qint64 group)
+    {
+        Exec(server.get(),
+             "update or insert into db_policies (name, id_db_users_groups, enabled) values (:n, :g, :e) matching (name, id_db_users_groups)",
+             {Variant(QString::fromLatin1(key)), Variant(group), Variant(enabled ? 1 : 0)});
     }
 
     static Variant Exec(fb::Database *d, const char *sql, const fb::VarArr &params = {})

@@ -279,8 +279,9 @@ TEST_F(server_Program, TheProgramsAccountBacksUpAndRestoresAServersDatabase)
 
 // The server goes away and comes back while the program holds both connections: one alert for
 // the whole outage (none when the second connection notices too), the cash desk's timer waits,
-// and after the restore both connections work: a new invoice number is drawn on the second one
-// and the balance read by the cash desk's refresh answers.
+// what fails meanwhile is known as the database away, a waiting window reads again once after
+// the restore, and after the restore both connections work: a new invoice number is drawn on the
+// second one and the balance read by the cash desk's refresh answers.
 TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
 {
     UsePrivateProgramFolder();
@@ -340,6 +341,10 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         TDM dm;
         std::vector<std::function<void()>> due;
         dm.RestoreTimer = [&](int, std::function<void()> fn) { due.push_back(std::move(fn)); };
+        // A window that waits for the restore to read again.
+        QObject window;
+        int reread = 0;
+        OnConnectionRestored(&dm, &window, [&] { ++reread; });
         dm.Connect(false);
         const QString first = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         ASSERT_FALSE(first.isEmpty());
@@ -367,12 +372,24 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         due.clear();
         next();
         ASSERT_EQ(due.size(), 1u);
+        // The failed attempt left the main connection closed: its refusal is the database away
+        // too, no fault a window reports; an error of the program's own is not.
+        try {
+            dm.QueryValue(QStringLiteral("select 1 from rdb$database"));
+            ADD_FAILURE() << "a query without the server";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(ConnectionAwayError(&dm, e)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(ConnectionAwayError(&dm, Exception(QStringLiteral("Чек пуст!"))));
+        EXPECT_EQ(reread, 0);
 
         ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
         next = std::move(due.front());
         due.clear();
         next();
         EXPECT_FALSE(ConnectionRestorePending(&dm));
+        EXPECT_EQ(reread, 1) << "the waiting window reads again once";
+        EXPECT_FALSE(ConnectionAwayError(&dm, EDatabaseError(QStringLiteral("База данных не подключена"))));
         ASSERT_TRUE(dm.GetFibDB()->Connected());
         ASSERT_TRUE(dm.GetDB()->Connected());
         const QString second = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);

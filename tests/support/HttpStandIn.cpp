@@ -10,8 +10,9 @@ QByteArray HttpStandInRequest::Header(const QByteArray &name) const
     return QByteArray();
 }
 
-HttpStandIn::HttpStandIn(Handler handler, const QString &certFile, const QString &keyFile)
-    : NetStandIn(certFile, keyFile), FHandler(std::move(handler)), FTls(!certFile.isEmpty())
+HttpStandIn::HttpStandIn(Handler handler, const QString &certFile, const QString &keyFile, const QString &address)
+    : NetStandIn(certFile, keyFile, true, address), FHandler(std::move(handler)), FTls(!certFile.isEmpty()),
+      FAddress(address.isEmpty() ? QStringLiteral("127.0.0.1") : address)
 {
     Start();
 }
@@ -23,7 +24,7 @@ HttpStandIn::~HttpStandIn()
 
 QString HttpStandIn::Url(const QString &path) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(FTls ? QStringLiteral("https") : QStringLiteral("http")).arg(Port()).arg(path);
+    return QStringLiteral("%1://%2:%3%4").arg(FTls ? QStringLiteral("https") : QStringLiteral("http"), FAddress).arg(Port()).arg(path);
 }
 
 std::vector<HttpStandInRequest> HttpStandIn::Requests() const

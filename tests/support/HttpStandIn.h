@@ -35,10 +35,11 @@ class HttpStandIn : public NetStandIn
 {
 public:
     using Handler = std::function<HttpStandInAnswer(const HttpStandInRequest &)>;
-    explicit HttpStandIn(Handler handler, const QString &certFile = QString(), const QString &keyFile = QString());
+    explicit HttpStandIn(Handler handler, const QString &certFile = QString(), const QString &keyFile = QString(),
+                         const QString &address = QString());
     ~HttpStandIn() override;
 
-    // "http(s)://127.0.0.1:<port>" + path.
+    // "http(s)://<address>:<port>" + path (127.0.0.1 unless another address was given).
     QString Url(const QString &path) const;
     std::vector<HttpStandInRequest> Requests() const;
 
@@ -51,6 +52,7 @@ protected:
 private:
     Handler FHandler;
     bool FTls;
+    QString FAddress;
     mutable std::mutex FReqLock;
     std::vector<HttpStandInRequest> FRequests;
 };

@@ -100,7 +100,8 @@ bool StandInConnection::Write(const QByteArray &data)
     return true;
 }
 
-NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile, bool implicitTls) : FImplicit(implicitTls)
+NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile, bool implicitTls, const QString &address)
+    : FImplicit(implicitTls)
 {
     // A client that hangs up while the answer (or a TLS record) is being written must not end
     // the test program: writes then fail with EPIPE instead.
@@ -117,6 +118,8 @@ NetStandIn::NetStandIn(const QString &certFile, const QString &keyFile, bool imp
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!address.isEmpty() && ::inet_pton(AF_INET, address.toLatin1().constData(), &a.sin_addr) != 1)
+        throw std::runtime_error("stand-in: address");
     a.sin_port = 0;
     if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 16) != 0)
         throw std::runtime_error("stand-in: listen");

@@ -47,7 +47,10 @@ class NetStandIn
 public:
     // A TLS stand-in when certFile is given (PEM certificate and key): TLS from the first byte, or
     // with implicitTls false a plain one whose handler may start TLS itself (TlsContext).
-    NetStandIn(const QString &certFile = QString(), const QString &keyFile = QString(), bool implicitTls = true);
+    // address: the IPv4 address to listen on (empty: 127.0.0.1); another address of this
+    // computer only where a test needs a peer that is not the loopback.
+    NetStandIn(const QString &certFile = QString(), const QString &keyFile = QString(), bool implicitTls = true,
+               const QString &address = QString());
     virtual ~NetStandIn();
     NetStandIn(const NetStandIn &) = delete;
     NetStandIn &operator=(const NetStandIn &) = delete;

@@ -9,7 +9,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
 #include <QString>
 #include <QTabBar>
 #include <QStringList>
@@ -65,6 +72,59 @@ inline QStringList OutsideTheScreen(QWidget *window)
             && c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
             faults << QStringLiteral("%1 %2x%3 below its least %4x%5")
                           .arg(name).arg(c->width()).arg(c->height()).arg(least.width()).arg(least.height());
+    }
+    return faults;
+}
+
+// A main window with its frame of child windows shown as the program shows its own: maximised,
+// with a menu bar, a tool bar and a status bar around the frame.
+inline void ShowAsTheProgramsFrame(QMainWindow *main)
+{
+    main->menuBar()->addMenu(QStringLiteral("Операции"));
+    main->addToolBar(QStringLiteral("Кнопки"))->addAction(QStringLiteral("Справочник товаров"));
+    main->statusBar()->showMessage(QStringLiteral("admin"));
+    main->showMaximized();
+}
+
+// A new main window with its frame of child windows (QMdiArea), shown as ShowAsTheProgramsFrame
+// does; the caller sets it as the main form and deletes it.
+inline QMainWindow *NewMaximisedFrame()
+{
+    auto *main = new QMainWindow;
+    auto *area = new QMdiArea(main);
+    area->setObjectName(QStringLiteral("MDIClient"));
+    main->setCentralWidget(area);
+    ShowAsTheProgramsFrame(main);
+    return main;
+}
+
+// What of a child window of the frame does not fit: the window past the frame's visible area,
+// and what OutsideTheScreen finds of its controls (inside the window, not squeezed).
+inline QStringList OutsideTheFrame(QMdiSubWindow *sub)
+{
+    QStringList faults;
+    const QRect area(QPoint(0, 0), sub->mdiArea()->viewport()->size());
+    const QRect r = sub->geometry();
+    if (!area.contains(r))
+        faults << QStringLiteral("window %1,%2 %3x%4 outside the frame's %5x%6")
+                      .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(area.width()).arg(area.height());
+    for (const QString &f : OutsideTheScreen(sub))
+        if (!f.startsWith(QLatin1String("window ")))
+            faults << f;
+    return faults;
+}
+
+// The columns (by index) of a grid not wholly in sight without scrolling it sideways, one line
+// each with the column's title.
+inline QStringList ColumnsOutOfSight(QTableView *grid, const QList<int> &columns)
+{
+    QStringList faults;
+    for (int c : columns) {
+        const int left = grid->columnViewportPosition(c), right = left + grid->columnWidth(c);
+        if (grid->isColumnHidden(c) || left < 0 || right > grid->viewport()->width())
+            faults << QStringLiteral("column %1 \"%2\" at %3..%4 past the view's %5")
+                          .arg(c).arg(grid->model()->headerData(c, Qt::Horizontal).toString())
+                          .arg(left).arg(right).arg(grid->viewport()->width());
     }
     return faults;
 }

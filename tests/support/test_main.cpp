@@ -1,3 +1,5 @@
+#include "ProcessStateReset.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,5 +19,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("VEX_PLUGIN_PATH"))
         qputenv("VEX_PLUGIN_PATH", QFile::encodeName(QCoreApplication::applicationDirPath()));
     ::testing::InitGoogleTest(&argc, argv);
+    ProcessStateReset::Install();
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "ProcessStateReset.h"
 #include "QtTranslations.h"
 
 #include <QApplication>
@@ -23,5 +24,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("VEX_PLUGIN_PATH"))
         qputenv("VEX_PLUGIN_PATH", QFile::encodeName(QCoreApplication::applicationDirPath()));
     ::testing::InitGoogleTest(&argc, argv);
+    ProcessStateReset::Install();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
@@ -138,12 +139,14 @@ void watchForRelayout(QWidget *w);
 
 // One column of alerts in the area (screen or host coordinates), from the running edge on,
 // past the rectangles kept clear; the off-screen rule for those wholly outside the area.
+// With `only` set, the column is worked out as usual (that alert counted though not yet shown) but
+// only that alert is moved: the others wait for the stack's own re-layout.
 void placeColumn(const QList<TDesktopAlert *> &order, const QRect &area, int running, bool bottom,
-                 const QList<QRect> &clear)
+                 const QList<QRect> &clear, TDesktopAlert *only)
 {
     const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
     for (TDesktopAlert *a : order) {
-        if (!a->isVisible() || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
+        if ((!a->isVisible() && a != only) || (a->IsPinned() && a->HasCustomLocation()) || a->HasCustomLocation()
             || a->AlertState() == TDesktopAlert::Hiding || a->AlertState() == TDesktopAlert::Closed)
             continue;
         const int left = qMax(area.x(), areaRight - a->width() - 10);
@@ -159,15 +162,17 @@ void placeColumn(const QList<TDesktopAlert *> &order, const QRect &area, int run
             top = running;
             outside = top >= areaBottom;
         }
+        if (!bottom)
+            running += a->height();
+        if (only && a != only)
+            continue;
         a->move(left, top);
-        if (a->Host())
+        if (a->Host() && a->isVisible())
             a->raise();
         if (outside)
             a->SuspendDisplay();
         else
             a->ResumeDisplay();
-        if (!bottom)
-            running += a->height();
     }
 }
 
@@ -333,6 +338,11 @@ void TDesktopAlert::Execute()
         FHost = host;
         setParent(host, Qt::Widget);
     }
+    // It shows where it belongs, never first somewhere else (at the screen's corner, where a tool
+    // bar's buttons are) to be moved away a moment later, also while the stack waits to close
+    // up after a removal.
+    AlertStack().Place(this);
+    FPointerAtPlace = QCursor::pos();
     show();
     if (FHost)
         raise();
@@ -489,9 +499,27 @@ void TDesktopAlert::paintEvent(QPaintEvent *)
     p.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
+void TDesktopAlert::moveEvent(QMoveEvent *e)
+{
+    FPointerAtPlace = QCursor::pos();
+    QWidget::moveEvent(e);
+}
+
+void TDesktopAlert::enterEvent(QEnterEvent *e)
+{
+    // Under a pointer that has not moved since the alert took its place, the alert came to the
+    // pointer (it appeared or moved there), not the pointer to the alert.
+    FCameUnderPointer = QCursor::pos() == FPointerAtPlace;
+    QWidget::enterEvent(e);
+}
+
 void TDesktopAlert::leaveEvent(QEvent *)
 {
-    if (!FMenu->isVisible())
+    // Only a pointer the user moved onto the alert takes it away when it leaves: an alert that
+    // appeared under the pointer (the one that has just clicked "Сохранить") stays its time.
+    const bool cameUnder = FCameUnderPointer;
+    FCameUnderPointer = false;
+    if (!FMenu->isVisible() && !cameUnder)
         DoMouseLeave();
 }
 
@@ -588,7 +616,18 @@ void TmyDesktopAlertStack::Relayout()
     if (FRemove || FItems.isEmpty())
         return;
     ++FRelayoutCount;
-    QList<TDesktopAlert *> order = Items();
+    layout(Items(), nullptr);
+}
+
+void TmyDesktopAlertStack::Place(TDesktopAlert *alert)
+{
+    if (!alert || Contains(alert))
+        return;
+    layout(Items() << alert, alert);
+}
+
+void TmyDesktopAlertStack::layout(QList<TDesktopAlert *> order, TDesktopAlert *only)
+{
     if (HintsDisplace())
         std::reverse(order.begin(), order.end());
     const bool bottom = HintsBottom();
@@ -618,14 +657,14 @@ void TmyDesktopAlertStack::Relayout()
                     running = qMax(running, wf->y() + wf->height());
             }
         }
-        placeColumn(desktop, area, running, bottom, clear);
+        placeColumn(desktop, area, running, bottom, clear, only);
     }
     for (QWidget *h : std::as_const(hosts)) {
         QList<QRect> local;
         for (const QRect &r : clear)
             local << QRect(h->mapFromGlobal(r.topLeft()), r.size());
         const QRect area = h->rect();
-        placeColumn(hosted.value(h), area, bottom ? area.height() - 10 : 10, bottom, local);
+        placeColumn(hosted.value(h), area, bottom ? area.height() - 10 : 10, bottom, local, only);
     }
 }
 

@@ -73,6 +73,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void moveEvent(QMoveEvent *) override;
+    void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
@@ -105,6 +107,10 @@ private:
     QPropertyAnimation *FAnim = nullptr;
     QPoint FDragStart;
     bool FDragging = false;
+    // Where the pointer was when the alert last took its place, and whether the pointer is over
+    // the alert because the alert came under it.
+    QPoint FPointerAtPlace;
+    bool FCameUnderPointer = false;
     QPointer<QWidget> FHost;
 };
 
@@ -122,6 +128,9 @@ public:
     ~TmyDesktopAlertStack() override;
 
     void Add(TDesktopAlert *alert);
+    // Moves an alert about to be shown to the place it takes when added, the others left where
+    // they are (and also while a removal waits for its re-layout).
+    void Place(TDesktopAlert *alert);
     void Remove(TDesktopAlert *alert);
     bool Contains(TDesktopAlert *alert) const { return FItems.contains(alert); }
     int Count() const { return int(FItems.size()); }
@@ -136,6 +145,8 @@ public:
     void CloseAll();
 
 private:
+    void layout(QList<TDesktopAlert *> order, TDesktopAlert *only);
+
     QList<QPointer<TDesktopAlert>> FItems;
     bool FRemove = false;
     QTimer FTimer;

@@ -6,6 +6,7 @@
 #include "MainThread.h"
 #include "StringList.h"
 #include "zvCursorUnit.h"
+#include "zvFormSaver.h"
 #include "zvShowHintUnit.h"
 
 #include <QAction>
@@ -360,6 +361,14 @@ void AdjustFormStyleToInterface(QWidget *form)
     auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     if (area && !sub) {
         area->addSubWindow(form);
+        // The frame watches the form's showing from now on, and its watch comes first: a bounds
+        // saver the form made before joining would set the bounds after the frame has activated
+        // the window (maximised beside a maximised one), leaving a title-less box of the kept
+        // size. Put again, the saver sees the showing first, as when it is made after joining.
+        for (TzvFormSaver *saver : form->findChildren<TzvFormSaver *>(QString(), Qt::FindDirectChildrenOnly)) {
+            form->removeEventFilter(saver);
+            form->installEventFilter(saver);
+        }
     } else if (!area && sub) {
         form->setParent(nullptr, Qt::Window);
         sub->deleteLater();

@@ -435,5 +435,5 @@ void RegisterLotPicker()
             throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
         return dm->HttpClientQueryData(Method, Procedure, Body, Timeout);
     });
-    RegisterHttpJsonPath(QStringLiteral("/GETCARDSQUERY"), &CardsQueryService);
+    RegisterCardsQueryPath();
 }

@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -86,6 +87,10 @@ TzvDBGrid::TzvDBGrid(QWidget *AOwner)
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SetColumnAttributes(); });
     connect(FTitleHeader, &QHeaderView::sectionResized, this, &TzvDBGrid::columnResized);
     connect(FIndicator, &QHeaderView::sectionResized, this, &TzvDBGrid::rowHeightsChanged);
+    // A sideways scroll draws the title row anew (after the header has moved with it): a band
+    // that reaches past an edge of the view centres its caption in the part in sight, so its
+    // pixels cannot simply move along with the scroll.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FTitleHeader, [this] { FTitleHeader->viewport()->update(); });
     applyOptions();
     applyDefaultRowHeight();
 }

@@ -135,10 +135,22 @@ void TCashFormActions::buildActions()
         ActionNew->setEnabled(false);
         FGrid->setEnabled(false);
         FGrid->clearFocus();
+        // However the finish ends (the database gone meanwhile included), both come back.
+        struct Finished
+        {
+            TCashFormActions &f;
+            ~Finished()
+            {
+                f.ActionNew->setEnabled(true);
+                f.FGrid->setEnabled(f.FDesk->ReceiptOpen());
+            }
+        };
         const bool hadRows = FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty();
         const Currency sum = FDesk->FShowSumma;
-        run([this] { FDesk->ActionNewExecute(); });
-        ActionNew->setEnabled(true);
+        {
+            Finished finished{*this};
+            run([this] { FDesk->ActionNewExecute(); });
+        }
         FGrid->setFocus();
         // A receipt finished and a new one opened: the save phrase, and the new receipt's first key.
         if (hadRows && FDesk->ReceiptOpen() && FDesk->TaThis.IsEmpty()) {

@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "CashRowColours.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
 #include "DataSource.h"
 #include "DesktopAlert.h"
 #include "Exceptions.h"
@@ -114,6 +115,10 @@ void TCashFormGrid::buildBalancesTimer()
     TimerBalances->setObjectName(QStringLiteral("TimerBalances"));
     TimerBalances->setInterval(10000);
     connect(TimerBalances, &QTimer::timeout, this, [this] {
+        // The database is away: the turn waits for the restore, after which the window reads
+        // again by itself (TCashForm's constructor).
+        if (ConnectionRestorePending(DM()))
+            return;
         FDesk->TimerBalancesTimer();
         Form().RefreshView();
     });
@@ -196,9 +201,18 @@ void TCashFormGrid::run(const std::function<void()> &f)
     try {
         f();
     } catch (const Exception &e) {
-        CreateHintE(e.message(), QString(), 10);
+        showError(e);
     }
     Form().RefreshView();
+}
+
+void TCashFormGrid::showError(const Exception &e)
+{
+    // The database away is no fault of the command: the data module's alert has told of the
+    // outage, and the receipt stays in the window for the command to be repeated after it.
+    if (ConnectionAwayError(DM(), e))
+        return;
+    CreateHintE(e.message(), QString(), 10);
 }
 
 void TCashFormGrid::showRow()
@@ -282,7 +296,7 @@ void TCashFormGrid::AcceptCellEdit()
     try {
         accepted = FDesk->GridTypeIn(column, text);
     } catch (const Exception &e) {
-        CreateHintE(e.message(), QString(), 10);
+        showError(e);
     }
     Form().RefreshView();
     // The cell stays selected (the table's refresh moves the grid's column).

@@ -17,6 +17,7 @@
 #include <memory>
 
 class DataSource;
+class Exception;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -73,6 +74,8 @@ protected:
     int barcodeColumn() const;
     // A command of the model run with errors shown, then the view refreshed.
     void run(const std::function<void()> &f);
+    // A command's error as an alert, none for the database away (ConnectionAwayError).
+    void showError(const Exception &e);
     // A new action named Name among the window's actions.
     QAction *newAction(const char *Name, const char *Caption = "");
 };

@@ -14,6 +14,7 @@
 #include "CashUtilsUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
 #include "DataSource.h"
 #include "DesktopAlert.h"
 #include "MyDBIniFile.h"
@@ -122,6 +123,8 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
     readWindowState();
     RefreshView();
     AdjustFormStyleToInterface(this);
+    // After an outage of the database the window reads again what it could not meanwhile.
+    OnConnectionRestored(DM(), this, [this] { RefreshView(); });
 }
 
 TCashForm::~TCashForm()
@@ -145,6 +148,23 @@ bool TCashForm::NewOpen()
 void TCashForm::RefreshView()
 {
     FSyncing = true;
+    struct Synced
+    {
+        bool &f;
+        ~Synced() { f = false; }
+    } synced{FSyncing};
+    try {
+        refreshFromModel();
+    } catch (const Exception &e) {
+        // What could not be read while the database is away stays as it was shown; the restore
+        // refreshes the window again (the constructor's hook).
+        if (!ConnectionAwayError(DM(), e))
+            throw;
+    }
+}
+
+void TCashForm::refreshFromModel()
+{
     // The state's refresh goes to the first row: the row the cashier is on stays current, and a
     // row being typed is left alone.
     DataSet &rows = FDesk->TaThis;
@@ -167,7 +187,6 @@ void TCashForm::RefreshView()
     refreshActions();
     showRow();
     FGrid->viewport()->update();
-    FSyncing = false;
 }
 
 void TCashForm::readWindowState()
@@ -268,7 +287,8 @@ void RegisterCashUnit()
     for (const auto &c : constants)
         RegisterReportConstant(QLatin1String(c[0]), QString::fromUtf8(c[1]));
     // Remote cash desks save their receipts through this workstation's HTTP JSON service.
-    RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), &SaveCashDocService);
+    RegisterHttpJsonPath(QStringLiteral("/SAVECASHDOC"), THttpPathRights{{{QStringLiteral("OPER:CASH_INVOICES")}}, HttpRightsRefusal()},
+                         &SaveCashDocService);
     RegisterCashPolicies();
     RegisterCashScripts();
     RegisterCashScriptPort();

@@ -45,6 +45,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // RefreshView's work, which may read the database.
+    void refreshFromModel();
     // Sizes, colours and splitters kept per cashier.
     void readWindowState();
     void writeWindowState();

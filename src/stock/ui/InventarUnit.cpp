@@ -36,6 +36,7 @@
 #include "p2RefGoodsUnit.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
+#include "zvFormSaver.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
@@ -148,7 +149,10 @@ TInventarForm::TInventarForm(QWidget *parent) : QWidget(parent)
     PageControl->addTab(TabGeneral, QStringLiteral("Общие"));
     PageControl->setCurrentWidget(TabGeneral);
     layout->addWidget(PageControl, 1);
-    resize(1100, 640);
+    // Without kept bounds the sheet opens at three quarters of the frame (of the screen without
+    // one): wide enough for the name, the balances and the price on a screen of 1280 pixels.
+    // The bounds and the state it is left in come back next time.
+    (new TzvFormSaver(this))->CheckMDI = true;
     AdjustFormStyleToInterface(this);
 
     // The sounds and the seams of the counting.

@@ -24,6 +24,11 @@ CASES = [
     # the summary price list's scan back under the goods' name
     ([("src/purchasing/MultiPriceBadSeriesScan.h", "class TBadSeriesScan\n{\n    int Rows = 0;\n};")],
      ("TBadSeriesScan", ["src/goods/BadSeriesScan.h", "src/purchasing/MultiPriceBadSeriesScan.h"])),
+    # the same with an attribute or an alignment before the name
+    ([("src/purchasing/MultiPriceBadSeriesScan.h", "class [[nodiscard]] TBadSeriesScan\n{\n    int Rows = 0;\n};")],
+     ("TBadSeriesScan", ["src/goods/BadSeriesScan.h", "src/purchasing/MultiPriceBadSeriesScan.h"])),
+    ([("src/purchasing/MultiPriceBadSeriesScan.h", "struct alignas(16) TBadSeriesScan final : public QObject\n{\n};")],
+     ("TBadSeriesScan", ["src/goods/BadSeriesScan.h", "src/purchasing/MultiPriceBadSeriesScan.h"])),
     # a helper struct of a source file, outside any namespace, under a name a header of a lower
     # library already has, with a base class
     ([("src/stock/InventorySheet.cpp", "struct TBadSeriesScanResult : public QObject { };")],

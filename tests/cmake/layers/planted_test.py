@@ -24,6 +24,10 @@ CASES = [
     # the outgoing invoice's saver reaching a stock window by a relative path
     ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "../../stock/ui/RegisterStockWindows.h"',
      "includes ../../stock/ui/RegisterStockWindows.h of stock above documents/outgoing"),
+    # angle-bracket includes of our own headers: by the path from the source root, and by name
+    ("src/core/DM.cpp", '#include <src/retail/CashDesk.h>', "includes src/retail/CashDesk.h of retail above core"),
+    ("src/data/fb/FbScriptRunner.cpp", '#include <DM.h>', "includes DM.h of core above data"),
+    ("src/retail/CashDiscounts.cpp", '#include <src/core/DM.h>', None),
     # the foundation reaching the data module, with spaces inside the directive
     ("src/foundation/Exceptions.h", '  #  include "DM.h"', "includes DM.h of core above foundation"),
     # inside the subsystems of several layers: the invoice code both kinds share reaching the

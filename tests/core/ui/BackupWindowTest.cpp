@@ -172,6 +172,8 @@ TEST_F(core_ui_BackupWindow, BothRunsShowALinePerPhaseAndTheRestoreOffersTheLast
         expectRussianOncePerPhase(memoLines(form), {"Подготовка…", "Сохранение описания базы данных…", "Копирование данных…",
                                                     "Сохранение триггеров, прав и ограничений…", "Запись файла…", "Завершено"});
         EXPECT_TRUE(newestLog("backup").contains("writing data for table")) << "the engine's own lines are logged";
+        if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
+            form.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/backup_progress_russian.png");
         made = QDir(out.path()).entryInfoList({"*_data_*.fbk"}).value(0).filePath();
         ASSERT_FALSE(made.isEmpty());
     }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -293,6 +294,48 @@ TEST_F(foundation_ui_Alerts, AlertsGoAfterTheirTimeAndOnClick)
         clickAt(a, QPointF(20, 60)); // the body below the icon, off the text
     EXPECT_EQ(clicked->AlertState(), TDesktopAlert::Hiding);
     EXPECT_EQ(pinned->AlertState(), TDesktopAlert::Displaying);
+}
+
+// A confirmation shown under the pointer that has just clicked the button whose work it confirms
+// (saved twice: the second replaces the first while the stack waits to close up) appears at its
+// place, not first elsewhere, and stays its time when that pointer moves off it; a pointer the user
+// moves onto an alert and off again still takes it away.
+TEST_F(foundation_ui_Alerts, AnAlertThatAppearsUnderThePointerStaysItsTime)
+{
+    const QPoint place(area.x() + area.width() - 410, area.y() + 10);
+    const QPoint onIt = place + QPoint(200, 30), offIt = place + QPoint(-300, 300);
+    QCursor::setPos(onIt);
+    auto show = [this] {
+        return alert(CreateHint(QStringLiteral("Накладная сохранена"), QStringLiteral("Приходная накладная"), 5, mtInformation));
+    };
+    TDesktopAlert *first = show();
+    EXPECT_EQ(first->pos(), place);
+    TDesktopAlert *second = show();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(first->AlertState(), TDesktopAlert::Closed);
+    ASSERT_TRUE(AlertStack().RemovalPending());
+    EXPECT_EQ(second->pos(), place) << "shown at its place while the stack waits to close up";
+    auto enter = [](TDesktopAlert *a) {
+        const QPointF local = a->mapFromGlobal(QCursor::pos());
+        QEnterEvent e(local, local, QCursor::pos());
+        QCoreApplication::sendEvent(a, &e);
+    };
+    auto leave = [](TDesktopAlert *a) {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(a, &e);
+    };
+    // The window system tells of the pointer over the new window, then of it leaving.
+    enter(second);
+    QCursor::setPos(offIt);
+    leave(second);
+    EXPECT_EQ(second->AlertState(), TDesktopAlert::Displaying);
+    EXPECT_EQ(second->DisplayTime(), 5000);
+    // The user moves the pointer onto it and away.
+    QCursor::setPos(onIt + QPoint(5, 0));
+    enter(second);
+    QCursor::setPos(offIt);
+    leave(second);
+    EXPECT_EQ(second->AlertState(), TDesktopAlert::Closed);
 }
 
 // The stack starts below the title-bar buttons of the active window: the main window's own,

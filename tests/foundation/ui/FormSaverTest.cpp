@@ -3,12 +3,17 @@
 #include "Codepage.h"
 #include "Exceptions.h"
 #include "IniFile.h"
+#include "zvControls.h"
 #include "zvFormSaver.h"
 #include "ThrowsWithText.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,6 +65,67 @@ TEST_F(foundation_FormSaver, FirstShowCentredAtThreeQuarters)
     EXPECT_TRUE(saver->FIsRestored);
     EXPECT_EQ(saver->FirstLeft, 5);
     EXPECT_EQ(saver->FirstWidth, 200);
+}
+
+// A window of the main window's frame whose bounds saver is made before it joins the frame (its
+// constructor makes the saver, the caller then puts it in the frame) opens as a window whose saver
+// comes after: beside a maximised window it opens maximised over the whole frame, not as a
+// title-less box of its kept size, the window before comes back maximised when chosen again, and
+// the new window's own bounds are those it gets back when restored.
+TEST_F(foundation_FormSaver, AWindowJoiningAMaximisedFrameOpensMaximisedWheneverItsSaverWasMade)
+{
+    QMainWindow main;
+    auto *mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.menuBar()->addMenu(QStringLiteral("Окна"));
+    main.resize(1200, 760);
+    QWidget *previousMain = MainForm();
+    SetMainForm(&main);
+    main.show();
+    QApplication::processEvents();
+    auto *before = new QWidget;
+    before->setObjectName(QStringLiteral("TBeforeForm"));
+    AdjustFormStyleToInterface(before);
+    before->show();
+    QMdiSubWindow *beforeSub = mdi->subWindowList().value(0);
+    ASSERT_NE(beforeSub, nullptr);
+    beforeSub->showMaximized();
+    QApplication::processEvents();
+    const QRect area(QPoint(0, 0), mdi->viewport()->size());
+    for (bool saverFirst : {true, false}) {
+        SCOPED_TRACE(saverFirst ? "saver made before joining the frame" : "saver made after");
+        auto *form = new QWidget;
+        form->setObjectName(QStringLiteral("TJoiningForm"));
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        TzvFormSaver *saver = nullptr;
+        if (saverFirst)
+            saver = new TzvFormSaver(form);
+        AdjustFormStyleToInterface(form);
+        if (!saverFirst)
+            saver = new TzvFormSaver(form);
+        saver->CheckMDI = true;
+        form->show();
+        QApplication::processEvents();
+        auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(mdi->activeSubWindow(), sub);
+        EXPECT_TRUE(sub->isMaximized());
+        EXPECT_EQ(sub->geometry(), area) << "a maximised window fills the frame";
+        sub->showNormal();
+        QApplication::processEvents();
+        const int w = qMax(area.width() * 3 / 4, 640), h = qMax(area.height() * 3 / 4, 480);
+        EXPECT_EQ(sub->size(), QSize(w, h)) << "restored to its own bounds";
+        sub->showMaximized();
+        mdi->setActiveSubWindow(beforeSub);
+        QApplication::processEvents();
+        EXPECT_TRUE(beforeSub->isMaximized());
+        EXPECT_EQ(beforeSub->geometry(), area);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseFormsLayoutFile();
+        QFile::remove(iniPath());
+    }
+    SetMainForm(previousMain);
 }
 
 TEST_F(foundation_FormSaver, OffScreenRectangleIgnoredAndMinimisedReadAsNormal)

@@ -2,6 +2,9 @@
 #include "GridTestUtil.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -100,4 +103,46 @@ TEST(grids_ui, TitleHeightFollowsEachChangeOfTheTitles)
         heights.insert(fresh.grid->GetRowHeights(0));
     }
     EXPECT_GE(heights.size(), 3);
+}
+
+// A band of two-level titles wider than the view, scrolled sideways step by step: the title row
+// on the screen is the one a full repaint at that offset draws (its caption centred in the part
+// in sight), not the earlier pixels moved along with a strip of new ones beside them. The screen
+// is the window's backing store, which a grab() would bypass by painting afresh.
+TEST(grids_ui, TitleBandsRedrawAfterASidewaysScroll)
+{
+    GridFixture f(5);
+    TzvDBGrid &g = *f.grid;
+    g.Columns().Clear();
+    for (auto [field, caption] : {std::pair{"NAME", "Товар"}, std::pair{"PRICE_IN", "Цена закупки и продажи|Приход"},
+                                  std::pair{"PRICE_OUT", "Цена закупки и продажи|Расход"}, std::pair{"DT", "Цена закупки и продажи|Дата"},
+                                  std::pair{"ID", "Остаток"}}) {
+        TzvColumn *c = g.Columns().Add();
+        c->SetFieldName(field);
+        c->SetTitleCaption(caption);
+        c->SetWidth(160);
+    }
+    g.resize(360, 240);
+    g.show();
+    QApplication::processEvents();
+    QScrollBar *bar = g.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QHeaderView *header = g.horizontalHeader();
+    const QRect titles(header->viewport()->mapTo(&g, QPoint(0, 0)), header->viewport()->size());
+    auto onScreen = [&] { return g.screen()->grabWindow(g.winId()).toImage().copy(titles); };
+    // Six steps to the far end (by pixels or by columns, as the grid scrolls), and back to the start.
+    const int stride = qMax(1, bar->maximum() / 6);
+    QList<int> values;
+    for (int v = stride; v < bar->maximum(); v += stride)
+        values << v;
+    values << bar->maximum() << stride << 0;
+    for (int v : values) {
+        SCOPED_TRACE(v);
+        bar->setValue(v);
+        QApplication::processEvents();
+        const QImage shown = onScreen();
+        ASSERT_FALSE(shown.isNull());
+        header->viewport()->repaint();
+        EXPECT_TRUE(shown == onScreen()) << "the title row at offset " << header->offset() << " differs from its full repaint";
+    }
 }

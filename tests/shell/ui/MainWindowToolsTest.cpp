@@ -585,4 +585,52 @@ TEST_F(shell_MainWindowTools, SQLScriptsOpensFilledAndWithinTheFrame)
     }
 }
 
+// "SQL-скрипты" opened beside a maximised window opens as the other windows do: maximised over the
+// whole frame (not a title-less box of its own size), and the window before comes back
+// maximised when chosen again.
+TEST_F(shell_MainWindowTools, SQLScriptsOpensMaximisedBesideAMaximisedWindow)
+{
+    connectAs(u"admin"_s, u"Zx9-secret"_s);
+    RegisterAdminTools();
+    TMainVexlagerForm form;
+    form.resize(1280, 800);
+    form.show();
+    settle();
+    form.Action(u"ActionInInvoice"_s)->trigger();
+    settle();
+    ASSERT_EQ(form.MdiArea()->subWindowList().size(), 1);
+    QMdiSubWindow *before = form.MdiArea()->subWindowList().first();
+    before->showMaximized();
+    settle();
+    form.Action(u"ActionSQLScripter"_s)->trigger();
+    settle();
+    const QList<QMdiSubWindow *> children = form.MdiArea()->subWindowList();
+    ASSERT_EQ(children.size(), 2);
+    QMdiSubWindow *scripts = children.last();
+    ASSERT_NE(qobject_cast<TSQLScripterForm *>(scripts->widget()), nullptr);
+    const QRect frame(QPoint(0, 0), form.MdiArea()->viewport()->size());
+    EXPECT_EQ(form.MdiArea()->activeSubWindow(), scripts);
+    EXPECT_FALSE(scripts->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(scripts->isMaximized());
+    EXPECT_EQ(scripts->geometry(), frame) << "a maximised window fills the frame";
+    EXPECT_TRUE(form.grab().save(vex::test::PictureDir() + u"/sql_scripts_beside_maximised.png"_s));
+    form.MdiArea()->setActiveSubWindow(before);
+    settle();
+    EXPECT_TRUE(before->isMaximized()) << "the window before was un-maximised";
+    EXPECT_EQ(before->geometry(), frame);
+    // Chosen again and restored, it shows its title bar over bounds of its own within the frame.
+    form.MdiArea()->setActiveSubWindow(scripts);
+    settle();
+    EXPECT_TRUE(scripts->isMaximized());
+    scripts->showNormal();
+    settle();
+    EXPECT_TRUE(frame.contains(scripts->geometry()));
+    EXPECT_LT(scripts->width(), frame.width());
+    EXPECT_GT(scripts->widget()->y(), 0) << "no title bar above the form";
+    for (QMdiSubWindow *s : children)
+        s->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 #include "MainWindowToolsTest.moc"

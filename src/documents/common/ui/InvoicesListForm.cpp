@@ -23,6 +23,7 @@
 #include "TreeViewHelperRef.h"
 #include "zvComboEdit.h"
 #include "zvControls.h"
+#include "zvFormSaver.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
 #include "zvDBGridColumns.h"
@@ -43,7 +44,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +88,22 @@ bool listPolicy(const QString &key)
     return !up || up->CheckPolicy(key);
 }
 
+
+// The journal's first bounds, before any are kept: as wide as the frame of child windows (the
+// screen without one) and three quarters of its height, so that the columns that tell a document
+// (date, number, reason, counterparty) are in sight on a screen of 1280 pixels; the size its
+// controls ask for showed half of them.
+void openWide(QWidget *form)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    QRect area;
+    if (sub && sub->mdiArea())
+        area = QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size());
+    else if (QScreen *s = form->screen())
+        area = s->availableGeometry();
+    if (!area.isEmpty())
+        (sub ? static_cast<QWidget *>(sub) : form)->resize(area.width(), area.height() * 3 / 4);
+}
 
 // A colour of the workstation's settings counts when it is neither clNone nor 0.
 bool colorSet(quint32 c) { return !IsColorUnset(c, true, false); }
@@ -298,6 +318,11 @@ TInvoicesListForm::TInvoicesListForm(TInvoiceKind K, QWidget *parent) : TReportF
             a->setEnabled(false);
     BtnScripts->setEnabled(false);
     FActions = new TInvoiceJournalActions(this);
+    // The bounds and the state the journal is left in come back next time; without kept bounds
+    // it opens at the size CompleteCreation gives it.
+    auto *saver = new TzvFormSaver(this);
+    saver->CheckMDI = true;
+    saver->DefaultSize = true;
 }
 
 void TInvoicesListForm::AddColumns(const std::vector<GridColumnDef> &Columns)
@@ -394,6 +419,7 @@ void TInvoicesListForm::CompleteCreation()
     InitFrame();
     PageControl->setCurrentIndex(0);
     AdjustFormStyleToInterface(this);
+    openWide(this);
 }
 
 TInvoicesListForm::~TInvoicesListForm()

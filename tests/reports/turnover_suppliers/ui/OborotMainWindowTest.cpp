@@ -86,11 +86,14 @@ TEST_F(turnover_suppliers_ui_MainWindow, OpensMaximisedBesideAMaximisedWindow)
         ASSERT_EQ(children.size(), 2);
         // The new window is maximised in front, and the frame stays in its maximised mode: the
         // window before comes back maximised when chosen again.
+        const QRect frame(QPoint(0, 0), form.MdiArea()->viewport()->size());
         EXPECT_TRUE(children.last()->isMaximized());
+        EXPECT_EQ(children.last()->geometry(), frame) << "a maximised window fills the frame, not a title-less box";
         EXPECT_EQ(form.MdiArea()->activeSubWindow(), children.last());
         form.MdiArea()->setActiveSubWindow(before);
         QCoreApplication::processEvents();
         EXPECT_TRUE(before->isMaximized()) << "the window before was un-maximised";
+        EXPECT_EQ(before->geometry(), frame);
         for (QMdiSubWindow *s : children)
             s->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
