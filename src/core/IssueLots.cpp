@@ -19,7 +19,7 @@ namespace {
 const QString kNegativeLots = QStringLiteral("Запрещены отрицательные остатки!");
 // The size at which the lock log starts a new file.
 constexpr qint64 kLockLogLimit = 10000000;
-// The IDs bound in one run of the date check.
+// The IDs bound in one run of the date check and of the lock.
 constexpr size_t kLotsPerStatement = 64;
 
 QString dayText(DateTime d)
@@ -29,31 +29,93 @@ QString dayText(DateTime d)
     return QString::asprintf("%02d.%02d.%04d", day, m, y);
 }
 
+// "?,?,…" of the number of IDs one statement binds.
+QString lotMarks()
+{
+    QString marks;
+    for (size_t i = 0; i < kLotsPerStatement; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return marks;
+}
+
+// The engine's text of a lock conflict, on one line of the lock log after the prefix.
+void logLockConflict(const QString &prefix, const QString &engineText)
+{
+    try {
+        TLogFile(QStringLiteral("LotLocks"), false, kLockLogLimit)
+            .AddStr(prefix + QString(engineText).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")));
+    } catch (...) {
+    }
+}
+
+// The lot of a slice another transaction holds, to name it: the first that cannot be locked
+// alone (the first of the slice when it was let go meanwhile).
+qint64 heldLot(fb::Transaction *tr, fb::StatementSet &st, const std::vector<Variant> &slice)
+{
+    for (const Variant &lot : slice) {
+        try {
+            st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {lot});
+        } catch (const Exception &) {
+            return lot.toInt64();
+        }
+    }
+    return slice.front().toInt64();
+}
+
 } // namespace
+
+QString DocHeldText(const QString &engineText)
+{
+    logLockConflict(QStringLiteral("Документ: "), engineText);
+    return QStringLiteral("Строки или партии документа сейчас изменяются на другом рабочем месте. Повторите сохранение через "
+                          "несколько секунд.");
+}
 
 QString LotHeldText(fb::Transaction *tr, fb::StatementSet &st, qint64 lot, const QString &engineText)
 {
-    QString goods, seria;
+    QString text;
     try {
-        const auto rows = st.Rows(tr, QStringLiteral("select g.name, c.seria from in_invoices_rows r "
-                                                     "left join goods g on g.id = r.id_goods "
-                                                     "left join cards c on c.id = r.id_cards where r.id = :id"),
-                                  {Variant(lot)});
-        if (!rows.empty()) {
-            goods = rows[0][0].isNullOrEmpty() ? QString() : rows[0][0].toString();
-            seria = rows[0][1].isNullOrEmpty() ? QString() : rows[0][1].toString().trimmed();
-        }
+        text = st.Value(tr, QStringLiteral("select lot_held_text(:id) from rdb$database"), {Variant(lot)}).toString();
     } catch (const Exception &) {
         // The names are a courtesy: the refusal stands without them.
     }
-    try {
-        TLogFile(QStringLiteral("LotLocks"), false, kLockLogLimit)
-            .AddStr(QStringLiteral("Партия %1: ").arg(lot) + QString(engineText).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")));
-    } catch (...) {
+    logLockConflict(QStringLiteral("Партия %1: ").arg(lot), engineText);
+    if (!text.isEmpty())
+        return text;
+    return QStringLiteral("Партия товара \"\" (партия %1) сейчас изменяется на другом рабочем месте. Повторите сохранение через "
+                          "несколько секунд.")
+        .arg(lot);
+}
+
+void LockLots(fb::Transaction *tr, fb::StatementSet &st, const std::vector<qint64> &lots, int waitMs)
+{
+    const std::set<qint64> distinct(lots.begin(), lots.end());
+    std::vector<qint64> ids;
+    for (qint64 l : distinct)
+        if (l > 0)
+            ids.push_back(l);
+    // A slice of lots a statement (the last one padded by repeating its last ID): a statement
+    // that meets a held lot takes none of its slice, so nothing is held while waiting.
+    const QString sql = QStringLiteral("select id from in_invoices_rows where id in (") + lotMarks() + QStringLiteral(") with lock");
+    for (size_t from = 0; from < ids.size(); from += kLotsPerStatement) {
+        std::vector<Variant> params;
+        params.reserve(kLotsPerStatement);
+        for (size_t i = from; i < from + kLotsPerStatement; ++i)
+            params.push_back(Variant(ids[std::min(i, ids.size() - 1)]));
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                st.Rows(tr, sql, params);
+                break;
+            } catch (const Exception &e) {
+                // Held by another save of one of the lots: wait for its end.
+                if (waited.elapsed() > waitMs)
+                    throw Exception(LotHeldText(tr, st, heldLot(tr, st, params), e.message()));
+                QThread::msleep(20);
+            }
+        }
     }
-    const QString which = seria.isEmpty() ? QStringLiteral("партия %1").arg(lot) : QStringLiteral("серия ") + seria;
-    return QStringLiteral("Партия товара \"") + goods + QStringLiteral("\" (") + which
-           + QStringLiteral(") сейчас изменяется на другом рабочем месте. Повторите сохранение через несколько секунд.");
 }
 
 void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc, const std::vector<qint64> &lots)
@@ -68,9 +130,7 @@ void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc
     // One statement of a fixed number of bound IDs, prepared once and run for each slice (the
     // last slice padded by repeating its last ID): a list of a thousand literals cost more to
     // prepare and free than all the reads it made.
-    QString marks;
-    for (size_t i = 0; i < kLotsPerStatement; ++i)
-        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString marks = lotMarks();
     const QString sql = QStringLiteral("select r.id, h.date_doc, g.name from in_invoices_rows r "
                                        "join in_invoices h on h.id = r.id_in_invoices "
                                        "left join goods g on g.id = r.id_goods "
@@ -99,23 +159,11 @@ void CheckIssueDates(fb::Transaction *tr, fb::StatementSet &st, DateTime dateDoc
 
 void CheckIssueBalances(fb::Transaction *tr, fb::StatementSet &st, const std::vector<qint64> &lots, int waitMs)
 {
+    LockLots(tr, st, lots, waitMs);
     const std::set<qint64> ordered(lots.begin(), lots.end());
     for (qint64 l : ordered) {
         if (l <= 0)
             continue;
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            try {
-                st.Rows(tr, QStringLiteral("select id from in_invoices_rows where id = :id with lock"), {Variant(l)});
-                break;
-            } catch (const Exception &e) {
-                // Held by another save of the same lot: wait for its end, then recount.
-                if (waited.elapsed() > waitMs)
-                    throw Exception(LotHeldText(tr, st, l, e.message()));
-                QThread::msleep(20);
-            }
-        }
         const Variant b = st.Value(tr, QStringLiteral("select balance from get_balances(:id, cast('3000-01-01' as timestamp))"),
                                    {Variant(l)});
         if (!b.isNullOrEmpty() && b.toInt64() < 0)

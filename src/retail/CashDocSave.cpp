@@ -316,14 +316,17 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         tr = std::make_unique<fb::Transaction>(nullptr, db);
         uib::SetUIBTransactionParams(tr.get(), true, false);
         tr->StartTransaction();
-        // A receipt is dated today: no lot received later.
-        checkRowLots(tr.get(), st, Inputs);
-        stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lotsOf(Inputs, false));
-        for (const TCashDocInput &in : Inputs)
-            results << writeDoc(tr.get(), st, in);
         int waitMs = 0;
         for (const TCashDocInput &in : Inputs)
             waitMs = std::max(waitMs, in.LotLockWaitMs);
+        // A receipt is dated today: no lot received later, checked under the lots' locks (a
+        // receipt of them moved to another day holds them too).
+        checkRowLots(tr.get(), st, Inputs);
+        const std::vector<qint64> lots = lotsOf(Inputs, false);
+        stock::LockLots(tr.get(), st, lots, waitMs);
+        stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lots);
+        for (const TCashDocInput &in : Inputs)
+            results << writeDoc(tr.get(), st, in);
         stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), waitMs);
         saveLog(QStringLiteral("commit"));
         st.clear();

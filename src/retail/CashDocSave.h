@@ -58,8 +58,9 @@ struct TCashDocInput
     DateTime ReceptDate = 0;
     // The workstation's reserve-journal mode (modes 1 and 2 are written here).
     int JournalMode = 0;
-    // Balances are a hard limit (CannotMinusOstat): the lots are locked and recounted, a lot
-    // held by another save waited for up to LotLockWaitMs (then the save fails).
+    // The lots are locked before anything is written, a lot held by another save (or by a
+    // receipt being moved to another day) waited for up to LotLockWaitMs (then the save fails);
+    // where balances are a hard limit (CannotMinusOstat) they are recounted under the lock.
     bool CannotMinusOstat = false;
     int LotLockWaitMs = 10000;
     // The alcohol register is used (egaisrtl): the cheque's signature is stored with the receipt.

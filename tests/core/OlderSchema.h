@@ -2,9 +2,9 @@
 // The structure of the database before the program's upgrade scripts (version 721): stock
 // balance procedures and sheet generation with their older bodies, no row balances nor
 // registered price value procedures, the single-column barcode and lot indexes of sheet rows, no
-// issue-date rules on outgoing rows, receipts and issue headers. Run on a fresh database (as
-// SYSDBA, before the version is set back to 721), it gives the database one version behind that
-// the scripts bring back to a fresh one's metadata.
+// issue-date rules on outgoing rows, receipts and issue headers nor the lot lock they take. Run
+// on a fresh database (as SYSDBA, before the version is set back to 721), it gives the database
+// one version behind that the scripts bring back to a fresh one's metadata.
 #include <QString>
 
 namespace olderschema {
@@ -42,6 +42,9 @@ inline QString Script()
             "drop function RECEIPT_AFTER_ISSUE_TEXT;\n"
             "drop trigger OUT_INVOICES_ROWS_LOT_DATE_BIU;\n"
             "drop function ISSUE_BEFORE_RECEIPT_TEXT;\n"
+            "drop procedure LOCK_LOT;\n"
+            "drop function LOT_HELD_TEXT;\n"
+            "drop exception E_LOT_HELD;\n"
             "drop function GET_DATE_TEXT;\n"
             "drop exception E_ISSUE_BEFORE_RECEIPT;\n"
             "drop table GOODS_BALANCES_DONE;\n");

@@ -16,6 +16,7 @@
 #include "GoodsHooks.h"
 #include "InInvoiceDocument.h"
 #include "InInvoiceWriter.h"
+#include "IssueLots.h"
 #include "ServiceRegistry.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -420,6 +421,12 @@ bool InInvoiceSaver::Write(fb::Database *db)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\r\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
+            // The stored lots are locked as an issuing save locks them: a sale from them waits
+            // for this save (and this one for it), and the check below reads what it committed.
+            std::vector<qint64> lots;
+            for (const auto &r : rows(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :id"), {oldId}))
+                lots.push_back(r[0].toInt64());
+            stock::LockLots(FTR, FStatements, lots, LotLockWaitMs);
             // A receipt is never moved past an issue from its lots (re-saving under its own or
             // an earlier day is always possible): the refusal names the goods, the lot and the
             // earliest issue, and nothing is written.
@@ -455,7 +462,8 @@ bool InInvoiceSaver::Write(fb::Database *db)
         FStatements.clear();
         FTR = nullptr;
         d.FActiveID = oldId;
-        d.MSGResult = e.message();
+        // The engine's English text of a row or lot another workstation holds goes to the log.
+        d.MSGResult = TDocNumbering::IsLockConflict(e) ? stock::DocHeldText(e.message()) : e.message();
         return false;
     }
 }

@@ -2,10 +2,13 @@
 // Saves an incoming invoice document: the checks, then the write in one unit of work, or the
 // deletion of a saved document whose rows were all removed, then the steps after the commit.
 //
-// Write: the header (a new one inserted with doc_status 0, a saved one locked and set to 2
-// first; a saved one moved to a later day than an issue from its lots is refused with the text
-// of RECEIPT_AFTER_ISSUE_TEXT, "Дата прихода … позже даты расхода партии товара … (документ № …
-// от …). …", before anything is written), the additional values, the deleted rows with the lots they own, every row with its
+// Write: the header (a new one inserted with doc_status 0, a saved one locked, its stored lots
+// locked in ascending order as an issuing save locks them, and set to 2 first; a saved one moved
+// to a later day than an issue from its lots is refused with the text of
+// RECEIPT_AFTER_ISSUE_TEXT, "Дата прихода … позже даты расхода партии товара … (документ № …
+// от …). …", before anything is written; a lot held elsewhere beyond LotLockWaitMs refuses with
+// the lot's Russian text, and any other lock conflict of the engine with DocHeldText, the
+// engine's text going to the lock log), the additional values, the deleted rows with the lots they own, every row with its
 // lot, row link, lot prices, marks and first-time block, the deleted marks, the stored totals,
 // and doc_status 1 as the last write. A new document without a number while DisableGensInDocs
 // draws its number inside that transaction, so the counter stays locked until the commit and
@@ -56,6 +59,9 @@ public:
     // The steps after the commit of a save that joined the caller's transaction (Outer).
     void AfterOuterCommit();
 
+    // How long a lot of a stored document that another save holds is waited for before the save
+    // fails (for tests).
+    int LotLockWaitMs = 10000;
 
     // OnStage (the stages of the write) and AfterCommitWarning come from DocSaverBase.
 

@@ -23,6 +23,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -303,8 +304,11 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         fb::WorkScope scope = writeScope(db ? db : d.DB());
         FTR = scope.transaction();
         // No lot issued before its receipt, a return to the supplier included: units sent back
-        // before they came would fall out of every opening balance.
-        stock::CheckIssueDates(FTR, FStatements, d.DateDoc, lotsOfRows());
+        // before they came would fall out of every opening balance. Checked under the lots' locks,
+        // which a receipt moved to another day takes too.
+        const std::vector<qint64> lots = lotsOfRows();
+        stock::LockLots(FTR, FStatements, lots, LotLockWaitMs);
+        stock::CheckIssueDates(FTR, FStatements, d.DateDoc, lots);
         stage(QStringLiteral("Шапка документа"));
         qint64 id = oldId;
         // A new document without a number under DisableGensInDocs draws it here, in this
@@ -316,14 +320,16 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         const QString number = drawn.isEmpty() ? d.NumberDoc.trimmed() : drawn;
         OutInvoiceWriter writer(FTR, FStatements);
         const Variant nameOrg = d.IDOrg ? Variant::null() : nzText(d.NameOrg.trimmed());
-        // The header's columns, new or stored alike; a new one adds its storage, its time and
-        // doc_status 0.
-        auto header = [&](bool isNew) {
+        // The header's columns, new or stored alike (the date unless it is written last, see
+        // below); a new one adds its storage, its time and doc_status 0.
+        auto header = [&](bool isNew, bool withDate) {
             OutInvoiceWriter::Columns c = {
                 {"NUMBER_DOC", number.isEmpty() ? Variant::null() : nz(Variant(number.toInt()))},
-                {"NUMBER_DOC_EXT", nzText(d.NumberDocExt.trimmed())},
-                {"DATE_DOC", Variant::fromDateTime(d.DateDoc)},
-                {"NUMBER_FACT", nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))}};
+                {"NUMBER_DOC_EXT", nzText(d.NumberDocExt.trimmed())}};
+            if (withDate)
+                c.push_back({"DATE_DOC", Variant::fromDateTime(d.DateDoc)});
+            c.push_back(
+                {"NUMBER_FACT", nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))});
             if (isNew)
                 c.push_back({"ID_STORAGE", nzId(d.IDStorage)});
             c.insert(c.end(), {{"ID_DOC_REASONS", nzId(d.IDDocReason)},
@@ -349,29 +355,38 @@ bool OutInvoiceSaver::Write(fb::Database *db)
                                {"INFO_PREQ", nzText(d.InfoPreq.trimmed())}});
             return c;
         };
+        // A stored document moved to an earlier day takes its new date with the last write: the
+        // database refuses an earlier date while a row of a lot received later is still there,
+        // and the rows this save drops or moves to other lots go first.
+        bool dateLast = false;
         if (oldId) {
-            Variant locked;
+            std::vector<std::vector<Variant>> locked;
             try {
-                locked = run(QStringLiteral("select id from out_invoices where id = :id with lock"), {oldId});
+                locked = rows(QStringLiteral("select id, date_doc from out_invoices where id = :id with lock"), {oldId});
             } catch (const Exception &) {
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" заблокирован другим пользователем!\rВозможно, он сейчас сохраняется.\r"
                                                  "Повторите операцию позже."));
             }
-            if (locked.isNullOrEmpty())
+            if (locked.empty())
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
+            const Variant &stored = locked[0][1];
+            dateLast = !stored.isNullOrEmpty() && std::floor(d.DateDoc) < std::floor(stored.toDateTime());
             writer.SetStatus(oldId, 2);
-            writer.UpdateHeader(oldId, header(false));
+            writer.UpdateHeader(oldId, header(false, !dateLast));
         } else {
-            id = writer.InsertHeader(header(true));
+            id = writer.InsertHeader(header(true, true));
         }
         writeAdvValues(id, !oldId, FDoc.AdvInfoValues);
         writeRows(id);
         if (d.DM()->Ini()->CannotMinusOstat())
-            stock::CheckIssueBalances(FTR, FStatements, lotsOfRows(), LotLockWaitMs);
-        writer.SetStatus(id, 1);
+            stock::CheckIssueBalances(FTR, FStatements, lots, LotLockWaitMs);
+        if (dateLast)
+            writer.UpdateHeader(id, {{"DATE_DOC", Variant::fromDateTime(d.DateDoc)}, {"doc_status", Variant(1)}});
+        else
+            writer.SetStatus(id, 1);
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;

@@ -9,11 +9,13 @@
 //
 // Save runs the checks first (the first refusal ends it, its text in MSGResult; under NoDialog
 // a question refuses unasked, except the mixed-marked-rows question, which is always asked),
-// then writes, or deletes a stored document emptied of rows. Before anything is written a lot
-// received after the document's date refuses the save (not for a return to the supplier); with
-// CannotMinusOstat the write locks the lots it takes from (ascending ID) and recounts each from
-// committed movements plus its own rows: a negative balance refuses with "Запрещены
-// отрицательные остатки!" (both in the core's IssueLots, shared by every issuing document).
+// then writes, or deletes a stored document emptied of rows. Before anything is written the
+// write locks the lots it takes from (ascending ID; a receipt being moved to another day holds
+// them too) and a lot received after the document's date refuses the save (a return to the
+// supplier included); with CannotMinusOstat it recounts each lot from committed movements plus
+// its own rows: a negative balance refuses with "Запрещены отрицательные остатки!" (all in the
+// core's IssueLots, shared by every issuing document). A stored document moved to an earlier day
+// takes the new date with its last write, after its dropped rows are gone.
 // After the commit: the balance register for the old and new ID (a failure is a note, and the
 // data module's catch-up timer is started), the goods lists' refresh, the after-save script.
 #include "DocSaveTools.h"

@@ -588,8 +588,9 @@ TEST_F(outgoing_Save, AlternativeGroupPricingRequiredForListedReasons)
 }
 
 // A stored sale moved to an earlier day in the same save that removes its row of a lot received
-// after that day saves: the database waits for the end of the rewrite before it checks the rows.
-// The same move by SQL through a rewrite that keeps the row is refused when the rewrite ends.
+// after that day saves: the saver writes the earlier date last, after the row is gone. The same
+// move by SQL through a rewrite (status 2) that keeps the row is refused at once: a document
+// being rewritten counts in the balances as a saved one.
 TEST_F(outgoing_Save, ASaleMovedBeforeALotItDropsInTheSameSaveIsStored)
 {
     const qint64 later = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
@@ -620,10 +621,9 @@ TEST_F(outgoing_Save, ASaleMovedBeforeALotItDropsInTheSameSaveIsStored)
     std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, db(), true, false));
     tr->StartTransaction();
     uib::UIBExecSQLTr(QStringLiteral("update out_invoices set doc_status = 2 where id = :i"), {id}, tr.get());
-    uib::UIBExecSQLTr(QStringLiteral("update out_invoices set date_doc = '2024-02-28' where id = :i"), {id}, tr.get());
     QString refusal;
     try {
-        uib::UIBExecSQLTr(QStringLiteral("update out_invoices set doc_status = 1 where id = :i"), {id}, tr.get());
+        uib::UIBExecSQLTr(QStringLiteral("update out_invoices set date_doc = '2024-02-28' where id = :i"), {id}, tr.get());
     } catch (const Exception &e) {
         refusal = e.message();
     }

@@ -309,7 +309,7 @@ TEST_F(turnover_suppliers_Statement, TotalsFailOnAColumnTheStatementLacks)
 // A year of documents on the seed: receipts through the year, cash receipts saved through the
 // cash desk's own save, among them issues dated before their lot's receipt, which are refused
 // and leave nothing written, then receipts, a lot and a sale moved by SQL so that an issue would
-// come before its receipt, which the database refuses. Over periods inside the year every row and the totals balance
+// come before its receipt (the sale also while its status is 2), which the database refuses. Over periods inside the year every row and the totals balance
 // (opening + receipts - issues = closing), and the opening and closing balances equal the
 // receipts minus the issues up to the day, summed straight from the document rows, in units and
 // in the lot's purchase price (its first receipt row's price).
@@ -453,6 +453,29 @@ TEST_F(turnover_suppliers_Statement, ASeededYearWithBackdatedIssuesBalancesAgain
             }
             EXPECT_TRUE(error.contains(QStringLiteral("позже даты расхода партии")) || error.contains(QStringLiteral("раньше даты прихода партии")))
                 << error.toStdString();
+        }
+        // The same sale set to status 2 (being rewritten), then moved: in one transaction, and
+        // with the status committed first; refused alike, and the status is set back.
+        const qint64 sale = saleOf("r8");
+        for (const bool statusCommittedFirst : {false, true}) {
+            SCOPED_TRACE(statusCommittedFirst);
+            std::unique_ptr<fb::Transaction> tr(uib::NewUIBTransaction(nullptr, db.get(), true, false));
+            tr->StartTransaction();
+            uib::UIBExecSQLTr(QStringLiteral("update out_invoices set doc_status = 2 where id = ?"), {Variant(sale)}, tr.get());
+            if (statusCommittedFirst) {
+                tr->Commit();
+                tr->StartTransaction();
+            }
+            QString error;
+            try {
+                uib::UIBExecSQLTr(QStringLiteral("update out_invoices set date_doc = '2024-06-09' where id = ?"), {Variant(sale)}, tr.get());
+                tr->Commit();
+            } catch (const Exception &e) {
+                error = e.message();
+                tr->Rollback();
+            }
+            EXPECT_TRUE(error.contains(QStringLiteral("Дата документа 09.06.2024 раньше даты прихода партии 10.06.2024"))) << error.toStdString();
+            uib::UIBExecSQLDB(QStringLiteral("update out_invoices set doc_status = 1 where id = ?"), {Variant(sale)}, db.get());
         }
         db->Detach();
     }

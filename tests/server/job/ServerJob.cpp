@@ -16,12 +16,22 @@
 //                                                   and prints "OK" or "ERROR <text>", attaching
 //                                                   afresh when the previous attachment was lost
 //   server_job DATABASE PASSWORD-FILE sell KIND     sells through the program's savers (KIND "out":
-//                                                   outgoing invoices, "cash": cash receipts); per
-//                                                   input line "LOT[,LOT...] UNITS" it prepares the
-//                                                   document of UNITS of each lot in that order and
+//                                                   outgoing invoices, "cash": cash receipts) or by
+//                                                   a script's SQL ("sql": the data module's
+//                                                   ExecSQL, as DBExecSQL runs it, a statement per
+//                                                   row); per input line "LOT[,LOT...] UNITS
+//                                                   [YYYY-MM-DD [NUMBER]]" it prepares the document
+//                                                   of UNITS of each lot in that order, dated that
+//                                                   day (a receipt's cash-desk number NUMBER), and
 //                                                   says "READY", then on the next line saves it:
 //                                                   "SAVED", "SAVED WARNED" (balances left queued)
 //                                                   or "REFUSED <text>"
+//   server_job DATABASE PASSWORD-FILE redate KIND   moves incoming invoices to another day (KIND
+//                                                   "saver": the program's incoming saver, "sql":
+//                                                   the data module's ExecSQL); per input line
+//                                                   "INVOICE YYYY-MM-DD" it opens the invoice and
+//                                                   says "READY", then on the next line saves it:
+//                                                   "SAVED" or "REFUSED <text>"
 //   server_job DATABASE PASSWORD-FILE crash LOT[,LOT...]
 //                                                   commits an outgoing invoice of one unit from each
 //                                                   lot, says "COMMITTED" and waits (to be killed)
@@ -43,6 +53,8 @@
 #include "FBUserProgram.h"
 #include "RecordingUiPort.h"
 #include "FbClient.h"
+#include "InInvoiceDocument.h"
+#include "InInvoiceSaver.h"
 #include "OutInvoiceDocument.h"
 #include "OutInvoiceSaver.h"
 #include "UibHelpers.h"
@@ -110,6 +122,15 @@ qint64 storageOf(TDM &dm, qint64 lot)
 }
 qint64 saleReason(TDM &dm) { return dm.QueryValue(QStringLiteral("select id from doc_reasons where code = '01'"), {}, nullptr).toInt64(); }
 
+// A day of the job's input ("YYYY-MM-DD"); 0 when there is none.
+DateTime dayOf(const QStringList &words, int i)
+{
+    const QDate d = i < words.size() ? QDate::fromString(words[i], Qt::ISODate) : QDate();
+    return d.isValid() ? dt::EncodeDate(d.year(), d.month(), d.day()) : 0;
+}
+
+QString refusedOrSaved(const QString &error) { return error.isEmpty() ? QStringLiteral("SAVED") : QStringLiteral("REFUSED ") + error.simplified(); }
+
 // A sale of the lots by the program's outgoing invoice: the storage of the first lot, the sale
 // reason "01".
 std::unique_ptr<OutInvoiceDocument> outInvoice(TDM &dm, const std::vector<qint64> &lots, qint64 units)
@@ -175,15 +196,30 @@ int main(int argc, char **argv)
             std::string line;
             while (std::getline(std::cin, line)) {
                 const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                if (w.size() != 2)
+                if (w.size() < 2)
                     break;
                 const std::vector<qint64> lots = lotsOf(w[0]);
                 const qint64 units = w[1].toLongLong();
+                const DateTime day = dayOf(w, 2);
+                const int number = w.size() > 3 ? w[3].toInt() : 0;
                 std::unique_ptr<OutInvoiceDocument> doc;
                 TCashDocInput cash;
+                qint64 scripted = 0;
                 if (arg == QLatin1String("out")) {
                     doc = outInvoice(*dm, lots, units);
+                    if (day)
+                        doc->DateDoc = day;
+                } else if (arg == QLatin1String("sql")) {
+                    scripted = dm->ExecSQL(QStringLiteral("insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons, "
+                                                          "doc_status) values (:n, :d, :s, :r, 1) returning id"),
+                                           {number ? Variant(number) : Variant::null(), Variant::fromDateTime(day),
+                                            Variant(storageOf(*dm, lots.front())), Variant(saleReason(*dm))})
+                                   .toInt64();
                 } else {
+                    // The cash desk dates its receipt today.
+                    if (day)
+                        dt::SetNowForTests(day + 0.5);
+                    cash.CashNumberDoc = number;
                     cash.Storage = storageOf(*dm, lots.front());
                     cash.DocReason = saleReason(*dm);
                     cash.CannotMinusOstat = dm->Ini()->CannotMinusOstat();
@@ -201,7 +237,19 @@ int main(int argc, char **argv)
                 say(QStringLiteral("READY"));
                 if (!waitLine())
                     break;
-                if (doc) {
+                if (scripted) {
+                    QString error;
+                    try {
+                        for (qint64 l : lots)
+                            dm->ExecSQL(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, "
+                                                       "id_goods, quantity, quantity_dnmr, price) values (:o, :l, (select id_goods "
+                                                       "from in_invoices_rows where id = :l), :q, 1, 12)"),
+                                        {Variant(scripted), Variant(l), Variant(units)});
+                    } catch (const Exception &e) {
+                        error = e.message();
+                    }
+                    say(refusedOrSaved(error));
+                } else if (doc) {
                     OutInvoiceSaver saver(*doc);
                     if (saver.SaveInvoice())
                         say(saver.AfterCommitWarning ? QStringLiteral("SAVED WARNED ") + doc->MSGResult.simplified()
@@ -216,6 +264,46 @@ int main(int argc, char **argv)
                         say(QStringLiteral("REFUSED ") + e.message().simplified());
                     }
                 }
+            }
+            return 0;
+        }
+        if (job == QLatin1String("redate")) {
+            SetUiPort(std::make_shared<TRecordingUiPort>());
+            auto dm = connectDM(database, password);
+            std::string line;
+            while (std::getline(std::cin, line)) {
+                const QStringList w = QString::fromStdString(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (w.size() != 2)
+                    break;
+                const qint64 invoice = w[0].toLongLong();
+                const DateTime day = dayOf(w, 1);
+                std::unique_ptr<InInvoiceDocument> doc;
+                if (arg == QLatin1String("saver")) {
+                    doc = std::make_unique<InInvoiceDocument>(dm.get());
+                    doc->NoDialog = true;
+                    doc->IsAdmin = [] { return true; };
+                    doc->OpenInvoice(invoice, 0);
+                    if (doc->ActiveID() != invoice)
+                        throw Exception(QStringLiteral("no invoice ") + QString::number(invoice));
+                    doc->DateDoc = day;
+                }
+                say(QStringLiteral("READY"));
+                if (!waitLine())
+                    break;
+                QString error;
+                if (doc) {
+                    if (!InInvoiceSaver(*doc).Save())
+                        error = doc->MSGResult;
+                    doc->CloseInvoice(true);
+                } else {
+                    try {
+                        dm->ExecSQL(QStringLiteral("update in_invoices set date_doc = :d where id = :id"),
+                                    {Variant::fromDateTime(day), Variant(invoice)});
+                    } catch (const Exception &e) {
+                        error = e.message();
+                    }
+                }
+                say(refusedOrSaved(error));
             }
             return 0;
         }
@@ -309,11 +397,22 @@ int main(int argc, char **argv)
                                                      {Variant(storage)}, &db, true)
                                        .toInt64();
                 for (int k = 0; k < 3; ++k)
-                    uib::UIBExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, "
-                                                     "quantity, quantity_dnmr) values (:i, :l, :q, 1)"),
-                                      {Variant(doc), Variant(lots[size_t((seed + r * 7 + k * 3) % qint64(lots.size()))]),
-                                       Variant(qint64(1 + k))},
-                                      &db, true);
+                    // Two issues from one lot take turns: the one that finds the lot held is
+                    // refused and tries again, as a script would.
+                    for (int tries = 1;; ++tries) {
+                        try {
+                            uib::UIBExecSQLDB(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, "
+                                                             "quantity, quantity_dnmr) values (:i, :l, :q, 1)"),
+                                              {Variant(doc), Variant(lots[size_t((seed + r * 7 + k * 3) % qint64(lots.size()))]),
+                                               Variant(qint64(1 + k))},
+                                              &db, true);
+                            break;
+                        } catch (const Exception &e) {
+                            if (tries >= 500 || !e.message().contains(QStringLiteral("сейчас изменяется на другом рабочем месте")))
+                                throw;
+                            QThread::msleep(10);
+                        }
+                    }
                 // A failure leaves the work queued, as after a save in the program.
                 balances.SetGoodsBalances(r % 4 == 3 ? 0 : doc, true);
             }

@@ -571,8 +571,58 @@ END^
    program's save, a script's SQL), a row of an outgoing document dated (by day) before its
    lot's incoming invoice is refused with the text the program's savers show. Checked when a
    row is written with its lot and when it moves to another lot or document; the triggers on
-   the headers and the incoming rows below keep the rule when a date or a lot moves. */
+   the headers and the incoming rows below keep the rule when a date or a lot moves.
+   The two sides of the rule take turns on the lot: an issue from a lot and a move of the lot's
+   receipt to a later day lock the lot's row (LOCK_LOT) before they read the other side, so two
+   workstations never both pass the check on what the other has not committed yet. */
 CREATE EXCEPTION E_ISSUE_BEFORE_RECEIPT 'Дата документа раньше даты прихода партии'^
+CREATE EXCEPTION E_LOT_HELD 'Партия товара сейчас изменяется на другом рабочем месте'^
+
+/* The refusal of a write whose lot another transaction holds, as the program's savers word it:
+   "Партия товара "<goods>" (серия <series>) сейчас изменяется на другом рабочем месте.
+   Повторите сохранение через несколько секунд." ("партия <ID>" for a lot without a series). */
+CREATE FUNCTION LOT_HELD_TEXT (ID_IN_INVOICES_ROWS BIGINT)
+RETURNS VARCHAR(1000)
+AS
+  DECLARE GOODS_NAME VARCHAR(250);
+  DECLARE SERIA VARCHAR(100);
+BEGIN
+  BEGIN
+    SELECT G.NAME, TRIM(C.SERIA) FROM IN_INVOICES_ROWS R
+      LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
+      LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
+      WHERE R.ID = :ID_IN_INVOICES_ROWS
+      INTO :GOODS_NAME, :SERIA;
+    WHEN ANY DO
+      GOODS_NAME = NULL;
+  END
+  RETURN 'Партия товара "' || COALESCE(GOODS_NAME, '') || '" ('
+    || IIF(COALESCE(SERIA, '') = '', 'партия ' || ID_IN_INVOICES_ROWS, 'серия ' || SERIA)
+    || ') сейчас изменяется на другом рабочем месте. Повторите сохранение через несколько секунд.';
+END^
+
+/* Locks the lot's row until the end of the transaction. A lot another transaction holds is
+   refused with E_LOT_HELD and LOT_HELD_TEXT (a waiting transaction tries once more after the
+   holder ended: read committed then takes the committed row), never with the engine's text. */
+CREATE PROCEDURE LOCK_LOT (ID_IN_INVOICES_ROWS BIGINT)
+AS
+  DECLARE LOCKED BIGINT;
+  DECLARE TRIES INTEGER = 0;
+BEGIN
+  WHILE (TRIES < 2) DO
+  BEGIN
+    TRIES = TRIES + 1;
+    BEGIN
+      SELECT R.ID FROM IN_INVOICES_ROWS R WHERE R.ID = :ID_IN_INVOICES_ROWS WITH LOCK INTO :LOCKED;
+      EXIT;
+      WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK DO
+      BEGIN
+        IF (TRIES >= 2) THEN
+          EXCEPTION E_LOT_HELD LOT_HELD_TEXT(:ID_IN_INVOICES_ROWS);
+      END
+    END
+  END
+END^
 
 /* A date as dd.mm.yyyy. */
 CREATE FUNCTION GET_DATE_TEXT (D DATE)
@@ -604,6 +654,7 @@ BEGIN
   IF (UPDATING AND NEW.ID_IN_INVOICES_ROWS IS NOT DISTINCT FROM OLD.ID_IN_INVOICES_ROWS
       AND NEW.ID_OUT_INVOICES IS NOT DISTINCT FROM OLD.ID_OUT_INVOICES) THEN
     EXIT;
+  EXECUTE PROCEDURE LOCK_LOT(NEW.ID_IN_INVOICES_ROWS);
   SELECT H.DATE_DOC FROM OUT_INVOICES H WHERE H.ID = NEW.ID_OUT_INVOICES INTO :DOC_DATE;
   SELECT I.DATE_DOC, G.NAME FROM IN_INVOICES_ROWS R
     JOIN IN_INVOICES I ON I.ID = R.ID_IN_INVOICES
@@ -617,12 +668,16 @@ END^
 /* The same rule seen from the receiving side: the refusal of a receipt date DATE_DOC for the
    lots of the incoming invoice ID_IN_INVOICES (or for the one lot ID_IN_INVOICES_ROWS) when
    one of them was issued (an outgoing row of any kind: sale, cash receipt, transfer, return to
-   the supplier) on an earlier day, naming the earliest such issue; NULL when there is none. */
+   the supplier) on an earlier day, naming the earliest such issue by its number ("документ №
+   …"; a cash receipt without one by its cash-desk number, "чек № …"; else "документ с кодом
+   <ID>"); NULL when there is none. */
 CREATE FUNCTION RECEIPT_AFTER_ISSUE_TEXT (ID_IN_INVOICES BIGINT, ID_IN_INVOICES_ROWS BIGINT, DATE_DOC DATE)
 RETURNS VARCHAR(1000)
 AS
   DECLARE ISSUE_DATE DATE;
   DECLARE ISSUE_NUMBER INTEGER;
+  DECLARE CASH_NUMBER INTEGER;
+  DECLARE ISSUE_ID BIGINT;
   DECLARE LOT BIGINT;
   DECLARE GOODS_NAME VARCHAR(250);
   DECLARE SERIA VARCHAR(100);
@@ -630,38 +685,42 @@ BEGIN
   IF (DATE_DOC IS NULL) THEN
     RETURN NULL;
   IF (ID_IN_INVOICES_ROWS IS NOT NULL) THEN
-    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, R.ID, G.NAME, C.SERIA FROM OUT_INVOICES_ROWS O
+    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, H.CASH_NUMBER_DOC, H.ID, R.ID, G.NAME, C.SERIA FROM OUT_INVOICES_ROWS O
       JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES
       JOIN IN_INVOICES_ROWS R ON R.ID = O.ID_IN_INVOICES_ROWS
       LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
       LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
       WHERE O.ID_IN_INVOICES_ROWS = :ID_IN_INVOICES_ROWS AND H.DATE_DOC < :DATE_DOC
       ORDER BY H.DATE_DOC, H.ID
-      INTO :ISSUE_DATE, :ISSUE_NUMBER, :LOT, :GOODS_NAME, :SERIA;
+      INTO :ISSUE_DATE, :ISSUE_NUMBER, :CASH_NUMBER, :ISSUE_ID, :LOT, :GOODS_NAME, :SERIA;
   ELSE
-    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, R.ID, G.NAME, C.SERIA FROM IN_INVOICES_ROWS R
+    SELECT FIRST 1 H.DATE_DOC, H.NUMBER_DOC, H.CASH_NUMBER_DOC, H.ID, R.ID, G.NAME, C.SERIA FROM IN_INVOICES_ROWS R
       JOIN OUT_INVOICES_ROWS O ON O.ID_IN_INVOICES_ROWS = R.ID
       JOIN OUT_INVOICES H ON H.ID = O.ID_OUT_INVOICES
       LEFT JOIN GOODS G ON G.ID = R.ID_GOODS
       LEFT JOIN CARDS C ON C.ID = R.ID_CARDS
       WHERE R.ID_IN_INVOICES = :ID_IN_INVOICES AND H.DATE_DOC < :DATE_DOC
       ORDER BY H.DATE_DOC, H.ID
-      INTO :ISSUE_DATE, :ISSUE_NUMBER, :LOT, :GOODS_NAME, :SERIA;
+      INTO :ISSUE_DATE, :ISSUE_NUMBER, :CASH_NUMBER, :ISSUE_ID, :LOT, :GOODS_NAME, :SERIA;
   IF (LOT IS NULL) THEN
     RETURN NULL;
   RETURN 'Дата прихода ' || GET_DATE_TEXT(DATE_DOC) || ' позже даты расхода партии товара "' || COALESCE(GOODS_NAME, '')
     || '"' || IIF(TRIM(COALESCE(SERIA, '')) = '', ', код партии ' || LOT, ' серии ' || TRIM(SERIA))
-    || ' (документ № ' || COALESCE(CAST(ISSUE_NUMBER AS VARCHAR(11)), '') || ' от ' || GET_DATE_TEXT(ISSUE_DATE)
-    || '). Измените дату прихода или сначала дату расхода.';
+    || ' (' || IIF(ISSUE_NUMBER IS NOT NULL, 'документ № ' || ISSUE_NUMBER,
+                   IIF(CASH_NUMBER IS NOT NULL, 'чек № ' || CASH_NUMBER, 'документ с кодом ' || ISSUE_ID))
+    || ' от ' || GET_DATE_TEXT(ISSUE_DATE) || '). Измените дату прихода или сначала дату расхода.';
 END^
 
 /* An incoming invoice moved to a later day than an issue from its lots is refused. */
 CREATE TRIGGER IN_INVOICES_DATE_BU FOR IN_INVOICES ACTIVE BEFORE UPDATE POSITION 1
 AS
   DECLARE REFUSAL VARCHAR(1000);
+  DECLARE LOT BIGINT;
 BEGIN
   IF (NEW.DATE_DOC IS NULL OR NEW.DATE_DOC <= OLD.DATE_DOC) THEN
     EXIT;
+  FOR SELECT R.ID FROM IN_INVOICES_ROWS R WHERE R.ID_IN_INVOICES = NEW.ID ORDER BY R.ID INTO :LOT DO
+    EXECUTE PROCEDURE LOCK_LOT(LOT);
   REFUSAL = RECEIPT_AFTER_ISSUE_TEXT(NEW.ID, NULL, NEW.DATE_DOC);
   IF (REFUSAL IS NOT NULL) THEN
     EXCEPTION E_ISSUE_BEFORE_RECEIPT REFUSAL;
@@ -704,30 +763,22 @@ BEGIN
   RETURN ISSUE_BEFORE_RECEIPT_TEXT(DATE_DOC, LOT_DATE, GOODS_NAME);
 END^
 
-/* An outgoing document moved to an earlier day than a receipt of its rows' lots is refused.
-   While a saver rewrites a stored document (DOC_STATUS 2 from an earlier statement of the
-   transaction) its old rows may still be there, to be deleted or moved to other lots: the
-   check waits for the end of the rewrite (DOC_STATUS leaving 2) and then covers every row. */
+/* An outgoing document moved to an earlier day than a receipt of its rows' lots is refused,
+   whatever its DOC_STATUS: a document being rewritten (2) counts in every balance as a saved
+   one does. The program's saver of a stored document therefore writes an earlier date with its
+   last statement (DOC_STATUS 1), after the rows it drops are gone. */
 CREATE TRIGGER OUT_INVOICES_DATE_BU FOR OUT_INVOICES ACTIVE BEFORE UPDATE POSITION 1
 AS
   DECLARE REFUSAL VARCHAR(1000);
-  DECLARE MARK VARCHAR(40);
-  DECLARE MARKED INTEGER;
+  DECLARE LOT BIGINT;
 BEGIN
-  MARK = 'OUT_INVOICES_REDATED_' || NEW.ID;
-  IF (OLD.DOC_STATUS = 2 AND NEW.DOC_STATUS IS DISTINCT FROM 2
-      AND RDB$GET_CONTEXT('USER_TRANSACTION', MARK) IS NOT NULL) THEN
-  BEGIN
-    MARKED = RDB$SET_CONTEXT('USER_TRANSACTION', MARK, NULL);
-    REFUSAL = ISSUE_BEFORE_RECEIPT_DOC_TEXT(NEW.ID, NEW.DATE_DOC);
-  END
-  ELSE IF (NEW.DATE_DOC IS NOT NULL AND (OLD.DATE_DOC IS NULL OR NEW.DATE_DOC < OLD.DATE_DOC)) THEN
-  BEGIN
-    IF (OLD.DOC_STATUS = 2 AND NEW.DOC_STATUS = 2) THEN
-      MARKED = RDB$SET_CONTEXT('USER_TRANSACTION', MARK, 1);
-    ELSE
-      REFUSAL = ISSUE_BEFORE_RECEIPT_DOC_TEXT(NEW.ID, NEW.DATE_DOC);
-  END
+  IF (NEW.DATE_DOC IS NULL OR NEW.DATE_DOC >= OLD.DATE_DOC) THEN
+    EXIT;
+  FOR SELECT DISTINCT O.ID_IN_INVOICES_ROWS FROM OUT_INVOICES_ROWS O
+      WHERE O.ID_OUT_INVOICES = NEW.ID AND O.ID_IN_INVOICES_ROWS IS NOT NULL
+      ORDER BY 1 INTO :LOT DO
+    EXECUTE PROCEDURE LOCK_LOT(LOT);
+  REFUSAL = ISSUE_BEFORE_RECEIPT_DOC_TEXT(NEW.ID, NEW.DATE_DOC);
   IF (REFUSAL IS NOT NULL) THEN
     EXCEPTION E_ISSUE_BEFORE_RECEIPT REFUSAL;
 END^

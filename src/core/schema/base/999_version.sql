@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 736;
+update DB_VARS set DB_VERSION = 737;
