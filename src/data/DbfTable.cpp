@@ -415,6 +415,12 @@ Header ParseHeader(const char *data, qint64 size, bool checkRecords)
         }
         c.Offset = offset;
         offset += c.Length;
+        if (h.FoxPro) {
+            c.Flags = quint8(d[18]);
+            c.NextAutoInc = quint32(quint8(d[19])) | quint32(quint8(d[20])) << 8 | quint32(quint8(d[21])) << 16
+                            | quint32(quint8(d[22])) << 24;
+            c.AutoIncStep = quint8(d[23]);
+        }
         if (c.Length == 0 || c.Name.isEmpty())
             Fail(QStringLiteral("поле без имени или длины"));
         auto needLength = [&c](int n) {
@@ -444,6 +450,19 @@ Header ParseHeader(const char *data, qint64 size, bool checkRecords)
     }
     if (h.Columns.empty())
         Fail(QStringLiteral("в таблице нет полей"));
+    // FoxPro's null flags: one bit for each nullable column in the columns' order, from the
+    // lowest bit of the flags' first byte.
+    for (size_t i = 0; h.FoxPro && i < h.Columns.size(); ++i)
+        if (h.Columns[i].Type == '0')
+            h.NullFlags = int(i);
+    if (h.NullFlags >= 0) {
+        int bit = 0;
+        for (Column &c : h.Columns)
+            if (c.Type != '0' && (c.Flags & 0x02))
+                c.NullBit = bit++;
+        if (bit > h.Columns[size_t(h.NullFlags)].Length * 8)
+            Fail(QStringLiteral("неверная длина поля %1").arg(h.Columns[size_t(h.NullFlags)].Name));
+    }
     if (pos >= limit && limit == h.HeaderLength && size >= h.HeaderLength)
         Fail(QStringLiteral("описание полей выходит за заголовок"));
     if (h.RecordLength < offset + 1)
@@ -563,9 +582,14 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest, const ReadExtras *extr
         if (rec[0] == '*')
             continue;
         b.begin(count);
+        const char *nullFlags = h.NullFlags >= 0 ? rec + 1 + h.Columns[size_t(h.NullFlags)].Offset : nullptr;
         for (int k = 0; k < count; ++k) {
             const Column &c = *stored[size_t(k)];
             const char *p = rec + 1 + c.Offset;
+            if (nullFlags && c.NullBit >= 0 && (quint8(nullFlags[c.NullBit / 8]) >> (c.NullBit % 8) & 1)) {
+                b.setNull(k);
+                continue;
+            }
             switch (c.Type) {
             case 'C': {
                 int n = c.Length;

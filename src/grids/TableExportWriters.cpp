@@ -313,8 +313,19 @@ bool copyByValue(CopyKind kind, const Variant &v, const Field &dst, Variant &out
         out = Variant(d);
         return true;
     }
-    case CopyKind::Dates:
-        return false;
+    case CopyKind::Dates: {
+        // a date or time field takes the value itself, milliseconds and all (its text form
+        // stops at the seconds); a text field takes the text form
+        if (v.type() != Variant::DateTimeT)
+            return false;
+        const DateTime d = v.toDateTime();
+        switch (dst.DataType()) {
+        case ftDateTime: out = Variant::fromDateTime(d); return true;
+        case ftDate: out = Variant::fromDateTime(dt::DateOf(d)); return true;
+        case ftTime: out = Variant::fromDateTime(dt::TimeOf(d)); return true;
+        default: return false;
+        }
+    }
     }
     return false;
 }

@@ -24,6 +24,7 @@
 #include "zvSeeTableUnit.h"
 
 #include <QPlainTextEdit>
+#include <unistd.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -1085,6 +1086,8 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
             EXPECT_TRUE(row.contains(u("13.88\""))) << "no float noise: " << row.toStdString();
             EXPECT_TRUE(row.contains(u("\"20230315\""))) << row.toStdString();
             EXPECT_TRUE(row.contains(u("\"04:15:55000\""))) << "a time as a time: " << row.toStdString();
+            const QString timeFields = runReader(QStringLiteral("xmllint"), {"--xpath", "//FIELD[@fieldtype='time']/@attrname", file});
+            EXPECT_TRUE(timeFields.contains(u("Время"))) << timeFields.toStdString();
         } else {
             ADD_FAILURE() << "no reader for " << ext.toStdString();
         }
@@ -1125,8 +1128,17 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     struct Case { const char *file; int kind; };
-    const Case cases[] = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
-                          {"missing/a.xlsx", 8}};
+    // "file" is a file in the way of a folder; "locked" a folder without the right to write
+    // (which only a user other than root is refused)
+    QFile blocker(dir.filePath(u("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u("locked")));
+    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::vector<Case> cases = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
+                               {"missing/a.xlsx", 8}, {"file/a.xlsx", 8}, {"file/a.csv", 10}};
+    if (::geteuid() != 0)
+        cases.insert(cases.end(), {{"locked/a.xlsx", 8}, {"locked/a.csv", 10}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         watching->Clear();
@@ -1142,6 +1154,7 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens";
         menu->hide();
     }
+    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetUiPort(port);
 }
 
