@@ -426,10 +426,11 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
                 break;
             }
             case pxfBCD: {
-                // The library takes the field's digits after the point and keeps the text it made
-                // for a value that claims other digits: such a value is refused before it.
+                // The library takes the field's digits after the point, and keeps the text it
+                // made for a value that claims other digits, giving nothing: such a value is not
+                // given to it and stays Null.
                 if ((quint8(p[0]) & 0x3F) != c.decimals)
-                    fail(QStringLiteral("неверное значение поля BCD в записи %1").arg(r + 1));
+                    break;
                 char *s = nullptr;
                 if (px().get_data_bcd(doc.get(), reinterpret_cast<unsigned char *>(p), c.decimals, &s) > 0 && s) {
                     v = Variant(std::strtod(s, nullptr));

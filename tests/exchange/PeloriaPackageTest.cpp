@@ -412,14 +412,40 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().startsWith(damaged + "неверная длина поля ")) << e.message().toStdString();
     }
-    // BCD values are read by their digits after the point (the library kept the text it made
-    // for a value read with the field's length instead, and gave no value).
+    // BCD values whose digits disagree with the field's stay Null, and the rest of the table
+    // reads (the library kept the text it made for them: LeakSanitizer's report).
     ParadoxTable::ReadFile(fuzzFile(u"paradox/paradox_bcd.db"), table);
     EXPECT_EQ(table.RecordCount(), 3);
-    int bcdValues = 0;
     for (table.First(); !table.Eof(); table.Next())
-        bcdValues += table.Fields(0)->IsNull() ? 0 : 1;
-    EXPECT_GT(bcdValues, 0);
+        EXPECT_TRUE(table.Fields(0)->IsNull());
+}
+
+// BCD values are read by the field's digits after the point (the field's length was given
+// instead: every BCD value was lost, and the library kept the text it made for it).
+TEST_F(exchange_packet, ParadoxBcdValuesRead)
+{
+    const QString db = work.filePath("bcd.db");
+    PX_boot();
+    pxdoc_t *doc = PX_new();
+    auto *fields = static_cast<pxfield_t *>(std::malloc(2 * sizeof(pxfield_t)));
+    fields[0] = {strdup("name"), pxfAlpha, 10, 0};
+    fields[1] = {strdup("summa"), pxfBCD, 17, 2};
+    ASSERT_GE(PX_create_file(doc, fields, 2, QFile::encodeName(db).constData(), pxfFileTypNonIndexDB), 0);
+    for (const char *value : {"1234.56", "-7.25"}) {
+        std::vector<char> rec(27, 0);
+        PX_put_data_alpha(doc, rec.data(), 10, const_cast<char *>("x"));
+        PX_put_data_bcd(doc, rec.data() + 10, 2, const_cast<char *>(value));
+        PX_put_record(doc, rec.data());
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    MemDataSet table;
+    ParadoxTable::ReadFile(db, table);
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.First();
+    EXPECT_DOUBLE_EQ(table.FieldByName("summa")->AsFloat(), 1234.56);
+    table.Next();
+    EXPECT_DOUBLE_EQ(table.FieldByName("summa")->AsFloat(), -7.25);
 }
 
 TEST_F(exchange_packet, DbfFieldNameMap)

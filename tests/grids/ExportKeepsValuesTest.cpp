@@ -6,11 +6,11 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
+#include "OutsideReader.h"
 #include "ParadoxTable.h"
 #include "TableExportWriters.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,16 +20,10 @@ QString keptText(const char *s) { return QString::fromUtf8(s); }
 // dbfread's values of the first record, as repr texts joined by "|" ("refused: …" on failure).
 QString dbfreadRow(const QString &file)
 {
-    QProcess py;
-    py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-             {"-c",
-              "import sys, dbfread\n"
-              "r = next(iter(dbfread.DBF(sys.argv[1])))\n"
-              "print('|'.join(repr(v) for v in r.values()))\n",
-              file});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return QStringLiteral("refused: ") + QString::fromUtf8(py.readAllStandardError());
-    return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    return OutsideReaderOutput("import sys, dbfread\n"
+                               "r = next(iter(dbfread.DBF(sys.argv[1])))\n"
+                               "print('|'.join(repr(v) for v in r.values()))\n",
+                               file);
 }
 
 class grids_ExportKeepsValues : public RecordingPortTest

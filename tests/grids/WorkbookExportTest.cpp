@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "OutsideReader.h"
 #include "SpreadsheetReader.h"
 #include "zvDB.h"
 
@@ -208,18 +209,13 @@ namespace {
 // openpyxl's reading of the active sheet of a workbook: "A1 repr" per cell, or its refusal.
 QStringList openpyxlCells(const QString &file)
 {
-    QProcess py;
-    py.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-             {"-c",
-              "import sys, openpyxl\n"
-              "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-              "for row in ws.iter_rows():\n"
-              "    for c in row:\n"
-              "        print(c.coordinate, ascii(c.value))\n",
-              file});
-    if (!py.waitForFinished(60000) || py.exitCode() != 0)
-        return {QStringLiteral("refused: ") + QString::fromUtf8(py.readAllStandardError()).trimmed().section(QLatin1Char('\n'), -1)};
-    return QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return OutsideReaderOutput("import sys, openpyxl\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "for row in ws.iter_rows():\n"
+                               "    for c in row:\n"
+                               "        print(c.coordinate, ascii(c.value))\n",
+                               file)
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
