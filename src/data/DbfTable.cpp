@@ -110,7 +110,8 @@ void Trim(const char *&p, int &n)
         --n;
 }
 
-// A number written as text: optional sign, digits, optional point (or comma) and digits.
+// A number written as text: optional sign, digits, optional point (or comma) and digits, and
+// an exponent after them (a number wider than its column).
 // Up to 18 significant digits the value is exact before one division by a power of ten, so
 // it is the correctly rounded double; longer texts go through strtod. isInteger: no point.
 bool ParseNumber(const char *p, int n, qint64 &asInt, double &asDouble, bool &isInteger)
@@ -137,6 +138,14 @@ bool ParseNumber(const char *p, int n, qint64 &asInt, double &asDouble, bool &is
                 ++scale;
         } else if ((c == '.' || c == ',') && !point) {
             point = true;
+        } else if ((c == 'E' || c == 'e') && any) {
+            // a number too wide for its column written with an exponent
+            QByteArray s(p, n);
+            s.replace(',', '.');
+            bool ok = false;
+            asDouble = s.toDouble(&ok);
+            isInteger = false;
+            return ok && std::isfinite(asDouble);
         } else {
             return false;
         }

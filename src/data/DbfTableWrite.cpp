@@ -127,13 +127,21 @@ bool putFixedDecimals(char *field, int length, double v, int decimals)
     return putRight(field, length, q.constData(), int(q.size()));
 }
 
-// A number too wide for its column at the column's decimals is written with as many as fit:
-// its whole part is never lost. False when even that does not fit.
+// A number too wide for its column at the column's decimals is written with as many as fit,
+// and one whose whole part does not fit with an exponent and as many digits as fit (at most
+// the 15 a double keeps). False when even that does not fit.
 bool putFixed(char *field, int length, double v, int decimals)
 {
     for (int d = decimals; d >= 0; --d)
         if (putFixedDecimals(field, length, v, d))
             return true;
+    if (!std::isfinite(v))
+        return false;
+    for (int digits = 14; digits >= 0; --digits) {
+        const QByteArray e = QByteArray::number(v, 'E', digits);
+        if (putRight(field, length, e.constData(), int(e.size())))
+            return true;
+    }
     return false;
 }
 
@@ -215,7 +223,7 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
         OutColumn c{f, name, 'C', 1, 0};
         switch (f->DataType()) {
         case ftSmallint: case ftInteger: case ftAutoInc: c.type = 'N'; c.length = 11; break;
-        case ftLargeint: c.type = 'N'; c.length = 18; break;
+        case ftLargeint: c.type = 'N'; c.length = 20; break; // every 64-bit integer with its sign
         case ftFloat: case ftBCD: case ftFMTBcd: c.type = 'N'; c.length = 20; c.decimals = 6; break;
         case ftCurrency:
             if (options.FoxPro) { c.type = 'Y'; c.length = 8; }

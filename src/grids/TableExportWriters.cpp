@@ -109,10 +109,13 @@ StringList GetCheckedFieldList(const std::vector<TExportRow> &rows)
         return writer == TExportWriter::NativeDbf || (bde && tableType != TExportTableType::Paradox) ? ftFloat
                                                                                                      : ftCurrency;
     case ftTime:
-        // a time of day stays a time where the format has one (Paradox, the packets); a dBase
-        // table has none and gets the text "hh:nn:ss"
-        return writer == TExportWriter::ClientDataSet || (bde && tableType == TExportTableType::Paradox) ? ftTime
-                                                                                                         : ftString;
+        // a time of day stays a time where the format has one (Paradox, the packets; FoxPro's
+        // date-time on the day 30.12.1899, which FoxPro shows as the time alone); a dBase table
+        // has none and gets the text "hh:nn:ss"
+        return writer == TExportWriter::ClientDataSet
+                       || (bde && (tableType == TExportTableType::Paradox || tableType == TExportTableType::FoxPro))
+                   ? ftTime
+                   : ftString;
     default:
         return source;
     }

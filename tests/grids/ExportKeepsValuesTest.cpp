@@ -4,6 +4,7 @@
 #include "RecordingPortTest.h"
 
 #include "DateTime.h"
+#include "DbfTable.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "OutsideReader.h"
@@ -87,23 +88,20 @@ TEST_F(grids_ExportKeepsValues, WideNumbersInEveryDbfKind)
     }
 }
 
-// A number whose whole part does not fit its column refuses the export with a word and leaves
-// no file.
-TEST_F(grids_ExportKeepsValues, ANumberNoColumnHoldsIsRefused)
+// A float whose whole part does not fit its column is written with an exponent, read back by
+// dbfread and by the program's own reader.
+TEST_F(grids_ExportKeepsValues, AFloatNoColumnHoldsGetsAnExponent)
 {
     ds.Edit();
-    ds.FieldByName("SUMMA")->SetAsFloat(1.5e25);
+    ds.FieldByName("SUMMA")->SetAsFloat(-1.5e25);
     ds.Post();
     const QString file = dir.filePath(QStringLiteral("t.dbf"));
     std::vector<TExportRow> r = rows();
-    try {
-        WriteTableExport(file, r, &ds, TExportFlags{}, -1, nullptr, false);
-        ADD_FAILURE() << "written";
-    } catch (const Exception &e) {
-        EXPECT_TRUE(e.message().startsWith(keptText("Число "))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(keptText("не помещается в поле SUMMA"))) << e.message().toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(file));
+    WriteTableExport(file, r, &ds, TExportFlags{}, -1, nullptr, false);
+    EXPECT_EQ(dbfreadRow(file).section(QLatin1Char('|'), 2, 2), QStringLiteral("-1.5e+25"));
+    MemDataSet back;
+    DbfTable::ReadFile(file, back);
+    EXPECT_EQ(back.FieldByName("SUMMA")->AsFloat(), -1.5e25);
 }
 
 // Paradox keeps a 16-bit integer's lowest value (a short would store it as Null) and the

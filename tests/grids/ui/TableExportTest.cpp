@@ -799,7 +799,8 @@ std::vector<TExportRow> valueCaseRows(MemDataSet &ds)
 }
 
 // A table of the definitions filled as the export describes it: each value set from the
-// source's text form.
+// source's text form, but a date or time into a date or time field by its value (its text
+// form stops at the seconds).
 void fillByTexts(MemDataSet &out, const FieldDefs &defs, MemDataSet &src)
 {
     out.GetFieldDefs() = defs;
@@ -807,9 +808,20 @@ void fillByTexts(MemDataSet &out, const FieldDefs &defs, MemDataSet &src)
     out.CreateDataSet();
     for (src.First(); !src.Eof(); src.Next()) {
         out.Append();
-        for (int i = 0; i < src.FieldCount(); ++i)
-            if (!src.Fields(i)->IsNull())
-                out.Fields(i)->SetAsString(src.Fields(i)->AsString());
+        for (int i = 0; i < src.FieldCount(); ++i) {
+            const Field *from = src.Fields(i);
+            Field *to = out.Fields(i);
+            if (from->IsNull())
+                continue;
+            if (from->IsDateTimeField() && to->DataType() == ftDate)
+                to->SetAsDateTime(dt::DateOf(from->AsDateTime()));
+            else if (from->IsDateTimeField() && to->DataType() == ftTime)
+                to->SetAsDateTime(dt::TimeOf(from->AsDateTime()));
+            else if (from->IsDateTimeField() && to->DataType() == ftDateTime)
+                to->SetAsDateTime(from->AsDateTime());
+            else
+                to->SetAsString(from->AsString());
+        }
         out.Post();
     }
 }
@@ -1020,8 +1032,10 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
             const QStringList lines = got.split(QLatin1Char('\n'));
             EXPECT_EQ(lines.value(0), u("cp1251"));
             EXPECT_EQ(lines.value(1), u("POSTAVSCHI|SUMMA|DATA|VREMJA|NDS_10_V|NDS_10_VSE|KOD"));
-            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|'04:15:55'|25.009009|"
-                                        "13.88|'007'"));
+            // the time: a text in dBase, a date-time on FoxPro's day of no date in FoxPro
+            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|%1|25.009009|"
+                                        "13.88|'007'")
+                                          .arg(index == 4 ? u("datetime.datetime(1899, 12, 30, 4, 15, 55)") : u("'04:15:55'")));
             if (index != 4) { // dbview reads dBase tables, not FoxPro ones
                 const QString shown = runReader(QStringLiteral("dbview"), {QStringLiteral("-b"), file});
                 EXPECT_TRUE(shown.contains(u("2235.5"))) << shown.toStdString();
