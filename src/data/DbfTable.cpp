@@ -110,7 +110,8 @@ void Trim(const char *&p, int &n)
         --n;
 }
 
-// A number written as text: optional sign, digits, optional point (or comma) and digits.
+// A number written as text: optional sign, digits, optional point (or comma) and digits, and
+// an exponent after them (a number wider than its column).
 // Up to 18 significant digits the value is exact before one division by a power of ten, so
 // it is the correctly rounded double; longer texts go through strtod. isInteger: no point.
 bool ParseNumber(const char *p, int n, qint64 &asInt, double &asDouble, bool &isInteger)
@@ -137,6 +138,14 @@ bool ParseNumber(const char *p, int n, qint64 &asInt, double &asDouble, bool &is
                 ++scale;
         } else if ((c == '.' || c == ',') && !point) {
             point = true;
+        } else if ((c == 'E' || c == 'e') && any) {
+            // a number too wide for its column written with an exponent
+            QByteArray s(p, n);
+            s.replace(',', '.');
+            bool ok = false;
+            asDouble = s.toDouble(&ok);
+            isInteger = false;
+            return ok && std::isfinite(asDouble);
         } else {
             return false;
         }
@@ -415,6 +424,12 @@ Header ParseHeader(const char *data, qint64 size, bool checkRecords)
         }
         c.Offset = offset;
         offset += c.Length;
+        if (h.FoxPro) {
+            c.Flags = quint8(d[18]);
+            c.NextAutoInc = quint32(quint8(d[19])) | quint32(quint8(d[20])) << 8 | quint32(quint8(d[21])) << 16
+                            | quint32(quint8(d[22])) << 24;
+            c.AutoIncStep = quint8(d[23]);
+        }
         if (c.Length == 0 || c.Name.isEmpty())
             Fail(QStringLiteral("поле без имени или длины"));
         auto needLength = [&c](int n) {
@@ -444,6 +459,19 @@ Header ParseHeader(const char *data, qint64 size, bool checkRecords)
     }
     if (h.Columns.empty())
         Fail(QStringLiteral("в таблице нет полей"));
+    // FoxPro's null flags: one bit for each nullable column in the columns' order, from the
+    // lowest bit of the flags' first byte.
+    for (size_t i = 0; h.FoxPro && i < h.Columns.size(); ++i)
+        if (h.Columns[i].Type == '0')
+            h.NullFlags = int(i);
+    if (h.NullFlags >= 0) {
+        int bit = 0;
+        for (Column &c : h.Columns)
+            if (c.Type != '0' && (c.Flags & 0x02))
+                c.NullBit = bit++;
+        if (bit > h.Columns[size_t(h.NullFlags)].Length * 8)
+            Fail(QStringLiteral("неверная длина поля %1").arg(h.Columns[size_t(h.NullFlags)].Name));
+    }
     if (pos >= limit && limit == h.HeaderLength && size >= h.HeaderLength)
         Fail(QStringLiteral("описание полей выходит за заголовок"));
     if (h.RecordLength < offset + 1)
@@ -563,9 +591,14 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest, const ReadExtras *extr
         if (rec[0] == '*')
             continue;
         b.begin(count);
+        const char *nullFlags = h.NullFlags >= 0 ? rec + 1 + h.Columns[size_t(h.NullFlags)].Offset : nullptr;
         for (int k = 0; k < count; ++k) {
             const Column &c = *stored[size_t(k)];
             const char *p = rec + 1 + c.Offset;
+            if (nullFlags && c.NullBit >= 0 && (quint8(nullFlags[c.NullBit / 8]) >> (c.NullBit % 8) & 1)) {
+                b.setNull(k);
+                continue;
+            }
             switch (c.Type) {
             case 'C': {
                 int n = c.Length;

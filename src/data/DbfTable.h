@@ -6,7 +6,7 @@
 // cut), N and F numbers written as text (integer fields when N has no decimals, else float;
 // blank gives Null), I 32-bit integer, B double (FoxPro), Y currency, D date (blank gives Null),
 // T date and time, L logical ("?" or blank gives Null). A FoxPro null-flags column ("0") is
-// skipped. Text is decoded by the table's language-driver byte: 0 and the Windows drivers give
+// not a field: a nullable column whose bit is set there is Null. Text is decoded by the table's language-driver byte: 0 and the Windows drivers give
 // CP1251, the DOS Russian drivers CP866.
 //
 // Everything in the file is checked before it is used: an unknown version byte, a header or
@@ -40,6 +40,14 @@ struct Column
     int Length = 0;
     int Decimals = 0;
     ::DataType FieldType = ftUnknown; // ftUnknown for a column that is not read
+    // FoxPro: the descriptor's flags (0x02 nullable, 0x0C autoincrement), an autoincrement
+    // column's next value and step, and the bit of a nullable column among the null flags
+    // (-1: none).
+    quint8 Flags = 0;
+    quint32 NextAutoInc = 0;
+    quint8 AutoIncStep = 0;
+    int NullBit = -1;
+    bool IsAutoInc() const { return Type == 'I' && (Flags & 0x0C) == 0x0C; }
 };
 
 // Everything the header says, read without the records.
@@ -55,6 +63,7 @@ struct Header
     bool ProductionIndex = false; // byte 28: a production ".MDX"/".CDX" belongs to the table
     bool FoxPro = false;
     std::vector<Column> Columns;
+    int NullFlags = -1; // FoxPro: the index of the null-flags column among Columns (-1: none)
     bool HasMemo() const;
 };
 
@@ -94,7 +103,10 @@ struct WriteOptions
 };
 // Writes every field of source (names cut to 10 characters and made unique; texts cut to
 // their width, at most 254): integers and floats as N, currency as N (FoxPro Y), dates as D,
-// dates with time as D (FoxPro T), Booleans as L, everything else as C.
+// dates with time as D (FoxPro T, milliseconds kept), Booleans as L, everything else as C. A
+// number too wide for its N column at the column's decimals is written with fewer decimals, a
+// float whose whole part does not fit with an exponent ("1.00000000000000E+20"); an integer
+// that does not fit raises Exception "Число … не помещается в поле …" and nothing is written.
 void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options);
 
 // Fills dest (its fields and rows replaced, left open on the first row) from the file's bytes.

@@ -92,13 +92,14 @@ struct OutColumn
     int decimals;
 };
 
-// Right-aligns n bytes in a blank field of the given length; stars when they do not fit.
-void putRight(char *field, int length, const char *t, int n)
+// Right-aligns n bytes in a blank field of the given length; false, writing nothing, when they
+// do not fit.
+bool putRight(char *field, int length, const char *t, int n)
 {
     if (n > length)
-        std::memset(field, '*', size_t(length));
-    else
-        std::memcpy(field + length - n, t, size_t(n));
+        return false;
+    std::memcpy(field + length - n, t, size_t(n));
+    return true;
 }
 
 void putLE32(char *p, quint32 v)
@@ -111,7 +112,7 @@ void putLE32(char *p, quint32 v)
 // nonzero values go through std::to_chars, which rounds the exact binary value as Qt does; only
 // exact halves (an odd multiple of 1/128 at six decimals, of 1/32 at four) round differently
 // there, and they, zero and the non-finite take Qt's own path.
-void putFixed(char *field, int length, double v, int decimals)
+bool putFixedDecimals(char *field, int length, double v, int decimals)
 {
     const double halves = decimals == 4 ? 32.0 : decimals == 6 ? 128.0 : 0.0;
     const double t = v * halves;
@@ -119,19 +120,35 @@ void putFixed(char *field, int length, double v, int decimals)
     if (!tie && v != 0 && std::isfinite(v)) {
         char buf[400];
         const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-        if (r.ec == std::errc()) {
-            putRight(field, length, buf, int(r.ptr - buf));
-            return;
-        }
+        if (r.ec == std::errc())
+            return putRight(field, length, buf, int(r.ptr - buf));
     }
     const QByteArray q = QByteArray::number(v, 'f', decimals);
-    putRight(field, length, q.constData(), int(q.size()));
+    return putRight(field, length, q.constData(), int(q.size()));
+}
+
+// A number too wide for its column at the column's decimals is written with as many as fit,
+// and one whose whole part does not fit with an exponent and as many digits as fit (at most
+// the 15 a double keeps). False when even that does not fit.
+bool putFixed(char *field, int length, double v, int decimals)
+{
+    for (int d = decimals; d >= 0; --d)
+        if (putFixedDecimals(field, length, v, d))
+            return true;
+    if (!std::isfinite(v))
+        return false;
+    for (int digits = 14; digits >= 0; --digits) {
+        const QByteArray e = QByteArray::number(v, 'E', digits);
+        if (putRight(field, length, e.constData(), int(e.size())))
+            return true;
+    }
+    return false;
 }
 
 // Currency with four decimals straight from its scaled integer where that gives the text of
 // its double (below 10^11 the double is far nearer than half the last digit); larger sums as
 // their double, as before.
-void putCurrency(char *field, int length, Currency c)
+bool putCurrency(char *field, int length, Currency c)
 {
     const qint64 raw = c.raw();
     if (raw > -100000000000000LL * 10 && raw < 100000000000000LL * 10) {
@@ -148,10 +165,10 @@ void putCurrency(char *field, int length, Currency c)
         } while (u);
         if (raw < 0)
             *--p = '-';
-        putRight(field, length, p, int(e - p));
-        return;
+        if (putRight(field, length, p, int(e - p)))
+            return true;
     }
-    putFixed(field, length, c.toDouble(), 4);
+    return putFixed(field, length, c.toDouble(), 4);
 }
 
 void putDigits(char *p, int v, int n)
@@ -206,7 +223,7 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
         OutColumn c{f, name, 'C', 1, 0};
         switch (f->DataType()) {
         case ftSmallint: case ftInteger: case ftAutoInc: c.type = 'N'; c.length = 11; break;
-        case ftLargeint: c.type = 'N'; c.length = 18; break;
+        case ftLargeint: c.type = 'N'; c.length = 20; break; // every 64-bit integer with its sign
         case ftFloat: case ftBCD: case ftFMTBcd: c.type = 'N'; c.length = 20; c.decimals = 6; break;
         case ftCurrency:
             if (options.FoxPro) { c.type = 'Y'; c.length = 8; }
@@ -270,17 +287,24 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
                     std::memset(p, 0, 8);
             } else {
                 switch (c.type) {
-                case 'N':
+                case 'N': {
+                    bool fits;
                     if (c.decimals == 0) {
                         char buf[24];
                         const auto r = std::to_chars(buf, buf + sizeof buf, f->AsLargeInt());
-                        putRight(p, c.length, buf, int(r.ptr - buf));
+                        fits = putRight(p, c.length, buf, int(r.ptr - buf));
                     } else if (f->DataType() == ftCurrency) {
-                        putCurrency(p, c.length, f->AsCurrency());
+                        fits = putCurrency(p, c.length, f->AsCurrency());
                     } else {
-                        putFixed(p, c.length, f->AsFloat(), c.decimals);
+                        fits = putFixed(p, c.length, f->AsFloat(), c.decimals);
                     }
+                    if (!fits)
+                        throw Exception(QStringLiteral("Число %1 не помещается в поле %2 таблицы DBF (N %3,%4)")
+                                            .arg(f->AsString(), QString::fromLatin1(c.name))
+                                            .arg(c.length)
+                                            .arg(c.decimals));
                     break;
+                }
                 case 'Y': {
                     const qint64 raw = f->AsCurrency().raw();
                     putLE32(p, quint32(quint64(raw) & 0xFFFFFFFFu));

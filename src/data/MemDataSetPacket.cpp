@@ -504,7 +504,7 @@ Variant parseXmlValue(const FieldDef &def, const QString &text)
             return fail();
         if (sep >= 0 && !parseXmlTime(t.mid(sep + 1), tm))
             return fail();
-        return Variant::fromDateTime(d + tm);
+        return Variant::fromDateTime(dt::DateWithTime(d, tm));
     }
     case ftBoolean: {
         QString t = text.trimmed().toUpper();

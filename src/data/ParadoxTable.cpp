@@ -10,6 +10,7 @@
 #include "zvDB.h"
 
 #include <QFile>
+#include <map>
 #include <QLibrary>
 #include <QSet>
 
@@ -200,52 +201,120 @@ void checkTable(const QString &fileName)
 
 } // namespace
 
-namespace ParadoxTable {
+namespace {
 
-
-void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
+// Whether a field of a type the reader reads has a length the library reads it by safely. The
+// library copies a number, a currency or a timestamp by the field's length into 8 bytes: those
+// must have exactly 8; it copies a short, a long, a date, a time or a logical by the type's own
+// size: those must have at least that; BCD has 17 bytes of 32 digits, up to 32 after the point.
+bool lengthFitsType(char type, int length, int decimals)
 {
-    checkTable(fileName);
-    px();
-    // What pxlib still finds wrong is told in the program's words; its own English text is
-    // of no use to the user.
-    ErrorSink sink;
-    auto fail = [&](const QString &what) { damaged(what); };
-    std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc(
-        px().new3(OnError, nullptr, nullptr, nullptr, &sink), [](pxdoc_t *p) {
-            px().close(p);
-            px().delete_(p);
-        });
-    if (!doc)
-        throw Exception(QStringLiteral("Не удалось создать объект таблицы Paradox"));
-    if (px().open_file(doc.get(), QFile::encodeName(fileName).constData()) < 0)
-        fail(QStringLiteral("не удалось прочитать заголовок"));
-    pxhead_t *head = doc->px_head;
-    if (!head || head->px_numfields <= 0 || !head->px_fields)
-        fail(QStringLiteral("в таблице нет полей"));
-    const Codepage::Page page = head->px_doscodepage == 866 ? Codepage::Cp866 : Codepage::Cp1251;
-    if (info) {
-        info->KeyFields = head->px_primarykeyfields;
-        info->CodePage = page == Codepage::Cp866 ? 866 : 1251;
+    switch (type) {
+    case pxfAlpha: return length >= 1 && length <= 255;
+    case pxfShort: return length >= 2;
+    case pxfLong: case pxfAutoInc: case pxfDate: case pxfTime: return length >= 4;
+    case pxfNumber: case pxfCurrency: case pxfTimestamp: return length == 8;
+    case pxfLogical: return length >= 1;
+    case pxfBCD: return length == 17 && decimals >= 0 && decimals <= 32;
+    default: return true;
     }
-    const int fieldCount = head->px_numfields;
-    const int recordSize = px().get_recordsize(doc.get());
-    if (recordSize <= 0)
-        fail(QStringLiteral("неверная длина записи"));
+}
 
+// One value (not Null) into its place p of a record: a field of the given type and length;
+// text is what an alpha field takes.
+void putValue(pxdoc_t *doc, char type, int len, char *p, const Variant &v, const QString &text, Codepage::Page page)
+{
+    switch (type) {
+    case pxfShort: px().put_data_short(doc, p, len, short(v.toInt())); break;
+    case pxfLong: px().put_data_long(doc, p, len, v.toInt()); break;
+    case pxfNumber: {
+        const double x = v.type() == Variant::Int64 ? double(v.toInt64()) : v.toDouble();
+        if (std::isnan(x) && len == 8) {
+            // A NaN is stored as Paradox stores a positive number, with the sign bit
+            // set: fff8000000000000 (the library would turn all its bits over).
+            static const char nan[8] = {char(0xff), char(0xf8), 0, 0, 0, 0, 0, 0};
+            std::memcpy(p, nan, 8);
+        } else {
+            px().put_data_double(doc, p, len, x);
+        }
+        break;
+    }
+    case pxfCurrency: px().put_data_double(doc, p, len, (v.type() == Variant::CurrencyT ? v.toCurrency().toDouble() : v.toDouble())); break;
+    case pxfDate:
+        px().put_data_long(doc, p, len, int(std::floor(v.toDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));
+        break;
+    case pxfTime: {
+        const double t = v.toDateTime();
+        px().put_data_long(doc, p, len, int(qRound((t - std::floor(t)) * dt::MSecsPerDay)));
+        break;
+    }
+    case pxfTimestamp:
+        px().put_data_double(doc, p, len,
+                           std::round((v.toDateTime() - double(ParadoxDayZero - dt::JulianDayOfZero)) * dt::MSecsPerDay));
+        break;
+    case pxfLogical: *p = char(v.toBool() ? 0x81 : 0x80); break; // the high bit: not Null
+    default: {
+        QByteArray bytes = Codepage::fromUnicode(text, page).left(len);
+        if (!bytes.isEmpty())
+            px().put_data_alpha(doc, p, len, bytes.data());
+    }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A table opened through pxlib after its header and blocks were checked, with the columns it
+// reads: the fields ReadFile gives, in order, are its stored columns.
+struct OpenedTable
+{
     struct Column
     {
         int offset;
         int length;
         char type;
         bool stored;
+        int decimals; // a BCD value's digits after the point
     };
+    ErrorSink sink; // before doc: pxlib reports into it until the table is closed
+    std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> doc{nullptr, [](pxdoc_t *) {}};
+    pxhead_t *head = nullptr;
+    Codepage::Page page = Codepage::Cp1251;
+    int recordSize = 0;
     std::vector<Column> columns;
     FieldDefs defs;
+};
+
+void openTable(const QString &fileName, OpenedTable &t)
+{
+    checkTable(fileName);
+    px();
+    // What pxlib still finds wrong is told in the program's words; its own English text is
+    // of no use to the user.
+    auto fail = [&](const QString &what) { damaged(what); };
+    t.doc = std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)>(
+        px().new3(OnError, nullptr, nullptr, nullptr, &t.sink), [](pxdoc_t *p) {
+            px().close(p);
+            px().delete_(p);
+        });
+    if (!t.doc)
+        throw Exception(QStringLiteral("Не удалось создать объект таблицы Paradox"));
+    if (px().open_file(t.doc.get(), QFile::encodeName(fileName).constData()) < 0)
+        fail(QStringLiteral("не удалось прочитать заголовок"));
+    pxhead_t *head = t.head = t.doc->px_head;
+    if (!head || head->px_numfields <= 0 || !head->px_fields)
+        fail(QStringLiteral("в таблице нет полей"));
+    const Codepage::Page page = t.page = head->px_doscodepage == 866 ? Codepage::Cp866 : Codepage::Cp1251;
+    const int fieldCount = head->px_numfields;
+    const int recordSize = t.recordSize = px().get_recordsize(t.doc.get());
+    if (recordSize <= 0)
+        fail(QStringLiteral("неверная длина записи"));
+    FieldDefs &defs = t.defs;
     int offset = 0;
     for (int i = 0; i < fieldCount; ++i) {
         const pxfield_t &f = head->px_fields[i];
-        Column c{offset, f.px_flen, f.px_ftype, true};
+        OpenedTable::Column c{offset, f.px_flen, f.px_ftype, true, f.px_fdc};
         offset += f.px_flen;
         const QString name = Codepage::toUnicode(QByteArray(f.px_fname ? f.px_fname : ""), page).trimmed();
         ::DataType type = ftUnknown;
@@ -262,17 +331,44 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
             break;
         default: fail(QStringLiteral("неизвестный тип поля %1 (%2)").arg(name).arg(int(quint8(f.px_ftype))));
         }
+        // The library copies a value's bytes by the field's length into a variable of its type:
+        // a length its type cannot have is a damaged table.
+        if (c.stored && !lengthFitsType(c.type, c.length, c.decimals))
+            fail(QStringLiteral("неверная длина поля %1: %2").arg(name).arg(c.length));
         if (c.stored) {
             if (name.isEmpty() || defs.IndexOf(name) >= 0)
                 fail(QStringLiteral("неверное имя поля"));
             defs.Add(name, type, type == ftString ? f.px_flen : 0);
         }
-        columns.push_back(c);
+        t.columns.push_back(c);
     }
     if (offset > recordSize)
         fail(QStringLiteral("поля не помещаются в запись"));
     if (defs.isEmpty())
         fail(QStringLiteral("в таблице нет полей, которые можно прочитать"));
+
+}
+
+} // namespace
+
+namespace ParadoxTable {
+
+void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
+{
+    OpenedTable t;
+    openTable(fileName, t);
+    auto fail = [&](const QString &what) { damaged(what); };
+    const std::unique_ptr<pxdoc_t, void (*)(pxdoc_t *)> &doc = t.doc;
+    pxhead_t *head = t.head;
+    const Codepage::Page page = t.page;
+    const int recordSize = t.recordSize;
+    const std::vector<OpenedTable::Column> &columns = t.columns;
+    const FieldDefs &defs = t.defs;
+    ErrorSink &sink = t.sink;
+    if (info) {
+        info->KeyFields = head->px_primarykeyfields;
+        info->CodePage = page == Codepage::Cp866 ? 866 : 1251;
+    }
 
     std::vector<std::vector<Variant>> rows;
     QByteArray buffer(recordSize, '\0');
@@ -285,7 +381,7 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
         if (deleted)
             continue;
         std::vector<Variant> values;
-        for (const Column &c : columns) {
+        for (const OpenedTable::Column &c : columns) {
             if (!c.stored)
                 continue;
             char *p = buffer.data() + c.offset;
@@ -330,8 +426,13 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
                 break;
             }
             case pxfBCD: {
+                // The library takes the field's digits after the point, and keeps the text it
+                // made for a value that claims other digits, giving nothing: such a value is not
+                // given to it and stays Null.
+                if ((quint8(p[0]) & 0x3F) != c.decimals)
+                    break;
                 char *s = nullptr;
-                if (px().get_data_bcd(doc.get(), reinterpret_cast<unsigned char *>(p), c.length, &s) > 0 && s) {
+                if (px().get_data_bcd(doc.get(), reinterpret_cast<unsigned char *>(p), c.decimals, &s) > 0 && s) {
                     v = Variant(std::strtod(s, nullptr));
                     doc->free(doc.get(), s);
                 }
@@ -376,6 +477,62 @@ void ReadFile(const QString &fileName, MemDataSet &dest, Info *info)
     dest.First();
 }
 
+bool UpdateRecords(const QString &fileName, const std::vector<RecordChange> &changes)
+{
+    std::vector<std::pair<qint64, QByteArray>> writes; // the record's place in the file, its new bytes
+    {
+        OpenedTable t;
+        openTable(fileName, t);
+        std::vector<int> stored; // the column of each field read
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].stored)
+                stored.push_back(int(i));
+        std::map<int, const RecordChange *> byRow;
+        for (const RecordChange &c : changes)
+            byRow[c.Row] = &c;
+        QByteArray buffer(t.recordSize, '\0');
+        int row = 0;
+        for (int r = 0; r < t.head->px_numrecords && !byRow.empty(); ++r) {
+            int deleted = 0;
+            pxdatablockinfo_t info;
+            if (!px().get_record2(t.doc.get(), r, buffer.data(), &deleted, &info))
+                damaged(QStringLiteral("не удалось прочитать запись %1").arg(r + 1));
+            if (deleted)
+                continue;
+            const auto it = byRow.find(row++);
+            if (it == byRow.end())
+                continue;
+            for (const auto &[field, value] : it->second->Values) {
+                if (field < 0 || size_t(field) >= stored.size())
+                    continue;
+                const OpenedTable::Column &c = t.columns[size_t(stored[size_t(field)])];
+                if (c.type == pxfBCD)
+                    return false; // read, never written here
+                char *p = buffer.data() + c.offset;
+                std::memset(p, 0, size_t(c.length)); // zero bytes: Null
+                if (!value.isNullOrEmpty())
+                    putValue(t.doc.get(), c.type == pxfAutoInc ? pxfLong : c.type, c.length, p, value,
+                             c.type == pxfAlpha ? value.toString() : QString(), t.page);
+            }
+            writes.emplace_back(qint64(info.recordpos), buffer);
+            byRow.erase(it);
+        }
+        if (!byRow.empty())
+            damaged(QStringLiteral("нет записи %1").arg(byRow.begin()->first + 1));
+        if (!t.sink.text.isEmpty())
+            damaged(QStringLiteral("не удалось прочитать записи"));
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadWrite))
+        throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(" для записи: ") + f.errorString());
+    for (const auto &[at, bytes] : writes)
+        if (!f.seek(at) || f.write(bytes) != bytes.size())
+            throw Exception(QStringLiteral("Ошибка записи таблицы ") + fileName + QStringLiteral(": ") + f.errorString());
+    if (!f.flush())
+        throw Exception(QStringLiteral("Ошибка записи таблицы ") + fileName + QStringLiteral(": ") + f.errorString());
+    return true;
+}
+
 void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &options)
 {
     const Codepage::Page page = options.CodePage == 866 ? Codepage::Cp866 : Codepage::Cp1251;
@@ -414,8 +571,9 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
         int length = 255;
         switch (f->DataType()) {
         case ftString: case ftWideString: length = qBound(1, f->Size() > 0 ? f->Size() : 255, 255); break;
-        case ftSmallint: type = pxfShort; length = 2; break;
-        case ftInteger: case ftAutoInc: type = pxfLong; length = 4; break;
+        // a short's lowest number, -32768, is stored as zero bytes, which Paradox reads as Null:
+        // 16-bit integers go into a long
+        case ftSmallint: case ftInteger: case ftAutoInc: type = pxfLong; length = 4; break;
         case ftLargeint: case ftFloat: case ftBCD: case ftFMTBcd: type = pxfNumber; length = 8; break;
         case ftCurrency: type = pxfCurrency; length = 8; break;
         case ftDate: type = pxfDate; length = 4; break;
@@ -450,43 +608,8 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
             if (f->IsNull())
                 continue; // a zeroed value is Null
             char *p = record.data() + offsets[size_t(i)];
-            const int len = fields[i].px_flen;
-            switch (fields[i].px_ftype) {
-            case pxfShort: px().put_data_short(doc.get(), p, len, short(f->AsInteger())); break;
-            case pxfLong: px().put_data_long(doc.get(), p, len, f->AsInteger()); break;
-            case pxfNumber: {
-                const double x = f->DataType() == ftLargeint ? double(f->AsLargeInt()) : f->AsFloat();
-                if (std::isnan(x) && len == 8) {
-                    // A NaN is stored as Paradox stores a positive number, with the sign bit
-                    // set: fff8000000000000 (the library would turn all its bits over).
-                    static const char nan[8] = {char(0xff), char(0xf8), 0, 0, 0, 0, 0, 0};
-                    std::memcpy(p, nan, 8);
-                } else {
-                    px().put_data_double(doc.get(), p, len, x);
-                }
-                break;
-            }
-            case pxfCurrency: px().put_data_double(doc.get(), p, len, f->AsCurrency().toDouble()); break;
-            case pxfDate:
-                px().put_data_long(doc.get(), p, len, int(std::floor(f->AsDateTime()) + dt::JulianDayOfZero - ParadoxDayZero));
-                break;
-            case pxfTime: {
-                const double t = f->AsDateTime();
-                px().put_data_long(doc.get(), p, len, int(qRound((t - std::floor(t)) * dt::MSecsPerDay)));
-                break;
-            }
-            case pxfTimestamp:
-                px().put_data_double(doc.get(), p, len,
-                                   std::round((f->AsDateTime() - double(ParadoxDayZero - dt::JulianDayOfZero)) * dt::MSecsPerDay));
-                break;
-            case pxfLogical: *p = char(f->AsBoolean() ? 0x81 : 0x80); break; // the high bit: not Null
-
-            default: {
-                QByteArray text = Codepage::fromUnicode(f->AsString(), page).left(len);
-                if (!text.isEmpty())
-                    px().put_data_alpha(doc.get(), p, len, text.data());
-            }
-            }
+            putValue(doc.get(), fields[i].px_ftype, fields[i].px_flen, p, f->Value(),
+                     fields[i].px_ftype == pxfAlpha ? f->AsString() : QString(), page);
         }
         if (px().put_record(doc.get(), record.data()) < 0)
             failed(sink.text.isEmpty() ? QStringLiteral("запись не добавлена") : sink.text);

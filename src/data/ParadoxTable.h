@@ -12,12 +12,17 @@
 //
 // WriteFile writes a table without a primary key through pxlib in file version 7 (the only one
 // pxlib writes), texts in the given code page (1251 or 866): text fields as alpha (at
-// most 255 characters, longer texts cut), 16-bit integers as short, 32-bit as long, 64-bit
+// most 255 characters, longer texts cut), 16-bit and 32-bit integers as long (a short's lowest
+// number would read as Null), 64-bit
 // integers and floats as number, currency as currency, dates as date, times as time, dates
 // with time as timestamp, Booleans as logical, anything else as 255-character alpha. Field
 // names are cut to 25 characters and made unique. A field that cannot be written raises
 // Exception "Не удалось записать таблицу Paradox …".
+#include "Variant.h"
+
 #include <QString>
+#include <utility>
+#include <vector>
 
 class DataSet;
 class MemDataSet;
@@ -32,6 +37,18 @@ struct Info
 };
 // Memo columns are left out (the blob file name.MB is not read).
 void ReadFile(const QString &fileName, MemDataSet &dest, Info *info = nullptr);
+
+// Values written into the records in place: the record of each change (its place among the
+// records ReadFile gives, from 0) gets the new values of the given fields (by their index among
+// the fields ReadFile gives; Null is written as zero bytes). Every other byte of the file stays
+// as it was. False, and nothing written, when a change is to a BCD field (read, never written
+// here). Raises as ReadFile does for a damaged table or a record it does not have.
+struct RecordChange
+{
+    int Row = 0;
+    std::vector<std::pair<int, Variant>> Values;
+};
+bool UpdateRecords(const QString &fileName, const std::vector<RecordChange> &changes);
 
 // KeyFields > 0 writes a keyed table and its primary index name.PX over that many leading
 // fields. Memo fields are written as 255-character alpha columns (no blob file).

@@ -76,8 +76,20 @@ inline void appendEscapedByte(std::string &out, unsigned char b)
     }
 }
 
+// A character XML cannot hold, or an underscore that would start what readers take for the
+// escape _xHHHH_ (a literal one is written _x005F_xHHHH_), as the sheet's escape.
+inline void appendEscapedUnit(std::string &out, char16_t c)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const char esc[] = {'_', 'x', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15], '_'};
+    out.append(esc, sizeof esc);
+}
+
+inline bool isHexUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
 // The text up to its first NUL as escaped UTF-8 into out; the count of its characters (code
-// points). A lone surrogate is encoded as Qt encodes it.
+// points). Control characters but tab and line feed, U+FFFE and U+FFFF, and a lone surrogate
+// are written as _xHHHH_ escapes, and so is the underscore of a literal "_xHHHH_".
 qsizetype escapeText(QStringView text, std::string &out)
 {
     out.clear();
@@ -89,37 +101,34 @@ qsizetype escapeText(QStringView text, std::string &out)
         if (c == 0)
             return count;
         ++count;
-        if (c < 0x80) {
+        if (c == u'_' && end - p >= 7 && p[1] == u'x' && isHexUnit(p[2]) && isHexUnit(p[3]) && isHexUnit(p[4])
+            && isHexUnit(p[5]) && p[6] == u'_') {
+            appendEscapedUnit(out, c);
+        } else if (c < 0x20 && c != u'\t' && c != u'\n') {
+            appendEscapedUnit(out, c);
+        } else if (c < 0x80) {
             appendEscapedByte(out, static_cast<unsigned char>(c));
         } else if (c < 0x800) {
             out += char(0xC0 | (c >> 6));
             out += char(0x80 | (c & 0x3F));
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || p + 1 == end || p[1] < 0xDC00 || p[1] > 0xDFFF)
-                break; // a lone surrogate: the whole text goes through Qt below
+            if (c > 0xDBFF || p + 1 == end || p[1] < 0xDC00 || p[1] > 0xDFFF) {
+                appendEscapedUnit(out, c); // a lone surrogate
+                continue;
+            }
             const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
             ++p;
             out += char(0xF0 | (u >> 18));
             out += char(0x80 | ((u >> 12) & 0x3F));
             out += char(0x80 | ((u >> 6) & 0x3F));
             out += char(0x80 | (u & 0x3F));
+        } else if (c >= 0xFFFE) {
+            appendEscapedUnit(out, c);
         } else {
             out += char(0xE0 | (c >> 12));
             out += char(0x80 | ((c >> 6) & 0x3F));
             out += char(0x80 | (c & 0x3F));
         }
-    }
-    if (p == end)
-        return count;
-    const QByteArray utf8 = text.toUtf8();
-    out.clear();
-    count = 0;
-    for (const char ch : utf8) {
-        if (ch == 0)
-            break;
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
-            ++count;
-        appendEscapedByte(out, static_cast<unsigned char>(ch));
     }
     return count;
 }

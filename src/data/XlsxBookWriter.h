@@ -7,8 +7,9 @@
 // Promises:
 // - Cells come in row order, and within a row in column order. A text keeps everything up to
 //   its first NUL character; an empty text is a blank cell, left out when it has no style.
-//   Control characters other than tab and line feed are written as "_xHHHH_"; a text that
-//   starts or ends with white space keeps it.
+//   Control characters other than tab and line feed, U+FFFE, U+FFFF and a lone surrogate are
+//   written as "_xHHHH_", and a literal "_xHHHH_" as "_x005F_xHHHH_", so every reader of the
+//   format gives the text back; a text that starts or ends with white space keeps it.
 // - A text of more than 32,767 characters and a cell past the sheet's limits (1,048,576 rows,
 //   16,384 columns) write nothing and give the reason; every other call gives nullptr.
 // - Numbers are written with 16 significant digits ("%.16G" in the C locale).

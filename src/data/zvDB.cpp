@@ -308,6 +308,40 @@ void AppendDelimitedCell(QString &line, const QString &s, const QString &delimit
 
 namespace {
 
+// One column of an export's "FIELD=Title" entry: the field it names (or the constant text of an
+// entry that names none) and its title. A title may hold "=" itself: the entry is split at the
+// first "=" whose left part names a field of the data set; an entry that names no field that way
+// splits as ExtractNameValuePart splits it.
+struct EntryColumn
+{
+    Field *field = nullptr;
+    QString constant;
+    QString title;
+};
+
+EntryColumn entryColumn(DataSet *ds, const QString &entry)
+{
+    EntryColumn c;
+    for (qsizetype p = entry.indexOf(QLatin1Char('=')); p >= 0; p = entry.indexOf(QLatin1Char('='), p + 1)) {
+        const QString name = entry.left(p).trimmed();
+        if (name.isEmpty())
+            continue;
+        if ((c.field = ds->FindField(name))) {
+            const QString title = entry.mid(p + 1).trimmed();
+            c.title = title.isEmpty() ? name : title;
+            return c;
+        }
+    }
+    c.title = ExtractNameValuePart(entry, false);
+    const QString name = ExtractNameValuePart(entry, true);
+    if (!name.trimmed().isEmpty()) {
+        c.field = ds->FindField(name);
+        if (!c.field)
+            c.constant = name;
+    }
+    return c;
+}
+
 void appendFieldCell(QString &line, const Field *f, bool p0AsNull, const QString &delimiter)
 {
     if (f->IsNull())
@@ -356,16 +390,9 @@ void SaveDatasetToStream(QIODevice &stream, DataSet *Dataset, const StringList *
     QStringList titles;
     if (Fields) {
         for (int i = 0; i < Fields->Count(); ++i) {
-            const QString entry = (*Fields)[i];
-            titles << cellText(ExtractNameValuePart(entry, false), delim);
-            Column c;
-            const QString name = ExtractNameValuePart(entry, true);
-            if (!name.trimmed().isEmpty()) {
-                c.field = Dataset->FindField(name);
-                if (!c.field)
-                    c.constant = name;
-            }
-            columns.push_back(c);
+            const EntryColumn e = entryColumn(Dataset, (*Fields)[i]);
+            titles << cellText(e.title, delim);
+            columns.push_back({e.field, e.constant});
         }
     } else {
         for (int i = 0; i < Dataset->FieldCount(); ++i) {
@@ -542,15 +569,11 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
     std::vector<ExcelColumn> columns;
     if (Fields) {
         for (int i = 0; i < Fields->Count(); ++i) {
-            const QString entry = (*Fields)[i];
+            const EntryColumn e = entryColumn(Dataset, (*Fields)[i]);
             ExcelColumn c;
-            c.title = ExtractNameValuePart(entry, false);
-            const QString name = ExtractNameValuePart(entry, true);
-            if (!name.trimmed().isEmpty()) {
-                c.field = Dataset->FindField(name);
-                if (!c.field)
-                    c.constant = name;
-            }
+            c.field = e.field;
+            c.constant = e.constant;
+            c.title = e.title;
             columns.push_back(c);
         }
     } else {

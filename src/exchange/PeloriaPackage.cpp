@@ -8,6 +8,7 @@
 #include "MemDataSet.h"
 #include "ParadoxTable.h"
 #include "StringList.h"
+#include "zvXMLEntities.h"
 #include "zvZIPUnit.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
-
 
 #include <memory>
 
@@ -126,9 +126,11 @@ QString XmlErrorText(const QString &fileName, const QString &fallback)
         return fallback;
     QXmlStreamReader x(&f);
     while (!x.atEnd())
-        x.readNext();
+        XMLReadNext(x);
     if (!x.hasError())
         return fallback;
+    if (x.error() == QXmlStreamReader::CustomError)
+        return x.errorString();
     return QStringLiteral("строка %1, столбец %2: %3").arg(x.lineNumber()).arg(x.columnNumber()).arg(x.errorString());
 }
 

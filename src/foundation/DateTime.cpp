@@ -75,6 +75,11 @@ DateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms)
 {
     DateTime date = EncodeDate(y, m, d);
     DateTime time = EncodeTime(h, n, s, ms);
+    return DateWithTime(date, time);
+}
+
+DateTime DateWithTime(DateTime date, DateTime time)
+{
     return date >= 0 ? date + time : date - time;
 }
 

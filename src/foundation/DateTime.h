@@ -23,6 +23,9 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 DateTime DateOf(DateTime d);
 DateTime TimeOf(DateTime d);
+// A whole day and a time of day (0 <= time < 1) as one value: before 1899-12-30 the day count is
+// negative and the time goes away from zero, so that TimeOf gives the time back.
+DateTime DateWithTime(DateTime date, DateTime time);
 
 // Local-zone conversions at the edges (honours TZ).
 QDateTime ToQDateTime(DateTime d);

@@ -118,7 +118,7 @@ struct MarkupScan
     int depth = 0;        // the greatest element nesting, stopping once it passes the limit
     qsizetype badAt = -1; // where a processing instruction the reader would refuse starts
     QString badWhy;       // and why
-    qsizetype entitiesAt = -1; // where a DOCTYPE's first entity declaration starts
+    qsizetype doctypeAt = -1; // where the document type declaration starts
 };
 
 template <class C> bool isXmlBlank(C c) { return c == C(' ') || c == C('\t') || c == C('\n') || c == C('\r'); }
@@ -202,19 +202,34 @@ MarkupScan scanMarkup(std::basic_string_view<C> text, int limit, bool checkInstr
             else if (at(View(cdata, 8)))
                 skipTo(View(closeCData, 3));
             else {
-                // a declaration (DOCTYPE with an internal subset): to its closing '>' outside brackets
-                static const C entity[] = {C('<'), C('!'), C('E'), C('N'), C('T'), C('I'), C('T'), C('Y')};
+                // a declaration (DOCTYPE): to its closing '>' outside its internal subset. Quoted
+                // literals, and the subset's comments and instructions, may hold any bracket.
+                if (out.doctypeAt < 0)
+                    out.doctypeAt = qsizetype(lt);
                 int brackets = 0;
-                for (; i < n; ++i) {
+                C quote = 0;
+                while (i < n) {
                     const C d = text[i];
-                    if (d == C('['))
+                    if (quote) {
+                        if (d == quote)
+                            quote = 0;
+                    } else if (d == C('"') || d == C('\'')) {
+                        quote = d;
+                    } else if (d == C('<') && brackets > 0) {
+                        ++i;
+                        if (at(View(comment, 3)))
+                            skipTo(View(closeComment, 3));
+                        else if (i < n && text[i] == C('?'))
+                            skipTo(View(closePi, 2));
+                        continue;
+                    } else if (d == C('[')) {
                         ++brackets;
-                    else if (d == C(']'))
+                    } else if (d == C(']')) {
                         --brackets;
-                    else if (d == C('>') && brackets <= 0)
+                    } else if (d == C('>') && brackets <= 0) {
                         break;
-                    else if (d == C('<') && brackets > 0 && out.entitiesAt < 0 && at(View(entity, 8)))
-                        out.entitiesAt = qsizetype(i);
+                    }
+                    ++i;
                 }
                 if (i < n)
                     ++i;
@@ -251,9 +266,10 @@ std::u16string_view viewOf(const QString &text) { return {reinterpret_cast<const
 // Loads the document by parse() unless the walk found it too deep or holding an instruction the
 // reader would refuse on reading it back.
 template <class C, class Parse>
-bool loadScanned(QDomDocument &doc, std::basic_string_view<C> text, QString *error, Parse parse)
+bool loadScanned(QDomDocument &doc, std::basic_string_view<C> text, bool declaresEntities, QString *error, Parse parse)
 {
     const MarkupScan scan = scanMarkup(text, XMLMaxDepth, true);
+    const qsizetype entitiesAt = declaresEntities ? std::max<qsizetype>(scan.doctypeAt, 0) : -1;
     if (scan.depth > XMLMaxDepth) {
         doc.clear();
         if (error)
@@ -269,7 +285,7 @@ bool loadScanned(QDomDocument &doc, std::basic_string_view<C> text, QString *err
                                 : scan.badAt;
     // Entities would expand past the depth limit and the size the text shows; no format read
     // from outside needs them. A fault before the declaration is told first.
-    if (scan.entitiesAt >= 0 && (badAt < 0 || scan.entitiesAt < badAt)) {
+    if (entitiesAt >= 0 && (badAt < 0 || entitiesAt < badAt)) {
         doc.clear();
         if (error)
             *error = QString::fromUtf8(EntityDecl);
@@ -372,9 +388,41 @@ bool XMLDeclaresEntities(const QXmlStreamReader &reader)
            && (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY")));
 }
 
+namespace {
+// The reader's own reading of the prolog, up to the first element: the document type
+// declaration comes before it or not at all. A text the reader refuses before that is refused
+// at the same place when it is read for its content, before any entity could be used.
+template <class Input> bool prologDeclaresEntities(const Input &xml)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType t = r.readNext();
+        if (t == QXmlStreamReader::DTD)
+            return XMLDeclaresEntities(r);
+        if (t == QXmlStreamReader::StartElement)
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+bool XMLDeclaresEntities(const QByteArray &xml) { return prologDeclaresEntities(xml); }
+
+bool XMLDeclaresEntities(const QString &xml) { return prologDeclaresEntities(xml); }
+
+QXmlStreamReader::TokenType XMLReadNext(QXmlStreamReader &reader)
+{
+    const QXmlStreamReader::TokenType t = reader.readNext();
+    if (XMLDeclaresEntities(reader)) {
+        reader.raiseError(XMLEntityDeclarationsRefused());
+        return QXmlStreamReader::Invalid;
+    }
+    return t;
+}
+
 bool XMLLoadText(QDomDocument &doc, const QString &text, QString *error)
 {
-    return loadScanned(doc, viewOf(text), error,
+    return loadScanned(doc, viewOf(text), XMLDeclaresEntities(text), error,
                        [&](QString &msg, int &line, int &column) { return doc.setContent(text, false, &msg, &line, &column); });
 }
 
@@ -385,6 +433,6 @@ bool XMLLoadBytes(QDomDocument &doc, const QByteArray &bytes, XMLEncoding encodi
     const QByteArray utf8 = plainUtf8(bytes, encoding);
     if (utf8.isEmpty())
         return XMLLoadText(doc, XMLDecode(bytes, encoding), error);
-    return loadScanned(doc, std::string_view(utf8.constData(), size_t(utf8.size())), error,
+    return loadScanned(doc, std::string_view(utf8.constData(), size_t(utf8.size())), XMLDeclaresEntities(utf8), error,
                        [&](QString &msg, int &line, int &column) { return doc.setContent(utf8, false, &msg, &line, &column); });
 }

@@ -110,6 +110,10 @@ Parts readZip(const QString &fileName)
         }
         if (n < 0)
             throw Exception(QStringLiteral("Книга повреждена: ") + a.ErrorString());
+        // Every part is read by the XML reader later; one that declares entities is refused
+        // now, before any of them could expand.
+        if (XMLDeclaresEntities(data))
+            throw Exception(XMLEntityDeclarationsRefused());
         unpacked += data.size();
         parts.insert(name, data);
     }
@@ -161,6 +165,37 @@ Styles readStyles(const QByteArray &xml, const FormatSettings &fs)
     return s;
 }
 
+bool isHexChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+}
+
+// A text of the sheet with its escapes _xHHHH_ (the characters XML cannot hold, and _x005F_
+// for the underscore of a literal escape) turned back into characters.
+QString unescapeSheetText(QString text)
+{
+    qsizetype at = text.indexOf(QLatin1String("_x"));
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = text.indexOf(QLatin1String("_x"), at)) {
+        if (at + 7 <= text.size() && text[at + 6] == u'_' && isHexChar(text[at + 2]) && isHexChar(text[at + 3])
+            && isHexChar(text[at + 4]) && isHexChar(text[at + 5])) {
+            out += QStringView(text).mid(from, at - from);
+            out += QChar(char16_t(QStringView(text).mid(at + 2, 4).toUShort(nullptr, 16)));
+            at += 7;
+            from = at;
+        } else {
+            at += 2;
+        }
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 QStringList readSharedStrings(const QByteArray &xml)
 {
     QStringList out;
@@ -183,7 +218,7 @@ QStringList readSharedStrings(const QByteArray &xml)
             }
         } else if (t == QXmlStreamReader::EndElement) {
             if (x.name() == QLatin1String("si")) {
-                out << cur;
+                out << unescapeSheetText(cur);
                 inSi = false;
             } else if (x.name() == QLatin1String("rPh")) {
                 --phonetic;
@@ -367,8 +402,10 @@ SheetData SpreadsheetFile::readXlsxSheet(int index, const FormatSettings &fs) co
         } else if (type == QLatin1String("s")) {
             cell.Value = Variant(shared.value(v.toInt()));
         } else if (type == QLatin1String("inlineStr")) {
-            cell.Value = Variant(inlineText);
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            cell.Value = Variant(unescapeSheetText(inlineText));
+        } else if (type == QLatin1String("str")) {
+            cell.Value = Variant(unescapeSheetText(v));
+        } else if (type == QLatin1String("e")) {
             cell.Value = Variant(v);
         } else if (type == QLatin1String("b")) {
             cell.Value = Variant(v.trimmed() == QLatin1String("1"));

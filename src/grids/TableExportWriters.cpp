@@ -109,10 +109,13 @@ StringList GetCheckedFieldList(const std::vector<TExportRow> &rows)
         return writer == TExportWriter::NativeDbf || (bde && tableType != TExportTableType::Paradox) ? ftFloat
                                                                                                      : ftCurrency;
     case ftTime:
-        // a time of day stays a time where the format has one (Paradox, the packets); a dBase
-        // table has none and gets the text "hh:nn:ss"
-        return writer == TExportWriter::ClientDataSet || (bde && tableType == TExportTableType::Paradox) ? ftTime
-                                                                                                         : ftString;
+        // a time of day stays a time where the format has one (Paradox, the packets; FoxPro's
+        // date-time on the day 30.12.1899, which FoxPro shows as the time alone); a dBase table
+        // has none and gets the text "hh:nn:ss"
+        return writer == TExportWriter::ClientDataSet
+                       || (bde && (tableType == TExportTableType::Paradox || tableType == TExportTableType::FoxPro))
+                   ? ftTime
+                   : ftString;
     default:
         return source;
     }
@@ -313,8 +316,19 @@ bool copyByValue(CopyKind kind, const Variant &v, const Field &dst, Variant &out
         out = Variant(d);
         return true;
     }
-    case CopyKind::Dates:
-        return false;
+    case CopyKind::Dates: {
+        // a date or time field takes the value itself, milliseconds and all (its text form
+        // stops at the seconds); a text field takes the text form
+        if (v.type() != Variant::DateTimeT)
+            return false;
+        const DateTime d = v.toDateTime();
+        switch (dst.DataType()) {
+        case ftDateTime: out = Variant::fromDateTime(d); return true;
+        case ftDate: out = Variant::fromDateTime(dt::DateOf(d)); return true;
+        case ftTime: out = Variant::fromDateTime(dt::TimeOf(d)); return true;
+        default: return false;
+        }
+    }
     }
     return false;
 }

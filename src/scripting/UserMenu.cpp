@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "InterfaceUserProgram.h"
 #include "SettingsLinks.h"
+#include "zvXMLEntities.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,8 @@ std::vector<TUserMenuEntry> ReadUserMenu(const QByteArray &Xml)
     // The text is Unicode now: the prolog's encoding no longer describes it.
     static const QRegularExpression prologEncoding(QStringLiteral("^(\\s*<\\?xml[^>]*?)\\s+encoding\\s*=\\s*[\"'][^\"']*[\"']"));
     text.replace(prologEncoding, QStringLiteral("\\1"));
+    if (XMLDeclaresEntities(text))
+        throw Exception(XMLEntityDeclarationsRefused());
     QXmlStreamReader r(text);
     std::vector<TUserMenuEntry> items;
     if (r.readNextStartElement())

@@ -468,6 +468,33 @@ TEST(data, ScriptSplitterHonoursTerminatorsCommentsAndStrings)
     EXPECT_EQ(st[4].Line, 11);
 }
 
+// After SET TERM the terminator that ended it is skipped by its own length, whether the new one
+// is longer or shorter: nothing of it is left on the next statement, nothing after it is eaten.
+TEST(data, ScriptSplitterSkipsTheOldTerminatorByItsOwnLength)
+{
+    const QString script = QStringLiteral("SET TERM !! ;\n"
+                                          "select 1 from rdb$database !!\n"
+                                          "SET TERM ; !!\n"
+                                          "select 2 from rdb$database;\n"
+                                          "SET TERM ^^ ;\n"
+                                          "select 3 from rdb$database ^^\n"
+                                          "select 4 from\n"
+                                          "  rdb$database ^^\n"
+                                          "SET TERM ; ^^select 5 from rdb$database;");
+    const std::vector<ScriptStatement> st = SplitScript(script);
+    const std::vector<std::pair<QString, int>> expected = {{QStringLiteral("select 1 from rdb$database"), 2},
+                                                           {QStringLiteral("select 2 from rdb$database"), 4},
+                                                           {QStringLiteral("select 3 from rdb$database"), 6},
+                                                           {QStringLiteral("select 4 from\n  rdb$database"), 7},
+                                                           {QStringLiteral("select 5 from rdb$database"), 9}};
+    ASSERT_EQ(st.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(st[k].Text, expected[k].first);
+        EXPECT_EQ(st[k].Line, expected[k].second);
+    }
+}
+
 TEST_F(data_Fb, ScriptRunnerRunsTriggersAndStopsAtTheFirstFailure)
 {
     ScriptRunner r(db());

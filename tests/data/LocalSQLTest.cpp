@@ -547,6 +547,11 @@ TEST(data, LocalSqlWriteBackChangesOnlyTheRecordsItChanged)
         {"FoxPro with nulls: one value", vfpNull, "update t set ID = 7 where ID = 1", 1, 1, " " + Int32Le(7) + "one       " + QByteArray(1, '\0')},
         {"FoxPro with nulls: a delete", vfpNull, "delete from t where ID = 2", 1, 2, "*" + Int32Le(2) + "          \x01"},
         {"FoxPro autoincrement: one value", vfpAuto, "update t set NAME = 'zwei' where ID = 2", 1, 2, " " + Int32Le(2) + "zwei      "},
+        // the null flags follow the values: a value clears the column's bit, a Null sets it
+        {"FoxPro with nulls: a value for a Null", vfpNull, "update t set NAME = 'now' where ID = 2", 1, 2,
+         " " + Int32Le(2) + "now       " + QByteArray(1, '\0')},
+        {"FoxPro with nulls: a Null for a value", vfpNull, "update t set NAME = null where ID = 1", 1, 1,
+         " " + Int32Le(1) + "          \x01"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -633,4 +638,85 @@ TEST(data, LocalSqlKeepsParadoxNaNAndDateTimesBefore1900)
                 }
         EXPECT_GT(seen, 0) << "a date-time before 1899-12-30";
     }
+}
+
+// An INSERT into a FoxPro table gives its autoincrement column the header's next value and moves
+// that value on by the step (dbfread reads the keys 1..4; the header's next is 5); a Null read
+// from the null flags stays Null for the statement.
+TEST(data, LocalSqlInsertTakesFoxProAutoincrementValues)
+{
+    QTemporaryDir dir;
+    const QString t = dir.filePath("t.dbf");
+    {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(RawDbf(0x30, {{"ID", 'I', 4, 0x0C, 3, 1}, {"NAME", 'C', 10, 2}, {"_NullFlags", '0', 1, 5}},
+                       {" " + Int32Le(1) + "one       " + QByteArray(1, '\0'), " " + Int32Le(2) + "          \x01"}, true));
+    }
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"insert into t (name) values ('three')"_s, {}), 1);
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"insert into t (name) select name from t where id = 2"_s, {}), 1);
+    const QStringList rows = DbfRead(t);
+    ASSERT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(rows[i].startsWith(QStringLiteral("ID=%1|").arg(i + 1))) << rows[i].toStdString();
+    const QByteArray bytes = FileBytes(t);
+    EXPECT_EQ(bytes.mid(32 + 19, 4), Int32Le(5)) << "the header's next value";
+    MemDataSet back;
+    LocalSQL::Select(dir.path() + QLatin1Char('/'), u"select id, name from t order by id"_s, {}, back);
+    ASSERT_EQ(back.RecordCount(), 4);
+    back.SetRecNo(2);
+    EXPECT_TRUE(back.FieldByName(u"NAME"_s)->IsNull()) << "row 2's name is Null";
+    back.Last();
+    EXPECT_TRUE(back.FieldByName(u"NAME"_s)->IsNull()) << "the Null copied stays Null";
+    EXPECT_EQ(bytes.right(2), QByteArray("\x01\x1a")) << "its null flag set";
+}
+
+// An UPDATE of a Paradox table changes the bytes of the records it changed and nothing else of
+// the file; the table reads back with the new value.
+TEST(data, LocalSqlUpdatesParadoxRecordsInPlace)
+{
+    QTemporaryDir dir;
+    MemDataSet src;
+    src.GetFieldDefs().Add(u"CODE"_s, ftInteger);
+    src.GetFieldDefs().Add(u"TITLE"_s, ftString, 20);
+    src.GetFieldDefs().Add(u"AMOUNT"_s, ftFloat);
+    src.CreateDataSet();
+    for (int i = 1; i <= 300; ++i) {
+        src.Append();
+        src.FieldByName(u"CODE"_s)->SetAsInteger(i);
+        src.FieldByName(u"TITLE"_s)->SetAsString(u"row %1"_s.arg(i));
+        src.FieldByName(u"AMOUNT"_s)->SetAsFloat(i * 1.5);
+        src.Post();
+    }
+    const QString p = dir.filePath("p.db");
+    ParadoxTable::WriteFile(p, src);
+    const QByteArray before = FileBytes(p);
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"update p set TITLE = 'changed', AMOUNT = null where CODE = 250"_s, {}), 1);
+    const QByteArray after = FileBytes(p);
+    ASSERT_EQ(after.size(), before.size());
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    ASSERT_GE(first, 0) << "the record was written";
+    const int recordSize = 4 + 20 + 8;
+    EXPECT_LT(last - first, recordSize) << "bytes " << first << " to " << last << " differ: more than one record";
+    const int headerSize = int(quint8(before[2])) | int(quint8(before[3])) << 8;
+    EXPECT_GE(first, headerSize) << "the header stays";
+    MemDataSet back;
+    ParadoxTable::ReadFile(p, back);
+    ASSERT_EQ(back.RecordCount(), 300);
+    back.SetRecNo(250);
+    EXPECT_EQ(back.FieldByName(u"TITLE"_s)->AsString(), u"changed"_s);
+    EXPECT_TRUE(back.FieldByName(u"AMOUNT"_s)->IsNull());
+    back.SetRecNo(249);
+    EXPECT_EQ(back.FieldByName(u"TITLE"_s)->AsString(), u"row 249"_s);
+
+    // a row added is no change in place: the table is written whole and reads back whole
+    EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"insert into p (CODE, TITLE) values (301, 'new')"_s, {}), 1);
+    ParadoxTable::ReadFile(p, back);
+    EXPECT_EQ(back.RecordCount(), 301);
 }

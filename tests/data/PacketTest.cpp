@@ -522,3 +522,35 @@ TEST(data, XmlPacketsWithEntityDeclarationsAreRefused)
     }
     EXPECT_FALSE(ds.Active());
 }
+
+// A date-time before 30.12.1899 (a negative day count) keeps its time of day when read from an
+// XML packet, and one written by the packet writer reads back as it was.
+TEST(data, XmlPacketDateTimesBefore1900KeepTheirTimeOfDay)
+{
+    const QByteArray packet = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                              "<FIELD attrname=\"WHEN\" fieldtype=\"dateTime\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+                              "<ROW WHEN=\"16991012T21:33:34000\"/><ROW WHEN=\"19991012T21:33:34000\"/>"
+                              "<ROW WHEN=\"18991229T00:00:01500\"/></ROWDATA></DATAPACKET>";
+    const DateTime expected[] = {dt::EncodeDateTime(1699, 10, 12, 21, 33, 34, 0), dt::EncodeDateTime(1999, 10, 12, 21, 33, 34, 0),
+                                 dt::EncodeDateTime(1899, 12, 29, 0, 0, 1, 500)};
+    MemDataSet ds;
+    ds.LoadFromBytes(packet);
+    MemDataSet again;
+    again.LoadFromBytes(ds.SaveToBytes(PacketFormat::Xml));
+    for (MemDataSet *set : {&ds, &again}) {
+        ASSERT_EQ(set->RecordCount(), 3);
+        set->First();
+        for (DateTime want : expected) {
+            SCOPED_TRACE(set->RecNo());
+            int h, n, s, ms, y, m, d;
+            const DateTime got = set->FieldByName("WHEN")->AsDateTime();
+            dt::DecodeTime(got, h, n, s, ms);
+            dt::DecodeDate(got, y, m, d);
+            int wh, wn, ws, wms, wy, wm, wd;
+            dt::DecodeTime(want, wh, wn, ws, wms);
+            dt::DecodeDate(want, wy, wm, wd);
+            EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}), std::vector<int>({wy, wm, wd, wh, wn, ws, wms}));
+            set->Next();
+        }
+    }
+}

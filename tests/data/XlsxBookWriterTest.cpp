@@ -79,10 +79,14 @@ TEST(data_XlsxBookWriter, TextsAsTheSheetHoldsThem)
         {QStringLiteral("x\n"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">x\n</t></is></c>"},
         {QStringLiteral("cr\r"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>cr_x000D_</t></is></c>"},
         {QStringLiteral("\x1b\x01"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>_x001B__x0001_</t></is></c>"},
-        {QStringLiteral("_x0041_"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>_x0041_</t></is></c>"},
+        // a literal escape keeps its underscore escaped, so readers give it back as written
+        {QStringLiteral("_x0041_"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c>"},
+        {QStringLiteral("_x00_ _x004G"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>_x00_ _x004G</t></is></c>"},
+        // characters XML cannot hold at all
+        {QStringLiteral("x") + QChar(0xFFFF) + QChar(0xFFFE), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>x_xFFFF__xFFFE_</t></is></c>"},
         {QStringLiteral("x") + nul + QStringLiteral("after"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c>"},
         {QString(QChar(0xD83D)) + QChar(0xDE00), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>\xF0\x9F\x98\x80</t></is></c>"},
-        {QString(QChar(0xD800)) + QStringLiteral("<"), 0, nullptr}, // a lone surrogate: as Qt encodes it
+        {QString(QChar(0xD800)) + QStringLiteral("<"), 0, "<c r=\"A1\" t=\"inlineStr\"><is><t>_xD800_&lt;</t></is></c>"},
         {QString(), 2, "<c r=\"A1\" s=\"1\"/>"},
         {QString(nul) + QStringLiteral("x"), 2, "<c r=\"A1\" s=\"1\"/>"},
         {QString(), 0, ""},
@@ -95,14 +99,7 @@ TEST(data_XlsxBookWriter, TextsAsTheSheetHoldsThem)
         const int text = book.AddStyle(false, QStringLiteral("@"));
         EXPECT_EQ(book.WriteText(0, 0, c.text, c.style == 1 ? bold : c.style == 2 ? text : 0), nullptr);
         const QString cell = cellsOf(sheetOf(book, dir)).value(QStringLiteral("A1"));
-        if (c.cell) {
-            EXPECT_EQ(cell, QString::fromUtf8(c.cell));
-        } else {
-            QString expected = QString::fromUtf8(c.text.toUtf8());
-            expected.replace(QStringLiteral("<"), QStringLiteral("&lt;"));
-            EXPECT_EQ(cell, QStringLiteral("<c r=\"A1\" t=\"inlineStr\"><is><t>") + expected
-                                + QStringLiteral("</t></is></c>"));
-        }
+        EXPECT_EQ(cell, QString::fromUtf8(c.cell));
     }
 }
 

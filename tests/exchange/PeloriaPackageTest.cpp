@@ -218,6 +218,10 @@ TEST_F(exchange_packet, HeaderInUtf8AfterByteOrderMark)
     EXPECT_EQ(header.Values("ID"), "1");
 }
 
+namespace {
+QString fuzzFile(QStringView name) { return vex::test::SourceDir(u"/tests/exchange/data/fuzz/") + name.toString(); }
+} // namespace
+
 TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
 {
     const QString prefix = QStringLiteral("Импорт накладной из файла формата Peloria-Peloria: ");
@@ -265,6 +269,15 @@ TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
          prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: неизвестный тип поля NAME: Q"},
         {"truncated dbf", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", DbfRows().left(700)}}); },
          prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: файл короче заявленных 2 записей"},
+        // an XML rows table declaring an entity: refused at once, the error's text included
+        // (once 2.4 GB and 100 s for 1.2 KB, or the reader's English)
+        {"an entity used 300,000 times", [] { return fuzzFile(u"xml/packet_entity_quadratic.zip"); },
+         prefix + "ошибка чтения naklad.xml: В XML недопустимы объявления сущностей (DOCTYPE)"},
+        {"entities past the expansion limit", [] { return fuzzFile(u"xml/packet_entity_laughs.zip"); },
+         prefix + "ошибка чтения naklad.xml: В XML недопустимы объявления сущностей (DOCTYPE)"},
+        // a Number field whose header gives it 10 bytes (once "stack smashing detected")
+        {"a number field of 10 bytes", [] { return fuzzFile(u"paradox/packet_paradox_number_length_10.zip"); },
+         prefix + "ошибка чтения naklad.db: Таблица Paradox повреждена: неверная длина поля …"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,6 +349,11 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
          damaged + "в таблице нет полей, которые можно прочитать"},
         // pxlib deciphers the blocks of such a table, so its chain is not the one checked here.
         {"a password", patched(0x5C, 0x1234), "Таблица Paradox защищена паролем: такие таблицы не читаются"},
+        // the library copies a value by the field's length into a variable of the type's size
+        {"a number of 10 bytes", patched(0x7A, 10 << 8 | pxfNumber), damaged + "неверная длина поля kol: 10"},
+        {"a currency of 40 bytes", patched(0x7A, 40 << 8 | pxfCurrency), damaged + "неверная длина поля kol: 40"},
+        {"a timestamp of 12 bytes", patched(0x7A, 12 << 8 | pxfTimestamp), damaged + "неверная длина поля kol: 12"},
+        {"a long of 2 bytes", patched(0x7A, 2 << 8 | pxfLong), damaged + "неверная длина поля kol: 2"},
         {"cut in the header", sound.left(0x40), damaged + "файл короче заголовка"},
         {"cut in the blocks", sound.left(sound.size() - 100),
          damaged + QStringLiteral("заголовок описывает %1 блоков, в файле их меньше").arg(blocks)},
@@ -386,6 +404,48 @@ TEST_F(exchange_packet, DamagedParadoxTablesAreRefused)
     }
     EXPECT_EQ(rows.RecordCount(), 0);
     ExpectNothingLeft();
+
+    // The 4 KB table whose Number field claims 10 bytes (once "stack smashing detected").
+    try {
+        ParadoxTable::ReadFile(fuzzFile(u"paradox/paradox_number_length_10.db"), table);
+        ADD_FAILURE() << "read";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(damaged + "неверная длина поля ")) << e.message().toStdString();
+    }
+    // BCD values whose digits disagree with the field's stay Null, and the rest of the table
+    // reads (the library kept the text it made for them: LeakSanitizer's report).
+    ParadoxTable::ReadFile(fuzzFile(u"paradox/paradox_bcd.db"), table);
+    EXPECT_EQ(table.RecordCount(), 3);
+    for (table.First(); !table.Eof(); table.Next())
+        EXPECT_TRUE(table.Fields(0)->IsNull());
+}
+
+// BCD values are read by the field's digits after the point (the field's length was given
+// instead: every BCD value was lost, and the library kept the text it made for it).
+TEST_F(exchange_packet, ParadoxBcdValuesRead)
+{
+    const QString db = work.filePath("bcd.db");
+    PX_boot();
+    pxdoc_t *doc = PX_new();
+    auto *fields = static_cast<pxfield_t *>(std::malloc(2 * sizeof(pxfield_t)));
+    fields[0] = {strdup("name"), pxfAlpha, 10, 0};
+    fields[1] = {strdup("summa"), pxfBCD, 17, 2};
+    ASSERT_GE(PX_create_file(doc, fields, 2, QFile::encodeName(db).constData(), pxfFileTypNonIndexDB), 0);
+    for (const char *value : {"1234.56", "-7.25"}) {
+        std::vector<char> rec(27, 0);
+        PX_put_data_alpha(doc, rec.data(), 10, const_cast<char *>("x"));
+        PX_put_data_bcd(doc, rec.data() + 10, 2, const_cast<char *>(value));
+        PX_put_record(doc, rec.data());
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    MemDataSet table;
+    ParadoxTable::ReadFile(db, table);
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.First();
+    EXPECT_DOUBLE_EQ(table.FieldByName("summa")->AsFloat(), 1234.56);
+    table.Next();
+    EXPECT_DOUBLE_EQ(table.FieldByName("summa")->AsFloat(), -7.25);
 }
 
 TEST_F(exchange_packet, DbfFieldNameMap)

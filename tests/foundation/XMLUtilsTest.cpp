@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +167,14 @@ TEST(foundation, XMLLoadRefusesEntityDeclarations)
     for (int i = 1; i <= 580; ++i)
         deep += QStringLiteral("<!ENTITY e%1 '<x>&e%2;</x>'>").arg(i).arg(i - 1);
     deep += QStringLiteral("]>") + QString("<a>").repeated(995) + QStringLiteral("&e580;") + QString("</a>").repeated(995);
+    // A "]" the DOCTYPE holds in a comment or a quoted default value ends nothing: the entity
+    // after it is still declared.
+    const QString tenLevels = QString("<x>").repeated(10) + QString("</x>").repeated(10);
+    const auto behind = [&](const QString &bracket) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE a [\n") + bracket
+               + QStringLiteral("\n<!ENTITY e \"") + tenLevels + QStringLiteral("\">\n]>\n") + QString("<a>").repeated(995)
+               + QStringLiteral("&e;") + QString("</a>").repeated(995);
+    };
     const struct
     {
         const char *what;
@@ -175,6 +184,8 @@ TEST(foundation, XMLLoadRefusesEntityDeclarations)
         {"one plain entity", QStringLiteral("<?xml version='1.0'?><!DOCTYPE a [<!ENTITY x 'y'>]><a>&x;</a>")},
         {"a parameter entity", QStringLiteral("<!DOCTYPE a [ <!ENTITY % p 'z'> ]><a/>")},
         {"an external one", QStringLiteral("<!DOCTYPE a [\n<!ENTITY x SYSTEM 'file:///etc/passwd'>\n]><a>&x;</a>")},
+        {"behind a bracket in a comment", behind(QStringLiteral("<!-- ] -->"))},
+        {"behind a bracket in an attribute default", behind(QStringLiteral("<!ATTLIST a t CDATA \"]\">"))},
     };
     const QString refused = QStringLiteral("В XML недопустимы объявления сущностей (DOCTYPE)");
     for (const auto &c : cases) {
@@ -190,7 +201,10 @@ TEST(foundation, XMLLoadRefusesEntityDeclarations)
         EXPECT_FALSE(XMLLoadBytes(d, c.text.toUtf8(), XMLEncoding::Auto, &err));
         EXPECT_EQ(err, refused);
         err.clear();
-        EXPECT_FALSE(XMLLoadBytes(d, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + Codepage::toAnsi(c.text), XMLEncoding::Auto, &err));
+        // the same document declared in Windows-1251 (its own declaration replaced: a second one
+        // would be a fault before the DOCTYPE, told first)
+        const QString body = QString(c.text).remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>")));
+        EXPECT_FALSE(XMLLoadBytes(d, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + Codepage::toAnsi(body), XMLEncoding::Auto, &err));
         EXPECT_EQ(err, refused);
         EXPECT_LT(t.elapsed(), 1000);
     }
@@ -199,4 +213,12 @@ TEST(foundation, XMLLoadRefusesEntityDeclarations)
     QString err;
     EXPECT_TRUE(XMLLoadText(d, QStringLiteral("<!DOCTYPE a><a>&lt;!ENTITY x 'y'&gt;<!-- <!ENTITY z 'w'> --></a>"), &err))
         << err.toStdString();
+    // Brackets in the DOCTYPE's comments and literals never hide the document's depth.
+    for (const char *bracket : {"<!-- [ -->", "<!ATTLIST a t CDATA '['>", "<?p [?>"}) {
+        SCOPED_TRACE(bracket);
+        const QString tooDeep = QStringLiteral("<!DOCTYPE a [") + QString::fromLatin1(bracket) + QStringLiteral("]>")
+                                + QString("<a>").repeated(XMLMaxDepth + 1) + QString("</a>").repeated(XMLMaxDepth + 1);
+        EXPECT_FALSE(XMLLoadText(d, tooDeep, &err));
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Слишком глубокая вложенность"))) << err.toStdString();
+    }
 }

@@ -533,3 +533,16 @@ TEST_F(grids_OutsideFiles, MalformedXmlAndMissingFilesAreToldInRussian)
     const QString missing = caseFile("xlsx/no_such_book.xlsx");
     EXPECT_EQ(readError(missing, ds), QStringLiteral("Не удалось открыть файл ") + missing + QStringLiteral(": файл не найден"));
 }
+
+// A workbook of 2.8 KB whose shared strings (or a sheet's inline string) declare one
+// 4,000-character entity and use it 300,000 times: refused when the part is unpacked, before the
+// reader expands anything (it once took gigabytes and over a minute).
+TEST_F(grids_OutsideFiles, WorkbookPartsDeclaringEntitiesAreRefused)
+{
+    for (const char *name : {"xlsx/entity_quadratic_shared_strings.xlsx", "xlsx/entity_quadratic_inline_string.xlsx"}) {
+        SCOPED_TRACE(name);
+        MemDataSet ds;
+        EXPECT_EQ(readError(caseFile(QString::fromLatin1(name)), ds), QStringLiteral("В XML недопустимы объявления сущностей (DOCTYPE)"));
+        EXPECT_FALSE(ds.Active());
+    }
+}

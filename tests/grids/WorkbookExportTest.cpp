@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
+#include "OutsideReader.h"
 #include "SpreadsheetReader.h"
 #include "zvDB.h"
 
@@ -201,4 +202,83 @@ TEST(grids_WorkbookExport, OpenpyxlReadsTheSameWorkbook)
                                   wbText("B2 -12 n 0 False"),
                                   wbText("C2 123.45 n #0.00 False"),
                                   wbText("D2 datetime.datetime(2023, 3, 15, 0, 0) d dd/mm/yyyy False")}));
+}
+
+namespace {
+
+// openpyxl's reading of the active sheet of a workbook: "A1 repr" per cell, or its refusal.
+QStringList openpyxlCells(const QString &file)
+{
+    return OutsideReaderOutput("import sys, openpyxl\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "for row in ws.iter_rows():\n"
+                               "    for c in row:\n"
+                               "        print(c.coordinate, ascii(c.value))\n",
+                               file)
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// Texts holding what XML cannot hold or what the format reads as an escape come back as written,
+// through our reader, and the workbook stays readable by another reader.
+TEST(grids_WorkbookExport, TextsWithEscapesComeBackAsWritten)
+{
+    const struct
+    {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"control characters", QStringLiteral("a\x01" "b\rc\x1F")},
+        {"a literal escape", wbText("код _x0041_ и _x005F_")},
+        {"a noncharacter", QStringLiteral("x") + QChar(0xFFFF) + QStringLiteral("y") + QChar(0xFFFE)},
+        {"a lone surrogate", QStringLiteral("p") + QChar(0xD800) + QStringLiteral("q")},
+        {"near escapes", QStringLiteral("_x00_ _x004G_ _X0041_ __x0041")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportFixture f;
+        f.ds.GetFieldDefs().Add("NAME", ftString, 40);
+        f.ds.CreateDataSet();
+        f.ds.Append();
+        f.ds.Fields(0)->SetAsString(c.text);
+        f.ds.Post();
+        const QString file = f.dir.filePath(QStringLiteral("book.xlsx"));
+        SaveDatasetToExcel(file, &f.ds, nullptr);
+        const SheetData s = SpreadsheetFile(file).ReadSheet(0, RussianFormatSettings());
+        ASSERT_NE(s.Cell(1, 0), nullptr);
+        EXPECT_EQ(s.Cell(1, 0)->Value.toString(), c.text);
+        const QStringList cells = openpyxlCells(file);
+        ASSERT_EQ(cells.size(), 2) << cells.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(cells[0], QStringLiteral("A1 'NAME'"));
+    }
+}
+
+// A column caption holding "=" keeps its column's values: the entry "PRICE=Цена=розница" names
+// the field PRICE and the title "Цена=розница".
+TEST(grids_WorkbookExport, CaptionsHoldingEqualsKeepTheirColumns)
+{
+    ExportFixture f;
+    f.ds.GetFieldDefs().Add("NAME", ftString, 40);
+    f.ds.GetFieldDefs().Add("PRICE", ftFloat);
+    f.ds.CreateDataSet();
+    for (const auto &[name, price] : {std::pair{wbText("Аспирин"), 12.5}, std::pair{wbText("Бинт"), 30.0}}) {
+        f.ds.Append();
+        f.ds.Fields(0)->SetAsString(name);
+        f.ds.Fields(1)->SetAsFloat(price);
+        f.ds.Post();
+    }
+    StringList fields;
+    fields.Add(wbText("NAME=Наименование"));
+    fields.Add(wbText("PRICE=Цена=розница"));
+    fields.Add(wbText("NOFIELD=Без=поля"));
+    const QString file = f.dir.filePath(QStringLiteral("book.xlsx"));
+    SaveDatasetToExcel(file, &f.ds, &fields);
+    EXPECT_EQ(openpyxlCells(file), QStringList({wbText("A1 '\\u041d\\u0430\\u0438\\u043c\\u0435\\u043d\\u043e\\u0432\\u0430\\u043d\\u0438\\u0435'"),
+                                                wbText("B1 '\\u0426\\u0435\\u043d\\u0430=\\u0440\\u043e\\u0437\\u043d\\u0438\\u0446\\u0430'"),
+                                                wbText("C1 '\\u043f\\u043e\\u043b\\u044f'"),
+                                                wbText("A2 '\\u0410\\u0441\\u043f\\u0438\\u0440\\u0438\\u043d'"), wbText("B2 12.5"),
+                                                wbText("C2 'NOFIELD=\\u0411\\u0435\\u0437'"),
+                                                wbText("A3 '\\u0411\\u0438\\u043d\\u0442'"), wbText("B3 30"),
+                                                wbText("C3 'NOFIELD=\\u0411\\u0435\\u0437'")}));
 }

@@ -96,6 +96,12 @@ TEST(scripting_UserMenu, ReadsByThePrologsEncodingAndAnyLetterCase)
         EXPECT_EQ(items[1].Name, u"Б"_s);
     }
     EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu("<usrmenu><item Name=\"a\"></usrmenu>"); }, QStringLiteral("Opening and ending tag mismatch")));
+    // a menu file declaring an entity is refused before it expands, whatever "]" its DOCTYPE holds
+    QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE usrmenu [<!-- ] --><!ENTITY a \"" + QByteArray(4000, 'x') + "\">]><usrmenu>";
+    for (int i = 0; i < 200; ++i)
+        entity += "<item Name=\"" + QByteArray("&a;").repeated(200) + "\"/>";
+    entity += "</usrmenu>";
+    EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu(entity); }, QStringLiteral("В XML недопустимы объявления сущностей (DOCTYPE)")));
 }
 
 TEST(scripting_UserMenu, WrittenFileReadsBackWithIconvAndPython)

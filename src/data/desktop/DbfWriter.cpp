@@ -331,8 +331,24 @@ QByteArray DbfWriter::encode(const std::vector<Variant> &values, std::vector<std
         encodeValue(c, k < values.size() ? values[k] : Variant::null(), p, memos);
         ++k;
     }
+    // the null flags once every column is in place (they are a column of their own)
+    k = 0;
+    for (const DbfTable::Column &c : FHeader.Columns) {
+        if (c.FieldType == ftUnknown)
+            continue;
+        if (c.NullBit >= 0 && (k >= values.size() || values[k].isNullOrEmpty()))
+            setNullBit(rec.data() + 1, c, true);
+        ++k;
+    }
     rec[0] = ' ';
     return rec;
+}
+
+void DbfWriter::setNullBit(char *values, const DbfTable::Column &c, bool null) const
+{
+    char &byte = values[FHeader.Columns[size_t(FHeader.NullFlags)].Offset + c.NullBit / 8];
+    const quint8 mask = quint8(1u << (c.NullBit % 8));
+    byte = char(null ? quint8(byte) | mask : quint8(byte) & ~mask);
 }
 
 void DbfWriter::encodeValue(const DbfTable::Column &c, const Variant &v, char *p, std::vector<std::pair<int, QByteArray>> &memos) const
@@ -433,6 +449,7 @@ void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Varia
     QVarLengthArray<char, 1024> rec(FHeader.RecordLength);
     std::memset(rec.data(), ' ', size_t(rec.size()));
     QVarLengthArray<const DbfTable::Column *, 16> cols;
+    std::vector<std::pair<const DbfTable::Column *, bool>> nullable; // and whether the new value is Null
     std::vector<std::pair<int, QByteArray>> memos;
     for (const auto &[index, value] : changed) {
         if (index < 0 || size_t(index) >= FReadable.size())
@@ -442,6 +459,8 @@ void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Varia
         std::memset(at, ' ', size_t(c.Length));
         encodeValue(c, value, at, memos);
         cols.push_back(&c);
+        if (c.NullBit >= 0)
+            nullable.push_back({&c, value.isNullOrEmpty()});
     }
     dropProductionIndex();
     if (!memos.empty()) {
@@ -457,6 +476,18 @@ void DbfWriter::UpdateFields(quint32 recNo, std::span<const std::pair<int, Varia
         for (++i; i < cols.size() && cols[i]->Offset == to; ++i)
             to += cols[i]->Length;
         WriteFd(FFd, base + from, rec.constData() + 1 + from, to - from, FFileName);
+    }
+    // The null flags of the changed nullable columns follow their values; the other bits stay.
+    if (!nullable.empty()) {
+        const DbfTable::Column &flags = FHeader.Columns[size_t(FHeader.NullFlags)];
+        QByteArray bytes = ReadFd(FFd, base + flags.Offset, flags.Length);
+        if (bytes.size() != flags.Length)
+            throw Exception(QStringLiteral("Нет записи %1 в таблице %2").arg(recNo).arg(FFileName));
+        QByteArray values(flags.Offset + flags.Length, '\0');
+        std::memcpy(values.data() + flags.Offset, bytes.constData(), size_t(bytes.size()));
+        for (const auto &[c, null] : nullable)
+            setNullBit(values.data(), *c, null);
+        WriteFd(FFd, base + flags.Offset, values.constData() + flags.Offset, flags.Length, FFileName);
     }
 }
 
@@ -523,6 +554,7 @@ quint32 DbfWriter::Append(const std::vector<Variant> &values)
     std::vector<std::pair<int, QByteArray>> memos;
     QByteArray rec = encode(values, memos);
     dropProductionIndex();
+    takeAutoIncrements(rec, values);
     writeMemos(rec, memos);
     Refresh();
     const quint32 recNo = FHeader.RecordCount + 1;
@@ -537,6 +569,34 @@ quint32 DbfWriter::Append(const std::vector<Variant> &values)
     writeAt(1, head);
     FHeader.RecordCount = recNo;
     return recNo;
+}
+
+void DbfWriter::takeAutoIncrements(QByteArray &record, const std::vector<Variant> &values)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < FHeader.Columns.size(); ++i) {
+        DbfTable::Column &c = FHeader.Columns[i];
+        if (c.FieldType == ftUnknown)
+            continue;
+        const bool given = k < values.size() && !values[k].isNullOrEmpty();
+        ++k;
+        if (!c.IsAutoInc() || given)
+            continue;
+        // the next value as the file holds it now (another writer may have taken one), then
+        // the descriptor moved on by the step
+        const qint64 at = 32 + 32 * qint64(i) + 19;
+        const QByteArray next = ReadFd(FFd, at, 4);
+        if (next.size() != 4)
+            throw Exception(QStringLiteral("Не удалось прочитать заголовок таблицы ") + FFileName);
+        const quint32 value = get32(next.constData());
+        put32(record.data() + 1 + c.Offset, value);
+        if (c.NullBit >= 0)
+            setNullBit(record.data() + 1, c, false);
+        QByteArray moved(4, '\0');
+        put32(moved.data(), value + c.AutoIncStep);
+        writeAt(at, moved);
+        c.NextAutoInc = value + c.AutoIncStep;
+    }
 }
 
 void DbfWriter::AppendBulk(const std::vector<Variant> &values)

@@ -9,7 +9,9 @@
 // (and 0x57, 0) Windows 1251, 0x26 and 0x65 DOS 866; any other is refused.
 //
 // Values go in by column, in the order of the table's readable columns (the fields a reader
-// gives). A text longer than a C column is cut, as the desktop engine did. A number too wide for
+// gives). FoxPro: a nullable column's bit among the null flags is set for a Null value and
+// cleared for any other; an appended record's autoincrement column without a value takes the
+// header's next value, and the header's next value moves on by its step. A text longer than a C column is cut, as the desktop engine did. A number too wide for
 // its N or F column raises Exception "Значение не помещается в поле " + name before anything is
 // written, so a refused record leaves the file as it was. Memo texts are appended to the memo
 // file (blocks are never reused; Pack compacts it).
@@ -138,4 +140,9 @@ private:
     void writeMemos(QByteArray &record, const std::vector<std::pair<int, QByteArray>> &memos);
     void dropProductionIndex();
     void writeAt(qint64 pos, const QByteArray &bytes);
+    // FoxPro: a nullable column's bit among the null flags of a record's values (after the
+    // deletion flag); an appended record's autoincrement columns without a value take the
+    // header's next value, which moves on by the step.
+    void setNullBit(char *values, const DbfTable::Column &c, bool null) const;
+    void takeAutoIncrements(QByteArray &record, const std::vector<Variant> &values);
 };

@@ -98,8 +98,7 @@ bool ParseDateText(const QString &s, DateTime &out)
         return false;
     if (!m.captured(4).isEmpty() && !dt::TryEncodeTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), 0, t))
         return false;
-    // Before 30.12.1899 the day count is negative and the time of day is taken away from it.
-    out = d >= 0 ? d + t : d - t;
+    out = dt::DateWithTime(d, t);
     return true;
 }
 
@@ -563,8 +562,8 @@ struct Sqlite
             writeBackDbf(t, sqlName);
             return;
         }
-        // A Paradox table is written whole; a value the statement left as it was is written as
-        // it was read (SQLite keeps no NaN, say).
+        // A Paradox table is written whole, but for a statement that only changed values; a
+        // value the statement left as it was is written as it was read (SQLite keeps no NaN, say).
         MemDataSet rows;
         rows.GetFieldDefs() = t.Defs;
         rows.CreateDataSet();
@@ -578,21 +577,42 @@ struct Sqlite
                                    .arg(same.join(QLatin1Char(',')), Quoted(sqlName), QLatin1String(kLoaded));
         prepareOwn(st, select);
         std::vector<std::vector<Variant>> data;
+        // Where the statement only changed values of rows it kept (no row added or deleted, no
+        // key field changed), those records are written in place and nothing else of the file.
+        std::vector<ParadoxTable::RecordChange> changes;
+        bool inPlace = true;
         int step;
         while ((step = sqlite3_step(st)) == SQLITE_ROW) {
             const qint64 recNo = sqlite3_column_int64(st, 2 * n);
             const std::vector<Variant> *loaded = recNo > 0 && recNo <= qint64(t.Values.size()) ? &t.Values[size_t(recNo - 1)] : nullptr;
             std::vector<Variant> values;
-            for (int i = 0; i < n; ++i)
-                values.push_back(loaded && sqlite3_column_int(st, n + i) != 0 ? (*loaded)[size_t(i)] : columnValue(st, i, t.Defs[i]));
+            ParadoxTable::RecordChange change;
+            change.Row = int(recNo - 1);
+            for (int i = 0; i < n; ++i) {
+                const bool same = loaded && sqlite3_column_int(st, n + i) != 0;
+                values.push_back(same ? (*loaded)[size_t(i)] : columnValue(st, i, t.Defs[i]));
+                if (!same) {
+                    change.Values.emplace_back(i, values.back());
+                    inPlace = inPlace && i >= t.Keys;
+                }
+            }
+            inPlace = inPlace && loaded;
+            if (!change.Values.empty())
+                changes.push_back(std::move(change));
             data.push_back(std::move(values));
         }
         if (step != SQLITE_DONE) // a table read in part would lose its other rows
             throw Exception(kCannot + error());
         st.reset();
+        inPlace = inPlace && data.size() == t.Values.size();
         rows.AssignData(t.Defs, std::move(data));
         const int fd = lockTableFile(t.Path);
         try {
+            if (inPlace && (changes.empty() || ParadoxTable::UpdateRecords(t.Path, changes))) {
+                ::close(fd);
+                TBDEDataSet::Trace(QStringLiteral("Таблица записана: ") + t.Path);
+                return;
+            }
             ParadoxTable::WriteOptions o;
             o.CodePage = t.CodePage;
             o.KeyFields = t.Keys;

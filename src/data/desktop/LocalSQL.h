@@ -17,8 +17,11 @@
 // renamed over the table), so a failing statement, or one that changes no row, leaves every file
 // as it was. A DBF record keeps the stored bytes of every field whose value the statement left
 // as loaded (a number SQLite's REAL cannot hold stays as written); only changed values, inserted
-// rows and memo texts are written from SQLite's values. Paradox tables are written whole from
-// SQLite's values.
+// rows and memo texts are written from SQLite's values; FoxPro null flags follow the values, and
+// an inserted row's autoincrement column takes the header's next value. A Paradox table whose
+// rows the statement only changed (none added or deleted, no key field changed) gets those
+// records' new bytes in place and nothing else; otherwise it is written whole from SQLite's
+// values.
 //
 // Refused: CREATE, ALTER and DROP of tables or indexes ("Изменение структуры таблиц через
 // локальный SQL не поддерживается"); anything SQLite does not accept ("Локальный SQL не может

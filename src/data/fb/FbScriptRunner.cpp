@@ -86,9 +86,11 @@ std::vector<ScriptStatement> SplitScript(const QString &script)
             continue;
         }
         if (QStringView(script).mid(i).startsWith(term)) {
+            // the terminator just met is skipped, not the one a SET TERM it ends brings in
+            const int termLength = int(term.size());
             if (start >= 0)
                 finish();
-            i += int(term.size());
+            i += termLength;
             continue;
         }
         if (start < 0) {

@@ -24,6 +24,7 @@
 #include "zvSeeTableUnit.h"
 
 #include <QPlainTextEdit>
+#include <unistd.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -798,7 +799,8 @@ std::vector<TExportRow> valueCaseRows(MemDataSet &ds)
 }
 
 // A table of the definitions filled as the export describes it: each value set from the
-// source's text form.
+// source's text form, but a date or time into a date or time field by its value (its text
+// form stops at the seconds).
 void fillByTexts(MemDataSet &out, const FieldDefs &defs, MemDataSet &src)
 {
     out.GetFieldDefs() = defs;
@@ -806,9 +808,20 @@ void fillByTexts(MemDataSet &out, const FieldDefs &defs, MemDataSet &src)
     out.CreateDataSet();
     for (src.First(); !src.Eof(); src.Next()) {
         out.Append();
-        for (int i = 0; i < src.FieldCount(); ++i)
-            if (!src.Fields(i)->IsNull())
-                out.Fields(i)->SetAsString(src.Fields(i)->AsString());
+        for (int i = 0; i < src.FieldCount(); ++i) {
+            const Field *from = src.Fields(i);
+            Field *to = out.Fields(i);
+            if (from->IsNull())
+                continue;
+            if (from->IsDateTimeField() && to->DataType() == ftDate)
+                to->SetAsDateTime(dt::DateOf(from->AsDateTime()));
+            else if (from->IsDateTimeField() && to->DataType() == ftTime)
+                to->SetAsDateTime(dt::TimeOf(from->AsDateTime()));
+            else if (from->IsDateTimeField() && to->DataType() == ftDateTime)
+                to->SetAsDateTime(from->AsDateTime());
+            else
+                to->SetAsString(from->AsString());
+        }
         out.Post();
     }
 }
@@ -1019,8 +1032,10 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
             const QStringList lines = got.split(QLatin1Char('\n'));
             EXPECT_EQ(lines.value(0), u("cp1251"));
             EXPECT_EQ(lines.value(1), u("POSTAVSCHI|SUMMA|DATA|VREMJA|NDS_10_V|NDS_10_VSE|KOD"));
-            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|'04:15:55'|25.009009|"
-                                        "13.88|'007'"));
+            // the time: a text in dBase, a date-time on FoxPro's day of no date in FoxPro
+            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|%1|25.009009|"
+                                        "13.88|'007'")
+                                          .arg(index == 4 ? u("datetime.datetime(1899, 12, 30, 4, 15, 55)") : u("'04:15:55'")));
             if (index != 4) { // dbview reads dBase tables, not FoxPro ones
                 const QString shown = runReader(QStringLiteral("dbview"), {QStringLiteral("-b"), file});
                 EXPECT_TRUE(shown.contains(u("2235.5"))) << shown.toStdString();
@@ -1085,6 +1100,8 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
             EXPECT_TRUE(row.contains(u("13.88\""))) << "no float noise: " << row.toStdString();
             EXPECT_TRUE(row.contains(u("\"20230315\""))) << row.toStdString();
             EXPECT_TRUE(row.contains(u("\"04:15:55000\""))) << "a time as a time: " << row.toStdString();
+            const QString timeFields = runReader(QStringLiteral("xmllint"), {"--xpath", "//FIELD[@fieldtype='time']/@attrname", file});
+            EXPECT_TRUE(timeFields.contains(u("Время"))) << timeFields.toStdString();
         } else {
             ADD_FAILURE() << "no reader for " << ext.toStdString();
         }
@@ -1125,8 +1142,17 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     struct Case { const char *file; int kind; };
-    const Case cases[] = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
-                          {"missing/a.xlsx", 8}};
+    // "file" is a file in the way of a folder; "locked" a folder without the right to write
+    // (which only a user other than root is refused)
+    QFile blocker(dir.filePath(u("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u("locked")));
+    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::vector<Case> cases = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
+                               {"missing/a.xlsx", 8}, {"file/a.xlsx", 8}, {"file/a.csv", 10}};
+    if (::geteuid() != 0)
+        cases.insert(cases.end(), {{"locked/a.xlsx", 8}, {"locked/a.csv", 10}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         watching->Clear();
@@ -1142,6 +1168,7 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens";
         menu->hide();
     }
+    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetUiPort(port);
 }
 
