@@ -152,13 +152,19 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
         main->findChild<QAction *>(u"ActionSQLScripter"_s)->trigger();
         programrun::Settle();
         EXPECT_TRUE(sqlScripterOpen(main));
-        // Today's receipt and return of the cashier, for the journals the cash window opens.
-        const QString insertDoc = u"insert into %1 (date_doc, id_doc_reasons, id_storage, id_db_users, doc_status) "
-                                  u"values ('2026-03-10', (select id from doc_reasons where name = :r), "
-                                  u"(select first 1 id from orgs where is_storage = 1), "
-                                  u"(select id from db_users where name = 'kassa'), 1)"_s;
-        DMExecSQL(insertDoc.arg(u"out_invoices"_s), {Variant(u"Розничная продажа"_s)});
-        DMExecSQL(insertDoc.arg(u"in_invoices"_s), {Variant(u"Розничный возврат"_s)});
+        // Today's receipt and return of the cashier, a row each, for the journals the cash window
+        // opens.
+        const Variant goods = DMExecSQL(u"insert into goods (code, name) values ('0100001', 'Анальгин') returning id"_s);
+        for (const auto &[table, reason] : {std::pair{u"out_invoices"_s, u"Розничная продажа"_s},
+                                            std::pair{u"in_invoices"_s, u"Розничный возврат"_s}}) {
+            const Variant doc = DMExecSQL(
+                u"insert into %1 (date_doc, date_shipping, id_doc_reasons, id_db_users) values ('2026-03-10', '2026-03-10', "
+                u"(select id from doc_reasons where name = :r), (select id from db_users where name = 'kassa')) returning id"_s.arg(table),
+                {Variant(reason)});
+            DMExecSQL(u"insert into %1_rows (id_%1, id_goods, quantity, quantity_dnmr, price, nds) values (:d, :g, 1, 1, 10, 10)"_s
+                          .arg(table),
+                      {doc, goods});
+        }
 
         {
             TPoliciesForm form;
@@ -281,10 +287,13 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
             programrun::Settle();
             QWidget *journal = openWindow(main, it.value());
             ASSERT_NE(journal, nullptr);
-            // The journal's query runs in the background: its end enables the selection.
-            if (journal->findChild<QAction *>(u"BtnInvoice"_s))
+            // The journal's query runs in the background: its end enables the selection. The
+            // returns' journal shows the cashier's return (both invoice journals are one class).
+            if (it.value() == u"TInInvoicesListForm"_s)
                 EXPECT_TRUE(WaitUntil([&] { return journal->findChild<QAction *>(u"NSelect"_s)->isEnabled(); }, 20000))
                     << "no rows in the journal";
+            else
+                WaitUntil([] { return false; }, 1000);
             QStringList enabled;
             for (QAction *a : journal->findChildren<QAction *>())
                 if (!a->objectName().isEmpty() && a->isEnabled() && a->isVisible() && !a->menu())
@@ -296,7 +305,7 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
             enabled.sort();
             std::cerr << it.value().toStdString() << ": " << enabled.join(u' ').toStdString() << "\n";
             for (const char *door : {"BtnInvoice", "NChange", "NDel", "NAddToWayBills", "NKart", "NFinance", "NPrintPacket",
-                                     "N14", "NAutoExport", "BtnExport", "NPrintCash", "SpButtonChange", "NOpenDoc"})
+                                     "N14", "NAutoExport", "BtnExport", "NExportSTD1", "N12", "NPrintCash", "SpButtonChange", "NOpenDoc"})
                 EXPECT_FALSE(enabled.contains(QString::fromLatin1(door))) << door;
             journal->close();
             programrun::Settle();

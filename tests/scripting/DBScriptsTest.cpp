@@ -5,6 +5,7 @@
 #include "DBScriptsFixture.h"
 
 #include "DBMainScriptsUnit.h"
+#include "ScriptRight.h"
 #include "DbFilesStore.h"
 #include "FBLoginModel.h"
 #include "FbStatement.h"
@@ -272,7 +273,7 @@ TEST_F(scripting_DBScripts, FunctionsThatWriteRunOnlyWithTheScriptsRight)
     EXPECT_EQ(Value("select count(*) from notify_logs").toInt(), 0);
     // Reading stays his.
     EXPECT_EQ(Eval("DBQueryValue('select count(*) from notify_logs', [])").toInt(), 0);
-    EXPECT_EQ(Eval("q.Transaction.TransactionID > 0", "var q: TpFIBQuery;", "q := DBCreateFibQuery(nil, False);").toBool(), true);
+    EXPECT_EQ(Eval("FIBQueryValue('select 5 from rdb$database', [], DBCreateFibTransaction(nil, False))").toInt(), 5);
 
     // The scripts' key ticked for the group: the same script writes.
     Exec("insert into db_policies (name, id_db_users_groups, enabled) values ('УСТАНОВКИ:СКРИПТЫ', 2, 1)");

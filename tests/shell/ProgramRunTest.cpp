@@ -202,9 +202,10 @@ TEST_F(shell_ProgramRun, CommandLineScriptsNeedTheScriptsRight)
         const QString log = logLines(u"mainscript.log"_s).join(u'\n');
         if (c.runs)
             EXPECT_TRUE(log.isEmpty()) << log.toStdString();
-        else
+        else // refused before it starts, not at its first statement
             EXPECT_TRUE(log.endsWith(u"promote.pas: Скрипты, изменяющие данные, доступны только администраторам и группам с "
-                                     u"правом \"SQL-скрипты и скрипты, изменяющие данные\"."_s))
+                                     u"правом \"SQL-скрипты и скрипты, изменяющие данные\"."_s)
+                        && !log.contains(u"DBExecSQL"_s))
                 << log.toStdString();
     }
 }

@@ -128,7 +128,7 @@ void TInvoiceJournalActions::Setup()
     NDel->setEnabled(policy(in ? QStringLiteral("OPER:IN_INVOICES:EDIT") : QStringLiteral("OPER:OUT_INVOICES:EDIT")));
     // What works on the invoices themselves (send, packet print, export) is the invoices' door.
     const bool invoices = MayOpenInvoices(FKind);
-    for (QAction *a : {NAddToWayBills, NPrintPacket, N14, NAutoExport})
+    for (QAction *a : {NAddToWayBills, NPrintPacket, N14, NAutoExport, NExportSTD1, N12})
         if (a)
             a->setEnabled(invoices);
     // The EGAIS parameters window, once the exchange installed it.
