@@ -1,12 +1,12 @@
 #include "FBUserProgram.h"
 
 #include "FBLoginModel.h"
-#include "ScriptRight.h"
 
 #include "DataModule.h"
 #include "Exceptions.h"
 #include "GridLayoutList.h"
 #include "ScriptRegistry.h"
+#include "ScriptRight.h"
 #include "ServiceRegistry.h"
 #include "zvShowHintUnit.h"
 
