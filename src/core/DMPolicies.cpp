@@ -1,6 +1,7 @@
 #include "DM.h"
 
 #include "FBUserProgram.h"
+#include "ScriptRight.h"
 
 // The rights keys of the data module's unit: key, caption, description, order value; checked
 // in the rules editor except the two headings; all allowed by default.
@@ -45,4 +46,6 @@ void registerDataModulePolicies()
     for (const Key &k : keys)
         RegisterPolicy(QString::fromUtf8(k.name), QString::fromUtf8(k.caption), QString::fromUtf8(k.description), k.checking,
                        true, k.order);
+    // The one key of the list no group holds until its rule says so.
+    RegisterScriptsPolicy();
 }

@@ -8,6 +8,7 @@
 #include "FbStatement.h"
 #include "GridLayoutList.h"
 #include "ScriptRegistry.h"
+#include "ScriptRight.h"
 #include "ServiceRegistry.h"
 #include "zvShowHintUnit.h"
 
@@ -229,6 +230,51 @@ bool CheckAdminOrWarn()
         return true;
     CreateHintW(QStringLiteral("Функция доступна только администраторам."));
     return false;
+}
+
+const QString ScriptsPolicyKey = QStringLiteral("УСТАНОВКИ:СКРИПТЫ");
+
+void RegisterScriptsPolicy()
+{
+    RegisterPolicy(ScriptsPolicyKey, QStringLiteral("SQL-скрипты и скрипты, изменяющие данные"),
+                   QStringLiteral("Окно \"SQL-скрипты\", скрипты из командной строки программы и функции скриптов, "
+                                  "изменяющие базу данных (DBExecSQL и другие)"),
+                   true, false, 0);
+}
+
+bool ScriptRightHolds()
+{
+    TFBUserProgram *up = UserProgram();
+    if (up->IsAdmin())
+        return true;
+    // Asked with the key's own default (none), whoever registered the menus' keys first.
+    {
+        Guard g(policyMutex());
+        const auto reg = policyState().Registry.find(ScriptsPolicyKey);
+        if (reg == policyState().Registry.end() || reg->second.DefaultValue != 0)
+            RegisterScriptsPolicy();
+    }
+    return up->CheckPolicy(ScriptsPolicyKey);
+}
+
+QString ScriptRightRefusal()
+{
+    return QStringLiteral("Скрипты, изменяющие данные, доступны только администраторам и группам с правом "
+                          "\"SQL-скрипты и скрипты, изменяющие данные\".");
+}
+
+bool CheckScriptRightOrWarn()
+{
+    if (ScriptRightHolds())
+        return true;
+    CreateHintW(ScriptRightRefusal());
+    return false;
+}
+
+void RequireScriptWriteRight(const QString &Function)
+{
+    if (!ScriptRightHolds())
+        throw Exception(Function + QStringLiteral(": ") + ScriptRightRefusal());
 }
 
 // ---- keys and rules

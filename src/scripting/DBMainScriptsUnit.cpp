@@ -1,4 +1,5 @@
 #include "DBMainScriptsUnit.h"
+#include "ScriptRight.h"
 #include "DM.h"
 #include "DatabaseBackup.h"
 #include "FsFuncXMLLoad.h"
@@ -13,6 +14,9 @@
 #include "ScriptWrappers.h"
 #include "zvStringUtils.h"
 #include "zvWaitUnit1.h"
+
+#include <algorithm>
+#include <iterator>
 
 const char *const DBMainScriptsUnitModuleName = "DBMainScriptsUnit.Tcallmethodclass";
 
@@ -605,6 +609,31 @@ void registerMainScriptTypes(ScriptScope &scope)
     scope.AddVariable(QStringLiteral("DBIniFile"), QStringLiteral("TCustomIniFile"), ini);
     scope.AddVariable(QStringLiteral("ID_ORG_MAIN"), QStringLiteral("int64"), Variant(d ? d->Ini()->MainOrg() : qint64(0)));
 }
+
+// The functions that change the database: they run only for a user holding the scripts' right.
+const char *const Writers[] = {"DBExecSQL",        "SetDBGenerator",  "SetOrgAdvVal",      "CheckAVGPrices",
+                               "CheckIndexStatistics", "DBFileDelete", "DBFileRename",      "DBFileCopy",
+                               "DBFileFromStream", "DBFileFromFile",  "DBFileFromStrings", "DBFileFromIni"};
+// The factories whose second argument (Write) asks for a transaction that may write.
+const char *const WritingFactories[] = {"DBCreateTransaction", "DBCreateQuery",    "DBCreateDataSet",
+                                        "DBCreateFibTransaction", "DBCreateFibQuery", "DBCreateFibDataSet"};
+
+// "function DBExecSQL(const SQL ..." -> "DBExecSQL".
+QString functionName(const char *declaration)
+{
+    const QString d = QString::fromUtf8(declaration).simplified();
+    const qsizetype start = d.indexOf(QLatin1Char(' ')) + 1;
+    qsizetype end = start;
+    while (end < d.size() && (d[end].isLetterOrNumber() || d[end] == QLatin1Char('_')))
+        ++end;
+    return d.mid(start, end - start);
+}
+
+template <std::size_t N>
+bool listed(const char *const (&list)[N], const QString &name)
+{
+    return std::any_of(std::begin(list), std::end(list), [&](const char *n) { return name == QLatin1String(n); });
+}
 } // namespace
 
 void RegisterDBMainScripts(ScriptScope &scope)
@@ -618,8 +647,14 @@ void RegisterDBMainScripts(ScriptScope &scope)
             continue;
         }
         const Handler h = r.handler;
+        const QString name = functionName(r.declaration);
+        const bool writes = listed(Writers, name), writesWhenAsked = listed(WritingFactories, name);
         scope.AddMethod(QString::fromUtf8(r.declaration),
-                        [h](QObject *, ClassEntry *, const QString &, CallContext &c) { return h(c); },
+                        [h, name, writes, writesWhenAsked](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                            if (writes || (writesWhenAsked && c.ArgBoolean(1)))
+                                RequireScriptWriteRight(name);
+                            return h(c);
+                        },
                         QString::fromUtf8(r.category), QString::fromUtf8(r.description));
     }
 }

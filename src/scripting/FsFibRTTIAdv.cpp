@@ -1,4 +1,5 @@
 #include "FsFibRTTIAdv.h"
+#include "ScriptRight.h"
 #include "FibHelpers.h"
 #include "ScriptDBObjects.h"
 #include "ScriptDataSets.h"
@@ -335,6 +336,7 @@ void registerFunctions(ScriptScope &scope)
     const QString cat = QString::fromLatin1(Category);
     scope.AddMethod(QStringLiteral("function FibExecSQL(const SQL:string; Params :array of variant; DB:TpFibDatabase) :Variant"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        RequireScriptWriteRight(QStringLiteral("FibExecSQL"));
                         return fib::FibExecSQL(c.ArgString(0), scriptdb::Params(c.Arg(1)), dbArg(c, 2));
                     },
                     cat, QStringLiteral("Выполнить SQL, используя tpFibDatabase"));
@@ -342,11 +344,13 @@ void registerFunctions(ScriptScope &scope)
     // component, any other object is refused.
     scope.AddMethod(QStringLiteral("function FibExecSQLFRX(const SQL:string; Params :array of variant; DB:TFRXFIBDatabase) :Variant"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        RequireScriptWriteRight(QStringLiteral("FibExecSQLFRX"));
                         return fib::FibExecSQL(c.ArgString(0), scriptdb::Params(c.Arg(1)), dbArg(c, 2));
                     },
                     cat, QStringLiteral("Выполнить SQL, используя tFRXFibDatabase"));
     scope.AddMethod(QStringLiteral("function FibExecSQLTr(const SQL:string; Params :array of variant; Tr:TFibTransaction) :Variant"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        RequireScriptWriteRight(QStringLiteral("FibExecSQLTr"));
                         return fib::FibExecSQLTr(c.ArgString(0), scriptdb::Params(c.Arg(1)), trArg(c, 2));
                     },
                     cat, QStringLiteral("Выполнить SQL, используя TFibTransaction"));

@@ -1,4 +1,5 @@
 #include "FsUibRTTIAdv.h"
+#include "ScriptRight.h"
 #include "ScriptDBObjects.h"
 #include "ScriptDataSets.h"
 #include "ScriptStreams.h"
@@ -282,12 +283,14 @@ void registerFunctions(ScriptScope &scope)
     const QString cat = QString::fromLatin1(Category);
     scope.AddMethod(QStringLiteral("function UIBExecSQL(const SQL:string; Params :array of variant; DB:TUIBDatabase) :Variant"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        RequireScriptWriteRight(QStringLiteral("UIBExecSQL"));
                         return uib::UIBExecSQL(c.ArgString(0), scriptdb::Params(c.Arg(1)),
                                                CallContext::Cast<fb::Database>(scriptdb::ArgOfClass(c, 2, QStringLiteral("TUIBDataBase"))));
                     },
                     cat, QStringLiteral("Выполнить SQL, используя TUIBDatabase"));
     scope.AddMethod(QStringLiteral("function UIBExecSQLTr(const SQL:string; Params :array of variant; Tr: TUIBTransaction) :Variant"),
                     [](QObject *, ClassEntry *, const QString &, CallContext &c) {
+                        RequireScriptWriteRight(QStringLiteral("UIBExecSQLTr"));
                         return uib::UIBExecSQLTr(c.ArgString(0), scriptdb::Params(c.Arg(1)), trArg(c, 2));
                     },
                     cat, QStringLiteral("Выполнить SQL, используя TUIBTransaction"));

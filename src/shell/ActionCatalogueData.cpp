@@ -1,6 +1,7 @@
 // The main window's actions, menu by menu in menu order, then the tray menu and the actions
 // that sit in no menu. Written out as data so that menus, tool bar and rights come from one place.
 #include "ActionCatalogue.h"
+#include "WindowRights.h"
 
 using namespace Qt::StringLiterals;
 
@@ -480,7 +481,7 @@ const std::vector<CatalogueRow> &CatalogueRows()
         {u"ActionSeeTableBDE"_s, u"Администратор локальных таблиц"_s, u"Администратор"_s, {}, u"Администратор"_s,
          {RightsKind::Level1, u""_s}, u""_s, u"ActionSeeTableBDE"_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionSQLScripter"_s, u"SQL-скрипты"_s, u"Администратор"_s, {}, u"Администратор"_s,
-         {RightsKind::Admin, u""_s}, u""_s, u"ActionSQLScripter"_s, -1, -1, false, u""_s, false, false, false},
+         {RightsKind::Policy, u"УСТАНОВКИ:СКРИПТЫ"_s}, u""_s, u"ActionSQLScripter"_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionReadTableUnit"_s, u"Чтение данных из внешнего файла"_s, u"Администратор"_s, {}, u"Администратор"_s,
          {RightsKind::Admin, u""_s}, u"TReadTableForm"_s, u""_s, -1, -1, false, u""_s, false, false, false},
         {u"ActionTestEvent"_s, u"Тестовое событие для проверки доставки сообщений"_s, u"Администратор"_s, {}, u""_s,
@@ -577,3 +578,13 @@ const std::vector<CatalogueRow> &CatalogueRows()
     return rows;
 }
 
+bool OpenToEveryUser(const QString &ActionName)
+{
+    // The window commands, help, exit and the change of user.
+    static const QStringList frame = {
+        u"ActionReconnect"_s, u"ActionCascade"_s, u"ActionTopBottom"_s, u"ActionCloseAll"_s,
+        u"ActionColor"_s,     u"ActionPanelSetup"_s, u"ActionAbout"_s,  u"ActionHelp"_s,
+        u"ActionKovraWeb"_s,  u"ActionEmailUs"_s,  u"ActionChangeLog"_s, u"ActionExit"_s,
+    };
+    return frame.contains(ActionName);
+}

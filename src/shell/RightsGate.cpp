@@ -1,6 +1,11 @@
 #include "RightsGate.h"
+#include "WindowRights.h"
+
+#include "FBUserProgram.h"
 
 #include <QMap>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +51,15 @@ bool MenuAllows(const CatalogueRow &Row, const UserRights &User)
     }
     return !inMenu;
 }
+
+// Whether a menu's key covers an action without a rule of its own.
+bool MenuKeyCovers(const CatalogueRow &Row)
+{
+    for (const CatalogueRow *row : CatalogueRowsOf(Row.Name))
+        if (!MenuRightsKey(row->TopMenu).isEmpty())
+            return true;
+    return false;
+}
 } // namespace
 
 ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
@@ -53,7 +67,12 @@ ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
     // An action disabled by design runs nothing: it stays visible and greyed, as the menus show
     // it, whether or not anything would run it.
     const bool available = Row.DesignDisabled || ActionAvailable(Row, In);
-    const bool allowed = !In.User || (RuleHolds(Row.Rights, *In.User) && (!In.MenuKeys || MenuAllows(Row, *In.User)));
+    // An action without a rule of its own and outside every keyed menu is the administrators',
+    // unless it is the frame's own.
+    const bool ownerless = Row.Rights.Kind == RightsKind::None && !MenuKeyCovers(Row) && !OpenToEveryUser(Row.Name);
+    const bool allowed = !In.User
+                         || (RuleHolds(Row.Rights, *In.User) && (!In.MenuKeys || MenuAllows(Row, *In.User))
+                             && (!ownerless || (In.User->IsAdmin && In.User->IsAdmin())));
     ActionState s;
     s.Enabled = available && allowed && !Row.DesignDisabled;
     s.Visible = available && allowed && !Row.DesignHidden;
@@ -68,6 +87,34 @@ QHash<QString, ActionState> RunRightsGate(const GateInput &In)
     for (const CatalogueRow *row : CatalogueActions())
         result.insert(row->Name, GateAction(*row, In));
     return result;
+}
+
+UserRights CurrentUserRights()
+{
+    TFBUserProgram *up = UserProgram();
+    UserRights rights;
+    rights.IsAdmin = [up] { return up->Logged() && up->IsAdmin(); };
+    rights.UserLevel = [up] { return up->Logged() ? up->UserLevel() : std::numeric_limits<int>::max(); };
+    rights.CheckPolicy = [up](const QString &key) { return up->Logged() && up->CheckPolicy(key); };
+    return rights;
+}
+
+bool WindowClassAllowed(const QString &ClassName)
+{
+    const UserRights rights = CurrentUserRights();
+    GateInput in;
+    in.User = &rights;
+    in.IsClassRegistered = [](const QString &) { return true; };
+    in.IsHandlerRegistered = [](const QString &) { return true; };
+    bool opened = false;
+    for (const CatalogueRow *row : CatalogueActions()) {
+        if (row->TargetClass.compare(ClassName, Qt::CaseInsensitive) != 0)
+            continue;
+        opened = true;
+        if (GateAction(*row, in).Enabled)
+            return true;
+    }
+    return !opened;
 }
 
 namespace {

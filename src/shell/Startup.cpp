@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
+#include "ScriptRight.h"
 #include "FibHelpers.h"
 #include "GlobalExceptReport.h"
 #include "LogFileUnit.h"
@@ -123,7 +124,14 @@ StartupServices ProgramStartupServices(TDM *dm, const QStringList &Arguments)
     s.SetTitle = [](const QString &title) { qApp->setProperty("ApplicationTitle", title); };
     s.AutoMultipriceOpen = [] { return GetAppIniFile()->ReadBool(u"common"_s, u"auto_multiprice_open"_s, false); };
     s.DataModule = dm;
-    s.RunScript = [](const QString &cmd, QString &result) { ExecuteCommand(cmd, 0, true, result); };
+    s.RunScript = [](const QString &cmd, QString &result) {
+        // A script of the command line may change anything: the same right as "SQL-скрипты".
+        if (!ScriptRightHolds()) {
+            result = ScriptRightRefusal();
+            return;
+        }
+        ExecuteCommand(cmd, 0, true, result);
+    };
     s.ArmStopSignals = [] { ArmStopSignalsForScripts(); };
     s.StopSignal = [] { return StopSignalReceived(); };
     s.StopSignalStoppedScript = [] { return StopSignalStoppedScript(); };

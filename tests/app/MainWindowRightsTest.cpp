@@ -18,6 +18,8 @@
 #include "RecordingUiPort.h"
 #include "RightsGate.h"
 #include "SQLScripterUnit.h"
+#include "ScriptRight.h"
+#include "WindowRights.h"
 #include "StartupLines.h"
 
 #include <QAction>
@@ -29,9 +31,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -93,6 +98,18 @@ bool sqlScripterOpen(TMainVexlagerForm *main)
     return false;
 }
 
+// The open window of the class: a child of the frame or a window of its own.
+QWidget *openWindow(TMainVexlagerForm *main, const QString &cls)
+{
+    for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
+        if (s->widget() && QString::fromLatin1(s->widget()->metaObject()->className()) == cls)
+            return s->widget();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()) == cls)
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministratorsTools)
@@ -131,13 +148,23 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
         const qint64 group = DMQueryValue(u"select id from db_users_groups where name = 'Кассиры'"_s).toInt64();
         ASSERT_GT(group, 0);
 
-        // The administrator runs the SQL scripts.
+        // The administrator runs the SQL scripts and leaves the window open.
         main->findChild<QAction *>(u"ActionSQLScripter"_s)->trigger();
         programrun::Settle();
         EXPECT_TRUE(sqlScripterOpen(main));
-        for (QMdiSubWindow *s : main->MdiArea()->subWindowList())
-            s->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Today's receipt and return of the cashier, a row each, for the journals the cash window
+        // opens.
+        const Variant goods = DMExecSQL(u"insert into goods (code, name) values ('0100001', 'Анальгин') returning id"_s);
+        for (const auto &[table, reason] : {std::pair{u"out_invoices"_s, u"Розничная продажа"_s},
+                                            std::pair{u"in_invoices"_s, u"Розничный возврат"_s}}) {
+            const Variant doc = DMExecSQL(
+                u"insert into %1 (date_doc, date_shipping, id_doc_reasons, id_db_users) values ('2026-03-10', '2026-03-10', "
+                u"(select id from doc_reasons where name = :r), (select id from db_users where name = 'kassa')) returning id"_s.arg(table),
+                {Variant(reason)});
+            DMExecSQL(u"insert into %1_rows (id_%1, id_goods, quantity, quantity_dnmr, price, nds) values (:d, :g, 1, 1, 10, 10)"_s
+                          .arg(table),
+                      {doc, goods});
+        }
 
         {
             TPoliciesForm form;
@@ -188,6 +215,9 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
         programrun::Settle();
         SetLoginDialogPort(previousLogin);
         ASSERT_EQ(UserProgram()->UserNameLoc(), u"kassa"_s);
+        // The administrator's window went with him.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(sqlScripterOpen(main));
 
         // Every item he sees in a menu that needs a key is the cash desk's.
         QList<QPair<QString, QAction *>> items;
@@ -223,7 +253,63 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
         QStringList warnings;
         for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
             warnings << r.Text;
-        EXPECT_TRUE(warnings.contains(u"Функция доступна только администраторам."_s)) << warnings.join(u'|').toStdString();
+        EXPECT_TRUE(warnings.contains(ScriptRightRefusal())) << warnings.join(u'|').toStdString();
+
+        // Nothing outside the cash desk is enabled: every enabled action is the cash desk's or
+        // the frame's own (window commands, help, exit, the change of user).
+        const QStringList cashDesk{u"ActionRosnOper"_s, u"ActionCashReturn"_s};
+        QStringList outside;
+        for (const CatalogueRow *row : CatalogueActions())
+            if (QAction *a = main->Action(row->Name); a && a->isEnabled() && !cashDesk.contains(row->Name)
+                                                      && !OpenToEveryUser(row->Name))
+                outside << row->Name;
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(u", "_s).toStdString();
+
+        // Nor in the windows the cash window opens: of the journals' commands, those the cash
+        // desk's journals are for (look, refresh, select, sum) stay; none that opens or acts on
+        // an invoice, a lot or an export.
+        main->Action(u"ActionRosnOper"_s)->trigger();
+        programrun::Settle();
+        QWidget *cash = openWindow(main, u"TCashForm"_s);
+        ASSERT_NE(cash, nullptr);
+        const QHash<QString, QString> journals{{u"ActionJournal"_s, u"TOutInvoicesListForm"_s},
+                                               {u"ActionJournalVoz"_s, u"TInInvoicesListForm"_s},
+                                               {u"ActionOutJournalGoods"_s, u"TOutJournalGoodsForm"_s},
+                                               {u"ActionInJournalGoods"_s, u"TInJournalGoodsForm"_s}};
+        const QStringList viewing{u"SpeedButtonRefresh"_s, u"CheckNDS"_s, u"BtnAutoPeresOstat"_s, u"BitBtnRefresh"_s,
+                                  u"NSelect"_s, u"NSelectAll"_s, u"NSelectInvert"_s, u"NSelectNone"_s, u"NSelFilter"_s};
+        for (auto it = journals.cbegin(); it != journals.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            QAction *open = cash->findChild<QAction *>(it.key());
+            ASSERT_NE(open, nullptr);
+            ASSERT_TRUE(open->isEnabled());
+            open->trigger();
+            programrun::Settle();
+            QWidget *journal = openWindow(main, it.value());
+            ASSERT_NE(journal, nullptr);
+            // The journal's query runs in the background: its end enables the selection. The
+            // returns' journal shows the cashier's return (both invoice journals are one class).
+            if (it.value() == u"TInInvoicesListForm"_s)
+                EXPECT_TRUE(WaitUntil([&] { return journal->findChild<QAction *>(u"NSelect"_s)->isEnabled(); }, 20000))
+                    << "no rows in the journal";
+            else
+                WaitUntil([] { return false; }, 1000);
+            QStringList enabled;
+            for (QAction *a : journal->findChildren<QAction *>())
+                if (!a->objectName().isEmpty() && a->isEnabled() && a->isVisible() && !a->menu())
+                    enabled << a->objectName();
+            for (QToolButton *b : journal->findChildren<QToolButton *>())
+                if (!b->objectName().isEmpty() && b->isEnabled() && b->isVisible())
+                    enabled << b->objectName();
+            enabled.removeDuplicates();
+            enabled.sort();
+            std::cerr << it.value().toStdString() << ": " << enabled.join(u' ').toStdString() << "\n";
+            for (const char *door : {"BtnInvoice", "NChange", "NDel", "NAddToWayBills", "NKart", "NFinance", "NPrintPacket",
+                                     "N14", "NAutoExport", "BtnExport", "NExportSTD1", "N12", "NPrintCash", "SpButtonChange", "NOpenDoc"})
+                EXPECT_FALSE(enabled.contains(QString::fromLatin1(door))) << door;
+            journal->close();
+            programrun::Settle();
+        }
     });
     dt::SetNowForTests(0);
     SetUiPort(previousPort);

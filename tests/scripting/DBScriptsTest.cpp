@@ -5,6 +5,7 @@
 #include "DBScriptsFixture.h"
 
 #include "DBMainScriptsUnit.h"
+#include "ScriptRight.h"
 #include "DbFilesStore.h"
 #include "FBLoginModel.h"
 #include "FbStatement.h"
@@ -234,6 +235,51 @@ TEST_F(scripting_DBScripts, ScriptValuesReachTheDatabaseAsParameters)
     EXPECT_EQ(out.count(QStringLiteral("SUBJECT                         ") + text), 5) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("NULL")), 5) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("VALUE")), 0);
+}
+
+TEST_F(scripting_DBScripts, FunctionsThatWriteRunOnlyWithTheScriptsRight)
+{
+    // A cashier of a group of his own: no administrators' group, no rule for the scripts' key.
+    Exec("insert into db_users_groups (id, name, admins) values (2, 'Кассиры', 0)");
+    Exec("insert into db_policies (name, id_db_users_groups, enabled) values ('OPER:CASH_INVOICES', 2, 1)");
+    DropPolicyCaches();
+    UserProgram()->SetUserGroup(2);
+    UserProgram()->SetUserLevel(2);
+    const QString insert = QStringLiteral("'insert into notify_logs (subject) values (''x'')'");
+    struct Case
+    {
+        const char *function;
+        QString script;
+    };
+    const Case cases[] = {
+        {"DBExecSQL", "begin DBExecSQL(" + insert + ", []); end."},
+        {"FibExecSQL", "begin FibExecSQL(" + insert + ", [], MainFibDatabase); end."},
+        {"FibExecSQLTr", "begin FibExecSQLTr(" + insert + ", [], DBCreateFibTransaction(nil, False)); end."},
+        {"UIBExecSQL", "begin UIBExecSQL(" + insert + ", [], DBCreateQuery.DataBase); end."},
+        {"DBCreateTransaction", "var tr: TUIBTransaction; begin tr := DBCreateTransaction; end."},
+        {"DBCreateQuery", "var q: TUIBQuery; begin q := DBCreateQuery(nil, True); q.SQL.Text := " + insert
+                              + "; q.ExecSQL; q.Close(etmCommit); end."},
+        {"DBCreateFibQuery", "var q: TpFIBQuery; begin q := DBCreateFibQuery(nil, True); end."},
+        {"DBCreateFibTransaction", "var tr: TpFIBTransaction; begin tr := DBCreateFibTransaction; end."},
+        {"SetDBGenerator", "begin SetDBGenerator('PROBE', '5'); end."},
+        {"SetOrgAdvVal", "begin SetOrgAdvVal(1, 'KPP', '1'); end."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        const QString error = Fail(c.script);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.function) + QStringLiteral(": ") + ScriptRightRefusal()))
+            << error.toStdString();
+    }
+    EXPECT_EQ(Value("select count(*) from notify_logs").toInt(), 0);
+    // Reading stays his.
+    EXPECT_EQ(Eval("DBQueryValue('select count(*) from notify_logs', [])").toInt(), 0);
+    EXPECT_EQ(Eval("FIBQueryValue('select 5 from rdb$database', [], DBCreateFibTransaction(nil, False))").toInt(), 5);
+
+    // The scripts' key ticked for the group: the same script writes.
+    Exec("insert into db_policies (name, id_db_users_groups, enabled) values ('УСТАНОВКИ:СКРИПТЫ', 2, 1)");
+    DropPolicyCaches();
+    RunScriptText(*host, "begin DBExecSQL(" + insert + ", []); end.");
+    EXPECT_EQ(Value("select count(*) from notify_logs").toInt(), 1);
 }
 
 TEST_F(scripting_DBScripts, ObjectsBelongToTheScriptAndKeepTheirFamily)

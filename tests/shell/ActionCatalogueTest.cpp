@@ -25,13 +25,13 @@ TEST(shell, CatalogueHoldsEveryActionWithItsRules)
         }
         EXPECT_FALSE(a->Caption.isEmpty()) << a->Name.toStdString();
     }
-    // four of the Part's and five that change the whole database: the SQL scripts, the backup,
-    // reading an outside file, the index statistics and the balance catch-up
-    EXPECT_EQ(admin, 9);
+    // four of the Part's and four that change the whole database: the backup, reading an outside
+    // file, the index statistics and the balance catch-up (the SQL scripts have the scripts' key)
+    EXPECT_EQ(admin, 8);
     EXPECT_EQ(level, 13);
-    EXPECT_EQ(keyed, 130);
+    EXPECT_EQ(keyed, 131);
     EXPECT_EQ(admin + level + keyed, 152);
-    EXPECT_EQ(keyUse.size(), 126);
+    EXPECT_EQ(keyUse.size(), 127);
     QStringList shared;
     for (auto it = keyUse.cbegin(); it != keyUse.cend(); ++it)
         if (it.value() == 2)
@@ -204,8 +204,15 @@ TEST(shell_ActionCatalogue, MenuKeysHideTheirMenusButLeaveKeysBelowThemToDecide)
         {"goods book with it", {u"REF"_s}, "ActionSpTovar", true},
         {"marking without its menu", {u"OPER"_s}, "ActionMDLPCheckIncomeDocs", false},
         {"marking with it", {u"МАРКИРОВКА"_s}, "ActionMDLPCheckIncomeDocs", true},
-        {"a menu without a key", {}, "ActionReconnect", true},
+        {"the frame's own: the change of user", {}, "ActionReconnect", true},
+        {"the frame's own: exit", {}, "ActionExit", true},
+        {"the frame's own: the window commands", {}, "ActionCloseAll", true},
+        {"no key of its own, a menu without a key", {u"OPER"_s, u"REF"_s, u"JOURNAL"_s}, "ActionAddInfoTypes", false},
+        {"no key of its own, the requests' menu", {u"OPER"_s, u"REF"_s, u"JOURNAL"_s}, "ActionPricesCrossIn", false},
+        {"no key of its own, the program's help", {}, "ActionCalc", false},
+        {"no key of its own, no menu", {u"OPER"_s, u"REF"_s}, "ActionKurs", false},
         {"SQL scripts need the administrators", {u"OPER"_s, u"REF"_s}, "ActionSQLScripter", false},
+        {"or the scripts' key", {u"УСТАНОВКИ:СКРИПТЫ"_s}, "ActionSQLScripter", true},
         {"so does the backup", {}, "ActionReserv", false},
         {"reading an outside file", {}, "ActionReadTableUnit", false},
         {"index statistics", {}, "ActionCheckIndexStatistics", false},

@@ -162,6 +162,60 @@ TEST_F(shell_ProgramRun, BatchLoginNeverWaitsAndSetsTheExitCode)
     }
 }
 
+// A cashier names a script on the command line that makes his own group an administrators' one:
+// the script of the command line is refused in Russian and nothing is committed, unless his group
+// holds the scripts' key; the administrator's run is never refused.
+TEST_F(shell_ProgramRun, CommandLineScriptsNeedTheScriptsRight)
+{
+    script(u"promote.pas"_s, u"begin\n  DBExecSQL('update db_users_groups set admins = 1 where id = (select id_db_users_groups "
+                             u"from db_users where upper(name) = ''KASSA'')', []);\nend.\n"_s);
+    const QString admins = u"select admins from db_users_groups where id = 2;\n"_s;
+    auto promoted = [&] {
+        auto att = testdb::Attach(db);
+        const bool yes = uib::UIBQueryValueDB(admins, {}, att.get()).toInt() == 1;
+        uib::UIBExecSQLDB(u"update db_users_groups set admins = 0 where id = 2"_s, {}, att.get(), true);
+        att->Detach();
+        return yes;
+    };
+    struct Case
+    {
+        const char *what;
+        QString user, password, keyRule; // keyRule: the scripts' key rule of kassa's group, "" none
+        int code;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"a new group", u"kassa"_s, u"k1"_s, QString(), 1, false},
+        {"the key switched off", u"kassa"_s, u"k1"_s, u"0"_s, 1, false},
+        {"the key ticked", u"kassa"_s, u"k1"_s, u"1"_s, 0, true},
+        {"the administrator", u"admin"_s, u"Zx9-secret"_s, QString(), 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        {
+            auto att = testdb::Attach(db);
+            uib::UIBExecSQLDB(u"delete from db_policies where id_db_users_groups = 2"_s, {}, att.get(), true);
+            if (!c.keyRule.isEmpty())
+                uib::UIBExecSQLDB(u"insert into db_policies (name, id_db_users_groups, enabled) values ('УСТАНОВКИ:СКРИПТЫ', 2, ?)"_s,
+                                  {Variant(c.keyRule.toInt())}, att.get(), true);
+            att->Detach();
+        }
+        EXPECT_EQ(run({u"-USER"_s, c.user, u"-PASSWORD"_s, c.password, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+                       dir.filePath(u"promote.pas"_s)}),
+                  c.code);
+        EXPECT_EQ(promoted(), c.runs);
+        const QString log = logLines(u"mainscript.log"_s).join(u'\n');
+        if (c.runs)
+            EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        else // refused before it starts, not at its first statement
+            EXPECT_TRUE(log.endsWith(u"promote.pas: Скрипты, изменяющие данные, доступны только администраторам и группам с "
+                                     u"правом \"SQL-скрипты и скрипты, изменяющие данные\"."_s)
+                        && !log.contains(u"DBExecSQL"_s))
+                << log.toStdString();
+    }
+}
+
 TEST_F(shell_ProgramRun, InteractiveRunReachesTheMessageLoopAfterItsScripts)
 {
     script(u"a.pas"_s, u"begin\n  raise Exception.Create('a');\nend.\n"_s);
@@ -171,7 +225,8 @@ TEST_F(shell_ProgramRun, InteractiveRunReachesTheMessageLoopAfterItsScripts)
     env.insert(u"HOME"_s, dir.path());
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(dir.filePath(u"vexlager"_s), {u"-USER"_s, u"kassa"_s, u"-PASSWORD"_s, u"k1"_s, u"-DATABASE"_s, db,
+    // (the administrator: a cashier's script of the command line is refused)
+    p.start(dir.filePath(u"vexlager"_s), {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db,
                                           u"-SCRIPT"_s, dir.filePath(u"a.pas"_s)});
     ASSERT_TRUE(p.waitForStarted(10000));
     // The script runs once the main window exists; the program then waits for its user.

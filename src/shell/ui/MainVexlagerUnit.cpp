@@ -15,6 +15,7 @@
 #include "KnownForms.h"
 #include "MainTexts.h"
 #include "RightsGate.h"
+#include "WindowRights.h"
 #include "StopSignals.h"
 #include "zvConfirmUnit.h"
 #include "zvControls.h"
@@ -612,12 +613,8 @@ void TMainVexlagerForm::SetTrayActive(bool Active)
 void TMainVexlagerForm::ApplyRightsGate()
 {
     // Nobody logged in (a later login failed or was cancelled): nothing guarded stays open.
-    TFBUserProgram *up = UserProgram();
-    const bool logged = up->Logged();
-    UserRights rights;
-    rights.IsAdmin = [up, logged] { return logged && up->IsAdmin(); };
-    rights.UserLevel = [up, logged] { return logged ? up->UserLevel() : std::numeric_limits<int>::max(); };
-    rights.CheckPolicy = [up, logged](const QString &key) { return logged && up->CheckPolicy(key); };
+    const bool logged = UserProgram()->Logged();
+    const UserRights rights = CurrentUserRights();
     GateInput in;
     in.User = &rights;
     in.IsClassRegistered = [](const QString &cls) { return !FindKnownForm(cls).isEmpty(); };
@@ -634,7 +631,7 @@ void TMainVexlagerForm::ApplyRightsGate()
         in.User = nullptr;
         states = RunRightsGate(in);
         for (const CatalogueRow *row : CatalogueActions())
-            if (row->Gated())
+            if (!OpenToEveryUser(row->Name))
                 states[row->Name] = ActionState{};
     }
     for (auto it = states.cbegin(); it != states.cend(); ++it)
@@ -770,10 +767,36 @@ struct TLoginSnapshot
     }
 };
 
+// Every visible document form of its own (no frame child), the last first, each through its own
+// close event; false when one refused (the others are asked all the same).
+bool closeTopLevelForms()
+{
+    bool all = true;
+    QList<QWidget *> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (IsDocumentForm(w) && w->isVisible() && !qobject_cast<TCustomizeDlg *>(w))
+            forms << w;
+    for (qsizetype i = forms.size() - 1; i >= 0; --i) {
+        if (!forms[i]->close())
+            all = false;
+        QApplication::processEvents();
+    }
+    return all;
+}
 } // namespace
 
 void TMainVexlagerForm::reconnect()
 {
+    // What the user leaves was opened under his rights: every window is closed first (each asked
+    // as on exit, one refusal keeps the user), so nothing of his stays open for the next one.
+    try {
+        // The frame's children, then windows of their own (a journal opened from the cash desk).
+        if (!closeChildren() || !closeTopLevelForms())
+            return;
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), u"Не могу корректно выполнить закрытие форм"_s);
+        return;
+    }
     const TLoginSnapshot before = TLoginSnapshot::Take();
     if (!LoginUser(false, QString(), false, QString(), QString(), QString(), QString()))
         return;
@@ -801,20 +824,8 @@ void TMainVexlagerForm::ExitWithoutQuestion()
 
 bool TMainVexlagerForm::closeChildren()
 {
-    if (!FMdi) {
-        // Every document form is asked, the last first; one refusal keeps the program.
-        bool all = true;
-        QList<QWidget *> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (IsDocumentForm(w) && w->isVisible() && !qobject_cast<TCustomizeDlg *>(w))
-                forms << w;
-        for (qsizetype i = forms.size() - 1; i >= 0; --i) {
-            if (!forms[i]->close())
-                all = false;
-            QApplication::processEvents();
-        }
-        return all;
-    }
+    if (!FMdi)
+        return closeTopLevelForms();
     QList<QMdiSubWindow *> subs = FMdi->subWindowList(QMdiArea::StackingOrder);
     for (qsizetype i = subs.size() - 1; i >= 0; --i) {
         if (!subs[i]->close())

@@ -2,6 +2,7 @@
 
 #include "DM.h"
 #include "FBUserProgram.h"
+#include "ScriptRight.h"
 #include "SQLScripter.h"
 #include "ScriptTextEdit.h"
 #include "ToolbarHelperUnit.h"
@@ -96,13 +97,16 @@ void TSQLScripterForm::btnNewMessageClick()
 
 void TSQLScripterForm::ToolButton1Click()
 {
+    // Asked at every run: the window may outlive the login that opened it.
+    if (!CheckScriptRightOrWarn())
+        return;
     MemoResults->appendPlainText(RunSQLScript(Database, Transaction, SynEdit->toPlainText()));
 }
 
 TSQLScripterForm *CreateSQLScripterForm(QWidget *Owner)
 {
-    // Scripts change anything in the database: the administrators' window only.
-    if (!CheckAdminOrWarn())
+    // Scripts change anything in the database: administrators and the groups with the scripts' key.
+    if (!CheckScriptRightOrWarn())
         return nullptr;
     auto *form = qobject_cast<TSQLScripterForm *>(
         CreateFormWithWaitCursor([](QWidget *owner) -> QWidget * { return new TSQLScripterForm(owner); }, Owner));

@@ -11,6 +11,8 @@
 #include "RegisterAdminTools.h"
 #include "RightsGate.h"
 #include "SQLScripterUnit.h"
+#include "ScriptRight.h"
+#include "FBUserProgram.h"
 #include "TestDatabase.h"
 #include "zvDBGridControl.h"
 
@@ -124,6 +126,18 @@ TEST_F(shell_ui_AdminTools, ScriptRunsAddTheirReportsAndSavingKeepsTheName)
     EXPECT_EQ(results.count("Стартуем..."), 2);
     EXPECT_EQ(results.count("Обновление прошло успешно!"), 2);
     EXPECT_EQ(fib::FIBQueryValueDB("select QUANTITY from T5_FORM where ID = 1", {}, Other()).toInt(), 50);
+
+    // The window outlives the administrator's login: a user of an ordinary group without the
+    // scripts' key runs nothing in it.
+    UserProgram()->SetUserGroup(9);
+    UserProgram()->SetUserLevel(2);
+    edit->setPlainText("update T5_FORM set QUANTITY = 7 where ID = 1;");
+    form->findChild<QAction *>("ToolButton1")->trigger();
+    UserProgram()->Clear();
+    EXPECT_EQ(lastAlert(), ScriptRightRefusal());
+    EXPECT_EQ(form->findChild<QPlainTextEdit *>("MemoResults")->toPlainText(), results);
+    EXPECT_EQ(fib::FIBQueryValueDB("select QUANTITY from T5_FORM where ID = 1", {}, Other()).toInt(), 50);
+    edit->setPlainText("update T5_FORM set QUANTITY = 50 where ID = 1;");
 
     QTemporaryDir dir;
     const QString name = dir.path() + "/script_without_extension";

@@ -1,4 +1,5 @@
 #include "InvoiceJournalActions.h"
+#include "WindowRights.h"
 
 #include "BarcodeLookups.h"
 #include "DM.h"
@@ -45,6 +46,11 @@ QAction *menuAction(QMenu *menu, QObject *owner, const char *name, const QString
 }
 
 } // namespace
+
+bool MayOpenInvoices(TInvoiceKind Kind)
+{
+    return policy(Kind == TInvoiceKind::Incoming ? QStringLiteral("OPER:IN_INVOICES") : QStringLiteral("OPER:OUT_INVOICES"));
+}
 
 TInvoiceJournalActions::TInvoiceJournalActions(TInvoicesListForm *Form) : QObject(Form), F(Form), FKind(Form->Kind)
 {
@@ -120,12 +126,18 @@ void TInvoiceJournalActions::Setup()
 {
     const bool in = FKind == TInvoiceKind::Incoming;
     NDel->setEnabled(policy(in ? QStringLiteral("OPER:IN_INVOICES:EDIT") : QStringLiteral("OPER:OUT_INVOICES:EDIT")));
+    // What works on the invoices themselves (send, packet print, export) is the invoices' door.
+    const bool invoices = MayOpenInvoices(FKind);
+    for (QAction *a : {NAddToWayBills, NPrintPacket, N14, NAutoExport, NExportSTD1, N12})
+        if (a)
+            a->setEnabled(invoices);
     // The EGAIS parameters window, once the exchange installed it.
     NShowEgaisData->setVisible(EgaisAvailable());
     NJoin->setEnabled(false);
     Nprintcennik->setEnabled(false);
     if (in) {
         NKart->setVisible(!FindKnownForm(QStringLiteral("TCardsForm")).isEmpty());
+        NKart->setEnabled(WindowClassAllowed(QStringLiteral("TCardsForm")));
         NFinance->setEnabled(policy(QStringLiteral("OPER:IN_INVOICES:EDIT")));
     } else {
         const bool exports =
@@ -144,7 +156,7 @@ void TInvoiceJournalActions::Setup()
 void TInvoiceJournalActions::ResultShown(bool HasRows)
 {
     if (BtnExport)
-        BtnExport->setEnabled(HasRows);
+        BtnExport->setEnabled(HasRows && MayOpenInvoices(FKind));
     // The receipts only for an administrator.
     if (NPrintCash)
         NPrintCash->setEnabled(HasRows && UserProgram()->IsAdmin());

@@ -9,12 +9,18 @@
 // Items whose target is not in this program stay hidden: the lots window ("TCardsForm" not
 // registered), the exports (no exchange hooks); the EGAIS window is not in this build, so its
 // item is hidden. "Слияние накладных" and "Ценники, стеллажные карточки, штрихкоды" carry no
-// operation and are shown disabled. The cash receipts need the administrator flag.
+// operation and are shown disabled. The cash receipts need the administrator flag; the lots
+// window follows the main window's rule for it (WindowClassAllowed).
 #include "ExchangeHooks.h"
 #include "InvoicesListSQL.h"
 
 #include <QList>
 #include <QObject>
+
+// Whether the current user holds the invoice key of the kind ("OPER:IN_INVOICES",
+// "OPER:OUT_INVOICES"): opening an invoice from a journal, and every command that acts on the
+// listed invoices themselves (send to a document, packet print, export), whatever rows are shown.
+bool MayOpenInvoices(TInvoiceKind Kind);
 
 class QAction;
 class QMenu;

@@ -378,7 +378,7 @@ void TInvoicesListForm::CompleteCreation()
         WriteTreesToFields(FSyncing, this, {
             {FStorages, EditStorage}, {FOrgs, EditOrg}, {FConsignors, EditConsignor}, {FDocReasons, EditDocReason}});
         // 4. rights
-        NChange->setEnabled(listPolicy(incoming() ? QStringLiteral("OPER:IN_INVOICES") : QStringLiteral("OPER:OUT_INVOICES")));
+        NChange->setEnabled(MayOpenInvoices(Kind));
         // 5.–7. stored filters
         EditShippingParam->setCurrentIndex(qBound(0, ini.ReadInteger(Components, cls + QStringLiteral(".EditShippingParam"), 0), 1));
         EditShippingStatus->setCurrentIndex(0);
@@ -628,9 +628,12 @@ void TInvoicesListForm::AfterShow(TDBThread *)
             ApplySelFilter();
         ShowSummary(false, true);
         const bool rows = !ds->IsEmpty();
-        for (QAction *a : {NSelect, NSelectAllAct, NSelectInvert, NSelectNone, NSelFilter, BtnInvoice})
+        for (QAction *a : {NSelect, NSelectAllAct, NSelectInvert, NSelectNone, NSelFilter})
             if (a)
                 a->setEnabled(rows);
+        // Opening an invoice is the invoice window's door: its key, whatever rows are shown.
+        BtnInvoice->setEnabled(rows && MayOpenInvoices(Kind));
+        NChange->setEnabled(MayOpenInvoices(Kind));
         SpButtonPrint->setEnabled(true);
         CheckNDS->setEnabled(true);
         BtnScripts->setEnabled(true);
@@ -667,6 +670,11 @@ void TInvoicesListForm::ShowSummary(bool DoCalc, bool DoShowResult)
 
 void TInvoicesListForm::NChangeClick()
 {
+    // Reached by a short-cut or a double click all the same: refused without the key.
+    if (!MayOpenInvoices(Kind)) {
+        UserProgram()->ShowWarning();
+        return;
+    }
     if (!IsShown()) {
         CreateHintW(QStringLiteral("Таблица не открыта"));
         return;
