@@ -19,6 +19,7 @@
 #include "MarkingJobs.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
         exec(db, QStringLiteral("update mdlp_income_docs set regdt_processed = null, result_processed = null, result_processed_txt = null"));
     };
     resetNotices();
-    BestOfThree(
+    SameSides("ParseIncomeDocs (601 notices)", BestOfThree(
         "ParseIncomeDocs (601 notices)", 2.0,
         [&] {
             int total = 0, errors = 0, done = 0;
@@ -134,7 +135,7 @@ int main(int argc, char **argv)
             resetNotices();
             return n;
         },
-        resetNotices);
+        resetNotices));
 
     // ---- tickets
     {
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
         exec(db, QStringLiteral("update out_invoices_marks_io set oper_result = null, oper_result_text = null"));
         exec(db, QStringLiteral("update out_invoices_marks set io_status = null"));
     };
-    BestOfThree(
+    SameSides("ParseOutcomeTickets (accepted)", BestOfThree(
         "ParseOutcomeTickets (accepted)", 2.0,
         [&] {
             int total = 0, errors = 0, done = 0;
@@ -206,7 +207,7 @@ int main(int argc, char **argv)
             resetTickets();
             return n;
         },
-        resetTickets);
+        resetTickets));
 
     // ---- the 416 job over marks that were all asked for already
     exec(db, QStringLiteral("update orgs set mdlp_storage_id = 'SUP2' where id = :id"), {Variant(sup)});
@@ -226,7 +227,7 @@ int main(int argc, char **argv)
                                 "values (:m, 1, 'OLD', '416', '2024-02-02 10:00:00'); k = k + 1; end end"),
              {Variant(row), Variant(marks)});
     }
-    BestOfThree(
+    SameSides("MDLPOutcome416Auto (all skipped)", BestOfThree(
         "MDLPOutcome416Auto (all skipped)", 1.5,
         [&] {
             int cnt = 0, total = 0, err = 0;
@@ -253,6 +254,6 @@ int main(int argc, char **argv)
                 set.clear();
             });
             return n;
-        });
-    return 0;
+        }));
+    return SidesExit();
 }

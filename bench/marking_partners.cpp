@@ -6,6 +6,7 @@
 #include "MDLPUtilsUnit.h"
 #include "MarkingBench.h"
 #include "MdlpBranches.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
         b.LoadPlaces(true);
         return seconds(t);
     };
+    int bareRows = 0;
     auto bare = [&] {
         script(bench.Service, pages);
         QElapsedTimer t;
@@ -99,6 +101,7 @@ int main(int argc, char **argv)
                 ds.Post();
             }
         }
+        bareRows = ds.RecordCount();
         return seconds(t);
     };
     timed();
@@ -109,7 +112,9 @@ int main(int argc, char **argv)
         r += bare();
     }
     std::printf("places: %d (bound %d)\n", b.Places.RecordCount(), kPlaces / 10);
+    SameSides("places of activity", b.Places.RecordCount(), bareRows);
+    SameSides("places of activity against the pages served", bareRows, kPlaces);
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "places of activity (x3)", l, r, l / r,
                 l / r <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }
