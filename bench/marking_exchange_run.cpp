@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -126,8 +127,8 @@ int main(int argc, char **argv)
                                                  "document_dt, oper_dt) values (:m, 0, :d, '601', '2024-02-20 12:00:00', "
                                                  "'2024-02-20 10:00:00') returning id"),
                                   {mark, Variant(QStringLiteral("D-%1").arg(d))});
-                        ++n;
                     }
+                    ++n;
                 }
                 set.clear();
                 scope.Commit();
@@ -244,13 +245,21 @@ int main(int argc, char **argv)
                     "left join orgs a1 on a1.id = n.id_orgs left join orgs a2 on a2.id = n.id_storage");
                 const QString where = QStringLiteral(" where m.id_parent is null and m.io_status is null and c.ismarking = 1 and "
                                                      "a1.mdlp_storage_id <> a2.mdlp_storage_id");
-                n = int(set.Rows(tr, QStringLiteral("select m.id, m.sgtin, m.boxnumber, t.id_in_invoices, a2.mdlp_storage_id") + from + where,
-                                 {})
-                            .size());
-                set.Rows(tr,
-                         QStringLiteral("select io.id_in_invoices_marks, io.id, io.document_dt, io.doc_type") + from
-                             + QStringLiteral(" join in_invoices_marks_io io on io.id_in_invoices_marks = m.id") + where,
-                         {});
+                const auto marks = set.Rows(tr, QStringLiteral("select m.id, m.sgtin, m.boxnumber, t.id_in_invoices, a2.mdlp_storage_id")
+                                                    + from + where,
+                                            {});
+                const auto history = set.Rows(tr,
+                                              QStringLiteral("select io.id_in_invoices_marks, io.id, io.document_dt, io.doc_type") + from
+                                                  + QStringLiteral(" join in_invoices_marks_io io on io.id_in_invoices_marks = m.id") + where,
+                                              {});
+                // The documents found: those with a mark not asked for yet.
+                std::set<qint64> asked, documents;
+                for (const fb::VarArr &h : history)
+                    asked.insert(h[0].toInt64());
+                for (const fb::VarArr &m : marks)
+                    if (!asked.count(m[0].toInt64()))
+                        documents.insert(m[3].toInt64());
+                n = int(documents.size());
                 set.clear();
             });
             return n;

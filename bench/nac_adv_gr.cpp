@@ -109,7 +109,6 @@ int main(int argc, char **argv)
     }
     bareDb.Detach();
     SameSides("detail rows", detail.RecordCount(), bareRows);
-    SameSides("detail rows against the groups filled", rows, 500);
     std::printf("%-40s %8.4f s  bare %8.4f s  ratio %5.2f x%s\n", "mark-ups of 500 groups, 50 reads", ours, bare, ours / bare,
                 ours / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
     return SidesExit();

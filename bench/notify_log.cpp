@@ -144,9 +144,10 @@ int main(int argc, char **argv)
     report("\"Пометить все как прочитанные\" vs bare updates", markTime, bareMarkTime, 2.0);
     std::printf("rows marked: %d (bare %d)\n", n, int(bareRows.size()));
     SameSides("rows marked", n, bareRows.size());
-    // Both sides' rows stored as read.
+    // Both sides' rows stored as read at the time given.
     SameSides("rows stored as read",
-              uib::UIBQueryValueDB(QStringLiteral("select count(*) from notify_logs where regdt_read is not null"), {}, db).toInt64(),
+              uib::UIBQueryValueDB(QStringLiteral("select count(*) from notify_logs where regdt_read = ?"), {Variant::fromDateTime(46000.5)}, db)
+                  .toInt64(),
               n + bareRows.size());
     return SidesExit();
 }
