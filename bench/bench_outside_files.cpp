@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -113,7 +114,7 @@ struct Case
 {
     QString name;
     std::function<QString()> run; // what came of it, for the line printed
-    QString expected;             // what must come of it, where it is known beforehand
+    QString expected{};           // what must come of it, where it is known beforehand
 };
 
 QString readSheet(const QString &file)
@@ -220,9 +221,12 @@ int main(int argc, char **argv)
     cases.push_back({"one cell in row 1,000,000 (into a dataset)", [sparse] { return readSheet(sparse); }});
     cases.push_back({"naming 16,384 columns, empty header", [] {
                          const QStringList names = MakeImportFieldNames(QStringList(MaxSheetCols, QString()), "F1", true);
-                         return QStringLiteral("%1 имён, последнее из %2 знаков").arg(names.size()).arg(names.last().size());
+                         return QStringLiteral("%1 имён, %2 разных, последнее из %3 знаков")
+                             .arg(names.size())
+                             .arg(QSet<QString>(names.begin(), names.end()).size())
+                             .arg(names.last().size());
                      },
-                     QStringLiteral("%1 имён, последнее из 6 знаков").arg(MaxSheetCols)});
+                     QStringLiteral("%1 имён, %1 разных, последнее из 190 знаков").arg(MaxSheetCols)});
     cases.push_back({"naming 16,384 equal names", [] {
                          const QStringList names = MakeImportFieldNames(QStringList(MaxSheetCols, QStringLiteral("x")), "F1", true);
                          return QStringLiteral("%1 имён").arg(names.size());

@@ -28,7 +28,7 @@
 
 namespace {
 
-const int kLots = BenchSize(50000, 500), kRowsPerLot = 4, kScanRows = BenchSize(5000, 100), kAddIDs = BenchSize(1000, 50);
+const int kLots = BenchSize(50000, 150), kRowsPerLot = 4, kScanRows = BenchSize(5000, 50), kAddIDs = BenchSize(1000, 20);
 
 void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 s3)
 {

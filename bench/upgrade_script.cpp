@@ -93,8 +93,9 @@ int main(int argc, char **argv)
         db.DatabaseName = path;
         db.Attach();
         const QString s = uib::UIBQueryValueDB(
-                              QStringLiteral("select (select count(*) from bu_t1) + (select count(*) from bu_t2) + (select count(*) "
-                                             "from bu_t3) + (select count(*) from bu_t4) + (select count(*) from bu_t5) || ' rows, ' || "
+                              QStringLiteral("select cast((select count(*) from bu_t1) + (select count(*) from bu_t2) + (select count(*) "
+                                             "from bu_t3) + (select count(*) from bu_t4) + (select count(*) from bu_t5) as varchar(20)) "
+                                             "|| ' rows, ' || "
                                              "(select count(*) from rdb$relation_fields where rdb$relation_name starting with 'BU_T') || "
                                              "' columns, version ' || (select max(db_version) from db_vars) from rdb$database"),
                               {}, &db)

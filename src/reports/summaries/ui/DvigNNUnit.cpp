@@ -370,18 +370,6 @@ void TDvigNNForm::TakeResults(TDBThread *Thread)
 void TDvigNNForm::DefaultColumns()
 {
     TzvDBGridColumns &cols = Grid->Columns();
-    // The running balance is read with the quantities and prices, so it follows them on the first
-    // screen rather than after the lot's series and shelf life (moved first: the move lays the
-    // grid's columns out anew).
-    const auto indexOf = [&cols](const char *field) {
-        for (int i = 0; i < cols.Count(); ++i)
-            if (cols.Items(i)->FieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    const int prices = indexOf("PRICE_OUT"), balance = indexOf("BALANCE_STRING");
-    if (prices >= 0 && balance > prices + 1)
-        cols.Move(balance, prices + 1);
     for (int i = 0; i < cols.Count(); ++i) {
         TzvColumn *c = cols.Items(i);
         const QString name = c->FieldName().toUpper();
