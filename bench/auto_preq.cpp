@@ -11,6 +11,7 @@
 #include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
+#include "SidesCheck.h"
 #include "DMQueries.h"
 #include "FBUserProgram.h"
 #include "FbClient.h"
@@ -146,8 +147,10 @@ int main(int argc, char **argv)
         });
         recount = std::min(recount, t.seconds());
     }
-    std::printf("orders: run %lld rows / %lld units, recount %lld rows / %lld units%s\n", (long long)runLines, (long long)runSum,
-                (long long)sqlLines, (long long)sqlSum, runLines == sqlLines && runSum == sqlSum ? "" : "  MISMATCH");
+    std::printf("orders: run %lld rows / %lld units, recount %lld rows / %lld units\n", (long long)runLines, (long long)runSum,
+                (long long)sqlLines, (long long)sqlSum);
+    SameSides("ordered rows", runLines, sqlLines);
+    SameSides("ordered units", runSum, sqlSum);
     std::printf("automatic ordering: run %.2f s, SQL recount %.2f s (CPU), ratio %.2f x (target <= 2)\n", run, recount, run / recount);
 
     // A sibling file of 20,000 lines, normalised names on.
@@ -192,5 +195,5 @@ int main(int argc, char **argv)
     std::printf("shortage file: %d lines read in %.2f s, bare normalisers (3 per line) %.2f s (CPU), ratio %.2f x (target <= 1.5)\n",
                 list.CDSExtDefect.RecordCount(), load, bare, load / bare);
     list.Close();
-    return 0;
+    return SidesExit();
 }

@@ -14,6 +14,7 @@
 #include "BadSeriesListQuery.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
+#include "SidesCheck.h"
 #include "DM.h"
 #include "FbClient.h"
 #include "FbStatement.h"
@@ -126,6 +127,8 @@ int main(int argc, char **argv)
     const qint64 maxID = uib::UIBQueryValueDB(QStringLiteral("select max(id) from bad_series"), {}, db).toInt64();
 
     const double bare = Bare(db, rows);
+    const QString addedSQL = QStringLiteral("select count(*) from bad_series where id > :m");
+    const qint64 bareAdded = uib::UIBQueryValueDB(addedSQL, {Variant(maxID)}, db).toInt64();
     uib::UIBExecSQL(QStringLiteral("delete from bad_series where id > :m"), {Variant(maxID)}, db);
 
     MemDataSet table;
@@ -146,6 +149,9 @@ int main(int argc, char **argv)
                 "    %8.3f s\nratio %.2f x%s\n",
                 kRows, kSeries, import, added, errors, bare, import / bare,
                 import / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
+    SameSides("series added (stored)", uib::UIBQueryValueDB(addedSQL, {Variant(maxID)}, db).toInt64(), bareAdded);
+    SameSides("series added (counted)", added, bareAdded);
+    SameSides("import errors", errors, 0);
 
     const TBadSeriesListStatement st = BuildBadSeriesListSQL({});
     qint64 bareRows = 0;
@@ -157,5 +163,6 @@ int main(int argc, char **argv)
     std::printf("window list %lld rows: %8.3f s\nbare statement:           %8.3f s\nratio %.2f x%s\n",
                 static_cast<long long>(list.RecordCount()), window, bareList, window / bareList,
                 window / bareList <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    SameSides("window list rows", list.RecordCount(), bareRows);
+    return SidesExit();
 }

@@ -8,6 +8,7 @@
 #include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "BestOfThree.h"
+#include "SidesCheck.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -63,10 +64,10 @@ int main(int argc, char **argv)
     const QString bareJoin = QStringLiteral("select count(*) from cards c where exists (select 1 from bad_series_reg r "
                                             "join bad_series bs on bs.id = r.id_bad_series where r.id_goods = c.id_goods "
                                             "and bs.serianorm = upper(c.seria))");
-    BestOfThree("FIND_IN_BAD_SERIES per lot (flagged)", 4.0,
+    SameSides("flagged lots", BestOfThree("FIND_IN_BAD_SERIES per lot (flagged)", 4.0,
                 [&] { return int(uib::UIBQueryValueDB(scan, {}, db).toInt64()); },
-                [&] { return int(uib::UIBQueryValueDB(bareJoin, {}, db).toInt64()); });
+                [&] { return int(uib::UIBQueryValueDB(bareJoin, {}, db).toInt64()); }));
     if (qEnvironmentVariableIsSet("VEX_BENCH_KEEP"))
         QFile::copy(base.Path(), qEnvironmentVariable("VEX_BENCH_KEEP"));
-    return 0;
+    return SidesExit();
 }

@@ -8,6 +8,7 @@
 #include "CpuClock.h"
 #include "DataModule.h"
 #include "FbBench.h"
+#include "SidesCheck.h"
 #include "Variant.h"
 
 #include <QCoreApplication>
@@ -131,8 +132,7 @@ int main(int argc, char **argv)
     Print(dm);
     PrintRatio(dm, bare);
     PrintRatio(dm, stmt);
-    if (a != b || a != c)
-        std::printf("  MISMATCH: the paths read different values (%lld, %lld, %lld bytes)\n", static_cast<long long>(a),
-                    static_cast<long long>(b), static_cast<long long>(c));
-    return 0;
+    SameSides("bytes read, project Statement", b, a);
+    SameSides("bytes read, data module", c, a);
+    return SidesExit();
 }

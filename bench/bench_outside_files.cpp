@@ -13,11 +13,13 @@
 #include "SpreadsheetReader.h"
 
 #include "Exceptions.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -112,6 +114,7 @@ struct Case
 {
     QString name;
     std::function<QString()> run; // what came of it, for the line printed
+    QString expected{};           // what must come of it, where it is known beforehand
 };
 
 QString readSheet(const QString &file)
@@ -162,8 +165,9 @@ QString readPacket(const QString &file)
     return QStringLiteral("%1 строк").arg(ds.RecordCount());
 }
 
-// Runs the case in a child; prints its time, its result and its peak resident memory.
-void measure(const Case &c)
+// Runs the case in a child; prints its time, its result and its peak resident memory. False when
+// the child did not end normally (a crash, an exception) or gave another result than expected.
+bool measure(const Case &c)
 {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -172,13 +176,16 @@ void measure(const Case &c)
         const QString result = c.run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("%-44s %8.3f s  %s\n", qPrintable(c.name), s, qPrintable(result.left(100)));
+        const bool same = SameSides(qPrintable(c.name), c.expected.isEmpty() ? result : c.expected, result);
         std::fflush(stdout);
-        std::_Exit(0);
+        std::_Exit(same ? 0 : 1);
     }
     int status = 0;
     rusage u{};
     wait4(pid, &status, 0, &u);
     std::printf("%-44s %8.1f MB peak resident memory\n", "", u.ru_maxrss / 1024.0);
+    return SidesAgree(qPrintable(c.name), WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                      QStringLiteral("the reading child ended with status %1").arg(status));
 }
 
 } // namespace
@@ -209,16 +216,22 @@ int main(int argc, char **argv)
                          SpreadsheetFile book(sparse);
                          const SheetData sheet = book.ReadSheet(0);
                          return QStringLiteral("%1 ячеек, %2 строк").arg(sheet.Cells.size()).arg(sheet.RowCount());
-                     }});
+                     },
+                     QStringLiteral("2 ячеек, 1000000 строк")});
     cases.push_back({"one cell in row 1,000,000 (into a dataset)", [sparse] { return readSheet(sparse); }});
     cases.push_back({"naming 16,384 columns, empty header", [] {
                          const QStringList names = MakeImportFieldNames(QStringList(MaxSheetCols, QString()), "F1", true);
-                         return QStringLiteral("%1 имён, последнее из %2 знаков").arg(names.size()).arg(names.last().size());
-                     }});
+                         return QStringLiteral("%1 имён, %2 разных, последнее из %3 знаков")
+                             .arg(names.size())
+                             .arg(QSet<QString>(names.begin(), names.end()).size())
+                             .arg(names.last().size());
+                     },
+                     QStringLiteral("%1 имён, %1 разных, последнее из 190 знаков").arg(MaxSheetCols)});
     cases.push_back({"naming 16,384 equal names", [] {
                          const QStringList names = MakeImportFieldNames(QStringList(MaxSheetCols, QStringLiteral("x")), "F1", true);
                          return QStringLiteral("%1 имён").arg(names.size());
-                     }});
+                     },
+                     QStringLiteral("%1 имён").arg(MaxSheetCols)});
     cases.push_back({"stray cell in column 16,384 (into a dataset)", [wide] { return readSheet(wide); }});
     for (const int columns : {16384, 65536}) {
         const QString packet = tmp.filePath(QStringLiteral("wide%1.zip").arg(columns));
@@ -236,5 +249,5 @@ int main(int argc, char **argv)
     for (const Case &c : cases)
         if (c.name.contains(only))
             measure(c);
-    return 0;
+    return SidesExit();
 }

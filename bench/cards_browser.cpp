@@ -20,6 +20,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@
 
 namespace {
 
-const int kLots = BenchSize(50000, 500), kRowsPerLot = 4, kScanRows = BenchSize(5000, 100), kAddIDs = BenchSize(1000, 50);
+const int kLots = BenchSize(50000, 150), kRowsPerLot = 4, kScanRows = BenchSize(5000, 50), kAddIDs = BenchSize(1000, 20);
 
 void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 s3)
 {
@@ -124,8 +125,9 @@ int main(int argc, char **argv)
     const int rows = bare();
     const double bareQuery = seconds(t);
     t.restart();
-    browser();
+    const int browserRows = browser();
     report("browser query", seconds(t), bareQuery, rows);
+    SameSides("browser rows", browserRows, rows);
 
     // ---- the scan of 5,000 rows (a finding for every 50th lot)
     uib::UIBExecSQL(QStringLiteral("execute block as declare l bigint; declare c bigint; declare s varchar(100); declare g bigint; "
@@ -174,11 +176,13 @@ int main(int argc, char **argv)
     const TBadSeriesScanResult r = scan.Run(scanRows);
     report("scan of 5,000 rows", seconds(t), bareScan, scanRows.RecordCount());
     std::printf("  lots %d, added %d (each save committed on its own)\n", r.Lots, r.Added);
+    SameSides("lots scanned", r.Lots, lots.size());
     // The same scan again: every finding is already stored, so nothing is saved.
     t.restart();
     const TBadSeriesScanResult again = scan.Run(scanRows);
     report("scan again, nothing new", seconds(t), bareScan, scanRows.RecordCount());
     std::printf("  added %d\n", again.Added);
+    SameSides("findings added by the second scan", again.Added, 0);
 
     // ---- AddID
     QList<qint64> ids;
@@ -196,5 +200,5 @@ int main(int argc, char **argv)
     for (qint64 id : ids)
         buffer.AddID(id, true);
     report("1,000 AddID", seconds(t), bareAdd, kAddIDs);
-    return 0;
+    return SidesExit();
 }

@@ -11,6 +11,7 @@
 #include "Schema.h"
 #include "SqlText.h"
 #include "p2RefElementClubMansUnit.h"
+#include "SidesCheck.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -205,6 +206,8 @@ int main(int argc, char **argv)
     Print(listProject);
     Print(listBare);
     PrintRatio(listProject, listBare);
+    SameSides("client list rows", listProject.count, listBare.count);
+    SameSides("client list rows against the clients filled", listProject.count, clients);
 
     TAdvFindClubMan search;
     search.Table = QStringLiteral("ORGS");
@@ -230,6 +233,7 @@ int main(int argc, char **argv)
     Print(findProject);
     Print(findBare);
     PrintRatio(findProject, findBare);
+    SameSides("telephone search rows", findProject.count, findBare.count);
     db.Detach();
-    return 0;
+    return SidesExit();
 }

@@ -17,6 +17,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvZIPUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -175,6 +176,8 @@ int main(int argc, char **argv)
     const qint64 written = uib::UIBQueryValueDB(QStringLiteral("select count(*) from orgs_cash_discounts"), {}, db).toInt64();
     std::printf("changed clients: %d bare, %lld written\n", changed, written);
     report("RebuildDiscountPercents (20,000 clients)", ours, bare, 1.3);
+    // The bare rebuild (rolled back) after ours finds nothing left to change.
+    SameSides("clients the bare rebuild still changes", bareRebuild(db), 0);
 
     const QString file = ExportDiscountPercentsSummary(base.FilePath(QString()), std::floor(dt::Now()) - 30, 1, 3);
     QFile f(file);
@@ -195,5 +198,8 @@ int main(int argc, char **argv)
     const qint64 rows = uib::UIBQueryValueDB(QStringLiteral("select count(*) from discount_sum where id_storage = 3"), {}, db).toInt64();
     std::printf("package rows %d, stored after the import %lld\n", pkg.RecordCount(), rows);
     report("ImportDiscountPercentsSummary (100,000 rows)", oursIn, bareIn, 1.5);
-    return 0;
+    const QString stored = QStringLiteral("select count(*) || ' / ' || coalesce(sum(summ), 0) from discount_sum where id_storage = :s");
+    SameSides("stored rows / sum (import as storage 3, bare as storage 4)",
+              uib::UIBQueryValueDB(stored, {Variant(qint64(3))}, db).toString(), uib::UIBQueryValueDB(stored, {Variant(qint64(4))}, db).toString());
+    return SidesExit();
 }

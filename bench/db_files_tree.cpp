@@ -9,6 +9,7 @@
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,5 +69,8 @@ int main(int argc, char **argv)
     std::printf("rows %zu, files in the tree %d, folders %d\n", rows, tree.Root().FileCount, folders);
     std::printf("%-44s %8.3f s  against %8.3f s  ratio %5.2f x%s\n", "InitRoot vs the bare DbFileList", built, bare,
                 built / bare, built / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    SameSides("files in the tree", tree.Root().FileCount, static_cast<long long>(rows));
+    // The catalogue's names: every folder under one of 20 groups.
+    SameSides("folders in the tree", folders, std::min(20, kFolders) + kFolders);
+    return SidesExit();
 }

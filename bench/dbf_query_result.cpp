@@ -8,6 +8,7 @@
 #include "DbfWriter.h"
 #include "DesktopTable.h"
 #include "FbBench.h"
+#include "SidesCheck.h"
 #include "zvDB.h"
 
 #include <QCoreApplication>
@@ -77,5 +78,7 @@ int main(int argc, char **argv)
                 "query into a TDbf result, row by row", best, bestBare, best / bestBare, static_cast<long long>(count),
                 static_cast<long long>(bareCount), best / bestBare <= 1.3 ? "  within target" : "  ABOVE TARGET");
     dm.Disconnect();
-    return 0;
+    SameSides("rows written", count, bareCount);
+    SameSides("rows written against the table", count, rows);
+    return SidesExit();
 }

@@ -15,6 +15,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,10 +119,10 @@ int main(int argc, char **argv)
             t.restart();
             l.read(&table);
             ours += seconds(t);
-            if (n != l.rows || table.RecordCount() != l.rows)
-                std::printf("unexpected: %d bare rows, %d in the dataset\n", n, table.RecordCount());
+            SameSides(l.what, table.RecordCount(), n);
+            SameSides("bare rows against the rules filled", n, l.rows);
         }
         report(l.what, ours / kRounds, bare / kRounds, 1.3);
     }
-    return 0;
+    return SidesExit();
 }

@@ -19,6 +19,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "zvWaitUnit1.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,8 +156,7 @@ int main(int argc, char **argv)
         t.restart();
         const TGoodsAttrMassResult r = RunGoodsAttrMass(in, &wait);
         ours += seconds(t);
-        if (r.Changed != kGoods * kStorages)
-            std::printf("unexpected: changed %d of %d\n", r.Changed, kGoods * kStorages);
+        SameSides("mass attributes: rows changed", r.Changed, kGoods * kStorages);
     }
     report("mass attributes (100,000 rows)", ours / 2, bare / 2, 1.5);
 
@@ -175,8 +175,8 @@ int main(int argc, char **argv)
         t.restart();
         const TCorrectGoodsResult r = CorrectGoodsFromGroups(&wait);
         ours += seconds(t);
-        if (r.NDS != kGoods || r.MaxPercent != kGoods)
-            std::printf("unexpected: %d / %d rows\n", r.NDS, r.MaxPercent);
+        SameSides("Корр.ставки: VAT rows", r.NDS, kGoods);
+        SameSides("Корр.ставки: mark-up rows", r.MaxPercent, kGoods);
     }
     report("Корр.ставки (2 x 20,000 rows)", ours / 2, bare / 2, 1.5);
 
@@ -245,8 +245,7 @@ int main(int argc, char **argv)
         checkOurs = ourLookups();
         ours += seconds(t);
     }
-    if (checkBare != checkOurs)
-        std::printf("unexpected: lookups differ (%lld / %lld)\n", static_cast<long long>(checkOurs), static_cast<long long>(checkBare));
+    SameSides("division rule lookups (sum of multiples)", checkOurs, checkBare);
     report("GetGoodsDivide x 10,000", ours / 3, bare / 3, 1.3);
-    return 0;
+    return SidesExit();
 }

@@ -15,6 +15,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -200,8 +201,11 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
     t.start();
     copyThenEdit(st, sales, edited);
     const double before = seconds(t);
+    const int differing = differingRows(result, edited);
     std::printf("%-20s copy, then each row edited: %8.3f s  ratio %5.2f x; rows with other calculated columns: %d\n", "",
-                before, before / bare, differingRows(result, edited));
+                before, before / bare, differing);
+    SameSides(what, loaded, rows);
+    SameSides("rows whose calculated columns differ from the former way", differing, 0);
 }
 
 } // namespace
@@ -239,5 +243,5 @@ int main(int argc, char **argv)
     out.MinDate = today - 366;
     out.MaxDate = today;
     measure("sales journal", db, BuildOutJournalGoodsStatement(db, out), true);
-    return 0;
+    return SidesExit();
 }

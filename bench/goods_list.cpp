@@ -18,6 +18,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "p2RefElementGoodsUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -165,14 +166,14 @@ int main(int argc, char **argv)
         }
         return int(bareRows.size());
     };
-    BestOfThree("RefreshBalances of 40 rows", 1.5, [&] { return list.RefreshRows(ids); }, bareRefresh);
+    SameSides("RefreshBalances of 40 rows", BestOfThree("RefreshBalances of 40 rows", 1.5, [&] { return list.RefreshRows(ids); }, bareRefresh));
     // The same rows through RefreshRow one at a time (a read transaction and a rebuilt view each).
-    BestOfThree("RefreshRow of 40 rows one by one", 1.5, [&] {
+    SameSides("RefreshRow of 40 rows one by one", BestOfThree("RefreshRow of 40 rows one by one", 1.5, [&] {
         int n = 0;
         for (const qint64 id : ids)
             n += list.RefreshRow(id) ? 1 : 0;
         return n;
-    }, bareRefresh);
+    }, bareRefresh));
     int same = 0;
     for (int i = 0; i < ids.size() && i < bareRows.size(); ++i) {
         if (!list.LocateID(ids[i]))
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
             equal = equal && list.Fields(c)->Value().toString() == bareRows[i][size_t(c)].toString();
         same += equal ? 1 : 0;
     }
-    std::printf("refreshed rows equal to the bare reads: %d of %d%s\n", same, int(ids.size()),
-                same == ids.size() ? "" : "  RESULTS DIFFER");
-    return 0;
+    std::printf("refreshed rows equal to the bare reads: %d of %d\n", same, int(ids.size()));
+    SameSides("refreshed rows equal to the bare reads", same, ids.size());
+    return SidesExit();
 }

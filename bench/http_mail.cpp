@@ -9,11 +9,15 @@
 #include "MailSendUnit.h"
 #include "SmtpStandIn.h"
 #include "SynapseAdvUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
 
@@ -64,6 +68,15 @@ int main(int argc, char **argv)
     });
     const qint64 bareHttp = BestOfThree([&] { BareCurlDownload(url, bareFile); });
     report("200 MB download", oursHttp, bareHttp, 1.15);
+    auto digest = [](const QString &file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        QCryptographicHash h(QCryptographicHash::Md5);
+        h.addData(&f);
+        return QStringLiteral("%1 bytes, md5 %2").arg(f.size()).arg(QString::fromLatin1(h.result().toHex()));
+    };
+    SameSides("downloaded file", digest(ourFile), digest(bareFile));
+    SameSides("downloaded bytes", QFileInfo(ourFile).size(), size);
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
         const qint64 req = BestOfThree([&] {
             QFile out(ourFile);
@@ -132,5 +145,13 @@ int main(int argc, char **argv)
         curl_slist_free_all(rcpt);
     });
     report("20 MB attachment by mail", oursMail, bareMail, 1.3);
-    return 0;
+    // Three of ours, the reference message and three bare uploads, each with the whole attachment
+    // (in base64, four bytes for three).
+    const std::vector<SmtpStandInMessage> received = smtp.Messages();
+    const qint64 base64 = QFileInfo(attachment).size() / 3 * 4;
+    SameSides("messages received", static_cast<long long>(received.size()), 7);
+    SameSides("messages carrying the whole attachment",
+              std::count_if(received.begin(), received.end(), [&](const SmtpStandInMessage &m) { return m.Data.size() >= base64; }),
+              static_cast<long long>(received.size()));
+    return SidesExit();
 }

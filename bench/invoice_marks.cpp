@@ -28,6 +28,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -283,6 +284,8 @@ void registrar(fb::Database *db, const QString &Side)
     std::printf("registrar: %d history rows answered, %d written bare (%d with every step, -1 if a mark was not read)\n", n,
                 bareN, fullN);
     if (Side.isEmpty()) {
+        SameSides("registrar: history rows answered against the bare POST", n, bareN);
+        SameSides("registrar: history rows answered against every step bare", n, fullN);
         report("SendMarksToRR 2000, against every step bare", took, fullTook, 1.3);
         std::printf("  (quoted) against a bare POST and the history inserts: %.2f x; with the status update: %.2f x\n",
                     took / bareTook, took / statusTook);
@@ -304,7 +307,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode.startsWith(QLatin1String("rr"))) {
         registrar(db, mode.mid(3));
-        return 0;
+        return SidesExit();
     }
     fillBuffer(db);
 
@@ -318,7 +321,8 @@ int main(int argc, char **argv)
     const int placed = actions.MarksFromBuffer();
     const double work = t.seconds();
     std::printf("buffer: %d rows read bare, %d marks placed\n", bare, placed);
+    SameSides("marks placed from the buffer", placed, bare);
     report("Из буфера", work, bareBuf, 1.3);
     registrar(db, QString());
-    return 0;
+    return SidesExit();
 }

@@ -13,6 +13,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -124,19 +125,31 @@ int main(int argc, char **argv)
         scope.Commit();
     };
 
+    // What a split leaves: the invoice's rows and sum, and the rows of the newest invoice (the new one).
+    auto outcome = [&](qint64 inv) {
+        return uib::UIBQueryValueDB(
+                   QStringLiteral("select (select count(*) from in_invoices_rows where id_in_invoices = a.id) || ' rows, sum ' || "
+                                  "a.summary_price || ', status ' || a.doc_status || '; new invoice: ' || (select count(*) from "
+                                  "in_invoices_rows where id_in_invoices = (select max(id) from in_invoices)) || ' rows' "
+                                  "from in_invoices a where a.id = :i"),
+                   {inv}, db)
+            .toString();
+    };
     double bareTook = 1e9, took = 1e9;
     for (int round = 0; round < 3; ++round) {
         const TSplitRequest rb = request(makeInvoice());
         CpuTimer t;
         bare(rb);
         bareTook = std::min(bareTook, t.seconds());
+        const QString bareOutcome = outcome(rb.DocID);
         const TSplitRequest rs = request(makeInvoice());
         TInvoiceSplit split(&dm, InSplitProfile());
         t.restart();
         split.Run(rs);
         took = std::min(took, t.seconds());
+        SameSides("split invoice", outcome(rs.DocID), bareOutcome);
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "split 1/2 of the rows (1/4 marked)", took, bareTook,
                 took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }

@@ -18,6 +18,7 @@
 #include "Schema.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -146,6 +147,8 @@ int main(int argc, char **argv)
     const qint64 postings = uib::UIBQueryValueDB(QStringLiteral("select count(*) from oper_rows where id_accounts_debet = :a"), {k[0]}, db).toInt64();
     std::printf("turnover of one account over %lld postings: TAccountTurnover %.4f s, bare %.4f s, ratio %.2f (target <= 1.3)%s\n",
                 (long long)postings, tModel, tBare, tModel / tBare, modelDebet == bareDebet ? "" : " SUMS DIFFER");
+    SidesAgree("debit turnover", modelDebet == bareDebet,
+               QStringLiteral("model %1, bare %2").arg(modelDebet.toPlainString(), bareDebet.toPlainString()));
 
     // The full journal load.
     TAccOperJournal journal;
@@ -166,6 +169,6 @@ int main(int argc, char **argv)
     });
     std::printf("journal of %d operations: TAccOperJournal %.3f s, bare %.3f s, ratio %.2f (target <= 1.3)\n", journal.TaThis.RecordCount(),
                 jModel, jBare, jModel / jBare);
-    Q_UNUSED(bareRows);
-    return 0;
+    SameSides("journal rows", journal.TaThis.RecordCount(), bareRows);
+    return SidesExit();
 }

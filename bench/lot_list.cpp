@@ -17,6 +17,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "p2RefElementProducerBarcodesUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,8 +118,9 @@ int main(int argc, char **argv)
     const int rows = bareFetch(db, st.SQL, {{st.ParamName, st.ParamValue}});
     const double bareList = seconds(t);
     t.restart();
-    list();
+    const int listRows = list();
     report("lot list load", seconds(t), bareList, rows);
+    SameSides("lot list rows", listRows, rows);
 
     // ---- the producers' barcodes list filtered by a typed goods text
     tp2RefElementProducerBarcodes element;
@@ -138,7 +140,8 @@ int main(int argc, char **argv)
     const int barcodes = bareFetch(db, bareSql, {{QStringLiteral("p"), Variant(QStringLiteral("%АСПИР%"))}});
     const double bareBarcodes = seconds(t);
     t.restart();
-    listFetch();
+    const int listedRows = listFetch();
     report("producers' barcodes, typed goods", seconds(t), bareBarcodes, barcodes);
-    return 0;
+    SameSides("producers' barcodes rows", listedRows, barcodes);
+    return SidesExit();
 }

@@ -19,9 +19,11 @@
 #include "MarkingJobs.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
         exec(db, QStringLiteral("update mdlp_income_docs set regdt_processed = null, result_processed = null, result_processed_txt = null"));
     };
     resetNotices();
-    BestOfThree(
+    SameSides("ParseIncomeDocs (601 notices)", BestOfThree(
         "ParseIncomeDocs (601 notices)", 2.0,
         [&] {
             int total = 0, errors = 0, done = 0;
@@ -125,8 +127,8 @@ int main(int argc, char **argv)
                                                  "document_dt, oper_dt) values (:m, 0, :d, '601', '2024-02-20 12:00:00', "
                                                  "'2024-02-20 10:00:00') returning id"),
                                   {mark, Variant(QStringLiteral("D-%1").arg(d))});
-                        ++n;
                     }
+                    ++n;
                 }
                 set.clear();
                 scope.Commit();
@@ -134,7 +136,7 @@ int main(int argc, char **argv)
             resetNotices();
             return n;
         },
-        resetNotices);
+        resetNotices));
 
     // ---- tickets
     {
@@ -171,7 +173,7 @@ int main(int argc, char **argv)
         exec(db, QStringLiteral("update out_invoices_marks_io set oper_result = null, oper_result_text = null"));
         exec(db, QStringLiteral("update out_invoices_marks set io_status = null"));
     };
-    BestOfThree(
+    SameSides("ParseOutcomeTickets (accepted)", BestOfThree(
         "ParseOutcomeTickets (accepted)", 2.0,
         [&] {
             int total = 0, errors = 0, done = 0;
@@ -206,7 +208,7 @@ int main(int argc, char **argv)
             resetTickets();
             return n;
         },
-        resetTickets);
+        resetTickets));
 
     // ---- the 416 job over marks that were all asked for already
     exec(db, QStringLiteral("update orgs set mdlp_storage_id = 'SUP2' where id = :id"), {Variant(sup)});
@@ -226,7 +228,7 @@ int main(int argc, char **argv)
                                 "values (:m, 1, 'OLD', '416', '2024-02-02 10:00:00'); k = k + 1; end end"),
              {Variant(row), Variant(marks)});
     }
-    BestOfThree(
+    SameSides("MDLPOutcome416Auto (all skipped)", BestOfThree(
         "MDLPOutcome416Auto (all skipped)", 1.5,
         [&] {
             int cnt = 0, total = 0, err = 0;
@@ -243,16 +245,24 @@ int main(int argc, char **argv)
                     "left join orgs a1 on a1.id = n.id_orgs left join orgs a2 on a2.id = n.id_storage");
                 const QString where = QStringLiteral(" where m.id_parent is null and m.io_status is null and c.ismarking = 1 and "
                                                      "a1.mdlp_storage_id <> a2.mdlp_storage_id");
-                n = int(set.Rows(tr, QStringLiteral("select m.id, m.sgtin, m.boxnumber, t.id_in_invoices, a2.mdlp_storage_id") + from + where,
-                                 {})
-                            .size());
-                set.Rows(tr,
-                         QStringLiteral("select io.id_in_invoices_marks, io.id, io.document_dt, io.doc_type") + from
-                             + QStringLiteral(" join in_invoices_marks_io io on io.id_in_invoices_marks = m.id") + where,
-                         {});
+                const auto marks = set.Rows(tr, QStringLiteral("select m.id, m.sgtin, m.boxnumber, t.id_in_invoices, a2.mdlp_storage_id")
+                                                    + from + where,
+                                            {});
+                const auto history = set.Rows(tr,
+                                              QStringLiteral("select io.id_in_invoices_marks, io.id, io.document_dt, io.doc_type") + from
+                                                  + QStringLiteral(" join in_invoices_marks_io io on io.id_in_invoices_marks = m.id") + where,
+                                              {});
+                // The documents found: those with a mark not asked for yet.
+                std::set<qint64> asked, documents;
+                for (const fb::VarArr &h : history)
+                    asked.insert(h[0].toInt64());
+                for (const fb::VarArr &m : marks)
+                    if (!asked.count(m[0].toInt64()))
+                        documents.insert(m[3].toInt64());
+                n = int(documents.size());
                 set.clear();
             });
             return n;
-        });
-    return 0;
+        }));
+    return SidesExit();
 }

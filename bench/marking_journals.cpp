@@ -14,6 +14,7 @@
 #include "MarkingBench.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
         dm.ClearDBGenerator(counter, false);
         service.ClearRequests();
     };
-    BestOfThree(
+    SameSides("first LoadIncomeJournal", BestOfThree(
         "first LoadIncomeJournal", 1.5,
         [&] {
             int total = 0, added = 0, updated = 0;
@@ -118,6 +119,6 @@ int main(int argc, char **argv)
             scope.Commit();
             return n;
         },
-        empty);
-    return 0;
+        empty));
+    return SidesExit();
 }

@@ -14,6 +14,7 @@
 #include "MarkingBench.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -108,8 +109,8 @@ int main(int argc, char **argv)
     };
     ours(); // warm both sides once
     bare();
-    BestOfThree("KKM awaiting withdrawal, 20,000", 1.5, [&] { ours(); return table.RecordCount(); },
-                [&] { bare(); return bareTable.RecordCount(); });
+    SameSides("KKM awaiting withdrawal, 20,000", BestOfThree("KKM awaiting withdrawal, 20,000", 1.5, [&] { ours(); return table.RecordCount(); },
+                [&] { bare(); return bareTable.RecordCount(); }));
 
     // 2. The selection rules over 100,000 rows against a bare loop over the same columns.
     MemDataSet list;
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
                 }
             }
     };
-    BestOfThree("four selection rules, 100,000 rows", 2.0, [&] { rules(); return int(selected); },
-                [&] { bareRules(); return int(bareSelected); });
-    return 0;
+    SameSides("four selection rules, 100,000 rows", BestOfThree("four selection rules, 100,000 rows", 2.0, [&] { rules(); return int(selected); },
+                [&] { bareRules(); return int(bareSelected); }));
+    return SidesExit();
 }

@@ -3,9 +3,11 @@
 // and the bound storages), against the bare fetch of the same pages with MDLPQueryString and
 // their parse with QJsonDocument into a MemDataSet, in the same run. Target: within 1.5 x.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "MDLPUtilsUnit.h"
 #include "MarkingBench.h"
 #include "MdlpBranches.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,10 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-constexpr int kPlaces = 5000, kPage = 1000;
+const int kPlaces = BenchSize(5000, 1000), kPage = 1000;
 
 QByteArray page(int from)
 {
@@ -33,7 +36,7 @@ QByteArray page(int from)
     return QJsonDocument(QJsonObject{{QStringLiteral("total"), kPlaces}, {QStringLiteral("entries"), a}}).toJson(QJsonDocument::Compact);
 }
 
-void script(MdlpStandIn &service, const QByteArray (&pages)[kPlaces / kPage])
+void script(MdlpStandIn &service, const std::vector<QByteArray> &pages)
 {
     for (const QByteArray &p : pages) {
         StandInAnswer a;
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
     bench.Token();
     for (int k = 0; k < kPlaces; k += 10)
         bench.Place(QStringLiteral("%1").arg(k, 14, 10, QLatin1Char('0')).toLatin1().constData(), nullptr, 0);
-    QByteArray pages[kPlaces / kPage];
+    std::vector<QByteArray> pages(kPlaces / kPage);
     for (int p = 0; p < kPlaces / kPage; ++p)
         pages[p] = page(p * kPage);
 
@@ -69,6 +72,7 @@ int main(int argc, char **argv)
         b.LoadPlaces(true);
         return seconds(t);
     };
+    int bareRows = 0;
     auto bare = [&] {
         script(bench.Service, pages);
         QElapsedTimer t;
@@ -99,6 +103,7 @@ int main(int argc, char **argv)
                 ds.Post();
             }
         }
+        bareRows = ds.RecordCount();
         return seconds(t);
     };
     timed();
@@ -109,7 +114,9 @@ int main(int argc, char **argv)
         r += bare();
     }
     std::printf("places: %d (bound %d)\n", b.Places.RecordCount(), kPlaces / 10);
+    SameSides("places of activity", b.Places.RecordCount(), bareRows);
+    SameSides("places of activity against the pages served", bareRows, kPlaces);
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "places of activity (x3)", l, r, l / r,
                 l / r <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }

@@ -18,6 +18,7 @@
 #include "MemDataSet.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -154,6 +155,8 @@ int main(int argc, char **argv)
                 registerCpu / bareCpu);
 
     std::printf("register: %d rows read (%d with our marks in the bare run)\n", rows.RecordCount(), found);
+    SameSides("register rows against the codes served", rows.RecordCount(), kCodes);
+    SameSides("register codes with our marks (bare) against the codes of our invoice", found, kCodes);
     std::printf("MDLPGetSGTINS: %.3f s\nbare:          %.3f s\nratio:         %.2f (target <= 1.5)\n", registerTime, registerBare,
                 registerTime / registerBare);
     std::printf("without our marks: %.3f s (the transport and the rows)\nour marks in the call: %.3f s, ratio to bare: %.2f\n",
@@ -168,7 +171,8 @@ int main(int argc, char **argv)
                                               {Variant(docId)}, db)
                              .toInt64();
     std::printf("marks: %d, noted by the sender: %lld\n", kMarks, static_cast<long long>(noted));
+    SameSides("marks noted by the sender", noted, kMarks);
     std::printf("MDLPOutcome416: %.3f s\nbare SQL:       %.3f s\nratio:          %.2f (target <= 3)\n", senderTime, bareTime,
                 senderTime / bareTime);
-    return 0;
+    return SidesExit();
 }

@@ -20,6 +20,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
     const int rows = load();
     const double l = seconds(t);
     std::printf("rows: %d (bare %d)\n", rows, bareRows);
+    SameSides("mark-count check rows", rows, bareRows);
     report("mark-count check load", l, b, 1.3);
 
     // 2. The buffer: the scans, then the same work bare on other codes.
@@ -141,7 +143,9 @@ int main(int argc, char **argv)
         }
         std::printf("scans: added %d, skipped %d (bare added %d, prepared %d + %d times)\n", added, skipped, bareAdded,
                     look.PrepareCount(), ins.PrepareCount());
+        SameSides("buffer scans added", added, bareAdded);
+        SameSides("buffer scans skipped", skipped, kScans - bareAdded);
     }
     report("buffer scans", s, seconds(t), 2.0);
-    return 0;
+    return SidesExit();
 }

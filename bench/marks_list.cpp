@@ -17,6 +17,7 @@
 #include "Schema.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,7 +94,9 @@ int main(int argc, char **argv)
     const int rows = load();
     const double l = seconds(t);
     std::printf("rows: %d (bare %d)\n", rows, bareRows);
+    SameSides("incoming marks list rows", rows, bareRows);
+    SameSides("incoming marks list rows against the marks filled", rows, kRows * kMarksPerRow);
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "incoming marks list load", l, b, l / b,
                 l / b <= 2.0 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }

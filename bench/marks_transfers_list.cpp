@@ -9,6 +9,7 @@
 #include "MarksListBench.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,7 +79,9 @@ int main(int argc, char **argv)
     const int rows = LoadMarksListTable(q, table, QStringLiteral("TCheckMarksOutInternalForm"));
     const double l = elapsed(t);
     std::printf("rows: %d (bare %d)\n", rows, bareRows);
+    SameSides("transfers marks list rows", rows, bareRows);
+    SameSides("transfers marks list rows against the marks filled", rows, kRows * kMarksPerRow);
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "transfers marks list load", l, b, l / b,
                 l / b <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }

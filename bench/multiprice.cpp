@@ -19,6 +19,7 @@
 #include "RecordingUiPort.h"
 #include "Schema.h"
 #include "UibHelpers.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,10 +118,12 @@ int main(int argc, char **argv)
     m.DataFolder = dir.path();
     m.SetBranchesList(QStringLiteral("0,") + QString::number(branchId));
     double model = 1e9, bare = 1e9;
+    int bareRows = 0;
     for (int round = 0; round < 2; ++round) {
         bare = std::min(bare, seconds([&] {
             MemDataSet ds;
             fb::RunOnDatabase(fdb, false, [&](fb::Transaction *tr) { fb::ReadQuery(&ds, tr, BuildMultiPriceBareSQL(m.Settings, cats), {}); });
+            bareRows = ds.RecordCount();
         }));
         model = std::min(model, seconds([&] {
             m.OpenMultiPrice(false, false);
@@ -131,6 +134,7 @@ int main(int argc, char **argv)
     }
     std::printf("collection: %d rows, model %.2f s, bare select %.2f s, ratio %.2f x (target <= 3)\n", m.MainDS.RecordCount(), model,
                 bare, model / bare);
+    SameSides("collected rows", m.MainDS.RecordCount(), bareRows);
 
     // A buffer of 20,000 lines spread over the merged rows, ordered for both branches.
     auto fillBuffer = [&] {
@@ -164,6 +168,13 @@ int main(int argc, char **argv)
     }
     const DateTime when = dt::EncodeDate(2024, 3, 10) + dt::EncodeTime(9, 30, 0, 0);
     int written = 0;
+    // The request lines written so far and their quantities.
+    auto requested = [&] {
+        return std::pair<qint64, qint64>{
+            uib::UIBQueryValueDB(QStringLiteral("select count(*) from out_preq_rows"), {}, fdb).toInt64(),
+            uib::UIBQueryValueDB(QStringLiteral("select coalesce(sum(quantity), 0) from out_preq_rows"), {}, fdb).toInt64()};
+    };
+    const auto before = requested();
     const double makeTime = seconds([&] {
         auto totals = m.CalcTotals();
         written = m.MakePreqs(totals, when);
@@ -209,11 +220,15 @@ int main(int argc, char **argv)
         tr.Commit();
       });
     };
+    const auto byModel = requested();
     const double bareTime = bareInserts(false);
+    const auto byBare = requested();
+    SameSides("request lines written", byBare.first - byModel.first, byModel.first - before.first);
+    SameSides("quantity of the request lines", byBare.second - byModel.second, byModel.second - before.second);
     const double bareEach = bareInserts(true);
 
     std::printf("requests: %d requests of %d buffer lines x 2 branches: model %.2f s, bare inserts in one transaction %.2f s, "
                 "ratio %.2f x (target <= 3); bare inserts committed per request %.2f s, ratio %.2f x\n",
                 written, lines, makeTime, bareTime, makeTime / bareTime, bareEach, makeTime / bareEach);
-    return 0;
+    return SidesExit();
 }

@@ -20,6 +20,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,21 +145,21 @@ int main(int argc, char **argv)
     MemDataSet shown;
     fillShown(shown, firstGoods);
     TMultiPriceBadSeriesScan scan(db);
-    BestOfThree("rejected-series scan (100,000 rows)", 1.3, [&] { return scan.Scan(shown); }, [&] { return bareScan(db, shown); });
+    SameSides("rejected-series scan (100,000 rows)", BestOfThree("rejected-series scan (100,000 rows)", 1.3, [&] { return scan.Scan(shown); }, [&] { return bareScan(db, shown); }));
     // "scan" as the argument: the scan alone (for a profile of it).
     if (argc > 1 && qstrcmp(argv[1], "scan") == 0)
         return 0;
 
     const QString sql = MultiPriceSearchSQL(true);
     const QString text = QStringLiteral("АНАЛЬГ");
-    BestOfThree(
+    SameSides("search query (containing)", BestOfThree(
         "search query (containing)", 1.3,
         [&] {
             MemDataSet q;
             dm.ReadQuery(&q, sql, {text});
             return q.RecordCount();
         },
-        [&] { return FetchBare(db, sql, {QStringLiteral("name")}, {text}).first; });
+        [&] { return FetchBare(db, sql, {QStringLiteral("name")}, {text}).first; }));
 
     MemDataSet src;
     src.GetFieldDefs().Add(QStringLiteral("name"), ftString, 100);
@@ -179,11 +180,11 @@ int main(int argc, char **argv)
     loader.Field_Avg_Price = QStringLiteral("price");
     // The first load creates the goods; the timed loads then find them, as the bare one does.
     loader.LoadFromDataset(&src);
-    BestOfThree("outside shortage list, clearing load", 1.5,
+    SameSides("outside shortage list, clearing load", BestOfThree("outside shortage list, clearing load", 1.5,
                 [&] {
                     loader.LoadFromDataset(&src);
                     return loader.RecordsInserted();
                 },
-                [&] { return bareDefectLoad(db, src); });
-    return 0;
+                [&] { return bareDefectLoad(db, src); }));
+    return SidesExit();
 }

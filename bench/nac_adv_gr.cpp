@@ -6,6 +6,7 @@
 // Processor time of the process, best of three after a warm run, 50 reads a side.
 #include "BareStatements.h"
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
 #include "FbClient.h"
@@ -14,6 +15,7 @@
 #include "NacAdvGrQuery.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -61,7 +63,7 @@ int main(int argc, char **argv)
     BenchDatabase base(true, true);
     TDM &dm = base.Module();
     const qint64 storage = seedGroups(dm.GetDB());
-    constexpr int kReads = 50;
+    const int kReads = BenchSize(50, 2), kRuns = BenchSize(4, 2);
     MemDataSet detail;
     const QString sql = ReadNacAdvGrDetail(dm, storage, true, true, detail);
     const int rows = detail.RecordCount();
@@ -71,7 +73,8 @@ int main(int argc, char **argv)
     bareDb.DatabaseName = base.Path();
     bareDb.Attach();
     double ours = 1e9, bare = 1e9;
-    for (int run = 0; run < 4; ++run) {
+    int bareRows = 0;
+    for (int run = 0; run < kRuns; ++run) {
         CpuTimer c;
         for (int i = 0; i < kReads; ++i)
             ReadNacAdvGrDetail(dm, storage, true, true, detail);
@@ -98,13 +101,15 @@ int main(int argc, char **argv)
         }
         const double tb = c.seconds();
         std::printf("  run %d: detail %.4f s, bare %.4f s (%d rows, bare %d)\n", run, to, tb, rows, n);
+        bareRows = n;
         if (run == 0)
             continue;
         ours = std::min(ours, to);
         bare = std::min(bare, tb);
     }
     bareDb.Detach();
+    SameSides("detail rows", detail.RecordCount(), bareRows);
     std::printf("%-40s %8.4f s  bare %8.4f s  ratio %5.2f x%s\n", "mark-ups of 500 groups, 50 reads", ours, bare, ours / bare,
                 ours / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    return SidesExit();
 }

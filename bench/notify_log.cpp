@@ -14,6 +14,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "p2RefElementNotifiesUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
     const double listOpen = seconds(t);
     report("\"Незакрытые сообщения\" listed vs bare", listOpen, bareOpen, 1.3);
     std::printf("rows listed: %d (bare %d)\n", list.RecordCount(), open);
+    SameSides("rows listed", list.RecordCount(), open);
     list.Close();
     list.CommitRead();
 
@@ -141,5 +143,11 @@ int main(int argc, char **argv)
     const double markTime = seconds(t);
     report("\"Пометить все как прочитанные\" vs bare updates", markTime, bareMarkTime, 2.0);
     std::printf("rows marked: %d (bare %d)\n", n, int(bareRows.size()));
-    return 0;
+    SameSides("rows marked", n, bareRows.size());
+    // Both sides' rows stored as read at the time given.
+    SameSides("rows stored as read",
+              uib::UIBQueryValueDB(QStringLiteral("select count(*) from notify_logs where regdt_read = ?"), {Variant::fromDateTime(46000.5)}, db)
+                  .toInt64(),
+              n + bareRows.size());
+    return SidesExit();
 }

@@ -17,6 +17,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 
@@ -71,16 +72,16 @@ int main(int argc, char **argv)
     const TCommercialOfferListQuery oq = CommercialOfferListQuery(offerFilter);
     QStringList offerNames;
     const std::vector<Variant> offerValues = paramValues(oq.Params, offerNames);
-    BestOfThree(
+    SameSides("offer register (10,000 offers)", BestOfThree(
         "offer register (10,000 offers)", 1.3,
         [&] {
             MemDataSet ds;
             ReadCommercialOfferList(ds, offerFilter, db);
             return ds.RecordCount();
         },
-        [&] { return FetchBare(db, oq.SQL, offerNames, offerValues, QStringLiteral("SUMMARY")).first; });
+        [&] { return FetchBare(db, oq.SQL, offerNames, offerValues, QStringLiteral("SUMMARY")).first; }));
 
-    BestOfThree(
+    SameSides("new offer of 1,000 lines saved", BestOfThree(
         "new offer of 1,000 lines saved", 1.5,
         [&] {
             TCommercialOffer o(db);
@@ -117,13 +118,13 @@ int main(int argc, char **argv)
             }
             work.Commit();
             return kSaveLines;
-        });
+        }));
 
     const TBillsFilter billFilter;
     const TBillsQuery bq = BillsListQuery(billFilter);
     QStringList billNames;
     const std::vector<Variant> billValues = paramValues(bq.Params, billNames);
-    BestOfThree(
+    SameSides("bill list with sums (20,000 bills)", BestOfThree(
         "bill list with sums (20,000 bills)", 1.3,
         [&] {
             MemDataSet ds;
@@ -131,6 +132,6 @@ int main(int argc, char **argv)
             ReadBillsList(ds, billFilter, db, t, dt::EncodeDate(2024, 3, 10));
             return ds.RecordCount();
         },
-        [&] { return FetchBare(db, bq.SQL, billNames, billValues, QStringLiteral("SUMMARY")).first; });
-    return 0;
+        [&] { return FetchBare(db, bq.SQL, billNames, billValues, QStringLiteral("SUMMARY")).first; }));
+    return SidesExit();
 }

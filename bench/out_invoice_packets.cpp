@@ -31,6 +31,7 @@
 #include "UibHelpers.h"
 #include "zvControls.h"
 #include "zvVariants.h"
+#include "SidesCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +45,9 @@
 
 namespace {
 
-const int kInvoices = BenchSize(100, 10), kRows = 20;
+// Two PDFs an invoice, kept in eight slots by number: the invoice count is a multiple of four, so
+// that both runs leave their last invoices in the same slots.
+const int kInvoices = BenchSize(100, 4), kRows = 20;
 
 // The group's "Основной" layout made from the shipped incoming one.
 bool writeLayout(const QString &in, const QString &group, const QString &title)
@@ -213,9 +216,9 @@ int main(int argc, char **argv)
     if (directTexts.isEmpty() || packetTexts.isEmpty())
         std::printf("  PDFs not compared (pdftotext did not run)\n");
     else
-        std::printf("  last invoices' PDFs: %s text\n", directTexts == packetTexts ? "the same" : "DIFFERENT");
+        SidesAgree("last invoices' PDFs", directTexts == packetTexts, QStringLiteral("the texts of the direct rendering and of the packet run differ"));
     SetMainForm(nullptr);
     UnregisterReportPrinter(QStringLiteral("BenchPDF"));
     SetRepoEditSettings(nullptr);
-    return 0;
+    return SidesExit();
 }

@@ -13,6 +13,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "p2RegisterUnit.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
     }
     std::printf("TxpRegister::GetCode %8.3f s  found %d of %d\nbare FIND_ID_GOODS    %8.3f s  found %d\nratio %.2f x%s\n", took, found,
                 kRows, bare, bareFound, took / bare, took / bare <= 1.2 ? "  within target" : "  ABOVE TARGET");
+    SameSides("rows found", found, bareFound);
 
     // The list and its bare statement, twice alternately; the better time of each counts.
     const QString bareList = QStringLiteral(
@@ -134,5 +136,6 @@ int main(int argc, char **argv)
     std::printf("analysis list of goods %8.3f s  rows %d\nbare statement         %8.3f s  rows %d\nratio %.2f x%s\n", listTook,
                 list.RecordCount(), bareListTook, bareSet.RecordCount(), listTook / bareListTook,
                 listTook / bareListTook <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return 0;
+    SameSides("analysis list rows", list.RecordCount(), bareSet.RecordCount());
+    return SidesExit();
 }

@@ -13,6 +13,7 @@
 #include "GoodsPlanRows.h"
 #include "MemDataSet.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
         plan.Open(0);
     });
     std::printf("plan rows: %d shown, %d fetched bare\n", plan.Rows.RecordCount(), fetched);
+    SameSides("plan rows", plan.Rows.RecordCount(), fetched);
     report("plan detail through TGoodsPlanRows (QUANTITY_PM, sort)", openProject, openBare);
 
     // The copy.
@@ -106,6 +108,11 @@ int main(int argc, char **argv)
     for (int i = 1; i <= storages; ++i)
         targets << 100 + i;
     const double copyProject = best([&] { assort.CopyToStorages(shown, targets, TAssortCopyKind::All); });
+    // The requirements the target storages hold.
+    auto copied = [&] {
+        return uib::UIBQueryValueDB(QStringLiteral("select count(*) from assort_groups_storages where id_storage > 100"), {}, db).toInt64();
+    };
+    const qint64 copiedByProject = copied();
     std::vector<std::pair<Variant, Variant>> values;
     for (shown.First(); !shown.Eof(); shown.Next())
         values.emplace_back(shown.FieldByName(QStringLiteral("ID_ASSORT_GROUPS"))->Value(), shown.FieldByName(QStringLiteral("ID_GOODS"))->Value());
@@ -130,6 +137,8 @@ int main(int argc, char **argv)
         }
     });
     std::printf("requirements copied: %d x %d\n", int(values.size()), storages);
+    SameSides("requirements copied", copiedByProject, copied());
+    SameSides("requirements copied against the storage's", copiedByProject, static_cast<long long>(values.size()) * storages);
     report("copy to storages through TAssortPlans", copyProject, copyBare);
-    return 0;
+    return SidesExit();
 }

@@ -19,6 +19,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
     TPricesRowsQuery all;
     all.AllLists = true;
     const QString rowsSQL = TPricesList::RowsSQL(all);
-    BestOfThree(
+    SameSides("open every list (rows + counters)", BestOfThree(
         "open every list (rows + counters)", 1.3,
         [&] {
             QObject holder;
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
             MemDataSet bare;
             dm.ReadQuery(&bare, rowsSQL);
             return bare.RecordCount();
-        });
+        }));
 
     // The cross report over ten lists.
     TPricesCrossParams cross;
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     for (const Variant &v : dm.QueryValuesRows(QStringLiteral("select id from goods_groups_cat")))
         cross.Categories << v.toInt64();
     const QString blockSQL = TPricesCross::BlockSQL(cross);
-    BestOfThree(
+    SameSides("cross report over 10 lists", BestOfThree(
         "cross report over 10 lists", 1.3,
         [&] {
             MemDataSet cds;
@@ -121,10 +122,10 @@ int main(int argc, char **argv)
             MemDataSet bare;
             dm.ReadQuery(&bare, blockSQL);
             return bare.RecordCount();
-        });
+        }));
 
     // Automatic re-registration of one supplier's 100,000 rows.
-    BestOfThree(
+    SameSides("re-register 100,000 rows", BestOfThree(
         "re-register 100,000 rows", 1.3,
         [&] {
             QPointer<TDBThread> th = StartAutoRegisterPriceRows(1, nullptr, 50, sharedOrg, 0);
@@ -144,6 +145,6 @@ int main(int argc, char **argv)
                                                     "r.id_prices_headers where h.id_orgs = :o"),
                                      {Variant(sharedOrg)})
                            .toInt64());
-        });
-    return 0;
+        }));
+    return SidesExit();
 }

@@ -18,6 +18,7 @@
 #include "RefListOrder.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -126,6 +127,11 @@ int main(int argc, char **argv)
         best = std::min(best, seconds(t));
     }
     report("sort by name, reopen and fetch", best, bestBare, 1.3);
+    SameSides("sorted rows", list.RecordCount(), bareAll(QString()));
+    list.First();
+    const QString firstListed = list.FieldByName(QStringLiteral("NAME"))->AsString();
+    SameSides("first sorted name", firstListed,
+              uib::UIBQueryValueDB(QStringLiteral("select first 1 a.name from goods a order by upper(a.name)"), {}, db).toString());
 
     // ---- type-ahead to a row near the end
     list.Last();
@@ -142,8 +148,7 @@ int main(int argc, char **argv)
         t.restart();
         list.LocateStarting(QStringLiteral("NAME"), prefix);
         best = std::min(best, seconds(t));
-        if (list.FieldByName(QStringLiteral("NAME"))->AsString().left(prefix.size()).toUpper() != prefix.toUpper())
-            std::printf("type-ahead missed its row\n");
+        SameSides("type-ahead's row", list.FieldByName(QStringLiteral("NAME"))->AsString().left(prefix.size()).toUpper(), prefix.toUpper());
         t.restart();
         QString found;
         {
@@ -195,5 +200,27 @@ int main(int argc, char **argv)
         bestBare = std::min(bestBare, timed(bare));
     }
     report("CHANGE_ID_GOODS of 2,000 rows", best, bestBare, 2.0);
-    return 0;
+    // What each way leaves (rolled back): the rows of each goods and whether the merged one is gone.
+    auto effect = [&](const QStringList &statements) {
+        fb::Transaction tr(nullptr, db);
+        tr.StartTransaction();
+        for (const QString &sql : statements) {
+            fb::Statement q(nullptr, &tr);
+            q.SetSQL(sql);
+            q.Execute();
+            q.Close(fb::EndAction::StayIn);
+        }
+        const QString left = uib::UIBQueryValue(
+                                 QStringLiteral("select (select count(*) from in_invoices_rows where id_goods = ?) || '/' || "
+                                                "(select count(*) from out_invoices_rows where id_goods = ?) || ' rows kept, ' || "
+                                                "(select count(*) from in_invoices_rows where id_goods = ?) || '/' || "
+                                                "(select count(*) from out_invoices_rows where id_goods = ?) || ' rows merged, ' || "
+                                                "(select count(*) from goods where id = ?) || ' goods left' from rdb$database"),
+                                 {Variant(g1), Variant(g1), Variant(g2), Variant(g2), Variant(g2)}, &tr)
+                                 .toString();
+        tr.Rollback();
+        return left;
+    };
+    SameSides("goods merged", effect(merge), effect(bare));
+    return SidesExit();
 }

@@ -6,6 +6,7 @@
 #include "PreparedReportRows.h"
 #include "ReportTableExport.h"
 #include "XlsxBookWriter.h"
+#include "SidesCheck.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
     const std::vector<PreparedPageRows> rows = PreparedReportRows(report);
     const int total = rowCount(rows);
 
-    BestOfThree("300 pages to CSV", 1.3,
+    SameSides("300 pages to CSV", BestOfThree("300 pages to CSV", 1.3,
                 [&] {
                     ExportPreparedReport(report, dir.filePath("model.csv"));
                     return total;
@@ -76,8 +77,8 @@ int main(int argc, char **argv)
                     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
                     WriteReportRowsDelimited(f, rows, QStringLiteral(";"));
                     return total;
-                });
-    BestOfThree("300 pages to xlsx", 1.3,
+                }));
+    SameSides("300 pages to xlsx", BestOfThree("300 pages to xlsx", 1.3,
                 [&] {
                     ExportPreparedReport(report, dir.filePath("model.xlsx"));
                     return total;
@@ -93,6 +94,6 @@ int main(int argc, char **argv)
                         }
                     book.Save(dir.filePath("bare.xlsx"));
                     return r;
-                });
-    return 0;
+                }));
+    return SidesExit();
 }

@@ -14,6 +14,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
+#include "BenchSize.h"
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "PreparedDatabase.h"
@@ -175,10 +176,12 @@ int main(int argc, char **argv)
         q.Filter.MaxDate = e;
         BuildCrossBalancesPointsSQL(q, th, sum);
     });
-    measure("20 goods groups over 60 days", path, [&](TCrossDBThread &th, MemDataSet *sum) {
+    // The tiny volume of the smoke test: ten days (a day is a column of balances of every group).
+    const int days = BenchSize(60, 10);
+    measure(qPrintable(QStringLiteral("20 goods groups over %1 days").arg(days)), path, [&](TCrossDBThread &th, MemDataSet *sum) {
         TCrossGroupBalancesQuery q;
         q.From = dt::EncodeDate(2023, 3, 1);
-        q.To = q.From + 59;
+        q.To = q.From + days - 1;
         q.GroupCat = cat;
         q.Quantity = true;
         if (sum)

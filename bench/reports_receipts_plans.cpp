@@ -50,22 +50,28 @@ int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, Benc
 }
 } // namespace
 
-// One sales plan a month of 2023 for the buyer, each with every goods item; made once.
-void addPlans(fb::Database *db)
+// One sales plan a month of 2023 for the buyer, each with the first planned goods items (every
+// one of the full history's 2,000); made once, or again when a kept database holds another count.
+void addPlans(fb::Database *db, int planned)
 {
-    if (fb::QueryValueDB(db, QStringLiteral("select count(*) from goods_out_plan_headers"), {}).toInt() > 0)
+    const int goods = fb::QueryValueDB(db, QStringLiteral("select count(*) from goods"), {}).toInt();
+    const int want = 12 * qMin(planned, goods);
+    if (fb::QueryValueDB(db, QStringLiteral("select count(*) from goods_out_plan_rows"), {}).toInt() == want)
         return;
     fb::WorkScope scope(db, true);
+    fb::QueryValue(scope.transaction(), QStringLiteral("delete from goods_out_plan_rows"), {});
+    fb::QueryValue(scope.transaction(), QStringLiteral("delete from goods_out_plan_headers"), {});
     fb::QueryValue(scope.transaction(),
-                   QStringLiteral("execute block as declare m integer = 0; declare h bigint; declare buy bigint; begin "
+                   QStringLiteral("execute block (planned integer = ?) as declare m integer = 0; declare h bigint; declare buy bigint; "
+                                  "begin "
                                   "select id from orgs where code = 'BUY' into :buy; "
                                   "while (m < 12) do begin "
                                   "insert into goods_out_plan_headers (date_start, months_count, id_orgs) "
                                   "values (dateadd(month, :m, date '2023-01-01'), 1, :buy) returning id into :h; "
                                   "insert into goods_out_plan_rows (id_goods_out_plan_headers, id_goods, quantity_all, price) "
-                                  "select :h, id, 100, 13 from goods; "
+                                  "select first (:planned) :h, id, 100, 13 from goods order by id; "
                                   "m = m + 1; end end"),
-                   {});
+                   {Variant(planned)});
     scope.Commit();
 }
 
@@ -89,7 +95,9 @@ int main(int argc, char **argv)
     dm.DatabaseName = path;
     dm.RegisterServices();
     dm.Connect(false);
-    addPlans(dm.GetDB());
+    // The full history plans every goods item; the tiny one of the smoke test 100 of them.
+    const int planned = rows / 20;
+    addPlans(dm.GetDB(), planned);
 
     auto measure = [&](const char *name, const std::function<TDBThread *()> &make, const std::function<void(TDBThread &)> &build) {
         BenchStatement st;
@@ -119,7 +127,7 @@ int main(int argc, char **argv)
     TGoodsPlanReportParams plan;
     plan.Start = BenchDay(2023, 1, 1);
     plan.Months = 12;
-    measure("plan against fact, 2,000 goods, 12 months", [] { return new TDBThread(true, enUIB); },
+    measure(qPrintable(QStringLiteral("plan against fact, %1 goods, 12 months").arg(qMin(planned, 2000))), [] { return new TDBThread(true, enUIB); },
             [plan](TDBThread &th) { BuildGoodsPlanReportSQL(plan, th); });
     return BenchReportExit();
 }

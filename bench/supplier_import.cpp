@@ -28,6 +28,7 @@
 #include "SupplierFileImport.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -216,6 +217,8 @@ int main(int argc, char **argv)
         autoTook = std::min(autoTook, t.seconds());
     }
     std::printf("saved %d by the run, %d directly (of %d)\n", autoSaved, directSaved, kEntries);
+    SameSides("invoices saved", autoSaved, directSaved);
+    SameSides("invoices saved against the entries", autoSaved, kEntries);
     Report("AutoSaveInvoices: 50 entries of 100 rows", autoTook, directTook, 1.3);
-    return 0;
+    return SidesExit();
 }

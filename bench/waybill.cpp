@@ -18,6 +18,7 @@
 #include "UibHelpers.h"
 #include "WayBill.h"
 #include "WorkScope.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
                                      "where a.id_out_invoices = :ID and b.name = :NAME");
     TWayBill sheet(&dm);
     sheet.CurrentUser = [] { return qint64(0); };
-    BestOfThree("add 500 invoices of 20 rows", 1.3, [&] {
+    SameSides("add 500 invoices of 20 rows", BestOfThree("add 500 invoices of 20 rows", 1.3, [&] {
         sheet.OpenDoc(0);
         for (const Variant &id : ids)
             sheet.AddRow(TWayBill::kindOut, true, id.toInt64());
@@ -128,11 +129,11 @@ int main(int argc, char **argv)
             ++n;
         }
         return n;
-    });
+    }));
 
     // Saving: the model writes a new sheet each run; the bare path the same rows.
     // Saving: the model writes a new sheet of the 500 rows each run; the bare path the same rows.
-    BestOfThree("save the 500-row sheet", 2.0, [&] {
+    SameSides("save the 500-row sheet", BestOfThree("save the 500-row sheet", 2.0, [&] {
         sheet.SaveDoc();
         return sheet.Table.RecordCount();
     }, [&] {
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
         sheet.OpenDoc(0);
         for (const Variant &id : ids)
             sheet.AddRow(TWayBill::kindOut, true, id.toInt64());
-    });
+    }));
 
     uib::UIBExecSQL(QStringLiteral(
         "execute block (n integer = ?) as declare i integer = 0; declare w bigint; begin\n"
@@ -167,12 +168,12 @@ int main(int argc, char **argv)
         "    insert into waybill_rows (id_waybills, row_order, summ, cnt_full_boxes) values (:w, 2, 50, 1);\n"
         "  end end"), {Variant(kSheets)}, db);
     SpWayBillsFilter all;
-    BestOfThree("register of 20,000 sheets", 1.3, [&] {
+    SameSides("register of 20,000 sheets", BestOfThree("register of 20,000 sheets", 1.3, [&] {
         MemDataSet list;
         SpWayBillsTotals totals;
         ReadSpWayBills(list, all, db, totals);
         return list.RecordCount();
-    }, [&] { return fetchAll(db, SpWayBillsSQL(all), {}); });
+    }, [&] { return fetchAll(db, SpWayBillsSQL(all), {}); }));
     dm.Disconnect();
-    return 0;
+    return SidesExit();
 }

@@ -14,6 +14,7 @@
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WayBillJobs.h"
+#include "SidesCheck.h"
 
 #include <QCoreApplication>
 
@@ -98,11 +99,11 @@ int main(int argc, char **argv)
     f.InvoicesTypes = 2;
     f.Presence = wpNotSent;
     const auto [names, values] = split(FillWaybillParams(f));
-    BestOfThree("candidates of a 220-point route", 1.3, [&] {
+    SameSides("candidates of a 220-point route", BestOfThree("candidates of a 220-point route", 1.3, [&] {
         TFillWaybillCandidates c;
         c.Read(f, db);
         return c.List.RecordCount();
-    }, [&] { return FetchBare(db, FillWaybillSQL(f), names, values, QStringLiteral("SUMMA")).first; });
+    }, [&] { return FetchBare(db, FillWaybillSQL(f), names, values, QStringLiteral("SUMMA")).first; }));
 
     uib::UIBExecSQL(QStringLiteral(
         "execute block (n integer = ?) as declare i integer = 0; declare w bigint; declare j bigint; begin\n"
@@ -117,11 +118,11 @@ int main(int argc, char **argv)
         "    end\n"
         "  end end"), {Variant(kJournalJobs - kJobs)}, db);
     const WayBillJobFilter all;
-    BestOfThree("jobs journal of 20,000 jobs", 1.3, [&] {
+    SameSides("jobs journal of 20,000 jobs", BestOfThree("jobs journal of 20,000 jobs", 1.3, [&] {
         MemDataSet list;
         ReadWayBillJobs(list, all, db);
         return list.RecordCount();
-    }, [&] { return FetchBare(db, WayBillJobsSQL(all), {}, {}).first; });
+    }, [&] { return FetchBare(db, WayBillJobsSQL(all), {}, {}).first; }));
     dm.Disconnect();
-    return 0;
+    return SidesExit();
 }

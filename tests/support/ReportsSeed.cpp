@@ -320,6 +320,10 @@ qint64 ScaleReportsSeed(fb::Database *db, int documentRows)
     return g0;
 }
 
+namespace {
+constexpr int kSharedScaledRows = 20000;
+}
+
 bool OpenScaledReportsSeed(const QString &path, int documentRows)
 {
     if (QFile::exists(path)) {
@@ -334,6 +338,16 @@ bool OpenScaledReportsSeed(const QString &path, int documentRows)
         if (have == documentRows / 20 * 20)
             return false;
         QFile::remove(path);
+    }
+    // A history the size of the benchmarks' smoke runs is made once for every process beside the
+    // schema templates and copied (each report benchmark adds to its own file); a larger one is
+    // made in place.
+    if (documentRows <= kSharedScaledRows) {
+        const QString shared = ScaledReportsSeedCopy(QFileInfo(path).fileName(), documentRows);
+        const bool copied = QFile::copy(shared, path);
+        QFile::remove(shared);
+        if (copied)
+            return true;
     }
     schema::CreateDatabase(path);
     fb::Database db;

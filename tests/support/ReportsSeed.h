@@ -40,8 +40,10 @@ void FillReportsPayments(fb::Database *db, ReportsSeed &seed);
 qint64 ScaleReportsSeed(fb::Database *db, int documentRows);
 
 // For benchmarks: the database at path holding ScaleReportsSeed's history of documentRows rows.
-// A file left by an earlier run is reused when its row count matches, else it is made afresh
-// from the schema. Returns whether the history was made (false: reused).
+// A file left by an earlier run is reused when its row count matches, else it is made afresh:
+// up to 20,000 rows (the smoke runs' sizes) copied from the history made once for every process
+// beside the schema templates (ScaledReportsSeedCopy), larger from the schema. Returns whether
+// the history was made (false: reused).
 bool OpenScaledReportsSeed(const QString &path, int documentRows);
 
 // For tests: a copy named name in the test binary's folder (testdb::Folder) of ScaleReportsSeed's

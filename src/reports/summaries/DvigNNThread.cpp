@@ -9,7 +9,8 @@
 
 namespace {
 
-// Columns the thread fills, written as typed Nulls by both parts.
+// Columns the thread fills, written as typed Nulls by both parts, right after the prices: the
+// running balance is read with the quantities and prices on the first screen.
 const char *const BalanceColumns =
     "cast(null as varchar(50)) as balance_string, cast(null as varchar(50)) as balance_storage_string, "
     "cast(null as varchar(50)) as balance_cards_string, cast(null as bigint) as balance, "
@@ -225,14 +226,15 @@ QString TDvigNNColumns::SQLIn()
                "cast(ir.quantity as tdbl)/coalesce(ir.quantity_dnmr,1)/coalesce(nullif(ir.place_cap,0),1) as quantity_pack, "
                "cast(get_rational_norm_string(ir.quantity, ir.quantity_dnmr) as varchar(50)) as quantity_in_string, "
                "cast(null as varchar(50)) as quantity_out_string, "
-               "ir.price, ir.price_out, c.price as price_sup, ir.nds, c.nds as nds_sup, ir.nds_out, "
+               "ir.price, ir.price_out, ")
+           + QString::fromLatin1(BalanceColumns)
+           + QStringLiteral(", c.price as price_sup, ir.nds, c.nds as nds_sup, ir.nds_out, "
                "cast(null as bigint) as id_db_users_rows, cast(null as varchar(100)) as name_id_db_users_rows, "
                "ir.sid as sid_rows, ir.stid as stid_rows, ir.regdt as regdt_rows, ")
            + QString::fromLatin1(LotColumns)
            + QStringLiteral(", cast(substring((select list(j.id_out_invoices_rows) from in_invoices_rows_join j "
                             "where j.id_in_invoices_rows = ir.id and j.id_out_invoices_rows is not null) from 1 for 100) "
                             "as varchar(100)) as id_out_invoices_rows, ir.id as id_in_invoices_rows, ")
-           + QString::fromLatin1(BalanceColumns) + QStringLiteral(", ")
            + marksColumn(QStringLiteral("in_invoices_marks"), QStringLiteral("id_in_invoices_rows"))
            + QStringLiteral(" from in_invoices i"
                             " join in_invoices_rows ir on ir.id_in_invoices=i.id"
@@ -257,12 +259,13 @@ QString TDvigNNColumns::SQLOut()
                "cast(ir.quantity as tdbl)/coalesce(ir.quantity_dnmr,1)/coalesce(nullif(ir.place_cap,0),1) as quantity_pack, "
                "cast(null as varchar(50)) as quantity_in_string, "
                "cast(get_rational_norm_string(ir.quantity, ir.quantity_dnmr) as varchar(50)) as quantity_out_string, "
-               "ir.price, iir.price_out, c.price as price_sup, ir.nds, c.nds as nds_sup, iir.nds_out, "
+               "ir.price, iir.price_out, ")
+           + QString::fromLatin1(BalanceColumns)
+           + QStringLiteral(", c.price as price_sup, ir.nds, c.nds as nds_sup, iir.nds_out, "
                "cast(null as bigint) as id_db_users_rows, cast(null as varchar(100)) as name_id_db_users_rows, "
                "ir.sid as sid_rows, ir.stid as stid_rows, ir.regdt as regdt_rows, ")
            + QString::fromLatin1(LotColumns)
            + QStringLiteral(", cast(null as varchar(100)) as id_out_invoices_rows, ir.id_in_invoices_rows, ")
-           + QString::fromLatin1(BalanceColumns) + QStringLiteral(", ")
            + marksColumn(QStringLiteral("out_invoices_marks"), QStringLiteral("id_out_invoices_rows"))
            + QStringLiteral(" from out_invoices i"
                             " join out_invoices_rows ir on ir.id_out_invoices=i.id"

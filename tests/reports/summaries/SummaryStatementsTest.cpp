@@ -4,10 +4,12 @@
 // price bands, forecast and a zero quantity.
 #include "DBThread.h"
 #include "FbOneCall.h"
+#include "FbScriptRunner.h"
 #include "MemDataSet.h"
 #include "InSummaryGoodsOrgsQuery.h"
 #include "OutSummaryGoodsOrgsQuery.h"
 #include "OutSummaryGoodsStoragesBlock.h"
+#include "Schema.h"
 #include "ReportsFixture.h"
 #include "TaxSummary.h"
 #include "UibHelpers.h"
@@ -338,23 +340,18 @@ TEST_F(summaries_SummaryStatements, ReceiptsBySuppliersAndByPayment)
     EXPECT_EQ(paid.pairs(QStringLiteral("NAME"), QStringLiteral("SUMMARY_SUP")), QStringList{name("SUP2") + QStringLiteral("=220")});
 }
 
-// The reasons a sales statement counts by default are the sales: the seed's sale and cash
-// reasons, not its transfer, its returns and incoming reasons, nor a write-off, an inventory's
-// shortage or a return to the supplier.
+// The reasons a sales statement counts by default are the sales: on a database made for use, its
+// reasons as that making writes them (no flag set here), the sale and the cash sale, not the
+// transfer, the returns, the incoming reasons, the write-off nor the inventory's shortage and surplus.
 TEST_F(summaries_SummaryStatements, TheDefaultReasonsAreTheSales)
 {
-    fb::Database db;
-    db.DatabaseName = seededPath(true);
-    db.Attach();
-    for (const char *sql : {"insert into doc_reasons (code, name, invoice_type, is_out, is_money_client) values ('WO', 'Списание', 0, 1, 0)",
-                                "insert into doc_reasons (code, name, invoice_type, is_out, is_money_client) "
-                                "values ('SH', 'Недостача по инвентаризации', 0, 1, 0)",
-                            "insert into doc_reasons (code, name, invoice_type, is_out) values ('RS', 'Возврат поставщику', 2, 1)"})
-        uib::UIBExecSQLDB(QString::fromUtf8(sql), {}, &db, true);
-    const std::vector<qint64> ids = SaleReasonIDs(&db);
-    QStringList codes;
-    for (qint64 id : ids)
-        codes << fb::QueryValueDB(&db, QStringLiteral("select code from doc_reasons where id = ?"), {Variant(id)}).toString();
-    db.Detach();
-    EXPECT_EQ(ssSorted(codes), (QStringList{QStringLiteral("R_CASH"), QStringLiteral("R_SALE")}));
+    auto db = testdb::Attach(testdb::FreshCopy());
+    fb::ScriptRunner runner(db.get());
+    for (const schema::Script &s : schema::FirstUseScripts())
+        runner.Run(s.Text, s.Name);
+    QStringList names;
+    for (qint64 id : SaleReasonIDs(db.get()))
+        names << fb::QueryValueDB(db.get(), QStringLiteral("select name from doc_reasons where id = ?"), {Variant(id)}).toString();
+    db->Detach();
+    EXPECT_EQ(ssSorted(names), (QStringList{QStringLiteral("Реализация"), QStringLiteral("Розничная продажа")}));
 }

@@ -810,7 +810,7 @@ TEST_F(summaries_ui_Report, CategoryAndVATColumnsJoinTheGrid)
 }
 
 // The movement opens with what a person reads first on the first screen: date, document,
-// reason, +/-, quantities and prices within 1200 px, each column as wide as its text but never
+// reason, +/-, quantities, prices and the running balance ("Остаток") within 1200 px, each column as wide as its text but never
 // wider than 300 px (a 200-letter supplier name included), figures to the right; the codes,
 // versions and counters wait in the column editor. The layout the user leaves wins next time.
 TEST_F(summaries_ui_Report, MovementOpensWithReadableColumnsAndKeepsTheUsersLayout)
@@ -850,7 +850,7 @@ TEST_F(summaries_ui_Report, MovementOpensWithReadableColumnsAndKeepsTheUsersLayo
             ASSERT_NE(c, nullptr);
             EXPECT_TRUE(c->Visible());
         }
-        for (const char *field : {"QUANTITY_IN_STRING", "QUANTITY_OUT_STRING", "PRICE", "PRICE_OUT"}) {
+        for (const char *field : {"QUANTITY_IN_STRING", "QUANTITY_OUT_STRING", "PRICE", "PRICE_OUT", "BALANCE_STRING"}) {
             SCOPED_TRACE(field);
             const int at = column(f, field)->Index();
             EXPECT_LE(f.Grid->columnViewportPosition(at) + f.Grid->columnWidth(at), 1200);
