@@ -14,7 +14,7 @@
 # picture that no test names is listed at the end and left as it is.
 set -euo pipefail
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 update=0
 [ "${2:-}" = "--update" ] && update=1
 root=$(cd "$(dirname "$0")/.." && pwd)
