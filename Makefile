@@ -21,10 +21,12 @@ EATMYDATA ?= $(shell command -v eatmydata 2>/dev/null)
 test: build
 	cd $(BUILD) && $(EATMYDATA) ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The pictures of screenshots/ drawn again by their tests on a display server of their own
-# (tools/screenshots.sh); not part of "make test", where the same tests draw into the build folder.
+# The pictures of screenshots/ drawn again by their tests on a display server of their own and
+# compared with the committed ones (tools/screenshots.sh): it fails and lists the pictures that
+# differ beyond anti-aliasing; UPDATE=1 replaces them by their fresh drawing instead. Not part of
+# "make test", where the same tests draw into the build folder.
 screenshots: build
-	@bash tools/screenshots.sh "$(BUILD)"
+	@bash tools/screenshots.sh "$(BUILD)" $(if $(UPDATE),--update)
 
 # The program on a local embedded database in the user's data folder (see tools/run.sh).
 run: build

@@ -1,18 +1,22 @@
 #!/bin/bash
-# "make screenshots": the pictures of screenshots/ made again by the tests that draw them, on a
-# display server of their own (xvfb-run, Debian's xvfb), so a committed picture is never older
-# than the code it shows.
+# "make screenshots": the pictures of screenshots/ drawn again by the tests that draw them, on a
+# display server of their own (xvfb-run, Debian's xvfb), and compared with the committed ones, so
+# a committed picture is never other than what the program shows.
 #
-#   screenshots.sh <build folder>
+#   screenshots.sh <build folder> [--update]
 #
 # For each picture of screenshots/, the test sources that name it (without ".png" or with) give
-# their test suites; those
-# tests run with VEX_SCREENSHOT_DIR set to a temporary folder, and every picture of screenshots/
-# found there replaces the committed one. A picture that no test names is listed at the end and
-# left as it is.
+# their test suites; those tests run with VEX_SCREENSHOT_DIR set to a temporary folder. Each
+# committed picture is compared with its fresh drawing by picture_diff (of the build), which
+# forgives anti-aliasing but not a changed text, line or colour. The pictures that differ, and
+# those their tests did not draw, are listed and the script fails; with --update ("make
+# screenshots UPDATE=1") the pictures that differ are replaced by their fresh drawings instead. A
+# picture that no test names is listed at the end and left as it is.
 set -euo pipefail
 
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
+update=0
+[ "${2:-}" = "--update" ] && update=1
 root=$(cd "$(dirname "$0")/.." && pwd)
 shots="$root/screenshots"
 out=$(mktemp -d)
@@ -44,15 +48,49 @@ cd "$build"
 VEX_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 \
   xvfb-run -a -s "-screen 0 1600x1000x24" ctest -R "$pattern" -j 1 --output-on-failure
 
+diff="$build/bin/picture_diff"
+[ -x "$diff" ] || diff=$(find "$build" -name picture_diff -type f -perm -u+x | head -n 1)
+if [ -z "$diff" ] || [ ! -x "$diff" ]; then
+  echo "picture_diff is not built (cmake --build $build --target picture_diff)"
+  exit 1
+fi
+
+same=0
 made=0
+differ=()
+undrawn=()
 for picture in "$shots"/*.png; do
   name=$(basename "$picture")
-  if [ -f "$out/$name" ]; then
+  if printf '%s\n' "${orphans[@]}" | grep -qxF "$name"; then
+    continue
+  fi
+  if [ ! -f "$out/$name" ]; then
+    undrawn+=("$name")
+    continue
+  fi
+  if why=$("$diff" "$picture" "$out/$name"); then
+    same=$((same + 1))
+  elif [ $update -eq 1 ]; then
     cp "$out/$name" "$picture"
     made=$((made + 1))
+    echo "drawn again: $name ($why)"
+  else
+    differ+=("$name: $why")
   fi
 done
-echo "$made picture(s) of screenshots/ made again"
+echo "$same picture(s) of screenshots/ as their tests draw them"
+[ $update -eq 1 ] && echo "$made picture(s) of screenshots/ replaced by their fresh drawing"
 if [ ${#orphans[@]} -gt 0 ]; then
   echo "no test names these, left as they are: ${orphans[*]}"
 fi
+status=0
+if [ ${#undrawn[@]} -gt 0 ]; then
+  echo "named by a test, but not drawn by this run: ${undrawn[*]}"
+  status=1
+fi
+if [ ${#differ[@]} -gt 0 ]; then
+  echo "differ from what their tests draw now (make screenshots UPDATE=1 draws them again):"
+  printf '  %s\n' "${differ[@]}"
+  status=1
+fi
+exit $status

@@ -6,6 +6,7 @@
 #include "FBUserProgram.h"
 #include "FibHelpers.h"
 #include "LoginParams.h"
+#include "LoginSteps.h"
 #include "StringCipher.h"
 #include "UibHelpers.h"
 #include "zvCursorUnit.h"
@@ -185,6 +186,7 @@ bool TFBLoginModel::TestConnect()
         FTestDB->RoleName.clear();
         FTestDB->CharSet = QStringLiteral("UTF8");
         FTestDB->DatabaseName = connectString;
+        NoteLoginStep("attach");
         FTestDB->Attach();
         loadUsers();
         FUsersLoaded = true;
@@ -382,6 +384,7 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
         try {
             db->Detach();
             SetLoginParams(db);
+            NoteLoginStep("attach");
             db->Attach();
             up->SetLogged(true);
             up->SetCharSet(uib::UIBQueryValueDB(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE"), {}, db)

@@ -2,6 +2,7 @@
 
 #include "FBLoginModel.h"
 #include "GroupPolicies.h"
+#include "LoginSteps.h"
 
 #include "DataModule.h"
 #include "Exceptions.h"
@@ -55,6 +56,7 @@ qint64 asInt64(const Variant &v) { return v.isNullOrEmpty() ? 0 : v.toInt64(); }
 // Reads both tables into the caches (nothing is kept when a read fails).
 void buildCaches(IDMInterface &dm)
 {
+    NoteLoginStep("rights");
     std::unordered_map<qint64, TGroupRule> groups;
     {
         std::unique_ptr<fb::Statement> q(dm.CreateQuery(false, false));

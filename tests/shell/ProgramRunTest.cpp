@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -92,6 +94,29 @@ protected:
         for (QString &l : lines)
             l = l.trimmed();
         return lines;
+    }
+
+    // The files of the program's folder that a run left half written: a text file (settings,
+    // logs, notes) whose last line has no end, or a temporary file of a save left behind.
+    QStringList halfFiles()
+    {
+        QStringList half;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = it.fileName();
+            static const QRegularExpression kTemporary(u"(\\.tmp|\\.part|~|\\.[a-z]+\\.[A-Za-z0-9]{6})$"_s);
+            if (kTemporary.match(name).hasMatch()) {
+                half << name;
+                continue;
+            }
+            if (!name.endsWith(u".log"_s) && !name.endsWith(u".ini"_s))
+                continue;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly) && f.size() > 0 && !f.readAll().endsWith('\n'))
+                half << name;
+        }
+        return half;
     }
 };
 
@@ -455,6 +480,72 @@ TEST_F(shell_ProgramRun, AStopSignalDuringTheLoginOfARunWithoutAUserEndsItBefore
             if (p.exitStatus() == QProcess::NormalExit)
                 EXPECT_EQ(p.exitCode(), 1) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
         }
+    }
+}
+
+// A stop signal inside the login itself of a run without a user: while an attachment of the login
+// is made (the first loads the database engine, whose library puts its own signal handlers in
+// place) and while the groups and their rights are read. The program notes each step of its login
+// as it begins (VEX_TEST_LOGIN_STEPS), and the signal comes as soon as the step is noted, or after
+// the step has waited a while (VEX_TEST_LOGIN_HOLD_MS). Each run ends within 5 s by the program's
+// own code 1 and its stop line, before its script, and every file it wrote is whole.
+TEST_F(shell_ProgramRun, AStopSignalInsideTheLoginOfARunWithoutAUserEndsItBeforeItsScripts)
+{
+    const QString began = dir.filePath(u"began.txt"_s);
+    const QString steps = dir.filePath(u"steps.txt"_s);
+    script(u"loop.pas"_s, u"var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('began');\n  L.SaveToFile('"_s + began
+                              + u"');\n  L.Free;\n  while true do;\nend.\n"_s);
+    struct Case {
+        const char *step;
+        int occurrence; // the step's n-th note
+        int hold;       // ms each step waits after its note
+        QString mode, user, password;
+    };
+    const Case cases[] = {
+        {"attach", 1, 0, u"-EXIT"_s, u"admin"_s, u"Zx9-secret"_s},
+        {"attach", 1, 0, u"-AUTO"_s, u"admin"_s, u"Zx9-secret"_s},
+        {"attach", 1, 300, u"-EXIT"_s, u"kassa"_s, u"k1"_s},
+        {"attach", 2, 0, u"-EXIT"_s, u"kassa"_s, u"k1"_s},
+        {"attach", 2, 0, u"-AUTO"_s, u"admin"_s, u"Zx9-secret"_s},
+        {"rights", 1, 0, u"-EXIT"_s, u"kassa"_s, u"k1"_s},
+        {"rights", 1, 0, u"-AUTO"_s, u"admin"_s, u"Zx9-secret"_s},
+        {"rights", 1, 300, u"-EXIT"_s, u"admin"_s, u"Zx9-secret"_s},
+    };
+    const auto noted = [&] {
+        QFile f(steps);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode.toStdString() + " " + c.step + " #" + std::to_string(c.occurrence) + ", held " + std::to_string(c.hold) + " ms");
+        QFile::remove(began);
+        QFile::remove(steps);
+        QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        QProcess p;
+        start(p, {u"-USER"_s, c.user, u"-PASSWORD"_s, c.password, u"-DATABASE"_s, db, c.mode, u"-NOSYSTRAY"_s, u"-SCRIPT"_s,
+                  dir.filePath(u"loop.pas"_s)},
+              {{u"VEX_TEST_LOGIN_STEPS"_s, steps}, {u"VEX_TEST_LOGIN_HOLD_MS"_s, QString::number(c.hold)}});
+        // The limit only guards against a hang.
+        for (int i = 0; i < 30000 && p.state() == QProcess::Running && noted().count(QString::fromLatin1(c.step)) < c.occurrence; ++i)
+            p.waitForFinished(1);
+        ASSERT_EQ(p.state(), QProcess::Running) << "ended by itself, steps: " << noted().join(u' ').toStdString() << "\n"
+                                                << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the program did not end after the stop signal";
+            continue;
+        }
+        EXPECT_LT(t.elapsed(), 5000);
+        const QStringList lines = logLines(u"StartExit.log"_s);
+        EXPECT_FALSE(QFile::exists(began)) << "the script began after the stop signal";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by the program";
+        if (p.exitStatus() == QProcess::NormalExit)
+            EXPECT_EQ(p.exitCode(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.join(u'\n').contains(u"Получен сигнал остановки SIGTERM"_s)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(halfFiles(), QStringList());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "zvMessageUnit.h"
 #include "FormatSettings.h"
 #include "PrivateProgramFolder.h"
+#include "PrivateServer.h"
 #include "RecordingUiPort.h"
 #include "TestDatabase.h"
 #include "p2reservunit.h"
@@ -194,8 +195,9 @@ TEST_F(core_ui_BackupWindow, BothRunsShowALinePerPhaseAndTheRestoreOffersTheLast
         restore.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/restore_window_phases.png");
 }
 
-// What a person sees, through the program's window port: the refusal of an older database on a
-// server and the alert of a lost connection (shots saved when VEX_SCREENSHOT_DIR is set).
+// What a person sees, through the program's window port: the program's refusal of a database on
+// the private server one version older, for the program's account, and the alert of a lost
+// connection (shots saved when VEX_SCREENSHOT_DIR is set).
 TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
 {
     auto qt = std::make_shared<TQtUiPort>();
@@ -217,9 +219,47 @@ TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
         poll.stop();
         box->accept();
     });
+    // The refusal the program gives its account on a server's database one version older than
+    // the program, as the start-up shows it.
+    testsrv::PrivateServer &srv = testsrv::PrivateServer::Get();
+    ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
+    const QString older = srv.FreshDatabase(QStringLiteral("refused_upgrade.fdb"));
+    {
+        fb::Database sysdba;
+        sysdba.DatabaseName = older;
+        sysdba.UserName = srv.Sysdba().User;
+        sysdba.Password = srv.Sysdba().Password;
+        sysdba.Attach();
+        fib::FibExecSQLDB(QStringLiteral("update db_vars set db_version = 721"), {}, &sysdba);
+    }
+    QString refusal;
+    {
+        TFBUserProgram *up = UserProgram();
+        const QStringList login{up->ServerName(), up->Port(), up->DatabaseName(), up->UserName(), up->Password()};
+        up->SetServerName(QStringLiteral("127.0.0.1"));
+        up->SetPort(QString::number(srv.Port()));
+        up->SetDatabaseName(srv.DataFolder() + QStringLiteral("/refused_upgrade.fdb"));
+        up->SetUserName(srv.User().User);
+        up->SetPassword(srv.User().Password);
+        {
+            TDM dm;
+            dm.RestoreTimer = [](int, std::function<void()>) {};
+            dm.Connect(false);
+            refusal = DatabaseUpgradeRefusal(dm);
+        }
+        up->SetServerName(login[0]);
+        up->SetPort(login[1]);
+        up->SetDatabaseName(login[2]);
+        up->SetUserName(login[3]);
+        up->SetPassword(login[4]);
+    }
+    const QString top = QString::number(ProgramDatabaseVersion(ResourceUpdateScripts()));
+    ASSERT_TRUE(refusal.startsWith(QStringLiteral("Версия базы данных (721) ниже версии, требуемой данной версией программы (%1)").arg(top)))
+        << refusal.toStdString();
     poll.start(100);
-    zvMessageError(UpgradeRefusalText(721, 729));
+    zvMessageError(refusal);
     EXPECT_TRUE(boxText.contains("vexctl db upgrade")) << boxText.toStdString();
+    EXPECT_TRUE(boxText.contains(QStringLiteral("(%1)").arg(top))) << boxText.toStdString();
 
     // The data module loses its connection: one alert, in Russian letters only.
     UserProgram()->SetUserName(QStringLiteral("PELORIA"));

@@ -318,6 +318,11 @@ TEST_F(printing_ReportTableExport, PreviewSaveDialogOffersTheTableFormats)
         emit dlg->filterSelected(filters.value(2));
         dlg->selectFile(Dir.filePath("saved"));
         if (!shots.isEmpty()) {
+            // A folder of one name in every drawing, not the test's temporary one.
+            const QString shown = QDir::temp().filePath(QStringLiteral("Отчеты"));
+            QDir().mkpath(shown);
+            dlg->setDirectory(shown);
+            dlg->selectFile(QStringLiteral("saved"));
             dlg->resize(820, 480);
             QApplication::processEvents();
             if (auto *box = dlg->findChild<QComboBox *>("fileTypeCombo"))
@@ -328,6 +333,7 @@ TEST_F(printing_ReportTableExport, PreviewSaveDialogOffersTheTableFormats)
             shot.save(QDir(shots).filePath("preview_save_formats.png"));
             if (auto *box = dlg->findChild<QComboBox *>("fileTypeCombo"))
                 box->hidePopup();
+            dlg->selectFile(Dir.filePath("saved"));
         }
         static_cast<QDialog *>(dlg)->accept();
     });
