@@ -589,7 +589,7 @@ TEST_F(core_HttpService, ListAndReadAgreeAndABadDateFilterIsAnError)
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("PRICE")).toString(), QStringLiteral("55.5"));
     EXPECT_EQ(listed.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
     EXPECT_EQ(read.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
-    EXPECT_EQ(read.value(QStringLiteral("TIME_DOC")).toString(), QStringLiteral("00:47:32"));
+    EXPECT_EQ(read.value(QStringLiteral("TIME_DOC")).toString().toStdString(), "00:47:32");
 
     for (const char *bad : {"32.13.2024", "вчера", "2024"}) {
         SCOPED_TRACE(bad);

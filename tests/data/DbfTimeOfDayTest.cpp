@@ -37,7 +37,6 @@ TEST(data_DbfTimeOfDay, WrittenAsTextInDBaseAndFoxPro)
                   file});
         ASSERT_TRUE(py.waitForFinished(60000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
-                  QStringLiteral("C datetime.date(2023, 3, 15) '00:47:32'"));
+        EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "C datetime.date(2023, 3, 15) '00:47:32'");
     }
 }
