@@ -116,8 +116,9 @@ const QString kCRLF = QStringLiteral("\r\n");
 QString invoiceSql(const char *text) { return QString::fromLatin1(text); }
 
 // A value as the answer shows it. Fractions with "." whatever the workstation's settings (the
-// list's sums are written so too: a peer reads one form), dates with four-digit years.
-QString invoiceCell(const Variant &v)
+// list's sums are written so too: a peer reads one form), dates with four-digit years, a time
+// column's value (a date-time on the day 30.12.1899) as the time of day alone.
+QString invoiceCell(const Variant &v, bool timeOfDay = false)
 {
     if (v.isNullOrEmpty())
         return QString();
@@ -125,6 +126,8 @@ QString invoiceCell(const Variant &v)
     case Variant::Double:
     case Variant::CurrencyT: return zvFloatToStr(v.toDouble());
     case Variant::DateTimeT: {
+        if (timeOfDay)
+            return FormatDateTime(QStringLiteral("hh:nn:ss"), v.toDateTime());
         FormatSettings fs = GetFormatSettings();
         fs.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
         fs.DateSeparator = QLatin1Char('.');
@@ -248,7 +251,7 @@ QString rowPairs(fb::Statement &q)
 {
     QStringList pairs;
     for (int i = 0; i < q.FieldCount(); ++i)
-        pairs << jsonPair(q.Field(i).Alias, invoiceCell(q.Value(i)));
+        pairs << jsonPair(q.Field(i).Alias, invoiceCell(q.Value(i), q.Field(i).SqlType == fb::sqltype::Time));
     return pairs.join(QLatin1Char(','));
 }
 

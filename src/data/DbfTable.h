@@ -103,7 +103,8 @@ struct WriteOptions
 };
 // Writes every field of source (names cut to 10 characters and made unique; texts cut to
 // their width, at most 254): integers and floats as N, currency as N (FoxPro Y), dates as D,
-// dates with time as D (FoxPro T, milliseconds kept), Booleans as L, everything else as C. A
+// dates with time as D (FoxPro T, milliseconds kept), times of day as C "hh:nn:ss", Booleans as
+// L, everything else as C. A
 // number too wide for its N column at the column's decimals is written with fewer decimals, a
 // float whose whole part does not fit with an exponent ("1.00000000000000E+20"); an integer
 // that does not fit raises Exception "Число … не помещается в поле …" and nothing is written.

@@ -230,10 +230,12 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
             else { c.type = 'N'; c.length = 20; c.decimals = 4; }
             break;
         case ftDate: c.type = 'D'; c.length = 8; break;
-        case ftDateTime: case ftTime:
+        case ftDateTime:
             if (options.FoxPro) { c.type = 'T'; c.length = 8; }
             else { c.type = 'D'; c.length = 8; }
             break;
+        // neither format has a time of day alone: a date-time would carry the day 30.12.1899
+        case ftTime: c.type = 'C'; c.length = 8; break;
         case ftBoolean: c.type = 'L'; c.length = 1; break;
         default: c.type = 'C'; c.length = qBound(1, f->Size() > 0 ? f->Size() : 254, 254); break;
         }
@@ -337,7 +339,10 @@ void WriteFile(const QString &fileName, DataSet &source, const WriteOptions &opt
                     *p = f->AsBoolean() ? 'T' : 'F';
                     break;
                 default:
-                    putText(p, c.length, f->AsString(), page, encoder);
+                    putText(p, c.length,
+                            f->DataType() == ftTime ? FormatDateTime(QStringLiteral("hh:nn:ss"), f->AsDateTime())
+                                                    : f->AsString(),
+                            page, encoder);
                 }
             }
             p += c.length;

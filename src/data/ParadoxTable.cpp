@@ -324,7 +324,8 @@ void openTable(const QString &fileName, OpenedTable &t)
         case pxfNumber: case pxfBCD: type = ftFloat; break;
         case pxfCurrency: type = ftCurrency; break;
         case pxfDate: type = ftDate; break;
-        case pxfTime: case pxfTimestamp: type = ftDateTime; break;
+        case pxfTime: type = ftTime; break;
+        case pxfTimestamp: type = ftDateTime; break;
         case pxfLogical: type = ftBoolean; break;
         case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic: case pxfBytes:
             c.stored = false; // kept in the blob file or of no use here

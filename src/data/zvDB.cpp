@@ -493,7 +493,7 @@ QString ExcelColumnFormat(::DataType type)
     case ftDate: case ftDateTime:
         return QStringLiteral("dd/mm/yyyy");
     case ftTime:
-        return QStringLiteral("HH:MM:SS");
+        return QStringLiteral("hh:mm:ss");
     default:
         return QString();
     }

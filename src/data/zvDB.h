@@ -109,7 +109,7 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
 void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QString &Fields, TMyWait *WF = nullptr,
                          bool ShowResult = false, bool p0asNULL = false, bool UseOle = false, bool UseOldNativeMethod = false);
 // The number format of an export column by field type ("@" text, "0" integers, "#.###" float,
-// "#0.00" currency, "dd/mm/yyyy" dates, "HH:MM:SS" times); empty keeps the general format.
+// "#0.00" currency, "dd/mm/yyyy" dates, "hh:mm:ss" times); empty keeps the general format.
 QString ExcelColumnFormat(::DataType type);
 
 // Writes a file through a temporary name in the target's folder, renamed over the target when

@@ -109,13 +109,11 @@ StringList GetCheckedFieldList(const std::vector<TExportRow> &rows)
         return writer == TExportWriter::NativeDbf || (bde && tableType != TExportTableType::Paradox) ? ftFloat
                                                                                                      : ftCurrency;
     case ftTime:
-        // a time of day stays a time where the format has one (Paradox, the packets; FoxPro's
-        // date-time on the day 30.12.1899, which FoxPro shows as the time alone); a dBase table
-        // has none and gets the text "hh:nn:ss"
-        return writer == TExportWriter::ClientDataSet
-                       || (bde && (tableType == TExportTableType::Paradox || tableType == TExportTableType::FoxPro))
-                   ? ftTime
-                   : ftString;
+        // a time of day stays a time where the format has one (Paradox, the packets); dBase and
+        // FoxPro tables have none (a FoxPro date-time would carry the day 30.12.1899) and get
+        // the text "hh:nn:ss" in a character field
+        return writer == TExportWriter::ClientDataSet || (bde && tableType == TExportTableType::Paradox) ? ftTime
+                                                                                                        : ftString;
     default:
         return source;
     }

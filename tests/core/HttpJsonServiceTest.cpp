@@ -562,14 +562,14 @@ TEST_F(core_HttpService, ListensOnThisComputerUnlessSetAndTakesPlainPasswordsOnl
 }
 
 // The list and the read of one invoice give its sum in one form ("." whatever the workstation's
-// separator), dates with four-digit years; a date filter that does not read answers an error
-// instead of the whole list.
+// separator), dates with four-digit years, the time of day alone; a date filter that does not
+// read answers an error instead of the whole list.
 TEST_F(core_HttpService, ListAndReadAgreeAndABadDateFilterIsAnError)
 {
     fb::Database *s = server.get();
     const qint64 storage = Id(s, "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id");
-    const qint64 id = Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, summary_price, doc_status) "
-                            "values ('2024-03-05', 1, :s, 55.5, 0) returning id",
+    const qint64 id = Id(s, "insert into in_invoices (date_doc, time_doc, number_doc, id_storage, summary_price, doc_status) "
+                            "values ('2024-03-05', '00:47:32', 1, :s, 55.5, 0) returning id",
                          {storage});
     const qint64 goods = Id(s, "insert into goods (code, name) values ('1', 'g') returning id");
     Id(s, "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price) values (:i, :g, 1, 1, 55.5) returning id",
@@ -589,6 +589,7 @@ TEST_F(core_HttpService, ListAndReadAgreeAndABadDateFilterIsAnError)
     EXPECT_EQ(rows.first().toObject().value(QStringLiteral("PRICE")).toString(), QStringLiteral("55.5"));
     EXPECT_EQ(listed.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
     EXPECT_EQ(read.value(QStringLiteral("DATE_DOC")).toString(), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(read.value(QStringLiteral("TIME_DOC")).toString().toStdString(), "00:47:32");
 
     for (const char *bad : {"32.13.2024", "вчера", "2024"}) {
         SCOPED_TRACE(bad);

@@ -69,7 +69,7 @@ TEST(data_DesktopTables, ParadoxWritesEveryTypeAndReadsBack)
         EXPECT_EQ(m.Fields(11)->FieldName(), QStringLiteral("Очень длинное имя поля та"));
         EXPECT_EQ(m.Fields(12)->FieldName(), QStringLiteral("Очень длинное имя поля т1")) << "cut to 25, made unique";
         const ::DataType types[] = {ftString, ftInteger, ftInteger, ftFloat, ftFloat, ftCurrency, ftDate,
-                                    ftDateTime, ftDateTime, ftBoolean, ftString};
+                                    ftTime, ftDateTime, ftBoolean, ftString};
         for (int i = 0; i < 11; ++i)
             EXPECT_EQ(m.Fields(i)->DataType(), types[i]) << m.Fields(i)->FieldName().toStdString();
         m.First();

@@ -1032,10 +1032,9 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
             const QStringList lines = got.split(QLatin1Char('\n'));
             EXPECT_EQ(lines.value(0), u("cp1251"));
             EXPECT_EQ(lines.value(1), u("POSTAVSCHI|SUMMA|DATA|VREMJA|NDS_10_V|NDS_10_VSE|KOD"));
-            // the time: a text in dBase, a date-time on FoxPro's day of no date in FoxPro
-            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|%1|25.009009|"
-                                        "13.88|'007'")
-                                          .arg(index == 4 ? u("datetime.datetime(1899, 12, 30, 4, 15, 55)") : u("'04:15:55'")));
+            // the time: a text in dBase and FoxPro alike
+            EXPECT_EQ(lines.value(2), u("'Россия «Фарм»'|2235.5|datetime.date(2023, 3, 15)|'04:15:55'|25.009009|"
+                                        "13.88|'007'"));
             if (index != 4) { // dbview reads dBase tables, not FoxPro ones
                 const QString shown = runReader(QStringLiteral("dbview"), {QStringLiteral("-b"), file});
                 EXPECT_TRUE(shown.contains(u("2235.5"))) << shown.toStdString();
