@@ -26,12 +26,17 @@ TEST(shell, CatalogueHoldsEveryActionWithItsRules)
         EXPECT_FALSE(a->Caption.isEmpty()) << a->Name.toStdString();
     }
     // four of the Part's and four that change the whole database: the backup, reading an outside
-    // file, the index statistics and the balance catch-up (the SQL scripts have the scripts' key)
+    // file, the index statistics and the balance catch-up (the SQL scripts have the scripts' key);
+    // the two invoice journals have their journals' keys, which the HTTP service asks for the lists
     EXPECT_EQ(admin, 8);
     EXPECT_EQ(level, 13);
-    EXPECT_EQ(keyed, 131);
-    EXPECT_EQ(admin + level + keyed, 152);
-    EXPECT_EQ(keyUse.size(), 127);
+    EXPECT_EQ(keyed, 133);
+    EXPECT_EQ(admin + level + keyed, 154);
+    EXPECT_EQ(keyUse.size(), 129);
+    for (const char *journal : {"ActionInInvoicesList", "ActionOutInvoicesList"})
+        for (const CatalogueRow *a : actions)
+            if (a->Name == QLatin1String(journal))
+                EXPECT_EQ(a->Rights.Key, a->Name == u"ActionInInvoicesList"_s ? u"REPORTS:ININVOICESLIST"_s : u"REPORTS:OUTINVOICESLIST"_s);
     QStringList shared;
     for (auto it = keyUse.cbegin(); it != keyUse.cend(); ++it)
         if (it.value() == 2)
