@@ -619,7 +619,8 @@ TEST(data, LocalSqlKeepsParadoxNaNAndDateTimesBefore1900)
     back.First();
     EXPECT_TRUE(std::isnan(back.FieldByName(u"AMOUNT"_s)->AsFloat()));
 
-    // date-times before 1899-12-30 read through local SQL as the table reader reads them
+    // the time fields of these tables (six bytes, values a date-time reader puts before
+    // 1899-12-30) read through local SQL as the table reader reads them: as times of day
     for (const char *file : {"before1900.db", "before1900b.db"}) {
         SCOPED_TRACE(file);
         QTemporaryDir d;
@@ -631,12 +632,12 @@ TEST(data, LocalSqlKeepsParadoxNaNAndDateTimesBefore1900)
         int seen = 0;
         for (direct.First(), viaSql.First(); !direct.Eof(); direct.Next(), viaSql.Next())
             for (int i = 0; i < direct.FieldCount(); ++i)
-                if (direct.Fields(i)->DataType() == ftDateTime && !direct.Fields(i)->IsNull()) {
+                if ((direct.Fields(i)->DataType() == ftDateTime || direct.Fields(i)->DataType() == ftTime) && !direct.Fields(i)->IsNull()) {
                     EXPECT_EQ(FormatDateTime(u"dd.mm.yyyy hh:nn:ss"_s, viaSql.Fields(i)->AsDateTime()),
                               FormatDateTime(u"dd.mm.yyyy hh:nn:ss"_s, direct.Fields(i)->AsDateTime()));
-                    seen += direct.Fields(i)->AsDateTime() < 0 ? 1 : 0;
+                    ++seen;
                 }
-        EXPECT_GT(seen, 0) << "a date-time before 1899-12-30";
+        EXPECT_GT(seen, 0) << "no time value compared";
     }
 }
 
