@@ -19,6 +19,7 @@
 #include "LoginParams.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
+#include "ProcessMemory.h"
 #include "RecordingUiPort.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -63,6 +64,8 @@ template <class F, class G> std::pair<double, double> bestInTurn(F ours, G bare)
 
 int main(int argc, char **argv)
 {
+    // As the program starts.
+    ShareOneMemoryArena();
     QCoreApplication app(argc, argv);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());

@@ -5,6 +5,7 @@
 #include "GlobalExceptUnit.h"
 #include "MainVexlagerUnit.h"
 #include "P2LabelUnit.h"
+#include "ProcessMemory.h"
 #include "RegisterChannels.h"
 #include "ChartsPluginUnit.h"
 #include "RegisterClientsUnit.h"
@@ -35,6 +36,7 @@
 
 int main(int argc, char **argv)
 {
+    ShareOneMemoryArena();
     TzvApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const QStringList args = ProcessArguments();

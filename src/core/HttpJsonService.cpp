@@ -495,11 +495,11 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
     // the whole program with SIGPIPE; the write fails with EPIPE and the request ends instead.
     std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
-    // A request is served on a thread of the server's pool, whose memory comes from an arena of
-    // its own. An answer of a few thousand lots takes a hundred megabytes for a moment, and
-    // without a pad the arena gives them back to the system after each request, so the next
-    // one faults every page in anew (32,000 faults a call, more than the query itself costs).
-    // Kept as the pad, the freed memory serves the next request.
+    // An answer of a few thousand lots takes a hundred megabytes for a moment, and without a
+    // pad the memory is given back to the system after each request, so the next one faults
+    // every page in anew (32,000 faults a call, more than the query itself costs). Kept as the
+    // pad, the freed memory serves the next request, on whichever thread of the server's pool
+    // (the program's threads share one arena: ShareOneMemoryArena).
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 #endif
     FDefaultPort = Port;
