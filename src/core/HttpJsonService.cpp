@@ -37,6 +37,8 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -482,6 +484,8 @@ struct THttpJsonService::Impl
 {
     std::unique_ptr<httplib::Server> Server;
     std::thread Thread;
+    // The listening thread has left its loop (or never entered it).
+    std::atomic<bool> Finished{false};
 };
 
 THttpJsonService::THttpJsonService() : d(std::make_unique<Impl>()) {}
@@ -585,13 +589,22 @@ void THttpJsonService::Start(int Port, const QString &CertFile, const QString &K
     FTls = tls;
     httplib::Server *raw = server.get();
     d->Server = std::move(server);
-    d->Thread = std::thread([raw] { raw->listen_after_bind(); });
+    d->Finished = false;
+    d->Thread = std::thread([raw, this] {
+        raw->listen_after_bind();
+        d->Finished = true;
+    });
     FActive = true;
 }
 
 void THttpJsonService::Stop()
 {
     if (d->Server) {
+        // The library's stop does nothing before the listening thread has entered its loop, and
+        // the loop would then wait for connections for ever: a restart right after a start (a
+        // changed address) hung here. The stop waits for the loop to run first.
+        while (!d->Finished && !d->Server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         d->Server->stop();
         if (d->Thread.joinable())
             d->Thread.join();

@@ -19,9 +19,11 @@
 #include <QThread>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QElapsedTimer>
 #include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -216,6 +218,32 @@ TEST_F(core_HttpService, SettingsStartStopAndTls)
                   .Status,
               0);
     EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
+}
+
+// A stop right after a start (the settings changed twice in a row) ends the listener, however
+// soon it comes: the listening thread may not have entered its loop yet.
+TEST_F(core_HttpService, AStopRightAfterAStartEndsTheListener)
+{
+    std::atomic<int> rounds{0};
+    std::thread restarts([&] {
+        THttpJsonService s;
+        for (int i = 0; i < 300; ++i, ++rounds) {
+            s.Start(0);
+            s.Stop();
+        }
+    });
+    // A lost stop leaves its thread waiting for connections for ever; the test does not wait
+    // with it.
+    QElapsedTimer t;
+    t.start();
+    while (rounds < 300 && t.elapsed() < 60000)
+        QThread::msleep(10);
+    if (rounds < 300) {
+        ADD_FAILURE() << "a stop after start " << rounds.load() << " was lost";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    restarts.join();
 }
 
 TEST_F(core_HttpService, MarkStatusOfTheServingWorkstation)
