@@ -364,6 +364,11 @@ QString markObject(fb::Statement &m)
            + QLatin1Char('}');
 }
 
+Exception invoiceNotFound(qint64 id)
+{
+    return Exception(QStringLiteral("Накладная с ID=") + QString::number(id) + QStringLiteral(" не найдена"));
+}
+
 QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
 {
     const qint64 id = invoiceId(r, true);
@@ -377,7 +382,7 @@ QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
         found = true;
     });
     if (!found)
-        throw Exception(QStringLiteral("Накладная с ID=") + QString::number(id) + QStringLiteral(" не найдена"));
+        throw invoiceNotFound(id);
     QString text = QStringLiteral("{\"RESULT\":\"SUCCESS\",") + header;
     eachRow(tr, invoiceSql(k.AdvSQL), {Variant(id)}, [&](fb::Statement &q) {
         const QString key = QStringLiteral("ADVANCED_") + invoiceCell(q.Value(0));
@@ -415,6 +420,9 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
     const qint64 id = invoiceId(r, false);
     const QString header = invoiceSql(k.Header);
     const QString markTable = invoiceSql(k.Marks);
+    // An invoice that is not there is an error, not a save of nothing.
+    if (fb::QueryValue(tr, QStringLiteral("select count(*) from ") + header + QStringLiteral(" where id = :id"), {Variant(id)}).toInt() == 0)
+        throw invoiceNotFound(id);
     fb::QueryValue(tr, QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 2 where id = :id"), {Variant(id)});
 
     if (r.Object.contains(QStringLiteral("MARKS_DELETED"))) {

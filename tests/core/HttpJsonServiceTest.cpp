@@ -452,6 +452,7 @@ TEST_F(core_HttpService, InvoicePaths)
     EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\"}").arg(me, inv)),
               QStringLiteral("Ошибка в HttpClientQueryData: Ошибка: 403: ") + refusal);
     Tick("OPER:IN_INVOICES:EDIT", true, kassaGroup);
+    EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"99999\"}").arg(me)), QStringLiteral("Накладная с ID=99999 не найдена"));
     EXPECT_EQ(save(QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"MARKS_DELETED\":[%3,\"x\"]}").arg(me, inv).arg(mark5)),
               QStringLiteral("Неожиданный ID удаляемой марки: x"));
     EXPECT_EQ(Value(s, "select count(*) from in_invoices_marks where id = :id", {mark5}).toInt(), 1);
