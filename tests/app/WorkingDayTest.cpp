@@ -1340,6 +1340,12 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
 // invoices and every lot's balance are read back with isql-fb.
 TEST_F(app_WorkingDay, AWeekEndsWithTheBooksAsCounted)
 {
+    // A supplier request's "Создано/отредактировано" is the database's clock, not the program's:
+    // here it is held at the test's day, so the request list reads the same in every run.
+    testdb::Isql(db, u"set term ^ ;\n"
+                     "create trigger out_preq_test_clock for out_preq active before insert or update position 32000 "
+                     "as begin new.regdt = timestamp '%1'; end^\n"
+                     "set term ; ^\ncommit;\n"_s.arg(dt::ToQDateTime(dt::Now()).toString(u"yyyy-MM-dd hh:mm:ss"_s)));
     runProgram([this](TMainVexlagerForm *main) {
         walk(main);
         if (!HasFatalFailure())

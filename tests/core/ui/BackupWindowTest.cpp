@@ -9,6 +9,7 @@
 #include "FibHelpers.h"
 #include "QtUiPort.h"
 #include "zvMessageUnit.h"
+#include "DateTime.h"
 #include "FormatSettings.h"
 #include "PrivateProgramFolder.h"
 #include "PrivateServer.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +35,40 @@
 class core_ui_BackupWindow : public BackupFixture
 {
 };
+
+namespace {
+// What a picture of a run shows is the same in every run: the time stamps and the time taken
+// come from a clock fixed for the test, and the folders it shows are of the same path each
+// time. That folder, under the temporary root, is held by one test process at a time (a lock
+// file beside it, waited for) and is empty when handed out and when given back.
+class PictureRun
+{
+public:
+    PictureRun()
+        : FLock(QDir::tempPath() + QStringLiteral("/vex_test_backups.lock")), FDir(QDir::tempPath() + QStringLiteral("/vex_test_backups"))
+    {
+        // Held for as long as the test runs, however long: only a lock whose process is gone is stale.
+        FLock.setStaleLockTime(0);
+        FHeld = FLock.tryLock(300000);
+        FDir.removeRecursively();
+        FDir.mkpath(QStringLiteral("."));
+        dt::SetNowForTests(dt::EncodeDate(2026, 3, 10) + 0.5);
+    }
+    ~PictureRun()
+    {
+        dt::SetNowForTests(0);
+        FDir.removeRecursively();
+    }
+    bool Held() const { return FHeld; }
+    QString Folder() const { return FDir.path(); }
+    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+
+private:
+    QLockFile FLock;
+    QDir FDir;
+    bool FHeld = false;
+};
+} // namespace
 
 TEST_F(core_ui_BackupWindow, ARunFillsTheMemoAndTheFolderIsRemembered)
 {
@@ -99,8 +135,15 @@ TEST_F(core_ui_BackupWindow, TheScriptFunctionRunsThroughTheWindow)
 // in Russian before anything starts, a new file is made from the copy.
 TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenOne)
 {
+    PictureRun picture;
+    ASSERT_TRUE(picture.Held()) << "another test process holds " << picture.Folder().toStdString();
+    // The open database by a name of the same path every run.
+    const QString open = picture.FilePath(QStringLiteral("vexlager.fdb"));
+    ASSERT_TRUE(QFile::link(path(), open));
+    UserProgram()->SetDatabaseName(open);
+
     TDatabaseBackup b;
-    b.Dir = out.path();
+    b.Dir = picture.Folder();
     b.ArchFilename = "for_restore.fbk";
     b.Run();
     ASSERT_EQ(b.Result(), "");
@@ -108,7 +151,7 @@ TEST_F(core_ui_BackupWindow, TheRestoreWindowMakesANewDatabaseAndRefusesTheOpenO
     TDatabaseRestoreForm form;
     EXPECT_EQ(form.windowTitle(), "Восстановление из резервной копии");
     form.findChild<QLineEdit *>("EditBackupFile")->setText(b.BackupPath());
-    form.findChild<QLineEdit *>("EditTargetFile")->setText(path());
+    form.findChild<QLineEdit *>("EditTargetFile")->setText(open);
     EXPECT_FALSE(form.findChild<QLineEdit *>("EditSysdbaFile")->isVisibleTo(&form)) << "an embedded file needs no password";
     form.show();
     form.findChild<QPushButton *>("BtnRestore")->click();
@@ -163,10 +206,12 @@ QString newestLog(const QString &folder)
 // restore window then offers the copy just made and makes a file of its owner only.
 TEST_F(core_ui_BackupWindow, BothRunsShowALinePerPhaseAndTheRestoreOffersTheLastCopy)
 {
+    PictureRun picture;
+    ASSERT_TRUE(picture.Held()) << "another test process holds " << picture.Folder().toStdString();
     QString made;
     {
         TRezervForm form;
-        form.findChild<QLineEdit *>("EditDir")->setText(out.path());
+        form.findChild<QLineEdit *>("EditDir")->setText(picture.Folder());
         form.show();
         form.findChild<QPushButton *>("BtnBackup")->click();
         ASSERT_EQ(form.FBackupResult, "");
@@ -175,7 +220,7 @@ TEST_F(core_ui_BackupWindow, BothRunsShowALinePerPhaseAndTheRestoreOffersTheLast
         EXPECT_TRUE(newestLog("backup").contains("writing data for table")) << "the engine's own lines are logged";
         if (qEnvironmentVariableIsSet("VEX_SCREENSHOT_DIR"))
             form.grab().save(qEnvironmentVariable("VEX_SCREENSHOT_DIR") + "/backup_progress_russian.png");
-        made = QDir(out.path()).entryInfoList({"*_data_*.fbk"}).value(0).filePath();
+        made = QDir(picture.Folder()).entryInfoList({"*_data_*.fbk"}).value(0).filePath();
         ASSERT_FALSE(made.isEmpty());
     }
     TDatabaseRestoreForm restore;
