@@ -170,6 +170,12 @@ size_t THttpRequest::onHeader(char *data, size_t size, size_t n, void *self)
         r->FStatusText = sp2 < 0 ? QString() : QString::fromUtf8(line.mid(sp2 + 1)).trimmed();
     } else if (!line.isEmpty()) {
         r->FHeaderLines << line;
+        // A body of a known length is received into one buffer, not grown piece by piece.
+        if (!r->FResponseDevice && line.size() > 15 && qstrnicmp(line.constData(), "content-length:", 15) == 0) {
+            const qint64 length = line.mid(15).trimmed().toLongLong();
+            if (length > 0 && length <= (qint64(256) << 20))
+                r->FBody.reserve(qsizetype(length));
+        }
     }
     return size * n;
 }
@@ -235,6 +241,8 @@ void THttpRequest::Send()
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(qMax(1, FStallTimeout / 1000)));
     }
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    if (FReadSize > 0)
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(FReadSize));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &THttpRequest::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &THttpRequest::onHeader);

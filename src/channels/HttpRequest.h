@@ -53,6 +53,9 @@ public:
     void SetTotalTimeout(int msec) { FTotalTimeout = msec; }
     // A transfer that moves no byte for this long fails (0: only the total time-out applies).
     void SetStallTimeout(int msec) { FStallTimeout = msec; }
+    // Bytes read from the connection at a time (the library's default when 0): larger reads for
+    // answers of megabytes kept in memory.
+    void SetReadSize(int bytes) { FReadSize = bytes; }
     void SetAcceptDeviceCertificate(bool accept) { FAcceptDeviceCertificate = accept; }
     // The fingerprint (hex) the device's certificate must have; empty: any (its first use).
     void SetDevicePin(const QByteArray &sha256Hex) { FDevicePin = sha256Hex.toLower(); }
@@ -104,6 +107,7 @@ private:
     int FConnectTimeout = 30000;
     int FTotalTimeout = 60000;
     int FStallTimeout = 0;
+    int FReadSize = 0;
     bool FAcceptDeviceCertificate = false;
     QByteArray FDevicePin, FSeenPin;
     bool FPinRefused = false;

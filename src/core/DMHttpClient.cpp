@@ -119,6 +119,9 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         THttpRequest request(METHOD, url);
         request.SetConnectTimeout(int(budgetMs));
         request.SetTotalTimeout(int(budgetMs));
+        // An answer of megabytes (a list of invoices, a packet of lots) in reads of half a
+        // megabyte, not in thousands of 16 KB pieces, each a turn of the wait below.
+        request.SetReadSize(512 * 1024);
         const QString ca = app->HTTPClientCAFile().trimmed();
         if (!ca.isEmpty())
             request.SetCAFile(ca);
