@@ -120,6 +120,10 @@ protected:
     void commonEnd();
     void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
+
+private:
+    TCashModeState FOwnModes;
+    TCashPercents FOwnPercents;
 };
 
 inline TCashDesk &TCashReceipt::Desk() { return static_cast<TCashDesk &>(*this); }

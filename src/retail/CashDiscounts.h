@@ -11,17 +11,10 @@ class TCashDiscounts : public TCashSaleModes
     friend class TCashGoodsLinks;
     friend class TCashSaleModes;
 
+protected:
+    using TCashSaleModes::TCashSaleModes;
+
 public:
-    // The receipt's percents (negative: a discount), for ordinary goods and vital drugs, and
-    // the percent applied to the lot's margin only.
-    double ActiveNakladNacenka = 0, ActiveNakladNacenkaIsLiveneed = 0;
-    double ActiveNakladNacenkaMG = 0, ActiveNakladNacenkaMGIsLiveneed = 0;
-    QString aCTIVENakladNacNN; // goods-code prefix limiting the receipt percent
-    bool ActiveNakladPartialDiscount = false;
-    // Price rounding of the receipt (a money rounding type; below 0 none).
-    int CurrRovnParam = -1, CurrRovnParamIsLiveneed = -1;
-    bool CurrRovnparamUp = false, CurrRovnParamUpIsLiveneed = false;
-    double ActiveNakladNacenkaWithSummary = 0;
     // Every row priced again by the sale-mode rule (CashDiscounts.cpp): the receipt percents, or
     // the row's active fixed discount, through the discount-percent script and the row's largest
     // discount; a mark-up discount decides alone, else a sum per package (no supplier-price

@@ -126,7 +126,7 @@ void TCashReceiptSave::FinishReceipt()
     if (!Desk().CheckOstat())
         outcome = 2;
     if (outcome != 2) {
-        const bool sert = Checked(QStringLiteral("ActionSert"));
+        const bool sert = Modes().Checked(QStringLiteral("ActionSert"));
         const Currency total = ShowSumma(true, QString());
         if (Desk().ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
@@ -339,8 +339,8 @@ void TCashReceiptSave::finishSaved()
     // The finished receipt's total stays shown with its received sum and change.
     if (!Desk().CanRefreshSumma)
         FShowSumma = total;
-    AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-    AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+    Modes().AdvOsnov = Modes().AdvOsnovBN = Modes().AdvOsnovBN1 = Modes().AdvOsnovSert = 0;
+    Modes().AdvSection = Modes().AdvSectionBN = Modes().AdvSectionBN1 = Modes().AdvSectionSert = 0;
 }
 
 void TCashReceiptSave::printCoupon()

@@ -9,6 +9,9 @@ class TCashGoodsLinks : public TCashReceiptRows
     friend class TCashReceipt;
     friend class TCashReceiptRows;
 
+protected:
+    using TCashReceiptRows::TCashReceiptRows;
+
 public:
     // "Уведомл.": the notifications of the receipt on demand. True when the cashier chose to
     // close the receipt (FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").

@@ -164,8 +164,8 @@ bool TCashRegister::PrintCash()
     } done{&Desk()};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
-        && ((Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
-            || (Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
+        && ((Modes().Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
+            || (Modes().Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
     CashSerialNumber.clear();
     CashSession.clear();
     CashNumberDoc = 0;
@@ -287,14 +287,14 @@ bool TCashRegister::PrintCash()
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
                 SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Desk().ReceivedSum));
-                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(ActiveNakladNacenka));
+                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaWithSummary));
+                                Variant(Percents().ActiveNakladNacenkaWithSummary));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeed"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaIsLiveneed));
-                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(ActiveNakladNacenkaMG));
+                                Variant(Percents().ActiveNakladNacenkaIsLiveneed));
+                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenkaMG));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeedMG"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaMGIsLiveneed));
+                                Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
                 SetCashVariable(s, QStringLiteral("DiscountSummary"), QStringLiteral("double"), Variant(discountSummary.toDouble()));
                 SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(EditAgentText));
                 SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(ClientID)));
@@ -395,7 +395,7 @@ bool TCashRegister::PrintCash()
                                             {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
                                             {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
                 for (const auto &f : flags)
-                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Checked(QString::fromLatin1(f[1]))));
+                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Modes().Checked(QString::fromLatin1(f[1]))));
                 s.Evaluate(QStringLiteral("CASH_Execute"));
                 CashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
                 CashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
@@ -448,12 +448,12 @@ QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
         {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
         {QStringLiteral("VARCURRENCYSUMM"), Variant(Desk().ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
-        {QStringLiteral("VARDiscount"), Variant(ActiveNakladNacenka)},
-        {QStringLiteral("VARDiscountWithSummary"), Variant(ActiveNakladNacenkaWithSummary)},
-        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(ActiveNakladNacenkaIsLiveneed)},
-        {QStringLiteral("VARDiscountMG"), Variant(ActiveNakladNacenkaMG)},
-        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARDiscount"), Variant(Percents().ActiveNakladNacenka)},
+        {QStringLiteral("VARDiscountWithSummary"), Variant(Percents().ActiveNakladNacenkaWithSummary)},
+        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaIsLiveneed)},
+        {QStringLiteral("VARDiscountMG"), Variant(Percents().ActiveNakladNacenkaMG)},
+        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
         {QStringLiteral("VARClientName"), Variant(EditAgentText)},
         {QStringLiteral("VARClientID"), Variant(ClientID)},
         {QStringLiteral("VarReceptSeria"), Variant(ReceptSeria)},

@@ -18,6 +18,7 @@
 // The model talks to the user through the foundation's alerts only; the lot picker is shown
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
+#include "CashModeState.h"
 #include "Currency.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
@@ -63,6 +64,13 @@ public:
     TCashReceipt(const TCashReceipt &) = delete;
     TCashReceipt &operator=(const TCashReceipt &) = delete;
 
+    // The sale-mode toggles and the receipt percents: parts below the sale modes and the
+    // discounts that both read, owned by the desk.
+    TCashModeState &Modes() { return FModes; }
+    const TCashModeState &Modes() const { return FModes; }
+    TCashPercents &Percents() { return FPercents; }
+    const TCashPercents &Percents() const { return FPercents; }
+
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
     // ---- window state
@@ -98,7 +106,7 @@ public:
     TRational GetQuantityByGoods(qint64 ID) const;
 
 protected:
-    TCashReceipt() = default;
+    TCashReceipt(TCashModeState &modes, TCashPercents &percents) : FModes(modes), FPercents(percents) {}
     // The desk this part is a base of: a part reaches the parts above it through it.
     TCashDesk &Desk();
     const TCashDesk &Desk() const;
@@ -139,6 +147,8 @@ protected:
     };
 
 private:
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
     struct
     {
         bool Active = false;

@@ -91,7 +91,7 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     if (!ini)
         return true;
     const QString label = Desk().EditInfoPreq.trimmed();
-    const bool receiptHas = Desk().ActionPreq || !label.isEmpty();
+    const bool receiptHas = Modes().Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;

@@ -341,7 +341,7 @@ void TCashReceiptRows::needMark()
 int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !Desk().ActionNal)
+    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal")))
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
@@ -367,11 +367,11 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
                 floor = 0;
             perUnit = std::max(CurrDSCSummary / qty, floor);
         }
-    } else if (!(Desk().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    } else if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Desk().ActionDiskont || Desk().ActionDiskont1);
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
         if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
-            percent = f("ISLIVENEED")->AsInteger() != 0 ? Desk().ActiveNakladNacenkaIsLiveneed : Desk().ActiveNakladNacenka;
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
         } else {
             percent = f("FIXED_DISCOUNTS")->AsFloat();
             perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -385,19 +385,19 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
         Desk().CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
-        if (Desk().ActiveNakladNacenkaMG != 0) {
+        if (Percents().ActiveNakladNacenkaMG != 0) {
             const double margin = priceOut.toDouble() - priceSup.toDouble();
-            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Desk().ActiveNakladNacenkaMG / 100), -digits)
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Percents().ActiveNakladNacenkaMG / 100), -digits)
                                : priceOut.toDouble();
         } else {
-            const bool counts = Desk().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Desk().aCTIVENakladNacNN);
+            const bool counts = Percents().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Percents().aCTIVENakladNacNN);
             price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
         }
         const bool vital = f("ISLIVENEED")->AsInteger() != 0;
-        const int rule = vital ? Desk().CurrRovnParamIsLiveneed : Desk().CurrRovnParam;
+        const int rule = vital ? Percents().CurrRovnParamIsLiveneed : Percents().CurrRovnParam;
         if (rule >= 0)
             price = GetRoundingMoney(Currency::fromDouble(price), rule,
-                                     vital ? Desk().CurrRovnParamUpIsLiveneed : Desk().CurrRovnparamUp, false,
+                                     vital ? Percents().CurrRovnParamUpIsLiveneed : Percents().CurrRovnparamUp, false,
                                      ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
                         .toDouble();
     }

@@ -8,6 +8,9 @@ class TCashReceiptRows : public TCashReceipt
 {
     friend class TCashReceipt;
 
+protected:
+    using TCashReceipt::TCashReceipt;
+
 public:
     // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
     // thquantity / thquantity_dnmr). The default shows the installed picker view.

@@ -13,6 +13,9 @@ class TCashReceiptSave : public TCashRegister
     friend class TCashDiscounts;
     friend class TCashRegister;
 
+protected:
+    using TCashRegister::TCashRegister;
+
 public:
     int FInvoiceSaving = 0;
     // Announces when the alcohol sale hours opened or closed since the last call.

@@ -12,6 +12,9 @@ class TCashRegister : public TCashDiscounts
     friend class TCashSaleModes;
     friend class TCashDiscounts;
 
+protected:
+    using TCashDiscounts::TCashDiscounts;
+
 public:
     int FCashPrinting = 0;
     bool CheckNotKassa = true;         // the register is not used

@@ -23,7 +23,7 @@ namespace {
 
 // Payment kind: 1 cash, 2 bank card, 3 cashless, 4 certificate; buyer kind: 1 discount,
 // 2 discount-1, 3 pensioner, 4 VIP, 5 insurance, 6 request; 0 none.
-int firstChecked(TCashDesk &d, std::initializer_list<const char *> modes)
+int firstChecked(const TCashModeState &d, std::initializer_list<const char *> modes)
 {
     int n = 1;
     for (const char *m : modes) {
@@ -73,11 +73,11 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
         in.Storage = CurrStorage;
         in.IdOrgTo = ClientID;
         in.NameOrgTo = EditAgentText;
-        in.MarginPercent = ActiveNakladNacenka;
-        in.MarginWithSummary = ActiveNakladNacenkaWithSummary;
+        in.MarginPercent = Percents().ActiveNakladNacenka;
+        in.MarginWithSummary = Percents().ActiveNakladNacenkaWithSummary;
         in.Summary = FShowSumma.toDouble();
-        in.PayType = firstChecked(Desk(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(Desk(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+        in.PayType = firstChecked(Modes(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(Modes(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
                                              "ActionPreq"});
         in.AddInfo = EditAddInfo;
         in.InfoPreq = EditInfoPreq;
@@ -235,12 +235,12 @@ void TCashReceiptSave::runAfterSaveScript()
         };
         set("RTLSummary", "currency", Variant(summary));
         set("RTLPaySummary", "currency", Variant(Desk().ReceivedSum));
-        set("RTLDiscount", "double", Variant(ActiveNakladNacenka));
-        set("RTLDiscountWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
-        set("RTLDiscountisliveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
-        set("RTLDiscountMG", "double", Variant(ActiveNakladNacenkaMG));
-        set("RTLDiscountisliveneedMG", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
-        set("RTLDiscountMGisliveneed", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscount", "double", Variant(Percents().ActiveNakladNacenka));
+        set("RTLDiscountWithSummary", "double", Variant(Percents().ActiveNakladNacenkaWithSummary));
+        set("RTLDiscountisliveneed", "double", Variant(Percents().ActiveNakladNacenkaIsLiveneed));
+        set("RTLDiscountMG", "double", Variant(Percents().ActiveNakladNacenkaMG));
+        set("RTLDiscountisliveneedMG", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscountMGisliveneed", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
         set("RTLDiscountSummary", "double", Variant(discount.toDouble()));
         set("RTLClientName", "string", Variant(EditAgentText));
         set("RTLADDINFO", "string", Variant(EditAddInfo));

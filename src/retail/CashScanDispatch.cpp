@@ -115,11 +115,11 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
     // A receipt discount by barcode.
     const double percent = dm->GetRosnPercentByBarcode(code, CurrStorage);
     if (percent != 0) {
-        ActiveNakladNacenkaWithSummary = 0;
-        const double previous = ActiveNakladNacenka;
-        ActiveNakladNacenka = percent;
+        Percents().ActiveNakladNacenkaWithSummary = 0;
+        const double previous = Percents().ActiveNakladNacenka;
+        Percents().ActiveNakladNacenka = percent;
         if (percent != previous) {
-            DoNacenka(percent, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG, ActiveNakladNacenkaMGIsLiveneed,
+            DoNacenka(percent, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG, Percents().ActiveNakladNacenkaMGIsLiveneed,
                       std::nan(""));
             CreateHintI(QStringLiteral("Применена скидка ") + QString::number(percent) + QStringLiteral(" по штрихкоду"),
                         QString(), 5);

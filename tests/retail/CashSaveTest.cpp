@@ -385,8 +385,8 @@ TEST_F(retail_save, CheckCommandRefusals)
          u"|Сумма \"получено\" меньше суммы чека, операция остановлена"_s},
         {"certificate without a sum",
          [&] {
-             for (auto &m : desk->Modes)
-                 m.Checked = QLatin1String(m.Name) == QLatin1String("ActionSert");
+             for (const auto &m : desk->Modes())
+                 desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionSert"));
          },
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
         {"mark missing", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->TaThis.Post(); },
@@ -424,8 +424,8 @@ TEST_F(retail_save, CheckCommandRefusals)
         desk->CloseNaklad();
         desk->CurrStorage = St;
         desk->ReceivedSum = Currency();
-        for (auto &m : desk->Modes)
-            m.Checked = QLatin1String(m.Name) == QLatin1String("ActionNal");
+        for (const auto &m : desk->Modes())
+            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionNal"));
         desk->OpenNaklad();
         Row(100, 5);
         c.arrange();

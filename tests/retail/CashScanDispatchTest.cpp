@@ -64,7 +64,7 @@ TEST_F(retail_marks, ScanDispatchTable)
     const QList<Case> cases = {
         {"discount barcode", QStringLiteral("2900000000055"),
          [&] {
-             EXPECT_EQ(desk->ActiveNakladNacenka, -5);
+             EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -5);
              EXPECT_EQ(RowPrice(*desk), Currency::fromDouble(95));
          },
          QStringLiteral("Применена скидка -5 по штрихкоду")},
@@ -93,7 +93,7 @@ TEST_F(retail_marks, ScanDispatchTable)
         {"a valid coupon of 10 %", valid,
          [&] {
              EXPECT_EQ(desk->FDSC_CP_ID_USED, validID);
-             EXPECT_EQ(desk->ActiveNakladNacenka, -10);
+             EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -10);
          },
          QStringLiteral("Применена скидка -10%\r по скидочному купону (") + valid + QLatin1Char(')')},
         {"a 40-character code that is no coupon goes on as a mark", QStringLiteral("0499999999999912345678901234567890123456"),

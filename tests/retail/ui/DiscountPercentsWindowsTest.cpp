@@ -137,8 +137,8 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(desk.ClientID, Clients[0]);
     EXPECT_TRUE(desk.Checked(u"ActionDiskont1"_s));
-    EXPECT_EQ(desk.ActiveNakladNacenka, -6);
-    EXPECT_EQ(desk.ActiveNakladNacenkaMG, -20);
+    EXPECT_EQ(desk.Percents().ActiveNakladNacenka, -6);
+    EXPECT_EQ(desk.Percents().ActiveNakladNacenkaMG, -20);
 }
 
 TEST_F(retail_cumulative_window, PictureOfTheAnalysis)
