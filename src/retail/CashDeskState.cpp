@@ -99,8 +99,7 @@ void TCashDesk::Create()
             CreateHintW(storage.Refusal, QString(), 10);
         readStorageFlags();
         CheckModificators(true);
-        Modes().AdvOsnov = Modes().AdvOsnovBN = Modes().AdvOsnovBN1 = Modes().AdvOsnovSert = 0;
-        Modes().AdvSection = Modes().AdvSectionBN = Modes().AdvSectionBN1 = Modes().AdvSectionSert = 0;
+        Modes().ClearScriptChoices();
         PriceScripts = ReadPriceScriptButtons();
         RefreshCashState();
         ShowSumma();
@@ -591,6 +590,8 @@ void TCashDesk::TimerBalancesTimer()
 
 TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents)
 {
+    FOwnModes.Changed = [this] { refreshReason(); };
+    refreshReason();
     ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
     AskNacenka = &TCashDesk::RunNacenkaDialog;
     ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;

@@ -396,6 +396,7 @@ void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
     Modes().AdvSectionBN = int(num("CurrentSectionBN"));
     Modes().AdvSectionBN1 = int(num("CurrentSectionBN1"));
     Modes().AdvSectionSert = int(num("CurrentSectionSert"));
+    Modes().NotifyChanged();
 }
 
 void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)

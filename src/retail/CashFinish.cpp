@@ -29,6 +29,8 @@ void TCashReceiptSave::FinishReceipt()
 {
     if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
         return;
+    // The reasons may have been set in the settings since the modes last changed.
+    refreshReason();
     // The database is away: nothing reaches the register or the alcohol exchange, and the
     // receipt stays in the window (and its recovery file) to be finished after the restore.
     if (ConnectionRestorePending(DM())) {
@@ -172,12 +174,15 @@ void TCashReceiptSave::FinishReceipt()
             }
     }
     // A document without a reason is refused before the alcohol or the fiscal register hears of it.
-    for (const TCashDocInput &in : CashDocInputs())
-        if (in.DocReason == 0) {
-            CreateHintE(NoCashReasonText(), QStringLiteral("Ошибка сохранения"), 10);
-            finishLog(NoCashReasonText());
-            return;
-        }
+    const QList<TCashDocInput> docs = CashDocInputs();
+    try {
+        for (const TCashDocInput &in : docs)
+            CheckCashDocReason(in);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка сохранения"), 10);
+        finishLog(e.message());
+        return;
+    }
     if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
@@ -339,8 +344,7 @@ void TCashReceiptSave::finishSaved()
     // The finished receipt's total stays shown with its received sum and change.
     if (!Desk().CanRefreshSumma)
         FShowSumma = total;
-    Modes().AdvOsnov = Modes().AdvOsnovBN = Modes().AdvOsnovBN1 = Modes().AdvOsnovSert = 0;
-    Modes().AdvSection = Modes().AdvSectionBN = Modes().AdvSectionBN1 = Modes().AdvSectionSert = 0;
+    Modes().ClearScriptChoices();
 }
 
 void TCashReceiptSave::printCoupon()

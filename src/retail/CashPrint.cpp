@@ -149,6 +149,7 @@ bool TCashRegister::PrintCash()
 {
     if (CheckNotKassa || !TaThis.Active())
         return false;
+    refreshReason();
     TAppIniFile *app = GetAppIniFile();
     TMyWait wait(QStringLiteral("Идет сохранение чека"));
     ++FCashPrinting;

@@ -70,6 +70,9 @@ public:
     const TCashModeState &Modes() const { return FModes; }
     TCashPercents &Percents() { return FPercents; }
     const TCashPercents &Percents() const { return FPercents; }
+    // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
+    // script's reason changes; printing, saving and the checks read it.
+    qint64 GetOsnov() const { return FReason; }
 
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
@@ -107,6 +110,7 @@ public:
 
 protected:
     TCashReceipt(TCashModeState &modes, TCashPercents &percents) : FModes(modes), FPercents(percents) {}
+    void SetReason(qint64 reason) { FReason = reason; }
     // The desk this part is a base of: a part reaches the parts above it through it.
     TCashDesk &Desk();
     const TCashDesk &Desk() const;
@@ -149,6 +153,7 @@ protected:
 private:
     TCashModeState &FModes;
     TCashPercents &FPercents;
+    qint64 FReason = 0;
     struct
     {
         bool Active = false;

@@ -275,7 +275,7 @@ void TCashReceiptRows::registerPriceAndSection()
     if (DM()->FixedDiscountsActivatedNow()) {
         const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
-                                                       f("BARCODE")->AsString(), true, Desk().GetOsnov(), marked);
+                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
         if (d.IsDiscount) {
             f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
             f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
@@ -295,7 +295,7 @@ void TCashReceiptRows::registerPriceAndSection()
     TMyDBIniFile *ini = Ini();
     int section = 0;
     const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
-    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(Desk().GetOsnov()))) {
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
         const int tax = app->CashTaxTypeGroup(n);
         if (tax == 0)
             f("TAXTYPE")->Clear();

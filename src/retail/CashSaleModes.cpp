@@ -252,17 +252,11 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
     return result;
 }
 
-qint64 TCashSaleModes::GetOsnov()
+void TCashSaleModes::refreshReason()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini)
-        return 0;
-    const TCashPayKind pay = Modes().PayKind();
-    const qint64 byScript = pay == TCashPayKind::Cashless      ? Modes().AdvOsnovBN
-                            : pay == TCashPayKind::BankCard    ? Modes().AdvOsnovBN1
-                            : pay == TCashPayKind::Certificate ? Modes().AdvOsnovSert
-                                                               : Modes().AdvOsnov;
-    return ReceiptReason(*ini, {pay, Modes().CheckedDiscountMode(), byScript, false});
+    SetReason(ini ? ReceiptReason(*ini, {Modes().PayKind(), Modes().CheckedDiscountMode(), Modes().ScriptReason(), false})
+                  : 0);
 }
 
 // The receipt total made a whole number of tens of kopecks under a receipt percent: the

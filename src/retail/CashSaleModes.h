@@ -25,8 +25,6 @@ public:
     void ActionDiskontExecute(const QString &action);
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
-    // The receipt's reason (ReceiptReason over the checked modes and the price scripts' reasons).
-    qint64 GetOsnov();
     bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
@@ -35,4 +33,9 @@ public:
     // ---- a certificate smaller than the receipt: rows worth Summary stay under the certificate,
     // the rest moves to the cash reason DivideID_DOC_REASONS, rows split where the sums demand.
     void DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS);
+
+protected:
+    // The receipt's reason set again from the checked modes and the script's reason of the
+    // payment kind (ReceiptReason); the desk calls it on every change of the toggles.
+    void refreshReason();
 };

@@ -138,6 +138,7 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 bool TCashReceiptSave::SaveInvoice()
 {
     WriteCashLog(QStringLiteral("Save:Старт"));
+    refreshReason();
     ++FInvoiceSaving;
     bool result = false;
     LastSavedDocs.clear();
@@ -150,10 +151,9 @@ bool TCashReceiptSave::SaveInvoice()
             if (TaThis.IsEmpty())
                 throw Exception(QStringLiteral("Чек пуст!"));
             inputs = CashDocInputs();
-            // A receipt without a reason is lost to every report by reason: none is stored.
+            // Refused before the reserve journal hears of it.
             for (const TCashDocInput &in : inputs)
-                if (in.DocReason == 0)
-                    throw Exception(NoCashReasonText());
+                CheckCashDocReason(in);
             for (const TCashDocInput &in : inputs) {
                 WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
                 if (in.JournalMode == 3) {
