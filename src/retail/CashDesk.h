@@ -22,17 +22,10 @@ public:
     QString StorageName;               // name of CurrStorage
     bool iswhsstorage = false;         // the storage sells wholesale
     int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
-    bool CanRefreshSumma = true;       // false while the last receipt's received sum and change stay shown
     int FAutoShowSummaryDisabled = 0;
-    qint64 FDSC_CP_T_ID_GENERATED = 0;
-    QString FDSC_CP_GUID_GENERATED;
-    // The receipt notifications were shown for this receipt ("ЧЕК" with CashMessagesAuto).
-    bool FCAshMessagesAutoChecked = false;
     // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
     // let "ЧЕК" go on). Unset: no notifications, 0.
     std::function<int(qint64)> ShowCashMessagesAuto;
-    Currency ReceivedSum;              // CurrencySum: what the customer handed over
-    bool PanelReceptVisible = false;
     // RefreshCashState's texts: the window caption, the discount label, the register and
     // card-terminal status hints.
     QString Caption, DiscountLabel, KassaHint, CardsHint;
@@ -59,7 +52,7 @@ public:
     // Asks once whether to go on when a row would leave a negative balance; where the settings
     // forbid negative balances (CannotMinusOstat) refuses at once with the goods and the lot.
     bool CheckOstat();
-    // PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
+    // Head().PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
     void UpdateReceptPanel(bool CurrentOnly);
     void TaThisAfterScroll();
     // Display texts: the total, the total plus RosnAdvSumPerc, the change ("???" when the
@@ -124,6 +117,7 @@ protected:
 private:
     TCashModeState FOwnModes;
     TCashPercents FOwnPercents;
+    TCashReceiptHead FOwnHead;
 };
 
 inline TCashDesk &TCashReceipt::Desk() { return static_cast<TCashDesk &>(*this); }

@@ -64,14 +64,14 @@ void TCashDesk::Create()
     FAutoShowSummaryDisabled = 0;
     FDisableChangeKol = false;
     StopRestoreCashSession = false;
-    FDSC_CP_T_ID_GENERATED = 0;
-    FDSC_CP_GUID_GENERATED.clear();
-    FDSC_CP_ID_USED = 0;
+    Head().FDSC_CP_T_ID_GENERATED = 0;
+    Head().FDSC_CP_GUID_GENERATED.clear();
+    Head().FDSC_CP_ID_USED = 0;
     FCashPrinting = FInvoiceSaving = 0;
     FQuantities.clear();
     Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
     Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
-    CanRefreshSumma = true;
+    Head().CanRefreshSumma = true;
     FShowSumma = Currency();
     try {
         Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
@@ -150,9 +150,9 @@ void TCashDesk::commonEnd()
     if (DM())
         DM()->CheckSkidkiChanges();
     CheckEgaisSaleTime();
-    FDSC_CP_GUID_GENERATED.clear();
-    FDSC_CP_T_ID_GENERATED = 0;
-    FDSC_CP_ID_USED = 0;
+    Head().FDSC_CP_GUID_GENERATED.clear();
+    Head().FDSC_CP_T_ID_GENERATED = 0;
+    Head().FDSC_CP_ID_USED = 0;
 }
 
 void TCashDesk::openNewReceipt()
@@ -163,7 +163,7 @@ void TCashDesk::openNewReceipt()
     Percents().ActiveNakladNacenkaIsLiveneed = 0;
     Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     Percents().ActiveNakladNacenkaWithSummary = 0;
-    FCAshMessagesAutoChecked = false;
+    Head().FCAshMessagesAutoChecked = false;
     ApplyBaseDiscount();
     OpenNaklad();
 }
@@ -306,18 +306,18 @@ bool TCashDesk::CheckOstat()
 void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
 {
     if (!TaThis.Active() || TaThis.IsEmpty()) {
-        PanelReceptVisible = false;
+        Head().PanelReceptVisible = false;
         return;
     }
     if (CurrentOnly) {
-        PanelReceptVisible = PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+        Head().PanelReceptVisible = Head().PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
         return;
     }
-    PanelReceptVisible = false;
+    Head().PanelReceptVisible = false;
     MemDataSet c;
     c.CloneCursor(TaThis);
-    for (c.First(); !c.Eof() && !PanelReceptVisible; c.Next())
-        PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+    for (c.First(); !c.Eof() && !Head().PanelReceptVisible; c.Next())
+        Head().PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
 }
 
 void TCashDesk::TaThisAfterScroll()
@@ -338,11 +338,11 @@ QString TCashDesk::SummaAdvText() const
 
 QString TCashDesk::ChangeText() const
 {
-    if (ReceivedSum.isZero())
+    if (Head().ReceivedSum.isZero())
         return QString();
     try {
         TAppIniFile *app = GetAppIniFile();
-        const Currency change = ReceivedSum - FShowSumma;
+        const Currency change = Head().ReceivedSum - FShowSumma;
         return app ? app->MyCurrToStr(change) : CurrToStr(change);
     } catch (...) {
         return QStringLiteral("???");
@@ -366,10 +366,10 @@ QString TCashDesk::NacenText() const
 
 void TCashDesk::ResetReceivedSum()
 {
-    if (CanRefreshSumma)
+    if (Head().CanRefreshSumma)
         return;
-    CanRefreshSumma = true;
-    ReceivedSum = Currency();
+    Head().CanRefreshSumma = true;
+    Head().ReceivedSum = Currency();
     ShowSumma();
 }
 
@@ -588,7 +588,7 @@ void TCashDesk::TimerBalancesTimer()
     TaThis.SetRecNo(at);
 }
 
-TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents)
+TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents, FOwnHead)
 {
     FOwnModes.Changed = [this] { refreshReason(); };
     refreshReason();
@@ -628,20 +628,20 @@ void TCashDesk::OpenNaklad()
     UpdateReceptPanel(false);
     // The received sum of the finished receipt stays shown until the clear timer when it runs.
     TAppIniFile *app = GetAppIniFile();
-    if (app && app->RosnSummaDelay() > 0 && !ReceivedSum.isZero()) {
-        CanRefreshSumma = false;
+    if (app && app->RosnSummaDelay() > 0 && !Head().ReceivedSum.isZero()) {
+        Head().CanRefreshSumma = false;
     } else {
-        ReceivedSum = Currency();
+        Head().ReceivedSum = Currency();
         ShowSumma();
     }
-    ClientID = 0;
-    EditAddInfo.clear();
-    EditEMail.clear();
-    EditAgentText.clear();
-    ReceptSeria.clear();
-    ReceptNumber.clear();
-    ReceptDate = 0;
-    EditInfoPreq.clear();
+    Head().ClientID = 0;
+    Head().EditAddInfo.clear();
+    Head().EditEMail.clear();
+    Head().EditAgentText.clear();
+    Head().ReceptSeria.clear();
+    Head().ReceptNumber.clear();
+    Head().ReceptDate = 0;
+    Head().EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
     if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) {
         Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;

@@ -251,7 +251,7 @@ void TCashDiscounts::SetNacBtnCap()
 
 void TCashDiscounts::ApplyClientPercents(qint64 Client)
 {
-    ClientID = Client;
+    Head().ClientID = Client;
     const VarArr p = Client == 0 ? VarArr()
                                  : DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                     "orgs_cash_discounts where id_orgs = :id"),
@@ -279,14 +279,14 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
             set(QString::fromLatin1(m.Var), "boolean", Variant(Modes().Checked(QString::fromLatin1(m.Action))));
         for (int i = 0; i < TaThis.FieldCount(); ++i)
             set(QStringLiteral("VarField") + TaThis.Fields(i)->FieldName(), "variant", TaThis.Fields(i)->Value());
-        set(QStringLiteral("VarOrg"), "int64", Variant(ClientID));
-        set(QStringLiteral("VarOrgText"), "string", Variant(Desk().EditAgentText));
-        set(QStringLiteral("VarAddInfo"), "string", Variant(EditAddInfo));
-        set(QStringLiteral("VarInfoPreq"), "string", Variant(EditInfoPreq));
-        set(QStringLiteral("VarEMAIL"), "string", Variant(Desk().EditEMail));
-        set(QStringLiteral("VarReceptSeria"), "string", Variant(Desk().ReceptSeria));
-        set(QStringLiteral("VarReceptNumber"), "string", Variant(Desk().ReceptNumber));
-        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Desk().ReceptDate));
+        set(QStringLiteral("VarOrg"), "int64", Variant(Head().ClientID));
+        set(QStringLiteral("VarOrgText"), "string", Variant(Head().EditAgentText));
+        set(QStringLiteral("VarAddInfo"), "string", Variant(Head().EditAddInfo));
+        set(QStringLiteral("VarInfoPreq"), "string", Variant(Head().EditInfoPreq));
+        set(QStringLiteral("VarEMAIL"), "string", Variant(Head().EditEMail));
+        set(QStringLiteral("VarReceptSeria"), "string", Variant(Head().ReceptSeria));
+        set(QStringLiteral("VarReceptNumber"), "string", Variant(Head().ReceptNumber));
+        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Head().ReceptDate));
         set(QStringLiteral("VarStorage"), "int64", Variant(CurrStorage));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));

@@ -76,13 +76,13 @@ void TCashReceiptSave::FinishReceipt()
         return;
     }
     Desk().UpdateReceptPanel(false);
-    if (Desk().PanelReceptVisible) {
+    if (Head().PanelReceptVisible) {
         QString missing;
-        if (ReceptSeria.trimmed().isEmpty())
+        if (Head().ReceptSeria.trimmed().isEmpty())
             missing = QStringLiteral("Не указана серия в обязательном рецепте");
-        else if (ReceptNumber.trimmed().isEmpty())
+        else if (Head().ReceptNumber.trimmed().isEmpty())
             missing = QStringLiteral("Не указан номер в обязательном рецепте");
-        else if (ReceptDate == 0)
+        else if (Head().ReceptDate == 0)
             missing = QStringLiteral("Не указана дата в обязательном рецепте");
         if (!missing.isEmpty()) {
             CreateHintW(missing);
@@ -90,7 +90,7 @@ void TCashReceiptSave::FinishReceipt()
             return;
         }
     }
-    if (!EditInfoPreq.isEmpty() && FDSC_CP_ID_USED != 0) {
+    if (!Head().EditInfoPreq.isEmpty() && Head().FDSC_CP_ID_USED != 0) {
         const QString t = QStringLiteral("Нельзя использовать купон на скидку для заявок");
         CreateHintW(t);
         finishLog(t);
@@ -130,11 +130,11 @@ void TCashReceiptSave::FinishReceipt()
     if (outcome != 2) {
         const bool sert = Modes().Checked(QStringLiteral("ActionSert"));
         const Currency total = ShowSumma(true, QString());
-        if (Desk().ReceivedSum.isZero() && sert) {
+        if (Head().ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
-        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total && sert) {
+        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total && sert) {
             // Part of the goods under the certificate, the rest paid in cash.
             if (GetConfirm(QStringLiteral("Сумма сертификата меньше суммы чека. Выделить часть товаров в оплату "
                                           "сертификатом,\rа остальное пробить за наличный расчет?"))
@@ -142,24 +142,24 @@ void TCashReceiptSave::FinishReceipt()
                 finishLog(QStringLiteral("Деление чека"));
                 TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
                 // The rest goes under the cash reason.
-                DivideCashWithSummary(Desk().ReceivedSum,
+                DivideCashWithSummary(Head().ReceivedSum,
                                       QString::number(ini ? ReceiptReason(*ini, {TCashPayKind::Cash, QString(), 0, false}) : 0));
             } else {
                 finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
                 outcome = 2;
             }
-        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total) {
+        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total) {
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-    if (ini && ini->CashMessagesAuto() && !Desk().FCAshMessagesAutoChecked) {
+    if (ini && ini->CashMessagesAuto() && !Head().FCAshMessagesAutoChecked) {
         const int r = Desk().ShowCashMessagesAuto ? Desk().ShowCashMessagesAuto(CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
-            Desk().FCAshMessagesAutoChecked = true;
+            Head().FCAshMessagesAutoChecked = true;
             return;
         }
     }
@@ -188,10 +188,10 @@ void TCashReceiptSave::FinishReceipt()
         finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
         outcome = 2;
     }
-    if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        Desk().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
-        if (Desk().FDSC_CP_T_ID_GENERATED != 0)
-            Desk().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (Head().FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
+        Head().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        if (Head().FDSC_CP_T_ID_GENERATED != 0)
+            Head().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
         finishLog(QStringLiteral("Резервный журнал (5)"));
@@ -258,7 +258,7 @@ void TCashReceiptSave::FinishReceipt()
     }
     if (outcome == 1) {
         if (printReceipt()) {
-            if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
+            if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
             outcome = 2;
@@ -329,7 +329,7 @@ void TCashReceiptSave::printSavedReceipt()
         finishLog(QStringLiteral("Резервный журнал (4)"));
         WriteReserveJournalRows(4);
     }
-    if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
+    if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
         printCoupon();
     SavedWithoutRegister = false;
     finishSaved();
@@ -342,7 +342,7 @@ void TCashReceiptSave::finishSaved()
     Desk().CloseNaklad();
     Desk().openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
-    if (!Desk().CanRefreshSumma)
+    if (!Head().CanRefreshSumma)
         FShowSumma = total;
     Modes().ClearScriptChoices();
 }
@@ -358,17 +358,17 @@ void TCashReceiptSave::printCoupon()
         SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(CashSession));
         SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(CashNumberDoc));
         SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
-        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Desk().FDSC_CP_GUID_GENERATED));
+        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Head().FDSC_CP_GUID_GENERATED));
         MemDataSet type;
         DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
-                        {Variant(Desk().FDSC_CP_T_ID_GENERATED)});
+                        {Variant(Head().FDSC_CP_T_ID_GENERATED)});
         if (type.Active() && !type.Eof())
             for (int i = 0; i < type.FieldCount(); ++i)
                 SetCashVariable(*s, QStringLiteral("VarDSC_CP_T_") + type.Fields(i)->FieldName(), QStringLiteral("variant"),
                                 type.Fields(i)->Value());
         s->Execute();
     } catch (const Exception &e) {
-        Desk().FDSC_CP_GUID_GENERATED.clear();
+        Head().FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
         finishLog(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }

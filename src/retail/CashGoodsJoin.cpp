@@ -15,7 +15,7 @@ bool TCashGoodsLinks::CashMessagesOnDemand()
 {
     if (ShowCashMessages(TaThis, false, CurrStorage) != 8)
         return false;
-    Desk().FCAshMessagesAutoChecked = true;
+    Head().FCAshMessagesAutoChecked = true;
     return true;
 }
 

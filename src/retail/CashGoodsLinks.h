@@ -14,7 +14,7 @@ protected:
 
 public:
     // "Уведомл.": the notifications of the receipt on demand. True when the cashier chose to
-    // close the receipt (FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
+    // close the receipt (Head().FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
     bool CashMessagesOnDemand();
     void ActionCashMessagesExecute();
     // The names of the related goods of the receipt's rows, each once, in the order found (the

@@ -287,7 +287,7 @@ bool TCashRegister::PrintCash()
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
-                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Desk().ReceivedSum));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Head().ReceivedSum));
                 SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
                                 Variant(Percents().ActiveNakladNacenkaWithSummary));
@@ -297,11 +297,11 @@ bool TCashRegister::PrintCash()
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeedMG"), QStringLiteral("double"),
                                 Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
                 SetCashVariable(s, QStringLiteral("DiscountSummary"), QStringLiteral("double"), Variant(discountSummary.toDouble()));
-                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(EditAgentText));
-                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(ClientID)));
-                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(EditAddInfo));
-                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(EditInfoPreq));
-                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? EditEMail.trimmed() : EditEMail));
+                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(Head().EditAgentText));
+                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(Head().ClientID)));
+                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(Head().EditAddInfo));
+                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(Head().EditInfoPreq));
+                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? Head().EditEMail.trimmed() : Head().EditEMail));
                 SetCashVariable(s, QStringLiteral("ID_DOC_REASONS"), QStringLiteral("string"), Variant(QString::number(osnov)));
                 SetCashVariable(s, QStringLiteral("CODE_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("code", osnov)));
                 SetCashVariable(s, QStringLiteral("NAME_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("name", osnov)));
@@ -356,7 +356,7 @@ bool TCashRegister::PrintCash()
                         values << CashVariableText(*card, QString::fromLatin1(n));
                     // Whichever value the terminal's script put a card number in.
                     const QString joined = maskCardNumber(values.join(QLatin1Char(':')));
-                    EditAddInfo = EditAddInfo.isEmpty() ? joined : EditAddInfo + QLatin1Char(';') + joined;
+                    Head().EditAddInfo = Head().EditAddInfo.isEmpty() ? joined : Head().EditAddInfo + QLatin1Char(';') + joined;
                 } catch (const Exception &e) {
                     CreateHintW(e.message(), QStringLiteral("Ошибка при взятии переменных из скрипта"), 10);
                     WriteCashLog(QStringLiteral("Ошибка при взятии переменных из скрипта: ") + e.message());
@@ -442,12 +442,12 @@ QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
 {
     const qint64 osnov = GetOsnov();
     return {
-        {QStringLiteral("VARADDINFO"), Variant(EditAddInfo)},
-        {QStringLiteral("VARINFOPREQ"), Variant(EditInfoPreq)},
-        {QStringLiteral("VAREMAIL"), Variant(EditEMail)},
+        {QStringLiteral("VARADDINFO"), Variant(Head().EditAddInfo)},
+        {QStringLiteral("VARINFOPREQ"), Variant(Head().EditInfoPreq)},
+        {QStringLiteral("VAREMAIL"), Variant(Head().EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
         {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
-        {QStringLiteral("VARCURRENCYSUMM"), Variant(Desk().ReceivedSum)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(Head().ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
         {QStringLiteral("VARDiscount"), Variant(Percents().ActiveNakladNacenka)},
         {QStringLiteral("VARDiscountWithSummary"), Variant(Percents().ActiveNakladNacenkaWithSummary)},
@@ -455,10 +455,10 @@ QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
         {QStringLiteral("VARDiscountMG"), Variant(Percents().ActiveNakladNacenkaMG)},
         {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
         {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARClientName"), Variant(EditAgentText)},
-        {QStringLiteral("VARClientID"), Variant(ClientID)},
-        {QStringLiteral("VarReceptSeria"), Variant(ReceptSeria)},
-        {QStringLiteral("VarReceptNumber"), Variant(ReceptNumber)},
-        {QStringLiteral("VarReceptDate"), ReceptDate > 0 ? Variant::fromDateTime(ReceptDate) : Variant()},
+        {QStringLiteral("VARClientName"), Variant(Head().EditAgentText)},
+        {QStringLiteral("VARClientID"), Variant(Head().ClientID)},
+        {QStringLiteral("VarReceptSeria"), Variant(Head().ReceptSeria)},
+        {QStringLiteral("VarReceptNumber"), Variant(Head().ReceptNumber)},
+        {QStringLiteral("VarReceptDate"), Head().ReceptDate > 0 ? Variant::fromDateTime(Head().ReceptDate) : Variant()},
     };
 }

@@ -19,6 +19,7 @@
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
 #include "CashModeState.h"
+#include "CashReceiptHead.h"
 #include "Currency.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
@@ -70,6 +71,9 @@ public:
     const TCashModeState &Modes() const { return FModes; }
     TCashPercents &Percents() { return FPercents; }
     const TCashPercents &Percents() const { return FPercents; }
+    // The buyer, the prescription, the coupons and the received sum of the receipt.
+    TCashReceiptHead &Head() { return FHead; }
+    const TCashReceiptHead &Head() const { return FHead; }
     // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
     // script's reason changes; printing, saving and the checks read it.
     qint64 GetOsnov() const { return FReason; }
@@ -109,7 +113,10 @@ public:
     TRational GetQuantityByGoods(qint64 ID) const;
 
 protected:
-    TCashReceipt(TCashModeState &modes, TCashPercents &percents) : FModes(modes), FPercents(percents) {}
+    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head)
+        : FModes(modes), FPercents(percents), FHead(head)
+    {
+    }
     void SetReason(qint64 reason) { FReason = reason; }
     // The desk this part is a base of: a part reaches the parts above it through it.
     TCashDesk &Desk();
@@ -153,6 +160,7 @@ protected:
 private:
     TCashModeState &FModes;
     TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
     qint64 FReason = 0;
     struct
     {

@@ -90,12 +90,12 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    const QString label = Desk().EditInfoPreq.trimmed();
+    const QString label = Head().EditInfoPreq.trimmed();
     const bool receiptHas = Modes().Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
-    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Desk().EditInfoPreq)
+    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Head().EditInfoPreq)
         refusal = QStringLiteral("Нельзя в чек с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : ") +
                   GoodsName;
     else if (ini->BlockNotInfoPreqFromInfoPreqIn() && !receiptHas && !LotInfoPreq.isEmpty())

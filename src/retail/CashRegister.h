@@ -34,10 +34,6 @@ public:
     // when none is found or EmptyOnly.
     std::unique_ptr<MemDataSet> GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly);
     // ---- printing on the register (the register and card-terminal scripts)
-    QString EditAgentText;       // the buyer field's text
-    QString EditEMail;
-    QString ReceptSeria, ReceptNumber;
-    DateTime ReceptDate = 0;
     bool IsVozvrat = false;      // the receipt is a return
     // The register's numbers of the last printed fiscal receipt.
     QString CashSerialNumber, CashSession;

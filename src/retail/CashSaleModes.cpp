@@ -78,20 +78,20 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         } else {
             modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
-            if (ClientID == 0 && Desk().ChooseDiscountOrg) {
-                ClientID = Desk().ChooseDiscountOrg();
-                if (ClientID != 0)
-                    Desk().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
-                                                     {Variant(ClientID)}).toString();
+            if (Head().ClientID == 0 && Desk().ChooseDiscountOrg) {
+                Head().ClientID = Desk().ChooseDiscountOrg();
+                if (Head().ClientID != 0)
+                    Head().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
+                                                     {Variant(Head().ClientID)}).toString();
             }
-            if (ClientID != 0)
+            if (Head().ClientID != 0)
                 modes.SetChecked(action, true);
         }
     } else {
         if (!was) {
             if (!CheckDiscountAllowed(true, true, 0))
                 return;
-            if (action == QLatin1String("ActionPreq") && FDSC_CP_ID_USED != 0) {
+            if (action == QLatin1String("ActionPreq") && Head().FDSC_CP_ID_USED != 0) {
                 CreateHintW(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
                 return;
             }
@@ -102,8 +102,8 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
     }
     CheckModificators(true);
     if (!modes.AnyDiscountMode() && Modes().Checked(QStringLiteral("ActionNal"))) {
-        ClientID = 0;
-        EditAddInfo.clear();
+        Head().ClientID = 0;
+        Head().EditAddInfo.clear();
     }
     ApplyBaseDiscount();
     // The mode chain: the first checked mode sets the receipt percents.
@@ -123,10 +123,10 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         Percents().ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
     };
     if (ini) {
-        const VarArr client = ClientID != 0
+        const VarArr client = Head().ClientID != 0
                                   ? DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                      "orgs_cash_discounts where id_orgs = :id"),
-                                                      {Variant(ClientID)})
+                                                      {Variant(Head().ClientID)})
                                   : VarArr();
         const double d = client.size() > 0 && !client[0].isNull() ? std::trunc(client[0].toDouble()) : 0;
         const double g = client.size() > 1 && !client[1].isNull() ? std::trunc(client[1].toDouble()) : 0;
@@ -143,7 +143,7 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         else if (Modes().Checked(QStringLiteral("ActionDiskont")))
             larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
                    ini->CheckSkidkiDiskontAdd());
-        else if (Modes().Checked(QStringLiteral("ActionDiskont1")) && ClientID != 0 && (d != 0 || g != 0)) {
+        else if (Modes().Checked(QStringLiteral("ActionDiskont1")) && Head().ClientID != 0 && (d != 0 || g != 0)) {
             if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
                 Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
                 Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
@@ -228,7 +228,7 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
                         QString(), 10);
     }
     if (result) {
-        const qint64 coupon = CouponID != 0 ? CouponID : FDSC_CP_ID_USED;
+        const qint64 coupon = CouponID != 0 ? CouponID : Head().FDSC_CP_ID_USED;
         if (coupon != 0) {
             const VarArr type = DM()->QueryValues(
                 QStringLiteral("select a.id,a.min_summary_use from discount_coupon_types a join discount_coupons b on "

@@ -16,10 +16,6 @@ protected:
 public:
     using TSaleMode = TCashModeState::TSaleMode;
     bool Checked(const QString &name) const { return Modes().Checked(name); }
-    qint64 ClientID = 0;         // the client of the receipt (EditAgent)
-    QString EditAddInfo;
-    qint64 FDSC_CP_ID_USED = 0;  // the discount coupon spent by this receipt
-    QString EditInfoPreq;        // the receipt's request label
     // ---- sale modes
     // The handler of the ten sale-mode actions (by object name).
     void ActionDiskontExecute(const QString &action);

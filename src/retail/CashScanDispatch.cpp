@@ -133,9 +133,9 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
     if (org.ID != 0) {
         if (!CheckDiscountAllowed(true, true, 0))
             return;
-        ClientID = org.ID;
-        EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
-        EditAddInfo = code;
+        Head().ClientID = org.ID;
+        Head().EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
+        Head().EditAddInfo = code;
         if (ClientChosen)
             ClientChosen(org.ID);
         const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
@@ -244,7 +244,7 @@ bool TCashDesk::applyCoupon(const QString &code)
         warn(QStringLiteral("К указанному дисконтному купону не указан типовой купон (") + code + QLatin1Char(')') + support);
         return true;
     }
-    if (!EditInfoPreq.trimmed().isEmpty()) {
+    if (!Head().EditInfoPreq.trimmed().isEmpty()) {
         warn(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
         return true;
     }
@@ -277,7 +277,7 @@ bool TCashDesk::applyCoupon(const QString &code)
     const double pv = p.isNullOrEmpty() ? 0 : -std::fabs(p.toDouble());
     const double sv = s.isNullOrEmpty() ? 0 : -std::fabs(s.toDouble());
     DoNacenka(pv == 0 ? none : pv, none, none, none, sv == 0 ? none : sv);
-    FDSC_CP_ID_USED = id;
+    Head().FDSC_CP_ID_USED = id;
     CreateHintI(QStringLiteral("Применена скидка ") + QString::number(pv) + QStringLiteral("%\r по скидочному купону (") + code
                     + QLatin1Char(')'),
                 QString(), 10);

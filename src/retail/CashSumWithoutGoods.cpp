@@ -69,8 +69,8 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
             ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
     };
     auto client = [&] {
-        ClientID = Entry.Agent;
-        EditAgentText = Entry.Agent == 0 ? QString()
+        Head().ClientID = Entry.Agent;
+        Head().EditAgentText = Entry.Agent == 0 ? QString()
                                          : DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
                                                             {Variant(Entry.Agent)})
                                                .toString();

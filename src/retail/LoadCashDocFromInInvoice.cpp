@@ -158,7 +158,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
     }
     auto L = [&List](const char *n) { return List.FieldByName(QString::fromLatin1(n))->AsString(); };
     if (!L("info_preq").isEmpty())
-        d.EditInfoPreq = L("info_preq");
+        d.Head().EditInfoPreq = L("info_preq");
     QStringList add;
     const struct
     {
@@ -171,7 +171,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
             add << L(t.field);
     if (!add.isEmpty()) {
         const QString joined = add.join(QStringLiteral(" : "));
-        d.EditAddInfo = d.EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.EditAddInfo;
+        d.Head().EditAddInfo = d.Head().EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.Head().EditAddInfo;
     }
     int count = 0;
     if (d.ReceiptOpen()) {

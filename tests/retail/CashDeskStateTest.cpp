@@ -280,16 +280,16 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     s->NewLot(Inv, r, 3, 1, 20, QStringLiteral("R1"), QStringLiteral("4600000000048"));
     ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
     desk->SetBarCode(QStringLiteral("4600000000017"));
-    EXPECT_FALSE(desk->PanelReceptVisible);
+    EXPECT_FALSE(desk->Head().PanelReceptVisible);
     desk->SetBarCode(QStringLiteral("4600000000048"));
-    EXPECT_TRUE(desk->PanelReceptVisible);
+    EXPECT_TRUE(desk->Head().PanelReceptVisible);
     desk->TaThis.First();
     desk->SetQuantity(RationalInit(2)); // another row posted: the panel stays
-    EXPECT_TRUE(desk->PanelReceptVisible);
+    EXPECT_TRUE(desk->Head().PanelReceptVisible);
     desk->TaThis.Last();
     ui().PushAnswer(1);
     desk->DelRecord();
-    EXPECT_FALSE(desk->PanelReceptVisible);
+    EXPECT_FALSE(desk->Head().PanelReceptVisible);
 }
 
 TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)

@@ -627,7 +627,7 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     ini->SetMainDiscountPercent(0);
     desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
     EXPECT_FALSE(desk->Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
-    desk->ClientID = client;
+    desk->Head().ClientID = client;
     desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
     EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);

@@ -132,7 +132,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
                 || QLatin1String(m.Name) == QLatin1String("ActionKredit"))
                 desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String(c.mode));
         app->SetRTLCreditCardMode(c.creditCardMode);
-        desk->EditAddInfo = QStringLiteral("abc");
+        desk->Head().EditAddInfo = QStringLiteral("abc");
         Row(40, 5);
         dev->Records.clear();
         ASSERT_TRUE(desk->PrintCash());
@@ -142,10 +142,10 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
                 order << w.section(QLatin1Char(';'), 0, 0);
         if (c.terminal) {
             EXPECT_EQ(order, (QStringList{QStringLiteral("RTLCC_Execute"), QStringLiteral("exec"), QStringLiteral("RTLCC_Commit")}));
-            EXPECT_EQ(desk->EditAddInfo, QStringLiteral("abc;427600******1234:VISA:T1:9:3"));
+            EXPECT_EQ(desk->Head().EditAddInfo, QStringLiteral("abc;427600******1234:VISA:T1:9:3"));
         } else {
             EXPECT_EQ(order, QStringList{QStringLiteral("exec")});
-            EXPECT_EQ(desk->EditAddInfo, QStringLiteral("abc"));
+            EXPECT_EQ(desk->Head().EditAddInfo, QStringLiteral("abc"));
         }
     }
 
@@ -170,11 +170,11 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         desk->OpenNaklad();
         for (const auto &m : desk->Modes())
             desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
-        desk->EditAddInfo.clear();
+        desk->Head().EditAddInfo.clear();
         Row(40, 5);
         LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
         ASSERT_TRUE(desk->PrintCash());
-        EXPECT_EQ(desk->EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
+        EXPECT_EQ(desk->Head().EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
     }
     const QString log = CashLog().mid(mark);
     EXPECT_TRUE(log.contains(QStringLiteral("Запуск скрипта терминала оплаты")));

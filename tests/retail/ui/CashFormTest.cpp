@@ -712,7 +712,7 @@ TEST_F(retail_window, ScansOfMarksAndACoupon)
         codes << c.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString();
     EXPECT_EQ(codes, (QStringList{medCode, QStringLiteral("04606203090030Ab1-cdEF8005123456")}));
     EXPECT_EQ(f->Desk().Percents().ActiveNakladNacenka, -10);
-    EXPECT_NE(f->Desk().FDSC_CP_ID_USED, 0);
+    EXPECT_NE(f->Desk().Head().FDSC_CP_ID_USED, 0);
     f->parentWidget()->resize(1150, 560);
     EXPECT_TRUE(f->grab().save(CashShot(QStringLiteral("cash_marks.png"))));
     dm->Ini()->SetFilterNNTobacco(QString());
