@@ -6,13 +6,6 @@
 
 class TCashDesk : public TCashReceiptSave
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
-    friend class TCashRegister;
-    friend class TCashReceiptSave;
 
 public:
     TCashDesk();
@@ -98,6 +91,10 @@ public:
     std::function<void()> PressButtonNacDef;
     // The client field got an organisation (the window shows its name); unset: nothing.
     std::function<void(qint64)> ClientChosen;
+    // A new receipt opened (the default payment, no discount mode, the base percents), and the
+    // steps that end every opening: the prescription panel, the modes' usability, the coupons.
+    void openNewReceipt();
+    void commonEnd();
     // ---- goods by stock-card number (the "№ Карточки" column)
     void SetCard(const QString &Value);
 
@@ -109,8 +106,6 @@ protected:
     bool applyCoupon(const QString &code);
     bool saleModeBarcode(const QString &code);
     double FLastBarcodePercent = 0;
-    void openNewReceipt();
-    void commonEnd();
     void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
 

@@ -6,10 +6,6 @@
 
 class TCashDiscounts : public TCashSaleModes
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
 
 protected:
     using TCashSaleModes::TCashSaleModes;

@@ -6,8 +6,6 @@
 
 class TCashGoodsLinks : public TCashReceiptRows
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
 
 protected:
     using TCashReceiptRows::TCashReceiptRows;

@@ -6,7 +6,6 @@
 
 class TCashReceiptRows : public TCashReceipt
 {
-    friend class TCashReceipt;
 
 protected:
     using TCashReceipt::TCashReceipt;
@@ -39,6 +38,9 @@ public:
     void DelRecord();
     // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
     bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
+    // The checks and counts of a row about to be posted or deleted (the table's events).
+    void beforePost();
+    void beforeDelete();
 
 protected:
     void addLot(qint64 lot, TRational quantity);
@@ -49,8 +51,6 @@ protected:
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
     TRational lotInReceipt(qint64 lot);
-    void beforePost();
-    void beforeDelete();
     void rowChecks();
     void zeroQuantity();
     void setQuantityQuietly(TRational Value);

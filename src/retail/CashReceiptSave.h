@@ -6,12 +6,6 @@
 
 class TCashReceiptSave : public TCashRegister
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
-    friend class TCashRegister;
 
 protected:
     using TCashRegister::TCashRegister;

@@ -6,11 +6,6 @@
 
 class TCashRegister : public TCashDiscounts
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
 
 protected:
     using TCashDiscounts::TCashDiscounts;
@@ -52,6 +47,8 @@ public:
     // Why the rows of such a receipt cannot change.
     QString PartlyPrintedText() const;
     static QString SavedNotPrintedText();
+    // A partly printed receipt: PartlyPrintedText shown and the change aborted (its rows stay).
+    void refusePartlyPrinted();
     // The documents of the open receipt already stored while it waits for the register (the
     // receipt is printed after it is saved and the printing failed): "ЧЕК" only prints it again
     // and writes the register's numbers into them. Kept until the receipt is closed.
@@ -92,6 +89,5 @@ public:
     QList<QPair<QString, Variant>> PrintReportVariables();
 
 protected:
-    void refusePartlyPrinted();
     void sumWithoutGoods(bool Return);
 };

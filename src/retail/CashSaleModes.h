@@ -6,9 +6,6 @@
 
 class TCashSaleModes : public TCashGoodsLinks
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
 
 protected:
     using TCashGoodsLinks::TCashGoodsLinks;
