@@ -13,12 +13,6 @@ public:
 
     // ---- state the window shows
     QString StorageName;               // name of CurrStorage
-    bool iswhsstorage = false;         // the storage sells wholesale
-    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
-    int FAutoShowSummaryDisabled = 0;
-    // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
-    // let "ЧЕК" go on). Unset: no notifications, 0.
-    std::function<int(qint64)> ShowCashMessagesAuto;
     // RefreshCashState's texts: the window caption, the discount label, the register and
     // card-terminal status hints.
     QString Caption, DiscountLabel, KassaHint, CardsHint;
@@ -55,10 +49,6 @@ public:
     QString ChangeText() const;
     QString NacenText() const;
     // Automatic totals.
-    bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
-    void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
-    void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
-    void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
     // The received sum back to 0 and totals shown (the clear timer, a key, a click).
     void ResetReceivedSum();
     // Typing into the receipt grid: the text confirmed in the cell's edit box of Column.

@@ -34,9 +34,7 @@ public:
     std::function<bool(TNacenParams &)> AskNacenka;
     static void SetNacenkaDialog(std::function<bool(TNacenParams &)> dialog);
     static bool RunNacenkaDialog(TNacenParams &p);
-    // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
-    // when none. The default calls the installed dialog (SetDiscountOrgDialog).
-    std::function<qint64()> ChooseDiscountOrg;
+    // The installed client choice of the cumulative programme (TCashSaleModes::ChooseDiscountOrg).
     static void SetDiscountOrgDialog(std::function<qint64()> dialog);
     static qint64 RunDiscountOrgDialog();
     // The receipt percents (NaN = not given), or a discount sum spread over the rows in receipt

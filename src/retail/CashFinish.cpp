@@ -156,7 +156,7 @@ void TCashReceiptSave::FinishReceipt()
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
     if (ini && ini->CashMessagesAuto() && !Head().FCAshMessagesAutoChecked) {
-        const int r = Desk().ShowCashMessagesAuto ? Desk().ShowCashMessagesAuto(CurrStorage) : 0;
+        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
             Head().FCAshMessagesAutoChecked = true;

@@ -262,7 +262,7 @@ void TCashGoodsLinks::writeMarkOnly(const QString &code)
     TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
     SetRecord();
     TaThis.Post();
-    Desk().AutoShowSumma();
+    AutoShowSumma();
     if (SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
 }
@@ -325,7 +325,7 @@ bool TCashGoodsLinks::acceptMark(const TMarkStatus &st, const QString &code, boo
             TaThis.Cancel();
         throw;
     }
-    Desk().AutoShowSumma();
+    AutoShowSumma();
     if (SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
     return true;
@@ -345,7 +345,7 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
         const bool added = AddRowFromMark(st.ID_ROW, code, st.ID_MARK);
         if (added) {
             CheckGifts();
-            Desk().AutoShowSumma();
+            AutoShowSumma();
             if (SelectColumn)
                 SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
@@ -394,7 +394,7 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
         const bool added = AddRowFromMark(lot, code, 0);
         if (added) {
             CheckGifts();
-            Desk().AutoShowSumma();
+            AutoShowSumma();
             if (SelectColumn)
                 SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }

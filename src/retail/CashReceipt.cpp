@@ -153,7 +153,7 @@ void TCashReceipt::defineTable()
         SaveRecoveryFile();
     };
     TaThis.AfterDelete = [this](DataSet &) {
-        Desk().AutoShowSumma();
+        AutoShowSumma();
         SaveRecoveryFile();
         Desk().UpdateReceptPanel(false);
     };

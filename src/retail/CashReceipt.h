@@ -82,6 +82,9 @@ public:
     MemDataSet TaThis;
     // ---- window state
     qint64 CurrStorage = 0;
+    // The storage's flags: it sells wholesale, its first mark-up rules.
+    bool iswhsstorage = false;
+    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
     bool FDisableChangeKol = false;
     QHash<QString, TRational> FQuantities;
     Currency FShowSumma; // the receipt total of the last totals run
@@ -106,6 +109,11 @@ public:
     // VAT rate, "<n>:<v>" the goods-group column n, else a goods-code prefix) and its discount.
     Currency ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma);
     Currency ShowSumma(bool OnlyCalc = false, const QString &OnlyGroup = QString());
+    // Automatic totals: ShowSumma after a change unless switched off (counted).
+    bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
+    void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
+    void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
+    void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
     void RefreshRowBalances();
     void AddQuantityByLot(const TRational &Value, qint64 ID);
     void AddQuantityByGoods(const TRational &Value, qint64 ID);
@@ -121,6 +129,7 @@ protected:
     // The desk this part is a base of: a part reaches the parts above it through it.
     TCashDesk &Desk();
     const TCashDesk &Desk() const;
+    int FAutoShowSummaryDisabled = 0;
     bool FOstatAsked = false;
     bool FHaveOld = false;
     bool FRowRefused = false;

@@ -240,7 +240,7 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
     const Currency first = f("PRICE_FIRST")->AsCurrency();
     const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
-                                              narcotic, Desk().iswhsstorage);
+                                              narcotic, iswhsstorage);
     const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
     f("MAXPERCENT")->SetAsFloat(maxPercent);
     f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
@@ -249,10 +249,10 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
                                                  : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
                                                                                registry, Currency(), ndsOut, ndsSup, vital,
-                                                                               narcotic, Desk().iswhsstorage, Desk().pFirstNacenType,
-                                                                               Desk().pFirstPercentFormulaGNVLS));
+                                                                               narcotic, iswhsstorage, pFirstNacenType,
+                                                                               pFirstPercentFormulaGNVLS));
     f("MAXPRICE_REG")->SetAsCurrency(
-        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, Desk().pFirstNacenType));
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
@@ -592,7 +592,7 @@ void TCashReceiptRows::rowChecks()
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
     if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
         (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
-        !Desk().CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
     }

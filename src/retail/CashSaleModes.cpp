@@ -78,8 +78,8 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         } else {
             modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
-            if (Head().ClientID == 0 && Desk().ChooseDiscountOrg) {
-                Head().ClientID = Desk().ChooseDiscountOrg();
+            if (Head().ClientID == 0 && ChooseDiscountOrg) {
+                Head().ClientID = ChooseDiscountOrg();
                 if (Head().ClientID != 0)
                     Head().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
                                                      {Variant(Head().ClientID)}).toString();

@@ -13,12 +13,15 @@ protected:
 public:
     using TSaleMode = TCashModeState::TSaleMode;
     bool Checked(const QString &name) const { return Modes().Checked(name); }
+    // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
+    // when none. The default calls the installed dialog (TCashDiscounts::SetDiscountOrgDialog).
+    std::function<qint64()> ChooseDiscountOrg;
     // ---- sale modes
     // The handler of the ten sale-mode actions (by object name).
     void ActionDiskontExecute(const QString &action);
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
-    bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
+    static bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
     // With DefaultSkRovn: the total rounded to tens of kopecks through the last row's price.
