@@ -103,7 +103,32 @@ private:
     TCashModeState FOwnModes;
     TCashPercents FOwnPercents;
     TCashReceiptHead FOwnHead;
+    // The steps the lower classes start, each passed on to this desk.
+    class TSteps final : public TCashDeskSteps
+    {
+    public:
+        explicit TSteps(TCashDesk &desk) : D(desk) {}
+        void beforePost() override { D.beforePost(); }
+        void beforeDelete() override { D.beforeDelete(); }
+        void CheckGifts() override { D.CheckGifts(); }
+        void CheckGoodsJoinCashInfo() override { D.CheckGoodsJoinCashInfo(); }
+        void RepriceRows() override { D.RepriceRows(); }
+        void CheckScriptDiscountPercent(double &p, double &s) override { D.CheckScriptDiscountPercent(p, s); }
+        void CheckAfterSelectEvent() override { D.CheckAfterSelectEvent(); }
+        void refusePartlyPrinted() override { D.refusePartlyPrinted(); }
+        void ActionNewExecute() override { D.ActionNewExecute(); }
+        void ActionCancelExecute() override { D.ActionCancelExecute(); }
+        void openNewReceipt() override { D.openNewReceipt(); }
+        void commonEnd() override { D.commonEnd(); }
+        void CloseNaklad() override { D.CloseNaklad(); }
+        bool CheckOstat() override { return D.CheckOstat(); }
+        void RefreshCashState() override { D.RefreshCashState(); }
+        void UpdateReceptPanel(bool CurrentOnly) override { D.UpdateReceptPanel(CurrentOnly); }
+        int GetCurrentSection() override { return D.GetCurrentSection(); }
+
+    private:
+        TCashDesk &D;
+    };
+    TSteps FOwnSteps{*this};
 };
 
-inline TCashDesk &TCashReceipt::Desk() { return static_cast<TCashDesk &>(*this); }
-inline const TCashDesk &TCashReceipt::Desk() const { return static_cast<const TCashDesk &>(*this); }

@@ -588,7 +588,7 @@ void TCashDesk::TimerBalancesTimer()
     TaThis.SetRecNo(at);
 }
 
-TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents, FOwnHead)
+TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents, FOwnHead, FOwnSteps)
 {
     FOwnModes.Changed = [this] { refreshReason(); };
     refreshReason();

@@ -58,7 +58,7 @@ void TCashReceiptSave::FinishReceipt()
         } else {
             printSavedReceipt();
         }
-        Desk().commonEnd();
+        Steps().commonEnd();
         return;
     }
     // 1: print and save, 5: save without printing, 2: neither.
@@ -75,7 +75,7 @@ void TCashReceiptSave::FinishReceipt()
         finishLog(QStringLiteral("Проверка модификаторов не пройдена"));
         return;
     }
-    Desk().UpdateReceptPanel(false);
+    Steps().UpdateReceptPanel(false);
     if (Head().PanelReceptVisible) {
         QString missing;
         if (Head().ReceptSeria.trimmed().isEmpty())
@@ -125,7 +125,7 @@ void TCashReceiptSave::FinishReceipt()
             }
         }
     }
-    if (!Desk().CheckOstat())
+    if (!Steps().CheckOstat())
         outcome = 2;
     if (outcome != 2) {
         const bool sert = Modes().Checked(QStringLiteral("ActionSert"));
@@ -253,7 +253,7 @@ void TCashReceiptSave::FinishReceipt()
             FSavedDocs = LastSavedDocs;
             printSavedReceipt();
         }
-        Desk().commonEnd();
+        Steps().commonEnd();
         return;
     }
     if (outcome == 1) {
@@ -281,7 +281,7 @@ void TCashReceiptSave::FinishReceipt()
             finishLog(QStringLiteral("Не сохранено"));
         }
     }
-    Desk().commonEnd();
+    Steps().commonEnd();
 }
 
 bool TCashReceiptSave::printReceipt()
@@ -339,8 +339,8 @@ void TCashReceiptSave::finishSaved()
 {
     finishLog(QStringLiteral("Финиш"));
     const Currency total = ShowSumma(true, QString());
-    Desk().CloseNaklad();
-    Desk().openNewReceipt();
+    Steps().CloseNaklad();
+    Steps().openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
     if (!Head().CanRefreshSumma)
         FShowSumma = total;

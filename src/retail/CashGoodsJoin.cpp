@@ -22,7 +22,7 @@ bool TCashGoodsLinks::CashMessagesOnDemand()
 void TCashGoodsLinks::ActionCashMessagesExecute()
 {
     if (CashMessagesOnDemand())
-        Desk().ActionNewExecute();
+        Steps().ActionNewExecute();
 }
 
 void TCashGoodsLinks::ClearGoodsJoinInfo()

@@ -411,7 +411,7 @@ bool TCashGoodsLinks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDM
                                                 {Variant(Lot)}));
     if (!CheckInfoPreq(label, Code, true))
         return false;
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     TaThis.CheckBrowseMode();
     TaThis.Append();
     try {

@@ -104,7 +104,7 @@ void TCashRegister::SwitchKassa()
     if (CheckNotKassa && ErrorsSettled)
         ErrorsSettled(dt::Now());
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
-    Desk().RefreshCashState();
+    Steps().RefreshCashState();
 }
 
 void TCashRegister::SwitchCards()
@@ -115,7 +115,7 @@ void TCashRegister::SwitchCards()
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
     CheckNotCards = !CheckNotCards;
-    Desk().RefreshCashState();
+    Steps().RefreshCashState();
 }
 
 void TCashRegister::SysAdminCancelCheck()
@@ -155,14 +155,14 @@ bool TCashRegister::PrintCash()
     ++FCashPrinting;
     struct Done
     {
-        TCashDesk *d;
+        TCashRegister *d;
         ~Done()
         {
             --d->FCashPrinting;
             d->TaThis.SetFiltered(false);
             d->TaThis.OnFilterRecord = nullptr;
         }
-    } done{&Desk()};
+    } done{this};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
         && ((Modes().Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
@@ -389,7 +389,7 @@ bool TCashRegister::PrintCash()
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
                 SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
-                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Desk().GetCurrentSection()));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Steps().GetCurrentSection()));
                 const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
                                             {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
                                             {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},

@@ -5,7 +5,10 @@
 // the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
 // scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
 // (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
-// it directly and reaches a part above it through Desk(); only TCashDesk is ever made.
+// it directly and starts a step of a class above it only through the desk's TCashDeskSteps;
+// only TCashDesk is ever made. Below them all, owned by the desk and given to the receipt: the
+// sale-mode toggles and the percents (TCashModeState, TCashPercents, read by the sale modes
+// and the discounts alike) and the receipt's head (TCashReceiptHead).
 //
 // The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
 // priced at the lot's sale price rounded to the sale-price digits, with quantities kept as
@@ -18,6 +21,7 @@
 // The model talks to the user through the foundation's alerts only; the lot picker is shown
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
+#include "CashDeskSteps.h"
 #include "CashModeState.h"
 #include "CashReceiptHead.h"
 #include "Currency.h"
@@ -121,14 +125,13 @@ public:
     TRational GetQuantityByGoods(qint64 ID) const;
 
 protected:
-    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head)
-        : FModes(modes), FPercents(percents), FHead(head)
+    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head, TCashDeskSteps &steps)
+        : FModes(modes), FPercents(percents), FHead(head), FSteps(steps)
     {
     }
+    // The steps of the classes above this one that the lower classes start.
+    TCashDeskSteps &Steps() { return FSteps; }
     void SetReason(qint64 reason) { FReason = reason; }
-    // The desk this part is a base of: a part reaches the parts above it through it.
-    TCashDesk &Desk();
-    const TCashDesk &Desk() const;
     int FAutoShowSummaryDisabled = 0;
     bool FOstatAsked = false;
     bool FHaveOld = false;
@@ -170,6 +173,7 @@ private:
     TCashModeState &FModes;
     TCashPercents &FPercents;
     TCashReceiptHead &FHead;
+    TCashDeskSteps &FSteps;
     qint64 FReason = 0;
     struct
     {

@@ -109,7 +109,7 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
 
 void TCashReceiptRows::addLot(qint64 lot, TRational quantity)
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     // A row still being typed is posted with its checks first; a refusal keeps it in edit.
     TaThis.CheckBrowseMode();
     TaThis.Append();
@@ -217,7 +217,7 @@ void TCashReceiptRows::SetBarCode(const QString &Value)
     const int before = FRowsAdded;
     setBarCodeRows(Value);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
@@ -225,7 +225,7 @@ void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVaria
     const int before = FRowsAdded;
     setCodeGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
@@ -233,7 +233,7 @@ void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
     const int before = FRowsAdded;
     setIDGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::setBarCodeRows(const QString &Value)

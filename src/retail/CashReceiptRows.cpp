@@ -382,7 +382,7 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
             price += perUnit;
         price = zvRoundTo(price, -digits);
     } else {
-        Desk().CheckScriptDiscountPercent(percent, perUnit);
+        Steps().CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
         if (Percents().ActiveNakladNacenkaMG != 0) {
@@ -499,7 +499,7 @@ void TCashReceiptRows::checkExpiry()
 
 void TCashReceiptRows::SetQuantity(TRational Value)
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
@@ -557,7 +557,7 @@ void TCashReceiptRows::ActionDecKolExecute()
 
 void TCashReceiptRows::DelRecord()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
@@ -566,7 +566,7 @@ void TCashReceiptRows::DelRecord()
 
 void TCashReceiptRows::beforePost()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     CheckUserLog(sulsEdit);
     rowChecks();
     const TRational now = rowQuantity();
@@ -636,7 +636,7 @@ void TCashReceiptRows::rowChecks()
 
 void TCashReceiptRows::beforeDelete()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     CheckUserLog(sulsDelete);
     const TRational q = -rowQuantity();
     AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());

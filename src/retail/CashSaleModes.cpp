@@ -162,7 +162,7 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
     }
     if (Percents().ActiveNakladNacenka == 0)
         Percents().ActiveNakladNacenkaIsLiveneed = 0;
-    Desk().RepriceRows();
+    Steps().RepriceRows();
     CheckSKRovn();
     ShowSumma();
 }
