@@ -70,14 +70,12 @@ public:
     TCashReceipt &operator=(const TCashReceipt &) = delete;
 
     // The sale-mode toggles and the receipt percents: parts below the sale modes and the
-    // discounts that both read, owned by the desk.
-    TCashModeState &Modes() { return FModes; }
-    const TCashModeState &Modes() const { return FModes; }
-    TCashPercents &Percents() { return FPercents; }
-    const TCashPercents &Percents() const { return FPercents; }
+    // discounts that both read, owned by the desk (not by this receipt, so a const receipt
+    // gives them as they are).
+    TCashModeState &Modes() const { return FModes; }
+    TCashPercents &Percents() const { return FPercents; }
     // The buyer, the prescription, the coupons and the received sum of the receipt.
-    TCashReceiptHead &Head() { return FHead; }
-    const TCashReceiptHead &Head() const { return FHead; }
+    TCashReceiptHead &Head() const { return FHead; }
     // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
     // script's reason changes; printing, saving and the checks read it.
     qint64 GetOsnov() const { return FReason; }
