@@ -2,6 +2,7 @@
 // The cash desk: its life over the parts of the receipt (creation, a new receipt, cancelling,
 // the storage, the state the window shows, typing into the grid, the scan dispatch). The window
 // (TCashForm) holds one and binds its widgets to it; see TCashReceipt for the parts.
+#include "CashMarks.h"
 #include "CashReceiptSave.h"
 
 class TCashDesk : public TCashReceiptSave
@@ -85,6 +86,8 @@ public:
     // steps that end every opening: the prescription panel, the modes' usability, the coupons.
     void openNewReceipt();
     void commonEnd();
+    // The marking codes of the receipt's rows.
+    TCashMarks &Marks() { return FMarks; }
     // ---- goods by stock-card number (the "№ Карточки" column)
     void SetCard(const QString &Value);
 
@@ -130,5 +133,6 @@ private:
         TCashDesk &D;
     };
     TSteps FOwnSteps{*this};
+    TCashMarks FMarks{*this, FOwnSteps};
 };
 

@@ -8,7 +8,8 @@
 // it directly and starts a step of a class above it only through the desk's TCashDeskSteps;
 // only TCashDesk is ever made. Below them all, owned by the desk and given to the receipt: the
 // sale-mode toggles and the percents (TCashModeState, TCashPercents, read by the sale modes
-// and the discounts alike) and the receipt's head (TCashReceiptHead).
+// and the discounts alike) and the receipt's head (TCashReceiptHead). Beside them the desk owns
+// the marking codes (TCashMarks), given the rows and the desk's steps.
 //
 // The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
 // priced at the lot's sale price rounded to the sale-price digits, with quantities kept as

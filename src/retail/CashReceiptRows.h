@@ -38,6 +38,8 @@ public:
     void DelRecord();
     // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
     bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
+    // The quantity of a lot the receipt's rows hold.
+    TRational lotInReceipt(qint64 lot);
     // The checks and counts of a row about to be posted or deleted (the table's events).
     void beforePost();
     void beforeDelete();
@@ -50,7 +52,6 @@ protected:
     int FRowsAdded = 0;
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
-    TRational lotInReceipt(qint64 lot);
     void rowChecks();
     void zeroQuantity();
     void setQuantityQuietly(TRational Value);

@@ -172,7 +172,7 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
                 }
             }
         }
-        SetMark(code, toCurrent);
+        Marks().SetMark(code, toCurrent);
     }
     // After a scanned code a new empty row waits, unless the current row still waits for its code.
     TAppIniFile *app = GetAppIniFile();

@@ -214,7 +214,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
                     QString code = marks.FieldByName(QStringLiteral("BARCODE"))->AsString().trimmed();
                     QString sgtin = marks.FieldByName(QStringLiteral("SGTIN"))->AsString().trimmed();
                     LoadInInvoiceMarkCodes(code, sgtin);
-                    if (!code.isEmpty() && d.MARK_BARCODEISInTable(code, false)) {
+                    if (!code.isEmpty() && d.Marks().MARK_BARCODEISInTable(code, false)) {
                         CreateHintW(QStringLiteral("Данная марка уже присутствует в чеке"), code);
                         continue;
                     }
