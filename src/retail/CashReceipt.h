@@ -1,7 +1,7 @@
 #pragma once
 // The cash desk's receipt without its window, split by concern into parts stacked one on the
 // other, each a class of its own: the receipt table (this one), the rows and the goods put into
-// them (TCashReceiptRows), the rows' marking codes, gifts and related goods (TCashGoodsLinks),
+// them (TCashReceiptRows), the rows' gifts and related goods (TCashGoodsLinks),
 // the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
 // scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
 // (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
