@@ -2,17 +2,11 @@
 // The cash desk: its life over the parts of the receipt (creation, a new receipt, cancelling,
 // the storage, the state the window shows, typing into the grid, the scan dispatch). The window
 // (TCashForm) holds one and binds its widgets to it; see TCashReceipt for the parts.
+#include "CashMarks.h"
 #include "CashReceiptSave.h"
 
 class TCashDesk : public TCashReceiptSave
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
-    friend class TCashRegister;
-    friend class TCashReceiptSave;
 
 public:
     TCashDesk();
@@ -20,19 +14,6 @@ public:
 
     // ---- state the window shows
     QString StorageName;               // name of CurrStorage
-    bool iswhsstorage = false;         // the storage sells wholesale
-    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
-    bool CanRefreshSumma = true;       // false while the last receipt's received sum and change stay shown
-    int FAutoShowSummaryDisabled = 0;
-    qint64 FDSC_CP_T_ID_GENERATED = 0;
-    QString FDSC_CP_GUID_GENERATED;
-    // The receipt notifications were shown for this receipt ("ЧЕК" with CashMessagesAuto).
-    bool FCAshMessagesAutoChecked = false;
-    // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
-    // let "ЧЕК" go on). Unset: no notifications, 0.
-    std::function<int(qint64)> ShowCashMessagesAuto;
-    Currency ReceivedSum;              // CurrencySum: what the customer handed over
-    bool PanelReceptVisible = false;
     // RefreshCashState's texts: the window caption, the discount label, the register and
     // card-terminal status hints.
     QString Caption, DiscountLabel, KassaHint, CardsHint;
@@ -59,7 +40,7 @@ public:
     // Asks once whether to go on when a row would leave a negative balance; where the settings
     // forbid negative balances (CannotMinusOstat) refuses at once with the goods and the lot.
     bool CheckOstat();
-    // PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
+    // Head().PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
     void UpdateReceptPanel(bool CurrentOnly);
     void TaThisAfterScroll();
     // Display texts: the total, the total plus RosnAdvSumPerc, the change ("???" when the
@@ -69,10 +50,6 @@ public:
     QString ChangeText() const;
     QString NacenText() const;
     // Automatic totals.
-    bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
-    void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
-    void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
-    void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
     // The received sum back to 0 and totals shown (the clear timer, a key, a click).
     void ResetReceivedSum();
     // Typing into the receipt grid: the text confirmed in the cell's edit box of Column.
@@ -105,6 +82,12 @@ public:
     std::function<void()> PressButtonNacDef;
     // The client field got an organisation (the window shows its name); unset: nothing.
     std::function<void(qint64)> ClientChosen;
+    // A new receipt opened (the default payment, no discount mode, the base percents), and the
+    // steps that end every opening: the prescription panel, the modes' usability, the coupons.
+    void openNewReceipt();
+    void commonEnd();
+    // The marking codes of the receipt's rows.
+    TCashMarks &Marks() { return FMarks; }
     // ---- goods by stock-card number (the "№ Карточки" column)
     void SetCard(const QString &Value);
 
@@ -116,11 +99,40 @@ protected:
     bool applyCoupon(const QString &code);
     bool saleModeBarcode(const QString &code);
     double FLastBarcodePercent = 0;
-    void openNewReceipt();
-    void commonEnd();
     void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
+
+private:
+    TCashModeState FOwnModes;
+    TCashPercents FOwnPercents;
+    TCashReceiptHead FOwnHead;
+    // The steps the lower classes start, each passed on to this desk.
+    class TSteps final : public TCashDeskSteps
+    {
+    public:
+        explicit TSteps(TCashDesk &desk) : D(desk) {}
+        void beforePost() override { D.beforePost(); }
+        void beforeDelete() override { D.beforeDelete(); }
+        void CheckGifts() override { D.CheckGifts(); }
+        void CheckGoodsJoinCashInfo() override { D.CheckGoodsJoinCashInfo(); }
+        void RepriceRows() override { D.RepriceRows(); }
+        void CheckScriptDiscountPercent(double &p, double &s) override { D.CheckScriptDiscountPercent(p, s); }
+        void CheckAfterSelectEvent() override { D.CheckAfterSelectEvent(); }
+        void refusePartlyPrinted() override { D.refusePartlyPrinted(); }
+        void ActionNewExecute() override { D.ActionNewExecute(); }
+        void ActionCancelExecute() override { D.ActionCancelExecute(); }
+        void openNewReceipt() override { D.openNewReceipt(); }
+        void commonEnd() override { D.commonEnd(); }
+        void CloseNaklad() override { D.CloseNaklad(); }
+        bool CheckOstat() override { return D.CheckOstat(); }
+        void RefreshCashState() override { D.RefreshCashState(); }
+        void UpdateReceptPanel(bool CurrentOnly) override { D.UpdateReceptPanel(CurrentOnly); }
+        int GetCurrentSection() override { return D.GetCurrentSection(); }
+
+    private:
+        TCashDesk &D;
+    };
+    TSteps FOwnSteps{*this};
+    TCashMarks FMarks{*this, FOwnSteps};
 };
 
-inline TCashDesk &TCashReceipt::Desk() { return static_cast<TCashDesk &>(*this); }
-inline const TCashDesk &TCashReceipt::Desk() const { return static_cast<const TCashDesk &>(*this); }

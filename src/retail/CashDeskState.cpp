@@ -64,28 +64,28 @@ void TCashDesk::Create()
     FAutoShowSummaryDisabled = 0;
     FDisableChangeKol = false;
     StopRestoreCashSession = false;
-    FDSC_CP_T_ID_GENERATED = 0;
-    FDSC_CP_GUID_GENERATED.clear();
-    FDSC_CP_ID_USED = 0;
+    Head().FDSC_CP_T_ID_GENERATED = 0;
+    Head().FDSC_CP_GUID_GENERATED.clear();
+    Head().FDSC_CP_ID_USED = 0;
     FCashPrinting = FInvoiceSaving = 0;
     FQuantities.clear();
-    CurrRovnParam = CurrRovnParamIsLiveneed = 0;
-    CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
-    CanRefreshSumma = true;
+    Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
+    Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
+    Head().CanRefreshSumma = true;
     FShowSumma = Currency();
     try {
-        ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
-        ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
-        ActiveNakladNacenkaWithSummary = 0;
+        Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+        Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
+        Percents().ActiveNakladNacenkaWithSummary = 0;
         TMyDBIniFile *ini = Ini();
         // The timed base discount named "main".
         if (ini && CheckNowTime(ini->DiscountTimeMin(QStringLiteral("main")), ini->DiscountTimeMax(QStringLiteral("main")),
                                 QString())) {
-            ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
-            ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+            Percents().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
         }
-        aCTIVENakladNacNN.clear();
-        ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
+        Percents().aCTIVENakladNacNN.clear();
+        Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
         TAppIniFile *app = GetAppIniFile();
         CheckNotKassa = !app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
         CheckNotCards = CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
@@ -99,8 +99,7 @@ void TCashDesk::Create()
             CreateHintW(storage.Refusal, QString(), 10);
         readStorageFlags();
         CheckModificators(true);
-        AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-        AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+        Modes().ClearScriptChoices();
         PriceScripts = ReadPriceScriptButtons();
         RefreshCashState();
         ShowSumma();
@@ -151,21 +150,20 @@ void TCashDesk::commonEnd()
     if (DM())
         DM()->CheckSkidkiChanges();
     CheckEgaisSaleTime();
-    FDSC_CP_GUID_GENERATED.clear();
-    FDSC_CP_T_ID_GENERATED = 0;
-    FDSC_CP_ID_USED = 0;
+    Head().FDSC_CP_GUID_GENERATED.clear();
+    Head().FDSC_CP_T_ID_GENERATED = 0;
+    Head().FDSC_CP_ID_USED = 0;
 }
 
 void TCashDesk::openNewReceipt()
 {
     ApplyDefaultPayMode();
-    for (const char *m : DiscountModes)
-        Mode(QString::fromLatin1(m))->Checked = false;
-    ActionPreq = ActionDiskont = ActionDiskont1 = false;
-    ActiveNakladNacenkaIsLiveneed = 0;
-    ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
-    ActiveNakladNacenkaWithSummary = 0;
-    FCAshMessagesAutoChecked = false;
+    for (const char *m : TCashModeState::DiscountModes)
+        Modes().SetChecked(QString::fromLatin1(m), false);
+    Percents().ActiveNakladNacenkaIsLiveneed = 0;
+    Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
+    Percents().ActiveNakladNacenkaWithSummary = 0;
+    Head().FCAshMessagesAutoChecked = false;
     ApplyBaseDiscount();
     OpenNaklad();
 }
@@ -183,8 +181,7 @@ void TCashDesk::ApplyDefaultPayMode()
     const int mode = app ? app->RTLDefaultPayMode() : 0;
     const char *on = mode == 1 ? "ActionKredit" : mode == 2 ? "ActionBeznal" : "ActionNal";
     for (const char *p : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"})
-        Mode(QString::fromLatin1(p))->Checked = qstrcmp(p, on) == 0;
-    ActionNal = Checked(QStringLiteral("ActionNal"));
+        Modes().SetChecked(QString::fromLatin1(p), qstrcmp(p, on) == 0);
 }
 
 void TCashDesk::RefreshCashState()
@@ -194,7 +191,7 @@ void TCashDesk::RefreshCashState()
     GridEnabled = TaThis.Active();
     if (TaThis.Active()) {
         text = QStringLiteral("Новый чек");
-        ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
+        Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
         TaThis.First();
     } else {
         text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
@@ -216,10 +213,10 @@ void TCashDesk::RefreshCashState()
     const bool noCards = CheckNotCards || CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
     CardsHint = noCards ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")
                         : QStringLiteral("Терминал оплаты картами подключен");
-    if (ActiveNakladNacenka != 0)
-        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenka);
-    else if (ActiveNakladNacenkaWithSummary != 0)
-        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral(",0.00: "), ActiveNakladNacenkaWithSummary);
+    if (Percents().ActiveNakladNacenka != 0)
+        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral("#.##%: "), Percents().ActiveNakladNacenka);
+    else if (Percents().ActiveNakladNacenkaWithSummary != 0)
+        DiscountLabel = QStringLiteral(" ") + FormatFloat(QStringLiteral(",0.00: "), Percents().ActiveNakladNacenkaWithSummary);
     else
         DiscountLabel.clear();
     if (text.trimmed().isEmpty())
@@ -238,15 +235,15 @@ int TCashDesk::GetCurrentSection()
     if (!app)
         return 1;
     auto otdel = [app](const QString &m, const QString &p = QString()) { return app->OtdelValue(m, p); };
-    const bool bn = Checked(QStringLiteral("ActionBeznal")), bn1 = Checked(QStringLiteral("ActionKredit")),
-               sert = Checked(QStringLiteral("ActionSert"));
-    qint64 d = AdvSection != 0 ? AdvSection : otdel(QStringLiteral("Default"));
+    const bool bn = Modes().Checked(QStringLiteral("ActionBeznal")), bn1 = Modes().Checked(QStringLiteral("ActionKredit")),
+               sert = Modes().Checked(QStringLiteral("ActionSert"));
+    qint64 d = Modes().AdvSection != 0 ? Modes().AdvSection : otdel(QStringLiteral("Default"));
     qint64 r = d;
     bool found = false;
-    for (const char *m : DiscountModes) {
-        if (!Checked(QString::fromLatin1(m)))
+    for (const char *m : TCashModeState::DiscountModes) {
+        if (!Modes().Checked(QString::fromLatin1(m)))
             continue;
-        const QString key = ModeKey(QString::fromLatin1(m));
+        const QString key = TCashModeState::ModeKey(QString::fromLatin1(m));
         found = true;
         if (bn1 && otdel(key, QStringLiteral("BN1")) != 0)
             r = otdel(key, QStringLiteral("BN1"));
@@ -265,8 +262,8 @@ int TCashDesk::GetCurrentSection()
             r = otdel(QStringLiteral("BN1"));
         else if (sert && otdel(QStringLiteral("Sert")) != 0)
             r = otdel(QStringLiteral("Sert"));
-        else if (ActiveNakladNacenka != 0 && ini &&
-                 std::fabs(ActiveNakladNacenka) == ini->ProcentByKey(QStringLiteral("DefaultSK"), QString()) &&
+        else if (Percents().ActiveNakladNacenka != 0 && ini &&
+                 std::fabs(Percents().ActiveNakladNacenka) == ini->ProcentByKey(QStringLiteral("DefaultSK"), QString()) &&
                  otdel(QStringLiteral("DefaultSK")) > 0)
             r = otdel(QStringLiteral("DefaultSK"));
     }
@@ -309,18 +306,18 @@ bool TCashDesk::CheckOstat()
 void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
 {
     if (!TaThis.Active() || TaThis.IsEmpty()) {
-        PanelReceptVisible = false;
+        Head().PanelReceptVisible = false;
         return;
     }
     if (CurrentOnly) {
-        PanelReceptVisible = PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+        Head().PanelReceptVisible = Head().PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
         return;
     }
-    PanelReceptVisible = false;
+    Head().PanelReceptVisible = false;
     MemDataSet c;
     c.CloneCursor(TaThis);
-    for (c.First(); !c.Eof() && !PanelReceptVisible; c.Next())
-        PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+    for (c.First(); !c.Eof() && !Head().PanelReceptVisible; c.Next())
+        Head().PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
 }
 
 void TCashDesk::TaThisAfterScroll()
@@ -341,11 +338,11 @@ QString TCashDesk::SummaAdvText() const
 
 QString TCashDesk::ChangeText() const
 {
-    if (ReceivedSum.isZero())
+    if (Head().ReceivedSum.isZero())
         return QString();
     try {
         TAppIniFile *app = GetAppIniFile();
-        const Currency change = ReceivedSum - FShowSumma;
+        const Currency change = Head().ReceivedSum - FShowSumma;
         return app ? app->MyCurrToStr(change) : CurrToStr(change);
     } catch (...) {
         return QStringLiteral("???");
@@ -355,12 +352,12 @@ QString TCashDesk::ChangeText() const
 QString TCashDesk::NacenText() const
 {
     QString r;
-    if (ActiveNakladNacenka != 0) {
-        r = FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenka);
-        if (ActiveNakladNacenkaIsLiveneed != 0 && ActiveNakladNacenkaIsLiveneed != ActiveNakladNacenka)
-            r += QStringLiteral(", ЖВ ") + FormatFloat(QStringLiteral("#.##%: "), ActiveNakladNacenkaIsLiveneed);
-    } else if (ActiveNakladNacenkaWithSummary != 0) {
-        r = FormatFloat(QStringLiteral(",0.00: "), ActiveNakladNacenkaWithSummary);
+    if (Percents().ActiveNakladNacenka != 0) {
+        r = FormatFloat(QStringLiteral("#.##%: "), Percents().ActiveNakladNacenka);
+        if (Percents().ActiveNakladNacenkaIsLiveneed != 0 && Percents().ActiveNakladNacenkaIsLiveneed != Percents().ActiveNakladNacenka)
+            r += QStringLiteral(", ЖВ ") + FormatFloat(QStringLiteral("#.##%: "), Percents().ActiveNakladNacenkaIsLiveneed);
+    } else if (Percents().ActiveNakladNacenkaWithSummary != 0) {
+        r = FormatFloat(QStringLiteral(",0.00: "), Percents().ActiveNakladNacenkaWithSummary);
     }
     if (!FNacenSumma.isZero())
         r += CurrToStrF(FNacenSumma, 2);
@@ -369,10 +366,10 @@ QString TCashDesk::NacenText() const
 
 void TCashDesk::ResetReceivedSum()
 {
-    if (CanRefreshSumma)
+    if (Head().CanRefreshSumma)
         return;
-    CanRefreshSumma = true;
-    ReceivedSum = Currency();
+    Head().CanRefreshSumma = true;
+    Head().ReceivedSum = Currency();
     ShowSumma();
 }
 
@@ -591,13 +588,14 @@ void TCashDesk::TimerBalancesTimer()
     TaThis.SetRecNo(at);
 }
 
-TCashDesk::TCashDesk()
+TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents, FOwnHead, FOwnSteps)
 {
+    FOwnModes.Changed = [this] { refreshReason(); };
+    refreshReason();
     ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
     AskNacenka = &TCashDesk::RunNacenkaDialog;
     ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
     ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(TaThis, true, Storage); };
-    Mode(QStringLiteral("ActionNal"))->Checked = true;
     defineTable();
 }
 
@@ -630,29 +628,29 @@ void TCashDesk::OpenNaklad()
     UpdateReceptPanel(false);
     // The received sum of the finished receipt stays shown until the clear timer when it runs.
     TAppIniFile *app = GetAppIniFile();
-    if (app && app->RosnSummaDelay() > 0 && !ReceivedSum.isZero()) {
-        CanRefreshSumma = false;
+    if (app && app->RosnSummaDelay() > 0 && !Head().ReceivedSum.isZero()) {
+        Head().CanRefreshSumma = false;
     } else {
-        ReceivedSum = Currency();
+        Head().ReceivedSum = Currency();
         ShowSumma();
     }
-    ClientID = 0;
-    EditAddInfo.clear();
-    EditEMail.clear();
-    EditAgentText.clear();
-    ReceptSeria.clear();
-    ReceptNumber.clear();
-    ReceptDate = 0;
-    EditInfoPreq.clear();
+    Head().ClientID = 0;
+    Head().EditAddInfo.clear();
+    Head().EditEMail.clear();
+    Head().EditAgentText.clear();
+    Head().ReceptSeria.clear();
+    Head().ReceptNumber.clear();
+    Head().ReceptDate = 0;
+    Head().EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !ActionNal) {
-        CurrRovnParam = CurrRovnParamIsLiveneed = 0;
-        CurrRovnparamUp = CurrRovnParamUpIsLiveneed = false;
+    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) {
+        Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
+        Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
     } else if (ini) {
-        CurrRovnParam = ini->DefaultInvoiceRound();
-        CurrRovnparamUp = ini->DefaultInvoiceRoundUp();
-        CurrRovnParamIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
-        CurrRovnParamUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
+        Percents().CurrRovnParam = ini->DefaultInvoiceRound();
+        Percents().CurrRovnparamUp = ini->DefaultInvoiceRoundUp();
+        Percents().CurrRovnParamIsLiveneed = ini->DefaultInvoiceRoundIsLiveneed();
+        Percents().CurrRovnParamUpIsLiveneed = ini->DefaultInvoiceRoundUpIsLiveneed();
     }
 }
 

@@ -117,7 +117,7 @@ void TCashDiscounts::RepriceRows()
     if (!TaThis.Active() || TaThis.IsEmpty())
         return;
     TMyDBIniFile *ini = Ini();
-    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !Checked(QStringLiteral("ActionNal"))) || ActionPreq;
+    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) || Modes().Checked(QStringLiteral("ActionPreq"));
     eachOrdinaryRow(TaThis, [&] {
         if (TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
             repriceRow(noRounding);
@@ -134,23 +134,23 @@ void TCashDiscounts::repriceRow(bool noRounding)
     const double priceSup = f("PRICE_SUP")->AsCurrency().toDouble();
     const bool vital = f("ISLIVENEED")->AsInteger() != 0;
     double percent = 0, sum = 0;
-    if (!(ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (ActionDiskont || ActionDiskont1);
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
         if (hasFixed && !fixedOff && DM() && DM()->FixedDiscountsActivatedNow()) {
             percent = f("FIXED_DISCOUNTS")->IsNull() ? 0 : f("FIXED_DISCOUNTS")->AsFloat();
             sum = f("FIXED_DISCOUNTS_SUMMARY")->IsNull() ? 0 : f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
         } else {
-            percent = vital ? ActiveNakladNacenkaIsLiveneed : ActiveNakladNacenka;
+            percent = vital ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
         }
     }
     CheckScriptDiscountPercent(percent, sum);
     if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && f("MAXDISCOUNT")->AsFloat() > percent)
         percent = f("MAXDISCOUNT")->AsFloat();
     double price;
-    if (ActiveNakladNacenkaMG != 0) {
+    if (Percents().ActiveNakladNacenkaMG != 0) {
         const double margin = priceOut - priceSup;
-        price = margin > 0 ? zvRoundTo(priceSup + margin * (1 + ActiveNakladNacenkaMG / 100), -digits) : priceOut;
+        price = margin > 0 ? zvRoundTo(priceSup + margin * (1 + Percents().ActiveNakladNacenkaMG / 100), -digits) : priceOut;
     } else if (sum != 0) {
         price = zvRoundTo(priceOut + sum, -digits);
     } else {
@@ -177,39 +177,39 @@ void TCashDiscounts::DoNacenka(double Percent, double PercentISLiveneed, double 
     auto given = [](double v) { return std::isnan(v) ? 0.0 : v; };
     if (std::isnan(Percent) && std::isnan(PercentMG) && std::isnan(DscSummary)) {
         TNacenParams p;
-        p.Nacen = ActiveNakladNacenka;
-        p.Rovn = CurrRovnParam;
-        p.RovnUp = CurrRovnparamUp;
-        p.RovnIsLiveneed = CurrRovnParamIsLiveneed;
-        p.RovnUpIsLiveneed = CurrRovnParamUpIsLiveneed;
+        p.Nacen = Percents().ActiveNakladNacenka;
+        p.Rovn = Percents().CurrRovnParam;
+        p.RovnUp = Percents().CurrRovnparamUp;
+        p.RovnIsLiveneed = Percents().CurrRovnParamIsLiveneed;
+        p.RovnUpIsLiveneed = Percents().CurrRovnParamUpIsLiveneed;
         if (!AskNacenka || !AskNacenka(p))
             return;
-        CurrRovnParam = p.Rovn;
-        CurrRovnparamUp = p.RovnUp;
-        CurrRovnParamIsLiveneed = p.RovnIsLiveneed;
-        CurrRovnParamUpIsLiveneed = p.RovnUpIsLiveneed;
-        ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = -std::fabs(p.Nacen);
-        ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+        Percents().CurrRovnParam = p.Rovn;
+        Percents().CurrRovnparamUp = p.RovnUp;
+        Percents().CurrRovnParamIsLiveneed = p.RovnIsLiveneed;
+        Percents().CurrRovnParamUpIsLiveneed = p.RovnUpIsLiveneed;
+        Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(p.Nacen);
+        Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     } else if (std::isnan(DscSummary)) {
-        ActiveNakladNacenkaWithSummary = 0;
-        ActiveNakladNacenka = given(Percent);
-        ActiveNakladNacenkaIsLiveneed = given(PercentISLiveneed);
-        ActiveNakladNacenkaMG = given(PercentMG);
-        ActiveNakladNacenkaMGIsLiveneed = given(PercentMGISLiveneed);
+        Percents().ActiveNakladNacenkaWithSummary = 0;
+        Percents().ActiveNakladNacenka = given(Percent);
+        Percents().ActiveNakladNacenkaIsLiveneed = given(PercentISLiveneed);
+        Percents().ActiveNakladNacenkaMG = given(PercentMG);
+        Percents().ActiveNakladNacenkaMGIsLiveneed = given(PercentMGISLiveneed);
     } else {
-        ActiveNakladNacenkaWithSummary = DscSummary;
-        ActiveNakladNacenka = ActiveNakladNacenkaIsLiveneed = 0;
-        ActiveNakladNacenkaMG = ActiveNakladNacenkaMGIsLiveneed = 0;
+        Percents().ActiveNakladNacenkaWithSummary = DscSummary;
+        Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+        Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     }
-    for (double *v : {&ActiveNakladNacenka, &ActiveNakladNacenkaIsLiveneed, &ActiveNakladNacenkaMG,
-                      &ActiveNakladNacenkaMGIsLiveneed, &ActiveNakladNacenkaWithSummary})
+    for (double *v : {&Percents().ActiveNakladNacenka, &Percents().ActiveNakladNacenkaIsLiveneed, &Percents().ActiveNakladNacenkaMG,
+                      &Percents().ActiveNakladNacenkaMGIsLiveneed, &Percents().ActiveNakladNacenkaWithSummary})
         *v = -std::fabs(*v);
     double remaining = DscSummary;
     if (TaThis.Active())
         eachOrdinaryRow(TaThis, [&] {
             const Currency priceOut = TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
             if (priceOut == Currency() ||
-                (ActiveNakladPartialDiscount && TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
+                (Percents().ActiveNakladPartialDiscount && TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
                 return;
             SetRecordPrice(remaining);
             if (!std::isnan(remaining)) {
@@ -251,7 +251,7 @@ void TCashDiscounts::SetNacBtnCap()
 
 void TCashDiscounts::ApplyClientPercents(qint64 Client)
 {
-    ClientID = Client;
+    Head().ClientID = Client;
     const VarArr p = Client == 0 ? VarArr()
                                  : DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                     "orgs_cash_discounts where id_orgs = :id"),
@@ -262,7 +262,7 @@ void TCashDiscounts::ApplyClientPercents(qint64 Client)
     if (d != 0 || g != 0)
         DoNacenka(d, d, g, g, std::nan(""));
     else
-        DoNacenka(ActiveNakladNacenka, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG, ActiveNakladNacenkaMGIsLiveneed,
+        DoNacenka(Percents().ActiveNakladNacenka, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG, Percents().ActiveNakladNacenkaMGIsLiveneed,
                   std::nan(""));
 }
 
@@ -276,17 +276,17 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         TCashScriptHold s = HoldCashScript(TCashScriptKind::CashDiscountPercent);
         auto set = [&](const QString &n, const char *t, const Variant &v) { SetCashVariable(*s, n, QString::fromLatin1(t), v); };
         for (const ScriptMode &m : kPercentScriptModes)
-            set(QString::fromLatin1(m.Var), "boolean", Variant(Checked(QString::fromLatin1(m.Action))));
+            set(QString::fromLatin1(m.Var), "boolean", Variant(Modes().Checked(QString::fromLatin1(m.Action))));
         for (int i = 0; i < TaThis.FieldCount(); ++i)
             set(QStringLiteral("VarField") + TaThis.Fields(i)->FieldName(), "variant", TaThis.Fields(i)->Value());
-        set(QStringLiteral("VarOrg"), "int64", Variant(ClientID));
-        set(QStringLiteral("VarOrgText"), "string", Variant(Desk().EditAgentText));
-        set(QStringLiteral("VarAddInfo"), "string", Variant(EditAddInfo));
-        set(QStringLiteral("VarInfoPreq"), "string", Variant(EditInfoPreq));
-        set(QStringLiteral("VarEMAIL"), "string", Variant(Desk().EditEMail));
-        set(QStringLiteral("VarReceptSeria"), "string", Variant(Desk().ReceptSeria));
-        set(QStringLiteral("VarReceptNumber"), "string", Variant(Desk().ReceptNumber));
-        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Desk().ReceptDate));
+        set(QStringLiteral("VarOrg"), "int64", Variant(Head().ClientID));
+        set(QStringLiteral("VarOrgText"), "string", Variant(Head().EditAgentText));
+        set(QStringLiteral("VarAddInfo"), "string", Variant(Head().EditAddInfo));
+        set(QStringLiteral("VarInfoPreq"), "string", Variant(Head().EditInfoPreq));
+        set(QStringLiteral("VarEMAIL"), "string", Variant(Head().EditEMail));
+        set(QStringLiteral("VarReceptSeria"), "string", Variant(Head().ReceptSeria));
+        set(QStringLiteral("VarReceptNumber"), "string", Variant(Head().ReceptNumber));
+        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Head().ReceptDate));
         set(QStringLiteral("VarStorage"), "int64", Variant(CurrStorage));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));
@@ -369,39 +369,40 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
     set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
     set("IsOutput", "boolean", Variant(true));
-    set("CurrentDocPercent", "double", Variant(ActiveNakladNacenka));
-    set("CurrentDocPercentWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
-    set("CurrentDocPercentIsLiveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
-    set("CurrentOsnov", "int64", Variant(AdvOsnov));
-    set("CurrentOsnovBN", "int64", Variant(AdvOsnovBN));
-    set("CurrentOsnovBN1", "int64", Variant(AdvOsnovBN1));
-    set("CurrentOsnovSert", "int64", Variant(AdvOsnovSert));
-    set("CurrentSection", "integer", Variant(AdvSection));
-    set("CurrentSectionBN", "integer", Variant(AdvSectionBN));
-    set("CurrentSectionBN1", "integer", Variant(AdvSectionBN1));
-    set("CurrentSectionSert", "integer", Variant(AdvSectionSert));
+    set("CurrentDocPercent", "double", Variant(Percents().ActiveNakladNacenka));
+    set("CurrentDocPercentWithSummary", "double", Variant(Percents().ActiveNakladNacenkaWithSummary));
+    set("CurrentDocPercentIsLiveneed", "double", Variant(Percents().ActiveNakladNacenkaIsLiveneed));
+    set("CurrentOsnov", "int64", Variant(Modes().AdvOsnov));
+    set("CurrentOsnovBN", "int64", Variant(Modes().AdvOsnovBN));
+    set("CurrentOsnovBN1", "int64", Variant(Modes().AdvOsnovBN1));
+    set("CurrentOsnovSert", "int64", Variant(Modes().AdvOsnovSert));
+    set("CurrentSection", "integer", Variant(Modes().AdvSection));
+    set("CurrentSectionBN", "integer", Variant(Modes().AdvSectionBN));
+    set("CurrentSectionBN1", "integer", Variant(Modes().AdvSectionBN1));
+    set("CurrentSectionSert", "integer", Variant(Modes().AdvSectionSert));
 }
 
 void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
 {
     auto num = [&s](const char *n) { return numberOf(s.GetVariable(QString::fromLatin1(n))); };
-    ActiveNakladNacenka = num("CurrentDocPercent");
-    ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
-    ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
-    AdvOsnov = qint64(num("CurrentOsnov"));
-    AdvOsnovBN = qint64(num("CurrentOsnovBN"));
-    AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
-    AdvOsnovSert = qint64(num("CurrentOsnovSert"));
-    AdvSection = int(num("CurrentSection"));
-    AdvSectionBN = int(num("CurrentSectionBN"));
-    AdvSectionBN1 = int(num("CurrentSectionBN1"));
-    AdvSectionSert = int(num("CurrentSectionSert"));
+    Percents().ActiveNakladNacenka = num("CurrentDocPercent");
+    Percents().ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
+    Percents().ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
+    Modes().AdvOsnov = qint64(num("CurrentOsnov"));
+    Modes().AdvOsnovBN = qint64(num("CurrentOsnovBN"));
+    Modes().AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
+    Modes().AdvOsnovSert = qint64(num("CurrentOsnovSert"));
+    Modes().AdvSection = int(num("CurrentSection"));
+    Modes().AdvSectionBN = int(num("CurrentSectionBN"));
+    Modes().AdvSectionBN1 = int(num("CurrentSectionBN1"));
+    Modes().AdvSectionSert = int(num("CurrentSectionSert"));
+    Modes().NotifyChanged();
 }
 
 void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
 {
-    const double oldPercent = ActiveNakladNacenka, oldLive = ActiveNakladNacenkaIsLiveneed,
-                 oldSum = ActiveNakladNacenkaWithSummary;
+    const double oldPercent = Percents().ActiveNakladNacenka, oldLive = Percents().ActiveNakladNacenkaIsLiveneed,
+                 oldSum = Percents().ActiveNakladNacenkaWithSummary;
     {
         TMyFastScript s;
         try {
@@ -414,14 +415,14 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             set("Storage", "int64", Variant(CurrStorage));
             SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
-                set(m.Var, "boolean", Variant(Checked(QString::fromLatin1(m.Action))));
+                set(m.Var, "boolean", Variant(Modes().Checked(QString::fromLatin1(m.Action))));
             s.Execute();
             GetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes) {
                 const Variant v = s.GetVariable(QString::fromLatin1(m.Var));
-                TSaleMode *mode = Mode(QString::fromLatin1(m.Action));
-                if (!v.isNullOrEmpty() && v.toBool() && mode->Enabled)
-                    mode->Checked = true;
+                const QString mode = QString::fromLatin1(m.Action);
+                if (!v.isNullOrEmpty() && v.toBool() && Modes().Mode(mode).Enabled)
+                    Modes().SetChecked(mode, true);
             }
         } catch (const EAbort &) {
             throw;
@@ -429,14 +430,10 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             CreateHintE(e.message(), kPriceScriptError, 10);
         }
     }
-    ActionNal = Checked(QStringLiteral("ActionNal"));
-    ActionPreq = Checked(QStringLiteral("ActionPreq"));
-    ActionDiskont = Checked(QStringLiteral("ActionDiskont"));
-    ActionDiskont1 = Checked(QStringLiteral("ActionDiskont1"));
-    if (oldPercent != ActiveNakladNacenka || oldLive != ActiveNakladNacenkaIsLiveneed ||
-        oldSum != ActiveNakladNacenkaWithSummary)
-        DoNacenka(ActiveNakladNacenka, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG,
-                  ActiveNakladNacenkaMGIsLiveneed, std::nan(""));
+    if (oldPercent != Percents().ActiveNakladNacenka || oldLive != Percents().ActiveNakladNacenkaIsLiveneed ||
+        oldSum != Percents().ActiveNakladNacenkaWithSummary)
+        DoNacenka(Percents().ActiveNakladNacenka, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG,
+                  Percents().ActiveNakladNacenkaMGIsLiveneed, std::nan(""));
     else
         ShowSumma();
     if (FocusGrid)

@@ -6,22 +6,11 @@
 
 class TCashDiscounts : public TCashSaleModes
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
+
+protected:
+    using TCashSaleModes::TCashSaleModes;
 
 public:
-    // The receipt's percents (negative: a discount), for ordinary goods and vital drugs, and
-    // the percent applied to the lot's margin only.
-    double ActiveNakladNacenka = 0, ActiveNakladNacenkaIsLiveneed = 0;
-    double ActiveNakladNacenkaMG = 0, ActiveNakladNacenkaMGIsLiveneed = 0;
-    QString aCTIVENakladNacNN; // goods-code prefix limiting the receipt percent
-    bool ActiveNakladPartialDiscount = false;
-    // Price rounding of the receipt (a money rounding type; below 0 none).
-    int CurrRovnParam = -1, CurrRovnParamIsLiveneed = -1;
-    bool CurrRovnparamUp = false, CurrRovnParamUpIsLiveneed = false;
-    double ActiveNakladNacenkaWithSummary = 0;
     // Every row priced again by the sale-mode rule (CashDiscounts.cpp): the receipt percents, or
     // the row's active fixed discount, through the discount-percent script and the row's largest
     // discount; a mark-up discount decides alone, else a sum per package (no supplier-price
@@ -45,9 +34,7 @@ public:
     std::function<bool(TNacenParams &)> AskNacenka;
     static void SetNacenkaDialog(std::function<bool(TNacenParams &)> dialog);
     static bool RunNacenkaDialog(TNacenParams &p);
-    // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
-    // when none. The default calls the installed dialog (SetDiscountOrgDialog).
-    std::function<qint64()> ChooseDiscountOrg;
+    // The installed client choice of the cumulative programme (TCashSaleModes::ChooseDiscountOrg).
     static void SetDiscountOrgDialog(std::function<qint64()> dialog);
     static qint64 RunDiscountOrgDialog();
     // The receipt percents (NaN = not given), or a discount sum spread over the rows in receipt

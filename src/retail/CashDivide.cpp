@@ -66,14 +66,14 @@ void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &Divi
     TaThis.DisableControls();
     struct Restore
     {
-        TCashDesk *d;
+        TCashSaleModes *d;
         bool old;
         ~Restore()
         {
             d->FDisableChangeKol = old;
             d->TaThis.EnableControls();
         }
-    } restore{&Desk(), oldDisable};
+    } restore{this, oldDisable};
 
     auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
     std::vector<WorkRow> rows;

@@ -267,8 +267,16 @@ void recountGoodsPrices(fb::Database *db, const QList<TCashDocInput> &inputs)
 
 QString BadCashQuantityText() { return QStringLiteral("Удалите из чека строки с неверными количествами!"); }
 
+void CheckCashDocReason(const TCashDocInput &in)
+{
+    // A receipt without a reason is lost to every report by reason: none is stored.
+    if (in.DocReason == 0)
+        throw Exception(NoCashReasonText());
+}
+
 void CheckCashDocInput(const TCashDocInput &in)
 {
+    CheckCashDocReason(in);
     if (in.Storage <= 0)
         throw Exception(NoStorageText());
     for (const TCashDocRow &r : in.Rows)

@@ -77,10 +77,13 @@ struct TCashDocResult
     bool PartialBalance = false;
 };
 
-// Raises the refusal of a malformed document before anything is written: no storage, a row
-// without goods, a quantity not above zero or a denominator below zero (0 reads as 1), a price
+// Raises the refusal of a malformed document before anything is written: no reason
+// (CheckCashDocReason), no storage, a row without goods, a quantity not above zero or a denominator below zero (0 reads as 1), a price
 // below zero. While saving, a row's lot must exist and be a lot of the row's goods.
 void CheckCashDocInput(const TCashDocInput &Input);
+// The first of those checks alone, for the callers that refuse a receipt without a reason
+// before printing or journaling it: NoCashReasonText when the document has none.
+void CheckCashDocReason(const TCashDocInput &Input);
 // The refusal of a row whose quantity a receipt cannot hold.
 QString BadCashQuantityText();
 // Saves the documents; raises "Сохранение чека розницы: " + the failure, nothing stored then.

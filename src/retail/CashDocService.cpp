@@ -63,18 +63,16 @@ TCashDocRow receiptRow(MemDataSet &rows)
 // The receipt's reason: the one the request gives, else the cash desk's preset sale reason of
 // its payment kind (PAYTYPE as the window sends it: 1 cash, 2 bank card, 3 non-cash, 4
 // certificate; DefaultOsnov "Default", "BN1", "BN", "Sert"), as the window takes it. No preset
-// reason refuses the receipt with the window's text; so does a given reason that is not a sale's
-// (a transfer's or a return's, or none of the book).
+// reason leaves 0, refused with the window's text (CheckCashDocReason); a given reason that is not a sale's
+// (a transfer's or a return's, or none of the book) is refused here.
 qint64 receiptReason(THttpJsonRequest &Request, TMyDBIniFile &ini, qint64 given, int payType)
 {
     if (given == 0) {
         static const TCashPayKind kinds[] = {TCashPayKind::Cash, TCashPayKind::Cash, TCashPayKind::BankCard,
                                              TCashPayKind::Cashless, TCashPayKind::Certificate};
         const TCashPayKind kind = payType >= 0 && payType <= 4 ? kinds[payType] : TCashPayKind::Cash;
-        const qint64 preset = ReceiptReason(ini, {kind, QString(), 0, false});
-        if (preset == 0)
-            throw Exception(NoCashReasonText());
-        return preset;
+        // None preset (0): the save refuses the receipt.
+        return ReceiptReason(ini, {kind, QString(), 0, false});
     }
     const Variant type = uib::UIBQueryValueDB(QStringLiteral("select coalesce(invoice_type, 0) from doc_reasons where id = :id"),
                                               {Variant(given)}, Request.Database());
@@ -141,6 +139,7 @@ QString SaveCashDocService(THttpJsonRequest &Request)
         in.RecountGoodsPrices = ini.CenaCheckAfterSaveDoc();
         in.DocReason = receiptReason(Request, ini, in.DocReason, in.PayType);
     }
+    CheckCashDocReason(in);
     for (rows.First(); !rows.Eof(); rows.Next())
         in.Rows << receiptRow(rows);
     // A remote desk's row always names its lot: a row without one would be stored with no stock

@@ -29,6 +29,8 @@ void TCashReceiptSave::FinishReceipt()
 {
     if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
         return;
+    // The reasons may have been set in the settings since the modes last changed.
+    refreshReason();
     // The database is away: nothing reaches the register or the alcohol exchange, and the
     // receipt stays in the window (and its recovery file) to be finished after the restore.
     if (ConnectionRestorePending(DM())) {
@@ -56,7 +58,7 @@ void TCashReceiptSave::FinishReceipt()
         } else {
             printSavedReceipt();
         }
-        Desk().commonEnd();
+        Steps().commonEnd();
         return;
     }
     // 1: print and save, 5: save without printing, 2: neither.
@@ -73,14 +75,14 @@ void TCashReceiptSave::FinishReceipt()
         finishLog(QStringLiteral("Проверка модификаторов не пройдена"));
         return;
     }
-    Desk().UpdateReceptPanel(false);
-    if (Desk().PanelReceptVisible) {
+    Steps().UpdateReceptPanel(false);
+    if (Head().PanelReceptVisible) {
         QString missing;
-        if (ReceptSeria.trimmed().isEmpty())
+        if (Head().ReceptSeria.trimmed().isEmpty())
             missing = QStringLiteral("Не указана серия в обязательном рецепте");
-        else if (ReceptNumber.trimmed().isEmpty())
+        else if (Head().ReceptNumber.trimmed().isEmpty())
             missing = QStringLiteral("Не указан номер в обязательном рецепте");
-        else if (ReceptDate == 0)
+        else if (Head().ReceptDate == 0)
             missing = QStringLiteral("Не указана дата в обязательном рецепте");
         if (!missing.isEmpty()) {
             CreateHintW(missing);
@@ -88,7 +90,7 @@ void TCashReceiptSave::FinishReceipt()
             return;
         }
     }
-    if (!EditInfoPreq.isEmpty() && FDSC_CP_ID_USED != 0) {
+    if (!Head().EditInfoPreq.isEmpty() && Head().FDSC_CP_ID_USED != 0) {
         const QString t = QStringLiteral("Нельзя использовать купон на скидку для заявок");
         CreateHintW(t);
         finishLog(t);
@@ -123,16 +125,16 @@ void TCashReceiptSave::FinishReceipt()
             }
         }
     }
-    if (!Desk().CheckOstat())
+    if (!Steps().CheckOstat())
         outcome = 2;
     if (outcome != 2) {
-        const bool sert = Checked(QStringLiteral("ActionSert"));
+        const bool sert = Modes().Checked(QStringLiteral("ActionSert"));
         const Currency total = ShowSumma(true, QString());
-        if (Desk().ReceivedSum.isZero() && sert) {
+        if (Head().ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
-        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total && sert) {
+        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total && sert) {
             // Part of the goods under the certificate, the rest paid in cash.
             if (GetConfirm(QStringLiteral("Сумма сертификата меньше суммы чека. Выделить часть товаров в оплату "
                                           "сертификатом,\rа остальное пробить за наличный расчет?"))
@@ -140,24 +142,24 @@ void TCashReceiptSave::FinishReceipt()
                 finishLog(QStringLiteral("Деление чека"));
                 TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
                 // The rest goes under the cash reason.
-                DivideCashWithSummary(Desk().ReceivedSum,
+                DivideCashWithSummary(Head().ReceivedSum,
                                       QString::number(ini ? ReceiptReason(*ini, {TCashPayKind::Cash, QString(), 0, false}) : 0));
             } else {
                 finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
                 outcome = 2;
             }
-        } else if (Desk().ReceivedSum > Currency() && Desk().ReceivedSum < total) {
+        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total) {
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-    if (ini && ini->CashMessagesAuto() && !Desk().FCAshMessagesAutoChecked) {
-        const int r = Desk().ShowCashMessagesAuto ? Desk().ShowCashMessagesAuto(CurrStorage) : 0;
+    if (ini && ini->CashMessagesAuto() && !Head().FCAshMessagesAutoChecked) {
+        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
-            Desk().FCAshMessagesAutoChecked = true;
+            Head().FCAshMessagesAutoChecked = true;
             return;
         }
     }
@@ -172,21 +174,24 @@ void TCashReceiptSave::FinishReceipt()
             }
     }
     // A document without a reason is refused before the alcohol or the fiscal register hears of it.
-    for (const TCashDocInput &in : CashDocInputs())
-        if (in.DocReason == 0) {
-            CreateHintE(NoCashReasonText(), QStringLiteral("Ошибка сохранения"), 10);
-            finishLog(NoCashReasonText());
-            return;
-        }
+    const QList<TCashDocInput> docs = CashDocInputs();
+    try {
+        for (const TCashDocInput &in : docs)
+            CheckCashDocReason(in);
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), QStringLiteral("Ошибка сохранения"), 10);
+        finishLog(e.message());
+        return;
+    }
     if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
         outcome = 2;
     }
-    if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        Desk().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
-        if (Desk().FDSC_CP_T_ID_GENERATED != 0)
-            Desk().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (Head().FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
+        Head().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        if (Head().FDSC_CP_T_ID_GENERATED != 0)
+            Head().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
         finishLog(QStringLiteral("Резервный журнал (5)"));
@@ -248,12 +253,12 @@ void TCashReceiptSave::FinishReceipt()
             FSavedDocs = LastSavedDocs;
             printSavedReceipt();
         }
-        Desk().commonEnd();
+        Steps().commonEnd();
         return;
     }
     if (outcome == 1) {
         if (printReceipt()) {
-            if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
+            if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
             outcome = 2;
@@ -276,7 +281,7 @@ void TCashReceiptSave::FinishReceipt()
             finishLog(QStringLiteral("Не сохранено"));
         }
     }
-    Desk().commonEnd();
+    Steps().commonEnd();
 }
 
 bool TCashReceiptSave::printReceipt()
@@ -324,7 +329,7 @@ void TCashReceiptSave::printSavedReceipt()
         finishLog(QStringLiteral("Резервный журнал (4)"));
         WriteReserveJournalRows(4);
     }
-    if (!Desk().FDSC_CP_GUID_GENERATED.isEmpty())
+    if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
         printCoupon();
     SavedWithoutRegister = false;
     finishSaved();
@@ -334,13 +339,12 @@ void TCashReceiptSave::finishSaved()
 {
     finishLog(QStringLiteral("Финиш"));
     const Currency total = ShowSumma(true, QString());
-    Desk().CloseNaklad();
-    Desk().openNewReceipt();
+    Steps().CloseNaklad();
+    Steps().openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
-    if (!Desk().CanRefreshSumma)
+    if (!Head().CanRefreshSumma)
         FShowSumma = total;
-    AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-    AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+    Modes().ClearScriptChoices();
 }
 
 void TCashReceiptSave::printCoupon()
@@ -354,17 +358,17 @@ void TCashReceiptSave::printCoupon()
         SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(CashSession));
         SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(CashNumberDoc));
         SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
-        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Desk().FDSC_CP_GUID_GENERATED));
+        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Head().FDSC_CP_GUID_GENERATED));
         MemDataSet type;
         DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
-                        {Variant(Desk().FDSC_CP_T_ID_GENERATED)});
+                        {Variant(Head().FDSC_CP_T_ID_GENERATED)});
         if (type.Active() && !type.Eof())
             for (int i = 0; i < type.FieldCount(); ++i)
                 SetCashVariable(*s, QStringLiteral("VarDSC_CP_T_") + type.Fields(i)->FieldName(), QStringLiteral("variant"),
                                 type.Fields(i)->Value());
         s->Execute();
     } catch (const Exception &e) {
-        Desk().FDSC_CP_GUID_GENERATED.clear();
+        Head().FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
         finishLog(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }

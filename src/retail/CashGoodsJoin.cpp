@@ -15,14 +15,14 @@ bool TCashGoodsLinks::CashMessagesOnDemand()
 {
     if (ShowCashMessages(TaThis, false, CurrStorage) != 8)
         return false;
-    Desk().FCAshMessagesAutoChecked = true;
+    Head().FCAshMessagesAutoChecked = true;
     return true;
 }
 
 void TCashGoodsLinks::ActionCashMessagesExecute()
 {
     if (CashMessagesOnDemand())
-        Desk().ActionNewExecute();
+        Steps().ActionNewExecute();
 }
 
 void TCashGoodsLinks::ClearGoodsJoinInfo()

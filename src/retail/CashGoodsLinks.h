@@ -1,17 +1,18 @@
 #pragma once
-// What a receipt row brings along: its marking codes (attached to a row or naming a new one), the
-// gifts a row earns, the related goods offered with it and the receipt notifications (see
-// TCashReceipt for the parts of the desk).
+// What a receipt row brings along: the gifts a row earns, the related goods offered with it and
+// the receipt notifications (see TCashReceipt for the parts of the desk; the marking codes are
+// the part TCashMarks).
 #include "CashReceiptRows.h"
 
 class TCashGoodsLinks : public TCashReceiptRows
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
+
+protected:
+    using TCashReceiptRows::TCashReceiptRows;
 
 public:
     // "Уведомл.": the notifications of the receipt on demand. True when the cashier chose to
-    // close the receipt (FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
+    // close the receipt (Head().FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
     bool CashMessagesOnDemand();
     void ActionCashMessagesExecute();
     // The names of the related goods of the receipt's rows, each once, in the order found (the
@@ -31,30 +32,9 @@ public:
     TRational SumGoodsQuantity(qint64 IDGoods);
     // The gift row into IDPRIMARY_GIFT of every ordinary row of a goods.
     void LinkGiftRow(qint64 IDPrimary, qint64 IDGoods);
-    // ---- marking codes (CashMarks.cpp)
-    // A code of 20 characters or more: a new row for the unit it names (ToCurrentRecord false)
-    // or attached to the current row after the checks of the row's marked kind; true when a row
-    // was added or the code attached. Refusals are warnings and change nothing.
-    bool SetMark(const QString &Value, bool ToCurrentRecord);
-    // The code is in a row of the receipt already (each line of both mark fields; the SGTIN of
-    // the code too), the current row skipped when asked. The current row stays.
-    bool MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord);
-    // Rows of each marked kind (0 with no receipt open); the current row stays.
-    int GoodsTobaccoCNT();
-    int GoodsMilkCNT();
-    int GoodsWaterCNT();
-    int GoodsBadCNT();
-    int GoodsMIZDCnt();
-    int GoodsASEPTCnt();
     // The window selects a grid column ("QUANTITY_STRING" after a row got its code).
     std::function<void(const QString &)> SelectColumn;
 
 protected:
     void addGiftRow(DataSet &lot, TRational take, qint64 parent, const struct TGoodsGiftRec &rule, qint64 boughtGoods);
-    bool markCurrentRow(const QString &code);
-    bool markNewRow(const QString &code);
-    void writeMarkOnly(const QString &code);
-    bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
-    bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
-    int countRowsOf(bool (TDM::*InFilter)(qint64));
 };

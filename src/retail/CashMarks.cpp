@@ -4,6 +4,8 @@
 // to the row the cashier is on after the checks of its kind: the code's state in the row's lot,
 // its goods, its barcode and, for medicines, its acceptance state. Every refusal is a warning
 // and leaves the receipt as it was.
+#include "CashMarks.h"
+
 #include "CashDesk.h"
 
 #include "CashDeskPrivate.h"
@@ -115,14 +117,14 @@ QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toStri
 
 // ---- the receipt's marks
 
-bool TCashGoodsLinks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
+bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
 {
-    if (!TaThis.Active() || TaThis.IsEmpty() || Barcode.isEmpty())
+    if (!R.TaThis.Active() || R.TaThis.IsEmpty() || Barcode.isEmpty())
         return false;
     const QString sgtin = MDLPMarkToSGTIN(Barcode);
-    const Variant current = TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
+    const Variant current = R.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(R.TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         if (SkipCurrentRecord && VarSameValue(c.FieldByName(QStringLiteral("IDPRIMARY"))->Value(), current))
             continue;
@@ -140,27 +142,27 @@ bool TCashGoodsLinks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCur
     return false;
 }
 
-int TCashGoodsLinks::countRowsOf(bool (TDM::*InFilter)(qint64))
+int TCashMarks::countRowsOf(bool (TDM::*InFilter)(qint64))
 {
-    if (!TaThis.Active() || !DM())
+    if (!R.TaThis.Active() || !DM())
         return 0;
     int n = 0;
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(R.TaThis);
     for (c.First(); !c.Eof(); c.Next())
         if ((DM()->*InFilter)(c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()))
             ++n;
     return n;
 }
 
-int TCashGoodsLinks::GoodsTobaccoCNT() { return countRowsOf(&TDM::IDGOODSInFilterTOBACCO); }
-int TCashGoodsLinks::GoodsMilkCNT() { return countRowsOf(&TDM::IDGOODSInFilterMilk); }
-int TCashGoodsLinks::GoodsWaterCNT() { return countRowsOf(&TDM::IDGOODSInFilterWater); }
-int TCashGoodsLinks::GoodsBadCNT() { return countRowsOf(&TDM::IDGOODSInFilterBAD); }
-int TCashGoodsLinks::GoodsMIZDCnt() { return countRowsOf(&TDM::IDGOODSInFilterMIZD); }
-int TCashGoodsLinks::GoodsASEPTCnt() { return countRowsOf(&TDM::IDGOODSInFilterASEPT); }
+int TCashMarks::GoodsTobaccoCNT() { return countRowsOf(&TDM::IDGOODSInFilterTOBACCO); }
+int TCashMarks::GoodsMilkCNT() { return countRowsOf(&TDM::IDGOODSInFilterMilk); }
+int TCashMarks::GoodsWaterCNT() { return countRowsOf(&TDM::IDGOODSInFilterWater); }
+int TCashMarks::GoodsBadCNT() { return countRowsOf(&TDM::IDGOODSInFilterBAD); }
+int TCashMarks::GoodsMIZDCnt() { return countRowsOf(&TDM::IDGOODSInFilterMIZD); }
+int TCashMarks::GoodsASEPTCnt() { return countRowsOf(&TDM::IDGOODSInFilterASEPT); }
 
-bool TCashGoodsLinks::SetMark(const QString &Value, bool ToCurrentRecord)
+bool TCashMarks::SetMark(const QString &Value, bool ToCurrentRecord)
 {
     if (Value.size() < 20) {
         CreateHintW(QStringLiteral("Требуется 2D-код. Введенный код ") + Value + QStringLiteral(" слишком короткий"), kAttention, 5);
@@ -174,10 +176,10 @@ bool TCashGoodsLinks::SetMark(const QString &Value, bool ToCurrentRecord)
 }
 
 // The code attached to the current row after the checks of its kind.
-bool TCashGoodsLinks::markCurrentRow(const QString &code)
+bool TCashMarks::markCurrentRow(const QString &code)
 {
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
-    if (TaThis.IsEmpty())
+    auto f = [this](const char *n) { return R.TaThis.FieldByName(QString::fromLatin1(n)); };
+    if (R.TaThis.IsEmpty())
         return false;
     if (!f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty()) {
         CreateHintW(kRowHasMark, kAttention, 5);
@@ -191,7 +193,7 @@ bool TCashGoodsLinks::markCurrentRow(const QString &code)
     const MarkKind kind = KindOf(f("ID_GOODS")->AsLargeInt());
     const QString rowBarcode = f("BARCODE")->AsString(), rowGtin = f("GTIN")->AsString();
     if (kind == mkAlcohol && code.size() == 68) {
-        if (DM()->MarkFindInOutInvoices(CurrStorage, code)) {
+        if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
             CreateHintW(kSold, QStringLiteral("Старая марка ЕГАИС"), 5);
             return false;
         }
@@ -229,7 +231,7 @@ bool TCashGoodsLinks::markCurrentRow(const QString &code)
                 return false;
             }
             // A code that never came in: sold once from the row's lot.
-            if (DM()->MarkFindInOutInvoices(CurrStorage, code)) {
+            if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
                 CreateHintW(kSold, kind == mkTobacco ? QStringLiteral("Табачное изделие") : QString(), 5);
                 return false;
             }
@@ -256,24 +258,24 @@ bool TCashGoodsLinks::markCurrentRow(const QString &code)
 }
 
 // A code that never came in, on the current row as it is.
-void TCashGoodsLinks::writeMarkOnly(const QString &code)
+void TCashMarks::writeMarkOnly(const QString &code)
 {
-    TaThis.Edit();
-    TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
-    SetRecord();
-    TaThis.Post();
-    Desk().AutoShowSumma();
-    if (SelectColumn)
-        SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    R.TaThis.Edit();
+    R.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
+    R.SetRecord();
+    R.TaThis.Post();
+    R.AutoShowSumma();
+    if (R.SelectColumn)
+        R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
 }
 
-bool TCashGoodsLinks::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
+bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
 {
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return R.TaThis.FieldByName(QString::fromLatin1(n)); };
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(st.ID_ROW)}));
-    if (!CheckInfoPreq(label, code, true))
+    if (!R.CheckInfoPreq(label, code, true))
         return false;
     const Variant goods = DM()->QueryValue(QStringLiteral("select id_goods from in_invoices_rows where id = :id_row"),
                                            {Variant(st.ID_ROW)});
@@ -300,7 +302,7 @@ bool TCashGoodsLinks::acceptMark(const TMarkStatus &st, const QString &code, boo
                     kAttention, 60);
         return false;
     }
-    TaThis.Edit();
+    R.TaThis.Edit();
     try {
         if (moveToLot)
             f("ID")->SetAsLargeInt(st.ID_ROW);
@@ -311,31 +313,31 @@ bool TCashGoodsLinks::acceptMark(const TMarkStatus &st, const QString &code, boo
             else
                 f("MARKS_SGTIN")->SetAsString(sgtin);
         }
-        SetRecord();
+        R.SetRecord();
         const TRational one = RationalInit(1);
         if (medicine && st.QUANTITY_OUT > RationalInit(0)) {
-            SetQuantity(one - st.QUANTITY_OUT);
+            R.SetQuantity(one - st.QUANTITY_OUT);
             CreateHintI(QStringLiteral("Данный 2D-код отгружался частично, выбрано оставшееся количество"), kAttention, 5);
         } else {
-            SetQuantity(one);
+            R.SetQuantity(one);
         }
-        TaThis.Post();
+        R.TaThis.Post();
     } catch (...) {
-        if (TaThis.State() == dsEdit)
-            TaThis.Cancel();
+        if (R.TaThis.State() == dsEdit)
+            R.TaThis.Cancel();
         throw;
     }
-    Desk().AutoShowSumma();
-    if (SelectColumn)
-        SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    R.AutoShowSumma();
+    if (R.SelectColumn)
+        R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
     return true;
 }
 
 // A new row for the unit the code names.
-bool TCashGoodsLinks::markNewRow(const QString &code)
+bool TCashMarks::markNewRow(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
-    const TMarkStatus st = DM()->MarkFind(CurrStorage, code, true, mtMark);
+    const TMarkStatus st = DM()->MarkFind(R.CurrStorage, code, true, mtMark);
     if (st.ID_MARK != 0) {
         if (ini && ini->MDLPCashOnlyOurMarks() && st.IO_STATUS < 5) {
             CreateHintW(kBadIOStatus + QString::number(st.IO_STATUS) + QStringLiteral(": ") + MDLPIOStatusText(st.IO_STATUS),
@@ -344,10 +346,10 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
         }
         const bool added = AddRowFromMark(st.ID_ROW, code, st.ID_MARK);
         if (added) {
-            CheckGifts();
-            Desk().AutoShowSumma();
-            if (SelectColumn)
-                SelectColumn(QStringLiteral("QUANTITY_STRING"));
+            R.CheckGifts();
+            R.AutoShowSumma();
+            if (R.SelectColumn)
+                R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
         return added;
     }
@@ -368,7 +370,7 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
         CreateHintW(QStringLiteral("Марка не может быть списана в расходе"), QStringLiteral("Внимание"), 5);
         return false;
     }
-    if (DM()->MarkFindInOutInvoices(CurrStorage, code)) {
+    if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
         CreateHintW(kSold, QStringLiteral("Списание марки без прихода"), 60);
         return false;
     }
@@ -382,21 +384,21 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
     if (!disabled.isEmpty())
         sql += QStringLiteral("            and a.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" order by b.id");
-    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(CurrStorage)});
+    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(R.CurrStorage)});
     const int count = lots.isArray() ? lots.count(2) : 0;
     for (int r = 0; r < count; ++r) {
         const qint64 lot = lots.at(0, r).toInt64(), goods = lots.at(1, r).toInt64();
         if (!SoldOneByOne(KindOf(goods)))
             continue;
-        const TRational left = RationalOf(lots.at(2, r), lots.at(3, r)) - lotInReceipt(lot);
+        const TRational left = RationalOf(lots.at(2, r), lots.at(3, r)) - R.lotInReceipt(lot);
         if (left < RationalInit(1))
             continue;
         const bool added = AddRowFromMark(lot, code, 0);
         if (added) {
-            CheckGifts();
-            Desk().AutoShowSumma();
-            if (SelectColumn)
-                SelectColumn(QStringLiteral("QUANTITY_STRING"));
+            R.CheckGifts();
+            R.AutoShowSumma();
+            if (R.SelectColumn)
+                R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
         return added;
     }
@@ -404,22 +406,22 @@ bool TCashGoodsLinks::markNewRow(const QString &code)
     return false;
 }
 
-bool TCashGoodsLinks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
+bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
 {
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(Lot)}));
-    if (!CheckInfoPreq(label, Code, true))
+    if (!R.CheckInfoPreq(label, Code, true))
         return false;
-    Desk().refusePartlyPrinted();
-    TaThis.CheckBrowseMode();
-    TaThis.Append();
+    S.refusePartlyPrinted();
+    R.TaThis.CheckBrowseMode();
+    R.TaThis.Append();
     try {
-        TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
-        TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
-        SetRecord();
-        SetQuantity(RationalInit(1));
-        Field *sgtin = TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"));
+        R.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
+        R.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
+        R.SetRecord();
+        R.SetQuantity(RationalInit(1));
+        Field *sgtin = R.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"));
         const Variant v = IDMark == 0 ? Variant::null()
                                       : DM()->QueryValue(QStringLiteral("select sgtin from in_invoices_marks where id = :id"),
                                                          {Variant(IDMark)});
@@ -427,10 +429,10 @@ bool TCashGoodsLinks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDM
             sgtin->Clear();
         else
             sgtin->SetAsString(v.toString());
-        TaThis.Post();
+        R.TaThis.Post();
     } catch (...) {
-        if (TaThis.State() == dsInsert)
-            TaThis.Cancel();
+        if (R.TaThis.State() == dsInsert)
+            R.TaThis.Cancel();
         throw;
     }
     return true;

@@ -104,7 +104,7 @@ void TCashRegister::SwitchKassa()
     if (CheckNotKassa && ErrorsSettled)
         ErrorsSettled(dt::Now());
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
-    Desk().RefreshCashState();
+    Steps().RefreshCashState();
 }
 
 void TCashRegister::SwitchCards()
@@ -115,7 +115,7 @@ void TCashRegister::SwitchCards()
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
     CheckNotCards = !CheckNotCards;
-    Desk().RefreshCashState();
+    Steps().RefreshCashState();
 }
 
 void TCashRegister::SysAdminCancelCheck()
@@ -149,23 +149,24 @@ bool TCashRegister::PrintCash()
 {
     if (CheckNotKassa || !TaThis.Active())
         return false;
+    refreshReason();
     TAppIniFile *app = GetAppIniFile();
     TMyWait wait(QStringLiteral("Идет сохранение чека"));
     ++FCashPrinting;
     struct Done
     {
-        TCashDesk *d;
+        TCashRegister *d;
         ~Done()
         {
             --d->FCashPrinting;
             d->TaThis.SetFiltered(false);
             d->TaThis.OnFilterRecord = nullptr;
         }
-    } done{&Desk()};
+    } done{this};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
-        && ((Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
-            || (Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
+        && ((Modes().Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
+            || (Modes().Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
     CashSerialNumber.clear();
     CashSession.clear();
     CashNumberDoc = 0;
@@ -286,21 +287,21 @@ bool TCashRegister::PrintCash()
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
-                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Desk().ReceivedSum));
-                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(ActiveNakladNacenka));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Head().ReceivedSum));
+                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaWithSummary));
+                                Variant(Percents().ActiveNakladNacenkaWithSummary));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeed"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaIsLiveneed));
-                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(ActiveNakladNacenkaMG));
+                                Variant(Percents().ActiveNakladNacenkaIsLiveneed));
+                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenkaMG));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeedMG"), QStringLiteral("double"),
-                                Variant(ActiveNakladNacenkaMGIsLiveneed));
+                                Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
                 SetCashVariable(s, QStringLiteral("DiscountSummary"), QStringLiteral("double"), Variant(discountSummary.toDouble()));
-                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(EditAgentText));
-                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(ClientID)));
-                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(EditAddInfo));
-                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(EditInfoPreq));
-                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? EditEMail.trimmed() : EditEMail));
+                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(Head().EditAgentText));
+                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(Head().ClientID)));
+                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(Head().EditAddInfo));
+                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(Head().EditInfoPreq));
+                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? Head().EditEMail.trimmed() : Head().EditEMail));
                 SetCashVariable(s, QStringLiteral("ID_DOC_REASONS"), QStringLiteral("string"), Variant(QString::number(osnov)));
                 SetCashVariable(s, QStringLiteral("CODE_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("code", osnov)));
                 SetCashVariable(s, QStringLiteral("NAME_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("name", osnov)));
@@ -355,7 +356,7 @@ bool TCashRegister::PrintCash()
                         values << CashVariableText(*card, QString::fromLatin1(n));
                     // Whichever value the terminal's script put a card number in.
                     const QString joined = maskCardNumber(values.join(QLatin1Char(':')));
-                    EditAddInfo = EditAddInfo.isEmpty() ? joined : EditAddInfo + QLatin1Char(';') + joined;
+                    Head().EditAddInfo = Head().EditAddInfo.isEmpty() ? joined : Head().EditAddInfo + QLatin1Char(';') + joined;
                 } catch (const Exception &e) {
                     CreateHintW(e.message(), QStringLiteral("Ошибка при взятии переменных из скрипта"), 10);
                     WriteCashLog(QStringLiteral("Ошибка при взятии переменных из скрипта: ") + e.message());
@@ -388,14 +389,14 @@ bool TCashRegister::PrintCash()
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
                 SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
-                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Desk().GetCurrentSection()));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Steps().GetCurrentSection()));
                 const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
                                             {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
                                             {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
                                             {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
                                             {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
                 for (const auto &f : flags)
-                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Checked(QString::fromLatin1(f[1]))));
+                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Modes().Checked(QString::fromLatin1(f[1]))));
                 s.Evaluate(QStringLiteral("CASH_Execute"));
                 CashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
                 CashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
@@ -441,23 +442,23 @@ QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
 {
     const qint64 osnov = GetOsnov();
     return {
-        {QStringLiteral("VARADDINFO"), Variant(EditAddInfo)},
-        {QStringLiteral("VARINFOPREQ"), Variant(EditInfoPreq)},
-        {QStringLiteral("VAREMAIL"), Variant(EditEMail)},
+        {QStringLiteral("VARADDINFO"), Variant(Head().EditAddInfo)},
+        {QStringLiteral("VARINFOPREQ"), Variant(Head().EditInfoPreq)},
+        {QStringLiteral("VAREMAIL"), Variant(Head().EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
         {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
-        {QStringLiteral("VARCURRENCYSUMM"), Variant(Desk().ReceivedSum)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(Head().ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
-        {QStringLiteral("VARDiscount"), Variant(ActiveNakladNacenka)},
-        {QStringLiteral("VARDiscountWithSummary"), Variant(ActiveNakladNacenkaWithSummary)},
-        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(ActiveNakladNacenkaIsLiveneed)},
-        {QStringLiteral("VARDiscountMG"), Variant(ActiveNakladNacenkaMG)},
-        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARClientName"), Variant(EditAgentText)},
-        {QStringLiteral("VARClientID"), Variant(ClientID)},
-        {QStringLiteral("VarReceptSeria"), Variant(ReceptSeria)},
-        {QStringLiteral("VarReceptNumber"), Variant(ReceptNumber)},
-        {QStringLiteral("VarReceptDate"), ReceptDate > 0 ? Variant::fromDateTime(ReceptDate) : Variant()},
+        {QStringLiteral("VARDiscount"), Variant(Percents().ActiveNakladNacenka)},
+        {QStringLiteral("VARDiscountWithSummary"), Variant(Percents().ActiveNakladNacenkaWithSummary)},
+        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaIsLiveneed)},
+        {QStringLiteral("VARDiscountMG"), Variant(Percents().ActiveNakladNacenkaMG)},
+        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARClientName"), Variant(Head().EditAgentText)},
+        {QStringLiteral("VARClientID"), Variant(Head().ClientID)},
+        {QStringLiteral("VarReceptSeria"), Variant(Head().ReceptSeria)},
+        {QStringLiteral("VarReceptNumber"), Variant(Head().ReceptNumber)},
+        {QStringLiteral("VarReceptDate"), Head().ReceptDate > 0 ? Variant::fromDateTime(Head().ReceptDate) : Variant()},
     };
 }

@@ -140,25 +140,25 @@ void TCashReceipt::defineTable()
         FOldPrice = TaThis.FieldByName(QStringLiteral("PRICE"))->Value();
         FHaveOld = true;
     };
-    TaThis.BeforePost = [this](DataSet &) { Desk().beforePost(); };
+    TaThis.BeforePost = [this](DataSet &) { Steps().beforePost(); };
     TaThis.AfterPost = [this](DataSet &) {
         FHaveOld = false;
         if (FRestoring)
             return;
         if (!TaThis.ControlsDisabled()) {
-            Desk().UpdateReceptPanel(true);
-            Desk().CheckAfterSelectEvent();
-            Desk().CheckGoodsJoinCashInfo();
+            Steps().UpdateReceptPanel(true);
+            Steps().CheckAfterSelectEvent();
+            Steps().CheckGoodsJoinCashInfo();
         }
         SaveRecoveryFile();
     };
     TaThis.AfterDelete = [this](DataSet &) {
-        Desk().AutoShowSumma();
+        AutoShowSumma();
         SaveRecoveryFile();
-        Desk().UpdateReceptPanel(false);
+        Steps().UpdateReceptPanel(false);
     };
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
-    TaThis.BeforeDelete = [this](DataSet &) { Desk().beforeDelete(); };
+    TaThis.BeforeDelete = [this](DataSet &) { Steps().beforeDelete(); };
     TaThis.CreateDataSet();
 }
 

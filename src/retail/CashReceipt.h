@@ -1,11 +1,15 @@
 #pragma once
 // The cash desk's receipt without its window, split by concern into parts stacked one on the
 // other, each a class of its own: the receipt table (this one), the rows and the goods put into
-// them (TCashReceiptRows), the rows' marking codes, gifts and related goods (TCashGoodsLinks),
+// them (TCashReceiptRows), the rows' gifts and related goods (TCashGoodsLinks),
 // the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
 // scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
 // (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
-// it directly and reaches a part above it through Desk(); only TCashDesk is ever made.
+// it directly and starts a step of a class above it only through the desk's TCashDeskSteps;
+// only TCashDesk is ever made. Below them all, owned by the desk and given to the receipt: the
+// sale-mode toggles and the percents (TCashModeState, TCashPercents, read by the sale modes
+// and the discounts alike) and the receipt's head (TCashReceiptHead). Beside them the desk owns
+// the marking codes (TCashMarks), given the rows and the desk's steps.
 //
 // The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
 // priced at the lot's sale price rounded to the sale-price digits, with quantities kept as
@@ -18,6 +22,9 @@
 // The model talks to the user through the foundation's alerts only; the lot picker is shown
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
+#include "CashDeskSteps.h"
+#include "CashModeState.h"
+#include "CashReceiptHead.h"
 #include "Currency.h"
 #include "DateTime.h"
 #include "MemDataSet.h"
@@ -63,10 +70,24 @@ public:
     TCashReceipt(const TCashReceipt &) = delete;
     TCashReceipt &operator=(const TCashReceipt &) = delete;
 
+    // The sale-mode toggles and the receipt percents: parts below the sale modes and the
+    // discounts that both read, owned by the desk (not by this receipt, so a const receipt
+    // gives them as they are).
+    TCashModeState &Modes() const { return FModes; }
+    TCashPercents &Percents() const { return FPercents; }
+    // The buyer, the prescription, the coupons and the received sum of the receipt.
+    TCashReceiptHead &Head() const { return FHead; }
+    // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
+    // script's reason changes; printing, saving and the checks read it.
+    qint64 GetOsnov() const { return FReason; }
+
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
     // ---- window state
     qint64 CurrStorage = 0;
+    // The storage's flags: it sells wholesale, its first mark-up rules.
+    bool iswhsstorage = false;
+    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
     bool FDisableChangeKol = false;
     QHash<QString, TRational> FQuantities;
     Currency FShowSumma; // the receipt total of the last totals run
@@ -91,6 +112,11 @@ public:
     // VAT rate, "<n>:<v>" the goods-group column n, else a goods-code prefix) and its discount.
     Currency ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma);
     Currency ShowSumma(bool OnlyCalc = false, const QString &OnlyGroup = QString());
+    // Automatic totals: ShowSumma after a change unless switched off (counted).
+    bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
+    void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
+    void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
+    void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
     void RefreshRowBalances();
     void AddQuantityByLot(const TRational &Value, qint64 ID);
     void AddQuantityByGoods(const TRational &Value, qint64 ID);
@@ -98,10 +124,14 @@ public:
     TRational GetQuantityByGoods(qint64 ID) const;
 
 protected:
-    TCashReceipt() = default;
-    // The desk this part is a base of: a part reaches the parts above it through it.
-    TCashDesk &Desk();
-    const TCashDesk &Desk() const;
+    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head, TCashDeskSteps &steps)
+        : FModes(modes), FPercents(percents), FHead(head), FSteps(steps)
+    {
+    }
+    // The steps of the classes above this one that the lower classes start.
+    TCashDeskSteps &Steps() { return FSteps; }
+    void SetReason(qint64 reason) { FReason = reason; }
+    int FAutoShowSummaryDisabled = 0;
     bool FOstatAsked = false;
     bool FHaveOld = false;
     bool FRowRefused = false;
@@ -139,6 +169,11 @@ protected:
     };
 
 private:
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
+    TCashDeskSteps &FSteps;
+    qint64 FReason = 0;
     struct
     {
         bool Active = false;

@@ -11,7 +11,7 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
     auto f = [&](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
     TReserveJournalLine l;
     l.IdStorage = CurrStorage;
-    l.DiscountPercInv = ActiveNakladNacenka;
+    l.DiscountPercInv = Percents().ActiveNakladNacenka;
     l.Code = f("ID_GOODS")->AsLargeInt();
     l.Amount = f("QUANTITY")->AsLargeInt();
     const int dnmr = f("QUANTITY_DNMR")->AsInteger();
@@ -30,7 +30,7 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
     l.Mark = f("MARKS_BARCODES")->AsString();
     if (l.Mark.isEmpty())
         l.Mark = f("MARKS_SGTIN")->AsString();
-    l.DiscountWithSummaryInv = ActiveNakladNacenkaWithSummary;
+    l.DiscountWithSummaryInv = Percents().ActiveNakladNacenkaWithSummary;
     return l;
 }
 

@@ -90,12 +90,12 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    const QString label = Desk().EditInfoPreq.trimmed();
-    const bool receiptHas = Desk().ActionPreq || !label.isEmpty();
+    const QString label = Head().EditInfoPreq.trimmed();
+    const bool receiptHas = Modes().Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
-    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Desk().EditInfoPreq)
+    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Head().EditInfoPreq)
         refusal = QStringLiteral("Нельзя в чек с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : ") +
                   GoodsName;
     else if (ini->BlockNotInfoPreqFromInfoPreqIn() && !receiptHas && !LotInfoPreq.isEmpty())
@@ -109,7 +109,7 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
 
 void TCashReceiptRows::addLot(qint64 lot, TRational quantity)
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     // A row still being typed is posted with its checks first; a refusal keeps it in edit.
     TaThis.CheckBrowseMode();
     TaThis.Append();
@@ -217,7 +217,7 @@ void TCashReceiptRows::SetBarCode(const QString &Value)
     const int before = FRowsAdded;
     setBarCodeRows(Value);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
@@ -225,7 +225,7 @@ void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVaria
     const int before = FRowsAdded;
     setCodeGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
@@ -233,7 +233,7 @@ void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
     const int before = FRowsAdded;
     setIDGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Desk().CheckGifts();
+        Steps().CheckGifts();
 }
 
 void TCashReceiptRows::setBarCodeRows(const QString &Value)

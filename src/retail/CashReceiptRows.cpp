@@ -240,7 +240,7 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
     const Currency first = f("PRICE_FIRST")->AsCurrency();
     const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
-                                              narcotic, Desk().iswhsstorage);
+                                              narcotic, iswhsstorage);
     const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
     f("MAXPERCENT")->SetAsFloat(maxPercent);
     f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
@@ -249,10 +249,10 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
                                                  : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
                                                                                registry, Currency(), ndsOut, ndsSup, vital,
-                                                                               narcotic, Desk().iswhsstorage, Desk().pFirstNacenType,
-                                                                               Desk().pFirstPercentFormulaGNVLS));
+                                                                               narcotic, iswhsstorage, pFirstNacenType,
+                                                                               pFirstPercentFormulaGNVLS));
     f("MAXPRICE_REG")->SetAsCurrency(
-        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, Desk().pFirstNacenType));
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
@@ -275,7 +275,7 @@ void TCashReceiptRows::registerPriceAndSection()
     if (DM()->FixedDiscountsActivatedNow()) {
         const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
-                                                       f("BARCODE")->AsString(), true, Desk().GetOsnov(), marked);
+                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
         if (d.IsDiscount) {
             f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
             f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
@@ -295,7 +295,7 @@ void TCashReceiptRows::registerPriceAndSection()
     TMyDBIniFile *ini = Ini();
     int section = 0;
     const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
-    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(Desk().GetOsnov()))) {
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
         const int tax = app->CashTaxTypeGroup(n);
         if (tax == 0)
             f("TAXTYPE")->Clear();
@@ -341,7 +341,7 @@ void TCashReceiptRows::needMark()
 int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !Desk().ActionNal)
+    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal")))
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
@@ -367,11 +367,11 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
                 floor = 0;
             perUnit = std::max(CurrDSCSummary / qty, floor);
         }
-    } else if (!(Desk().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    } else if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Desk().ActionDiskont || Desk().ActionDiskont1);
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
         if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
-            percent = f("ISLIVENEED")->AsInteger() != 0 ? Desk().ActiveNakladNacenkaIsLiveneed : Desk().ActiveNakladNacenka;
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
         } else {
             percent = f("FIXED_DISCOUNTS")->AsFloat();
             perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -382,22 +382,22 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
             price += perUnit;
         price = zvRoundTo(price, -digits);
     } else {
-        Desk().CheckScriptDiscountPercent(percent, perUnit);
+        Steps().CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
-        if (Desk().ActiveNakladNacenkaMG != 0) {
+        if (Percents().ActiveNakladNacenkaMG != 0) {
             const double margin = priceOut.toDouble() - priceSup.toDouble();
-            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Desk().ActiveNakladNacenkaMG / 100), -digits)
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Percents().ActiveNakladNacenkaMG / 100), -digits)
                                : priceOut.toDouble();
         } else {
-            const bool counts = Desk().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Desk().aCTIVENakladNacNN);
+            const bool counts = Percents().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Percents().aCTIVENakladNacNN);
             price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
         }
         const bool vital = f("ISLIVENEED")->AsInteger() != 0;
-        const int rule = vital ? Desk().CurrRovnParamIsLiveneed : Desk().CurrRovnParam;
+        const int rule = vital ? Percents().CurrRovnParamIsLiveneed : Percents().CurrRovnParam;
         if (rule >= 0)
             price = GetRoundingMoney(Currency::fromDouble(price), rule,
-                                     vital ? Desk().CurrRovnParamUpIsLiveneed : Desk().CurrRovnparamUp, false,
+                                     vital ? Percents().CurrRovnParamUpIsLiveneed : Percents().CurrRovnparamUp, false,
                                      ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
                         .toDouble();
     }
@@ -499,7 +499,7 @@ void TCashReceiptRows::checkExpiry()
 
 void TCashReceiptRows::SetQuantity(TRational Value)
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
@@ -557,7 +557,7 @@ void TCashReceiptRows::ActionDecKolExecute()
 
 void TCashReceiptRows::DelRecord()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     if (TaThis.IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
@@ -566,7 +566,7 @@ void TCashReceiptRows::DelRecord()
 
 void TCashReceiptRows::beforePost()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     CheckUserLog(sulsEdit);
     rowChecks();
     const TRational now = rowQuantity();
@@ -592,7 +592,7 @@ void TCashReceiptRows::rowChecks()
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
     if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
         (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
-        !Desk().CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
     }
@@ -636,7 +636,7 @@ void TCashReceiptRows::rowChecks()
 
 void TCashReceiptRows::beforeDelete()
 {
-    Desk().refusePartlyPrinted();
+    Steps().refusePartlyPrinted();
     CheckUserLog(sulsDelete);
     const TRational q = -rowQuantity();
     AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());

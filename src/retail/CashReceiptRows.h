@@ -6,7 +6,9 @@
 
 class TCashReceiptRows : public TCashReceipt
 {
-    friend class TCashReceipt;
+
+protected:
+    using TCashReceipt::TCashReceipt;
 
 public:
     // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
@@ -36,6 +38,11 @@ public:
     void DelRecord();
     // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
     bool NeedOwnRowPerUnit(qint64 IDGoods, qint64 IDLot);
+    // The quantity of a lot the receipt's rows hold.
+    TRational lotInReceipt(qint64 lot);
+    // The checks and counts of a row about to be posted or deleted (the table's events).
+    void beforePost();
+    void beforeDelete();
 
 protected:
     void addLot(qint64 lot, TRational quantity);
@@ -45,9 +52,6 @@ protected:
     int FRowsAdded = 0;
     void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
-    TRational lotInReceipt(qint64 lot);
-    void beforePost();
-    void beforeDelete();
     void rowChecks();
     void zeroQuantity();
     void setQuantityQuietly(TRational Value);

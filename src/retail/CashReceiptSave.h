@@ -6,15 +6,15 @@
 
 class TCashReceiptSave : public TCashRegister
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
-    friend class TCashRegister;
+
+protected:
+    using TCashRegister::TCashRegister;
 
 public:
     int FInvoiceSaving = 0;
+    // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
+    // let "ЧЕК" go on). Unset: no notifications, 0.
+    std::function<int(qint64)> ShowCashMessagesAuto;
     // Announces when the alcohol sale hours opened or closed since the last call.
     void CheckEgaisSaleTime();
     bool FOldCheckEgais = false;

@@ -6,11 +6,9 @@
 
 class TCashRegister : public TCashDiscounts
 {
-    friend class TCashReceipt;
-    friend class TCashReceiptRows;
-    friend class TCashGoodsLinks;
-    friend class TCashSaleModes;
-    friend class TCashDiscounts;
+
+protected:
+    using TCashDiscounts::TCashDiscounts;
 
 public:
     int FCashPrinting = 0;
@@ -31,10 +29,6 @@ public:
     // when none is found or EmptyOnly.
     std::unique_ptr<MemDataSet> GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly);
     // ---- printing on the register (the register and card-terminal scripts)
-    QString EditAgentText;       // the buyer field's text
-    QString EditEMail;
-    QString ReceptSeria, ReceptNumber;
-    DateTime ReceptDate = 0;
     bool IsVozvrat = false;      // the receipt is a return
     // The register's numbers of the last printed fiscal receipt.
     QString CashSerialNumber, CashSession;
@@ -53,6 +47,8 @@ public:
     // Why the rows of such a receipt cannot change.
     QString PartlyPrintedText() const;
     static QString SavedNotPrintedText();
+    // A partly printed receipt: PartlyPrintedText shown and the change aborted (its rows stay).
+    void refusePartlyPrinted();
     // The documents of the open receipt already stored while it waits for the register (the
     // receipt is printed after it is saved and the printing failed): "ЧЕК" only prints it again
     // and writes the register's numbers into them. Kept until the receipt is closed.
@@ -93,6 +89,5 @@ public:
     QList<QPair<QString, Variant>> PrintReportVariables();
 
 protected:
-    void refusePartlyPrinted();
     void sumWithoutGoods(bool Return);
 };

@@ -19,8 +19,8 @@ Currency TCashRegister::GetSummGrAll(int FieldNum) const
 
 TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
 {
-    const bool bn = Checked(QStringLiteral("ActionBeznal")), bn1 = Checked(QStringLiteral("ActionKredit")),
-               sert = Checked(QStringLiteral("ActionSert"));
+    const bool bn = Modes().Checked(QStringLiteral("ActionBeznal")), bn1 = Modes().Checked(QStringLiteral("ActionKredit")),
+               sert = Modes().Checked(QStringLiteral("ActionSert"));
     if (CurrOsnov == 0 || CurrOsnov == GetOsnov())
         return bn ? tcBeznal : bn1 ? tcKredit : sert ? tcSert : tcNal;
     TMyDBIniFile *ini = Ini();
@@ -37,12 +37,12 @@ TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
                   {"ActionKredit", TCashPayKind::BankCard, tcKredit},
                   {"ActionSert", TCashPayKind::Certificate, tcSert}};
     for (const Group &g : groups) {
-        if (!Checked(QString::fromLatin1(g.Button)))
+        if (!Modes().Checked(QString::fromLatin1(g.Button)))
             continue;
         if (ReceiptReason(*ini, {g.Kind, QString(), 0, false}) == CurrOsnov)
             return g.Result;
-        for (const char *m : DiscountModes)
-            if (ReceiptReason(*ini, {g.Kind, ModeKey(QString::fromLatin1(m)), 0, false}) == CurrOsnov)
+        for (const char *m : TCashModeState::DiscountModes)
+            if (ReceiptReason(*ini, {g.Kind, TCashModeState::ModeKey(QString::fromLatin1(m)), 0, false}) == CurrOsnov)
                 return g.Result;
     }
     return tcNal;
@@ -53,10 +53,10 @@ bool TCashRegister::GetIsDisabledFixOsn()
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return false;
-    const QString kind = PaymentSuffix();
-    for (const char *m : DiscountModes)
-        if (Checked(QString::fromLatin1(m)))
-            return ini->DisableFixOsn(ModeKey(QString::fromLatin1(m)), kind);
+    const QString kind = Modes().PaymentSuffix();
+    for (const char *m : TCashModeState::DiscountModes)
+        if (Modes().Checked(QString::fromLatin1(m)))
+            return ini->DisableFixOsn(TCashModeState::ModeKey(QString::fromLatin1(m)), kind);
     return !kind.isEmpty() && ini->DisableFixOsn(kind, QString());
 }
 

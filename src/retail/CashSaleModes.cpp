@@ -18,32 +18,7 @@ namespace {
 
 using cashdesk::Ini;
 
-const char *const kPayments[] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
 } // namespace
-
-const char *const TCashSaleModes::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
-                                                 "ActionVip",     "ActionInsurance", "ActionPreq"};
-
-QString TCashSaleModes::ModeKey(const QString &action)
-{
-    static const QHash<QString, QString> keys = {
-        {QStringLiteral("ActionDiskont"), QStringLiteral("Diskont")},
-        {QStringLiteral("ActionDiskont1"), QStringLiteral("Diskont1")},
-        {QStringLiteral("ActionPension"), QStringLiteral("Pension")},
-        {QStringLiteral("ActionVip"), QStringLiteral("VIP")},
-        {QStringLiteral("ActionInsurance"), QStringLiteral("Insurance")},
-        {QStringLiteral("ActionPreq"), QStringLiteral("Preq")},
-    };
-    return keys.value(action);
-}
-
-TCashDesk::TSaleMode *TCashSaleModes::Mode(const QString &name)
-{
-    for (TSaleMode &m : Modes)
-        if (name == QLatin1String(m.Name))
-            return &m;
-    throw Exception(QStringLiteral("Неизвестный режим продажи ") + name);
-}
 
 bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
 {
@@ -59,91 +34,81 @@ bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QS
 void TCashSaleModes::ApplyBaseDiscount()
 {
     TMyDBIniFile *ini = Ini();
-    Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
+    Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
     if (!ini)
         return;
     const int k = DM()->IsSkidki();
-    const bool card = Checked(QStringLiteral("ActionBeznal")) || Checked(QStringLiteral("ActionKredit"));
+    const bool card = Modes().Checked(QStringLiteral("ActionBeznal")) || Modes().Checked(QStringLiteral("ActionKredit"));
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
-        Desk().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
-        Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
+        Percents().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
+        Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
     } else if (k != 2 || (card && ini->CheckSkidkiNotBNOrBK())) {
         if (CheckNowTime(ini->DiscountTimeMin(QStringLiteral("MAIN")), ini->DiscountTimeMax(QStringLiteral("MAIN")),
                          QString())) {
-            Desk().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
-            Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+            Percents().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
         }
     } else {
-        Desk().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
-        Desk().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
+        Percents().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
+        Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
     }
-    if (Desk().ActiveNakladNacenka == 0)
-        Desk().ActiveNakladNacenkaIsLiveneed = 0;
+    if (Percents().ActiveNakladNacenka == 0)
+        Percents().ActiveNakladNacenkaIsLiveneed = 0;
 }
 
 void TCashSaleModes::ActionDiskontExecute(const QString &action)
 {
     TMyDBIniFile *ini = Ini();
     // Without a sender (a sale-mode barcode of the "Default" kind) no mode is switched.
-    TSaleMode *sender = action.isEmpty() ? nullptr : Mode(action);
-    auto uncheckOthers = [this, sender](const char *const *list, int n) {
-        for (int i = 0; i < n; ++i)
-            if (Mode(QString::fromLatin1(list[i])) != sender)
-                Mode(QString::fromLatin1(list[i]))->Checked = false;
-    };
-    const bool isPayment = std::any_of(std::begin(kPayments), std::end(kPayments),
+    TCashModeState &modes = Modes();
+    const bool isPayment = std::any_of(std::begin(TCashModeState::Payments), std::end(TCashModeState::Payments),
                                        [&](const char *p) { return action == QLatin1String(p); });
-    if (!sender) {
+    const bool was = !action.isEmpty() && modes.Checked(action);
+    if (action.isEmpty()) {
     } else if (isPayment) {
-        if (action != QLatin1String("ActionNal") && !sender->Checked && !CheckDiscountAllowed(true, true, 0))
+        if (action != QLatin1String("ActionNal") && !was && !CheckDiscountAllowed(true, true, 0))
             return;
-        sender->Checked = true;
-        uncheckOthers(kPayments, 4);
+        modes.SetChecked(action, true);
+        modes.UncheckOthers(TCashModeState::Payments, 4, action);
     } else if (action == QLatin1String("ActionDiskont1")) {
-        if (!sender->Checked && !CheckDiscountAllowed(true, true, 0))
+        if (!was && !CheckDiscountAllowed(true, true, 0))
             return;
-        if (sender->Checked) {
-            sender->Checked = false;
+        if (was) {
+            modes.SetChecked(action, false);
         } else {
-            uncheckOthers(DiscountModes, 6);
+            modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
-            if (ClientID == 0 && Desk().ChooseDiscountOrg) {
-                ClientID = Desk().ChooseDiscountOrg();
-                if (ClientID != 0)
-                    Desk().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
-                                                     {Variant(ClientID)}).toString();
+            if (Head().ClientID == 0 && ChooseDiscountOrg) {
+                Head().ClientID = ChooseDiscountOrg();
+                if (Head().ClientID != 0)
+                    Head().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
+                                                     {Variant(Head().ClientID)}).toString();
             }
-            if (ClientID != 0)
-                sender->Checked = true;
+            if (Head().ClientID != 0)
+                modes.SetChecked(action, true);
         }
     } else {
-        if (!sender->Checked) {
+        if (!was) {
             if (!CheckDiscountAllowed(true, true, 0))
                 return;
-            if (action == QLatin1String("ActionPreq") && FDSC_CP_ID_USED != 0) {
+            if (action == QLatin1String("ActionPreq") && Head().FDSC_CP_ID_USED != 0) {
                 CreateHintW(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
                 return;
             }
         }
-        sender->Checked = !sender->Checked;
-        if (sender->Checked)
-            uncheckOthers(DiscountModes, 6);
+        modes.SetChecked(action, !was);
+        if (!was)
+            modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
     }
-    ActionNal = Checked(QStringLiteral("ActionNal"));
-    ActionPreq = Checked(QStringLiteral("ActionPreq"));
-    ActionDiskont = Checked(QStringLiteral("ActionDiskont"));
-    ActionDiskont1 = Checked(QStringLiteral("ActionDiskont1"));
     CheckModificators(true);
-    const bool anyDiscount = std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
-                                         [this](const char *d) { return Checked(QString::fromLatin1(d)); });
-    if (!anyDiscount && ActionNal) {
-        ClientID = 0;
-        EditAddInfo.clear();
+    if (!modes.AnyDiscountMode() && Modes().Checked(QStringLiteral("ActionNal"))) {
+        Head().ClientID = 0;
+        Head().EditAddInfo.clear();
     }
     ApplyBaseDiscount();
     // The mode chain: the first checked mode sets the receipt percents.
-    const QString pay = PaymentSuffix();
-    const double base = std::fabs(Desk().ActiveNakladNacenka), baseL = std::fabs(Desk().ActiveNakladNacenkaIsLiveneed);
+    const QString pay = Modes().PaymentSuffix();
+    const double base = std::fabs(Percents().ActiveNakladNacenka), baseL = std::fabs(Percents().ActiveNakladNacenkaIsLiveneed);
     auto pct = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKey(m, p)); };
     auto pctL = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKeyIsLiveneed(m, p)); };
     auto inWindow = [&](const QString &m, const QString &msg) {
@@ -151,53 +116,53 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
     };
     auto larger = [&](const QString &m, const QString &p, const QString &msg, bool add) {
         if (!inWindow(m, msg)) {
-            Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
+            Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
             return;
         }
-        Desk().ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
-        Desk().ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
+        Percents().ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
+        Percents().ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
     };
     if (ini) {
-        const VarArr client = ClientID != 0
+        const VarArr client = Head().ClientID != 0
                                   ? DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                      "orgs_cash_discounts where id_orgs = :id"),
-                                                      {Variant(ClientID)})
+                                                      {Variant(Head().ClientID)})
                                   : VarArr();
         const double d = client.size() > 0 && !client[0].isNull() ? std::trunc(client[0].toDouble()) : 0;
         const double g = client.size() > 1 && !client[1].isNull() ? std::trunc(client[1].toDouble()) : 0;
-        if (Checked(QStringLiteral("ActionPension")))
+        if (Modes().Checked(QStringLiteral("ActionPension")))
             larger(QStringLiteral("Pension"), pay, QStringLiteral("Скидки для пенсионеров отключены в это время"),
                    ini->CheckSkidkiPensionAdd());
-        else if (Checked(QStringLiteral("ActionVip")))
+        else if (Modes().Checked(QStringLiteral("ActionVip")))
             larger(QStringLiteral("VIP"), pay, QStringLiteral("Скидки для VIP отключены в это время"), false);
-        else if (Checked(QStringLiteral("ActionInsurance")))
+        else if (Modes().Checked(QStringLiteral("ActionInsurance")))
             larger(QStringLiteral("Insurance"), pay, QStringLiteral("Скидки для страховых полюсов отключены в это время"),
                    false);
-        else if (Checked(QStringLiteral("ActionPreq")))
-            Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
-        else if (Checked(QStringLiteral("ActionDiskont")))
+        else if (Modes().Checked(QStringLiteral("ActionPreq")))
+            Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+        else if (Modes().Checked(QStringLiteral("ActionDiskont")))
             larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
                    ini->CheckSkidkiDiskontAdd());
-        else if (Checked(QStringLiteral("ActionDiskont1")) && ClientID != 0 && (d != 0 || g != 0)) {
+        else if (Modes().Checked(QStringLiteral("ActionDiskont1")) && Head().ClientID != 0 && (d != 0 || g != 0)) {
             if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
-                Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
-                Desk().ActiveNakladNacenkaMG = Desk().ActiveNakladNacenkaMGIsLiveneed = 0;
+                Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+                Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
             } else {
-                Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
-                Desk().ActiveNakladNacenkaMG = -std::fabs(g);
-                if (Desk().ActiveNakladNacenkaMG != 0)
-                    Desk().ActiveNakladNacenkaMGIsLiveneed = Desk().ActiveNakladNacenkaMG;
+                Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
+                Percents().ActiveNakladNacenkaMG = -std::fabs(g);
+                if (Percents().ActiveNakladNacenkaMG != 0)
+                    Percents().ActiveNakladNacenkaMGIsLiveneed = Percents().ActiveNakladNacenkaMG;
             }
-        } else if (Checked(QStringLiteral("ActionBeznal")))
+        } else if (Modes().Checked(QStringLiteral("ActionBeznal")))
             larger(QStringLiteral("BN"), QString(), QStringLiteral("Скидки по безналу отключены в это время"), false);
-        else if (Checked(QStringLiteral("ActionKredit")))
+        else if (Modes().Checked(QStringLiteral("ActionKredit")))
             larger(QStringLiteral("BN1"), QString(), QStringLiteral("Скидки для кредитных карт отключены в это время"), false);
-        else if (Checked(QStringLiteral("ActionSert")))
+        else if (Modes().Checked(QStringLiteral("ActionSert")))
             larger(QStringLiteral("Sert"), QString(), QStringLiteral("Скидки по сертификатам отключены в это время"), false);
     }
-    if (Desk().ActiveNakladNacenka == 0)
-        Desk().ActiveNakladNacenkaIsLiveneed = 0;
-    Desk().RepriceRows();
+    if (Percents().ActiveNakladNacenka == 0)
+        Percents().ActiveNakladNacenkaIsLiveneed = 0;
+    Steps().RepriceRows();
     CheckSKRovn();
     ShowSumma();
 }
@@ -219,20 +184,20 @@ bool TCashSaleModes::CheckModificators(bool ShowWarnings)
                 {"ActionSert", TCashPayKind::Certificate}};
     for (const auto &p : pays) {
         bool enabled = true;
-        for (const char *d : DiscountModes)
-            if (Checked(QString::fromLatin1(d)) && osnov(ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
+        for (const char *d : TCashModeState::DiscountModes)
+            if (Modes().Checked(QString::fromLatin1(d)) && osnov(TCashModeState::ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
                 enabled = false;
-        Mode(QString::fromLatin1(p.Action))->Enabled = enabled;
+        Modes().SetEnabled(QString::fromLatin1(p.Action), enabled);
     }
-    for (const char *d : DiscountModes) {
-        const QString m = ModeKey(QString::fromLatin1(d));
+    for (const char *d : TCashModeState::DiscountModes) {
+        const QString m = TCashModeState::ModeKey(QString::fromLatin1(d));
         bool enabled = true;
         for (const auto &p : pays)
-            if (Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
+            if (Modes().Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
                 enabled = false;
-        Mode(QString::fromLatin1(d))->Enabled = enabled;
+        Modes().SetEnabled(QString::fromLatin1(d), enabled);
     }
-    for (const TSaleMode &m : Modes) {
+    for (const TSaleMode &m : Modes()) {
         if (m.Checked && !m.Enabled) {
             if (ShowWarnings)
                 CreateHintW(QStringLiteral("Использование \"") + QString::fromUtf8(m.Caption) +
@@ -252,11 +217,10 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
     const Currency listSum = total - discount;
     bool result = true;
     const double least = ini ? ini->MinRosnSummaryForDiscount() : 0;
-    const bool anyDiscount = std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
-                                         [this](const char *d) { return Checked(QString::fromLatin1(d)); });
+    const bool anyDiscount = Modes().AnyDiscountMode();
     if (least > 0 && listSum.toDouble() < least &&
-        (Force || !Checked(QStringLiteral("ActionNal")) || anyDiscount || Desk().ActiveNakladNacenka != 0 ||
-         Desk().ActiveNakladNacenkaIsLiveneed != 0)) {
+        (Force || !Modes().Checked(QStringLiteral("ActionNal")) || anyDiscount || Percents().ActiveNakladNacenka != 0 ||
+         Percents().ActiveNakladNacenkaIsLiveneed != 0)) {
         result = false;
         if (ShowWarnings)
             CreateHintW(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ") +
@@ -264,7 +228,7 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
                         QString(), 10);
     }
     if (result) {
-        const qint64 coupon = CouponID != 0 ? CouponID : FDSC_CP_ID_USED;
+        const qint64 coupon = CouponID != 0 ? CouponID : Head().FDSC_CP_ID_USED;
         if (coupon != 0) {
             const VarArr type = DM()->QueryValues(
                 QStringLiteral("select a.id,a.min_summary_use from discount_coupon_types a join discount_coupons b on "
@@ -288,35 +252,11 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
     return result;
 }
 
-TCashPayKind TCashSaleModes::PayKind()
-{
-    return Checked(QStringLiteral("ActionKredit"))   ? TCashPayKind::BankCard
-           : Checked(QStringLiteral("ActionBeznal")) ? TCashPayKind::Cashless
-           : Checked(QStringLiteral("ActionSert"))   ? TCashPayKind::Certificate
-                                                     : TCashPayKind::Cash;
-}
-
-QString TCashSaleModes::PaymentSuffix() { return CashPayKindSuffix(PayKind()); }
-
-QString TCashSaleModes::CheckedDiscountMode()
-{
-    for (const char *d : DiscountModes)
-        if (Checked(QString::fromLatin1(d)))
-            return ModeKey(QString::fromLatin1(d));
-    return QString();
-}
-
-qint64 TCashSaleModes::GetOsnov()
+void TCashSaleModes::refreshReason()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini)
-        return 0;
-    const TCashPayKind pay = PayKind();
-    const qint64 byScript = pay == TCashPayKind::Cashless      ? AdvOsnovBN
-                            : pay == TCashPayKind::BankCard    ? AdvOsnovBN1
-                            : pay == TCashPayKind::Certificate ? AdvOsnovSert
-                                                               : AdvOsnov;
-    return ReceiptReason(*ini, {pay, CheckedDiscountMode(), byScript, false});
+    SetReason(ini ? ReceiptReason(*ini, {Modes().PayKind(), Modes().CheckedDiscountMode(), Modes().ScriptReason(), false})
+                  : 0);
 }
 
 // The receipt total made a whole number of tens of kopecks under a receipt percent: the
@@ -324,12 +264,12 @@ qint64 TCashSaleModes::GetOsnov()
 void TCashSaleModes::CheckSKRovn()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !Checked(QStringLiteral("ActionNal"))))
+    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))))
         return;
     const Currency total = ShowSumma(true);
     if (!TaThis.Active() || TaThis.IsEmpty() ||
-        (Desk().ActiveNakladNacenka == 0 && Desk().ActiveNakladNacenkaIsLiveneed == 0 && Desk().ActiveNakladNacenkaMG == 0 &&
-         Desk().ActiveNakladNacenkaMGIsLiveneed == 0))
+        (Percents().ActiveNakladNacenka == 0 && Percents().ActiveNakladNacenkaIsLiveneed == 0 && Percents().ActiveNakladNacenkaMG == 0 &&
+         Percents().ActiveNakladNacenkaMGIsLiveneed == 0))
         return;
     const double t = total.toDouble();
     const double tenths = zvRoundTo(t, -1);

@@ -23,7 +23,7 @@ namespace {
 
 // Payment kind: 1 cash, 2 bank card, 3 cashless, 4 certificate; buyer kind: 1 discount,
 // 2 discount-1, 3 pensioner, 4 VIP, 5 insurance, 6 request; 0 none.
-int firstChecked(TCashDesk &d, std::initializer_list<const char *> modes)
+int firstChecked(const TCashModeState &d, std::initializer_list<const char *> modes)
 {
     int n = 1;
     for (const char *m : modes) {
@@ -71,26 +71,26 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
         }
         in.DocReason = RowsReason(rowReasons, fixDisabled, receiptReason);
         in.Storage = CurrStorage;
-        in.IdOrgTo = ClientID;
-        in.NameOrgTo = EditAgentText;
-        in.MarginPercent = ActiveNakladNacenka;
-        in.MarginWithSummary = ActiveNakladNacenkaWithSummary;
+        in.IdOrgTo = Head().ClientID;
+        in.NameOrgTo = Head().EditAgentText;
+        in.MarginPercent = Percents().ActiveNakladNacenka;
+        in.MarginWithSummary = Percents().ActiveNakladNacenkaWithSummary;
         in.Summary = FShowSumma.toDouble();
-        in.PayType = firstChecked(Desk(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(Desk(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+        in.PayType = firstChecked(Modes(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(Modes(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
                                              "ActionPreq"});
-        in.AddInfo = EditAddInfo;
-        in.InfoPreq = EditInfoPreq;
-        in.EMail = EditEMail;
+        in.AddInfo = Head().EditAddInfo;
+        in.InfoPreq = Head().EditInfoPreq;
+        in.EMail = Head().EditEMail;
         in.CashSerialNumber = CashSerialNumber;
         in.CashSession = CashSession;
         in.CashNumberDoc = CashNumberDoc;
-        in.DscCpTIdGenerated = Desk().FDSC_CP_T_ID_GENERATED;
-        in.DscCpGuidGenerated = Desk().FDSC_CP_GUID_GENERATED;
-        in.DscCpIdUsed = FDSC_CP_ID_USED;
-        in.ReceptSeria = ReceptSeria.trimmed();
-        in.ReceptNumber = ReceptNumber.trimmed();
-        in.ReceptDate = ReceptDate;
+        in.DscCpTIdGenerated = Head().FDSC_CP_T_ID_GENERATED;
+        in.DscCpGuidGenerated = Head().FDSC_CP_GUID_GENERATED;
+        in.DscCpIdUsed = Head().FDSC_CP_ID_USED;
+        in.ReceptSeria = Head().ReceptSeria.trimmed();
+        in.ReceptNumber = Head().ReceptNumber.trimmed();
+        in.ReceptDate = Head().ReceptDate;
         in.JournalMode = app->CheckRosnJournal();
         in.CannotMinusOstat = ini && ini->CannotMinusOstat();
         in.EgaisRTL = ini && ini->EgaisRTL();
@@ -138,6 +138,7 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 bool TCashReceiptSave::SaveInvoice()
 {
     WriteCashLog(QStringLiteral("Save:Старт"));
+    refreshReason();
     ++FInvoiceSaving;
     bool result = false;
     LastSavedDocs.clear();
@@ -150,10 +151,9 @@ bool TCashReceiptSave::SaveInvoice()
             if (TaThis.IsEmpty())
                 throw Exception(QStringLiteral("Чек пуст!"));
             inputs = CashDocInputs();
-            // A receipt without a reason is lost to every report by reason: none is stored.
+            // Refused before the reserve journal hears of it.
             for (const TCashDocInput &in : inputs)
-                if (in.DocReason == 0)
-                    throw Exception(NoCashReasonText());
+                CheckCashDocReason(in);
             for (const TCashDocInput &in : inputs) {
                 WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
                 if (in.JournalMode == 3) {
@@ -234,18 +234,18 @@ void TCashReceiptSave::runAfterSaveScript()
             SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
         };
         set("RTLSummary", "currency", Variant(summary));
-        set("RTLPaySummary", "currency", Variant(Desk().ReceivedSum));
-        set("RTLDiscount", "double", Variant(ActiveNakladNacenka));
-        set("RTLDiscountWithSummary", "double", Variant(ActiveNakladNacenkaWithSummary));
-        set("RTLDiscountisliveneed", "double", Variant(ActiveNakladNacenkaIsLiveneed));
-        set("RTLDiscountMG", "double", Variant(ActiveNakladNacenkaMG));
-        set("RTLDiscountisliveneedMG", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
-        set("RTLDiscountMGisliveneed", "double", Variant(ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLPaySummary", "currency", Variant(Head().ReceivedSum));
+        set("RTLDiscount", "double", Variant(Percents().ActiveNakladNacenka));
+        set("RTLDiscountWithSummary", "double", Variant(Percents().ActiveNakladNacenkaWithSummary));
+        set("RTLDiscountisliveneed", "double", Variant(Percents().ActiveNakladNacenkaIsLiveneed));
+        set("RTLDiscountMG", "double", Variant(Percents().ActiveNakladNacenkaMG));
+        set("RTLDiscountisliveneedMG", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscountMGisliveneed", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
         set("RTLDiscountSummary", "double", Variant(discount.toDouble()));
-        set("RTLClientName", "string", Variant(EditAgentText));
-        set("RTLADDINFO", "string", Variant(EditAddInfo));
-        set("RTLINFOPREQ", "string", Variant(EditInfoPreq));
-        set("RTLEMAIL", "string", Variant(EditEMail));
+        set("RTLClientName", "string", Variant(Head().EditAgentText));
+        set("RTLADDINFO", "string", Variant(Head().EditAddInfo));
+        set("RTLINFOPREQ", "string", Variant(Head().EditInfoPreq));
+        set("RTLEMAIL", "string", Variant(Head().EditEMail));
         set("RTLDOC_REASON", "string", Variant(QString::number(GetOsnov())));
         SetCashDataSet(*s, QStringLiteral("RTLDataset"), &TaThis);
         set("VAREgaisSign", "string", Variant(QString()));
@@ -253,9 +253,9 @@ void TCashReceiptSave::runAfterSaveScript()
         set("VAREgaisDT", "tdatetime", Variant::fromDateTime(0));
         set("VAREgaisNumberDoc", "integer", Variant(0));
         set("VarEgaisChequeData", "string", Variant(QString()));
-        set("VarReceptSeria", "string", Variant(ReceptSeria));
-        set("VarReceptNumber", "string", Variant(ReceptNumber));
-        set("VarReceptDate", "date", ReceptDate > 0 ? Variant::fromDateTime(ReceptDate) : Variant());
+        set("VarReceptSeria", "string", Variant(Head().ReceptSeria));
+        set("VarReceptNumber", "string", Variant(Head().ReceptNumber));
+        set("VarReceptDate", "date", Head().ReceptDate > 0 ? Variant::fromDateTime(Head().ReceptDate) : Variant());
         s->Execute();
     } catch (const Exception &e) {
         CreateHintW(e.message(), QStringLiteral("Ошибка при выполнении скрипта после сохранения"), 10);

@@ -115,11 +115,11 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
     // A receipt discount by barcode.
     const double percent = dm->GetRosnPercentByBarcode(code, CurrStorage);
     if (percent != 0) {
-        ActiveNakladNacenkaWithSummary = 0;
-        const double previous = ActiveNakladNacenka;
-        ActiveNakladNacenka = percent;
+        Percents().ActiveNakladNacenkaWithSummary = 0;
+        const double previous = Percents().ActiveNakladNacenka;
+        Percents().ActiveNakladNacenka = percent;
         if (percent != previous) {
-            DoNacenka(percent, ActiveNakladNacenkaIsLiveneed, ActiveNakladNacenkaMG, ActiveNakladNacenkaMGIsLiveneed,
+            DoNacenka(percent, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG, Percents().ActiveNakladNacenkaMGIsLiveneed,
                       std::nan(""));
             CreateHintI(QStringLiteral("Применена скидка ") + QString::number(percent) + QStringLiteral(" по штрихкоду"),
                         QString(), 5);
@@ -133,9 +133,9 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
     if (org.ID != 0) {
         if (!CheckDiscountAllowed(true, true, 0))
             return;
-        ClientID = org.ID;
-        EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
-        EditAddInfo = code;
+        Head().ClientID = org.ID;
+        Head().EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
+        Head().EditAddInfo = code;
         if (ClientChosen)
             ClientChosen(org.ID);
         const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
@@ -172,7 +172,7 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
                 }
             }
         }
-        SetMark(code, toCurrent);
+        Marks().SetMark(code, toCurrent);
     }
     // After a scanned code a new empty row waits, unless the current row still waits for its code.
     TAppIniFile *app = GetAppIniFile();
@@ -244,7 +244,7 @@ bool TCashDesk::applyCoupon(const QString &code)
         warn(QStringLiteral("К указанному дисконтному купону не указан типовой купон (") + code + QLatin1Char(')') + support);
         return true;
     }
-    if (!EditInfoPreq.trimmed().isEmpty()) {
+    if (!Head().EditInfoPreq.trimmed().isEmpty()) {
         warn(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
         return true;
     }
@@ -277,7 +277,7 @@ bool TCashDesk::applyCoupon(const QString &code)
     const double pv = p.isNullOrEmpty() ? 0 : -std::fabs(p.toDouble());
     const double sv = s.isNullOrEmpty() ? 0 : -std::fabs(s.toDouble());
     DoNacenka(pv == 0 ? none : pv, none, none, none, sv == 0 ? none : sv);
-    FDSC_CP_ID_USED = id;
+    Head().FDSC_CP_ID_USED = id;
     CreateHintI(QStringLiteral("Применена скидка ") + QString::number(pv) + QStringLiteral("%\r по скидочному купону (") + code
                     + QLatin1Char(')'),
                 QString(), 10);

@@ -63,14 +63,14 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     const int taxType = Entry.TaxTypeNum == 1 ? (app ? app->CashTaxTypeDefault() : 0)
                         : Entry.TaxTypeNum == 2 ? (app ? app->CashTaxTypeAdv() : 0)
                                                  : 0;
-    Desk().ActionCancelExecute();
+    Steps().ActionCancelExecute();
     auto pay = [&] {
         if (Entry.CheckType >= 1 && Entry.CheckType <= 3)
             ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
     };
     auto client = [&] {
-        ClientID = Entry.Agent;
-        EditAgentText = Entry.Agent == 0 ? QString()
+        Head().ClientID = Entry.Agent;
+        Head().EditAgentText = Entry.Agent == 0 ? QString()
                                          : DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
                                                             {Variant(Entry.Agent)})
                                                .toString();
@@ -113,5 +113,5 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     IsVozvrat = false;
     // Whatever the register did, the one-row receipt is recorded as cancelled and emptied.
     FPrintedPasses.clear();
-    Desk().ActionCancelExecute();
+    Steps().ActionCancelExecute();
 }

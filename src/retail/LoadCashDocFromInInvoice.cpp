@@ -158,7 +158,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
     }
     auto L = [&List](const char *n) { return List.FieldByName(QString::fromLatin1(n))->AsString(); };
     if (!L("info_preq").isEmpty())
-        d.EditInfoPreq = L("info_preq");
+        d.Head().EditInfoPreq = L("info_preq");
     QStringList add;
     const struct
     {
@@ -171,7 +171,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
             add << L(t.field);
     if (!add.isEmpty()) {
         const QString joined = add.join(QStringLiteral(" : "));
-        d.EditAddInfo = d.EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.EditAddInfo;
+        d.Head().EditAddInfo = d.Head().EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.Head().EditAddInfo;
     }
     int count = 0;
     if (d.ReceiptOpen()) {
@@ -214,7 +214,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
                     QString code = marks.FieldByName(QStringLiteral("BARCODE"))->AsString().trimmed();
                     QString sgtin = marks.FieldByName(QStringLiteral("SGTIN"))->AsString().trimmed();
                     LoadInInvoiceMarkCodes(code, sgtin);
-                    if (!code.isEmpty() && d.MARK_BARCODEISInTable(code, false)) {
+                    if (!code.isEmpty() && d.Marks().MARK_BARCODEISInTable(code, false)) {
                         CreateHintW(QStringLiteral("Данная марка уже присутствует в чеке"), code);
                         continue;
                     }

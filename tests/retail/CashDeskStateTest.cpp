@@ -75,13 +75,13 @@ TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
         SCOPED_TRACE(c.Setting);
         app->SetRTLDefaultPayMode(c.Setting);
         desk->CloseNaklad();
-        desk->Mode(QStringLiteral("ActionSert"))->Checked = true;
-        desk->Mode(QStringLiteral("ActionPension"))->Checked = true;
-        desk->ActiveNakladNacenkaMG = -30;
+        desk->Modes().SetChecked(QStringLiteral("ActionSert"), true);
+        desk->Modes().SetChecked(QStringLiteral("ActionPension"), true);
+        desk->Percents().ActiveNakladNacenkaMG = -30;
         desk->NewOpen();
         for (const char *m : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert", "ActionPension"})
             EXPECT_EQ(desk->Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
-        EXPECT_EQ(desk->ActiveNakladNacenkaMG, 0);
+        EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, 0);
     }
 }
 
@@ -106,10 +106,10 @@ TEST_F(retail, RegisterSectionOfTheSaleModes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
-        desk->Mode(QStringLiteral("ActionNal"))->Checked = !c.Beznal;
-        desk->Mode(QStringLiteral("ActionBeznal"))->Checked = c.Beznal;
-        desk->Mode(QStringLiteral("ActionPension"))->Checked = c.Pension;
-        desk->AdvSection = c.AdvSection;
+        desk->Modes().SetChecked(QStringLiteral("ActionNal"), !c.Beznal);
+        desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), c.Beznal);
+        desk->Modes().SetChecked(QStringLiteral("ActionPension"), c.Pension);
+        desk->Modes().AdvSection = c.AdvSection;
         EXPECT_EQ(desk->GetCurrentSection(), c.Section);
     }
 }
@@ -280,16 +280,16 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     s->NewLot(Inv, r, 3, 1, 20, QStringLiteral("R1"), QStringLiteral("4600000000048"));
     ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
     desk->SetBarCode(QStringLiteral("4600000000017"));
-    EXPECT_FALSE(desk->PanelReceptVisible);
+    EXPECT_FALSE(desk->Head().PanelReceptVisible);
     desk->SetBarCode(QStringLiteral("4600000000048"));
-    EXPECT_TRUE(desk->PanelReceptVisible);
+    EXPECT_TRUE(desk->Head().PanelReceptVisible);
     desk->TaThis.First();
     desk->SetQuantity(RationalInit(2)); // another row posted: the panel stays
-    EXPECT_TRUE(desk->PanelReceptVisible);
+    EXPECT_TRUE(desk->Head().PanelReceptVisible);
     desk->TaThis.Last();
     ui().PushAnswer(1);
     desk->DelRecord();
-    EXPECT_FALSE(desk->PanelReceptVisible);
+    EXPECT_FALSE(desk->Head().PanelReceptVisible);
 }
 
 TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
@@ -297,8 +297,8 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QStringLiteral("BN"), 21);
     ini->SetDefaultOsnov(QStringLiteral("BN"), QString(), 22);
-    desk->Mode(QStringLiteral("ActionNal"))->Checked = false;
-    desk->Mode(QStringLiteral("ActionBeznal"))->Checked = true;
+    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
+    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
     struct Case
     {
         qint64 Reason;

@@ -150,7 +150,7 @@ TEST_F(retail, PricesOfTheRow)
     ini->SetDisableRoundForCashPay(false);
     ini->SetDiscountsPositiveNacen(false);
     ini->SetRosnbadFirstPercent(0);
-    desk->ActiveNakladNacenka = -10;
+    desk->Percents().ActiveNakladNacenka = -10;
     desk->SetBarCode(QStringLiteral("4600000000017"));
     ASSERT_EQ(desk->TaThis.RecordCount(), 1);
     EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
@@ -179,9 +179,9 @@ TEST_F(retail, PricesOfTheRow)
         ini->SetDisableRoundForCashPay(c.DisableRound);
         ini->SetDiscountsPositiveNacen(c.PositiveNacen);
         ini->SetDiscountsPositiveNacenval(10);
-        desk->ActiveNakladNacenka = c.Percent;
-        desk->ActiveNakladNacenkaMG = c.MG;
-        desk->ActionNal = c.Cash;
+        desk->Percents().ActiveNakladNacenka = c.Percent;
+        desk->Percents().ActiveNakladNacenkaMG = c.MG;
+        desk->Modes().SetChecked(QStringLiteral("ActionNal"), c.Cash);
         desk->TaThis.Edit();
         desk->TaThis.FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
         desk->TaThis.FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
@@ -284,7 +284,7 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
     desk->SetBarCode(QStringLiteral("4600000000024"));
     ASSERT_EQ(desk->TaThis.RecordCount(), 2);
-    desk->ActiveNakladNacenka = -10;
+    desk->Percents().ActiveNakladNacenka = -10;
     desk->TaThis.Edit();
     desk->SetRecordPrice(std::nan(""));
     desk->TaThis.Post();
@@ -565,7 +565,7 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
 
     // Nothing configured: every discount mode is off, cash stays on.
     EXPECT_TRUE(desk->CheckModificators(false));
-    for (const auto &m : desk->Modes) {
+    for (const auto &m : desk->Modes()) {
         SCOPED_TRACE(m.Name);
         EXPECT_EQ(m.Enabled, QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal") ||
                                  QLatin1String(m.Name) == QLatin1String("ActionKredit") || QLatin1String(m.Name) == QLatin1String("ActionSert"));
@@ -601,7 +601,7 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
         ui().Clear();
         desk->ActionDiskontExecute(QString::fromLatin1(c.Action));
         EXPECT_TRUE(desk->Checked(QString::fromLatin1(c.Action)));
-        EXPECT_EQ(desk->ActiveNakladNacenka, c.Percent);
+        EXPECT_EQ(desk->Percents().ActiveNakladNacenka, c.Percent);
         EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
         EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
         desk->ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
@@ -627,11 +627,11 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     ini->SetMainDiscountPercent(0);
     desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
     EXPECT_FALSE(desk->Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
-    desk->ClientID = client;
+    desk->Head().ClientID = client;
     desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
     EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
-    EXPECT_EQ(desk->ActiveNakladNacenka, -7);
-    EXPECT_EQ(desk->ActiveNakladNacenkaMG, -30);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, -30);
     desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
 
     // A receipt below the least sum for discounts refuses card payment.

@@ -73,55 +73,55 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
         std::function<void(TCashDesk &)> Setup;
         double Price;
     } cases[] = {
-        {"receipt percent", [](TCashDesk &d) { d.ActiveNakladNacenka = -10; }, 90.00},
+        {"receipt percent", [](TCashDesk &d) { d.Percents().ActiveNakladNacenka = -10; }, 90.00},
         {"vital drug takes its own percent",
          [&](TCashDesk &d) {
              Fresh();
              AddRow(LV, 1);
-             desk->ActiveNakladNacenka = -10;
-             desk->ActiveNakladNacenkaIsLiveneed = -20;
+             desk->Percents().ActiveNakladNacenka = -10;
+             desk->Percents().ActiveNakladNacenkaIsLiveneed = -20;
          },
          80.00},
         {"largest discount of the goods", [&](TCashDesk &d) {
              Exec(u"update goods set maxdiscount = 5 where id = :p"_s, {P});
              Fresh();
              AddRow(LP, 1);
-             desk->ActiveNakladNacenka = -10;
+             desk->Percents().ActiveNakladNacenka = -10;
              Exec(u"update goods set maxdiscount = null where id = :p"_s, {P});
          }, 95.00},
-        {"mark-up discount", [](TCashDesk &d) { d.ActiveNakladNacenkaMG = -50; }, 90.00},
+        {"mark-up discount", [](TCashDesk &d) { d.Percents().ActiveNakladNacenkaMG = -50; }, 90.00},
         {"mark-up discount on an unflagged row of a partial receipt",
          [](TCashDesk &d) {
-             d.ActiveNakladPartialDiscount = true;
-             d.ActiveNakladNacenka = -10;
-             d.ActiveNakladNacenkaMG = -50;
+             d.Percents().ActiveNakladPartialDiscount = true;
+             d.Percents().ActiveNakladNacenka = -10;
+             d.Percents().ActiveNakladNacenkaMG = -50;
          },
          90.00},
         {"an unflagged row of a partial receipt keeps the list price",
          [](TCashDesk &d) {
-             d.ActiveNakladPartialDiscount = true;
-             d.ActiveNakladNacenka = -10;
+             d.Percents().ActiveNakladPartialDiscount = true;
+             d.Percents().ActiveNakladNacenka = -10;
          },
          100.00},
         {"mark-up discount wins over a fixed sum",
          [&](TCashDesk &d) {
              ini->SetCheckFixedDiscounts(true);
              SetField("FIXED_DISCOUNTS_SUMMARY", Variant(Currency::fromDouble(-5)));
-             d.ActiveNakladNacenkaMG = -50;
+             d.Percents().ActiveNakladNacenkaMG = -50;
          },
          90.00},
         {"a fixed sum has no supplier-price floor",
          [&](TCashDesk &d) {
              ini->SetCheckFixedDiscounts(true);
              SetField("FIXED_DISCOUNTS_SUMMARY", Variant(Currency::fromDouble(-30)));
-             d.ActiveNakladNacenka = -10;
+             d.Percents().ActiveNakladNacenka = -10;
          },
          70.00},
         {"a fixed percent replaces the receipt percent",
          [&](TCashDesk &d) {
              ini->SetCheckFixedDiscounts(true);
              SetField("FIXED_DISCOUNTS", Variant(-15.0));
-             d.ActiveNakladNacenka = -10;
+             d.Percents().ActiveNakladNacenka = -10;
          },
          85.00},
         {"not when the goods is off for discount cards under \"Ди\"",
@@ -129,34 +129,34 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
              ini->SetCheckFixedDiscounts(true);
              SetField("FIXED_DISCOUNTS", Variant(-15.0));
              SetField("DR_DSC_OFF", Variant(1));
-             d.ActiveNakladNacenka = -10;
-             d.Mode(u"ActionDiskont"_s)->Checked = d.ActionDiskont = true;
+             d.Percents().ActiveNakladNacenka = -10;
+             d.Modes().SetChecked(u"ActionDiskont"_s, true);
          },
          90.00},
         {"default invoice rounding 10к", [&](TCashDesk &d) {
              ini->SetDefaultInvoiceRound(2);
-             d.ActiveNakladNacenka = -8.77;
+             d.Percents().ActiveNakladNacenka = -8.77;
          }, 91.20},
         {"bank card with DisableRoundForCashPay: no rounding variant, no last-row rounding",
          [&](TCashDesk &d) {
              ini->SetDefaultInvoiceRound(2);
              ini->SetDisableRoundForCashPay(true);
              ini->SetDefaultSkRovn(true);
-             d.Mode(u"ActionNal"_s)->Checked = d.ActionNal = false;
-             d.Mode(u"ActionKredit"_s)->Checked = true;
-             d.ActiveNakladNacenka = -8.77;
+             d.Modes().SetChecked(u"ActionNal"_s, false);
+             d.Modes().SetChecked(u"ActionKredit"_s, true);
+             d.Percents().ActiveNakladNacenka = -8.77;
          },
          91.23},
         {"request receipt: no rounding variant", [&](TCashDesk &d) {
              ini->SetDefaultInvoiceRound(2);
-             d.ActionPreq = true;
-             d.ActiveNakladNacenka = -8.77;
+             d.Modes().SetChecked(QStringLiteral("ActionPreq"), true);
+             d.Percents().ActiveNakladNacenka = -8.77;
          }, 91.23},
         {"a gift row keeps its price",
          [&](TCashDesk &d) {
              SetField("IDPRIMARY_PARENT", Variant(1));
              SetField("PRICE", Variant(Currency::fromDouble(0.01)));
-             d.ActiveNakladNacenka = -10;
+             d.Percents().ActiveNakladNacenka = -10;
          },
          0.01},
     };
@@ -180,19 +180,19 @@ TEST_F(retail_disc, DoNacenkaSetsPercentsOrSpreadsASum)
     AddRow(LP, 3);
     AddRow(LP2, 4);
     AddRow(LP3, 1);
-    desk->ActiveNakladNacenka = -10;
+    desk->Percents().ActiveNakladNacenka = -10;
     // A sum of 100: the first row takes 60 (down to its supplier price), the second the 40 left.
     desk->DoNacenka(kNone, kNone, kNone, kNone, -100);
-    EXPECT_EQ(desk->ActiveNakladNacenka, 0);
-    EXPECT_EQ(desk->ActiveNakladNacenkaWithSummary, -100);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, 0);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenkaWithSummary, -100);
     EXPECT_EQ(Price(1), M(80));
     EXPECT_EQ(Price(2), M(90));
     EXPECT_EQ(Price(3), M(100));
     // A percent clears the sum.
     desk->DoNacenka(7, kNone, kNone, kNone, kNone);
-    EXPECT_EQ(desk->ActiveNakladNacenka, -7);
-    EXPECT_EQ(desk->ActiveNakladNacenkaIsLiveneed, 0);
-    EXPECT_EQ(desk->ActiveNakladNacenkaWithSummary, 0);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenkaIsLiveneed, 0);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenkaWithSummary, 0);
     EXPECT_EQ(Price(2), M(93));
 }
 
@@ -208,16 +208,16 @@ TEST_F(retail_disc, MarkUpDialogGivesADiscountForEveryRow)
         p.Rovn = 2;
         return accept;
     };
-    desk->ActiveNakladNacenka = -3;
+    desk->Percents().ActiveNakladNacenka = -3;
     desk->ActionNacenkaExecute(); // cancelled: nothing changes
     EXPECT_EQ(shown.Nacen, -3);
-    EXPECT_EQ(desk->ActiveNakladNacenka, -3);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -3);
     EXPECT_EQ(Price(1), M(100));
     accept = true;
     desk->ActionNacenkaExecute();
-    EXPECT_EQ(desk->ActiveNakladNacenka, -10);
-    EXPECT_EQ(desk->ActiveNakladNacenkaIsLiveneed, -10);
-    EXPECT_EQ(desk->CurrRovnParam, 2);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -10);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenkaIsLiveneed, -10);
+    EXPECT_EQ(desk->Percents().CurrRovnParam, 2);
     EXPECT_EQ(Price(1), M(90));
     EXPECT_EQ(Price(2), M(90));
 }
@@ -232,16 +232,16 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
     int focused = 0;
     desk->FocusGrid = [&] { ++focused; };
     desk->ActionNacDefExecute();
-    EXPECT_EQ(desk->ActiveNakladNacenka, -7.5);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7.5);
     EXPECT_EQ(Price(1), M(92.50));
     EXPECT_EQ(focused, 1);
     // Outside its hours: the information alert and nothing changes.
     ini->SetDiscountTimeMin(u"DefaultSK"_s, dt::EncodeTime(14, 0, 0, 0));
-    desk->ActiveNakladNacenka = 0;
+    desk->Percents().ActiveNakladNacenka = 0;
     ui().Clear();
     desk->ActionNacDefExecute();
     EXPECT_EQ(Hints(), QStringList{u"Жесткая скидка в это время запрещена"_s});
-    EXPECT_EQ(desk->ActiveNakladNacenka, 0);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, 0);
     EXPECT_EQ(focused, 2);
 
     // 129.97 less 5 % is 123.47; the total is rounded to 123.50 through the last row.
@@ -287,7 +287,7 @@ TEST_F(retail_disc, DiscountPercentScript)
         Exec(u"update goods set maxdiscount = :m where id = :p"_s, {c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null(), P});
         Fresh();
         AddRow(LP, 1);
-        desk->ActiveNakladNacenka = c.Percent;
+        desk->Percents().ActiveNakladNacenka = c.Percent;
         ui().Clear();
         desk->RepriceRows();
         EXPECT_EQ(Price(1), M(c.Price));
@@ -323,20 +323,20 @@ TEST_F(retail_disc, PriceScriptButtons)
     desk->NewOpen();
     AddRow(LP, 1);
     SetField("PRICE", Variant(M(95)));
-    desk->Mode(u"ActionVip"_s)->Enabled = false;
-    desk->Mode(u"ActionPension"_s)->Enabled = true;
+    desk->Modes().SetEnabled(u"ActionVip"_s, false);
+    desk->Modes().SetEnabled(u"ActionPension"_s, true);
     EXPECT_EQ(desk->GetOsnov(), 11);
     desk->PriceScriptActionExecute(buttons[0]);
     // Only the reason changed: no re-pricing; VIP stays off while disabled.
     EXPECT_EQ(Price(1), M(95));
     EXPECT_FALSE(desk->Checked(u"ActionVip"_s));
     EXPECT_TRUE(desk->Checked(u"ActionPension"_s));
-    desk->Mode(u"ActionPension"_s)->Checked = false;
+    desk->Modes().SetChecked(u"ActionPension"_s, false);
     EXPECT_EQ(desk->GetOsnov(), 77);
     // The scan dispatch runs the button of the category; the changed percent re-prices.
     EXPECT_FALSE(desk->ExecutePriceScriptByCategory(u"000"_s));
     EXPECT_TRUE(desk->ExecutePriceScriptByCategory(u"2900000000015"_s));
-    EXPECT_EQ(desk->ActiveNakladNacenka, -20);
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -20);
     EXPECT_EQ(Price(1), M(80));
     ini->EraseSection(u"pricecashscripts"_s);
 }

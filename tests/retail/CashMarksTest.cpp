@@ -48,7 +48,7 @@ TEST_F(retail_marks, NewRowsFromCodes)
         if (c.Prepare)
             c.Prepare();
         const int before = desk->TaThis.RecordCount();
-        EXPECT_EQ(desk->SetMark(c.Code, false), c.Added) << LastHint().toStdString();
+        EXPECT_EQ(desk->Marks().SetMark(c.Code, false), c.Added) << LastHint().toStdString();
         if (c.Added) {
             ASSERT_EQ(desk->TaThis.RecordCount(), before + 1);
             EXPECT_EQ(Rows().last(), c.Row);
@@ -60,10 +60,10 @@ TEST_F(retail_marks, NewRowsFromCodes)
     }
     // A sold code that never came in is refused.
     desk->ActionCancelExecute();
-    ASSERT_TRUE(desk->SetMark(TobaccoCode(2), false));
+    ASSERT_TRUE(desk->Marks().SetMark(TobaccoCode(2), false));
     ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     desk->ActionCancelExecute();
-    EXPECT_FALSE(desk->SetMark(TobaccoCode(2), false));
+    EXPECT_FALSE(desk->Marks().SetMark(TobaccoCode(2), false));
     EXPECT_EQ(LastHint(), QStringLiteral("Марка уже продавалась! Отгрузка невозможна."));
 }
 
@@ -72,26 +72,26 @@ TEST_F(retail_marks, CodesOnTheCurrentRow)
     // A medicine half sold before: its row gets the half left, with the notice.
     AddLot(LM);
     EXPECT_TRUE(desk->TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
-    ASSERT_TRUE(desk->SetMark(MedCode("SER0000000002"), true)) << LastHint().toStdString();
+    ASSERT_TRUE(desk->Marks().SetMark(MedCode("SER0000000002"), true)) << LastHint().toStdString();
     EXPECT_EQ(Rows().last(), QStringLiteral("%1 1/2 %2 %3SER0000000002").arg(LM).arg(MedCode("SER0000000002"), MedGtin()));
     EXPECT_EQ(LastHint(), QStringLiteral("Данный 2D-код отгружался частично, выбрано оставшееся количество"));
     // The row has its code now; a second one is refused, and the same code on another row too.
-    EXPECT_FALSE(desk->SetMark(MedCode("SER0000000001"), true));
+    EXPECT_FALSE(desk->Marks().SetMark(MedCode("SER0000000001"), true));
     EXPECT_EQ(LastHint(), QStringLiteral("В данной строке уже введена марка"));
     AddLot(LM);
-    EXPECT_FALSE(desk->SetMark(MedCode("SER0000000002"), true));
+    EXPECT_FALSE(desk->Marks().SetMark(MedCode("SER0000000002"), true));
     EXPECT_EQ(LastHint(), kAlreadyIn);
     // A code the row's lot never received.
-    EXPECT_FALSE(desk->SetMark(QStringLiteral("01") + MedGtin() + QStringLiteral("21SER0000000099"), true));
+    EXPECT_FALSE(desk->Marks().SetMark(QStringLiteral("01") + MedGtin() + QStringLiteral("21SER0000000099"), true));
     EXPECT_EQ(LastHint(), QStringLiteral("Не найдена марка в данной позиции. Продажа невозможна!"));
     // Dairy: a code of other goods is refused by its barcode; its own code is accepted.
     AddLot(LK);
-    EXPECT_FALSE(desk->SetMark(QStringLiteral("0104601111111116") + QStringLiteral("21MILK000000009"), true));
+    EXPECT_FALSE(desk->Marks().SetMark(QStringLiteral("0104601111111116") + QStringLiteral("21MILK000000009"), true));
     EXPECT_EQ(LastHint(), QStringLiteral("Введенная марка содержит штрихкод, не совпадающий со штрихкодом в чеке. Уточните данные"));
-    EXPECT_TRUE(desk->SetMark(MilkCode(), true)) << LastHint().toStdString();
+    EXPECT_TRUE(desk->Marks().SetMark(MilkCode(), true)) << LastHint().toStdString();
     // Tobacco without incoming codes: a code of its GTIN is sold once from the row's lot.
     AddLot(LT);
-    EXPECT_TRUE(desk->SetMark(TobaccoCode(3), true)) << LastHint().toStdString();
+    EXPECT_TRUE(desk->Marks().SetMark(TobaccoCode(3), true)) << LastHint().toStdString();
     EXPECT_EQ(Rows().last(), QStringLiteral("%1 1/1 %2 ").arg(LT).arg(TobaccoCode(3)));
 }
 
@@ -103,17 +103,17 @@ TEST_F(retail_marks, SupplementNeedsACodeOnlyOnAMarkedLot)
         ini->SetFilterNNBadNeedIsMarking(onlyMarked);
         AddLot(LB);
         EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean(), !onlyMarked);
-        EXPECT_EQ(desk->GoodsBadCNT(), onlyMarked ? 2 : 1);
+        EXPECT_EQ(desk->Marks().GoodsBadCNT(), onlyMarked ? 2 : 1);
     }
-    EXPECT_EQ(desk->GoodsTobaccoCNT(), 0);
-    EXPECT_EQ(desk->GoodsMilkCNT(), 0);
+    EXPECT_EQ(desk->Marks().GoodsTobaccoCNT(), 0);
+    EXPECT_EQ(desk->Marks().GoodsMilkCNT(), 0);
 }
 
 TEST_F(retail_marks, SavedReceiptHoldsEachCodeOnce)
 {
-    ASSERT_TRUE(desk->SetMark(MedCode("SER0000000001"), false));
-    ASSERT_TRUE(desk->SetMark(TobaccoCode(4), false));
-    ASSERT_TRUE(desk->SetMark(MilkCode(), false));
+    ASSERT_TRUE(desk->Marks().SetMark(MedCode("SER0000000001"), false));
+    ASSERT_TRUE(desk->Marks().SetMark(TobaccoCode(4), false));
+    ASSERT_TRUE(desk->Marks().SetMark(MilkCode(), false));
     ASSERT_EQ(desk->TaThis.RecordCount(), 3);
     ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     for (const QString &code : {MedCode("SER0000000001"), TobaccoCode(4), MilkCode()}) {

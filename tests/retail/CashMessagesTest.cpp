@@ -179,7 +179,7 @@ TEST_F(retail_messages_close, AutomaticPromptStopsTheFirstCloseOnly)
     EXPECT_EQ(Prompts.size(), 1);
     EXPECT_EQ(Saved(), before + 1);
     EXPECT_TRUE(desk->TaThis.IsEmpty());
-    EXPECT_FALSE(desk->FCAshMessagesAutoChecked);
+    EXPECT_FALSE(desk->Head().FCAshMessagesAutoChecked);
 }
 
 TEST_F(retail_messages_close, OnDemandAlertOrClose)

@@ -100,8 +100,8 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
 {
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDisableFixOsn(QStringLiteral("BN"), QString(), true);
-    desk->Mode(QStringLiteral("ActionNal"))->Checked = false;
-    desk->Mode(QStringLiteral("ActionBeznal"))->Checked = true;
+    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
+    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
     Row(100, 5);
     Row(20, 7);
     ASSERT_TRUE(desk->PrintCash());
@@ -127,12 +127,12 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.mode)).arg(c.creditCardMode).toStdString());
         desk->CloseNaklad();
         desk->OpenNaklad();
-        for (auto &m : desk->Modes)
+        for (const auto &m : desk->Modes())
             if (QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal")
                 || QLatin1String(m.Name) == QLatin1String("ActionKredit"))
-                m.Checked = QLatin1String(m.Name) == QLatin1String(c.mode);
+                desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String(c.mode));
         app->SetRTLCreditCardMode(c.creditCardMode);
-        desk->EditAddInfo = QStringLiteral("abc");
+        desk->Head().EditAddInfo = QStringLiteral("abc");
         Row(40, 5);
         dev->Records.clear();
         ASSERT_TRUE(desk->PrintCash());
@@ -142,10 +142,10 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
                 order << w.section(QLatin1Char(';'), 0, 0);
         if (c.terminal) {
             EXPECT_EQ(order, (QStringList{QStringLiteral("RTLCC_Execute"), QStringLiteral("exec"), QStringLiteral("RTLCC_Commit")}));
-            EXPECT_EQ(desk->EditAddInfo, QStringLiteral("abc;427600******1234:VISA:T1:9:3"));
+            EXPECT_EQ(desk->Head().EditAddInfo, QStringLiteral("abc;427600******1234:VISA:T1:9:3"));
         } else {
             EXPECT_EQ(order, QStringList{QStringLiteral("exec")});
-            EXPECT_EQ(desk->EditAddInfo, QStringLiteral("abc"));
+            EXPECT_EQ(desk->Head().EditAddInfo, QStringLiteral("abc"));
         }
     }
 
@@ -168,13 +168,13 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         SCOPED_TRACE(c.given.toStdString());
         desk->CloseNaklad();
         desk->OpenNaklad();
-        for (auto &m : desk->Modes)
-            m.Checked = QLatin1String(m.Name) == QLatin1String("ActionKredit");
-        desk->EditAddInfo.clear();
+        for (const auto &m : desk->Modes())
+            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
+        desk->Head().EditAddInfo.clear();
         Row(40, 5);
         LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
         ASSERT_TRUE(desk->PrintCash());
-        EXPECT_EQ(desk->EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
+        EXPECT_EQ(desk->Head().EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
     }
     const QString log = CashLog().mid(mark);
     EXPECT_TRUE(log.contains(QStringLiteral("Запуск скрипта терминала оплаты")));
@@ -205,8 +205,8 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     Script("term.pas", term);
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
     desk->CheckNotCards = false;
-    for (auto &m : desk->Modes)
-        m.Checked = QLatin1String(m.Name) == QLatin1String("ActionKredit");
+    for (const auto &m : desk->Modes())
+        desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
     Row(40, 5);
     EXPECT_FALSE(desk->PrintCash());
     ASSERT_FALSE(Alerts().isEmpty());

@@ -107,7 +107,7 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     desk->TaThis.Edit();
     desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
     desk->TaThis.Post();
-    desk->EditAgentText = QStringLiteral("Розничный покупатель");
+    desk->Head().EditAgentText = QStringLiteral("Розничный покупатель");
     desk->CashSerialNumber = QStringLiteral("0001234");
     desk->CashSession = QStringLiteral("17");
     desk->CashNumberDoc = 42;
@@ -381,12 +381,12 @@ TEST_F(retail_save, CheckCommandRefusals)
         {"zero quantity", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->TaThis.Post(); },
          u"box:Удалите из чека строки с нулевыми количествами!"_s},
         {"no storage", [&] { desk->CurrStorage = 0; }, u"Ошибка сохранения|"_s},
-        {"received below the total", [&] { desk->ReceivedSum = Currency::fromDouble(50); },
+        {"received below the total", [&] { desk->Head().ReceivedSum = Currency::fromDouble(50); },
          u"|Сумма \"получено\" меньше суммы чека, операция остановлена"_s},
         {"certificate without a sum",
          [&] {
-             for (auto &m : desk->Modes)
-                 m.Checked = QLatin1String(m.Name) == QLatin1String("ActionSert");
+             for (const auto &m : desk->Modes())
+                 desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionSert"));
          },
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
         {"mark missing", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->TaThis.Post(); },
@@ -423,9 +423,9 @@ TEST_F(retail_save, CheckCommandRefusals)
         reset();
         desk->CloseNaklad();
         desk->CurrStorage = St;
-        desk->ReceivedSum = Currency();
-        for (auto &m : desk->Modes)
-            m.Checked = QLatin1String(m.Name) == QLatin1String("ActionNal");
+        desk->Head().ReceivedSum = Currency();
+        for (const auto &m : desk->Modes())
+            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionNal"));
         desk->OpenNaklad();
         Row(100, 5);
         c.arrange();
@@ -564,8 +564,8 @@ TEST_F(retail_save, CheckCommandIssuesACouponThroughItsScript)
             EXPECT_TRUE(CashLog().contains(u"Ошибка при печати скидочного купона:"_s));
         }
         // The coupon fields are forgotten at the end of every "ЧЕК".
-        EXPECT_TRUE(desk->FDSC_CP_GUID_GENERATED.isEmpty());
-        EXPECT_EQ(desk->FDSC_CP_T_ID_GENERATED, 0);
+        EXPECT_TRUE(desk->Head().FDSC_CP_GUID_GENERATED.isEmpty());
+        EXPECT_EQ(desk->Head().FDSC_CP_T_ID_GENERATED, 0);
     }
     app->SetCashDiscountCouponsPrintScript(QString());
 }

@@ -64,7 +64,7 @@ TEST_F(retail_marks, ScanDispatchTable)
     const QList<Case> cases = {
         {"discount barcode", QStringLiteral("2900000000055"),
          [&] {
-             EXPECT_EQ(desk->ActiveNakladNacenka, -5);
+             EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -5);
              EXPECT_EQ(RowPrice(*desk), Currency::fromDouble(95));
          },
          QStringLiteral("Применена скидка -5 по штрихкоду")},
@@ -72,28 +72,28 @@ TEST_F(retail_marks, ScanDispatchTable)
          [&] { EXPECT_EQ(RowPrice(*desk), Currency::fromDouble(95)); }, QString()},
         {"a client's card of a cash client", QStringLiteral("2800000000017"),
          [&] {
-             EXPECT_EQ(desk->ClientID, card);
+             EXPECT_EQ(desk->Head().ClientID, card);
              EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
          },
          QStringLiteral("*")},
         {"a card that is also a sale-mode barcode", QStringLiteral("2800000000024"),
          [&] {
-             EXPECT_EQ(desk->ClientID, card2);
+             EXPECT_EQ(desk->Head().ClientID, card2);
              EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont")));
              EXPECT_FALSE(desk->Checked(QStringLiteral("ActionPension")));
          },
          QStringLiteral("*")},
         {"the cashless sale-mode barcode", QStringLiteral("2700000000018"),
          [&] { EXPECT_TRUE(desk->Checked(QStringLiteral("ActionBeznal"))); }, QStringLiteral("*")},
-        {"an expired coupon", expired, [&] { EXPECT_EQ(desk->FDSC_CP_ID_USED, 0); },
+        {"an expired coupon", expired, [&] { EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, 0); },
          QStringLiteral("Указанный дисконтный купон просрочен: Дата выпуска: ") + DateToStr(Today() - 31)
              + QStringLiteral("\r\nОграничение в днях: 30")},
-        {"a used coupon", usedCoupon, [&] { EXPECT_EQ(desk->FDSC_CP_ID_USED, 0); },
+        {"a used coupon", usedCoupon, [&] { EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, 0); },
          QStringLiteral("Указанный дисконтный купон уже использовался ранее (") + usedCoupon + QLatin1Char(')')},
         {"a valid coupon of 10 %", valid,
          [&] {
-             EXPECT_EQ(desk->FDSC_CP_ID_USED, validID);
-             EXPECT_EQ(desk->ActiveNakladNacenka, -10);
+             EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, validID);
+             EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -10);
          },
          QStringLiteral("Применена скидка -10%\r по скидочному купону (") + valid + QLatin1Char(')')},
         {"a 40-character code that is no coupon goes on as a mark", QStringLiteral("0499999999999912345678901234567890123456"),

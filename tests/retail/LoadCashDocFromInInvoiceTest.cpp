@@ -110,8 +110,8 @@ TEST_F(retail_from_invoice, MarkedRowsGiveOneRowPerCodeAndLoadingTwiceSkipsThem)
     const QString sgtinOnly = u"01"_s + MedGtin() + u"21SER0000000012"_s;
     EXPECT_EQ(Transfer(Search(u"заказ-77"_s, 1)), 2);
     EXPECT_EQ(Receipt(), (QStringList{u"G 3 "_s, u"Med 1 "_s + MedCode("SER0000000011"), u"Med 1 "_s + sgtinOnly}));
-    EXPECT_EQ(desk->EditInfoPreq, u"ЗАКАЗ-77"_s);
-    EXPECT_EQ(desk->EditAddInfo, u"под заказ"_s);
+    EXPECT_EQ(desk->Head().EditInfoPreq, u"ЗАКАЗ-77"_s);
+    EXPECT_EQ(desk->Head().EditAddInfo, u"под заказ"_s);
     desk->TaThis.Last();
     EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), Currency::fromInt(250));
     EXPECT_TRUE(Alerts().join(u'\n').contains(u"Перенесено в чек позиций: 2"_s));
@@ -137,6 +137,6 @@ TEST_F(retail_from_invoice, ClosedReceiptTakesTheTextsButNoRows)
 {
     desk->CloseNaklad();
     EXPECT_EQ(Transfer(Search(u"заказ-77"_s, 1)), 0);
-    EXPECT_EQ(desk->EditInfoPreq, u"ЗАКАЗ-77"_s);
+    EXPECT_EQ(desk->Head().EditInfoPreq, u"ЗАКАЗ-77"_s);
     EXPECT_TRUE(Alerts().join(u'\n').contains(u"Не найдено подходящих товаров для переноса в чек."_s));
 }

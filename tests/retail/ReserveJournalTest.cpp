@@ -41,7 +41,7 @@ TEST_F(retail_journal, RowsOfTheReceiptInTheDaysFile)
     desk->TaThis.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Бинт\tстерильный"));
     desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("010460\r\n010461"));
     desk->TaThis.Post();
-    desk->ActiveNakladNacenka = -2.5;
+    desk->Percents().ActiveNakladNacenka = -2.5;
 
     // Another mode writes nothing.
     app->SetCheckRosnJournal(3);

@@ -30,9 +30,9 @@ void TCashFormClient::buildClientFields()
     line(EditAddInfo, "EditAddInfo");
     line(EditEMail, "EditEMail");
     line(EditInfoPreq, "EditInfoPreq");
-    connect(EditAddInfo, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditAddInfo = t; });
-    connect(EditInfoPreq, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditInfoPreq = t; });
-    connect(EditEMail, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->EditEMail = t; });
+    connect(EditAddInfo, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->Head().EditAddInfo = t; });
+    connect(EditInfoPreq, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->Head().EditInfoPreq = t; });
+    connect(EditEMail, &QLineEdit::textEdited, this, [this](const QString &t) { FDesk->Head().EditEMail = t; });
 
     PanelRecept = new QWidget(this);
     PanelRecept->setObjectName(QStringLiteral("PanelRecept"));
@@ -85,9 +85,9 @@ void TCashFormClient::bindClient()
     // The dispatch sets the client from a card.
     FDesk->ClientChosen = [this](qint64) {
         FSyncing = true;
-        FAgent->SetIDInt(FDesk->ClientID);
+        FAgent->SetIDInt(FDesk->Head().ClientID);
         FSyncing = false;
-        EditAddInfo->setText(FDesk->EditAddInfo);
+        EditAddInfo->setText(FDesk->Head().EditAddInfo);
         EditAddInfo->setCursorPosition(EditAddInfo->text().size());
         EditAddInfo->setFocus();
     };
@@ -95,27 +95,27 @@ void TCashFormClient::bindClient()
 
 void TCashFormClient::refreshClient()
 {
-    if (FAgent->IDInt() != FDesk->ClientID)
-        FAgent->SetIDInt(FDesk->ClientID);
+    if (FAgent->IDInt() != FDesk->Head().ClientID)
+        FAgent->SetIDInt(FDesk->Head().ClientID);
 }
 
 void TCashFormClient::refreshClientFields()
 {
-    if (EditInfoPreq->text() != FDesk->EditInfoPreq)
-        EditInfoPreq->setText(FDesk->EditInfoPreq);
-    if (EditAddInfo->text() != FDesk->EditAddInfo)
-        EditAddInfo->setText(FDesk->EditAddInfo);
-    if (EditEMail->text() != FDesk->EditEMail)
-        EditEMail->setText(FDesk->EditEMail);
-    PanelRecept->setVisible(FDesk->PanelReceptVisible);
+    if (EditInfoPreq->text() != FDesk->Head().EditInfoPreq)
+        EditInfoPreq->setText(FDesk->Head().EditInfoPreq);
+    if (EditAddInfo->text() != FDesk->Head().EditAddInfo)
+        EditAddInfo->setText(FDesk->Head().EditAddInfo);
+    if (EditEMail->text() != FDesk->Head().EditEMail)
+        EditEMail->setText(FDesk->Head().EditEMail);
+    PanelRecept->setVisible(FDesk->Head().PanelReceptVisible);
 }
 
 void TCashFormClient::syncFields()
 {
-    FDesk->EditAgentText = EditAgent->text();
-    FDesk->EditAddInfo = EditAddInfo->text();
-    FDesk->EditEMail = EditEMail->text();
-    FDesk->EditInfoPreq = EditInfoPreq->text();
-    FDesk->ReceptSeria = EditReceptSeria->text();
-    FDesk->ReceptNumber = EditReceptNumber->text();
+    FDesk->Head().EditAgentText = EditAgent->text();
+    FDesk->Head().EditAddInfo = EditAddInfo->text();
+    FDesk->Head().EditEMail = EditEMail->text();
+    FDesk->Head().EditInfoPreq = EditInfoPreq->text();
+    FDesk->Head().ReceptSeria = EditReceptSeria->text();
+    FDesk->Head().ReceptNumber = EditReceptNumber->text();
 }

@@ -41,7 +41,7 @@ void TCashFormModes::buildModes()
 {
     FModesBar = new QToolBar(this);
     FModesBar->setObjectName(QStringLiteral("ToolBarBtn"));
-    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes()) {
         auto *a = new QAction(QString::fromUtf8(m.Caption), this);
         a->setObjectName(QLatin1String(m.Name));
         a->setCheckable(true);
@@ -126,7 +126,7 @@ void TCashFormModes::buildBarSizesMenu(QWidget *CommandBar)
 
 void TCashFormModes::refreshModes()
 {
-    for (const TCashDesk::TSaleMode &m : FDesk->Modes) {
+    for (const TCashDesk::TSaleMode &m : FDesk->Modes()) {
         QAction *a = FModes.value(QLatin1String(m.Name));
         a->setChecked(m.Checked);
         a->setEnabled(m.Enabled);

@@ -69,7 +69,7 @@ void TCashFormTotals::buildTotals()
     connect(CurrencySum, &QLineEdit::textChanged, this, [this](const QString &t) {
         bool ok = false;
         const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        FDesk->ReceivedSum = ok ? Currency::fromDouble(v) : Currency();
+        FDesk->Head().ReceivedSum = ok ? Currency::fromDouble(v) : Currency();
         Form().RefreshView();
     });
     totals->addWidget(new QLabel(QStringLiteral("сдача:"), PanelSummary));
@@ -120,7 +120,7 @@ void TCashFormTotals::refreshTotals()
 {
     // A finished receipt's totals stay until the received sum is cleared.
     // A new row being typed stays new: the totals (which post the row being edited) wait for it.
-    if (FDesk->ReceiptOpen() && FDesk->TaThis.State() != dsInsert && (FDesk->CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
+    if (FDesk->ReceiptOpen() && FDesk->TaThis.State() != dsInsert && (FDesk->Head().CanRefreshSumma || !FDesk->TaThis.IsEmpty())) {
         Currency nacen;
         FDesk->ShowSummaWithNalog(false, QString(), nacen);
         FDesk->FNacenSumma = nacen;
@@ -137,7 +137,7 @@ void TCashFormTotals::refreshTotals()
     LabSummaNacen->setText(FDesk->NacenText());
     LabItogNal->setText(FDesk->ChangeText());
     // A finished receipt's received sum and change stay until the clear timer.
-    if (!FDesk->CanRefreshSumma && TimerClearSumma->interval() > 0 && !TimerClearSumma->isActive())
+    if (!FDesk->Head().CanRefreshSumma && TimerClearSumma->interval() > 0 && !TimerClearSumma->isActive())
         TimerClearSumma->start();
     LabKassa->setText(FDesk->KassaHint);
     LabKassaState->setText(FDesk->RegisterStatusText());

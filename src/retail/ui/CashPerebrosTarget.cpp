@@ -11,11 +11,11 @@ bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
     d.StopRestoreCashSession = true;
     d.NewOpen();
     if (!Header.DocReasonAdv.isEmpty()) {
-        d.EditAddInfo = Header.DocReasonAdv;
+        d.Head().EditAddInfo = Header.DocReasonAdv;
         EditAddInfo->setText(Header.DocReasonAdv);
     }
     if (!Header.InfoPreq.isEmpty()) {
-        d.EditInfoPreq = Header.InfoPreq;
+        d.Head().EditInfoPreq = Header.InfoPreq;
         EditInfoPreq->setText(Header.InfoPreq);
     }
     if (!d.ReceiptOpen())

@@ -199,7 +199,7 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
     ASSERT_TRUE(pension->isVisible());
     pension->trigger();
     EXPECT_TRUE(pension->isChecked());
-    EXPECT_EQ(f->Desk().ActiveNakladNacenka, -10);
+    EXPECT_EQ(f->Desk().Percents().ActiveNakladNacenka, -10);
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("120,15 ₽"));
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabItogNal"))->text(), QStringLiteral("79,85 ₽"));
@@ -711,8 +711,8 @@ TEST_F(retail_window, ScansOfMarksAndACoupon)
     for (c.First(); !c.Eof(); c.Next())
         codes << c.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString();
     EXPECT_EQ(codes, (QStringList{medCode, QStringLiteral("04606203090030Ab1-cdEF8005123456")}));
-    EXPECT_EQ(f->Desk().ActiveNakladNacenka, -10);
-    EXPECT_NE(f->Desk().FDSC_CP_ID_USED, 0);
+    EXPECT_EQ(f->Desk().Percents().ActiveNakladNacenka, -10);
+    EXPECT_NE(f->Desk().Head().FDSC_CP_ID_USED, 0);
     f->parentWidget()->resize(1150, 560);
     EXPECT_TRUE(f->grab().save(CashShot(QStringLiteral("cash_marks.png"))));
     dm->Ini()->SetFilterNNTobacco(QString());

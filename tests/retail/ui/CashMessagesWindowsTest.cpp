@@ -281,7 +281,7 @@ TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
     cash->Action(u"ActionNew"_s)->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(d.TaThis.RecordCount(), 1) << "the receipt stays open";
-    EXPECT_TRUE(d.FCAshMessagesAutoChecked);
+    EXPECT_TRUE(d.Head().FCAshMessagesAutoChecked);
     DM()->Ini()->SetCashMessagesAuto(false);
 }
 

@@ -333,11 +333,11 @@ TEST_F(retail_params, MatrixFeedsTheReceipt)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        for (auto &m : d.Modes)
-            m.Checked = false;
+        for (const auto &m : d.Modes())
+            d.Modes().SetChecked(QLatin1String(m.Name), false);
         for (const char *m : c.Checked)
-            d.Mode(QLatin1String(m))->Checked = true;
-        d.ActiveNakladNacenka = c.DocumentPercent;
+            d.Modes().SetChecked(QLatin1String(m), true);
+        d.Percents().ActiveNakladNacenka = c.DocumentPercent;
         EXPECT_EQ(d.GetCurrentSection(), c.Section);
     }
 
@@ -350,8 +350,8 @@ TEST_F(retail_params, MatrixFeedsTheReceipt)
     ASSERT_EQ(r.TaThis.RecordCount(), 2);
     r.ActionDiskontExecute(u"ActionBeznal"_s);
     r.ActionDiskontExecute(u"ActionPension"_s);
-    EXPECT_EQ(r.ActiveNakladNacenka, -10);
-    EXPECT_EQ(r.ActiveNakladNacenkaIsLiveneed, -6);
+    EXPECT_EQ(r.Percents().ActiveNakladNacenka, -10);
+    EXPECT_EQ(r.Percents().ActiveNakladNacenkaIsLiveneed, -6);
     QMap<qint64, Currency> prices;
     for (r.TaThis.First(); !r.TaThis.Eof(); r.TaThis.Next())
         prices[r.TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt()] = r.TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
@@ -390,10 +390,10 @@ TEST_F(retail_params, ReasonsClearedKeptAndComparedByTheReceipt)
 
     // The receipt with a discount card paid by bank card takes that reason and closes as a card payment.
     TCashDesk &d = newDesk();
-    for (auto &m : d.Modes)
-        m.Checked = false;
-    d.Mode(u"ActionKredit"_s)->Checked = true;
-    d.Mode(u"ActionDiskont"_s)->Checked = true;
+    for (const auto &m : d.Modes())
+        d.Modes().SetChecked(QLatin1String(m.Name), false);
+    d.Modes().SetChecked(u"ActionKredit"_s, true);
+    d.Modes().SetChecked(u"ActionDiskont"_s, true);
     EXPECT_EQ(d.GetOsnov(), reasons[1]);
     EXPECT_EQ(d.GetTypeClose(reasons[1]), tcKredit);
     EXPECT_TRUE(d.GetIsDisabledFixOsn());

@@ -92,6 +92,6 @@ TEST_F(retail_perebros, ReceiptTakesLotsAndOneRowPerFreeMark)
         }
     }
     EXPECT_EQ(markRows, 2);
-    EXPECT_EQ(f->Desk().EditInfoPreq, QStringLiteral("заявка 5"));
+    EXPECT_EQ(f->Desk().Head().EditInfoPreq, QStringLiteral("заявка 5"));
     EXPECT_TRUE(f->isVisible());
 }

@@ -33,6 +33,7 @@
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
+#include <QCheckBox>
 #include <QAction>
 #include <QApplication>
 #include <QDir>

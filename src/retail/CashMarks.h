@@ -1,0 +1,42 @@
+#pragma once
+// The marking codes of the receipt: a part of the desk over the receipt's rows and the desk's
+// steps (both given at construction); it fills and reads the rows and nothing else of the desk.
+#include <QString>
+
+class TCashDeskSteps;
+class TCashGoodsLinks;
+class TDM;
+struct TMarkStatus;
+
+class TCashMarks
+{
+public:
+    TCashMarks(TCashGoodsLinks &rows, TCashDeskSteps &steps) : R(rows), S(steps) {}
+    TCashMarks(const TCashMarks &) = delete;
+    TCashMarks &operator=(const TCashMarks &) = delete;
+
+    // A code of 20 characters or more: a new row for the unit it names (ToCurrentRecord false)
+    // or attached to the current row after the checks of the row's marked kind; true when a row
+    // was added or the code attached. Refusals are warnings and change nothing.
+    bool SetMark(const QString &Value, bool ToCurrentRecord);
+    // The code is in a row of the receipt already (each line of both mark fields; the SGTIN of
+    // the code too), the current row skipped when asked. The current row stays.
+    bool MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord);
+    // Rows of each marked kind (0 with no receipt open); the current row stays.
+    int GoodsTobaccoCNT();
+    int GoodsMilkCNT();
+    int GoodsWaterCNT();
+    int GoodsBadCNT();
+    int GoodsMIZDCnt();
+    int GoodsASEPTCnt();
+
+private:
+    bool markCurrentRow(const QString &code);
+    bool markNewRow(const QString &code);
+    void writeMarkOnly(const QString &code);
+    bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
+    bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
+    int countRowsOf(bool (TDM::*InFilter)(qint64));
+    TCashGoodsLinks &R;
+    TCashDeskSteps &S;
+};
