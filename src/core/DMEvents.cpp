@@ -1,5 +1,4 @@
-// The data module's reactions to database events, the mail-processing error of a message and
-// the register of processed GUIDs.
+// The data module's reactions to database events.
 #include "DM.h"
 
 #include "AppIniFile.h"
@@ -12,11 +11,6 @@ namespace {
 // The forms' message of the mail events.
 constexpr int MailFormsMessage = 32843;
 
-const char MailErrorSQL[] = "select msg from notify_logs where id_mail_messages = :msgid and NOTIFY_LOG_TYPE = 0";
-const char GuidFindSQL[] = "select id, regdt_deleted, comments from GUID_CHECK where GUID = :GUID";
-const char GuidAddSQL[] =
-    "insert into GUID_CHECK (GUID,REGDT_DELETED,COMMENTS) values (:GUID,:REGDT_DELETED,:COMMENTS) returning(id)";
-const char GuidDeleteSQL[] = "delete from GUID_CHECK where ID = :ID";
 
 } // namespace
 
@@ -51,74 +45,4 @@ void TDM::deliverEvent(const QString &name, int count)
     } catch (const std::exception &e) {
         CreateHintE(QString::fromLocal8Bit(e.what()), QStringLiteral("Ошибка при рассылке уведомлений по формам"));
     }
-}
-
-QString TDM::GetMailProcessingError(qint64 MsgId)
-{
-    return uib::UIBQueryValueDB(QString::fromLatin1(MailErrorSQL), {Variant(MsgId)}, FUIBDB).toString();
-}
-
-// ---------------------------------------------------------------------------------------------
-// GUID register
-
-qint64 TDM::GUID_CHECK_FIND_ID(const QString &GUID, DateTime &REGDT_DELETED, QString &COMMENTS)
-{
-    REGDT_DELETED = 0;
-    COMMENTS.clear();
-    const VarArr row = uib::UIBQueryValuesDB(QString::fromLatin1(GuidFindSQL), {Variant(GUID)}, FUIBDB);
-    if (row.empty())
-        return 0;
-    REGDT_DELETED = row[1].isNullOrEmpty() ? 0 : row[1].toDouble();
-    COMMENTS = row[2].toString();
-    return row[0].toInt64();
-}
-
-bool TDM::GUID_CHECK_FIND(const QString &GUID)
-{
-    DateTime d;
-    QString c;
-    return GUID_CHECK_FIND_ID(GUID, d, c) != 0;
-}
-
-bool TDM::GUID_CHECK_FIND(const QString &GUID, DateTime &REGDT_DELETED)
-{
-    QString c;
-    return GUID_CHECK_FIND_ID(GUID, REGDT_DELETED, c) != 0;
-}
-
-bool TDM::GUID_CHECK_FIND(const QString &GUID, QString &COMMENTS)
-{
-    DateTime d;
-    return GUID_CHECK_FIND_ID(GUID, d, COMMENTS) != 0;
-}
-
-bool TDM::GUID_CHECK_FIND(const QString &GUID, DateTime &REGDT_DELETED, QString &COMMENTS)
-{
-    return GUID_CHECK_FIND_ID(GUID, REGDT_DELETED, COMMENTS) != 0;
-}
-
-qint64 TDM::GUID_CHECK_ADD_ID(const QString &GUID, DateTime REGDT_DELETED, const QString &COMMENTS)
-{
-    if (GUID_CHECK_FIND(GUID))
-        return 0;
-    return ExecSQL(QString::fromLatin1(GuidAddSQL),
-                   {Variant(GUID), REGDT_DELETED == 0 ? Variant::null() : Variant::fromDateTime(REGDT_DELETED),
-                    COMMENTS.isEmpty() ? Variant::null() : Variant(COMMENTS)})
-        .toInt64();
-}
-
-bool TDM::GUID_CHECK_ADD(const QString &GUID, DateTime REGDT_DELETED, const QString &COMMENTS)
-{
-    return GUID_CHECK_ADD_ID(GUID, REGDT_DELETED, COMMENTS) != 0;
-}
-
-bool TDM::GUID_CHECK_DELETE(const QString &GUID)
-{
-    DateTime d;
-    QString c;
-    const qint64 id = GUID_CHECK_FIND_ID(GUID, d, c);
-    if (id == 0)
-        return false;
-    ExecSQL(QString::fromLatin1(GuidDeleteSQL), {Variant(id)});
-    return true;
 }

@@ -8,6 +8,8 @@
 #include "EgaisHooks.h"
 #include "FBUserProgram.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DMConnectionRestore.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -184,7 +186,7 @@ void TCashReceiptSave::FinishReceipt()
         outcome = 2;
     }
     if (FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        Desk().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        Desk().FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
         if (Desk().FDSC_CP_T_ID_GENERATED != 0)
             Desk().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
@@ -379,7 +381,7 @@ int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
     c.CloneCursor(TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         const qint64 goods = c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-        if (DM()->IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->IDGOODSInFilterEGAISBEER(goods)))
+        if (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods)))
             ++n;
     }
     return n;

@@ -4,6 +4,8 @@
 // TCashReceipt for the parts of the desk).
 #include "CashReceiptRows.h"
 
+class TGoodsFilters;
+
 class TCashGoodsLinks : public TCashReceiptRows
 {
     friend class TCashReceipt;
@@ -56,5 +58,5 @@ protected:
     void writeMarkOnly(const QString &code);
     bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
     bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
-    int countRowsOf(bool (TDM::*InFilter)(qint64));
+    int countRowsOf(bool (TGoodsFilters::*InFilter)(qint64));
 };

@@ -4,6 +4,7 @@
 #include "CashDeskPrivate.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "Formatting.h"
@@ -62,7 +63,7 @@ void TCashSaleModes::ApplyBaseDiscount()
     Desk().ActiveNakladNacenka = Desk().ActiveNakladNacenkaIsLiveneed = 0;
     if (!ini)
         return;
-    const int k = DM()->IsSkidki();
+    const int k = DM()->Stock().IsSkidki();
     const bool card = Checked(QStringLiteral("ActionBeznal")) || Checked(QStringLiteral("ActionKredit"));
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
         Desk().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());

@@ -2,6 +2,9 @@
 // enumerations, metadata, context variables, named locks, the lost connection, the periodic
 // reconnection and the after-connect steps.
 #include "DM.h"
+#include "NamedLocks.h"
+#include "ExchangeMarks.h"
+#include "DBCatalog.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
@@ -269,7 +272,7 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(dm->GET_DB_VARS(QStringLiteral("stid")).toInt64(), 5);
     EXPECT_EQ(dm->GET_FIB_DB_VARS(QStringLiteral("STID")).toInt64(), 5);
     EXPECT_TRUE(dm->GET_DB_VARS(QStringLiteral("stid; drop table lockers")).isNull());
-    EXPECT_TRUE(dm->TableExists(QStringLiteral("LOCKERS")));
+    EXPECT_TRUE(dm->Catalog().TableExists(QStringLiteral("LOCKERS")));
 
     dm->Set_DB_VARS(QStringLiteral("X_FLAG"), true);
     dm->Set_DB_VARS(QStringLiteral("Y_FLAG"), false);
@@ -281,26 +284,26 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(dm->ReadDefaultRoundParam(), 0);
 
     // Identity: STID 5 is a storage of the network; NULL is the main database.
-    EXPECT_EQ(dm->MyID(), 5);
+    EXPECT_EQ(dm->Exchange().MyID(), 5);
     dm->ExecSQL(QStringLiteral("update db_vars set stid = null"));
-    EXPECT_EQ(dm->MyID(), 5) << "cached until the next connect";
+    EXPECT_EQ(dm->Exchange().MyID(), 5) << "cached until the next connect";
     dm->Connect(false);
-    EXPECT_EQ(dm->MyID(), 0);
-    EXPECT_EQ(dm->MyName(), QStringLiteral("Peloria2"));
-    EXPECT_EQ(dm->MyType(), TSTIDTypes::stNone);
+    EXPECT_EQ(dm->Exchange().MyID(), 0);
+    EXPECT_EQ(dm->Exchange().MyName(), QStringLiteral("Peloria2"));
+    EXPECT_EQ(dm->Exchange().MyType(), TSTIDTypes::stNone);
 
-    TSubscriberProperties main = dm->FindSubscriber(QStringLiteral(" MAIN@Example.ORG "));
+    TSubscriberProperties main = dm->Exchange().FindSubscriber(QStringLiteral(" MAIN@Example.ORG "));
     EXPECT_EQ(main.ID, 0);
     EXPECT_EQ(main.TypeCode, QStringLiteral("MAIN"));
     EXPECT_EQ(main.main_mail, QStringLiteral("main@example.org"));
     EXPECT_EQ(main.regdt, dt::EncodeDate(2011, 1, 1));
     EXPECT_EQ(main.DBType, TSTIDTypes::stMain);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("  ")).ID, -1);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("nobody@example.org")).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("  ")).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("nobody@example.org")).ID, -1);
 
     dm->ExecSQL(QStringLiteral("insert into stid_storages(id, isdisabled, zentar_mail) values(3, 1, 's3@example.org')"));
     dm->ExecSQL(QStringLiteral("insert into subscriber(id, zentar_mail) values(3, 's3@example.org')"));
-    TSubscriberProperties s3 = dm->FindSubscriber(qint64(3));
+    TSubscriberProperties s3 = dm->Exchange().FindSubscriber(qint64(3));
     EXPECT_EQ(s3.ID, 3);
     EXPECT_FALSE(s3.Enabled);
     EXPECT_EQ(s3.TypeCode, QStringLiteral("STOR"));
@@ -308,8 +311,8 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(s3.main_mail, QStringLiteral("s3@example.org"));
     EXPECT_TRUE(s3.Name.isEmpty());
     EXPECT_GT(s3.regdt, 0);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("s3@example.org")).ID, 3);
-    EXPECT_EQ(dm->FindSubscriber(qint64(4)).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("s3@example.org")).ID, 3);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(qint64(4)).ID, -1);
 
     const QString file = path();
     FDMs.clear();
@@ -326,31 +329,31 @@ TEST_F(core_DM, Enumerations)
 {
     TDM *dm = Connected();
     dm->ExecSQL(QStringLiteral("insert into enums(name, fvalues) values('NDS', '0;10;20;abc;;+5')"));
-    EXPECT_EQ(dm->GetEnumNDSArr(), (std::vector<int>{0, 10, 20}));
-    const QString before = dm->GetEnum(QStringLiteral("nds")).Value;
-    dm->AddEnum(QStringLiteral("nds"), QStringLiteral("ABC"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("nds")).Value, before);
-    dm->AddEnum(QStringLiteral("nds"), QStringLiteral("30"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("Nds")).Value, before + QStringLiteral(";30"));
+    EXPECT_EQ(dm->Catalog().GetEnumNDSArr(), (std::vector<int>{0, 10, 20}));
+    const QString before = dm->Catalog().GetEnum(QStringLiteral("nds")).Value;
+    dm->Catalog().AddEnum(QStringLiteral("nds"), QStringLiteral("ABC"));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("nds")).Value, before);
+    dm->Catalog().AddEnum(QStringLiteral("nds"), QStringLiteral("30"));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("Nds")).Value, before + QStringLiteral(";30"));
 
-    dm->AddEnum(QStringLiteral("new"), QStringLiteral("x"));
-    TEnumParams created = dm->GetEnum(QStringLiteral("NEW"));
+    dm->Catalog().AddEnum(QStringLiteral("new"), QStringLiteral("x"));
+    TEnumParams created = dm->Catalog().GetEnum(QStringLiteral("NEW"));
     EXPECT_GT(created.ID, 0);
     EXPECT_EQ(created.Value, QStringLiteral("x"));
     EXPECT_EQ(created.Delimiter, QLatin1Char(';'));
 
-    TEnumParams none = dm->GetEnum(QStringLiteral("none"));
+    TEnumParams none = dm->Catalog().GetEnum(QStringLiteral("none"));
     EXPECT_EQ(none.ID, 0);
     EXPECT_TRUE(none.Value.isEmpty());
     EXPECT_EQ(none.Delimiter, QChar(0));
     EXPECT_TRUE(dm->GetEnumArr(QStringLiteral("none")).isEmpty());
 
     dm->ExecSQL(QStringLiteral("insert into enums(name, fvalues) values('pair', 'a, b')"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("pair")).Delimiter, QLatin1Char(','));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("pair")).Delimiter, QLatin1Char(','));
     EXPECT_EQ(dm->GetEnumArr(QStringLiteral("pair")), QStringList({QStringLiteral("a"), QStringLiteral(" b")}));
     StringList list;
     list.Add(QStringLiteral("old"));
-    dm->GetEnumList(QStringLiteral("pair"), list);
+    dm->Catalog().GetEnumList(QStringLiteral("pair"), list);
     EXPECT_EQ(list.toQStringList(), QStringList({QStringLiteral("a"), QStringLiteral(" b")}));
 }
 
@@ -361,12 +364,12 @@ TEST_F(core_DM, MetadataAndSqlText)
     EXPECT_TRUE(dm->GetField(QStringLiteral("DB_VARS"), QStringLiteral("NOPE")).FieldName.isEmpty());
     EXPECT_TRUE(dm->FieldExists(QStringLiteral("db_vars"), QStringLiteral("main_address")));
     EXPECT_FALSE(dm->FieldExists(dm->GetFields(QStringLiteral("LOCKERS")), QStringLiteral("FVALUE")));
-    EXPECT_TRUE(dm->TableExists(QStringLiteral("lockers")));
-    EXPECT_FALSE(dm->TableExists(QStringLiteral("NO_SUCH_TABLE")));
-    EXPECT_FALSE(dm->IsProcedure(QStringLiteral("LOCKERS")));
-    EXPECT_TRUE(dm->GetProcParameters(QStringLiteral("LOCKERS"), true).empty());
-    EXPECT_EQ(TDM::zvRoundToSQL(QStringLiteral("a.price"), -2, 100), QStringLiteral(" zvroundto(a.price,-2,100)"));
-    EXPECT_EQ(dm->GetFieldsSQL(QStringLiteral("LOCKERS"), QStringLiteral("L"), QString(), false),
+    EXPECT_TRUE(dm->Catalog().TableExists(QStringLiteral("lockers")));
+    EXPECT_FALSE(dm->Catalog().TableExists(QStringLiteral("NO_SUCH_TABLE")));
+    EXPECT_FALSE(dm->Catalog().IsProcedure(QStringLiteral("LOCKERS")));
+    EXPECT_TRUE(dm->Catalog().GetProcParameters(QStringLiteral("LOCKERS"), true).empty());
+    EXPECT_EQ(TDBCatalog::zvRoundToSQL(QStringLiteral("a.price"), -2, 100), QStringLiteral(" zvroundto(a.price,-2,100)"));
+    EXPECT_EQ(dm->Catalog().GetFieldsSQL(QStringLiteral("LOCKERS"), QStringLiteral("L"), QString(), false),
               QStringLiteral("L.ID as ID_L,L.NAME as NAME_L"));
 
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), -1);
@@ -407,32 +410,32 @@ TEST_F(core_DM, NamedLocksAcrossWorkstations)
     TDM *a = Connected();
     TDM *b = Connected();
     const QString parsing = QStringLiteral("parsing");
-    EXPECT_TRUE(a->LockParsing());
-    EXPECT_FALSE(a->LockParam(parsing)) << "already held here";
-    EXPECT_FALSE(b->LockParam(parsing)) << "held by the other workstation (nowait)";
-    EXPECT_FALSE(b->LockHeld(parsing));
-    a->UnLockparam(parsing, false);
-    EXPECT_TRUE(b->LockParam(parsing));
-    EXPECT_FALSE(a->LockParam(parsing));
-    b->UnLockparam(parsing, true);
+    EXPECT_TRUE(a->Locks().LockParsing());
+    EXPECT_FALSE(a->Locks().LockParam(parsing)) << "already held here";
+    EXPECT_FALSE(b->Locks().LockParam(parsing)) << "held by the other workstation (nowait)";
+    EXPECT_FALSE(b->Locks().LockHeld(parsing));
+    a->Locks().UnLockparam(parsing, false);
+    EXPECT_TRUE(b->Locks().LockParam(parsing));
+    EXPECT_FALSE(a->Locks().LockParam(parsing));
+    b->Locks().UnLockparam(parsing, true);
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'parsing'")).toInt(), 0);
-    EXPECT_TRUE(a->LockParam(parsing));
+    EXPECT_TRUE(a->Locks().LockParam(parsing));
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'parsing'")).toInt(), 1);
-    a->UnLockParsing();
+    a->Locks().UnLockParsing();
 
-    EXPECT_FALSE(a->LockParam(QStringLiteral("bad name!")));
-    EXPECT_FALSE(a->LockParam(QString()));
+    EXPECT_FALSE(a->Locks().LockParam(QStringLiteral("bad name!")));
+    EXPECT_FALSE(a->Locks().LockParam(QString()));
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'bad name!'")).toInt(), 0);
-    EXPECT_FALSE(a->LockHeld(QStringLiteral("bad name!")));
-    a->UnLockparam(QStringLiteral("never"), true);
-    EXPECT_TRUE(a->LockParam(QStringLiteral("LockImportInvoice_123")));
-    EXPECT_TRUE(a->LockHeld(QStringLiteral("LockImportInvoice_123")));
-    EXPECT_TRUE(a->LockCheckMail());
-    EXPECT_FALSE(b->LockCheckMail());
-    a->UnLockCheckMail();
-    EXPECT_TRUE(b->LockCheckMail());
-    EXPECT_TRUE(a->LockSendMail());
-    a->UnLockSendMail();
+    EXPECT_FALSE(a->Locks().LockHeld(QStringLiteral("bad name!")));
+    a->Locks().UnLockparam(QStringLiteral("never"), true);
+    EXPECT_TRUE(a->Locks().LockParam(QStringLiteral("LockImportInvoice_123")));
+    EXPECT_TRUE(a->Locks().LockHeld(QStringLiteral("LockImportInvoice_123")));
+    EXPECT_TRUE(a->Locks().LockCheckMail());
+    EXPECT_FALSE(b->Locks().LockCheckMail());
+    a->Locks().UnLockCheckMail();
+    EXPECT_TRUE(b->Locks().LockCheckMail());
+    EXPECT_TRUE(a->Locks().LockSendMail());
+    a->Locks().UnLockSendMail();
 }
 
 // A released name's statement serves its next lock: each lock taken again must still keep the
@@ -453,16 +456,16 @@ TEST_F(core_DM, NamedLockTakenAgainStillExcludes)
         SCOPED_TRACE(s.what);
         if (s.reconnect)
             a->Connect(true);
-        ASSERT_TRUE(a->LockParam(name));
-        EXPECT_TRUE(a->LockHeld(name));
-        EXPECT_FALSE(b->LockParam(name)) << "held by the other workstation";
+        ASSERT_TRUE(a->Locks().LockParam(name));
+        EXPECT_TRUE(a->Locks().LockHeld(name));
+        EXPECT_FALSE(b->Locks().LockParam(name)) << "held by the other workstation";
         EXPECT_EQ(a->QueryValue(rows).toInt(), 1);
-        a->UnLockparam(name, s.deleteRow);
-        EXPECT_FALSE(a->LockHeld(name));
+        a->Locks().UnLockparam(name, s.deleteRow);
+        EXPECT_FALSE(a->Locks().LockHeld(name));
         EXPECT_EQ(a->QueryValue(rows).toInt(), s.deleteRow ? 0 : 1);
-        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
-        EXPECT_FALSE(a->LockParam(name));
-        b->UnLockparam(name, false);
+        ASSERT_TRUE(b->Locks().LockParam(name)) << "released for the other workstation";
+        EXPECT_FALSE(a->Locks().LockParam(name));
+        b->Locks().UnLockparam(name, false);
     }
 }
 
@@ -473,30 +476,30 @@ TEST_F(core_DM, WorkInALocksTransactionIsStoredByItsRelease)
     TDM *a = Connected();
     TDM *b = Connected();
     const QString name = QStringLiteral("ExportOnePreq");
-    EXPECT_EQ(a->LockStatement(name), nullptr);
-    a->UnLockparamCommitting(name); // not held: nothing
+    EXPECT_EQ(a->Locks().LockStatement(name), nullptr);
+    a->Locks().UnLockparamCommitting(name); // not held: nothing
     a->ExecSQL(QStringLiteral("create trigger lockers_test_commit on transaction commit as declare z integer = 0; begin "
                               "if (exists(select 1 from lockers where name = 'refused')) then z = 1 / z; end"));
     a->Connect(true); // the new database trigger is loaded on connecting
     for (const char *written : {"stored", "refused"}) {
         SCOPED_TRACE(written);
         const QString count = QStringLiteral("select count(*) from lockers where name = '%1'").arg(QLatin1String(written));
-        ASSERT_TRUE(a->LockParam(name));
-        fb::Statement *q = a->LockStatement(name);
+        ASSERT_TRUE(a->Locks().LockParam(name));
+        fb::Statement *q = a->Locks().LockStatement(name);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(a->LockStatement(name), q);
+        EXPECT_EQ(a->Locks().LockStatement(name), q);
         q->SetSQL(QStringLiteral("insert into lockers (name) values ('%1')").arg(QLatin1String(written)));
         q->Execute();
         EXPECT_EQ(b->QueryValue(count).toInt(), 0) << "not before the release";
         const bool refused = QLatin1String(written) == QLatin1String("refused");
         if (refused)
-            EXPECT_ANY_THROW(a->UnLockparamCommitting(name));
+            EXPECT_ANY_THROW(a->Locks().UnLockparamCommitting(name));
         else
-            a->UnLockparamCommitting(name);
-        EXPECT_FALSE(a->LockHeld(name));
+            a->Locks().UnLockparamCommitting(name);
+        EXPECT_FALSE(a->Locks().LockHeld(name));
         EXPECT_EQ(b->QueryValue(count).toInt(), refused ? 0 : 1);
-        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
-        b->UnLockparam(name, false);
+        ASSERT_TRUE(b->Locks().LockParam(name)) << "released for the other workstation";
+        b->Locks().UnLockparam(name, false);
     }
     a->ExecSQL(QStringLiteral("drop trigger lockers_test_commit"));
 }
@@ -519,12 +522,12 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), Variant::null());
 
     const qint64 fibID = dm->GetFibDB()->AttachmentID(), uibID = dm->GetDB()->AttachmentID();
-    dm->MyID();
-    EXPECT_EQ(dm->CachedMyID(), 0);
+    dm->Exchange().MyID();
+    EXPECT_EQ(dm->Exchange().CachedMyID(), 0);
     dm->Connect(false);
     EXPECT_EQ(dm->GetFibDB()->AttachmentID(), fibID);
     EXPECT_EQ(dm->GetDB()->AttachmentID(), uibID);
-    EXPECT_EQ(dm->CachedMyID(), -1);
+    EXPECT_EQ(dm->Exchange().CachedMyID(), -1);
     EXPECT_DOUBLE_EQ(zvRoundTo(0.125, -2), 0.12);
 
     dm->Connect(true);

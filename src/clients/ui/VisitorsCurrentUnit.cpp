@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "EditCurrVisitorUnit.h"
 #include "EditInPayUnit.h"
 #include "FBUserProgram.h"
@@ -284,7 +285,7 @@ TEditCurrVisitorForm *TVisitorsCurrentForm::EditVisitor(qint64 ID)
 
 bool TVisitorsCurrentForm::ScannedCode(const QString &Code)
 {
-    const TidTypeRec r = DM()->GetIDByBarcode(Code, idtOrg);
+    const TidTypeRec r = DM()->RefLookups().Barcodes.GetIDByBarcode(Code, idtOrg);
     if (r.ID == 0) {
         CreateHintW(QStringLiteral("Штрихкод ") + Code + QStringLiteral(" не опознался в справочнике клиентов"));
         return false;

@@ -5,6 +5,8 @@
 #include "CustomizeDlg.h"
 #include "DMShared.h"
 #include "DM.h"
+#include "StockService.h"
+#include "DBCatalog.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FbErrorOptions.h"
@@ -288,13 +290,13 @@ void TMainVexlagerForm::buildActions()
         if (GetConfirm(u"Обновить статистику индексов в базе данных?"_s) != mrConfirmOk)
             return;
         if (TDM *dm = DM())
-            dm->CheckIndexStatistics();
+            dm->Catalog().CheckIndexStatistics();
     });
     own(u"ActionSetGoodsBalancesAll"_s, [] {
         if (!CheckAdminOrWarn())
             return;
         if (TDM *dm = DM())
-            dm->SetGoodsBalancesVisual();
+            dm->Stock().SetGoodsBalancesVisual();
     });
 }
 
