@@ -1,5 +1,7 @@
 #include "DM.h"
 #include "DBCatalog.h"
+#include "DBEvents.h"
+#include "SQLTrace.h"
 #include "DeviceService.h"
 #include "DocNumbering.h"
 #include "ExchangeMarks.h"
@@ -59,12 +61,6 @@ THookList &afterConnectSteps()
     return l;
 }
 
-std::function<void(const QString &)> &sqlLogViewer()
-{
-    static std::function<void(const QString &)> f;
-    return f;
-}
-
 const QString ConnHeader = QStringLiteral("Подключение к БД");
 // The main window's message after every connect.
 constexpr int MainFormAfterConnectMessage = 1567;
@@ -80,15 +76,6 @@ void TDM::ClearHooksForTests()
 {
     startupChecks().clear();
     afterConnectSteps().clear();
-}
-
-const QStringList &TDM::EventNames()
-{
-    static const QStringList names = {
-        QStringLiteral("ini updated"),   QStringLiteral("Need shutdown"), QStringLiteral("New Message"),
-        QStringLiteral("Message Sent"),  QStringLiteral("Outgoing Mail"), QStringLiteral("Incoming Mail"),
-        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT"), QStringLiteral("VISITORS_CURRENT")};
-    return names;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,7 +128,8 @@ struct TDM::TServices
     explicit TServices(TDM &dm)
         : Stock(std::make_unique<TStockService>(dm)), Marks(std::make_unique<TMarkService>(dm)),
           Locks(std::make_unique<TNamedLocks>(dm)), Exchange(std::make_unique<TExchangeMarks>(dm)),
-          Http(std::make_unique<THttpLink>(dm)), Catalog(std::make_unique<TDBCatalog>(dm))
+          Http(std::make_unique<THttpLink>(dm)), Catalog(std::make_unique<TDBCatalog>(dm)),
+          Events(std::make_unique<TDBEvents>(dm)), SQLTrace(std::make_unique<TSQLTrace>())
     {
     }
     std::unique_ptr<TDeviceService> Devices;
@@ -153,6 +141,8 @@ struct TDM::TServices
     std::unique_ptr<TExchangeMarks> Exchange;
     std::unique_ptr<THttpLink> Http;
     std::unique_ptr<TDBCatalog> Catalog;
+    std::unique_ptr<TDBEvents> Events;
+    std::unique_ptr<TSQLTrace> SQLTrace;
 };
 
 TDeviceService &TDM::Devices() { return *FServices->Devices; }
@@ -162,6 +152,8 @@ TNamedLocks &TDM::Locks() { return *FServices->Locks; }
 TExchangeMarks &TDM::Exchange() { return *FServices->Exchange; }
 THttpLink &TDM::Http() { return *FServices->Http; }
 TDBCatalog &TDM::Catalog() { return *FServices->Catalog; }
+TDBEvents &TDM::Events() { return *FServices->Events; }
+TSQLTrace &TDM::SQLTrace() { return *FServices->SQLTrace; }
 
 TDocNumbering &TDM::Numbering()
 {
@@ -207,10 +199,10 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
         return fe && fb::IsConnectionLost(*fe) && fe->message().startsWith(QString::fromUtf8(fb::LostConnectionText));
     });
     FFibDB->OnTrace = [this](const QString &sql, const std::vector<Variant> &) {
-        if (FSQLMonitor)
-            SQLMonitorSQL(sql, dt::Now());
+        if (FServices->SQLTrace->SQLMonitor())
+            FServices->SQLTrace->SQLMonitorSQL(sql, dt::Now());
     };
-    connect(FUIBDB, &fb::Database::detaching, this, [this] { FEventsRegistered = false; });
+    connect(FUIBDB, &fb::Database::detaching, this, [this] { FServices->Events->Detached(); });
 
     // 1.
     FDefaultEngineType = enFibPlus;
@@ -290,8 +282,8 @@ void TDM::AfterConnect(fb::Database *db)
 {
     try {
         SetContextParams(db);
-        if (db == FUIBDB && !FEventsRegistered)
-            registerEvents();
+        if (db == FUIBDB && !Events().EventsRegistered())
+            Events().Register();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -369,21 +361,6 @@ void TDM::TimerReconnectIntervalTimer()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events
-
-void TDM::RegisterEventHandler(const QString &EventName, TEventHandler handler) { FEventHandlers[EventName] = std::move(handler); }
-
-void TDM::registerEvents()
-{
-    QPointer<TDM> self(this);
-    FUIBDB->RegisterEvents(EventNames(), [self](const QString &name, int count) {
-        if (self)
-            self->deliverEvent(name, count);
-    });
-    FEventsRegistered = true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Lost connection of FibDB: the failing call raises to its caller; the module waits and
 // attaches again until it succeeds.
 
@@ -440,8 +417,8 @@ void TDM::FibDBAfterRestoreConnect()
     FAttemptRestoreConn = 0;
     try {
         SetContextParams(FFibDB);
-        if (FUIBDB->Connected() && !FEventsRegistered)
-            registerEvents();
+        if (FUIBDB->Connected() && !Events().EventsRegistered())
+            Events().Register();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
     }
@@ -500,49 +477,6 @@ Variant TDM::ExecSQL(const QString &SQL, const VarArr &Params)
 void TDM::ReadQuery(MemDataSet *Destination, const QString &SQL, const VarArr &Params)
 {
     SideReadQuery(defaultEngineDatabase() == FUIBDB, Destination, SQL, Params, nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------
-// SQL trace
-
-void TDM::SQLMonitorSQL(const QString &EventText, DateTime)
-{
-    try {
-        TLogFile log(GetSQLMonitorLogName(), false, 10000000);
-        log.AddStr(EventText);
-    } catch (...) {
-        // the trace never disturbs the statement
-    }
-}
-
-QString TDM::GetSQLMonitorLogName()
-{
-    return GetAppLocalDataFolder() + QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".sql.log");
-}
-
-void TDM::SetSQLLogViewer(std::function<void(const QString &)> viewer) { sqlLogViewer() = std::move(viewer); }
-
-void TDM::ShowSQLLog()
-{
-    try {
-        const QString name = GetSQLMonitorLogName();
-        if (QFileInfo::exists(name)) {
-            if (sqlLogViewer())
-                sqlLogViewer()(name);
-        } else {
-            CreateHintW(QStringLiteral("Файл лога ") + name + QStringLiteral(" не найден. Возможно, лог еще не использовался."));
-        }
-    } catch (...) {
-    }
-}
-
-void TDM::FIBParamsToText(fb::Statement &Query, QString &Text)
-{
-    QStringList lines;
-    const int n = Query.ParamCount();
-    for (int i = 0; i < n; ++i)
-        lines << Query.ParamName(i) + QLatin1Char('=') + Query.Param(i).toString();
-    Text = lines.join(QLatin1Char('\r'));
 }
 
 // ---------------------------------------------------------------------------------------------

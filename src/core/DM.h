@@ -1,10 +1,12 @@
 #pragma once
 // The program's one data module: both connections with the current login, the database-wide
-// settings, the timers of the core, the Firebird event listener, the lost-connection restore
-// and the periodic reconnection, the one-line SQL helpers of the default engine, database and
-// context variables, metadata, enumerations, the database's identity in the exchange network
-// and named locks across workstations. Created before the login; no connection is opened at
-// creation. Main thread only, except the helpers called with a transaction of the caller's own.
+// settings, the timers of the core, the lost-connection restore and the periodic reconnection,
+// the one-line SQL helpers of the default engine, database and context variables, and the
+// services the module carries over its connections and settings, each a class of its own with
+// its own header (devices, stock, numbering, lookups, marks, locks, exchange marks, the HTTP
+// link, the catalogue, the events and the SQL trace), reached as DM()->Stock().X(). Created
+// before the login; no connection is opened at creation. Main thread only, except the helpers
+// called with a transaction of the caller's own.
 // A file that needs only the module as a pointer, its connections, its settings or the one-line
 // SQL helpers includes DMQueries.h, which this header includes, instead.
 #include "DMQueries.h"
@@ -31,6 +33,8 @@ class TNamedLocks;
 class TExchangeMarks;
 class THttpLink;
 class TDBCatalog;
+class TDBEvents;
+class TSQLTrace;
 
 class TDM : public TCustomDM
 {
@@ -98,21 +102,16 @@ public:
     THttpLink &Http();
     // Metadata, enumerations, index statistics and packed data (DBCatalog.h).
     TDBCatalog &Catalog();
+    // The Firebird events on UIBDB and their handlers (DBEvents.h).
+    TDBEvents &Events();
+    // The SQL trace of FibDB (SQLTrace.h).
+    TSQLTrace &SQLTrace();
 
     // The exception hook of the global handler once connected: keeps nothing for now.
     void SaveExceptionData(QObject *Sender, const std::exception &E) { Q_UNUSED(Sender); Q_UNUSED(E); }
     // The periodic reconnection: skipped while any long operation runs; UIBDB comes back only
     // when FibDB did.
     void TimerReconnectIntervalTimer();
-
-    // ---- Firebird events on UIBDB
-    static const QStringList &EventNames();
-    // The reaction to one event (DMEvents.cpp); a failing reaction becomes an error alert.
-    void UIBEventsEvent(const QString &EventName, int Count);
-    using TEventHandler = std::function<void(const QString &EventName, int Count)>;
-    // The handler of one event, called on the main thread (replaces an earlier one).
-    void RegisterEventHandler(const QString &EventName, TEventHandler handler);
-    bool EventsRegistered() const { return FEventsRegistered; }
 
     // ---- lost connection of FibDB
     static constexpr int WaitForRestoreConnect = 25000;
@@ -143,17 +142,6 @@ public:
     using TCustomDM::QueryValuesRows;
     using TCustomDM::ReadQuery;
     using TCustomDM::UpdateSQL;
-
-    // ---- SQL trace of FibDB
-    bool SQLMonitor() const { return FSQLMonitor; }
-    void SetSQLMonitor(bool on) { FSQLMonitor = on; }
-    void SQLMonitorSQL(const QString &EventText, DateTime EventTime);
-    static QString GetSQLMonitorLogName();
-    void ShowSQLLog();
-    // Opens a text file in a read-only viewer (installed by the windows library).
-    static void SetSQLLogViewer(std::function<void(const QString &fileName)> viewer);
-    // "NAME=value" lines joined by #13.
-    static void FIBParamsToText(fb::Statement &Query, QString &Text);
 
     // ---- database variables
     // A Boolean is stored as 1 or 0; a column of DB_VARS is updated there, any other name
@@ -186,15 +174,10 @@ private:
     int FAttemptRestoreConn = 0;
     StringList FTypesList;
     StringList FGenTypesList;
-    bool FSQLMonitor = false;
-    bool FEventsRegistered = false;
     bool FRestorePending = false;
     TTimerHardDisconnectThreads *FTimerHardDisconnectThreads = nullptr;
-    std::map<QString, TEventHandler> FEventHandlers;
     std::unique_ptr<TServices> FServices;
 
-    void registerEvents();
-    void deliverEvent(const QString &name, int count);
     void FibDBLostConnect(fb::Database *db);
     void scheduleRestore();
     void tryRestoreConnect();

@@ -2,6 +2,8 @@
 // enumerations, metadata, context variables, named locks, the lost connection, the periodic
 // reconnection and the after-connect steps.
 #include "DM.h"
+#include "SQLTrace.h"
+#include "DBEvents.h"
 #include "NamedLocks.h"
 #include "ExchangeMarks.h"
 #include "DBCatalog.h"
@@ -192,8 +194,8 @@ TEST_F(core_DM, HelpersEndOnlyTheTransactionsTheyStarted)
 TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
 {
     TDM *dm = Connected();
-    QFile::remove(TDM::GetSQLMonitorLogName());
-    dm->SetSQLMonitor(true);
+    QFile::remove(TSQLTrace::GetSQLMonitorLogName());
+    dm->SQLTrace().SetSQLMonitor(true);
     dm->SetDefaultEngineTypeForTests(enIB);
     try {
         dm->QueryValue(QStringLiteral("select 1 from rdb$database"));
@@ -202,7 +204,7 @@ TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
         EXPECT_EQ(e.message(), QStringLiteral("Не реализовано для данного типа движка баз данных"));
     }
     EXPECT_THROW(dm->ExecSQL(QStringLiteral("delete from lockers")), EDBEngineExcept);
-    EXPECT_FALSE(QFileInfo::exists(TDM::GetSQLMonitorLogName())) << "no statement reached the database";
+    EXPECT_FALSE(QFileInfo::exists(TSQLTrace::GetSQLMonitorLogName())) << "no statement reached the database";
     dm->SetDefaultEngineTypeForTests(enUIB);
     EXPECT_TRUE(dm->QueryValue(QStringLiteral("select id, name from lockers")).isNull()) << "the second connection's rule";
 }
@@ -210,18 +212,18 @@ TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
 TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
 {
     TDM *dm = Connected();
-    const QString log = TDM::GetSQLMonitorLogName();
+    const QString log = TSQLTrace::GetSQLMonitorLogName();
     EXPECT_TRUE(log.endsWith(QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".sql.log")));
     EXPECT_TRUE(log.startsWith(GetAppLocalDataFolder()));
     QFile::remove(log);
     FPort->Clear();
-    dm->ShowSQLLog();
+    dm->SQLTrace().ShowSQLLog();
     ASSERT_EQ(Alerts(mtWarning).size(), 1);
     EXPECT_TRUE(Alerts(mtWarning).first().endsWith(QStringLiteral("|Файл лога ") + log
                                                     + QStringLiteral(" не найден. Возможно, лог еще не использовался.")))
         << Alerts(mtWarning).first().toStdString();
 
-    dm->SetSQLMonitor(true);
+    dm->SQLTrace().SetSQLMonitor(true);
     dm->QueryValue(QStringLiteral("select 'traced' from rdb$database"));
     dm->UIB().QueryValue(QStringLiteral("select 'second' from rdb$database"), nullptr);
     QFile f(log);
@@ -230,7 +232,7 @@ TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
     f.close();
     EXPECT_TRUE(text.contains("select 'traced' from rdb$database"));
     EXPECT_FALSE(text.contains("second"));
-    dm->SetSQLMonitor(false);
+    dm->SQLTrace().SetSQLMonitor(false);
     dm->QueryValue(QStringLiteral("select 'quiet' from rdb$database"));
     EXPECT_EQ(QFileInfo(log).size(), text.size());
     QFile::remove(log);
@@ -240,7 +242,7 @@ TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
     q->SetParam(0, QStringLiteral("x"));
     q->SetParam(1, 5);
     QString params;
-    TDM::FIBParamsToText(*q, params);
+    TSQLTrace::FIBParamsToText(*q, params);
     EXPECT_EQ(params, QStringLiteral("NAME=x\rID=5"));
 }
 
@@ -512,7 +514,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     EXPECT_EQ(GetService<IDMFibInterface>().get(), static_cast<IDMFibInterface *>(dm));
     EXPECT_EQ(ReportDefaultFibDB.data(), dm->GetFibDB());
     EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 737);
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
     EXPECT_EQ(dm->Ini()->ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
 
     // The default rounding mode follows the database after every connect.
@@ -533,7 +535,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     dm->Connect(true);
     EXPECT_NE(dm->GetFibDB()->AttachmentID(), fibID);
     EXPECT_NE(dm->GetDB()->AttachmentID(), uibID);
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
 
     QObject other;
     dm->DropOtherConnections(&other);
@@ -542,7 +544,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     dm->DropOtherConnections(dm->GetFibDB());
     EXPECT_TRUE(dm->GetFibDB()->Connected());
     EXPECT_FALSE(dm->GetDB()->Connected());
-    EXPECT_FALSE(dm->EventsRegistered());
+    EXPECT_FALSE(dm->Events().EventsRegistered());
     dm->Connect(false);
     dm->DropOtherConnections(dm->GetDB());
     EXPECT_FALSE(dm->GetFibDB()->Connected());
@@ -576,7 +578,7 @@ TEST_F(core_DM, PeriodicReconnection)
     const QString sql = QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database");
     EXPECT_EQ(dm->QueryValue(sql).toString(), QStringLiteral("8"));
     EXPECT_EQ(dm->UIB().QueryValue(sql, nullptr).toString(), QStringLiteral("8"));
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
 
     // FibDB cannot come back: UIBDB stays disconnected too.
     UserProgram()->SetDatabaseName(path() + QStringLiteral(".missing"));
@@ -632,7 +634,7 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_EQ(dm->UIB().QueryValue(QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database"), nullptr)
                   .toString(),
               QStringLiteral("9"));
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
     EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
 }
 
@@ -683,14 +685,14 @@ TEST_F(core_DM, HardStopCutsABackgroundQueryThroughTheDataModule)
 TEST_F(core_DM, DatabaseEventsReachTheirHandlersOnTheMainThread)
 {
     TDM *dm = Connected();
-    ASSERT_TRUE(dm->EventsRegistered());
+    ASSERT_TRUE(dm->Events().EventsRegistered());
     QStringList seen;
     bool onMain = true;
-    dm->RegisterEventHandler(QStringLiteral("TEST_EVENT"), [&](const QString &name, int count) {
+    dm->Events().RegisterEventHandler(QStringLiteral("TEST_EVENT"), [&](const QString &name, int count) {
         seen << name + QLatin1Char('=') + QString::number(count);
         onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
-    dm->RegisterEventHandler(QStringLiteral("New Message"), [&](const QString &name, int) { seen << name; });
+    dm->Events().RegisterEventHandler(QStringLiteral("New Message"), [&](const QString &name, int) { seen << name; });
     auto post = [&](const char *names) {
         fib::FibExecSQLDB(QStringLiteral("execute block as begin ") + QString::fromLatin1(names) + QStringLiteral(" end"), {}, Other());
     };

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "DM.h"
+#include "DBEvents.h"
 #include "RefLookups.h"
 #include "EditCurrVisitorUnit.h"
 #include "EditInPayUnit.h"
@@ -196,7 +197,7 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
             Open();
     });
     QPointer<TVisitorsCurrentForm> self(this);
-    DM()->RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), [self](const QString &name, int) {
+    DM()->Events().RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), [self](const QString &name, int) {
         if (self)
             self->EventArrived(name);
     });
@@ -212,7 +213,7 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
 TVisitorsCurrentForm::~TVisitorsCurrentForm()
 {
     if (DM())
-        DM()->RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), {});
+        DM()->Events().RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), {});
 }
 
 bool TVisitorsCurrentForm::CanAutoRefresh() const { return isVisible() && CDS.Active() && !FLoading; }

@@ -5,6 +5,7 @@
 #include "CustomizeDlg.h"
 #include "DMShared.h"
 #include "DM.h"
+#include "SQLTrace.h"
 #include "StockService.h"
 #include "DBCatalog.h"
 #include "DateTime.h"
@@ -503,7 +504,7 @@ void TMainVexlagerForm::syncCheckMarks()
     TDM *dm = DM();
     if (!dm)
         return;
-    FActions.value(u"ActionLOGACTIVE"_s)->setChecked(dm->SQLMonitor());
+    FActions.value(u"ActionLOGACTIVE"_s)->setChecked(dm->SQLTrace().SQLMonitor());
     FActions.value(u"ActionNoTranslateOfSQLErrors"_s)->setChecked(fb::ErrorHandlerOptions() == 0);
 }
 

@@ -1,4 +1,6 @@
 // The data module's reactions to database events.
+#include "DBEvents.h"
+
 #include "DM.h"
 
 #include "AppIniFile.h"
@@ -11,10 +13,33 @@ namespace {
 // The forms' message of the mail events.
 constexpr int MailFormsMessage = 32843;
 
-
 } // namespace
 
-void TDM::UIBEventsEvent(const QString &EventName, int Count)
+const QStringList &TDBEvents::EventNames()
+{
+    static const QStringList names = {
+        QStringLiteral("ini updated"),   QStringLiteral("Need shutdown"), QStringLiteral("New Message"),
+        QStringLiteral("Message Sent"),  QStringLiteral("Outgoing Mail"), QStringLiteral("Incoming Mail"),
+        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT"), QStringLiteral("VISITORS_CURRENT")};
+    return names;
+}
+
+void TDBEvents::RegisterEventHandler(const QString &EventName, TEventHandler handler)
+{
+    FEventHandlers[EventName] = std::move(handler);
+}
+
+void TDBEvents::Register()
+{
+    QPointer<TDM> self(&FDM);
+    FDM.GetDB()->RegisterEvents(EventNames(), [self](const QString &name, int count) {
+        if (self)
+            self->Events().deliverEvent(name, count);
+    });
+    FEventsRegistered = true;
+}
+
+void TDBEvents::UIBEventsEvent(const QString &EventName, int Count)
 {
     Q_UNUSED(Count);
     if (EventName == QLatin1String("TEST_EVENT"))
@@ -24,16 +49,16 @@ void TDM::UIBEventsEvent(const QString &EventName, int Count)
         CreateHintW(QStringLiteral("Обновлению программы требуется перезагрузка!\r\nПожалуйста, завершите работу программы!"),
                     QStringLiteral("Предупреждение по подключениям"), 3);
     else if (EventName == QLatin1String("ini updated"))
-        FIni->IniFile()->ClearCash();
+        FDM.Ini()->IniFile()->ClearCash();
     else if (EventName == QLatin1String("New Message") || EventName == QLatin1String("Incoming Mail"))
-        emit MessageToAllForms(MailFormsMessage, 1, 0);
+        emit FDM.MessageToAllForms(MailFormsMessage, 1, 0);
     else if (EventName == QLatin1String("Message Sent") || EventName == QLatin1String("Outgoing Mail"))
-        emit MessageToAllForms(MailFormsMessage, 0, 1);
+        emit FDM.MessageToAllForms(MailFormsMessage, 0, 1);
     else if (EventName == QLatin1String("NOTIFY_LOGS_INSERT") && GetAppIniFile()->ShowNotify())
         GetNotifyManager()->ShowLastNotify(1);
 }
 
-void TDM::deliverEvent(const QString &name, int count)
+void TDBEvents::deliverEvent(const QString &name, int count)
 {
     try {
         UIBEventsEvent(name, count);
