@@ -13,6 +13,7 @@
 #include "BenchSize.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -202,7 +203,7 @@ int main(int argc, char **argv)
     // The scan report.
     TBadSeriesRepFilter f;
     const TBadSeriesRepStatement st = BuildBadSeriesRepStatement(
-        f, [&dm](const QString &tb, const QString &a, const QString &s) { return dm.GetFieldsSQL(tb, a, s, true); });
+        f, [&dm](const QString &tb, const QString &a, const QString &s) { return dm.Catalog().GetFieldsSQL(tb, a, s, true); });
     // Each side once to warm the caches, then the best of three.
     qint64 bareReport = 0;
     int memRows = 0;

@@ -6,6 +6,7 @@
 //   the newest unread row: at most 1.3x.
 // Arguments: files (10000), notifications (20000), rounds (5).
 #include "BenchDatabase.h"
+#include "DeviceService.h"
 #include "BenchSize.h"
 
 #include "AppDataFolderUnit.h"
@@ -100,17 +101,17 @@ int main(int argc, char **argv)
     QThread::msleep(2100); // the files are complete once quiet for 2 seconds
     {
         MemDataSet list;
-        dm.GetAutoScanDirIni(list);
+        dm.Devices().GetAutoScanDirIni(list);
         list.Append();
         list.FieldByName(QStringLiteral("DirName"))->SetAsString(root);
         list.FieldByName(QStringLiteral("DirCommand"))->SetAsInteger(1);
         list.FieldByName(QStringLiteral("DirFileName"))->SetAsString(QStringLiteral("import.pas"));
-        dm.SaveAutoScanDirIni(list);
+        dm.Devices().SaveAutoScanDirIni(list);
     }
     auto runner = std::make_shared<CountingRunner>();
     RegisterService<ICommandRunner>(runner);
     const QString state = GetAppLocalDataFolder() + QStringLiteral("AutoScanDir0.ini");
-    dm.RunAutoScanDir(0); // every file handed over: the full state file
+    dm.Devices().RunAutoScanDir(0); // every file handed over: the full state file
     StringList full;
     full.LoadFromFile(state);
     // ten lines spread over the state file are left out: ten new files for every timed run
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         partial.SaveToFile(state);
         runner->files = 0;
-        ours += timedUs([&] { dm.RunAutoScanDir(0); });
+        ours += timedUs([&] { dm.Devices().RunAutoScanDir(0); });
         if (runner->files != fileCount - partial.Count()) {
             std::printf("the run handed over %d files, not %d\n", runner->files, fileCount - partial.Count());
             ok = false;

@@ -10,6 +10,7 @@
 #include "CardsQuery.h"
 #include "AppIniFile.h"
 #include "DM.h"
+#include "HttpLink.h"
 #include "DateTime.h"
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
     int rows = 0;
     QString answer;
     const auto [list, bareList] = bestInTurn(
-        [&] { answer = dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 120); },
+        [&] { answer = dm.Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 120); },
         [&] {
             fb::WorkScope scope(&bareDb, false);
             fb::Statement q(nullptr, scope.transaction());
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
         [&] {
             MemDataSet ds;
             LoadCardsQueryAnswer(
-                dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &ds);
+                dm.Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &ds);
             remoteLots = ds.RecordCount();
         },
         [&] {
@@ -195,7 +196,7 @@ int main(int argc, char **argv)
         MemDataSet here, there;
         GetCardsQuery(&here, a, TCardsQuerySettings(), TCardsQueryWait());
         LoadCardsQueryAnswer(
-            dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &there);
+            dm.Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), CardsQueryRequestJson(a), 120), &there);
         int differ = here.FieldCount() == there.FieldCount() && here.RecordCount() == there.RecordCount() ? 0 : 1;
         for (here.First(), there.First(); differ == 0 && !here.Eof() && !there.Eof(); here.Next(), there.Next())
             for (int f = 0; f < here.FieldCount(); ++f)
@@ -216,7 +217,7 @@ int main(int argc, char **argv)
     auto tests = [&](const QString &who) {
         UserProgram()->SetUserNameLoc(who);
         for (int i = 0; i < calls; ++i)
-            dm.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 20);
+            dm.Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 20);
     };
     const auto [withRules, withoutRules] = bestInTurn([&] { tests(QStringLiteral("bench")); }, [&] { tests(QStringLiteral("benchadmin")); });
     report("/TEST (rights read)", withRules, withoutRules, calls);

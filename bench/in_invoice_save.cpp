@@ -11,6 +11,7 @@
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
         took = std::min(took, t.seconds());
         savedId = d->ActiveID();
         t.restart();
-        dm.SetGoodsBalances(d->ActiveID(), false);
+        dm.Stock().SetGoodsBalances(d->ActiveID(), false);
         balancesTook = std::min(balancesTook, t.seconds());
     }
     // What each side stored: rows, lot prices, marks and the rows' sum.

@@ -14,6 +14,7 @@
 #include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -120,7 +121,7 @@ int main(int argc, char **argv)
                         .arg(kRows),
                     {inv, s1, k1}, db);
     std::printf("base of %d goods in %d groups and %d lots filled in %.1f s of processor time\n", kGoods, kGroups, kRows, seconds(t));
-    dm.SetGoodsBalances(inv, true);
+    dm.Stock().SetGoodsBalances(inv, true);
 
     std::vector<qint64> lots, goods;
     for (const Variant &v : uib::UIBQueryValuesRowsDB(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :i order by id"),

@@ -18,6 +18,7 @@
 #include "BenchSize.h"
 #include "BenchDatabase.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
 #include "MarkSendRun.h"
@@ -204,7 +205,7 @@ int main(int argc, char **argv)
     t.restart();
     int kinds = 0;
     for (int k = 0; k < keys.size(); ++k)
-        kinds += DM()->IsReturnOrTransfer(why) ? 1 : 0;
+        kinds += DM()->RefLookups().Reasons.IsReturnOrTransfer(why) ? 1 : 0;
     const double kindQueries = seconds(t);
 
     // The run.

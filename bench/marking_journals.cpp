@@ -7,6 +7,7 @@
 #include "BestOfThree.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "DocNumbering.h"
 #include "FbStatement.h"
 #include "MDLPDocuments.h"
 #include "MDLPJournalLoad.h"
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
     // preparation, so the load also pays for cleaning up after it.
     auto empty = [&] {
         uib::UIBExecSQL(QStringLiteral("delete from mdlp_income_docs"), {}, db);
-        dm.ClearDBGenerator(counter, false);
+        dm.Numbering().ClearDBGenerator(counter, false);
         service.ClearRequests();
     };
     SameSides("first LoadIncomeJournal", BestOfThree(

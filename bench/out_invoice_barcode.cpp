@@ -15,6 +15,7 @@
 #include "Exceptions.h"
 #include "BenchDatabase.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DocModelTools.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
                     {inv}, db);
     std::printf("base of %d goods and %d lots filled in %.1f s\n", kGoods, kLots, seconds(t));
     t.restart();
-    dm.SetGoodsBalances(inv, true);
+    dm.Stock().SetGoodsBalances(inv, true);
     std::printf("balance register of the base filled in %.1f s\n", seconds(t));
 
     // The scans over half as many goods spread over the base: each goods scanned twice (a row,

@@ -8,6 +8,7 @@
 #include "BenchSize.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
                     {inv}, db);
     std::printf("base of %d goods and %d lots filled in %.1f s\n", kGoods, kLots, seconds(t));
     t.restart();
-    dm.SetGoodsBalances(inv, true);
+    dm.Stock().SetGoodsBalances(inv, true);
     std::printf("balance register of the base filled in %.1f s\n", seconds(t));
     // The first 1,000 lots, every 200th one, spread over the goods.
     std::vector<qint64> lots;
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
     const double bareOwn = afterBare.at(self).seconds - bareThreads.at(self).seconds,
                  savedOwn = afterSave.at(self).seconds - afterBare.at(self).seconds;
     t.restart();
-    dm.SetGoodsBalances(doc.ActiveID(), true);
+    dm.Stock().SetGoodsBalances(doc.ActiveID(), true);
     const double balances = seconds(t);
 
     auto stored = [db](qint64 id) {

@@ -15,6 +15,7 @@
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
+#include "NamedLocks.h"
 #include "DateTime.h"
 #include "FormatSettings.h"
 #include "MemDataSet.h"
@@ -294,8 +295,8 @@ int main(int argc, char **argv)
     t.restart();
     for (qint64 id : ids) {
         (void)id;
-        dm.LockParam(QStringLiteral("ExportOnePreq"));
-        dm.UnLockparam(QStringLiteral("ExportOnePreq"), false);
+        dm.Locks().LockParam(QStringLiteral("ExportOnePreq"));
+        dm.Locks().UnLockparam(QStringLiteral("ExportOnePreq"), false);
     }
     std::printf("  named lock taken and released   %8.3f s\n", t.seconds());
     t.restart();
@@ -322,9 +323,9 @@ int main(int argc, char **argv)
     t.restart();
     for (qint64 id : ids) {
         element.SetIDInt(id);
-        dm.LockParam(QStringLiteral("ExportOnePreq"));
-        element.SetDateSentIn(dm.LockStatement(QStringLiteral("ExportOnePreq")), dt::Now());
-        dm.UnLockparamCommitting(QStringLiteral("ExportOnePreq"));
+        dm.Locks().LockParam(QStringLiteral("ExportOnePreq"));
+        element.SetDateSentIn(dm.Locks().LockStatement(QStringLiteral("ExportOnePreq")), dt::Now());
+        dm.Locks().UnLockparamCommitting(QStringLiteral("ExportOnePreq"));
         element.UpdateCommitted();
     }
     std::printf("  lock with the sent date in it   %8.3f s\n", t.seconds());

@@ -11,6 +11,7 @@
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
@@ -86,7 +87,7 @@ int main(int argc, char **argv)
                         .arg(storage)
                         .arg(g2),
                     {}, db);
-    dm.SetGoodsBalances(0, false);
+    dm.Stock().SetGoodsBalances(0, false);
     std::printf("book of %d goods and %d document rows filled in %.1f s\n", kGoods, 2 * kRows, seconds(t));
 
     // ---- sorting by name

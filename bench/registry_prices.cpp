@@ -19,6 +19,7 @@
 #include "CpuClock.h"
 #include "DataSetDigest.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FbClient.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -219,7 +220,7 @@ int main(int argc, char **argv)
                         .arg(kLots)
                         .arg(kLotsPerGoods),
                     {inv}, db);
-    dm.SetGoodsBalances(0, false);
+    dm.Stock().SetGoodsBalances(0, false);
 
     // A procedure of the look-up's parameters and returns that finds nothing: the row the
     // look-up gives when the register has no price for the lot.

@@ -34,6 +34,7 @@
 #include "BareScan.h"
 #include "BenchDatabase.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
     uib::UIBExecSQL(QStringLiteral("insert into goods_attributes (id_goods, id_storage, isrequired, min_quantity, box) "
                                    "select id, :s, 0, mod(id, 4), null from goods where mod(id, 11) = 0"),
                     {st}, db);
-    dm.SetGoodsBalances(0, false);
+    dm.Stock().SetGoodsBalances(0, false);
     std::printf("%d goods with two lots each filled in %.1f s\n", kGoods, seconds(t));
     // One code through its parts, to show where the time goes before the timed runs.
     {

@@ -7,6 +7,7 @@
 #include "CashDesk.h"
 #include "BenchDatabase.h"
 #include "DM.h"
+#include "StockService.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
                                    "i = i + 1; end end")
                         .arg(kGoods),
                     {inv}, db);
-    dm.SetGoodsBalances(0, false);
+    dm.Stock().SetGoodsBalances(0, false);
     std::printf("%d goods with two lots each filled in %.1f s\n", kGoods, seconds(t));
 
     // Lots spread over the whole book, each receipt its own rows.
@@ -161,7 +162,7 @@ int main(int argc, char **argv)
                 status.Close(fb::EndAction::StayIn);
                 scope.Commit();
             }
-            dm.SetGoodsBalances(id, true);
+            dm.Stock().SetGoodsBalances(id, true);
         }
         return seconds(s);
     };

@@ -7,6 +7,7 @@
 // is measured, over a small seed of receipts. VEX_BENCH_SMOKE=1: 300 receipts, 30 returns and
 // 10 stored (BenchSize.h).
 #include "AppIniFile.h"
+#include "StockService.h"
 #include "BenchSize.h"
 #include "BareFetch.h"
 #include "BenchDatabase.h"
@@ -87,7 +88,7 @@ int main(int argc, char **argv)
                         .arg(kReturns),
                     {st, Variant::fromDateTime(today)}, db);
     std::printf("balances...\n");
-    dm.SetGoodsBalances(0, false);
+    dm.Stock().SetGoodsBalances(0, false);
 
     // ---- the takings
     if (!storeOnly) {

@@ -15,6 +15,7 @@
 #include "CpuClock.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DateTime.h"
 #include "FbStatement.h"
 #include "Field.h"
@@ -300,7 +301,7 @@ int main(int argc, char **argv)
     std::printf("balance registers in %.1f s\n", seconds(t));
     // index statistics as the maintenance command leaves them on a working database
     t.restart();
-    dm.CheckIndexStatistics({});
+    dm.Catalog().CheckIndexStatistics({});
     std::printf("index statistics in %.1f s\n", seconds(t));
 
     // ==== the distribution

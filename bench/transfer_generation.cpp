@@ -11,6 +11,7 @@
 // and prints a fingerprint of everything stored for it, the same in every round and build, and
 // one of the balance registers the save brought up to date.
 #include "AppIniFile.h"
+#include "StockService.h"
 #include "BareStatements.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
                         "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, price, nds) "
                         "values (:outv, :r, :g, 3, 12.5, 10); i = i + 1; end end"),
          {in, out, g, kRows});
-    dm.SetGoodsBalances(in, false);
+    dm.Stock().SetGoodsBalances(in, false);
     const Variant outRows = uib::UIBQueryValues2DDB(
         QStringLiteral("select r.id, r.id_goods, c.id_cards from out_invoices_rows r join in_invoices_rows c on "
                        "c.id = r.id_in_invoices_rows where r.id_out_invoices = :o order by r.id"),
@@ -207,14 +208,14 @@ int main(int argc, char **argv)
         }
         CpuTimer t;
         exec(QStringLiteral("delete from in_invoices where id = :id"), {made});
-        dm.SetGoodsBalances(0, false);
+        dm.Stock().SetGoodsBalances(0, false);
         t.restart();
         bare();
         bareTook = std::min(bareTook, t.seconds());
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
         // The deletions' register changes are done before the program's turn, so that every
         // turn starts from an empty queue, as after any save.
-        dm.SetGoodsBalances(0, false);
+        dm.Stock().SetGoodsBalances(0, false);
         OutInvoiceDocument o(&dm);
         o.OpenInvoice(out, 0);
         std::unique_ptr<InInvoiceDocument> target;
@@ -265,7 +266,7 @@ int main(int argc, char **argv)
         }
         registersPrint = registers;
         exec(QStringLiteral("delete from in_invoices where id_storage = :s"), {s2});
-        dm.SetGoodsBalances(0, false);
+        dm.Stock().SetGoodsBalances(0, false);
     }
     std::printf("%-36s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "generate and save a transfer's receipt", took, bareTook,
                 took / bareTook, took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");

@@ -30,7 +30,13 @@ the subsystems of several libraries, where each folder of SUBLAYERS is a layer o
 the subsystem ("documents/common", what both invoice kinds share, below "documents/incoming"
 below "documents/outgoing"; "marking/client" below "marking/windows"; the four report folders in
 their order) and the subsystem's own files outside them stand above them all. A folder outside
-that order is printed as such. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
+that order is printed as such.
+
+The data module's header src/core/DM.h keeps to the module's connections, settings and session:
+it includes only the headers of DATA_MODULE_HEADERS (and headers not ours, Qt's); the services
+the module carries (devices, stock, numbering, lookups, marks …) have headers of their own that
+their users include. Any other include of DM.h is printed as
+"src/core/DM.h:<line>: includes <header>, not one of the data module's own headers". Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
 """
 import collections
 import functools
@@ -234,6 +240,34 @@ def build_order_problems(root):
     return [f"CMakeLists.txt: VEX_FOLDERS {listed}, expected every subsystem folder once in layer order: {present}"]
 
 
+# What the data module's header may include: the light header of the one-line helpers, the
+# connections, the settings, the session's user, the timers and the lists it keeps.
+DATA_MODULE_HEADER = "src/core/DM.h"
+DATA_MODULE_HEADERS = {
+    "DMQueries.h", "DataModule.h", "DBThread.h", "HardDisconnect.h", "InterfaceUserProgram.h", "MyDBIniFile.h",
+    "StringList.h", "UibHelpers.h",
+}
+
+
+def data_module_problems(root):
+    """Includes of the data module's header that are not its own (see DATA_MODULE_HEADERS)."""
+    src = os.path.join(root, "src")
+    path = os.path.join(root, DATA_MODULE_HEADER)
+    if not os.path.isfile(path):
+        return []
+    ours = {name for _, _, names in os.walk(src) for name in names if name.endswith(SOURCE_SUFFIXES)}
+    problems = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            header = m.group(1) or m.group(2)
+            if os.path.basename(header) in ours and header not in DATA_MODULE_HEADERS:
+                problems.append(f"{DATA_MODULE_HEADER}:{number}: includes {header}, not one of the data module's own headers")
+    return problems
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_layers.py <source root>", file=sys.stderr)
@@ -250,7 +284,7 @@ def main(argv):
     links = upward_links(argv[1])
     for path, number, name, theirs, own in links:
         print(f"{path}:{number}: names {name} of {theirs} above {own}")
-    startup = startup_problems(argv[1]) + build_order_problems(argv[1])
+    startup = startup_problems(argv[1]) + build_order_problems(argv[1]) + data_module_problems(argv[1])
     for problem in startup:
         print(problem)
     return 1 if found or links or startup else 0

@@ -5,7 +5,7 @@
 // suffix characters, a time-out), normalises the code and delivers it once, in the main thread:
 // first to its own ScannerEvent signal, then through InjectScannedCode to the window receivers
 // (ScannerReceiver.h). The data module owns the one driver and configures it from the local
-// settings (TDM::Checkscanerparams).
+// settings (TDeviceService::Checkscanerparams).
 //
 // Serial port: a thread of its own reads the port (QSerialPort, 8 data bits, no parity, one
 // stop bit) polling every 10 ms; the received text is cut into codes by CutScanData and each

@@ -1,6 +1,7 @@
 #include "ContactsJournal.h"
 
 #include "DM.h"
+#include "DBCatalog.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "JournalRows.h"
@@ -127,11 +128,11 @@ QString TContactsJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id, Q
     };
     QString sql = QStringLiteral("select c.*,o.name as name_org") + kContactsCRLF + QStringLiteral(",cast(null as varchar(1)) as text_parent")
                   + kContactsCRLF;
-    sql += QLatin1Char(',') + DM()->GetFieldsSQL(QStringLiteral("CONTACTS"), QStringLiteral("c1"), QStringLiteral("parent"), true) + kContactsCRLF;
-    sql += QLatin1Char(',') + DM()->GetFieldsSQL(QStringLiteral("OUT_ORGS_CONTRACTS"), QStringLiteral("ooc"), QStringLiteral("contract"), true)
+    sql += QLatin1Char(',') + DM()->Catalog().GetFieldsSQL(QStringLiteral("CONTACTS"), QStringLiteral("c1"), QStringLiteral("parent"), true) + kContactsCRLF;
+    sql += QLatin1Char(',') + DM()->Catalog().GetFieldsSQL(QStringLiteral("OUT_ORGS_CONTRACTS"), QStringLiteral("ooc"), QStringLiteral("contract"), true)
            + kContactsCRLF;
     sql += QLatin1Char(',')
-           + DM()->GetFieldsSQL(QStringLiteral("OUT_ORGS_CONTRACT_TYPES"), QStringLiteral("ooct"), QStringLiteral("contract_type"), true)
+           + DM()->Catalog().GetFieldsSQL(QStringLiteral("OUT_ORGS_CONTRACT_TYPES"), QStringLiteral("ooct"), QStringLiteral("contract_type"), true)
            + kContactsCRLF;
     for (const char *piece : kContactsColumns) {
         sql += QString::fromUtf8(piece) + kContactsCRLF;

@@ -1,6 +1,7 @@
 #include "CurrVisitor.h"
 
 #include "DM.h"
+#include "DBCatalog.h"
 #include "Formatting.h"
 #include "Visitors.h"
 #include "WorkScope.h"
@@ -148,9 +149,9 @@ QString TCurrVisitor::BirthdayText(DateTime Birthday, DateTime Today, QColor *Co
 void TCurrVisitor::Open(DateTime Today)
 {
     const QString contracts = ComposeSQL(kContractsSQL, std::size(kContractsSQL), QStringLiteral("@SPEC"),
-                                         DM()->GetFieldsSQL(QStringLiteral("OUT_ORGS_SPEC_SJ"), QStringLiteral("c"), QStringLiteral("SPEC"), true));
+                                         DM()->Catalog().GetFieldsSQL(QStringLiteral("OUT_ORGS_SPEC_SJ"), QStringLiteral("c"), QStringLiteral("SPEC"), true));
     const QString jobs = ComposeSQL(kJobsSQL, std::size(kJobsSQL), QStringLiteral("@SJ"),
-                                    DM()->GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("SJ"), QStringLiteral("SJ"), true));
+                                    DM()->Catalog().GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("SJ"), QStringLiteral("SJ"), true));
     DM()->ReadQuery(&CDS, contracts, {Variant(OrgID)});
     DM()->ReadQuery(&CDSall, jobs, {Variant(OrgID), Variant::fromDateTime(dt::DateOf(Today))});
     for (MemDataSet *ds : {&CDS, &CDSall}) {

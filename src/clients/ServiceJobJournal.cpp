@@ -1,6 +1,7 @@
 #include "ServiceJobJournal.h"
 
 #include "DM.h"
+#include "DBCatalog.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
 #include "JournalRows.h"
@@ -71,7 +72,7 @@ QString TServiceJobJournal::BuildSQL(bool single, fb::VarArr &params, qint64 id,
     };
     // The service's columns come from the metadata once per journal, not on every load.
     if (FServiceColumns.isEmpty())
-        FServiceColumns = DM()->GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("sj"), QStringLiteral("sj"), true);
+        FServiceColumns = DM()->Catalog().GetFieldsSQL(QStringLiteral("SERVICE_JOBS"), QStringLiteral("sj"), QStringLiteral("sj"), true);
     QString sql = QStringLiteral("select sjj.*") + kSjjCRLF + QLatin1Char(',') + FServiceColumns + kSjjCRLF;
     for (const char *piece : kSjjColumns)
         sql += QString::fromUtf8(piece) + kSjjCRLF;

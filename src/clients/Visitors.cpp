@@ -1,6 +1,7 @@
 #include "Visitors.h"
 
 #include "DM.h"
+#include "DBCatalog.h"
 #include "FbOneCall.h"
 #include "JournalRows.h"
 #include "WorkScope.h"
@@ -89,7 +90,7 @@ QString TVisitJournal::BuildSQL(fb::VarArr &params, QStringList *names) const
 {
     params.clear();
     QStringList n;
-    QString sql = QStringLiteral("select a.*,") + DM()->GetFieldsSQL(QStringLiteral("ORGS"), QStringLiteral("orgs"), QStringLiteral("orgs"), true);
+    QString sql = QStringLiteral("select a.*,") + DM()->Catalog().GetFieldsSQL(QStringLiteral("ORGS"), QStringLiteral("orgs"), QStringLiteral("orgs"), true);
     for (const char *piece : kVisitFrom)
         sql += QString::fromUtf8(piece);
     if (Filter.OrgID != 0) {
@@ -163,7 +164,7 @@ void TVisitJournal::OpenDetail(qint64 ID)
         return;
     }
     QString sql = QStringLiteral("select a.*,")
-                  + DM()->GetFieldsSQL(QStringLiteral("SERVICE_JOB_JOURNAL_CL"), QStringLiteral("b"), QStringLiteral("cl"), true);
+                  + DM()->Catalog().GetFieldsSQL(QStringLiteral("SERVICE_JOB_JOURNAL_CL"), QStringLiteral("b"), QStringLiteral("cl"), true);
     for (const char *piece : kVisitClientsTail)
         sql += QString::fromUtf8(piece);
     const Field *start = CDS.FieldByName(QStringLiteral("DT_START"));

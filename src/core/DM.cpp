@@ -1,4 +1,15 @@
 #include "DM.h"
+#include "DBCatalog.h"
+#include "DBEvents.h"
+#include "SQLTrace.h"
+#include "DeviceService.h"
+#include "DocNumbering.h"
+#include "ExchangeMarks.h"
+#include "HttpLink.h"
+#include "MarkService.h"
+#include "NamedLocks.h"
+#include "RefLookups.h"
+#include "StockService.h"
 #include "DMConnectionRestore.h"
 #include "GlobalExceptReport.h"
 #include "ServiceRegistry.h"
@@ -11,7 +22,6 @@
 #include "Balances.h"
 #include "GridLayoutList.h"
 #include "HardDisconnect.h"
-#include "HttpJsonService.h"
 #include "LogFileUnit.h"
 #include "LoginParams.h"
 #include "NotifyManager.h"
@@ -51,12 +61,6 @@ THookList &afterConnectSteps()
     return l;
 }
 
-std::function<void(const QString &)> &sqlLogViewer()
-{
-    static std::function<void(const QString &)> f;
-    return f;
-}
-
 const QString ConnHeader = QStringLiteral("Подключение к БД");
 // The main window's message after every connect.
 constexpr int MainFormAfterConnectMessage = 1567;
@@ -72,15 +76,6 @@ void TDM::ClearHooksForTests()
 {
     startupChecks().clear();
     afterConnectSteps().clear();
-}
-
-const QStringList &TDM::EventNames()
-{
-    static const QStringList names = {
-        QStringLiteral("ini updated"),   QStringLiteral("Need shutdown"), QStringLiteral("New Message"),
-        QStringLiteral("Message Sent"),  QStringLiteral("Outgoing Mail"), QStringLiteral("Incoming Mail"),
-        QStringLiteral("NOTIFY_LOGS_INSERT"), QStringLiteral("TEST_EVENT"), QStringLiteral("VISITORS_CURRENT")};
-    return names;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,43 +120,74 @@ void OnConnectionRestored(const TDM *dm, QObject *Context, std::function<void()>
     hooks.push_back({dm, Context, std::move(Fn)});
 }
 
+// The services the module carries. The stock service is made with the module (it follows the
+// module's connects from the start), the scanner's where the module makes its timers, numbering
+// and lookups on first use.
+struct TDM::TServices
+{
+    explicit TServices(TDM &dm)
+        : Stock(std::make_unique<TStockService>(dm)), Marks(std::make_unique<TMarkService>(dm)),
+          Locks(std::make_unique<TNamedLocks>(dm)), Exchange(std::make_unique<TExchangeMarks>(dm)),
+          Http(std::make_unique<THttpLink>(dm)), Catalog(std::make_unique<TDBCatalog>(dm)),
+          Events(std::make_unique<TDBEvents>(dm)), SQLTrace(std::make_unique<TSQLTrace>())
+    {
+    }
+    std::unique_ptr<TDeviceService> Devices;
+    std::shared_ptr<TRefLookups> RefLookups;
+    std::unique_ptr<TDocNumbering> Numbering;
+    std::unique_ptr<TStockService> Stock;
+    std::unique_ptr<TMarkService> Marks;
+    std::unique_ptr<TNamedLocks> Locks;
+    std::unique_ptr<TExchangeMarks> Exchange;
+    std::unique_ptr<THttpLink> Http;
+    std::unique_ptr<TDBCatalog> Catalog;
+    std::unique_ptr<TDBEvents> Events;
+    std::unique_ptr<TSQLTrace> SQLTrace;
+};
+
+TDeviceService &TDM::Devices() { return *FServices->Devices; }
+TStockService &TDM::Stock() { return *FServices->Stock; }
+TMarkService &TDM::Marks() { return *FServices->Marks; }
+TNamedLocks &TDM::Locks() { return *FServices->Locks; }
+TExchangeMarks &TDM::Exchange() { return *FServices->Exchange; }
+THttpLink &TDM::Http() { return *FServices->Http; }
+TDBCatalog &TDM::Catalog() { return *FServices->Catalog; }
+TDBEvents &TDM::Events() { return *FServices->Events; }
+TSQLTrace &TDM::SQLTrace() { return *FServices->SQLTrace; }
+
+TDocNumbering &TDM::Numbering()
+{
+    if (!FServices->Numbering)
+        FServices->Numbering = std::make_unique<TDocNumbering>(FUIBDB, FIni.get());
+    return *FServices->Numbering;
+}
+
+TRefLookups &TDM::RefLookups()
+{
+    if (!FServices->RefLookups)
+        FServices->RefLookups = std::make_shared<TRefLookups>(FFibDB, FIni.get());
+    return *FServices->RefLookups;
+}
+
+void TDM::CheckTimerProperties()
+{
+    TActiveProcess busy;
+    SetReconnectInterval(GetAppIniFile()->ReconnectInterval());
+    Devices().CheckAutoScanDir();
+}
+
+QStringList TDM::GetEnumArr(const QString &Name) { return Catalog().GetEnumArr(Name); }
+
 TDM::TDM(QObject *parent) : TCustomDM(parent)
 {
     // The error handler's options, all five, for every statement while the module lives.
     fb::SetErrorHandlerOptions(fb::AllErrorHandlerOptions);
     RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     TimerReconnectInterval.setInterval(0);
-    TimerSetGoodsBalances.setInterval(60000);
-    // The retry of balance registers a save could not update: once, in the background of the
-    // second attachment.
-    connect(&TimerSetGoodsBalances, &QTimer::timeout, this, [this] {
-        TimerSetGoodsBalances.stop();
-        StartGoodsBalancesCatchUp(false);
-    });
-    // Work left queued by a program that ended between a save's commit and its balances (a
-    // crash, a killed process) is caught up soon after connecting, as the timer would.
-    connect(this, &TDM::Connected, this, [this] {
-        // No event loop will turn here: the queue is worked off before anything else runs.
-        if (const auto &log = SynchronousBalanceCatchUp()) {
-            const QString line = CatchUpGoodsBalances(FUIBDB);
-            if (!line.isEmpty())
-                log(line);
-            return;
-        }
-        try {
-            if (uib::UIBQueryValueDB(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, FUIBDB).isNullOrEmpty())
-                return;
-        } catch (const Exception &) {
-            return;
-        }
-        QTimer::singleShot(0, this, [this] {
-            if (FUIBDB->Connected())
-                StartGoodsBalancesCatchUp(true);
-        });
-    });
+    FServices = std::make_unique<TServices>(*this);
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
-    FBarCodeScaner = new TzvBarCodeScaner(this);
+    FServices->Devices = std::make_unique<TDeviceService>(*this);
     FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
     // A loss seen first on the second connection (the cash desk's balance reads, the journals)
     // restores both as well.
@@ -173,24 +199,23 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
         return fe && fb::IsConnectionLost(*fe) && fe->message().startsWith(QString::fromUtf8(fb::LostConnectionText));
     });
     FFibDB->OnTrace = [this](const QString &sql, const std::vector<Variant> &) {
-        if (FSQLMonitor)
-            SQLMonitorSQL(sql, dt::Now());
+        if (FServices->SQLTrace->SQLMonitor())
+            FServices->SQLTrace->SQLMonitorSQL(sql, dt::Now());
     };
-    connect(FUIBDB, &fb::Database::detaching, this, [this] { FEventsRegistered = false; });
+    connect(FUIBDB, &fb::Database::detaching, this, [this] { FServices->Events->Detached(); });
 
     // 1.
     FDefaultEngineType = enFibPlus;
     // 2.
     FIni = std::make_unique<TMyDBIniFile>(FFibDB);
     // 3.
-    FMyID = -1;
-    FMyType = TSTIDTypes::stNone;
+    FServices->Exchange->ForgetMyID();
     // 4.
     TActiveProcess busy;
     // 5.
-    FOldisSkidki = 0;
-    FScriptEqualCens = nullptr;
-    FScriptEqualRSCens = nullptr;
+    FServices->Stock->SetOldisSkidki(0);
+    FServices->Stock->FScriptEqualCens = nullptr;
+    FServices->Stock->FScriptEqualRSCens = nullptr;
     FTypesList.Clear();
     FGenTypesList.Clear();
     // 6.
@@ -198,8 +223,8 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     // 7.
     try {
         CheckTimerProperties();
-        Checkscanerparams();
-        CheckHTTPServer();
+        Devices().Checkscanerparams();
+        Http().CheckHTTPServer();
         for (auto &[order, hook] : startupChecks())
             hook(*this);
     } catch (const Exception &e) {
@@ -214,16 +239,6 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     }
 }
 
-void TDM::StartGoodsBalancesCatchUp(bool retryOnError)
-{
-    if (FBalancesThread)
-        return; // one run at a time; the running one takes the queue as it finds it
-    FBalancesThread = TGoodsBalances::StartSetGoodsBalancesThread([this, retryOnError](TDBThread *t) {
-        if (retryOnError && !t->Terminated() && !t->ExceptionMessage().isEmpty())
-            TimerSetGoodsBalances.start();
-    });
-}
-
 TDM::~TDM()
 {
     pendingRestores().erase(this);
@@ -231,23 +246,15 @@ TDM::~TDM()
     hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [this](const TRestoredHook &h) { return h.Module == this; }), hooks.end());
     fb::SetErrorHandlerOptions(0);
     // A running balance catch-up is stopped and undone before the module goes.
-    if (FBalancesThread) {
-        TDBThread *t = FBalancesThread.data();
-        t->Terminate();
-        t->wait();
-        if (t->Transaction() && t->Transaction()->Active())
-            t->Transaction()->Abandon();
-        delete t;
-    }
+    FServices->Stock.reset();
     // No request may run once the module starts going.
-    FHttpServer.reset();
-    FLockers.clear();
-    FLockIdle.clear();
+    FServices->Http.reset();
+    FServices->Locks.reset();
     FTypesList.Clear();
     FGenTypesList.Clear();
     if (ReportDefaultFibDB == FFibDB)
         ReportDefaultFibDB = nullptr;
-    FNumbering.reset();
+    FServices->Numbering.reset();
     if (GetService<TMyDBIniFileBase>().get() == FIni.get())
         ServiceRegistry::instance().Unregister<TMyDBIniFileBase>();
     FIni.reset();
@@ -275,8 +282,8 @@ void TDM::AfterConnect(fb::Database *db)
 {
     try {
         SetContextParams(db);
-        if (db == FUIBDB && !FEventsRegistered)
-            registerEvents();
+        if (db == FUIBDB && !Events().EventsRegistered())
+            Events().Register();
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -285,8 +292,8 @@ void TDM::AfterConnect(fb::Database *db)
 void TDM::AfterConnectInit()
 {
     THookList steps = afterConnectSteps();
-    steps.emplace(1, [](TDM &dm) { dm.SaveYesterdaySID(); });
-    steps.emplace(2, [](TDM &dm) { dm.FMyID = -1; });
+    steps.emplace(1, [](TDM &dm) { dm.Exchange().SaveYesterdaySID(); });
+    steps.emplace(2, [](TDM &dm) { dm.Exchange().ForgetMyID(); });
     steps.emplace(3, [](TDM &) {
         if (GetAppIniFile()->ShowNotify())
             GetNotifyManager()->ShowLastNotify(1);
@@ -294,7 +301,7 @@ void TDM::AfterConnectInit()
     steps.emplace(4, [](TDM &dm) { emit dm.MainFormMessage(MainFormAfterConnectMessage, 0, 0); });
     steps.emplace(5, [](TDM &dm) { dm.Ini()->SetGridSaver(); });
     steps.emplace(6, [](TDM &dm) { dm.Ini()->CheckTaxSummaryParams(); });
-    steps.emplace(7, [](TDM &dm) { dm.UpdateGNVLS(); });
+    steps.emplace(7, [](TDM &dm) { dm.Stock().UpdateGNVLS(); });
     steps.emplace(8, [](TDM &dm) { setDefaultRoundMode(dm.ReadDefaultRoundParam()); });
     // the grids' switches; the report layer adds its own to step 9
     steps.emplace(9, [](TDM &) {
@@ -354,21 +361,6 @@ void TDM::TimerReconnectIntervalTimer()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events
-
-void TDM::RegisterEventHandler(const QString &EventName, TEventHandler handler) { FEventHandlers[EventName] = std::move(handler); }
-
-void TDM::registerEvents()
-{
-    QPointer<TDM> self(this);
-    FUIBDB->RegisterEvents(EventNames(), [self](const QString &name, int count) {
-        if (self)
-            self->deliverEvent(name, count);
-    });
-    FEventsRegistered = true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Lost connection of FibDB: the failing call raises to its caller; the module waits and
 // attaches again until it succeeds.
 
@@ -425,8 +417,8 @@ void TDM::FibDBAfterRestoreConnect()
     FAttemptRestoreConn = 0;
     try {
         SetContextParams(FFibDB);
-        if (FUIBDB->Connected() && !FEventsRegistered)
-            registerEvents();
+        if (FUIBDB->Connected() && !Events().EventsRegistered())
+            Events().Register();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
     }
@@ -488,49 +480,6 @@ void TDM::ReadQuery(MemDataSet *Destination, const QString &SQL, const VarArr &P
 }
 
 // ---------------------------------------------------------------------------------------------
-// SQL trace
-
-void TDM::SQLMonitorSQL(const QString &EventText, DateTime)
-{
-    try {
-        TLogFile log(GetSQLMonitorLogName(), false, 10000000);
-        log.AddStr(EventText);
-    } catch (...) {
-        // the trace never disturbs the statement
-    }
-}
-
-QString TDM::GetSQLMonitorLogName()
-{
-    return GetAppLocalDataFolder() + QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".sql.log");
-}
-
-void TDM::SetSQLLogViewer(std::function<void(const QString &)> viewer) { sqlLogViewer() = std::move(viewer); }
-
-void TDM::ShowSQLLog()
-{
-    try {
-        const QString name = GetSQLMonitorLogName();
-        if (QFileInfo::exists(name)) {
-            if (sqlLogViewer())
-                sqlLogViewer()(name);
-        } else {
-            CreateHintW(QStringLiteral("Файл лога ") + name + QStringLiteral(" не найден. Возможно, лог еще не использовался."));
-        }
-    } catch (...) {
-    }
-}
-
-void TDM::FIBParamsToText(fb::Statement &Query, QString &Text)
-{
-    QStringList lines;
-    const int n = Query.ParamCount();
-    for (int i = 0; i < n; ++i)
-        lines << Query.ParamName(i) + QLatin1Char('=') + Query.Param(i).toString();
-    Text = lines.join(QLatin1Char('\r'));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Database variables
 
 void TDM::Set_DB_VARS(const QString &VAR_NAME, const Variant &Value)
@@ -562,283 +511,3 @@ void TDM::SetContextVariable(TContextSpace ContextSpace, const QString &VarName,
     uib::SetContextVariable(Component ? Component : defaultEngineDatabase(), ContextSpace, VarName, VarValue);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Metadata and SQL text
-
-bool TDM::TableExists(const QString &TableName) { return uib::UIBTableExists(FUIBDB, TableName); }
-
-fib::ProcParamsARR TDM::GetProcParameters(const QString &ProcName, bool Input)
-{
-    fib::ProcParamsARR params;
-    uib::UIBGetProcedureParams(FUIBDB, ProcName, Input, params);
-    return params;
-}
-
-bool TDM::IsProcedure(const QString &ProcName) { return uib::UIBProcedureExists(FUIBDB, ProcName); }
-
-QString TDM::GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
-                          bool Quote)
-{
-    return GetFieldsSQL(SourceName, SourceAliasName, DestinationAliasName, Quote, {}, {});
-}
-
-QString TDM::GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
-                          bool Quote, const QStringList &FieldList, const QStringList &ExclusionList)
-{
-    QString text;
-    fib::GetFieldsSQL(FFibDB, SourceName, text, Quote, SourceAliasName, DestinationAliasName, FieldList, ExclusionList);
-    return text;
-}
-
-QString TDM::zvRoundToSQL(const QString &Value, int Digits, int RoundMode) { return ::zvRoundToSQL(Value, Digits, RoundMode); }
-
-// ---------------------------------------------------------------------------------------------
-// Enumerations
-
-TEnumParams TDM::GetEnum(const QString &Name)
-{
-    TEnumParams r;
-    const Variant id = QueryValue(QStringLiteral("select first 1 id from enums where upper(name)=:name"), {Name.toUpper()});
-    if (id.isNullOrEmpty())
-        return r;
-    r.ID = id.toInt64();
-    r.Value = AsString(QueryValue(QStringLiteral("select fvalues from enums where id=:id"), {r.ID}));
-    r.Delimiter = r.Value.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(';');
-    return r;
-}
-
-QStringList TDM::GetEnumArr(const QString &Name)
-{
-    const TEnumParams e = GetEnum(Name);
-    if (e.Value.isEmpty())
-        return {};
-    return e.Value.split(e.Delimiter);
-}
-
-void TDM::GetEnumList(const QString &Name, StringList &List)
-{
-    List.Clear();
-    for (const QString &item : GetEnumArr(Name))
-        List.Add(item);
-}
-
-std::vector<int> TDM::GetEnumNDSArr()
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    std::vector<int> out;
-    for (const QString &item : GetEnumArr(QStringLiteral("nds"))) {
-        if (!digits.match(item).hasMatch())
-            continue;
-        bool ok = false;
-        const int v = item.toInt(&ok);
-        if (ok)
-            out.push_back(v);
-    }
-    return out;
-}
-
-void TDM::AddEnum(const QString &Name, const QString &Value)
-{
-    const TEnumParams e = GetEnum(Name);
-    if (e.ID != 0) {
-        const QChar delimiter = e.Delimiter.isNull() ? QLatin1Char(';') : e.Delimiter;
-        if (e.Value.toUpper().split(delimiter).contains(Value.toUpper()))
-            return;
-        QString values = e.Value;
-        if (!values.isEmpty())
-            values += delimiter;
-        values += Value;
-        ExecSQL(QStringLiteral("update enums set fvalues = :fvalues where id = :id"), {values, e.ID});
-    } else {
-        ExecSQL(QStringLiteral("insert into enums(name,fvalues) values (:name,:fvalues)"), {Name, Value});
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Identity in the exchange network
-
-qint64 TDM::MyID()
-{
-    if (FMyID == -1)
-        FMyID = AsInt64(GET_DB_VARS(QStringLiteral("STID")), 0);
-    return FMyID;
-}
-
-TSTIDTypes TDM::MyType()
-{
-    MyID();
-    return FMyType;
-}
-
-TSubscriberProperties TDM::FindSubscriber(qint64 ID)
-{
-    TSubscriberProperties r;
-    if (ID != 0) {
-        const VarArr row = UIB().QueryValues(
-            QStringLiteral("select id, isdisabled, zentar_mail, regdt From STID_STORAGES where id = :id"), {ID}, nullptr);
-        if (!row.empty()) {
-            r.ID = AsInt64(row[0], -1);
-            r.Enabled = AsInteger(row[1], 0) == 0;
-            r.main_mail = AsString(row[2]);
-            r.regdt = row[3].isNullOrEmpty() ? 0 : row[3].toDateTime();
-            r.DBType = TSTIDTypes::stStorage;
-            r.TypeCode = QStringLiteral("STOR");
-        }
-        return r;
-    }
-    r.ID = 0;
-    r.Name = QStringLiteral("Peloria2");
-    r.Enabled = true;
-    try {
-        r.main_mail = AsString(GET_DB_VARS(QStringLiteral("main_address")));
-    } catch (...) {
-        r.main_mail.clear();
-    }
-    r.regdt = dt::EncodeDate(2011, 1, 1);
-    r.DBType = TSTIDTypes::stMain;
-    r.TypeCode = QStringLiteral("MAIN");
-    return r;
-}
-
-TSubscriberProperties TDM::FindSubscriber(const QString &EMAIL)
-{
-    const QString mail = EMAIL.trimmed().toUpper();
-    if (mail.isEmpty())
-        return FindSubscriber(qint64(-1));
-    if (mail == AsString(GET_DB_VARS(QStringLiteral("main_address"))).toUpper())
-        return FindSubscriber(qint64(0));
-    const Variant id = QueryValue(QStringLiteral("select id From subscriber where zentar_mail = :email"), {EMAIL});
-    if (id.isNullOrEmpty())
-        return FindSubscriber(qint64(-1));
-    return FindSubscriber(id.toInt64());
-}
-
-QString TDM::MyStringIdentity() { return FindSubscriber(MyID()).Name; }
-
-// ---------------------------------------------------------------------------------------------
-// Named locks
-
-namespace {
-
-bool validLockName(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
-} // namespace
-
-bool TDM::LockParam(const QString &ParamName)
-{
-    try {
-        if (!validLockName(ParamName))
-            return false;
-        const QString key = QStringLiteral("LOCKERS_") + ParamName;
-        if (FLockers.count(key))
-            return false;
-        // The statement of the name's last lock, still prepared, when it ended cleanly.
-        std::unique_ptr<fb::Statement> q;
-        if (auto idle = FLockIdle.find(key); idle != FLockIdle.end()) {
-            q = std::move(idle->second);
-            FLockIdle.erase(idle);
-        }
-        if (!q || q->GetTransaction()->Active() || q->GetTransaction()->DefaultDatabase() != FUIBDB) {
-            q.reset(uib::NewUIBQueryDB(nullptr, FUIBDB, true, false));
-            q->setObjectName(key);
-        }
-        fb::Transaction *tr = q->GetTransaction();
-        const QString lockSQL = QStringLiteral("select id from lockers where name = :name  with lock ");
-        try {
-            // The lock's transaction stays open until UnLockparam; on a failure it goes with
-            // the query, rolled back.
-            tr->StartTransaction();
-            q->SetSQL(lockSQL);
-            q->SetParam(0, ParamName);
-            q->Execute();
-            if (!q->HasRow()) {
-                // The row to lock is created (and committed) first, then locked.
-                q->closeCursor();
-                q->SetSQL(QStringLiteral("insert into lockers (name) values (:name)"));
-                q->SetParam(0, ParamName);
-                q->Execute();
-                q->closeCursor();
-                tr->Commit();
-                tr->StartTransaction();
-                q->SetSQL(lockSQL);
-                q->SetParam(0, ParamName);
-                q->Execute();
-            }
-            if (!q->HasRow())
-                throw EDatabaseError(QStringLiteral("Блокировка ") + ParamName + QStringLiteral(" не получена"));
-        } catch (...) {
-            q->closeCursor();
-            return false;
-        }
-        FLockers[key] = std::move(q);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-void TDM::UnLockparam(const QString &ParamName, bool DeleteParam)
-{
-    const QString key = QStringLiteral("LOCKERS_") + ParamName;
-    auto it = FLockers.find(key);
-    if (it == FLockers.end())
-        return;
-    std::unique_ptr<fb::Statement> q = std::move(it->second);
-    FLockers.erase(it);
-    try {
-        q->closeCursor();
-        if (DeleteParam) {
-            q->SetSQL(QStringLiteral("delete from lockers where name = :name"));
-            q->SetParam(0, ParamName);
-            q->Execute();
-        }
-        q->GetTransaction()->Commit();
-        keepLockStatement(key, std::move(q));
-    } catch (...) {
-        // the transaction ends with the query
-    }
-}
-
-fb::Statement *TDM::LockStatement(const QString &ParamName)
-{
-    const auto it = FLockers.find(QStringLiteral("LOCKERS_") + ParamName);
-    if (it == FLockers.end())
-        return nullptr;
-    fb::Statement *lock = it->second.get();
-    if (auto *work = lock->findChild<fb::Statement *>(QString(), Qt::FindDirectChildrenOnly))
-        return work;
-    // A child of the lock's statement, which owns the transaction too: the transaction is made
-    // its last child again so that the work statement goes before it when the lock's goes.
-    fb::Transaction *tr = lock->GetTransaction();
-    auto *work = new fb::Statement(lock, tr);
-    tr->setParent(nullptr);
-    tr->setParent(lock);
-    return work;
-}
-
-void TDM::UnLockparamCommitting(const QString &ParamName)
-{
-    const QString key = QStringLiteral("LOCKERS_") + ParamName;
-    auto it = FLockers.find(key);
-    if (it == FLockers.end())
-        return;
-    // Out of the register first: whatever the commit does, the lock is no longer this program's
-    // (a failed commit leaves the transaction to the query, which rolls it back).
-    std::unique_ptr<fb::Statement> q = std::move(it->second);
-    FLockers.erase(it);
-    q->closeCursor();
-    q->GetTransaction()->Commit();
-    keepLockStatement(key, std::move(q));
-}
-
-// Kept for the name's next lock (a run of exports locks once per request); a few names at most.
-void TDM::keepLockStatement(const QString &key, std::unique_ptr<fb::Statement> q)
-{
-    if (FLockIdle.size() >= 8)
-        FLockIdle.erase(FLockIdle.begin());
-    FLockIdle[key] = std::move(q);
-}

@@ -1,4 +1,5 @@
 #include "DocNumbering.h"
+#include "FBUserProgram.h"
 
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -477,6 +478,8 @@ void TDocNumbering::ClearDBGenerator(const QString &pName, bool ByPath)
             kDeleteLockPrefix, 0, [](const Exception &e) { return IsLockConflict(e); }, started, name);
     }
 }
+
+void TDocNumbering::ClearGens() { ClearGens(UserProgram()->IsAdmin()); }
 
 void TDocNumbering::ClearGens(bool UserIsAdmin)
 {

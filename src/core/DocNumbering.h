@@ -74,6 +74,8 @@ public:
     // Deletes every document counter when the user is an administrator and says so; otherwise
     // the warning "Функция доступна только администраторам." and nothing is deleted.
     void ClearGens(bool UserIsAdmin);
+    // The same for the current program user.
+    void ClearGens();
 
     // A failure because another transaction holds or changed the row.
     static bool IsLockConflict(const Exception &e);

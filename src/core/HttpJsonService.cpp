@@ -16,6 +16,7 @@
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "DM.h"
+#include "HttpLink.h"
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "FBLoginModel.h"
@@ -616,7 +617,7 @@ void THttpJsonService::Stop()
 
 // ---- the data module's server
 
-void TDM::CheckHTTPServer()
+void THttpLink::CheckHTTPServer()
 {
     try {
         TAppIniFile *app = GetAppIniFile();
@@ -657,9 +658,9 @@ void TDM::CheckHTTPServer()
     }
 }
 
-THttpJsonService *TDM::HttpServer() const { return FHttpServer.get(); }
+THttpJsonService *THttpLink::HttpServer() const { return FHttpServer.get(); }
 
-void TDM::IdHTTPServerException(const QString &Message)
+void THttpLink::IdHTTPServerException(const QString &Message)
 {
     serviceLog(QStringLiteral("Ошибка: ") + Message);
     auto show = [Message] { CreateHintE(Message, QStringLiteral("Ошибка сервера HTTP")); };

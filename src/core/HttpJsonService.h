@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP JSON service of a workstation: other instances save receipts, pick lots, ask the
 // state of a marking code and read or change invoices through it. The data module owns one
-// service (TDM::CheckHTTPServer applies the local settings [httpserver] Active, Port, Address,
+// service (THttpLink::CheckHTTPServer applies the local settings [httpserver] Active, Port, Address,
 // CertFile, KeyFile, AllowPlainPasswords); it listens on Address ("127.0.0.1" unless set: only
 // this computer; "0.0.0.0" every address), over TLS when a certificate and its key are set.
 //

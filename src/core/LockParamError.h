@@ -1,5 +1,5 @@
 #pragma once
-// The refusal of a run that needs a named cross-workstation lock (TDM::LockParam) held
+// The refusal of a run that needs a named cross-workstation lock (TNamedLocks::LockParam) held
 // elsewhere: by another workstation or by a run in this process. LockParam itself never
 // raises; its callers raise this, so a command can tell "someone else is doing it" (a warning)
 // from a failure of the run (an error).

@@ -2,6 +2,8 @@
 
 #include "AddInfoTypesUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
+#include "NamedLocks.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Formatting.h"
@@ -76,7 +78,7 @@ struct RunLock
     ~RunLock()
     {
         if (held)
-            dm->UnLockparam(kLockName, false);
+            dm->Locks().UnLockparam(kLockName, false);
     }
 };
 
@@ -135,7 +137,7 @@ void CheckBadSeries(TDM *dm, InInvoiceDocument &doc, const QStringList &types)
 void ApplyTemplate(TDM *dm, InInvoiceDocument &doc, DateTime day)
 {
     QString name;
-    if (!dm->InvAutoGenIsActive(doc.IDOrg, doc.IDStorage, day, name) || name.isEmpty())
+    if (!dm->RefLookups().Orgs.InvAutoGenIsActive(doc.IDOrg, doc.IDStorage, day, name) || name.isEmpty())
         return;
     ArrAdvInfoTypes fields;
     GetAdvInfoTypes(QStringLiteral("in_invoices_adv_names"), true, fields, dm->GetDB());
@@ -158,7 +160,7 @@ int TAutoSaveInvoices::Run(const QString &IDList, bool DisablePriceWarnings, con
         journal.Line(Comments, 0, 0);
     RunLock lock{FDM};
     try {
-        if (!FDM->LockParam(kLockName))
+        if (!FDM->Locks().LockParam(kLockName))
             throw ELockParam(QStringLiteral("Отменено: процедура уже выполняется другим процессом!"));
         lock.held = true;
     } catch (const ELockParam &e) {

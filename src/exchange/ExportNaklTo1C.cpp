@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "DM.h"
+#include "StockService.h"
 #include "Rounding.h"
 #include "zvDB.h"
 
@@ -165,7 +166,7 @@ QString TExportNaklTo1C::WriteRowsFile(const QString &Folder, TMyWait &)
         copy("gnvls", "isliveneed");
         // The lot card's prices (the rows data read them by the card, as the packet does).
         if (!w("advprices")->IsNull())
-            t("advprices")->SetAsString(TDM::CheckCurrencyList(w("advprices")->AsString(), QStringLiteral(";")).left(100));
+            t("advprices")->SetAsString(TStockService::CheckCurrencyList(w("advprices")->AsString(), QStringLiteral(";")).left(100));
         table.Post();
     }
 

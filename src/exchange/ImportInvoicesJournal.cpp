@@ -1,6 +1,7 @@
 #include "ImportInvoicesJournal.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "ShowColumnProperties.h"
 #include "UibHelpers.h"
@@ -446,7 +447,7 @@ int TImportInvoicesJournal::CheckStorages(int Variant)
             if (!fieldEmpty(Table, "create_invoice_dt"))
                 return;
             const qint64 idOrgs = Table.FieldByName(QStringLiteral("id_orgs"))->AsLargeInt();
-            const qint64 consignee = FDM->GetIDInternalFromExternalORGCode(
+            const qint64 consignee = FDM->RefLookups().Orgs.GetIDInternalFromExternalORGCode(
                 idOrgs, fieldText(Table, "id_consignee_extern"), fieldText(Table, "name_consignee"));
             if (consignee == 0)
                 return;

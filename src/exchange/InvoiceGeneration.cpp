@@ -2,6 +2,8 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "ImportDataset.h"
@@ -223,7 +225,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             const QString v = h.Values(QString::fromUtf8(first));
             return v.isEmpty() ? h.Values(QString::fromUtf8(second)) : v;
         };
-        storage = dm->SelectOrg(atStorage, either("ГРУЗОПОЛУЧАТЕЛЬ НАИМЕНОВАНИЕ", "КОНТРАГЕНТ НАИМЕНОВАНИЕ"),
+        storage = dm->RefLookups().Orgs.SelectOrg(atStorage, either("ГРУЗОПОЛУЧАТЕЛЬ НАИМЕНОВАНИЕ", "КОНТРАГЕНТ НАИМЕНОВАНИЕ"),
                                 StrToInt64Def(either("ГРУЗОПОЛУЧАТЕЛЬ №", "КОНТРАГЕНТ №").trimmed(), 0),
                                 either("ГРУЗОПОЛУЧАТЕЛЬ ИНН", "КОНТРАГЕНТ ИНН"), QStringLiteral("Укажите склад для накладной"));
         if (storage == 0)
@@ -330,7 +332,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
             if (supplier != 0) {
                 doc->SupplierChosen(supplier);
                 doc->IDOrg = supplier;
-                supplierWithoutNds = dm->IsWithoutNDS(supplier, false);
+                supplierWithoutNds = dm->Stock().IsWithoutNDS(supplier, false);
                 qint64 consignor = 0;
                 const qint64 storeId = StrToInt64Def(h.Values(QStringLiteral("Склад №")).trimmed(), 0);
                 if (storeId != 0)
@@ -377,7 +379,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         }
 
         // 12. Rows.
-        const bool storageWithoutNds = dm->IsWithoutNDS(storage, true);
+        const bool storageWithoutNds = dm->Stock().IsWithoutNDS(storage, true);
         Field *fGoods = t.FieldByName(QStringLiteral("ID_GOODS"));
         Field *fName = t.FieldByName(QStringLiteral("NAME"));
         Field *fForm = t.FieldByName(QStringLiteral("Form"));
@@ -427,7 +429,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         auto barcodeNds = [&](const QString &barcode, int byDefault) {
             auto [it, added] = barcodeRates.try_emplace({barcode, byDefault}, 0);
             if (added)
-                it->second = dm->GetNDSFromProducerBarcodes(barcode, byDefault);
+                it->second = dm->Stock().GetNDSFromProducerBarcodes(barcode, byDefault);
             return it->second;
         };
         // The window completes each row from the goods, producers, certifiers and prices it
@@ -551,7 +553,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                     first = rowPrice / (1 + r / 100) / (1 + percentFirst / 100);
                 else if (imp.CheckFirstCena) {
                     first = rowPrice / (1 + r / 100) * (1 + equalCensPercent / 100);
-                    first = dm->GetEqualPricesFromScript(rowGoods, Currency::fromDouble(zvRoundTo(first, -2)),
+                    first = dm->Stock().GetEqualPricesFromScript(rowGoods, Currency::fromDouble(zvRoundTo(first, -2)),
                                                          Currency::fromDouble(rowPrice), nds)
                                 .toDouble();
                 }

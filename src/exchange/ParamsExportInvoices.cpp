@@ -1,6 +1,7 @@
 #include "ParamsExportInvoices.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "ExportInvoiceRows.h"
 #include "ExportNaklTo1C.h"
@@ -83,7 +84,7 @@ QString OrgAdvBoolText(bool Value) { return Value ? QStringLiteral("-1") : QStri
 
 TExportInvoicesParams ReadExportInvoicesParams(TDM *DM, qint64 IDOrg)
 {
-    auto text = [&](const QString &name, const QString &def = QString()) { return DM->GetOrgAdvVal(IDOrg, name, def); };
+    auto text = [&](const QString &name, const QString &def = QString()) { return DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, name, def); };
     TExportInvoicesParams p;
     p.Variant = paramInt(text(kVariant, QStringLiteral("-1")), -1);
     p.Script = text(kScript);
@@ -104,7 +105,7 @@ TExportInvoicesParams ReadExportInvoicesParams(TDM *DM, qint64 IDOrg)
 
 void WriteExportInvoicesParams(TDM *DM, qint64 IDOrg, const TExportInvoicesParams &p)
 {
-    auto set = [&](const QString &name, const QString &value) { DM->SetOrgAdvVal(IDOrg, name, value); };
+    auto set = [&](const QString &name, const QString &value) { DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, name, value); };
     set(kVariant, p.VariantSet ? QString::number(p.Variant) : QString());
     set(kScript, p.Script);
     set(kDir, p.Dir);
@@ -163,7 +164,7 @@ QString DoAutoExportOutInvoices(TDM *DM, const QList<qint64> &IDs)
             const qint64 orgs = head[0].isNullOrEmpty() ? 0 : head[0].toInt64();
             const qint64 consignee = head[1].isNullOrEmpty() ? 0 : head[1].toInt64();
             qint64 org = orgs;
-            if (consignee != 0 && DM->GetOrgAdvVal(consignee, kVariant, QStringLiteral("-1")) != QLatin1String("-1"))
+            if (consignee != 0 && DM->RefLookups().Orgs.GetOrgAdvVal(consignee, kVariant, QStringLiteral("-1")) != QLatin1String("-1"))
                 org = consignee;
             const TExportInvoicesParams p = ReadExportInvoicesParams(DM, org);
             if (p.Variant == -1) {
@@ -232,14 +233,14 @@ QString DoExportOutInvoiceByScript(TDM *DM, const QString &ScriptFile, const QSt
     };
     script->SetVariable(QStringLiteral("VariantName"), str, Variant(VariantName));
     script->SetVariable(QStringLiteral("VariantFile"), str, Variant(ScriptFile));
-    script->SetVariable(QStringLiteral("ExportEMAIL"), str, Variant(DM->GetOrgAdvVal(org, kAddress, QString())));
+    script->SetVariable(QStringLiteral("ExportEMAIL"), str, Variant(DM->RefLookups().Orgs.GetOrgAdvVal(org, kAddress, QString())));
     script->SetVariable(QStringLiteral("exportAgent"), i64, Variant(org));
     script->SetVariable(QStringLiteral("exportAgentName"), str, Variant(orgText[0]));
     script->SetVariable(QStringLiteral("exportAgentCODE"), str, Variant(orgText[1]));
     script->SetVariable(QStringLiteral("exportAgent2"), i64, Variant(org2));
     script->SetVariable(QStringLiteral("exportAgent2Name"), str, Variant(org2Text[0]));
     script->SetVariable(QStringLiteral("exportAgent2CODE"), str, Variant(org2Text[1]));
-    script->SetVariable(QStringLiteral("ExportEMAIL2"), str, Variant(DM->GetOrgAdvVal(org2, kAddress, QString())));
+    script->SetVariable(QStringLiteral("ExportEMAIL2"), str, Variant(DM->RefLookups().Orgs.GetOrgAdvVal(org2, kAddress, QString())));
     script->SetVariable(QStringLiteral("exportNakladID"), i64, Variant(InvoiceID));
     script->SetVariable(QStringLiteral("exportNakladISChanged"), QStringLiteral("Boolean"), Variant(false));
     script->SetVariable(QStringLiteral("exportNakladNom"), QStringLiteral("Integer"), Variant(int(id64("number_doc"))));

@@ -1,6 +1,7 @@
 #include "ParamsImportInvoices.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "ExchangeHooks.h"
 #include "ParamsExportInvoices.h"
 
@@ -16,21 +17,21 @@ QString trueFalse(bool v) { return v ? QStringLiteral("True") : QStringLiteral("
 TImportInvoicesParams ReadImportInvoicesParams(TDM *DM, qint64 IDOrg)
 {
     TImportInvoicesParams p;
-    p.Variant = DM->GetOrgAdvVal(IDOrg, kImpVariant, QString());
-    p.Script = DM->GetOrgAdvVal(IDOrg, kImpScript, QString());
-    p.PeloriaPeloria = OrgAdvBool(DM->GetOrgAdvVal(IDOrg, kPeloria, QString()), false);
-    p.AutoImport = OrgAdvBool(DM->GetOrgAdvVal(IDOrg, kAutoImport, QString()), false);
-    p.FilePattern = DM->GetOrgAdvVal(IDOrg, kPattern, QString());
+    p.Variant = DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, kImpVariant, QString());
+    p.Script = DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, kImpScript, QString());
+    p.PeloriaPeloria = OrgAdvBool(DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, kPeloria, QString()), false);
+    p.AutoImport = OrgAdvBool(DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, kAutoImport, QString()), false);
+    p.FilePattern = DM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, kPattern, QString());
     return p;
 }
 
 void WriteImportInvoicesParams(TDM *DM, qint64 IDOrg, const TImportInvoicesParams &Params)
 {
-    DM->SetOrgAdvVal(IDOrg, kImpVariant, Params.Variant);
-    DM->SetOrgAdvVal(IDOrg, kImpScript, Params.Script);
-    DM->SetOrgAdvVal(IDOrg, kPeloria, trueFalse(Params.PeloriaPeloria));
-    DM->SetOrgAdvVal(IDOrg, kAutoImport, trueFalse(Params.AutoImport));
-    DM->SetOrgAdvVal(IDOrg, kPattern, Params.FilePattern);
+    DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, kImpVariant, Params.Variant);
+    DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, kImpScript, Params.Script);
+    DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, kPeloria, trueFalse(Params.PeloriaPeloria));
+    DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, kAutoImport, trueFalse(Params.AutoImport));
+    DM->RefLookups().Orgs.SetOrgAdvVal(IDOrg, kPattern, Params.FilePattern);
 }
 
 QString DoGetOrgImportInvoicesMethod(TDM *DM, qint64 IDOrg)

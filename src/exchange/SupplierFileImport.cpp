@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Formatting.h"
@@ -309,7 +310,7 @@ Variant OrgOf(TDM *dm, qint64 idOrg, const QString &number, const QString &code,
         return id ? Variant(id) : Variant::null();
     }
     const QString key = code.isEmpty() ? name : code;
-    const qint64 id = key.isEmpty() ? 0 : dm->GetIDInternalFromExternalORGCode(idOrg, key, QString());
+    const qint64 id = key.isEmpty() ? 0 : dm->RefLookups().Orgs.GetIDInternalFromExternalORGCode(idOrg, key, QString());
     return id ? Variant(id) : Variant::null();
 }
 

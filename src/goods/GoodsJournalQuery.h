@@ -17,7 +17,7 @@
 // в недопустимом формате", "… максимальное …". A time field that is not ticked adds nothing.
 //
 // The caller reads the database-wide MDLPIsMarkingIfHasMarks and moves MinDate forward through
-// TDM::CorrectMinDateSeeDoc on the main thread before building.
+// TDocReasons::CorrectMinDateSeeDoc on the main thread before building.
 #include "CardsBrowserQuery.h"
 
 // Filters both journals share.

@@ -8,6 +8,7 @@
 #include "Rounding.h"
 #include "TaxSummaryUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "MainThread.h"
@@ -98,7 +99,7 @@ TLotPicker::TLotPicker()
 {
     if (TAppIniFile *app = GetAppIniFile())
         CanChooseWithoutKartCurrent = app->CanChooseWithoutKartCurrent();
-    DocReasonIsDisabled = [](const QString &code) { return DM() && DM()->DocReasonIsDisabled(code); };
+    DocReasonIsDisabled = [](const QString &code) { return DM() && DM()->RefLookups().Reasons.DocReasonIsDisabled(code); };
     TaThis.BeforePost = [this](DataSet &) {
         if (!TaThis.ControlsDisabled() && !FAppending)
             CheckQuantity();

@@ -1,6 +1,7 @@
 #include "CommercialOffer.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 #include "FbOneCall.h"
@@ -110,7 +111,7 @@ TCommercialOffer::TCommercialOffer(fb::Database *db) : FDB(db)
 {
     Today = [] { return dt::Date(); };
     Lookup = [](const QString &barcode, const QString &gtin, DateTime date) {
-        return DM()->GetRegistryPrice(0, 0, barcode, gtin, date, 1);
+        return DM()->Stock().GetRegistryPrice(0, 0, barcode, gtin, date, 1);
     };
 }
 

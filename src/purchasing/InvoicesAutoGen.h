@@ -1,7 +1,7 @@
 #pragma once
 // The filters of the automatic generator of incoming invoices: rules per supplier, storage and
 // weekday with the automation template they apply, and transfers that make one date use the
-// rules of another (TDM::InvAutoGenIsActive reads both).
+// rules of another (TOrgLookups::InvAutoGenIsActive reads both).
 //
 // The rules statement filters by a chosen supplier or storage ID or by typed names (matched with
 // "containing"), all bound. Saving a transfer without an activation date raises "Не указана дата

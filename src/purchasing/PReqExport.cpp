@@ -1,6 +1,7 @@
 #include "PReqExport.h"
 
 #include "DM.h"
+#include "NamedLocks.h"
 #include "DateTime.h"
 #include "Formatting.h"
 #include "MemDataSet.h"
@@ -193,12 +194,12 @@ QString PReqPdfFolder()
 void ExportOnePreq(tp2RefElementPReq &Element)
 {
     TDM *dm = DM();
-    if (!dm->LockParam(kLockName))
+    if (!dm->Locks().LockParam(kLockName))
         throw Exception(QStringLiteral("В данный момент уже идет отправка заявок"));
     struct Unlock
     {
         TDM *dm;
-        ~Unlock() { dm->UnLockparam(kLockName, false); }
+        ~Unlock() { dm->Locks().UnLockparam(kLockName, false); }
     } unlock{dm};
 
     if (Element.ID().isEmpty())
@@ -216,7 +217,7 @@ void ExportOnePreq(tp2RefElementPReq &Element)
     else
         runScript(dm, Element, target, target.Script);
     const QString adv = dm->Ini()->ExportOutPreqAdvFilename().trimmed();
-    fb::Statement *inLock = adv.isEmpty() ? dm->LockStatement(kLockName) : nullptr;
+    fb::Statement *inLock = adv.isEmpty() ? dm->Locks().LockStatement(kLockName) : nullptr;
     if (!inLock) {
         // Stored at once: the second script and other workstations see the request sent while
         // the second script runs, and a failure or a stop there keeps the stamp.
@@ -232,7 +233,7 @@ void ExportOnePreq(tp2RefElementPReq &Element)
     const Variant was = Element.GetValue(QStringLiteral("DATE_SENT"));
     Element.SetDateSentIn(inLock, dt::Now());
     try {
-        dm->UnLockparamCommitting(kLockName);
+        dm->Locks().UnLockparamCommitting(kLockName);
     } catch (...) {
         Element.SetValue(QStringLiteral("DATE_SENT"), was);
         throw;

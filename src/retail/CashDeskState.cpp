@@ -17,6 +17,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DMConnectionRestore.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -114,8 +115,8 @@ void TCashDesk::readStorageFlags()
         const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
                                            {Variant(CurrStorage)});
         iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
-        pFirstNacenType = DM()->GetFirstNacenTypeFromOrg(CurrStorage);
-        pFirstPercentFormulaGNVLS = DM()->GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
+        pFirstNacenType = DM()->Stock().GetFirstNacenTypeFromOrg(CurrStorage);
+        pFirstPercentFormulaGNVLS = DM()->Stock().GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
     }
 }
 
@@ -148,7 +149,7 @@ void TCashDesk::commonEnd()
     UpdateReceptPanel(false);
     CheckModificators(true);
     if (DM())
-        DM()->CheckSkidkiChanges();
+        DM()->Stock().CheckSkidkiChanges();
     CheckEgaisSaleTime();
     Head().FDSC_CP_GUID_GENERATED.clear();
     Head().FDSC_CP_T_ID_GENERATED = 0;
@@ -541,8 +542,8 @@ bool TCashDesk::RefreshRowBalancesIfChanged()
         return false;
     try {
         const DateTime now = dt::Now();
-        const TRational g = goods != 0 ? DM()->GetBalances1(goods, CurrStorage, now) : RationalInit(0);
-        const TRational l = lot != 0 ? DM()->GetBalances(lot, now) : RationalInit(0);
+        const TRational g = goods != 0 ? DM()->Stock().GetBalances1(goods, CurrStorage, now) : RationalInit(0);
+        const TRational l = lot != 0 ? DM()->Stock().GetBalances(lot, now) : RationalInit(0);
         const bool same = StoredRational(TaThis, "BALANCE") == g &&
                           (lot == 0 || StoredRational(TaThis, "BALANCE_CARD") == l) &&
                           StoredRational(TaThis, "BALANCE_FUTURE") == g - GetQuantityByGoods(goods) &&

@@ -8,6 +8,7 @@
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "StockService.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "Formatting.h"
@@ -137,7 +138,7 @@ void TCashDiscounts::repriceRow(bool noRounding)
     if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
         const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
-        if (hasFixed && !fixedOff && DM() && DM()->FixedDiscountsActivatedNow()) {
+        if (hasFixed && !fixedOff && DM() && DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("FIXED_DISCOUNTS")->IsNull() ? 0 : f("FIXED_DISCOUNTS")->AsFloat();
             sum = f("FIXED_DISCOUNTS_SUMMARY")->IsNull() ? 0 : f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
         } else {

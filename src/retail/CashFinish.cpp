@@ -8,6 +8,8 @@
 #include "EgaisHooks.h"
 #include "FBUserProgram.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DMConnectionRestore.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -189,7 +191,7 @@ void TCashReceiptSave::FinishReceipt()
         outcome = 2;
     }
     if (Head().FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        Head().FDSC_CP_T_ID_GENERATED = DM()->GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
+        Head().FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
         if (Head().FDSC_CP_T_ID_GENERATED != 0)
             Head().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
@@ -383,7 +385,7 @@ int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
     c.CloneCursor(TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         const qint64 goods = c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-        if (DM()->IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->IDGOODSInFilterEGAISBEER(goods)))
+        if (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods)))
             ++n;
     }
     return n;

@@ -6,6 +6,7 @@
 
 #include "CashDeskPrivate.h"
 #include "DM.h"
+#include "StockService.h"
 #include "Discounts.h"
 #include "Field.h"
 #include "LotPicker.h"
@@ -79,7 +80,7 @@ void TCashGoodsLinks::CheckGifts()
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     const qint64 parent = f("IDPRIMARY")->AsLargeInt();
     const TRational bought = SumGoodsQuantity(goods);
-    const TGoodsGiftRec rule = DM()->GetGoodsGifts(goods, CurrStorage);
+    const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, CurrStorage);
     if (rule.ID == 0)
         return;
     if (bought == RationalInit(0) || bought < rule.QUANTITY)

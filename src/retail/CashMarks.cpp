@@ -10,6 +10,8 @@
 
 #include "CashDeskPrivate.h"
 #include "DM.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "Field.h"
 #include "Identifiers.h"
 #include "MDLPMarkCodes.h"
@@ -63,19 +65,19 @@ QString FormatMessage(MarkKind k)
 struct KindFilter
 {
     MarkKind Kind;
-    bool (TDM::*InFilter)(qint64);
+    bool (TGoodsFilters::*InFilter)(qint64);
 };
 const KindFilter kKindFilters[] = {
-    {mkAlcohol, &TDM::IDGOODSInFilterEGAIS}, {mkAlcohol, &TDM::IDGOODSInFilterEGAISBEER},
-    {mkTobacco, &TDM::IDGOODSInFilterTOBACCO}, {mkMilk, &TDM::IDGOODSInFilterMilk},
-    {mkWater, &TDM::IDGOODSInFilterWater},    {mkBad, &TDM::IDGOODSInFilterBAD},
-    {mkMizd, &TDM::IDGOODSInFilterMIZD},      {mkAsept, &TDM::IDGOODSInFilterASEPT},
+    {mkAlcohol, &TGoodsFilters::IDGOODSInFilterEGAIS}, {mkAlcohol, &TGoodsFilters::IDGOODSInFilterEGAISBEER},
+    {mkTobacco, &TGoodsFilters::IDGOODSInFilterTOBACCO}, {mkMilk, &TGoodsFilters::IDGOODSInFilterMilk},
+    {mkWater, &TGoodsFilters::IDGOODSInFilterWater},    {mkBad, &TGoodsFilters::IDGOODSInFilterBAD},
+    {mkMizd, &TGoodsFilters::IDGOODSInFilterMIZD},      {mkAsept, &TGoodsFilters::IDGOODSInFilterASEPT},
 };
 
 MarkKind KindOf(qint64 goods)
 {
     for (const KindFilter &k : kKindFilters)
-        if ((DM()->*k.InFilter)(goods))
+        if ((DM()->RefLookups().Filters.*k.InFilter)(goods))
             return k.Kind;
     return mkMed;
 }
@@ -142,7 +144,7 @@ bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentR
     return false;
 }
 
-int TCashMarks::countRowsOf(bool (TDM::*InFilter)(qint64))
+int TCashMarks::countRowsOf(bool (TGoodsFilters::*InFilter)(qint64))
 {
     if (!R.TaThis.Active() || !DM())
         return 0;
@@ -150,17 +152,17 @@ int TCashMarks::countRowsOf(bool (TDM::*InFilter)(qint64))
     MemDataSet c;
     c.CloneCursor(R.TaThis);
     for (c.First(); !c.Eof(); c.Next())
-        if ((DM()->*InFilter)(c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()))
+        if ((DM()->RefLookups().Filters.*InFilter)(c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()))
             ++n;
     return n;
 }
 
-int TCashMarks::GoodsTobaccoCNT() { return countRowsOf(&TDM::IDGOODSInFilterTOBACCO); }
-int TCashMarks::GoodsMilkCNT() { return countRowsOf(&TDM::IDGOODSInFilterMilk); }
-int TCashMarks::GoodsWaterCNT() { return countRowsOf(&TDM::IDGOODSInFilterWater); }
-int TCashMarks::GoodsBadCNT() { return countRowsOf(&TDM::IDGOODSInFilterBAD); }
-int TCashMarks::GoodsMIZDCnt() { return countRowsOf(&TDM::IDGOODSInFilterMIZD); }
-int TCashMarks::GoodsASEPTCnt() { return countRowsOf(&TDM::IDGOODSInFilterASEPT); }
+int TCashMarks::GoodsTobaccoCNT() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterTOBACCO); }
+int TCashMarks::GoodsMilkCNT() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterMilk); }
+int TCashMarks::GoodsWaterCNT() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterWater); }
+int TCashMarks::GoodsBadCNT() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterBAD); }
+int TCashMarks::GoodsMIZDCnt() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterMIZD); }
+int TCashMarks::GoodsASEPTCnt() { return countRowsOf(&TGoodsFilters::IDGOODSInFilterASEPT); }
 
 bool TCashMarks::SetMark(const QString &Value, bool ToCurrentRecord)
 {
@@ -193,7 +195,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
     const MarkKind kind = KindOf(f("ID_GOODS")->AsLargeInt());
     const QString rowBarcode = f("BARCODE")->AsString(), rowGtin = f("GTIN")->AsString();
     if (kind == mkAlcohol && code.size() == 68) {
-        if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
+        if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
             CreateHintW(kSold, QStringLiteral("Старая марка ЕГАИС"), 5);
             return false;
         }
@@ -219,7 +221,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
         }
     }
     if (kind != mkMed) {
-        const TMarkStatus st = DM()->MarkStatus(lot, code, mtMark, false);
+        const TMarkStatus st = DM()->Marks().MarkStatus(lot, code, mtMark, false);
         switch (st.Status) {
         case mrsReadyPartial:
         case mrsIsOut: CreateHintW(kWasOut, kAttention, 5); return false;
@@ -231,7 +233,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
                 return false;
             }
             // A code that never came in: sold once from the row's lot.
-            if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
+            if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
                 CreateHintW(kSold, kind == mkTobacco ? QStringLiteral("Табачное изделие") : QString(), 5);
                 return false;
             }
@@ -245,7 +247,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
         CreateHintW(kMedUnreadable, kAttention, 60);
         return false;
     }
-    const TMarkStatus st = DM()->MarkStatus(lot, code, code.size() == 27 ? mtSGTIN : mtMark, false);
+    const TMarkStatus st = DM()->Marks().MarkStatus(lot, code, code.size() == 27 ? mtSGTIN : mtMark, false);
     switch (st.Status) {
     case mrsNotShipped: CreateHintW(kNotShipped, kAttention, 5); return false;
     case mrsIsOut: CreateHintW(kWasOut, kAttention, 5); return false;
@@ -337,7 +339,7 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
 bool TCashMarks::markNewRow(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
-    const TMarkStatus st = DM()->MarkFind(R.CurrStorage, code, true, mtMark);
+    const TMarkStatus st = DM()->Marks().MarkFind(R.CurrStorage, code, true, mtMark);
     if (st.ID_MARK != 0) {
         if (ini && ini->MDLPCashOnlyOurMarks() && st.IO_STATUS < 5) {
             CreateHintW(kBadIOStatus + QString::number(st.IO_STATUS) + QStringLiteral(": ") + MDLPIOStatusText(st.IO_STATUS),
@@ -370,7 +372,7 @@ bool TCashMarks::markNewRow(const QString &code)
         CreateHintW(QStringLiteral("Марка не может быть списана в расходе"), QStringLiteral("Внимание"), 5);
         return false;
     }
-    if (DM()->MarkFindInOutInvoices(R.CurrStorage, code)) {
+    if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
         CreateHintW(kSold, QStringLiteral("Списание марки без прихода"), 60);
         return false;
     }
@@ -380,7 +382,7 @@ bool TCashMarks::markNewRow(const QString &code)
         ":BARCODE or c.GTIN = :GTIN)            and bal.balance>0            and a.date_shipping is not null            and "
         "a.id_storage = :storage");
     // Parsed IDs of the reasons table, never text of the caller's.
-    const QString disabled = DM()->GetDocReasonDisabledIDS();
+    const QString disabled = DM()->RefLookups().Reasons.GetDocReasonDisabledIDS();
     if (!disabled.isEmpty())
         sql += QStringLiteral("            and a.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" order by b.id");

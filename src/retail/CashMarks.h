@@ -5,7 +5,7 @@
 
 class TCashDeskSteps;
 class TCashGoodsLinks;
-class TDM;
+class TGoodsFilters;
 struct TMarkStatus;
 
 class TCashMarks
@@ -36,7 +36,7 @@ private:
     void writeMarkOnly(const QString &code);
     bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
     bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
-    int countRowsOf(bool (TDM::*InFilter)(qint64));
+    int countRowsOf(bool (TGoodsFilters::*InFilter)(qint64));
     TCashGoodsLinks &R;
     TCashDeskSteps &S;
 };

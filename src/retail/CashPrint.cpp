@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "LogFileUnit.h"
@@ -267,7 +268,7 @@ bool TCashRegister::PrintCash()
                 MemDataSet &c = passRows;
                 const bool checkField = DM() && !app->OtdelNotNullFieldName().trimmed().isEmpty();
                 for (c.First(); !c.Eof(); c.Next()) {
-                    if (!checkField || !DM()->IsNotNullFieldCard(c.FieldByName(QStringLiteral("ID"))->AsLargeInt()))
+                    if (!checkField || !DM()->RefLookups().Barcodes.IsNotNullFieldCard(c.FieldByName(QStringLiteral("ID"))->AsLargeInt()))
                         continue;
                     const int dnmr = c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger();
                     summaNotNullField += c.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble()

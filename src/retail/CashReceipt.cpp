@@ -9,6 +9,7 @@
 #include "CashDeskPrivate.h"
 #include "CashMessages.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -210,7 +211,7 @@ TRational TCashReceipt::storedGoodsBalance(qint64 goods)
         if (it != FBalances.Goods.cend())
             return *it;
     }
-    const TRational b = DM()->GetBalances1(goods, CurrStorage, dt::Now());
+    const TRational b = DM()->Stock().GetBalances1(goods, CurrStorage, dt::Now());
     if (FBalances.Active)
         FBalances.Goods.insert(goods, b);
     return b;
@@ -223,7 +224,7 @@ TRational TCashReceipt::storedLotBalance(qint64 lot)
         if (it != FBalances.Lots.cend())
             return *it;
     }
-    const TRational b = DM()->GetBalances(lot, dt::Now());
+    const TRational b = DM()->Stock().GetBalances(lot, dt::Now());
     if (FBalances.Active)
         FBalances.Lots.insert(lot, b);
     return b;

@@ -6,6 +6,7 @@
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
 #include "DM.h"
+#include "MarkService.h"
 #include "Field.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
@@ -67,7 +68,7 @@ TRational TCashReceiptRows::lotInReceipt(qint64 lot)
 
 bool TCashReceiptRows::NeedOwnRowPerUnit(qint64, qint64 IDLot)
 {
-    return IDLot != 0 && DM() && DM()->IsMarking(IDLot);
+    return IDLot != 0 && DM() && DM()->Marks().IsMarking(IDLot);
 }
 
 bool TCashReceiptRows::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 IDLot)

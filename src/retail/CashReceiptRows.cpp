@@ -9,6 +9,9 @@
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "DateTime.h"
 #include "Field.h"
 #include "MoneyText.h"
@@ -264,16 +267,16 @@ void TCashReceiptRows::registerPriceAndSection()
     if (goods == 0 || !DM())
         return;
     const Currency rp =
-        DM()->GetRegistryPriceValue(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
+        DM()->Stock().GetRegistryPriceValue(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
                                     std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
     if (rp.isZero())
         f("PRICE_RP")->Clear();
     else
         f("PRICE_RP")->SetAsCurrency(rp);
-    const bool marked = (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) > 0)) ||
+    const bool marked = (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0)) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
-    if (DM()->FixedDiscountsActivatedNow()) {
-        const FixedDiscRec d = DM()->GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
+    if (DM()->Stock().FixedDiscountsActivatedNow()) {
+        const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
                                                        f("BARCODE")->AsString(), true, GetOsnov(), marked);
         if (d.IsDiscount) {
@@ -294,7 +297,7 @@ void TCashReceiptRows::registerPriceAndSection()
     TAppIniFile *app = GetAppIniFile();
     TMyDBIniFile *ini = Ini();
     int section = 0;
-    const int n = DM()->FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
+    const int n = DM()->RefLookups().Filters.FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
     if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
         const int tax = app->CashTaxTypeGroup(n);
         if (tax == 0)
@@ -302,7 +305,7 @@ void TCashReceiptRows::registerPriceAndSection()
         else
             f("TAXTYPE")->SetAsInteger(tax);
         section = app->CashSectionGroup(n);
-    } else if (app && app->OtdelNotNullField() != 0 && lot != 0 && DM()->IsNotNullFieldCard(lot)) {
+    } else if (app && app->OtdelNotNullField() != 0 && lot != 0 && DM()->RefLookups().Barcodes.IsNotNullFieldCard(lot)) {
         section = app->OtdelNotNullField();
     } else if (ini) {
         const int nds = f("NDS")->AsInteger();
@@ -326,12 +329,12 @@ void TCashReceiptRows::needMark()
     TMyDBIniFile *ini = Ini();
     bool need = false;
     if (goods != 0 && DM() && ini) {
-        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->IsMarking(lot) || DM()->HasMarks(lot) >= 1)) ||
-               (ini->EgaisRTL() && DM()->IDGOODSInFilterEGAIS(goods)) || DM()->IDGOODSInFilterTOBACCO(goods) ||
-               DM()->IDGOODSInFilterMilk(goods) || DM()->IDGOODSInFilterWater(goods) ||
-               (!ini->FilterNNBadNeedIsMarking() && DM()->IDGOODSInFilterBAD(goods)) ||
-               (!ini->FilterNNMIZDNeedIsMarking() && DM()->IDGOODSInFilterMIZD(goods)) ||
-               (!ini->FilterNNASEPTNeedIsMarking() && DM()->IDGOODSInFilterASEPT(goods));
+        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) >= 1)) ||
+               (ini->EgaisRTL() && DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) || DM()->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods) ||
+               DM()->RefLookups().Filters.IDGOODSInFilterMilk(goods) || DM()->RefLookups().Filters.IDGOODSInFilterWater(goods) ||
+               (!ini->FilterNNBadNeedIsMarking() && DM()->RefLookups().Filters.IDGOODSInFilterBAD(goods)) ||
+               (!ini->FilterNNMIZDNeedIsMarking() && DM()->RefLookups().Filters.IDGOODSInFilterMIZD(goods)) ||
+               (!ini->FilterNNASEPTNeedIsMarking() && DM()->RefLookups().Filters.IDGOODSInFilterASEPT(goods));
     }
     f("NeedMark")->SetAsBoolean(need);
     if (need && f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty())
@@ -370,7 +373,7 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
     } else if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
         const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
-        if (!hasFixed || fixedOff || !DM() || !DM()->FixedDiscountsActivatedNow()) {
+        if (!hasFixed || fixedOff || !DM() || !DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("ISLIVENEED")->AsInteger() != 0 ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
         } else {
             percent = f("FIXED_DISCOUNTS")->AsFloat();
@@ -533,7 +536,7 @@ void TCashReceiptRows::SetQuantity(TRational Value)
             }
         }
         const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
-        const bool blocked = (!reasonIn.isEmpty() && DM()->DocReasonIsDisabled(reasonIn)) || DM()->BlockIsEnabled(lot);
+        const bool blocked = (!reasonIn.isEmpty() && DM()->RefLookups().Reasons.DocReasonIsDisabled(reasonIn)) || DM()->Marks().BlockIsEnabled(lot);
         if (blocked && rowQuantity() > RationalInit(0)) {
             CreateHintW(kBlocked, QString(), 5);
             setQuantityQuietly(RationalInit(0));
@@ -591,7 +594,7 @@ void TCashReceiptRows::rowChecks()
         return;
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
     if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
-        (DM()->IDGOODSInFilterEGAIS(goodsId) || DM()->IDGOODSInFilterEGAISBEER(goodsId)) &&
+        (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goodsId) || DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goodsId)) &&
         !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
@@ -609,7 +612,7 @@ void TCashReceiptRows::rowChecks()
         for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
             excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
                        item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
-        if (!excluded && DM()->IsMarking(lot) && !RationalHasFraction(storedLotBalance(lot))) {
+        if (!excluded && DM()->Marks().IsMarking(lot) && !RationalHasFraction(storedLotBalance(lot))) {
             CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
                         QStringLiteral("Ошибка"), 10);
             setQuantityQuietly(RationalInit(0));

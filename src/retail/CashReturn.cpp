@@ -4,6 +4,7 @@
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "StockService.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
 #include "FbOneCall.h"
@@ -492,7 +493,7 @@ bool TCashReturn::SaveInvoice()
     }
     FLastID = id;
     FChequePrinted = false;
-    if (!balances && !DM()->SetGoodsBalances(id, true))
+    if (!balances && !DM()->Stock().SetGoodsBalances(id, true))
         CreateHintW(QStringLiteral("Не все остатки сохранены. Будут сохранены позже"));
     return true;
 }

@@ -12,7 +12,7 @@ class DataSet;
 struct TCashRowColourSettings
 {
     int ShelfLifeDaysC = 30;                 // ColorShelfLifeDaysC
-    bool FixedDiscountsActive = false;       // TDM::FixedDiscountsActivatedNow
+    bool FixedDiscountsActive = false;       // TStockService::FixedDiscountsActivatedNow
     std::function<bool(const QString &Code)> DocReasonIsDisabled;
 };
 

@@ -4,6 +4,7 @@
 #include "CashDeskPrivate.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "Formatting.h"
@@ -37,7 +38,7 @@ void TCashSaleModes::ApplyBaseDiscount()
     Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
     if (!ini)
         return;
-    const int k = DM()->IsSkidki();
+    const int k = DM()->Stock().IsSkidki();
     const bool card = Modes().Checked(QStringLiteral("ActionBeznal")) || Modes().Checked(QStringLiteral("ActionKredit"));
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
         Percents().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());

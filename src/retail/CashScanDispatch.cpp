@@ -12,6 +12,8 @@
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "Field.h"
 #include "Formatting.h"
 #include "LotPicker.h"
@@ -113,7 +115,7 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
 {
     TDM *dm = DM();
     // A receipt discount by barcode.
-    const double percent = dm->GetRosnPercentByBarcode(code, CurrStorage);
+    const double percent = dm->Stock().GetRosnPercentByBarcode(code, CurrStorage);
     if (percent != 0) {
         Percents().ActiveNakladNacenkaWithSummary = 0;
         const double previous = Percents().ActiveNakladNacenka;
@@ -129,7 +131,7 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
         return;
     }
     // A client's card.
-    const TidTypeRec org = dm->GetIDByBarcode(code, idtOrg);
+    const TidTypeRec org = dm->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg);
     if (org.ID != 0) {
         if (!CheckDiscountAllowed(true, true, 0))
             return;
@@ -163,9 +165,9 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
                     TMyDBIniFile *ini = Ini();
                     const qint64 goods = f("ID_GOODS")->AsLargeInt();
                     const bool optional = ini && goods != 0
-                                          && ((ini->FilterNNBadNeedIsMarking() && dm->IDGOODSInFilterBAD(goods))
-                                              || (ini->FilterNNMIZDNeedIsMarking() && dm->IDGOODSInFilterMIZD(goods))
-                                              || (ini->FilterNNASEPTNeedIsMarking() && dm->IDGOODSInFilterASEPT(goods)));
+                                          && ((ini->FilterNNBadNeedIsMarking() && dm->RefLookups().Filters.IDGOODSInFilterBAD(goods))
+                                              || (ini->FilterNNMIZDNeedIsMarking() && dm->RefLookups().Filters.IDGOODSInFilterMIZD(goods))
+                                              || (ini->FilterNNASEPTNeedIsMarking() && dm->RefLookups().Filters.IDGOODSInFilterASEPT(goods)));
                     const QString barcode = MDLPMarkToBarcode(code), gtin = MDLPMarkToGTIN(code);
                     toCurrent = optional && ((!barcode.isEmpty() && f("BARCODE")->AsString() == barcode)
                                              || (!gtin.isEmpty() && f("GTIN")->AsString() == gtin));
@@ -312,7 +314,7 @@ void TCashDesk::SetCard(const QString &Value)
                 continue;
             const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
             const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-            const bool ownRow = ini && ini->EgaisRTL() && DM()->IDGOODSInFilterEGAIS(goods);
+            const bool ownRow = ini && ini->EgaisRTL() && DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods);
             if (!IDISInTable(lot) || ownRow) {
                 addLot(lot, RationalInit(1));
                 added = true;

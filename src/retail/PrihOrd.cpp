@@ -103,7 +103,7 @@ void TPrihOrd::New(DateTime Today)
     TMyDBIniFile *ini = DM()->Ini();
     if (ini && ini->PrihOrdNotNum())
         return;
-    const QString n = DM()->GetNewDocNumber(nullptr, dtInPayment, 0, Today, 0);
+    const QString n = DM()->Numbering().GetNewDocNumber(nullptr, dtInPayment, 0, Today, 0);
     if (!n.isEmpty()) {
         Date = std::floor(Today);
         Number = n;

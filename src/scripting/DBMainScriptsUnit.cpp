@@ -1,6 +1,12 @@
 #include "DBMainScriptsUnit.h"
 #include "ScriptRight.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "NamedLocks.h"
+#include "MarkService.h"
+#include "DocNumbering.h"
+#include "DBCatalog.h"
 #include "DatabaseBackup.h"
 #include "FsFuncXMLLoad.h"
 #include "DbFilesStore.h"
@@ -122,13 +128,13 @@ DbFilesStore files() { return DbFilesStore(dm().GetDB()); }
 
 FixedDiscRec fixedDiscounts(CallContext &c)
 {
-    return dm().GetFixedDiscounts(c.ArgInt64(0), c.ArgInt64(1), date(c, 2), date(c, 3), c.ArgInt64(4), c.ArgString(5),
+    return dm().Stock().GetFixedDiscounts(c.ArgInt64(0), c.ArgInt64(1), date(c, 2), date(c, 3), c.ArgInt64(4), c.ArgString(5),
                                   c.ArgBoolean(6), c.ArgInt64(7), c.ArgBoolean(8));
 }
 
 RegistryPriceREC registryPrice(CallContext &c)
 {
-    return dm().GetRegistryPrice(c.ArgInt64(0), c.ArgInt64(1), c.ArgString(2), c.ArgString(3), date(c, 4),
+    return dm().Stock().GetRegistryPrice(c.ArgInt64(0), c.ArgInt64(1), c.ArgString(2), c.ArgString(3), date(c, 4),
                                  qint16(c.ArgInteger(5)));
 }
 
@@ -157,7 +163,7 @@ const char *const CurrencyListRule =
 #define FILTER_ROW(Name)                                                                                              \
     {"function IDGOODSInFilter" #Name "(ID_GOODS: int64): Boolean", Peloria,                                         \
      "Товар входит в товарные группы фильтра " #Name ".",                                                            \
-     [](CallContext &c) { return Variant(dm().IDGOODSInFilter##Name(c.ArgInt64(0))); }}
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGOODSInFilter##Name(c.ArgInt64(0))); }}
 
 const Row Rows[] = {
     // A. SQL on the data module
@@ -283,26 +289,26 @@ const Row Rows[] = {
      [](CallContext &c) { return Variant(BackupDatabase(c.ArgString(0), c.ArgBoolean(1), c.ArgString(2))); }},
     {"procedure CheckIndexStatistics", Peloria, "Процедура обновляет статистику индексов базы данных.",
      [](CallContext &) {
-         dm().CheckIndexStatistics();
+         dm().Catalog().CheckIndexStatistics();
          return Variant();
      }},
     // C. Locks, counters, notifications
     {"function LockParam(const ParamName: string) :boolean", Peloria,
      "Функция создает блокировку с именем, указанным в ParamName, видимую другими модулями, обращенными к базе данных",
-     [](CallContext &c) { return Variant(dm().LockParam(c.ArgString(0))); }},
+     [](CallContext &c) { return Variant(dm().Locks().LockParam(c.ArgString(0))); }},
     {"procedure UnLockParam(const ParamName: string; DeleteParam :boolean = false)", Peloria,
      "Процедура снимает блокировку с именем, указанным в ParamName",
      [](CallContext &c) {
-         dm().UnLockparam(c.ArgString(0), c.ArgBoolean(1));
+         dm().Locks().UnLockparam(c.ArgString(0), c.ArgBoolean(1));
          return Variant();
      }},
     {"function GetDBGenerator(const pName :string; WithLock :boolean) :string", Peloria,
      "Функция возвращает значение именованного счетчика базы данных.",
-     [](CallContext &c) { return Variant(dm().GetDBGenerator(c.ArgString(0), c.ArgBoolean(1))); }},
+     [](CallContext &c) { return Variant(dm().Numbering().GetDBGenerator(c.ArgString(0), c.ArgBoolean(1))); }},
     {"procedure SetDBGenerator(const pName :string; const pValue :string)", Peloria,
      "Процедура устанавливает значение именованного счетчика базы данных.",
      [](CallContext &c) {
-         dm().SetDBGenerator(c.ArgString(0), c.ArgString(1));
+         dm().Numbering().SetDBGenerator(c.ArgString(0), c.ArgString(1));
          return Variant();
      }},
     TYPES(NotifyTypes),
@@ -315,58 +321,58 @@ const Row Rows[] = {
     // D. Organisations
     {"function GetExternalOrgCode(id_orgs_internal :int64; id_orgs_external:int64 ): string", Peloria,
      "Функция возвращает код, под которым контрагент знает организацию.",
-     [](CallContext &c) { return Variant(dm().GetExternalORGCode(c.ArgInt64(0), c.ArgInt64(1))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Orgs.GetExternalORGCode(c.ArgInt64(0), c.ArgInt64(1))); }},
     {"function GetIDInternalFromExternalORGCode(id_orgs_external :int64; CODE :string; CODE1 :string='') :int64", Peloria,
      "Функция возвращает ID своей организации по коду контрагента.",
-     [](CallContext &c) { return Variant(dm().GetIDInternalFromExternalORGCode(c.ArgInt64(0), c.ArgString(1), c.ArgString(2))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(c.ArgInt64(0), c.ArgString(1), c.ArgString(2))); }},
     {"function GetOrgParamValue(const ID :int64; const ParamName :string) :Variant", Peloria,
      "Функция возвращает значение параметра организации.",
      [](CallContext &c) {
-         const Variant v = dm().GetOrgParamValue(c.ArgInt64(0), c.ArgString(1));
+         const Variant v = dm().RefLookups().Orgs.GetOrgParamValue(c.ArgInt64(0), c.ArgString(1));
          return Variant(v.isNullOrEmpty() ? QString() : v.toString());
      }},
     {"function GetOrgAdvVal(ID_ORG :int64; const ParamName :string; const DefaultVAlue :string= '') :string", Peloria,
      "Функция возвращает дополнительное значение организации.",
-     [](CallContext &c) { return Variant(dm().GetOrgAdvVal(c.ArgInt64(0), c.ArgString(1), c.ArgString(2))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Orgs.GetOrgAdvVal(c.ArgInt64(0), c.ArgString(1), c.ArgString(2))); }},
     {"procedure SetOrgAdvVal(ID_ORG :int64; const ParamName :string; ParamValue :string)", Peloria,
      "Процедура записывает дополнительное значение организации.",
      [](CallContext &c) {
-         dm().SetOrgAdvVal(c.ArgInt64(0), c.ArgString(1), c.ArgString(2));
+         dm().RefLookups().Orgs.SetOrgAdvVal(c.ArgInt64(0), c.ArgString(1), c.ArgString(2));
          return Variant();
      }},
     {"function SelectOrg(const pOrgType: TOrgType; pCurrName :string = ''; pCurrentID: int64 =0;  pCurrentINN: string = ''; pCaption :string = ''): int64",
      Peloria, "Функция показывает справочник организаций и возвращает ID выбранной.",
      [](CallContext &c) {
-         return Variant(dm().SelectOrg(TOrgType(c.ArgEnum(0)), c.ArgString(1), c.ArgInt64(2), c.ArgString(3), c.ArgString(4)));
+         return Variant(dm().RefLookups().Orgs.SelectOrg(TOrgType(c.ArgEnum(0)), c.ArgString(1), c.ArgInt64(2), c.ArgString(3), c.ArgString(4)));
      }},
     // E. Goods, barcodes, marking
     {"function GetGroupCodeFromCode(const CODE_GOODS :string) :string", Peloria,
      "Функция возвращает код товарной группы, с которого начинается код товара.",
-     [](CallContext &c) { return Variant(dm().GetGroupCodeFromCode(c.ArgString(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Groups.GetGroupCodeFromCode(c.ArgString(0))); }},
     {"function GetGroupIDFromCode(const CODE_GOODS :string) :string", Peloria,
      "Функция возвращает ID товарной группы, с кода которой начинается код товара.",
-     [](CallContext &c) { return Variant(dm().GetGroupIDFromCODE(c.ArgString(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Groups.GetGroupIDFromCODE(c.ArgString(0))); }},
     {"function GetIDByBarcode(const Scancode: string; IDType: TIDType): Int64", Peloria,
      "Функция возвращает ID объекта по внутреннему штрихкоду.",
-     [](CallContext &c) { return Variant(dm().GetIDByBarcode(c.ArgString(0), TIDType(c.ArgEnum(1))).ID); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Barcodes.GetIDByBarcode(c.ArgString(0), TIDType(c.ArgEnum(1))).ID); }},
     {"function GetIDTypeByBarcode(const Scancode: string; IDType: TIDType): TIDType", Peloria,
      "Функция возвращает вид объекта по внутреннему штрихкоду.",
-     [](CallContext &c) { return Variant(int(dm().GetIDByBarcode(c.ArgString(0), TIDType(c.ArgEnum(1))).IDType)); }},
+     [](CallContext &c) { return Variant(int(dm().RefLookups().Barcodes.GetIDByBarcode(c.ArgString(0), TIDType(c.ArgEnum(1))).IDType)); }},
     {"function GetBarcode(ID: Int64; IDType :TIDType): string", Peloria, "Функция возвращает внутренний штрихкод объекта.",
-     [](CallContext &c) { return Variant(dm().GetBarcode(c.ArgInt64(0), TIDType(c.ArgEnum(1)))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Barcodes.GetBarcode(c.ArgInt64(0), TIDType(c.ArgEnum(1)))); }},
     {"function HasMarks(ID_ROW :int64) : integer", Peloria,
      "Функция возвращает количество кодов маркировки строки приходной накладной.",
-     [](CallContext &c) { return Variant(dm().HasMarks(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().Marks().HasMarks(c.ArgInt64(0))); }},
     {"function IsMarking(ID_ROW: int64): boolean", Peloria, "Функция проверяет, подлежит ли товар партии маркировке.",
-     [](CallContext &c) { return Variant(dm().IsMarking(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().Marks().IsMarking(c.ArgInt64(0))); }},
     {"function IDGOODSInFilter(ID_GOODS :int64; GrList :string) :boolean", Peloria,
      "Функция проверяет, входит ли товар в одну из перечисленных товарных групп.",
-     [](CallContext &c) { return Variant(dm().IDGOODSInFilter(c.ArgInt64(0), c.ArgString(1))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGOODSInFilter(c.ArgInt64(0), c.ArgString(1))); }},
     {"function IDGOODSInFilterEGAIS(ID_GOODS :int64): boolean", Peloria, "Товар входит в товарные группы фильтра EGAIS.",
-     [](CallContext &c) { return Variant(dm().IDGOODSInFilterEGAIS(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGOODSInFilterEGAIS(c.ArgInt64(0))); }},
     {"function IDGOODSInFilterEGAISBEER(ID_GOODS :int64): boolean", Peloria,
      "Товар входит в товарные группы фильтра EGAISBEER.",
-     [](CallContext &c) { return Variant(dm().IDGOODSInFilterEGAISBEER(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGOODSInFilterEGAISBEER(c.ArgInt64(0))); }},
     FILTER_ROW(TOBACCO),
     FILTER_ROW(Milk),
     FILTER_ROW(Water),
@@ -374,43 +380,43 @@ const Row Rows[] = {
     FILTER_ROW(MIZD),
     FILTER_ROW(ASEPT),
     {"function IDGOODSInFilterMED(ID_GOODS :int64): boolean", Peloria, "Товар входит в товарные группы фильтра MED.",
-     [](CallContext &c) { return Variant(dm().IDGOODSInFilterMED(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGOODSInFilterMED(c.ArgInt64(0))); }},
     {"function IDGOODSIsNotOtherMarks(ID_GOODS: Int64): boolean", Peloria,
      "Функция проверяет, что товар не относится к прочим маркируемым группам.",
-     [](CallContext &c) { return Variant(dm().IDGoodsIsNotOtherMarks(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Filters.IDGoodsIsNotOtherMarks(c.ArgInt64(0))); }},
     {"function InvAutoGenIsActive(ID_ORG, ID_STORAGE: int64; DT :tdatetime=0): boolean", Peloria,
      "Функция проверяет, включено ли автосоздание накладных поставщика для склада на дату.",
-     [](CallContext &c) { return Variant(dm().InvAutoGenIsActive(c.ArgInt64(0), c.ArgInt64(1), date(c, 2))); }},
+     [](CallContext &c) { return Variant(dm().RefLookups().Orgs.InvAutoGenIsActive(c.ArgInt64(0), c.ArgInt64(1), date(c, 2))); }},
     // F. Prices, registers, discounts
     {"procedure CheckAVGPrices(Days: integer = 0;WF :TMyWait = nil)", Peloria, "Процедура пересчитывает средние цены.",
      [](CallContext &c) {
-         dm().CheckAVGPrices(c.ArgInteger(0), qobject_cast<TMyWait *>(c.ArgObject(1)));
+         dm().Stock().CheckAVGPrices(c.ArgInteger(0), qobject_cast<TMyWait *>(c.ArgObject(1)));
          return Variant();
      }},
     {"function GetOutPriceByGroups(const ID_GOODS: Int64; CurrValue :Currency;  InPrice: Currency; Storage :int64; VarNum :integer): Currency",
      Peloria, "Рассчитать цену продажи от товарных групп",
      [](CallContext &c) {
-         return ScriptResult::Currency(dm().GetOutPricesFromGroupList(c.ArgInt64(0), c.ArgCurrency(1), c.ArgCurrency(2),
+         return ScriptResult::Currency(dm().Stock().GetOutPricesFromGroupList(c.ArgInt64(0), c.ArgCurrency(1), c.ArgCurrency(2),
                                                                       c.ArgInt64(3), c.ArgInteger(4)));
      }},
     {"function GetOutPricesFromGroupList(const ID_GOODS: Int64; CurrValue :Currency;  InPrice: Currency; Storage :int64; VarNum :integer): Currency",
      Peloria, "Рассчитать цену продажи от товарных групп (синоним GetOutPriceByGroups)",
      [](CallContext &c) {
-         return ScriptResult::Currency(dm().GetOutPricesFromGroupList(c.ArgInt64(0), c.ArgCurrency(1), c.ArgCurrency(2),
+         return ScriptResult::Currency(dm().Stock().GetOutPricesFromGroupList(c.ArgInt64(0), c.ArgCurrency(1), c.ArgCurrency(2),
                                                                       c.ArgInt64(3), c.ArgInteger(4)));
      }},
     {"function CheckPriceRegistry(PriceRegistry :Currency; PriceRegistryInInvoice :Currency) :currency", Peloria,
      "Функция выбирает цену реестра по настройкам программы.",
-     [](CallContext &c) { return ScriptResult::Currency(dm().CheckPriceRegistry(c.ArgCurrency(0), c.ArgCurrency(1))); }},
+     [](CallContext &c) { return ScriptResult::Currency(dm().Stock().CheckPriceRegistry(c.ArgCurrency(0), c.ArgCurrency(1))); }},
     {"function CheckCurrencyList(CurrencyList: string;FromDelimiter :string = '';ToDelimiter :string = ''): string", Peloria,
      CurrencyListRule,
-     [](CallContext &c) { return Variant(TDM::CheckCurrencyList(c.ArgString(0), c.ArgString(1), c.ArgString(2))); }},
+     [](CallContext &c) { return Variant(TStockService::CheckCurrencyList(c.ArgString(0), c.ArgString(1), c.ArgString(2))); }},
     {"function GetCurrencyFromList(CurrencyList :string; Index :integer) :currency", Peloria,
      "Вернуть число (формат цены #.00## с разделителем '.'), соответственно индексу: // 1 - первый, 2 - второй..., -1 - последний, -2 - предпоследний...",
-     [](CallContext &c) { return ScriptResult::Currency(TDM::GetCurrencyFromList(c.ArgString(0), c.ArgInteger(1))); }},
+     [](CallContext &c) { return ScriptResult::Currency(TStockService::GetCurrencyFromList(c.ArgString(0), c.ArgInteger(1))); }},
     {"function GetCurrencyListSize(CurrencyList: string): integer", Peloria,
      "Вернуть количество элементов в списке, разделенном пробелами, либо указанным в программе разделителем",
-     [](CallContext &c) { return Variant(TDM::GetCurrencyListSize(c.ArgString(0))); }},
+     [](CallContext &c) { return Variant(TStockService::GetCurrencyListSize(c.ArgString(0))); }},
     {"function GetRegistryPriceID(pID_GOODS: int64; pID_Producers: int64; pBARCODE :string; pGTIN :string; pDate: TDAteTime; IsLiveneed :smallint): int64",
      Peloria, "Функция возвращает ID строки реестра цен, найденной для товара.",
      [](CallContext &c) { return Variant(registryPrice(c).ID); }},
@@ -419,9 +425,9 @@ const Row Rows[] = {
      [](CallContext &c) { return ScriptResult::Currency(registryPrice(c).Price); }},
     {"function DBGetAdvPricesInSQL(ID_CARDS_FIELD :string; AsField :string = 'adv_prices_in') :string", Peloria,
      "Функция возвращает текст SQL со списком цен поставщиков партии.",
-     [](CallContext &c) { return Variant(TDM::GetAdvPricesInSQL(c.ArgString(0), c.ArgString(1))); }},
+     [](CallContext &c) { return Variant(TStockService::GetAdvPricesInSQL(c.ArgString(0), c.ArgString(1))); }},
     {"function DBGetAdvPricesIn(ID_CARDS :int64) :string", Peloria, "Функция возвращает список цен поставщиков партии.",
-     [](CallContext &c) { return Variant(dm().GetAdvPricesIn(c.ArgInt64(0))); }},
+     [](CallContext &c) { return Variant(dm().Stock().GetAdvPricesIn(c.ArgInt64(0))); }},
     {"function GetFixedDiscountsValue(ID_GOODS: Int64; ID_Storage: Int64 = 0; SHELF_LIFE :tdatetime = 0; DATE_IN :TDateTime=0;ID_DOC_REASONS_IN: Int64 = 0; BARCODE :string = ''; IsCashForm :boolean = false; ID_DOC_REASONS_OUT: Int64 = 0; IsMarking :boolean = false) :Double",
      Peloria, "Функция возвращает значение фиксированной скидки товара.",
      [](CallContext &c) { return Variant(fixedDiscounts(c).DiscountValue); }},
@@ -545,7 +551,7 @@ const Row Rows[] = {
      Peloria, "Вернуть в Stream содержимое файла из ZIP-пакета данных в BLOB-поле",
      [](CallContext &c) {
          ScriptStream *s = stream(c, 2);
-         const QByteArray bytes = dm().LoadFileFromPackData(c.ArgString(0), c.ArgString(4), c.ArgString(3), c.ArgInt64(1));
+         const QByteArray bytes = dm().Catalog().LoadFileFromPackData(c.ArgString(0), c.ArgString(4), c.ArgString(3), c.ArgInt64(1));
          s->WriteBytes(bytes);
          s->SetPosition(0);
          return Variant();
@@ -555,7 +561,7 @@ const Row Rows[] = {
      [](CallContext &c) {
          ScriptStream *s = stream(c, 1);
          auto *f = c.ArgObjectAs<ScriptField>(0);
-         const QByteArray bytes = dm().LoadFileFromPackData(f ? &f->Get() : nullptr, c.ArgString(2));
+         const QByteArray bytes = dm().Catalog().LoadFileFromPackData(f ? &f->Get() : nullptr, c.ArgString(2));
          s->WriteBytes(bytes);
          s->SetPosition(0);
          return Variant();
@@ -565,7 +571,7 @@ const Row Rows[] = {
      [](CallContext &c) {
          if (!c.ArgObject(2))
              LoadScriptXMLBytes(nullptr, {});
-         LoadScriptXMLBytes(c.ArgObject(2), dm().LoadFileFromPackData(c.ArgString(0), c.ArgString(4), c.ArgString(3), c.ArgInt64(1)));
+         LoadScriptXMLBytes(c.ArgObject(2), dm().Catalog().LoadFileFromPackData(c.ArgString(0), c.ArgString(4), c.ArgString(3), c.ArgInt64(1)));
          return Variant();
      }},
     {"procedure LoadXMLFromPackData1(PackField :tField; OutXML :tjclSimpleXML; Filemask :string = '')", Peloria,
@@ -574,7 +580,7 @@ const Row Rows[] = {
          if (!c.ArgObject(1))
              LoadScriptXMLBytes(nullptr, {});
          auto *f = c.ArgObjectAs<ScriptField>(0);
-         LoadScriptXMLBytes(c.ArgObject(1), dm().LoadFileFromPackData(f ? &f->Get() : nullptr, c.ArgString(2)));
+         LoadScriptXMLBytes(c.ArgObject(1), dm().Catalog().LoadFileFromPackData(f ? &f->Get() : nullptr, c.ArgString(2)));
          return Variant();
      }},
     // J. Strings

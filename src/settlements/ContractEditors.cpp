@@ -1,6 +1,7 @@
 #include "ContractEditors.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocNumbering.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
@@ -194,7 +195,7 @@ void TContractOutEditor::SetTimeEnd(DateTime t)
         TimeEndOn = true;
 }
 
-void TContractOutEditor::AddNumber() { NumberDoc = DM()->GetNewDocNumber(nullptr, dtContractOut, 0, dt::Date(), 0); }
+void TContractOutEditor::AddNumber() { NumberDoc = DM()->Numbering().GetNewDocNumber(nullptr, dtContractOut, 0, dt::Date(), 0); }
 
 bool TContractOutEditor::Load(qint64 id)
 {
@@ -206,7 +207,7 @@ bool TContractOutEditor::Load(qint64 id)
     // The contract date's default deadline is overwritten by the stored one.
     const DateTime deadline = Date((*r)["pay_deadline"]);
     SetDateDoc(Date((*r)["date_doc"]));
-    OkEnabled = DM()->CheckMinDateDocsEdit(DateDoc, true);
+    OkEnabled = DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true);
     PayDeadline = deadline;
     VisitorsCount = Int((*r)["visitors_count"]);
     IdManager = Id((*r)["id_manager"]);
@@ -303,7 +304,7 @@ qint64 TContractOutEditor::Save()
 
 qint64 TContractOutEditor::Accept()
 {
-    if (!DM()->CheckMinDateDocsEdit(DateDoc, true) || !Check())
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true) || !Check())
         return 0;
     qint64 id = 0;
     try {
@@ -480,7 +481,7 @@ void TContractInEditor::Preset(qint64 orgId, bool orgEditable)
     OrgEnabled = orgEditable;
 }
 
-void TContractInEditor::AddNumber() { NumberDoc = DM()->GetNewDocNumber(nullptr, dtContractIn, 0, dt::Date(), 0); }
+void TContractInEditor::AddNumber() { NumberDoc = DM()->Numbering().GetNewDocNumber(nullptr, dtContractIn, 0, dt::Date(), 0); }
 
 bool TContractInEditor::Load(qint64 id)
 {
@@ -488,7 +489,7 @@ bool TContractInEditor::Load(qint64 id)
     if (!r)
         return false;
     DateDoc = Date((*r)["date_doc"]);
-    OkEnabled = DM()->CheckMinDateDocsEdit(DateDoc, true);
+    OkEnabled = DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true);
     PayDeadline = Date((*r)["pay_deadline"]);
     BonusPercent = Money((*r)["bonus_percent"]);
     return true;
@@ -526,7 +527,7 @@ qint64 TContractInEditor::Save()
 
 qint64 TContractInEditor::Accept()
 {
-    if (!DM()->CheckMinDateDocsEdit(DateDoc, true) || !Check())
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true) || !Check())
         return 0;
     try {
         return Save();

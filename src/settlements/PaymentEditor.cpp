@@ -1,6 +1,7 @@
 #include "PaymentEditor.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocNumbering.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -38,7 +39,7 @@ void TPaymentEditor::Load(int TYPE_DOC, qint64 ID_ORG, qint64 ID, qint64 ID_DOC,
         Summa = row[1].isNullOrEmpty() ? Currency() : row[1].toCurrency();
         IdOrg = row[2].isNullOrEmpty() ? 0 : row[2].toInt64();
         DateDoc = row[3].isNullOrEmpty() ? 0 : row[3].toDouble();
-        OkEnabled = DM()->CheckMinDateDocsEdit(DateDoc, true);
+        OkEnabled = DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true);
         NumberDoc = row[4].isNullOrEmpty() ? QString() : row[4].toString();
         IdStorage = row[5].isNullOrEmpty() ? 0 : row[5].toInt64();
         Comment = row[6].isNullOrEmpty() ? QString() : row[6].toString();
@@ -64,7 +65,7 @@ void TPaymentEditor::Load(int TYPE_DOC, qint64 ID_ORG, qint64 ID, qint64 ID_DOC,
         Summa = SUMMARY;
 }
 
-bool TPaymentEditor::CheckOk() { return DM()->CheckMinDateDocsEdit(DateDoc, true); }
+bool TPaymentEditor::CheckOk() { return DM()->RefLookups().Reasons.CheckMinDateDocsEdit(DateDoc, true); }
 
 QString TPaymentEditor::CheckValues() const
 {
@@ -134,5 +135,5 @@ qint64 TPaymentEditor::Save(QString &bindingError)
 
 void TPaymentEditor::AddNumber()
 {
-    NumberDoc = DM()->GetNewDocNumber(nullptr, IsPayIn ? dtInPayment : dtOutPayment, 0, dt::Date(), 0);
+    NumberDoc = DM()->Numbering().GetNewDocNumber(nullptr, IsPayIn ? dtInPayment : dtOutPayment, 0, dt::Date(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "Identifiers.h"
 #include "InventorySheet.h"
 #include "MDLPMarkCodes.h"
@@ -148,7 +149,7 @@ void TInventoryRowMarks::Scan(QString &scanned)
     if (!gtin.isEmpty() && !serial.isEmpty())
         sgtin = gtin + serial;
     const QString sscc = MDLPExtractSSCC(code);
-    const bool tobacco = goods != 0 && FDM->IDGOODSInFilterTOBACCO(goods);
+    const bool tobacco = goods != 0 && FDM->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods);
     bool codeIsSgtin = false;
     if (sgtin.isEmpty() && sscc.isEmpty()) {
         if (code.size() == 27 || (tobacco && code.size() == 21)) {
@@ -181,7 +182,7 @@ void TInventoryRowMarks::Scan(QString &scanned)
         GetAppIniFile()->PlaySound(QStringLiteral("InvoiceMarkInserted"));
         return;
     }
-    if (marking || (goods != 0 && FDM->IDGOODSInFilterMED(goods)) || (!sgtin.isEmpty() && !tobacco)) {
+    if (marking || (goods != 0 && FDM->RefLookups().Filters.IDGOODSInFilterMED(goods)) || (!sgtin.isEmpty() && !tobacco)) {
         if (!gtin.isEmpty() &&
             !confirmBarcode(rowBarcode, CorrectBarCode(gtin.mid(1), false, false, false, false), QStringLiteral(") и штрихкод товара (")))
             return;
@@ -214,7 +215,7 @@ void TInventoryRowMarks::Scan(QString &scanned)
         CreateHintC(QStringLiteral("Марка добавлена в список"), QStringLiteral("Маркированные товары"), 1);
         return;
     }
-    const bool alcohol = goods != 0 && (FDM->IDGOODSInFilterEGAIS(goods) || FDM->IDGOODSInFilterEGAISBEER(goods));
+    const bool alcohol = goods != 0 && (FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(goods) || FDM->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods));
     insertMark(code, QString(), QString());
     GetAppIniFile()->PlaySound(QStringLiteral("InvoiceMarkInserted"));
     CreateHintC(QStringLiteral("Марка добавлена в список"),

@@ -4,6 +4,7 @@
 #include "AppIniFile.h"
 #include "CardsQuery.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "FbStatement.h"
 #include "InventorySheet.h"
 #include "LotPicker.h"
@@ -414,7 +415,7 @@ void TInventoryScanner::ScanBarcode(const QString &code)
     PlayRefusalSound();
     const int fromRef = ini->InventarCanAddBarcodeFromRef();
     qint64 registerGoods = 0, producer = 0;
-    if (fromRef == 0 || !FDM->GetGoodsAndProducerFromBP(code, registerGoods, producer)) {
+    if (fromRef == 0 || !FDM->RefLookups().Barcodes.GetGoodsAndProducerFromBP(code, registerGoods, producer)) {
         if (goods.empty())
             CreateHintW(QStringLiteral("Штрих-код ") + code + QStringLiteral(" не найден!"), QString(), 5);
         else
@@ -634,7 +635,7 @@ void TInventoryScanner::SetID_GOODS(qint64 idGoods)
 void TInventoryScanner::LoadAlternatives(MemDataSet &dest, const QString &barcode, const QString &sscc, const QString &sgtin,
                                          const QString &mark)
 {
-    QString sql = kAltSelect + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
+    QString sql = kAltSelect + FDM->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code")) +
                   kAltFrom;
     fb::VarArr params{Variant(FSheet->ID())};
     if (!barcode.isEmpty()) {

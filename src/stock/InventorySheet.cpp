@@ -2,6 +2,7 @@
 #include "KeptReads.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "FbDataSet.h"
 #include "FbOneCall.h"
@@ -318,7 +319,7 @@ bool TInventorySheet::Load(qint64 id)
 
 QString TInventorySheet::goodsGroupsColumn() const
 {
-    return FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
+    return FDM->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
 }
 
 QString TInventorySheet::RowsSQL(bool countMarks) const

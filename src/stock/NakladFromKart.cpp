@@ -1,6 +1,7 @@
 #include "NakladFromKart.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Field.h"
 #include "InternalTransferStorages.h"
 #include "MemDataSet.h"
@@ -170,8 +171,8 @@ void SetNakladPercent(DataSet &ds, const QString &Column, double Value, const TN
         const qint64 storage = nf(ds, "ID_STORAGE")->AsLargeInt();
         qint16 type = small("FIRST_NACEN_TYPE"), formula = small("FIRST_PERC_FORMULA_GNVLS");
         if (TDM *dm = DM()) {
-            type = dm->GetFirstNacenTypeFromOrg(storage);
-            formula = dm->GetFirstPercentFormulaGNVLSFromOrg(storage);
+            type = dm->Stock().GetFirstNacenTypeFromOrg(storage);
+            formula = dm->Stock().GetFirstPercentFormulaGNVLSFromOrg(storage);
         }
         const Currency p = GetOutPriceFromFirstPercent(Value, cur("PRICE"), cur("PRICE_FIRST"), cur("PRICE_RP"), cur("PRICE_REGISTRY"),
                                                        small("NDS_OUT"), small("NDS"), small("ISLIVENEED"), small("ISNARCOTIC"),

@@ -1,6 +1,7 @@
 #include "NakladFromKartQuery.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSet.h"
 #include "ExceptionWarning.h"
 #include "Field.h"
@@ -134,8 +135,8 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
                                                  {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
     TDM *dm = DM();
     if (dm) {
-        s << dm->GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
-        s << dm->GetGoodsGroupsNMListAllSQL(QStringLiteral("g.id"), QStringLiteral("goods_groups"));
+        s << dm->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
+        s << dm->RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("g.id"), QStringLiteral("goods_groups"));
     }
     appendAll(s, kSelectTail, std::size(kSelectTail));
     s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GOODS_ATTRIBUTES"), kAttributeColumns, {}, QStringLiteral("ga"),

@@ -2,6 +2,8 @@
 
 #include "BarcodeLookups.h"
 #include "DM.h"
+#include "RefLookups.h"
+#include "DocNumbering.h"
 #include "Exceptions.h"
 #include "ExceptionWarning.h"
 #include "FBUserProgram.h"
@@ -317,7 +319,7 @@ int TWayBill::getmaxdocnumber()
         return v.isNullOrEmpty() ? 1 : v.toInt() + 1;
     }
     bool ok = false;
-    const int n = FDM->GetNewDocNumber(nullptr, dtWayBill, 0, DateDoc ? DateDoc : Today(), 0).trimmed().toInt(&ok);
+    const int n = FDM->Numbering().GetNewDocNumber(nullptr, dtWayBill, 0, DateDoc ? DateDoc : Today(), 0).trimmed().toInt(&ok);
     return ok ? n : 0;
 }
 
@@ -452,10 +454,10 @@ void TWayBill::GetCode(const QString &Scancode)
     if (!IsOpened())
         return;
     int kind = kindOut;
-    TidTypeRec rec = FDM->GetIDByBarcode(Scancode, idtOutInvoices);
+    TidTypeRec rec = FDM->RefLookups().Barcodes.GetIDByBarcode(Scancode, idtOutInvoices);
     if (rec.ID == 0) {
         kind = kindIn;
-        rec = FDM->GetIDByBarcode(Scancode, idtInInvoices);
+        rec = FDM->RefLookups().Barcodes.GetIDByBarcode(Scancode, idtInInvoices);
     }
     if (rec.ID == 0) {
         CreateHintW(QStringLiteral("Не найдена накладная с кодом ") + Scancode);
@@ -591,7 +593,7 @@ void TWayBill::fillRowInfo()
             put(Table, f, Variant::null());
     };
     if (out != 0) {
-        put(Table, "BARCODE", Variant(FDM->GetBarcode(out, idtOutInvoices)));
+        put(Table, "BARCODE", Variant(FDM->RefLookups().Barcodes.GetBarcode(out, idtOutInvoices)));
         const fb::VarArr r = query(
             QStringLiteral("select a.id, a.id_doc_reasons, (select code from doc_reasons where id = a.id_doc_reasons) as code_doc_reason, "
                            "a.number_doc_ext, a.info_reason, a.id_orgs_consignee, "
@@ -608,7 +610,7 @@ void TWayBill::fillRowInfo()
             put(Table, "NAME_CONSIGNEE", shown(r[6]));
         }
     } else if (in != 0) {
-        put(Table, "BARCODE", Variant(FDM->GetBarcode(in, idtInInvoices)));
+        put(Table, "BARCODE", Variant(FDM->RefLookups().Barcodes.GetBarcode(in, idtInInvoices)));
         const fb::VarArr r = query(
             QStringLiteral("select a.id, a.id_doc_reasons, (select code from doc_reasons where id = a.id_doc_reasons) as code_doc_reason, "
                            "a.number_doc_orgs, a.info_reason from in_invoices a where a.id = :id"),

@@ -21,6 +21,7 @@
 #include "CashUnit.h"
 #include "DateTime.h"
 #include "DM.h"
+#include "StockService.h"
 #include "PoliciesUnit.h"
 #include "p2RefUserGroupsUnit.h"
 #include "KnownForms.h"
@@ -177,7 +178,7 @@ TEST_F(app_SecondUser, ACashierSellsOnHisFirstLoginWithoutTheAdministrator)
 
     // The administrator: the group, the cashier with his password, group and storage.
     programrun::RunAsMain(db, adminPassword, [&](TMainVexlagerForm *main) {
-        ASSERT_TRUE(DM()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(DM()->Stock().SetGoodsBalances(0, false));
         seconduser::mainAction(main, "ActionUserGroups")->trigger();
         QWidget *groups = seconduser::openWindow(main, "Tp2RefUserGroupsForm");
         ASSERT_NE(groups, nullptr);

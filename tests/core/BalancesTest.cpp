@@ -1,6 +1,7 @@
 // Goods balances: the register brought up to date after document saves, lock conflicts, the
 // interactive catch-up, and the balance reads now and at a date, as exact fractions.
 #include "StockFixture.h"
+#include "StockService.h"
 
 #include "Balances.h"
 #include "zvWaitUnit1.h"
@@ -20,22 +21,22 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
     const qint64 in1 = InInvoice(s1, Today() - 5);
     const qint64 card1 = Card(g, QStringLiteral("AB-1"), QStringLiteral("4601"));
     const qint64 lot1 = InRow(in1, g, 10, card1);
-    EXPECT_TRUE(dm()->SetGoodsBalances(in1, true));
-    EXPECT_EQ(RatText(dm()->GetBalances(lot1, 0)), QStringLiteral("10/1"));
+    EXPECT_TRUE(dm()->Stock().SetGoodsBalances(in1, true));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot1, 0)), QStringLiteral("10/1"));
 
     const qint64 out = OutInvoice(s1, Today() - 2);
     OutRow(out, lot1, 1, 2);
-    EXPECT_TRUE(dm()->SetGoodsBalances(out, true));
-    EXPECT_EQ(RatText(dm()->GetBalances(lot1, 0)), QStringLiteral("19/2"));
+    EXPECT_TRUE(dm()->Stock().SetGoodsBalances(out, true));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot1, 0)), QStringLiteral("19/2"));
     // At a date before the outgoing invoice, and at the end of its own day.
-    EXPECT_EQ(RatText(dm()->GetBalances(lot1, Today() - 3)), QStringLiteral("10/1"));
-    EXPECT_EQ(RatText(dm()->GetBalances(lot1, Today() - 2 + 0.75)), QStringLiteral("19/2"));
-    EXPECT_EQ(RatText(dm()->GetBalances(lot1, Today() - 6)), QStringLiteral("0/1")) << "not yet received";
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot1, Today() - 3)), QStringLiteral("10/1"));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot1, Today() - 2 + 0.75)), QStringLiteral("19/2"));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot1, Today() - 6)), QStringLiteral("0/1")) << "not yet received";
 
     const qint64 in2 = InInvoice(s2, Today() - 1);
     const qint64 card2 = Card(g, QStringLiteral("XY-2"), QStringLiteral("4602"));
     InRow(in2, g, 3, card2);
-    EXPECT_TRUE(dm()->SetGoodsBalances(in2, true));
+    EXPECT_TRUE(dm()->Stock().SetGoodsBalances(in2, true));
     struct Case
     {
         const char *what;
@@ -43,18 +44,18 @@ TEST_F(core_Balances, RegisterFollowsDocumentsAndReadsAreExact)
         const char *want;
     };
     const Case cases[] = {
-        {"all storages", dm()->GetBalances1(g, 0, 0), "25/2"},
-        {"storage 1", dm()->GetBalances1(g, s1, 0), "19/2"},
-        {"storage 2 before its lot", dm()->GetBalances1(g, s2, Today() - 2), "0/1"},
-        {"all storages at a date", dm()->GetBalances1(g, 0, Today()), "25/2"},
-        {"series like AB%", dm()->GetBalances2(g, 0, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "19/2"},
-        {"series XY-2 at a date", dm()->GetBalances2(g, 0, Today(), 0, QStringLiteral("XY-2"), {}, {}, {}, {}), "3/1"},
-        {"no such series", dm()->GetBalances2(g, 0, 0, 0, QStringLiteral("ZZ"), {}, {}, {}, {}), "0/1"},
-        {"one card", dm()->GetBalances2(g, 0, 0, card1, {}, {}, {}, {}, {}), "19/2"},
-        {"a barcode", dm()->GetBalances2(g, 0, 0, 0, {}, QStringLiteral("4602"), {}, {}, {}), "3/1"},
-        {"barcodes like 460%", dm()->GetBalances2(g, 0, 0, 0, {}, {}, {}, {}, QStringLiteral("460%")), "25/2"},
-        {"card like its ID", dm()->GetBalances2(g, 0, 0, 0, {}, {}, QString::number(card2), {}, {}), "3/1"},
-        {"storage 2 and series AB", dm()->GetBalances2(g, s2, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "0/1"},
+        {"all storages", dm()->Stock().GetBalances1(g, 0, 0), "25/2"},
+        {"storage 1", dm()->Stock().GetBalances1(g, s1, 0), "19/2"},
+        {"storage 2 before its lot", dm()->Stock().GetBalances1(g, s2, Today() - 2), "0/1"},
+        {"all storages at a date", dm()->Stock().GetBalances1(g, 0, Today()), "25/2"},
+        {"series like AB%", dm()->Stock().GetBalances2(g, 0, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "19/2"},
+        {"series XY-2 at a date", dm()->Stock().GetBalances2(g, 0, Today(), 0, QStringLiteral("XY-2"), {}, {}, {}, {}), "3/1"},
+        {"no such series", dm()->Stock().GetBalances2(g, 0, 0, 0, QStringLiteral("ZZ"), {}, {}, {}, {}), "0/1"},
+        {"one card", dm()->Stock().GetBalances2(g, 0, 0, card1, {}, {}, {}, {}, {}), "19/2"},
+        {"a barcode", dm()->Stock().GetBalances2(g, 0, 0, 0, {}, QStringLiteral("4602"), {}, {}, {}), "3/1"},
+        {"barcodes like 460%", dm()->Stock().GetBalances2(g, 0, 0, 0, {}, {}, {}, {}, QStringLiteral("460%")), "25/2"},
+        {"card like its ID", dm()->Stock().GetBalances2(g, 0, 0, 0, {}, {}, QString::number(card2), {}, {}), "3/1"},
+        {"storage 2 and series AB", dm()->Stock().GetBalances2(g, s2, 0, 0, {}, {}, {}, QStringLiteral("AB%"), {}), "0/1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RatText(c.got), QString::fromLatin1(c.want)) << c.what;
@@ -83,9 +84,9 @@ TEST_F(core_Balances, RowBalancesInOnePassEqualTheSeparateReads)
     OutRow(out, lot1, 1, 2);
     OutRow(out, soldOut, 7, 1);
     OutRow(out, lot3, 2, 3);
-    ASSERT_TRUE(dm()->SetGoodsBalances(in1, true));
-    ASSERT_TRUE(dm()->SetGoodsBalances(in2, true));
-    ASSERT_TRUE(dm()->SetGoodsBalances(out, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(in1, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(in2, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(out, true));
     // Received after the register was brought up to date: no register row yet.
     const qint64 due = InRow(in2, g, 5);
 
@@ -189,7 +190,7 @@ TEST_F(core_Balances, GoodsRegistersAreTheExactSumsOfTheirLots)
     };
     for (const Step &step : steps) {
         step.change();
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false)) << step.what;
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false)) << step.what;
         EXPECT_EQ(registers(), QString::fromLatin1(step.want)) << step.what;
     }
 }
@@ -200,7 +201,7 @@ TEST_F(core_Balances, ALockedRegisterRowKeepsTheChangeQueued)
     const qint64 g = Goods();
     const qint64 in = InInvoice(s, Today());
     const qint64 lot = InRow(in, g, 10);
-    ASSERT_TRUE(dm()->SetGoodsBalances(in, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(in, true));
 
     // Another workstation holds the register row.
     fb::Database *other = Other();
@@ -211,14 +212,14 @@ TEST_F(core_Balances, ALockedRegisterRowKeepsTheChangeQueued)
 
     const qint64 out = OutInvoice(s, Today());
     OutRow(out, lot, 4, 1);
-    EXPECT_FALSE(dm()->SetGoodsBalances(out, true));
+    EXPECT_FALSE(dm()->Stock().SetGoodsBalances(out, true));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices_rows where id_out_invoices = :id"), {out}).toInt64(), 1);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue where id_in_invoices_rows = :id"), {lot}).toInt64(), 1);
-    EXPECT_EQ(RatText(dm()->GetBalances(lot, 0)), QStringLiteral("10/1"));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot, 0)), QStringLiteral("10/1"));
 
     holder->Commit();
-    EXPECT_TRUE(dm()->SetGoodsBalances(0, true));
-    EXPECT_EQ(RatText(dm()->GetBalances(lot, 0)), QStringLiteral("6/1"));
+    EXPECT_TRUE(dm()->Stock().SetGoodsBalances(0, true));
+    EXPECT_EQ(RatText(dm()->Stock().GetBalances(lot, 0)), QStringLiteral("6/1"));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64(), 0);
 }
 
@@ -230,11 +231,11 @@ TEST_F(core_Balances, DeletedRowsLeaveTheRegister)
     const qint64 lot = InRow(in, g, 5);
     const qint64 out = OutInvoice(s, Today());
     const qint64 row = OutRow(out, lot, 5, 1);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     EXPECT_EQ(Value(QStringLiteral("select balance_isnot0 from in_invoices_rows_reg where id_in_invoices_rows = :id"), {lot}).toInt(), 0);
     Exec(QStringLiteral("delete from out_invoices_rows where id = :id"), {row});
     Exec(QStringLiteral("delete from in_invoices_rows where id = :id"), {lot});
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_invoices_rows_reg")).toInt64(), 0);
 }
 
@@ -245,7 +246,7 @@ TEST_F(core_Balances, VisualCatchUpCountsOrStops)
     const qint64 in = InInvoice(s, Today());
     for (int i = 1; i <= 3; ++i)
         InRow(in, g, i);
-    dm()->SetGoodsBalancesVisual();
+    dm()->Stock().SetGoodsBalancesVisual();
     EXPECT_EQ(Alerts(mtCustom), QStringList{QStringLiteral("|Докачано позиций: 3")});
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_invoices_rows_reg")).toInt64(), 3);
@@ -263,7 +264,7 @@ TEST_F(core_Balances, VisualCatchUpCountsOrStops)
         if (!LiveWaits().isEmpty())
             LiveWaits().last()->SetStopped(true);
     });
-    dm()->SetGoodsBalancesVisual();
+    dm()->Stock().SetGoodsBalancesVisual();
     EXPECT_EQ(Value(QStringLiteral("select count(*) from goods_balances_queue")).toInt64(), 2);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from in_invoices_rows_reg")).toInt64(), 4);
     for (const QString &a : Alerts(mtCustom))
@@ -304,21 +305,21 @@ TEST_F(core_Balances, BackgroundRetryServesTheMainThreadAndAStopUndoesIt)
         FPort->Clear();
         int served = 0, servedWhileRunning = 0;
         bool stopAsked = false;
-        dm()->TimerSetGoodsBalances.setInterval(0);
-        dm()->TimerSetGoodsBalances.start();
+        dm()->Stock().TimerSetGoodsBalances.setInterval(0);
+        dm()->Stock().TimerSetGoodsBalances.start();
         QElapsedTimer clock, running;
         clock.start();
-        while ((dm()->TimerSetGoodsBalances.isActive() || dm()->GoodsBalancesThread()) && clock.elapsed() < 120000) {
+        while ((dm()->Stock().TimerSetGoodsBalances.isActive() || dm()->Stock().GoodsBalancesThread()) && clock.elapsed() < 120000) {
             QMetaObject::invokeMethod(
                 dm(),
                 [&] {
                     ++served;
-                    if (TDBThread *t = dm()->GoodsBalancesThread(); t && t->isRunning())
+                    if (TDBThread *t = dm()->Stock().GoodsBalancesThread(); t && t->isRunning())
                         ++servedWhileRunning;
                 },
                 Qt::QueuedConnection);
             // Stop once the run has worked a while (the procedure hands its rows one by one).
-            if (dm()->GoodsBalancesThread() && !running.isValid())
+            if (dm()->Stock().GoodsBalancesThread() && !running.isValid())
                 running.start();
             if (stop && !stopAsked && running.isValid() && running.elapsed() > 300 && !LiveWaits().isEmpty()) {
                 LiveWaits().last()->SetStopped(true);
@@ -326,7 +327,7 @@ TEST_F(core_Balances, BackgroundRetryServesTheMainThreadAndAStopUndoesIt)
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        ASSERT_FALSE(dm()->GoodsBalancesThread()) << "the run ended and freed itself";
+        ASSERT_FALSE(dm()->Stock().GoodsBalancesThread()) << "the run ended and freed itself";
         EXPECT_GT(served, 0);
         if (!stop)
             EXPECT_GT(servedWhileRunning, 0) << "queued calls are served while the thread works";
@@ -346,7 +347,7 @@ TEST_F(core_Balances, BackgroundRetryServesTheMainThreadAndAStopUndoesIt)
                                            "is distinct from (select balance_dnmr from get_balances(r.id_in_invoices_rows))"))
                           .toInt64(),
                       0);
-            EXPECT_EQ(RatText(dm()->GetBalances1(g, s, 0)), QStringLiteral("30000/1"));
+            EXPECT_EQ(RatText(dm()->Stock().GetBalances1(g, s, 0)), QStringLiteral("30000/1"));
         }
     }
 }

@@ -1,6 +1,7 @@
 // Watched folders of the data module on real folders and files: the watcher, the runs that
 // hand new complete files to the folder's command, and the notifications of failures.
 #include "DMFixture.h"
+#include "DeviceService.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
@@ -57,7 +58,7 @@ protected:
         DMFixture::SetUp();
         FRunner = std::make_shared<RecordingRunner>();
         RegisterService<ICommandRunner>(FRunner);
-        QFile::remove(TDM::AutoScanDirFileName());
+        QFile::remove(TDeviceService::AutoScanDirFileName());
         for (int i = 0; i < 4; ++i)
             QFile::remove(GetAppLocalDataFolder() + QStringLiteral("AutoScanDir%1.ini").arg(i));
         GetAppIniFile()->SetScanDirsDelay(5);
@@ -67,14 +68,14 @@ protected:
     {
         CancelDeferredCalls(QStringLiteral("TDM.RunAutoScanDir"));
         RegisterService<ICommandRunner>(nullptr);
-        QFile::remove(TDM::AutoScanDirFileName());
+        QFile::remove(TDeviceService::AutoScanDirFileName());
         DMFixture::TearDown();
     }
     // Writes the watched-folder list: (folder, command) rows.
     void setList(const std::vector<std::pair<QString, int>> &rows)
     {
         MemDataSet list;
-        FDM->GetAutoScanDirIni(list);
+        FDM->Devices().GetAutoScanDirIni(list);
         for (const auto &[dir, command] : rows) {
             list.Append();
             list.FieldByName(QStringLiteral("DirName"))->SetAsString(dir);
@@ -83,7 +84,7 @@ protected:
             list.FieldByName(QStringLiteral("DirFileName"))->SetAsString(QStringLiteral("import.pas"));
             list.Post();
         }
-        FDM->SaveAutoScanDirIni(list);
+        FDM->Devices().SaveAutoScanDirIni(list);
     }
     // A complete file: written, then dated an hour back (older than the quiet time).
     QString file(const QString &relative, const QByteArray &content = "data", int minutesBack = 60)
@@ -111,7 +112,7 @@ TEST_F(core_AutoScan, ABusyFileFollowsLaterAndTheVariablesAreData)
     const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const int queued = ProcessStackCount();
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     ASSERT_EQ(FRunner->calls.size(), 1u);
     const RecordingRunner::Call &c = FRunner->calls[0];
     EXPECT_EQ(c.command, QStringLiteral("import.pas"));
@@ -123,8 +124,8 @@ TEST_F(core_AutoScan, ABusyFileFollowsLaterAndTheVariablesAreData)
     ::close(fd);
     // A file written just now is not complete yet either.
     file(QStringLiteral("c.xml"), "new", 0);
-    FDM->RunAutoScanDir(0);
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     EXPECT_EQ(batches(), (QStringList{QStringLiteral("a.xml"), QStringLiteral("b.xml")}));
 }
 
@@ -134,9 +135,9 @@ TEST_F(core_AutoScan, OneSubfolderPerRunAndChangedFilesAgain)
     file(QStringLiteral("x/1.txt"));
     file(QStringLiteral("x/2.txt"));
     const QString y = file(QStringLiteral("y/3.txt"));
-    FDM->RunAutoScanDir(0);
-    FDM->RunAutoScanDir(0);
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     EXPECT_EQ(batches(), (QStringList{QStringLiteral("x/1.txt;x/2.txt"), QStringLiteral("y/3.txt")}));
 
     // Read: no change. Rewritten: handed over again.
@@ -144,10 +145,10 @@ TEST_F(core_AutoScan, OneSubfolderPerRunAndChangedFilesAgain)
     ASSERT_TRUE(r.open(QIODevice::ReadOnly));
     r.readAll();
     r.close();
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     EXPECT_EQ(FRunner->calls.size(), 2u);
     file(QStringLiteral("x/2.txt"), "rewritten", 30);
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     EXPECT_EQ(batches().value(2), QStringLiteral("x/2.txt"));
 }
 
@@ -157,17 +158,17 @@ TEST_F(core_AutoScan, WatcherTakesOnlyRowsWithAFolderAndACommand)
                   c = FRoot.path() + QStringLiteral("/c/d");
     setList({{a, 1}, {QString(), 1}, {b, 0}, {c, 3}});
     const int queued = ProcessStackCount();
-    FDM->CheckAutoScanDir();
-    EXPECT_EQ(FDM->WatchedFolders(), (QStringList{a, c}));
+    FDM->Devices().CheckAutoScanDir();
+    EXPECT_EQ(FDM->Devices().WatchedFolders(), (QStringList{a, c}));
     EXPECT_TRUE(QFileInfo(c).isDir()) << "a missing watched folder is made with its parents";
     EXPECT_FALSE(QFileInfo(b).exists());
     EXPECT_EQ(ProcessStackCount(), queued + 2) << "a first run of every watched folder";
     // A subfolder made later is watched after the next run; a removed folder is made again.
     QDir().mkpath(a + QStringLiteral("/sub"));
-    FDM->RunAutoScanDir(0);
-    EXPECT_TRUE(FDM->WatchedFolders().contains(a + QStringLiteral("/sub")));
+    FDM->Devices().RunAutoScanDir(0);
+    EXPECT_TRUE(FDM->Devices().WatchedFolders().contains(a + QStringLiteral("/sub")));
     QDir(c).removeRecursively();
-    FDM->RunAutoScanDir(3);
+    FDM->Devices().RunAutoScanDir(3);
     EXPECT_TRUE(QFileInfo(c).isDir());
 }
 
@@ -176,7 +177,7 @@ TEST_F(core_AutoScan, AFailingCommandLeavesAnErrorNotification)
     setList({{FRoot.path(), 1}});
     file(QStringLiteral("a.txt"));
     FRunner->fail = true;
-    FDM->RunAutoScanDir(0);
+    FDM->Devices().RunAutoScanDir(0);
     const VarArr row = uib::UIBQueryValuesDB(QStringLiteral("select notify_log_type, subject, msg from notify_logs"), {}, db());
     ASSERT_EQ(row.size(), 3u);
     EXPECT_EQ(row[0].toInt64(), atError);

@@ -1,5 +1,6 @@
 // The data module's reactions to database events posted by another workstation.
 #include "DMFixture.h"
+#include "DBEvents.h"
 #include "UibHelpers.h"
 
 class core_DMEvents : public DMFixture
@@ -48,7 +49,7 @@ TEST_F(core_DMEvents, ReactionsOfTheEvents)
 
 TEST_F(core_DMEvents, AFailingReactionBecomesAnAlert)
 {
-    FDM->RegisterEventHandler(QStringLiteral("TEST_EVENT"),
+    FDM->Events().RegisterEventHandler(QStringLiteral("TEST_EVENT"),
                               [](const QString &, int) { throw Exception(QStringLiteral("форма закрыта")); });
     post(QStringLiteral("TEST_EVENT"));
     ASSERT_TRUE(WaitFor([&] { return FPort->Records(UiRecord::PrepareHint).size() >= 2; }));

@@ -2,6 +2,7 @@
 // after-connect refresh of the pricing snapshot and the grid layout location, and the
 // numbering methods.
 #include "DM.h"
+#include "DocNumbering.h"
 
 #include "AppDataFolderUnit.h"
 #include "FBUserProgram.h"
@@ -97,33 +98,33 @@ TEST_F(core_DMSettings, NumbersThroughTheDataModule)
     TDM *dm = Connected();
     dm->Ini()->SetRefrNakladNomer(rnMonth);
     const DateTime date = dt::EncodeDate(2024, 3, 10);
-    EXPECT_EQ(dm->GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("1"));
-    EXPECT_EQ(dm->GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("2"));
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QStringLiteral("2"));
+    EXPECT_EQ(dm->Numbering().GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("1"));
+    EXPECT_EQ(dm->Numbering().GetNewDocNumber(nullptr, dtOutInvoice, 5, date, 1), QStringLiteral("2"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QStringLiteral("2"));
 
     // In the caller's saving transaction on the second connection.
     fb::Transaction *tr = dm->CreateTransaction(true, false);
     tr->StartTransaction();
-    EXPECT_EQ(dm->GetNewDocNumber(tr, dtOutInvoice, 5, date, 1), QStringLiteral("3"));
+    EXPECT_EQ(dm->Numbering().GetNewDocNumber(tr, dtOutInvoice, 5, date, 1), QStringLiteral("3"));
     EXPECT_FALSE(tr->Active());
 
-    dm->SetDBGenerator(QStringLiteral("X"), QStringLiteral("9"));
-    dm->ClearDBGenerator(QStringLiteral("GEN_DOCS_%"), true);
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QString());
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
+    dm->Numbering().SetDBGenerator(QStringLiteral("X"), QStringLiteral("9"));
+    dm->Numbering().ClearDBGenerator(QStringLiteral("GEN_DOCS_%"), true);
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("GEN_DOCS_1_m:3_stor:5"), false), QString());
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
 
     // Clearing the document counters is for administrators only.
-    dm->GetNewDocNumber(nullptr, dtWayBill, 0, date, 0);
+    dm->Numbering().GetNewDocNumber(nullptr, dtWayBill, 0, date, 0);
     TFBUserProgram *user = UserProgram();
     user->SetUserGroup(12);
     user->SetUserLevel(2);
-    dm->ClearGens();
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QStringLiteral("1"));
+    dm->Numbering().ClearGens();
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QStringLiteral("1"));
     user->SetUserGroup(0);
     user->SetUserLevel(0);
-    dm->ClearGens();
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QString());
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
+    dm->Numbering().ClearGens();
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), false), QString());
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("X"), false), QStringLiteral("9"));
     QStringList texts;
     for (const UiRecord &r : FPort->Records(UiRecord::PrepareHint))
         texts << r.Text;

@@ -1,6 +1,9 @@
 // The data module's two sequences: the start-up checks at the end of its creation and the
 // after-connect steps, on the test database with the recording window port.
 #include "DMFixture.h"
+#include "ExchangeMarks.h"
+#include "DeviceService.h"
+#include "zvBarCodeScaner.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
@@ -40,7 +43,7 @@ protected:
     {
         UsePrivateProgramFolder();
         DMFixture::SetUp();
-        QFile::remove(TDM::AutoScanDirFileName());
+        QFile::remove(TDeviceService::AutoScanDirFileName());
     }
     void TearDown() override
     {
@@ -52,7 +55,7 @@ protected:
         ini->SetHTTPServerActive(false);
         ini->SetHTTPServerCertFile(QString());
         ini->SetReconnectInterval(0);
-        QFile::remove(TDM::AutoScanDirFileName());
+        QFile::remove(TDeviceService::AutoScanDirFileName());
         DMFixture::TearDown();
     }
 };
@@ -81,11 +84,11 @@ TEST_F(core_DMStartup, CreationChecksRunInTheirOrder)
     {
         TDM first;
         MemDataSet list;
-        first.GetAutoScanDirIni(list);
+        first.Devices().GetAutoScanDirIni(list);
         list.Append();
         list.FieldByName(QStringLiteral("DirName"))->SetAsString(watch);
         list.FieldByName(QStringLiteral("DirCommand"))->SetAsInteger(1);
-        first.SaveAutoScanDirIni(list);
+        first.Devices().SaveAutoScanDirIni(list);
     }
     TAppIniFile *ini = GetAppIniFile();
     ini->SetBarCodeScanerType(TScanerType::stCom);
@@ -101,8 +104,8 @@ TEST_F(core_DMStartup, CreationChecksRunInTheirOrder)
     EXPECT_EQ(port->Seen, (QStringList{QStringLiteral("Ошибка установки параметров сканера|folder"),
                                        QStringLiteral("Ошибка установки параметров HTTP-сервера|folder"),
                                        QStringLiteral("hook|folder")}));
-    EXPECT_FALSE(dm.BarCodeScaner()->Active());
-    EXPECT_EQ(dm.WatchedFolders(), QStringList{QDir(watch).absolutePath()});
+    EXPECT_FALSE(dm.Devices().BarCodeScaner()->Active());
+    EXPECT_EQ(dm.Devices().WatchedFolders(), QStringList{QDir(watch).absolutePath()});
     EXPECT_FALSE(dm.GetFibDB()->Connected()) << "no connection is opened by the checks";
     SetUiPort(FPort);
 }
@@ -110,8 +113,8 @@ TEST_F(core_DMStartup, CreationChecksRunInTheirOrder)
 TEST_F(core_DMStartup, FailingFirstStepLeavesTheLaterStepsUndone)
 {
     TDM *dm = Workstation();
-    dm->MyID();
-    ASSERT_EQ(dm->CachedMyID(), 0);
+    dm->Exchange().MyID();
+    ASSERT_EQ(dm->Exchange().CachedMyID(), 0);
     const double before = zvRoundTo(0.125, -2);
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), before > 0.125 ? 0 : 1);
     uib::UIBExecSQL(QStringLiteral("delete from sid_date"), {}, db());
@@ -120,7 +123,7 @@ TEST_F(core_DMStartup, FailingFirstStepLeavesTheLaterStepsUndone)
 
     dm->Connect(false);
     EXPECT_EQ(ErrorAlerts(), 1);
-    EXPECT_EQ(dm->CachedMyID(), 0) << "step 2 did not run";
+    EXPECT_EQ(dm->Exchange().CachedMyID(), 0) << "step 2 did not run";
     EXPECT_DOUBLE_EQ(zvRoundTo(0.125, -2), before) << "step 8 did not run";
     EXPECT_TRUE(dm->GetFibDB()->Connected() && dm->GetDB()->Connected()) << "the connections stay open";
 
@@ -128,7 +131,7 @@ TEST_F(core_DMStartup, FailingFirstStepLeavesTheLaterStepsUndone)
     FPort->Clear();
     dm->Connect(false);
     EXPECT_EQ(ErrorAlerts(), 0);
-    EXPECT_EQ(dm->CachedMyID(), -1);
+    EXPECT_EQ(dm->Exchange().CachedMyID(), -1);
     EXPECT_NE(zvRoundTo(0.125, -2), before);
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), Variant::null());
     dm->Connect(false);

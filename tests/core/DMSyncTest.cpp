@@ -1,6 +1,10 @@
 // Exchange marks, daily row-version marks, the GUID register and the row-count estimate of the
 // data module on a fresh database; two workstations where the claim is about several.
 #include "DMFixture.h"
+#include "StockService.h"
+#include "MarkService.h"
+#include "ExchangeMarks.h"
+#include "DBCatalog.h"
 #include "PriceDivision.h"
 #include "Rounding.h"
 #include "UibHelpers.h"
@@ -18,10 +22,10 @@ TEST_F(core_DMSync, PackageMarksKeepOneRowPerTypeAndOrganisation)
 {
     TDM *dm = Workstation();
     const DateTime t1 = dt::EncodeDate(2024, 3, 10), t2 = dt::EncodeDate(2024, 3, 11);
-    dm->SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttSended, 100, t1);
-    dm->SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttCustom, 90, t2);
-    dm->SavePackageSyncTime(QStringLiteral("PRICE"), 5, sttSended, 200, t2);
-    dm->SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttSended, 101, t2);
+    dm->Exchange().SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttSended, 100, t1);
+    dm->Exchange().SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttCustom, 90, t2);
+    dm->Exchange().SavePackageSyncTime(QStringLiteral("PRICE"), 5, sttSended, 200, t2);
+    dm->Exchange().SavePackageSyncTime(QStringLiteral("PRICE"), 0, sttSended, 101, t2);
     EXPECT_EQ(value(QStringLiteral("select count(*) from sync")).toInt64(), 2);
 
     struct Case { qint64 org; TSyncTimeType type; qint64 sid; DateTime time; };
@@ -29,15 +33,15 @@ TEST_F(core_DMSync, PackageMarksKeepOneRowPerTypeAndOrganisation)
                           {5, sttSended, 200, t2},    {5, sttConfirmed, 0, 0},   {6, sttSended, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("org %1 type %2").arg(c.org).arg(int(c.type)).toStdString());
-        EXPECT_EQ(dm->GetPackageSyncTime(QStringLiteral("PRICE"), c.org, c.type), c.sid);
-        EXPECT_EQ(dm->GetPackageSyncTimeAsDateTime(QStringLiteral("PRICE"), c.org, c.type), c.time);
+        EXPECT_EQ(dm->Exchange().GetPackageSyncTime(QStringLiteral("PRICE"), c.org, c.type), c.sid);
+        EXPECT_EQ(dm->Exchange().GetPackageSyncTimeAsDateTime(QStringLiteral("PRICE"), c.org, c.type), c.time);
     }
-    EXPECT_EQ(dm->GetPackageSyncTime(QStringLiteral("OTHER"), 0, sttSended), 0);
+    EXPECT_EQ(dm->Exchange().GetPackageSyncTime(QStringLiteral("OTHER"), 0, sttSended), 0);
 
-    dm->SaveSRVTableSyncTime(QStringLiteral("GOODS"), t1);
-    dm->SaveSRVTableSyncTime(QStringLiteral("GOODS"), t2);
-    EXPECT_EQ(dm->GetSRVTableSyncTime(QStringLiteral("GOODS")), t2);
-    EXPECT_EQ(dm->GetSRVTableSyncTime(QStringLiteral("ORGS")), 0);
+    dm->Exchange().SaveSRVTableSyncTime(QStringLiteral("GOODS"), t1);
+    dm->Exchange().SaveSRVTableSyncTime(QStringLiteral("GOODS"), t2);
+    EXPECT_EQ(dm->Exchange().GetSRVTableSyncTime(QStringLiteral("GOODS")), t2);
+    EXPECT_EQ(dm->Exchange().GetSRVTableSyncTime(QStringLiteral("ORGS")), 0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from sync_trade")).toInt64(), 1);
 }
 
@@ -48,10 +52,10 @@ TEST_F(core_DMSync, YesterdaysMarkIsWrittenOnceAlsoByTwoWorkstationsAtOnce)
     TDM *a = Workstation();
     TDM *b = Workstation();
     exec(QStringLiteral("delete from sid_date")); // the connects marked the real yesterday
-    a->SaveYesterdaySID(now);
-    a->SaveYesterdaySID(now);
+    a->Exchange().SaveYesterdaySID(now);
+    a->Exchange().SaveYesterdaySID(now);
     EXPECT_EQ(value(QStringLiteral("select count(*) from sid_date")).toInt64(), 1);
-    EXPECT_EQ(a->GetMaxSID(), value(QStringLiteral("select gen_id(gen_super, 0) from rdb$database")).toInt64());
+    EXPECT_EQ(a->Exchange().GetMaxSID(), value(QStringLiteral("select gen_id(gen_super, 0) from rdb$database")).toInt64());
 
     // The day after another workstation has inserted the mark and not yet committed when this
     // one looks: this one finds no mark, its insert waits and then loses on the unique date.
@@ -67,9 +71,9 @@ TEST_F(core_DMSync, YesterdaysMarkIsWrittenOnceAlsoByTwoWorkstationsAtOnce)
         otherTr.Commit();
     }));
     committer->start();
-    b->SaveYesterdaySID(next);
+    b->Exchange().SaveYesterdaySID(next);
     committer->wait();
-    a->SaveYesterdaySID(next);
+    a->Exchange().SaveYesterdaySID(next);
     EXPECT_EQ(value(QStringLiteral("select count(*) from sid_date")).toInt64(), 2);
     EXPECT_EQ(value(QStringLiteral("select sid from sid_date where sdate = :d"), {Variant::fromDateTime(dt::DateOf(next - 1))}).toInt64(), 1);
 }
@@ -85,7 +89,7 @@ TEST_F(core_DMSync, SidOfADayIsItsMarkElseTheNextLaterOne)
     const Case cases[] = {{2, 100}, {4, 300}, {3, 0}, {1, 300}, {28, 100}, {5, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.day);
-        EXPECT_EQ(dm->GetSIDForDate(dt::EncodeDate(2024, c.day > 5 ? 2 : 3, c.day)), c.sid);
+        EXPECT_EQ(dm->Exchange().GetSIDForDate(dt::EncodeDate(2024, c.day > 5 ? 2 : 3, c.day)), c.sid);
     }
 }
 
@@ -104,7 +108,7 @@ TEST_F(core_DMSync, FastRecordCountNeedsAStoredTableNameWithAPrimaryKey)
                           {"KEYED", false, 0}, {"KEYED", true, 4}, {"MISSING", false, -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        EXPECT_EQ(dm->GetFastTableRecordCount(QString::fromLatin1(c.table), c.check), c.count);
+        EXPECT_EQ(dm->Catalog().GetFastTableRecordCount(QString::fromLatin1(c.table), c.check), c.count);
     }
 }
 
@@ -112,31 +116,31 @@ TEST_F(core_DMSync, GuidRegisterTakesEachGuidOnce)
 {
     TDM *dm = Workstation();
     const QString g = QStringLiteral("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
-    EXPECT_TRUE(dm->GUID_CHECK_ADD(g, dt::EncodeDate(2024, 3, 10), QStringLiteral("из пакета")));
-    EXPECT_FALSE(dm->GUID_CHECK_ADD(g, 0, QString()));
+    EXPECT_TRUE(dm->Exchange().GUID_CHECK_ADD(g, dt::EncodeDate(2024, 3, 10), QStringLiteral("из пакета")));
+    EXPECT_FALSE(dm->Exchange().GUID_CHECK_ADD(g, 0, QString()));
     DateTime deleted = -1;
     QString comments;
-    EXPECT_TRUE(dm->GUID_CHECK_FIND(g, deleted, comments));
+    EXPECT_TRUE(dm->Exchange().GUID_CHECK_FIND(g, deleted, comments));
     EXPECT_EQ(deleted, dt::EncodeDate(2024, 3, 10));
     EXPECT_EQ(comments, QStringLiteral("из пакета"));
     EXPECT_GT(value(QStringLiteral("select sid from guid_check")).toInt64(), 0);
-    EXPECT_TRUE(dm->GUID_CHECK_ADD(QStringLiteral("b"), 0, QString()));
+    EXPECT_TRUE(dm->Exchange().GUID_CHECK_ADD(QStringLiteral("b"), 0, QString()));
     EXPECT_TRUE(value(QStringLiteral("select regdt_deleted from guid_check where guid = 'b'")).isNull());
-    EXPECT_FALSE(dm->GUID_CHECK_DELETE(QStringLiteral("unknown")));
-    EXPECT_TRUE(dm->GUID_CHECK_DELETE(g));
-    EXPECT_FALSE(dm->GUID_CHECK_FIND(g, comments));
+    EXPECT_FALSE(dm->Exchange().GUID_CHECK_DELETE(QStringLiteral("unknown")));
+    EXPECT_TRUE(dm->Exchange().GUID_CHECK_DELETE(g));
+    EXPECT_FALSE(dm->Exchange().GUID_CHECK_FIND(g, comments));
     EXPECT_TRUE(comments.isEmpty());
 }
 
 TEST(core_DMHelpers, BoxTypesAndPriceDivision)
 {
-    EXPECT_EQ(TDM::BoxTypeName(1), QStringLiteral("Открытая"));
-    EXPECT_EQ(TDM::BoxTypeName(0), QString());
+    EXPECT_EQ(TMarkService::BoxTypeName(1), QStringLiteral("Открытая"));
+    EXPECT_EQ(TMarkService::BoxTypeName(0), QString());
     struct Case { int n; const char *value, *want; };
     const Case cases[] = {{3, "10.00", "9.99"}, {1, "10.00", "10.00"}, {2, "10.01", "10.00"}, {0, "10.01", "10.01"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(TDM::RoundPriceForDivision(c.n, Currency::fromDouble(QString::fromLatin1(c.value).toDouble())),
+        EXPECT_EQ(TStockService::RoundPriceForDivision(c.n, Currency::fromDouble(QString::fromLatin1(c.value).toDouble())),
                   Currency::fromDouble(QString::fromLatin1(c.want).toDouble()));
     }
 }

@@ -2,6 +2,11 @@
 // enumerations, metadata, context variables, named locks, the lost connection, the periodic
 // reconnection and the after-connect steps.
 #include "DM.h"
+#include "SQLTrace.h"
+#include "DBEvents.h"
+#include "NamedLocks.h"
+#include "ExchangeMarks.h"
+#include "DBCatalog.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
@@ -189,8 +194,8 @@ TEST_F(core_DM, HelpersEndOnlyTheTransactionsTheyStarted)
 TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
 {
     TDM *dm = Connected();
-    QFile::remove(TDM::GetSQLMonitorLogName());
-    dm->SetSQLMonitor(true);
+    QFile::remove(TSQLTrace::GetSQLMonitorLogName());
+    dm->SQLTrace().SetSQLMonitor(true);
     dm->SetDefaultEngineTypeForTests(enIB);
     try {
         dm->QueryValue(QStringLiteral("select 1 from rdb$database"));
@@ -199,7 +204,7 @@ TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
         EXPECT_EQ(e.message(), QStringLiteral("Не реализовано для данного типа движка баз данных"));
     }
     EXPECT_THROW(dm->ExecSQL(QStringLiteral("delete from lockers")), EDBEngineExcept);
-    EXPECT_FALSE(QFileInfo::exists(TDM::GetSQLMonitorLogName())) << "no statement reached the database";
+    EXPECT_FALSE(QFileInfo::exists(TSQLTrace::GetSQLMonitorLogName())) << "no statement reached the database";
     dm->SetDefaultEngineTypeForTests(enUIB);
     EXPECT_TRUE(dm->QueryValue(QStringLiteral("select id, name from lockers")).isNull()) << "the second connection's rule";
 }
@@ -207,18 +212,18 @@ TEST_F(core_DM, OtherEnginesAreRefusedBeforeTheDatabase)
 TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
 {
     TDM *dm = Connected();
-    const QString log = TDM::GetSQLMonitorLogName();
+    const QString log = TSQLTrace::GetSQLMonitorLogName();
     EXPECT_TRUE(log.endsWith(QFileInfo(GetProgramFilePath()).completeBaseName() + QStringLiteral(".sql.log")));
     EXPECT_TRUE(log.startsWith(GetAppLocalDataFolder()));
     QFile::remove(log);
     FPort->Clear();
-    dm->ShowSQLLog();
+    dm->SQLTrace().ShowSQLLog();
     ASSERT_EQ(Alerts(mtWarning).size(), 1);
     EXPECT_TRUE(Alerts(mtWarning).first().endsWith(QStringLiteral("|Файл лога ") + log
                                                     + QStringLiteral(" не найден. Возможно, лог еще не использовался.")))
         << Alerts(mtWarning).first().toStdString();
 
-    dm->SetSQLMonitor(true);
+    dm->SQLTrace().SetSQLMonitor(true);
     dm->QueryValue(QStringLiteral("select 'traced' from rdb$database"));
     dm->UIB().QueryValue(QStringLiteral("select 'second' from rdb$database"), nullptr);
     QFile f(log);
@@ -227,7 +232,7 @@ TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
     f.close();
     EXPECT_TRUE(text.contains("select 'traced' from rdb$database"));
     EXPECT_FALSE(text.contains("second"));
-    dm->SetSQLMonitor(false);
+    dm->SQLTrace().SetSQLMonitor(false);
     dm->QueryValue(QStringLiteral("select 'quiet' from rdb$database"));
     EXPECT_EQ(QFileInfo(log).size(), text.size());
     QFile::remove(log);
@@ -237,7 +242,7 @@ TEST_F(core_DM, SQLTraceWritesTheMainConnectionsStatements)
     q->SetParam(0, QStringLiteral("x"));
     q->SetParam(1, 5);
     QString params;
-    TDM::FIBParamsToText(*q, params);
+    TSQLTrace::FIBParamsToText(*q, params);
     EXPECT_EQ(params, QStringLiteral("NAME=x\rID=5"));
 }
 
@@ -269,7 +274,7 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(dm->GET_DB_VARS(QStringLiteral("stid")).toInt64(), 5);
     EXPECT_EQ(dm->GET_FIB_DB_VARS(QStringLiteral("STID")).toInt64(), 5);
     EXPECT_TRUE(dm->GET_DB_VARS(QStringLiteral("stid; drop table lockers")).isNull());
-    EXPECT_TRUE(dm->TableExists(QStringLiteral("LOCKERS")));
+    EXPECT_TRUE(dm->Catalog().TableExists(QStringLiteral("LOCKERS")));
 
     dm->Set_DB_VARS(QStringLiteral("X_FLAG"), true);
     dm->Set_DB_VARS(QStringLiteral("Y_FLAG"), false);
@@ -281,26 +286,26 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(dm->ReadDefaultRoundParam(), 0);
 
     // Identity: STID 5 is a storage of the network; NULL is the main database.
-    EXPECT_EQ(dm->MyID(), 5);
+    EXPECT_EQ(dm->Exchange().MyID(), 5);
     dm->ExecSQL(QStringLiteral("update db_vars set stid = null"));
-    EXPECT_EQ(dm->MyID(), 5) << "cached until the next connect";
+    EXPECT_EQ(dm->Exchange().MyID(), 5) << "cached until the next connect";
     dm->Connect(false);
-    EXPECT_EQ(dm->MyID(), 0);
-    EXPECT_EQ(dm->MyName(), QStringLiteral("Peloria2"));
-    EXPECT_EQ(dm->MyType(), TSTIDTypes::stNone);
+    EXPECT_EQ(dm->Exchange().MyID(), 0);
+    EXPECT_EQ(dm->Exchange().MyName(), QStringLiteral("Peloria2"));
+    EXPECT_EQ(dm->Exchange().MyType(), TSTIDTypes::stNone);
 
-    TSubscriberProperties main = dm->FindSubscriber(QStringLiteral(" MAIN@Example.ORG "));
+    TSubscriberProperties main = dm->Exchange().FindSubscriber(QStringLiteral(" MAIN@Example.ORG "));
     EXPECT_EQ(main.ID, 0);
     EXPECT_EQ(main.TypeCode, QStringLiteral("MAIN"));
     EXPECT_EQ(main.main_mail, QStringLiteral("main@example.org"));
     EXPECT_EQ(main.regdt, dt::EncodeDate(2011, 1, 1));
     EXPECT_EQ(main.DBType, TSTIDTypes::stMain);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("  ")).ID, -1);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("nobody@example.org")).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("  ")).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("nobody@example.org")).ID, -1);
 
     dm->ExecSQL(QStringLiteral("insert into stid_storages(id, isdisabled, zentar_mail) values(3, 1, 's3@example.org')"));
     dm->ExecSQL(QStringLiteral("insert into subscriber(id, zentar_mail) values(3, 's3@example.org')"));
-    TSubscriberProperties s3 = dm->FindSubscriber(qint64(3));
+    TSubscriberProperties s3 = dm->Exchange().FindSubscriber(qint64(3));
     EXPECT_EQ(s3.ID, 3);
     EXPECT_FALSE(s3.Enabled);
     EXPECT_EQ(s3.TypeCode, QStringLiteral("STOR"));
@@ -308,8 +313,8 @@ TEST_F(core_DM, DatabaseVariables)
     EXPECT_EQ(s3.main_mail, QStringLiteral("s3@example.org"));
     EXPECT_TRUE(s3.Name.isEmpty());
     EXPECT_GT(s3.regdt, 0);
-    EXPECT_EQ(dm->FindSubscriber(QStringLiteral("s3@example.org")).ID, 3);
-    EXPECT_EQ(dm->FindSubscriber(qint64(4)).ID, -1);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(QStringLiteral("s3@example.org")).ID, 3);
+    EXPECT_EQ(dm->Exchange().FindSubscriber(qint64(4)).ID, -1);
 
     const QString file = path();
     FDMs.clear();
@@ -326,31 +331,31 @@ TEST_F(core_DM, Enumerations)
 {
     TDM *dm = Connected();
     dm->ExecSQL(QStringLiteral("insert into enums(name, fvalues) values('NDS', '0;10;20;abc;;+5')"));
-    EXPECT_EQ(dm->GetEnumNDSArr(), (std::vector<int>{0, 10, 20}));
-    const QString before = dm->GetEnum(QStringLiteral("nds")).Value;
-    dm->AddEnum(QStringLiteral("nds"), QStringLiteral("ABC"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("nds")).Value, before);
-    dm->AddEnum(QStringLiteral("nds"), QStringLiteral("30"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("Nds")).Value, before + QStringLiteral(";30"));
+    EXPECT_EQ(dm->Catalog().GetEnumNDSArr(), (std::vector<int>{0, 10, 20}));
+    const QString before = dm->Catalog().GetEnum(QStringLiteral("nds")).Value;
+    dm->Catalog().AddEnum(QStringLiteral("nds"), QStringLiteral("ABC"));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("nds")).Value, before);
+    dm->Catalog().AddEnum(QStringLiteral("nds"), QStringLiteral("30"));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("Nds")).Value, before + QStringLiteral(";30"));
 
-    dm->AddEnum(QStringLiteral("new"), QStringLiteral("x"));
-    TEnumParams created = dm->GetEnum(QStringLiteral("NEW"));
+    dm->Catalog().AddEnum(QStringLiteral("new"), QStringLiteral("x"));
+    TEnumParams created = dm->Catalog().GetEnum(QStringLiteral("NEW"));
     EXPECT_GT(created.ID, 0);
     EXPECT_EQ(created.Value, QStringLiteral("x"));
     EXPECT_EQ(created.Delimiter, QLatin1Char(';'));
 
-    TEnumParams none = dm->GetEnum(QStringLiteral("none"));
+    TEnumParams none = dm->Catalog().GetEnum(QStringLiteral("none"));
     EXPECT_EQ(none.ID, 0);
     EXPECT_TRUE(none.Value.isEmpty());
     EXPECT_EQ(none.Delimiter, QChar(0));
     EXPECT_TRUE(dm->GetEnumArr(QStringLiteral("none")).isEmpty());
 
     dm->ExecSQL(QStringLiteral("insert into enums(name, fvalues) values('pair', 'a, b')"));
-    EXPECT_EQ(dm->GetEnum(QStringLiteral("pair")).Delimiter, QLatin1Char(','));
+    EXPECT_EQ(dm->Catalog().GetEnum(QStringLiteral("pair")).Delimiter, QLatin1Char(','));
     EXPECT_EQ(dm->GetEnumArr(QStringLiteral("pair")), QStringList({QStringLiteral("a"), QStringLiteral(" b")}));
     StringList list;
     list.Add(QStringLiteral("old"));
-    dm->GetEnumList(QStringLiteral("pair"), list);
+    dm->Catalog().GetEnumList(QStringLiteral("pair"), list);
     EXPECT_EQ(list.toQStringList(), QStringList({QStringLiteral("a"), QStringLiteral(" b")}));
 }
 
@@ -361,12 +366,12 @@ TEST_F(core_DM, MetadataAndSqlText)
     EXPECT_TRUE(dm->GetField(QStringLiteral("DB_VARS"), QStringLiteral("NOPE")).FieldName.isEmpty());
     EXPECT_TRUE(dm->FieldExists(QStringLiteral("db_vars"), QStringLiteral("main_address")));
     EXPECT_FALSE(dm->FieldExists(dm->GetFields(QStringLiteral("LOCKERS")), QStringLiteral("FVALUE")));
-    EXPECT_TRUE(dm->TableExists(QStringLiteral("lockers")));
-    EXPECT_FALSE(dm->TableExists(QStringLiteral("NO_SUCH_TABLE")));
-    EXPECT_FALSE(dm->IsProcedure(QStringLiteral("LOCKERS")));
-    EXPECT_TRUE(dm->GetProcParameters(QStringLiteral("LOCKERS"), true).empty());
-    EXPECT_EQ(TDM::zvRoundToSQL(QStringLiteral("a.price"), -2, 100), QStringLiteral(" zvroundto(a.price,-2,100)"));
-    EXPECT_EQ(dm->GetFieldsSQL(QStringLiteral("LOCKERS"), QStringLiteral("L"), QString(), false),
+    EXPECT_TRUE(dm->Catalog().TableExists(QStringLiteral("lockers")));
+    EXPECT_FALSE(dm->Catalog().TableExists(QStringLiteral("NO_SUCH_TABLE")));
+    EXPECT_FALSE(dm->Catalog().IsProcedure(QStringLiteral("LOCKERS")));
+    EXPECT_TRUE(dm->Catalog().GetProcParameters(QStringLiteral("LOCKERS"), true).empty());
+    EXPECT_EQ(TDBCatalog::zvRoundToSQL(QStringLiteral("a.price"), -2, 100), QStringLiteral(" zvroundto(a.price,-2,100)"));
+    EXPECT_EQ(dm->Catalog().GetFieldsSQL(QStringLiteral("LOCKERS"), QStringLiteral("L"), QString(), false),
               QStringLiteral("L.ID as ID_L,L.NAME as NAME_L"));
 
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), -1);
@@ -407,32 +412,32 @@ TEST_F(core_DM, NamedLocksAcrossWorkstations)
     TDM *a = Connected();
     TDM *b = Connected();
     const QString parsing = QStringLiteral("parsing");
-    EXPECT_TRUE(a->LockParsing());
-    EXPECT_FALSE(a->LockParam(parsing)) << "already held here";
-    EXPECT_FALSE(b->LockParam(parsing)) << "held by the other workstation (nowait)";
-    EXPECT_FALSE(b->LockHeld(parsing));
-    a->UnLockparam(parsing, false);
-    EXPECT_TRUE(b->LockParam(parsing));
-    EXPECT_FALSE(a->LockParam(parsing));
-    b->UnLockparam(parsing, true);
+    EXPECT_TRUE(a->Locks().LockParsing());
+    EXPECT_FALSE(a->Locks().LockParam(parsing)) << "already held here";
+    EXPECT_FALSE(b->Locks().LockParam(parsing)) << "held by the other workstation (nowait)";
+    EXPECT_FALSE(b->Locks().LockHeld(parsing));
+    a->Locks().UnLockparam(parsing, false);
+    EXPECT_TRUE(b->Locks().LockParam(parsing));
+    EXPECT_FALSE(a->Locks().LockParam(parsing));
+    b->Locks().UnLockparam(parsing, true);
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'parsing'")).toInt(), 0);
-    EXPECT_TRUE(a->LockParam(parsing));
+    EXPECT_TRUE(a->Locks().LockParam(parsing));
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'parsing'")).toInt(), 1);
-    a->UnLockParsing();
+    a->Locks().UnLockParsing();
 
-    EXPECT_FALSE(a->LockParam(QStringLiteral("bad name!")));
-    EXPECT_FALSE(a->LockParam(QString()));
+    EXPECT_FALSE(a->Locks().LockParam(QStringLiteral("bad name!")));
+    EXPECT_FALSE(a->Locks().LockParam(QString()));
     EXPECT_EQ(a->QueryValue(QStringLiteral("select count(*) from lockers where name = 'bad name!'")).toInt(), 0);
-    EXPECT_FALSE(a->LockHeld(QStringLiteral("bad name!")));
-    a->UnLockparam(QStringLiteral("never"), true);
-    EXPECT_TRUE(a->LockParam(QStringLiteral("LockImportInvoice_123")));
-    EXPECT_TRUE(a->LockHeld(QStringLiteral("LockImportInvoice_123")));
-    EXPECT_TRUE(a->LockCheckMail());
-    EXPECT_FALSE(b->LockCheckMail());
-    a->UnLockCheckMail();
-    EXPECT_TRUE(b->LockCheckMail());
-    EXPECT_TRUE(a->LockSendMail());
-    a->UnLockSendMail();
+    EXPECT_FALSE(a->Locks().LockHeld(QStringLiteral("bad name!")));
+    a->Locks().UnLockparam(QStringLiteral("never"), true);
+    EXPECT_TRUE(a->Locks().LockParam(QStringLiteral("LockImportInvoice_123")));
+    EXPECT_TRUE(a->Locks().LockHeld(QStringLiteral("LockImportInvoice_123")));
+    EXPECT_TRUE(a->Locks().LockCheckMail());
+    EXPECT_FALSE(b->Locks().LockCheckMail());
+    a->Locks().UnLockCheckMail();
+    EXPECT_TRUE(b->Locks().LockCheckMail());
+    EXPECT_TRUE(a->Locks().LockSendMail());
+    a->Locks().UnLockSendMail();
 }
 
 // A released name's statement serves its next lock: each lock taken again must still keep the
@@ -453,16 +458,16 @@ TEST_F(core_DM, NamedLockTakenAgainStillExcludes)
         SCOPED_TRACE(s.what);
         if (s.reconnect)
             a->Connect(true);
-        ASSERT_TRUE(a->LockParam(name));
-        EXPECT_TRUE(a->LockHeld(name));
-        EXPECT_FALSE(b->LockParam(name)) << "held by the other workstation";
+        ASSERT_TRUE(a->Locks().LockParam(name));
+        EXPECT_TRUE(a->Locks().LockHeld(name));
+        EXPECT_FALSE(b->Locks().LockParam(name)) << "held by the other workstation";
         EXPECT_EQ(a->QueryValue(rows).toInt(), 1);
-        a->UnLockparam(name, s.deleteRow);
-        EXPECT_FALSE(a->LockHeld(name));
+        a->Locks().UnLockparam(name, s.deleteRow);
+        EXPECT_FALSE(a->Locks().LockHeld(name));
         EXPECT_EQ(a->QueryValue(rows).toInt(), s.deleteRow ? 0 : 1);
-        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
-        EXPECT_FALSE(a->LockParam(name));
-        b->UnLockparam(name, false);
+        ASSERT_TRUE(b->Locks().LockParam(name)) << "released for the other workstation";
+        EXPECT_FALSE(a->Locks().LockParam(name));
+        b->Locks().UnLockparam(name, false);
     }
 }
 
@@ -473,30 +478,30 @@ TEST_F(core_DM, WorkInALocksTransactionIsStoredByItsRelease)
     TDM *a = Connected();
     TDM *b = Connected();
     const QString name = QStringLiteral("ExportOnePreq");
-    EXPECT_EQ(a->LockStatement(name), nullptr);
-    a->UnLockparamCommitting(name); // not held: nothing
+    EXPECT_EQ(a->Locks().LockStatement(name), nullptr);
+    a->Locks().UnLockparamCommitting(name); // not held: nothing
     a->ExecSQL(QStringLiteral("create trigger lockers_test_commit on transaction commit as declare z integer = 0; begin "
                               "if (exists(select 1 from lockers where name = 'refused')) then z = 1 / z; end"));
     a->Connect(true); // the new database trigger is loaded on connecting
     for (const char *written : {"stored", "refused"}) {
         SCOPED_TRACE(written);
         const QString count = QStringLiteral("select count(*) from lockers where name = '%1'").arg(QLatin1String(written));
-        ASSERT_TRUE(a->LockParam(name));
-        fb::Statement *q = a->LockStatement(name);
+        ASSERT_TRUE(a->Locks().LockParam(name));
+        fb::Statement *q = a->Locks().LockStatement(name);
         ASSERT_NE(q, nullptr);
-        EXPECT_EQ(a->LockStatement(name), q);
+        EXPECT_EQ(a->Locks().LockStatement(name), q);
         q->SetSQL(QStringLiteral("insert into lockers (name) values ('%1')").arg(QLatin1String(written)));
         q->Execute();
         EXPECT_EQ(b->QueryValue(count).toInt(), 0) << "not before the release";
         const bool refused = QLatin1String(written) == QLatin1String("refused");
         if (refused)
-            EXPECT_ANY_THROW(a->UnLockparamCommitting(name));
+            EXPECT_ANY_THROW(a->Locks().UnLockparamCommitting(name));
         else
-            a->UnLockparamCommitting(name);
-        EXPECT_FALSE(a->LockHeld(name));
+            a->Locks().UnLockparamCommitting(name);
+        EXPECT_FALSE(a->Locks().LockHeld(name));
         EXPECT_EQ(b->QueryValue(count).toInt(), refused ? 0 : 1);
-        ASSERT_TRUE(b->LockParam(name)) << "released for the other workstation";
-        b->UnLockparam(name, false);
+        ASSERT_TRUE(b->Locks().LockParam(name)) << "released for the other workstation";
+        b->Locks().UnLockparam(name, false);
     }
     a->ExecSQL(QStringLiteral("drop trigger lockers_test_commit"));
 }
@@ -509,7 +514,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     EXPECT_EQ(GetService<IDMFibInterface>().get(), static_cast<IDMFibInterface *>(dm));
     EXPECT_EQ(ReportDefaultFibDB.data(), dm->GetFibDB());
     EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 737);
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
     EXPECT_EQ(dm->Ini()->ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
 
     // The default rounding mode follows the database after every connect.
@@ -519,18 +524,18 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     dm->Set_DB_VARS(QStringLiteral("defaultroundparam"), Variant::null());
 
     const qint64 fibID = dm->GetFibDB()->AttachmentID(), uibID = dm->GetDB()->AttachmentID();
-    dm->MyID();
-    EXPECT_EQ(dm->CachedMyID(), 0);
+    dm->Exchange().MyID();
+    EXPECT_EQ(dm->Exchange().CachedMyID(), 0);
     dm->Connect(false);
     EXPECT_EQ(dm->GetFibDB()->AttachmentID(), fibID);
     EXPECT_EQ(dm->GetDB()->AttachmentID(), uibID);
-    EXPECT_EQ(dm->CachedMyID(), -1);
+    EXPECT_EQ(dm->Exchange().CachedMyID(), -1);
     EXPECT_DOUBLE_EQ(zvRoundTo(0.125, -2), 0.12);
 
     dm->Connect(true);
     EXPECT_NE(dm->GetFibDB()->AttachmentID(), fibID);
     EXPECT_NE(dm->GetDB()->AttachmentID(), uibID);
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
 
     QObject other;
     dm->DropOtherConnections(&other);
@@ -539,7 +544,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     dm->DropOtherConnections(dm->GetFibDB());
     EXPECT_TRUE(dm->GetFibDB()->Connected());
     EXPECT_FALSE(dm->GetDB()->Connected());
-    EXPECT_FALSE(dm->EventsRegistered());
+    EXPECT_FALSE(dm->Events().EventsRegistered());
     dm->Connect(false);
     dm->DropOtherConnections(dm->GetDB());
     EXPECT_FALSE(dm->GetFibDB()->Connected());
@@ -573,7 +578,7 @@ TEST_F(core_DM, PeriodicReconnection)
     const QString sql = QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database");
     EXPECT_EQ(dm->QueryValue(sql).toString(), QStringLiteral("8"));
     EXPECT_EQ(dm->UIB().QueryValue(sql, nullptr).toString(), QStringLiteral("8"));
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
 
     // FibDB cannot come back: UIBDB stays disconnected too.
     UserProgram()->SetDatabaseName(path() + QStringLiteral(".missing"));
@@ -629,7 +634,7 @@ TEST_F(core_DM, LostConnectionIsRestored)
     EXPECT_EQ(dm->UIB().QueryValue(QStringLiteral("select rdb$get_context('USER_SESSION','ID_DB_USERS') from rdb$database"), nullptr)
                   .toString(),
               QStringLiteral("9"));
-    EXPECT_TRUE(dm->EventsRegistered());
+    EXPECT_TRUE(dm->Events().EventsRegistered());
     EXPECT_TRUE(Alerts(mtError).isEmpty()) << Alerts(mtError).join(QLatin1Char(';')).toStdString();
 }
 
@@ -680,14 +685,14 @@ TEST_F(core_DM, HardStopCutsABackgroundQueryThroughTheDataModule)
 TEST_F(core_DM, DatabaseEventsReachTheirHandlersOnTheMainThread)
 {
     TDM *dm = Connected();
-    ASSERT_TRUE(dm->EventsRegistered());
+    ASSERT_TRUE(dm->Events().EventsRegistered());
     QStringList seen;
     bool onMain = true;
-    dm->RegisterEventHandler(QStringLiteral("TEST_EVENT"), [&](const QString &name, int count) {
+    dm->Events().RegisterEventHandler(QStringLiteral("TEST_EVENT"), [&](const QString &name, int count) {
         seen << name + QLatin1Char('=') + QString::number(count);
         onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
-    dm->RegisterEventHandler(QStringLiteral("New Message"), [&](const QString &name, int) { seen << name; });
+    dm->Events().RegisterEventHandler(QStringLiteral("New Message"), [&](const QString &name, int) { seen << name; });
     auto post = [&](const char *names) {
         fib::FibExecSQLDB(QStringLiteral("execute block as begin ") + QString::fromLatin1(names) + QStringLiteral(" end"), {}, Other());
     };

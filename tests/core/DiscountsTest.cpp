@@ -2,6 +2,7 @@
 // discount windows and their announcement, coupon types and gifts; the clock is fixed on
 // Sunday 2024-03-10.
 #include "StockFixture.h"
+#include "StockService.h"
 
 #include "FormatSettings.h"
 #include "ThrowsWithText.h"
@@ -28,11 +29,11 @@ TEST_F(core_Discounts, FixedDiscountRules)
     auto rule = [&](const Variant &goods, const Variant &group, const Variant &storage, double discount,
                     const Variant &first = Variant::null()) { return Id(ins, {goods, group, storage, discount, first}); };
     auto found = [&](qint64 storage = 0, bool cash = false, bool marking = false) {
-        const FixedDiscRec r = dm()->GetFixedDiscounts(g, storage, 0, 0, 0, QString(), cash, 0, marking);
+        const FixedDiscRec r = dm()->Stock().GetFixedDiscounts(g, storage, 0, 0, 0, QString(), cash, 0, marking);
         return r.IsDiscount ? r.DiscountValue : -1.0;
     };
     EXPECT_EQ(found(s), -1);
-    EXPECT_FALSE(dm()->GetFixedDiscounts(0, s, 0, 0, 0, QString(), false, 0, false).IsDiscount);
+    EXPECT_FALSE(dm()->Stock().GetFixedDiscounts(0, s, 0, 0, 0, QString(), false, 0, false).IsDiscount);
 
     // The sets in order; each row is deleted after it won.
     const qint64 byOrder[] = {rule(g, Variant::null(), s, 1), rule(g, Variant::null(), Variant::null(), 2, D(Today() - 30)),
@@ -99,7 +100,7 @@ TEST_F(core_Discounts, FixedDiscountRules)
         values.push_back(id);
         Exec(QStringLiteral("update goods_discounts set %1 where id = :id").arg(QLatin1String(c.set)), values);
         SetTime(c.hour, 0);
-        const FixedDiscRec r = dm()->GetFixedDiscounts(g, s, c.shelfLife, c.dateIn, 0, QStringLiteral("222"), c.cash, 77, c.marking);
+        const FixedDiscRec r = dm()->Stock().GetFixedDiscounts(g, s, c.shelfLife, c.dateIn, 0, QStringLiteral("222"), c.cash, 77, c.marking);
         EXPECT_EQ(r.IsDiscount, c.applies) << c.what;
     }
 
@@ -107,36 +108,36 @@ TEST_F(core_Discounts, FixedDiscountRules)
     Exec(reset, {id});
     Exec(QStringLiteral("update goods_discounts set discount_summary = 150.5, id_doc_reasons = 12, section = 3, dr_dsc_off = 1 where id = :id"),
          {id});
-    const FixedDiscRec r = dm()->GetFixedDiscounts(g, 0, 0, 0, 0, QString(), false, 0, false);
+    const FixedDiscRec r = dm()->Stock().GetFixedDiscounts(g, 0, 0, 0, 0, QString(), false, 0, false);
     EXPECT_TRUE(r.IsDiscount);
     EXPECT_EQ(r.DiscountValue, 10);
     EXPECT_EQ(r.DiscountSummaryValue, 150.5);
     EXPECT_EQ(r.DOC_REASON, 12);
     EXPECT_EQ(r.Section, 3);
     EXPECT_TRUE(r.DR_DSC_OFF);
-    EXPECT_FALSE(dm()->FixedDiscountsDocReasonActive(77));
+    EXPECT_FALSE(dm()->Stock().FixedDiscountsDocReasonActive(77));
     Exec(QStringLiteral("update goods_discounts set id_doc_reasons_out = 77"));
-    EXPECT_TRUE(dm()->FixedDiscountsDocReasonActive(77));
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsDocReasonActive(77));
 }
 
 TEST_F(core_Discounts, WeekdaySwitches)
 {
     TMyDBIniFile &ini = *dm()->Ini();
-    EXPECT_FALSE(dm()->FixedDiscountsActivatedNow()) << "CheckFixedDiscounts off";
+    EXPECT_FALSE(dm()->Stock().FixedDiscountsActivatedNow()) << "CheckFixedDiscounts off";
     ini.SetCheckFixedDiscounts(true);
-    EXPECT_TRUE(dm()->FixedDiscountsActivatedNow());
-    EXPECT_TRUE(dm()->FixedDiscountsDaysAll());
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsActivatedNow());
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsDaysAll());
     for (quint8 d = 1; d <= 7; ++d)
         ini.SetFixedDiscountsDays(d, false);
-    EXPECT_TRUE(dm()->FixedDiscountsDaysAll());
-    EXPECT_TRUE(dm()->FixedDiscountsActivatedNow()) << "all off counts as every day";
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsDaysAll());
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsActivatedNow()) << "all off counts as every day";
     for (quint8 d = 1; d <= 7; ++d)
         ini.SetFixedDiscountsDays(d, d != 7);
-    EXPECT_FALSE(dm()->FixedDiscountsDaysAll());
-    EXPECT_FALSE(dm()->FixedDiscountsActivatedNow()) << "Sunday is switch 7";
+    EXPECT_FALSE(dm()->Stock().FixedDiscountsDaysAll());
+    EXPECT_FALSE(dm()->Stock().FixedDiscountsActivatedNow()) << "Sunday is switch 7";
     ini.SetFixedDiscountsDays(7, true);
     ini.SetFixedDiscountsDays(1, false);
-    EXPECT_TRUE(dm()->FixedDiscountsActivatedNow());
+    EXPECT_TRUE(dm()->Stock().FixedDiscountsActivatedNow());
 }
 
 TEST_F(core_Discounts, HourlyWindowsAndTheirAnnouncement)
@@ -148,15 +149,15 @@ TEST_F(core_Discounts, HourlyWindowsAndTheirAnnouncement)
     SetProcessFormatSettings(fs);
     TMyDBIniFile &ini = *dm()->Ini();
     ini.SetSkidkiProcent(5);
-    EXPECT_EQ(dm()->IsSkidki(), 0) << "CheckSkidki off";
+    EXPECT_EQ(dm()->Stock().IsSkidki(), 0) << "CheckSkidki off";
     ini.SetCheckSkidki(true);
     for (int h : {0, 9, 23}) {
         SetTime(h, 30);
-        EXPECT_EQ(dm()->IsSkidki(), 1) << "all day at " << h;
+        EXPECT_EQ(dm()->Stock().IsSkidki(), 1) << "all day at " << h;
     }
     SetTime(12, 0);
-    dm()->CheckSkidkiChanges();
-    dm()->CheckSkidkiChanges();
+    dm()->Stock().CheckSkidkiChanges();
+    dm()->Stock().CheckSkidkiChanges();
     const QList<UiRecord> messages = FPort->Records(UiRecord::Message);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].Text, QStringLiteral("В связи с установками программы \rактивизирована почасовая скидка 1 \rc 00:00 до 00:00\r5 %\r - Воскресенье"));
@@ -175,21 +176,21 @@ TEST_F(core_Discounts, HourlyWindowsAndTheirAnnouncement)
     };
     for (const Case c : {Case{23, 1}, Case{5, 1}, Case{12, 2}, Case{16, 0}, Case{10, 0}}) {
         SetTime(c.hour, 0);
-        EXPECT_EQ(dm()->IsSkidki(), c.want) << c.hour;
+        EXPECT_EQ(dm()->Stock().IsSkidki(), c.want) << c.hour;
     }
     // Into window 2, out of it (not announced), and into it again.
     FPort->Clear();
     for (int h : {12, 16, 13}) {
         SetTime(h, 0);
-        dm()->CheckSkidkiChanges();
+        dm()->Stock().CheckSkidkiChanges();
     }
     const QList<UiRecord> second = FPort->Records(UiRecord::Message);
     ASSERT_EQ(second.size(), 2);
     EXPECT_EQ(second[0].Text, QStringLiteral("В связи с установками программы \rактивизирована почасовая скидка 2 \rc 10:00 до 14:00\r3 % и 1,5 % для ЖНВЛС\r - Воскресенье"));
-    EXPECT_EQ(dm()->OldisSkidki(), 2);
+    EXPECT_EQ(dm()->Stock().OldisSkidki(), 2);
 
     ini.SetSkidkiDays(7, false);
-    EXPECT_EQ(dm()->IsSkidki(), 0) << "the Sunday switch";
+    EXPECT_EQ(dm()->Stock().IsSkidki(), 0) << "the Sunday switch";
     SetProcessFormatSettings(RussianFormatSettings());
 }
 
@@ -204,9 +205,9 @@ TEST_F(core_Discounts, CouponTypesAndGifts)
     Id(ins, {1100, 1, Variant::null(), Variant::null(), Variant::null(), Variant::null()});
     Id(ins, {1150, 0, D(Today() - 1), Variant::null(), Variant::null(), Variant::null()});
     const Currency sum = Currency::fromInt(1200);
-    EXPECT_EQ(dm()->GetDiscountCouponType(s, reason, sum), t1000);
-    EXPECT_EQ(dm()->GetDiscountCouponType(s, reason, Currency::fromInt(300)), 0);
-    EXPECT_EQ(dm()->GetDiscountCouponType(s + 1000, reason, sum), t500) << "another storage";
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(s, reason, sum), t1000);
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(s, reason, Currency::fromInt(300)), 0);
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(s + 1000, reason, sum), t500) << "another storage";
     struct Case
     {
         const char *what;
@@ -224,21 +225,21 @@ TEST_F(core_Discounts, CouponTypesAndGifts)
     for (const Case &c : cases) {
         Exec(QStringLiteral("update discount_coupon_types set doc_reason_list = :l, doc_reason_list_exclude = :x where id = :id"),
              {c.include, c.exclude, t1000});
-        EXPECT_EQ(dm()->GetDiscountCouponType(s, reason, sum), c.want) << c.what;
+        EXPECT_EQ(dm()->Stock().GetDiscountCouponType(s, reason, sum), c.want) << c.what;
     }
 
     const qint64 g = Goods(), gift = Goods();
-    EXPECT_EQ(dm()->GetGoodsGifts(g, s).ID, 0);
+    EXPECT_EQ(dm()->Stock().GetGoodsGifts(g, s).ID, 0);
     const QString gi = QStringLiteral("insert into goods_gifts (id_goods, id_storage, id_goods_gift, quantity, quantity_dnmr, quantity_gift, "
                                       "quantity_gift_dnmr, multiple_qnt, price, percent, isdisabled, date_end) "
                                       "values (:g, :s, :gift, 3, 1, 1, 2, 1, 0.01, 50, :dis, :e) returning id");
     const qint64 all = Id(gi, {g, Variant::null(), gift, 0, Variant::null()});
     Id(gi, {g, s, gift, 1, Variant::null()});
     Id(gi, {g, s, gift, 0, D(Today() - 1)});
-    EXPECT_EQ(dm()->GetGoodsGifts(g, s).ID, all) << "the disabled and the ended rules of the storage are skipped";
+    EXPECT_EQ(dm()->Stock().GetGoodsGifts(g, s).ID, all) << "the disabled and the ended rules of the storage are skipped";
     const qint64 first = Id(gi, {g, s, gift, 0, D(Today())});
     Id(gi, {g, s, gift, 0, Variant::null()});
-    const TGoodsGiftRec r = dm()->GetGoodsGifts(g, s);
+    const TGoodsGiftRec r = dm()->Stock().GetGoodsGifts(g, s);
     EXPECT_EQ(r.ID, first);
     EXPECT_EQ(r.ID_STORAGE, s);
     EXPECT_EQ(r.ID_GOODS, g);
@@ -248,5 +249,5 @@ TEST_F(core_Discounts, CouponTypesAndGifts)
     EXPECT_TRUE(r.MULTIPLE_QNT);
     EXPECT_EQ(r.PRICE.toPlainString(), QStringLiteral("0.01"));
     EXPECT_EQ(r.PERCENT, 50);
-    EXPECT_EQ(dm()->GetGoodsGifts(g, 0).ID, all) << "storage 0: the rules for all storages";
+    EXPECT_EQ(dm()->Stock().GetGoodsGifts(g, 0).ID, all) << "storage 0: the rules for all storages";
 }

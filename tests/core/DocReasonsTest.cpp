@@ -1,5 +1,6 @@
 // Document reasons and date limits of the data module on a fresh database.
 #include "RefLookupsFixture.h"
+#include "RefLookups.h"
 
 class core_DocReasons : public RefLookupsTest
 {
@@ -24,17 +25,17 @@ TEST_F(core_DocReasons, KindsOfReasons)
         {999, 0, false, false, false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(dm().GetDocReasonType(c.id), c.type) << c.id;
-        EXPECT_EQ(dm().IsTransfer(c.id), c.transfer) << c.id;
-        EXPECT_EQ(dm().IsReturn(c.id), c.isReturn) << c.id;
-        EXPECT_EQ(dm().IsReturnOrTransfer(c.id), c.either) << c.id;
-        EXPECT_EQ(dm().IsTransferOrReturn(c.id), c.either) << c.id;
+        EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonType(c.id), c.type) << c.id;
+        EXPECT_EQ(dm().RefLookups().Reasons.IsTransfer(c.id), c.transfer) << c.id;
+        EXPECT_EQ(dm().RefLookups().Reasons.IsReturn(c.id), c.isReturn) << c.id;
+        EXPECT_EQ(dm().RefLookups().Reasons.IsReturnOrTransfer(c.id), c.either) << c.id;
+        EXPECT_EQ(dm().RefLookups().Reasons.IsTransferOrReturn(c.id), c.either) << c.id;
     }
-    EXPECT_EQ(dm().GetIDDocReasons(QStringLiteral("В")), ret);
-    EXPECT_EQ(dm().GetIDDocReasons(QStringLiteral("Х")), 0);
-    EXPECT_EQ(dm().GetIDDocReasons(QString(40, QLatin1Char('Z'))), 0) << "longer than any code";
-    EXPECT_EQ(dm().GetOsnov(transfer), QStringLiteral("ПМ"));
-    EXPECT_EQ(dm().GetOsnov(999), QString());
+    EXPECT_EQ(dm().RefLookups().Reasons.GetIDDocReasons(QStringLiteral("В")), ret);
+    EXPECT_EQ(dm().RefLookups().Reasons.GetIDDocReasons(QStringLiteral("Х")), 0);
+    EXPECT_EQ(dm().RefLookups().Reasons.GetIDDocReasons(QString(40, QLatin1Char('Z'))), 0) << "longer than any code";
+    EXPECT_EQ(dm().RefLookups().Reasons.GetOsnov(transfer), QStringLiteral("ПМ"));
+    EXPECT_EQ(dm().RefLookups().Reasons.GetOsnov(999), QString());
 }
 
 TEST_F(core_DocReasons, DisabledReasons)
@@ -46,32 +47,32 @@ TEST_F(core_DocReasons, DisabledReasons)
     const Case cases[] = {{QStringLiteral("B"), true}, {QStringLiteral("A"), true}, {QStringLiteral(" B"), false},
                           {QStringLiteral("b"), false}, {QStringLiteral(""), false}, {QStringLiteral("C"), false}};
     for (const Case &c : cases)
-        EXPECT_EQ(dm().DocReasonIsDisabled(c.code), c.disabled) << c.code.toStdString();
-    EXPECT_EQ(dm().GetDocReasonDisabledCodes(), QStringLiteral("'A',' B'"));
-    EXPECT_EQ(dm().GetDocReasonDisabledIDS(), QString::number(a)) << "the item \" B\" keeps its blank";
+        EXPECT_EQ(dm().RefLookups().Reasons.DocReasonIsDisabled(c.code), c.disabled) << c.code.toStdString();
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledCodes(), QStringLiteral("'A',' B'"));
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledIDS(), QString::number(a)) << "the item \" B\" keeps its blank";
 
     // Quotes inside an item stay inside one literal; an over-long item names no reason.
     dm().Ini()->SetDisabledPROsnov(QStringLiteral("O'K,") + QString(40, QLatin1Char('Z')) + QStringLiteral(",A"));
-    EXPECT_EQ(dm().GetDocReasonDisabledCodes(), QStringLiteral("'O''K','") + QString(40, QLatin1Char('Z')) + QStringLiteral("','A'"));
-    EXPECT_EQ(dm().GetDocReasonDisabledIDS(), QString::number(a));
-    EXPECT_TRUE(dm().DocReasonIsDisabled(QStringLiteral("O'K")));
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledCodes(), QStringLiteral("'O''K','") + QString(40, QLatin1Char('Z')) + QStringLiteral("','A'"));
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledIDS(), QString::number(a));
+    EXPECT_TRUE(dm().RefLookups().Reasons.DocReasonIsDisabled(QStringLiteral("O'K")));
 
     dm().Ini()->SetDisabledPROsnov(QString());
-    EXPECT_EQ(dm().GetDocReasonDisabledCodes(), QString());
-    EXPECT_EQ(dm().GetDocReasonDisabledIDS(), QString());
-    EXPECT_FALSE(dm().DocReasonIsDisabled(QStringLiteral("A")));
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledCodes(), QString());
+    EXPECT_EQ(dm().RefLookups().Reasons.GetDocReasonDisabledIDS(), QString());
+    EXPECT_FALSE(dm().RefLookups().Reasons.DocReasonIsDisabled(QStringLiteral("A")));
 }
 
 TEST_F(core_DocReasons, FinanceSourceFilter)
 {
     const qint64 finance = Org(QStringLiteral("Бюджет"));
     const qint64 plain = Org(QStringLiteral("Касса"));
-    dm().SetOrgAdvVal(finance, QStringLiteral("FilterFinanceOsn"), QStringLiteral("A,B;C"));
-    EXPECT_TRUE(dm().FinanceIsDisabledForDocReason(finance, QStringLiteral("B")));
-    EXPECT_TRUE(dm().FinanceIsDisabledForDocReason(finance, QStringLiteral("C")));
-    EXPECT_FALSE(dm().FinanceIsDisabledForDocReason(finance, QStringLiteral("D")));
-    EXPECT_FALSE(dm().FinanceIsDisabledForDocReason(0, QStringLiteral("B")));
-    EXPECT_FALSE(dm().FinanceIsDisabledForDocReason(plain, QStringLiteral("B")));
+    dm().RefLookups().Orgs.SetOrgAdvVal(finance, QStringLiteral("FilterFinanceOsn"), QStringLiteral("A,B;C"));
+    EXPECT_TRUE(dm().RefLookups().Reasons.FinanceIsDisabledForDocReason(finance, QStringLiteral("B")));
+    EXPECT_TRUE(dm().RefLookups().Reasons.FinanceIsDisabledForDocReason(finance, QStringLiteral("C")));
+    EXPECT_FALSE(dm().RefLookups().Reasons.FinanceIsDisabledForDocReason(finance, QStringLiteral("D")));
+    EXPECT_FALSE(dm().RefLookups().Reasons.FinanceIsDisabledForDocReason(0, QStringLiteral("B")));
+    EXPECT_FALSE(dm().RefLookups().Reasons.FinanceIsDisabledForDocReason(plain, QStringLiteral("B")));
 }
 
 TEST_F(core_DocReasons, DateLimits)
@@ -80,33 +81,33 @@ TEST_F(core_DocReasons, DateLimits)
     TMyDBIniFile &ini = *dm().Ini();
 
     ini.SetMinDaysDocsEdit(1);
-    EXPECT_FALSE(dm().CheckMinDateDocsEdit(D(2024, 3, 9), true));
+    EXPECT_FALSE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 9), true));
     EXPECT_EQ(Alerts(mtWarning).join("|").toStdString(), (warning + QStringLiteral("09.03.2024")).toStdString());
-    EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 10), true));
-    EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 10) + 0.25, true));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 10), true));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 10) + 0.25, true));
     FPort->Clear();
-    EXPECT_FALSE(dm().CheckMinDateDocsEdit(D(2024, 3, 1), false));
+    EXPECT_FALSE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 1), false));
     EXPECT_TRUE(Alerts(mtWarning).isEmpty()) << "no warning unless asked";
 
     ini.SetMinDaysDocsEdit(0);
     ini.SetMinDateDocsEdit(D(2024, 3, 1));
-    EXPECT_FALSE(dm().CheckMinDateDocsEdit(D(2024, 2, 29), false));
-    EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 1), false));
+    EXPECT_FALSE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 2, 29), false));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 1), false));
     ini.SetMinDaysDocsEdit(1);
 
     UserProgram()->SetUserLevel(0);
-    EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 2, 29), true));
-    EXPECT_TRUE(dm().CheckMinDateDocsEdit(D(2024, 3, 9), true));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 2, 29), true));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateDocsEdit(D(2024, 3, 9), true));
     UserProgram()->SetUserLevel(5);
 
     ini.SetMinDateSeeDoc(D(2024, 1, 1));
     ini.SetMinDAysSeeDoc(30);
-    EXPECT_FALSE(dm().CheckMinDateSeeDoc(D(2024, 2, 9)));
-    EXPECT_TRUE(dm().CheckMinDateSeeDoc(D(2024, 2, 10)));
-    EXPECT_EQ(dm().CorrectMinDateSeeDoc(D(2023, 5, 1)), D(2024, 2, 10));
-    EXPECT_EQ(dm().CorrectMinDateSeeDoc(D(2024, 3, 1)), D(2024, 3, 1));
+    EXPECT_FALSE(dm().RefLookups().Reasons.CheckMinDateSeeDoc(D(2024, 2, 9)));
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateSeeDoc(D(2024, 2, 10)));
+    EXPECT_EQ(dm().RefLookups().Reasons.CorrectMinDateSeeDoc(D(2023, 5, 1)), D(2024, 2, 10));
+    EXPECT_EQ(dm().RefLookups().Reasons.CorrectMinDateSeeDoc(D(2024, 3, 1)), D(2024, 3, 1));
     ini.SetMinDAysSeeDoc(0);
-    EXPECT_EQ(dm().CorrectMinDateSeeDoc(D(2023, 5, 1)), D(2024, 1, 1));
+    EXPECT_EQ(dm().RefLookups().Reasons.CorrectMinDateSeeDoc(D(2023, 5, 1)), D(2024, 1, 1));
     ini.SetMinDateSeeDoc(0);
-    EXPECT_TRUE(dm().CheckMinDateSeeDoc(D(1999, 1, 1))) << "no limit set";
+    EXPECT_TRUE(dm().RefLookups().Reasons.CheckMinDateSeeDoc(D(1999, 1, 1))) << "no limit set";
 }

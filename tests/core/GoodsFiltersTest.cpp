@@ -1,5 +1,6 @@
 // Goods-category filter lists and cash device groups of the data module on a fresh database.
 #include "RefLookupsFixture.h"
+#include "RefLookups.h"
 
 #include "AppIniFile.h"
 
@@ -20,7 +21,7 @@ protected:
     // The answer of the SQL condition for one goods item (an empty condition selects nothing).
     bool SqlSays(const QString &list, qint64 goods)
     {
-        const QString cond = dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), list, false);
+        const QString cond = dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), list, false);
         if (cond.isEmpty())
             return false;
         return Count(QStringLiteral("select count(*) from goods g where g.id = ") + QString::number(goods) +
@@ -42,7 +43,7 @@ TEST_F(core_GoodsFilters, ConditionTextAndTheRowsItSelects)
     for (qint64 g : {inGroup12, inGroup15, byCode, inGroup16, other})
         Id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods) values (:i, :g)"), {Variant(inv), Variant(g)});
 
-    const QString cond = dm().IDGOODSInFilterSQL(QStringLiteral("a.id_goods"), QStringLiteral("12;15;01*"), false);
+    const QString cond = dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("a.id_goods"), QStringLiteral("12;15;01*"), false);
     EXPECT_EQ(cond, QStringLiteral("(exists(select id from goods where id = a.id_goods and (code like '01%')) or "
                                    "exists(select id from goods_groups_ref where id_goods = a.id_goods and id_goods_groups "
                                    "in (12,15)))"));
@@ -85,18 +86,18 @@ TEST_F(core_GoodsFilters, BooleanAndSqlFormsAgree)
         {QStringLiteral("15;лк*"), 0, false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(dm().IDGOODSInFilter(c.goods, c.list), c.in) << c.list.toStdString() << " / " << c.goods;
+        EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilter(c.goods, c.list), c.in) << c.list.toStdString() << " / " << c.goods;
         EXPECT_EQ(SqlSays(c.list, c.goods), c.in) << c.list.toStdString() << " / " << c.goods;
     }
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("O'K*"), false),
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("O'K*"), false),
               QStringLiteral("(exists(select id from goods where id = g.id and (code like 'O''K%')))"));
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("A_1*"), false),
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("A_1*"), false),
               QStringLiteral("(exists(select id from goods where id = g.id and (code like 'A\\_1%' escape '\\')))"));
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QString(), false), QString());
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QString(), true), QStringLiteral("(true)"));
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("abc;0"), true), QStringLiteral("(true)"));
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QString(), false), QString());
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QString(), true), QStringLiteral("(true)"));
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("abc;0"), true), QStringLiteral("(true)"));
     // A group item that is not a plain number never reaches the text.
-    EXPECT_EQ(dm().IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("1) or (1=1"), false), QString());
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSInFilterSQL(QStringLiteral("g.id"), QStringLiteral("1) or (1=1"), false), QString());
 }
 
 TEST_F(core_GoodsFilters, CategoryListsAreReadAtEveryCall)
@@ -111,26 +112,26 @@ TEST_F(core_GoodsFilters, CategoryListsAreReadAtEveryCall)
     };
     const QString f = QStringLiteral("a.id_goods");
     const std::vector<Category> cats = {
-        {"MED", [&](const QString &v) { ini.SetFilterNNMed(v); }, [&] { return dm().IDGOODSInFilterMED(goods); },
-         [&] { return dm().IDGOODSInFilterMEDSQL(f, QStringLiteral("99"), false); }},
-        {"EGAIS", [&](const QString &v) { ini.SetFilterNNEgais(v); }, [&] { return dm().IDGOODSInFilterEGAIS(goods); },
-         [&] { return dm().IDGOODSInFilterEGAISSQL(f, QStringLiteral("99"), false); }},
-        {"EGAISBEER", [&](const QString &v) { ini.SetFilterNNEgaisBeer(v); }, [&] { return dm().IDGOODSInFilterEGAISBEER(goods); },
-         [&] { return dm().IDGOODSInFilterEGAISBEERSQL(f, QStringLiteral("99"), false); }},
-        {"TOBACCO", [&](const QString &v) { ini.SetFilterNNTobacco(v); }, [&] { return dm().IDGOODSInFilterTOBACCO(goods); },
-         [&] { return dm().IDGOODSInFilterTOBACCOSQL(f, QStringLiteral("99"), false); }},
-        {"Milk", [&](const QString &v) { ini.SetFilterNNMilk(v); }, [&] { return dm().IDGOODSInFilterMilk(goods); },
-         [&] { return dm().IDGOODSInFilterMilkSQL(f, QStringLiteral("99"), false); }},
-        {"Water", [&](const QString &v) { ini.SetFilterNNWater(v); }, [&] { return dm().IDGOODSInFilterWater(goods); },
-         [&] { return dm().IDGOODSInFilterWaterSQL(f, QStringLiteral("99"), false); }},
-        {"BAD", [&](const QString &v) { ini.SetFilterNNBad(v); }, [&] { return dm().IDGOODSInFilterBAD(goods); },
-         [&] { return dm().IDGOODSInFilterBADSQL(f, QStringLiteral("99"), false); }},
-        {"MIZD", [&](const QString &v) { ini.SetFilterNNMIZD(v); }, [&] { return dm().IDGOODSInFilterMIZD(goods); },
-         [&] { return dm().IDGOODSInFilterMIZDSQL(f, QStringLiteral("99"), false); }},
-        {"ASEPT", [&](const QString &v) { ini.SetFilterNNASEPT(v); }, [&] { return dm().IDGOODSInFilterASEPT(goods); },
-         [&] { return dm().IDGOODSInFilterASEPTSQL(f, QStringLiteral("99"), false); }},
+        {"MED", [&](const QString &v) { ini.SetFilterNNMed(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterMED(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterMEDSQL(f, QStringLiteral("99"), false); }},
+        {"EGAIS", [&](const QString &v) { ini.SetFilterNNEgais(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterEGAIS(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterEGAISSQL(f, QStringLiteral("99"), false); }},
+        {"EGAISBEER", [&](const QString &v) { ini.SetFilterNNEgaisBeer(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterEGAISBEERSQL(f, QStringLiteral("99"), false); }},
+        {"TOBACCO", [&](const QString &v) { ini.SetFilterNNTobacco(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterTOBACCO(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterTOBACCOSQL(f, QStringLiteral("99"), false); }},
+        {"Milk", [&](const QString &v) { ini.SetFilterNNMilk(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterMilk(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterMilkSQL(f, QStringLiteral("99"), false); }},
+        {"Water", [&](const QString &v) { ini.SetFilterNNWater(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterWater(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterWaterSQL(f, QStringLiteral("99"), false); }},
+        {"BAD", [&](const QString &v) { ini.SetFilterNNBad(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterBAD(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterBADSQL(f, QStringLiteral("99"), false); }},
+        {"MIZD", [&](const QString &v) { ini.SetFilterNNMIZD(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterMIZD(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterMIZDSQL(f, QStringLiteral("99"), false); }},
+        {"ASEPT", [&](const QString &v) { ini.SetFilterNNASEPT(v); }, [&] { return dm().RefLookups().Filters.IDGOODSInFilterASEPT(goods); },
+         [&] { return dm().RefLookups().Filters.IDGOODSInFilterASEPTSQL(f, QStringLiteral("99"), false); }},
     };
-    const QString expected = dm().IDGOODSInFilterSQL(f, QStringLiteral("лк*"), false);
+    const QString expected = dm().RefLookups().Filters.IDGOODSInFilterSQL(f, QStringLiteral("лк*"), false);
     for (const Category &c : cats) {
         EXPECT_FALSE(c.in()) << c.name;
         EXPECT_EQ(c.sql(), QString()) << c.name << ": the GrList argument is ignored";
@@ -153,26 +154,26 @@ TEST_F(core_GoodsFilters, NotOtherMarks)
     TMyDBIniFile &ini = *dm().Ini();
     const QString f = QStringLiteral("a.id_goods");
 
-    EXPECT_EQ(dm().IDGOODSIsNotOtherMarksSQL(f, false), QString());
-    EXPECT_EQ(dm().IDGOODSIsNotOtherMarksSQL(f, true), QStringLiteral("(true)"));
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(f, false), QString());
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(f, true), QStringLiteral("(true)"));
 
     ini.SetFilterNNMed(QStringLiteral("1"));
-    const QString med = dm().IDGOODSInFilterSQL(f, QStringLiteral("1"), false);
-    EXPECT_EQ(dm().IDGOODSIsNotOtherMarksSQL(f, false), QLatin1Char('(') + med + QLatin1Char(')'));
+    const QString med = dm().RefLookups().Filters.IDGOODSInFilterSQL(f, QStringLiteral("1"), false);
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(f, false), QLatin1Char('(') + med + QLatin1Char(')'));
 
     ini.SetFilterNNMed(QString());
     ini.SetFilterNNTobacco(QStringLiteral("2"));
     ini.SetFilterNNMilk(QStringLiteral("M*"));
-    const QString others = dm().IDGOODSInFilterSQL(f, QStringLiteral(";;2;M*;;;;"), false);
-    EXPECT_EQ(dm().IDGOODSIsNotOtherMarksSQL(f, false), QStringLiteral("( not ") + others + QLatin1Char(')'));
+    const QString others = dm().RefLookups().Filters.IDGOODSInFilterSQL(f, QStringLiteral(";;2;M*;;;;"), false);
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(f, false), QStringLiteral("( not ") + others + QLatin1Char(')'));
 
     ini.SetFilterNNMed(QStringLiteral("1"));
-    EXPECT_EQ(dm().IDGOODSIsNotOtherMarksSQL(f, false), QLatin1Char('(') + med + QStringLiteral(" or  not ") + others + QLatin1Char(')'));
+    EXPECT_EQ(dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(f, false), QLatin1Char('(') + med + QStringLiteral(" or  not ") + others + QLatin1Char(')'));
     ini.SetFilterNNMilk(QString());
     struct Case { qint64 goods; bool notOther; };
     for (const Case &c : {Case{medAndTobacco, true}, Case{tobaccoOnly, false}, Case{none, true}}) {
-        EXPECT_EQ(dm().IDGoodsIsNotOtherMarks(c.goods), c.notOther) << c.goods;
-        const QString cond = dm().IDGOODSIsNotOtherMarksSQL(QStringLiteral("g.id"), true);
+        EXPECT_EQ(dm().RefLookups().Filters.IDGoodsIsNotOtherMarks(c.goods), c.notOther) << c.goods;
+        const QString cond = dm().RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("g.id"), true);
         EXPECT_EQ(Count(QStringLiteral("select count(*) from goods g where g.id = ") + QString::number(c.goods) +
                         QStringLiteral(" and ") + cond),
                   c.notOther ? 1 : 0)
@@ -208,7 +209,7 @@ TEST_F(core_GoodsFilters, DeviceGroupsTheLastMatchingGroupWins)
         {999, QString(), true, -1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(dm().FindGOODSInDeviceGroups(c.goods, c.nds, c.marks), c.group) << c.goods << " " << c.nds.toStdString();
+        EXPECT_EQ(dm().RefLookups().Filters.FindGOODSInDeviceGroups(c.goods, c.nds, c.marks), c.group) << c.goods << " " << c.nds.toStdString();
     dm().RefLookups().Filters.AppIni = nullptr;
 }
 

@@ -1,5 +1,6 @@
 // Goods group lists and ABC classes of the data module on a fresh database.
 #include "RefLookupsFixture.h"
+#include "RefLookups.h"
 
 #include "MemDataSet.h"
 #include "ThrowsWithText.h"
@@ -40,7 +41,7 @@ TEST_F(core_GoodsGroups, CategoryColumnsAndOneGoodsLists)
     for (qint64 g : {both, onlyCat1})
         Id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods) values (:i, :g)"), {Variant(inv), Variant(g)});
 
-    const QString cols = dm().GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR"));
+    const QString cols = dm().RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR"));
     MemDataSet ds;
     dm().ReadQuery(&ds, QStringLiteral("select a.id_goods") + cols + QStringLiteral(" from in_invoices_rows a order by a.id"));
     ASSERT_TRUE(ds.FindField(QStringLiteral("GR_1")) != nullptr);
@@ -52,16 +53,16 @@ TEST_F(core_GoodsGroups, CategoryColumnsAndOneGoodsLists)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("GR_1"))->AsString(), QStringLiteral("Таблетки"));
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("GR_3"))->IsNull());
 
-    EXPECT_EQ(dm().GetGoodsGroupsCATArr(), (QList<qint64>{1, 3}));
-    EXPECT_EQ(dm().GetGoodsGroupsNMList(3, both), QStringLiteral("Холод"));
-    EXPECT_EQ(dm().GetGoodsGroupsNMList(3, onlyCat1), QString());
-    EXPECT_TRUE(dm().IsGoodsInGroup(both, cold));
-    EXPECT_FALSE(dm().IsGoodsInGroup(onlyCat1, cold));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsGroupsCATArr(), (QList<qint64>{1, 3}));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsGroupsNMList(3, both), QStringLiteral("Холод"));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsGroupsNMList(3, onlyCat1), QString());
+    EXPECT_TRUE(dm().RefLookups().Groups.IsGoodsInGroup(both, cold));
+    EXPECT_FALSE(dm().RefLookups().Groups.IsGoodsInGroup(onlyCat1, cold));
 
     // The alias is an identifier, never SQL.
-    EXPECT_TRUE(ThrowsWithText([&] { dm().GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR, (select 1)")); }, QStringLiteral("Недопустимое имя поля: GR, (select 1)")));
-    EXPECT_TRUE(ThrowsWithText([&] { dm().GetGoodsCodeGroupsNMListSQL(QStringLiteral("a.code"), QStringLiteral("x y")); }, QStringLiteral("Недопустимое имя поля: x y")));
-    EXPECT_EQ(dm().GetGoodsGroupsNMListSQL(QStringLiteral("1"), QStringLiteral("a.id_goods")),
+    EXPECT_TRUE(ThrowsWithText([&] { dm().RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("a.id_goods"), QStringLiteral("GR, (select 1)")); }, QStringLiteral("Недопустимое имя поля: GR, (select 1)")));
+    EXPECT_TRUE(ThrowsWithText([&] { dm().RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("a.code"), QStringLiteral("x y")); }, QStringLiteral("Недопустимое имя поля: x y")));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsGroupsNMListSQL(QStringLiteral("1"), QStringLiteral("a.id_goods")),
               QStringLiteral("select list(gg.name,';') from goods_groups_ref ggr join goods_groups gg on ggr.id_goods_groups = "
                              "gg.id where gg.id_goods_groups_cat = 1 and ggr.id_goods = a.id_goods"));
 }
@@ -74,17 +75,17 @@ TEST_F(core_GoodsGroups, CodeGroups)
     Group(QStringLiteral("02"), QStringLiteral("Вторая"), Variant::null());
     Group(QStringLiteral("0"), QStringLiteral("Категорийная"), Variant(1));
 
-    EXPECT_EQ(Sorted(dm().GetGoodsCodeGroupsNMList(QStringLiteral("0123"))),
+    EXPECT_EQ(Sorted(dm().RefLookups().Groups.GetGoodsCodeGroupsNMList(QStringLiteral("0123"))),
               (QStringList{QStringLiteral("Первая"), QStringLiteral("Подгруппа")}));
-    EXPECT_EQ(dm().GetGoodsCodeGroupsNMList(QStringLiteral("99")), QString());
-    EXPECT_EQ(dm().GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("CG")),
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsCodeGroupsNMList(QStringLiteral("99")), QString());
+    EXPECT_EQ(dm().RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("CG")),
               QStringLiteral(",cast((select list(name,';') from goods_groups where id_goods_groups_cat is null and g.code "
                              "starting CODE) as varchar(300)) as CG"));
 
-    EXPECT_EQ(dm().GetGroupCodeFromCode(QStringLiteral("01")), QStringLiteral("012"));
-    EXPECT_EQ(dm().GetGroupIDFromCODE(QStringLiteral("01")), QString::number(g012));
-    EXPECT_EQ(dm().GetGroupCodeFromCode(QStringLiteral("03")), QString());
-    EXPECT_EQ(dm().GetGroupIDFromCODE(QStringLiteral("03")), QString());
+    EXPECT_EQ(dm().RefLookups().Groups.GetGroupCodeFromCode(QStringLiteral("01")), QStringLiteral("012"));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGroupIDFromCODE(QStringLiteral("01")), QString::number(g012));
+    EXPECT_EQ(dm().RefLookups().Groups.GetGroupCodeFromCode(QStringLiteral("03")), QString());
+    EXPECT_EQ(dm().RefLookups().Groups.GetGroupIDFromCODE(QStringLiteral("03")), QString());
 }
 
 TEST_F(core_GoodsGroups, AbcClasses)
@@ -105,7 +106,7 @@ TEST_F(core_GoodsGroups, AbcClasses)
     };
     for (const Case &c : cases) {
         thresholds(c.a1, c.a2, c.a3, c.b);
-        EXPECT_EQ(dm().GetABCVAlue(c.coeff, c.amount), QString::fromLatin1(c.cls))
+        EXPECT_EQ(dm().RefLookups().Groups.GetABCVAlue(c.coeff, c.amount), QString::fromLatin1(c.cls))
             << c.a1 << "/" << c.a2 << "/" << c.a3 << "/" << c.b << " coeff " << c.coeff << " amount " << c.amount;
     }
 }

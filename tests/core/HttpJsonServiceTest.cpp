@@ -3,6 +3,8 @@
 // start and stop the server (TLS included), the mark state asked of the serving workstation,
 // and the invoice paths.
 #include "HttpServiceFixture.h"
+#include "MarkService.h"
+#include "HttpLink.h"
 
 #include "Formatting.h"
 #include "HttpStandIn.h"
@@ -99,7 +101,7 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
     };
     for (const UrlCase &c : urls) {
         SCOPED_TRACE(c.proc.toStdString());
-        EXPECT_EQ(TDM::HttpClientURL(c.proc, c.host, c.port), c.url);
+        EXPECT_EQ(THttpLink::HttpClientURL(c.proc, c.host, c.port), c.url);
     }
 
     std::atomic<int> mode{0};
@@ -119,7 +121,7 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
     app()->SetHTTPClientPort(QString::number(QUrl(peer.Url(QStringLiteral("/"))).port()));
 
     // Headers and the login of the current program user.
-    EXPECT_EQ(client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), QStringLiteral("{}"), 5),
+    EXPECT_EQ(client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), QStringLiteral("{}"), 5),
               QStringLiteral("{\"RESULT\":\"SUCCESS\"}"));
     ASSERT_EQ(peer.Requests().size(), 1u);
     const HttpStandInRequest sent = peer.Requests().front();
@@ -141,11 +143,11 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
     };
     QString cls;
     mode = 1;
-    EXPECT_EQ(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 5); }, cls),
+    EXPECT_EQ(failure([&] { client->Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 5); }, cls),
               QStringLiteral("Ошибка в HttpClientQueryData: Ошибка: 404: ") + HttpStatusText(404));
     EXPECT_EQ(cls, QStringLiteral("EHTTPCommon"));
     mode = 2;
-    EXPECT_EQ(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 1); }, cls),
+    EXPECT_EQ(failure([&] { client->Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 1); }, cls),
               QStringLiteral("Ошибка в HttpClientQueryData: Нет подключения к серверу"));
     EXPECT_EQ(cls, QStringLiteral("EHTTPNoConnect"));
 
@@ -155,7 +157,7 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
     bool raised = false;
     QThread *worker = QThread::create([&] {
         try {
-            client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), &out, 30);
+            client->Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), &out, 30);
         } catch (...) {
             raised = true;
         }
@@ -171,7 +173,7 @@ TEST_F(core_HttpService, ClientAddressesAndErrors)
     // No host: the request fails before it reaches anybody.
     const size_t before = peer.Requests().size();
     app()->SetHTTPClientHost(QString());
-    EXPECT_TRUE(failure([&] { client->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 2); }, cls)
+    EXPECT_TRUE(failure([&] { client->Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 2); }, cls)
                     .startsWith(QStringLiteral("Ошибка в HttpClientQueryData: ")));
     EXPECT_EQ(peer.Requests().size(), before);
 }
@@ -182,28 +184,28 @@ TEST_F(core_HttpService, SettingsStartStopAndTls)
     // A port that is no number asks for port 0: any free port.
     app()->SetHTTPServerPort(QStringLiteral("порт"));
     app()->SetHTTPServerActive(true);
-    client->CheckHTTPServer();
-    ASSERT_NE(client->HttpServer(), nullptr);
-    EXPECT_TRUE(client->HttpServer()->Active());
-    EXPECT_EQ(client->HttpServer()->DefaultPort(), 0);
-    const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(client->HttpServer()->BoundPort());
+    client->Http().CheckHTTPServer();
+    ASSERT_NE(client->Http().HttpServer(), nullptr);
+    EXPECT_TRUE(client->Http().HttpServer()->Active());
+    EXPECT_EQ(client->Http().HttpServer()->DefaultPort(), 0);
+    const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(client->Http().HttpServer()->BoundPort());
     EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, {}, plain).Status, 200);
 
     // A certificate and its key: the same service over TLS, verified against the test CA.
     const TestTlsCertificates &certs = GetTestTlsCertificates();
     app()->SetHTTPServerCertFile(certs.ServerCert);
     app()->SetHTTPServerKeyFile(certs.ServerKey);
-    client->CheckHTTPServer();
-    ASSERT_TRUE(client->HttpServer()->Active());
-    EXPECT_TRUE(client->HttpServer()->Tls());
-    const QString tls = QStringLiteral("https://127.0.0.1:%1").arg(client->HttpServer()->BoundPort());
+    client->Http().CheckHTTPServer();
+    ASSERT_TRUE(client->Http().HttpServer()->Active());
+    EXPECT_TRUE(client->Http().HttpServer()->Tls());
+    const QString tls = QStringLiteral("https://127.0.0.1:%1").arg(client->Http().HttpServer()->BoundPort());
     const CurlAnswer a = Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword,
                               {QStringLiteral("--cacert"), certs.CAFile}, tls);
     EXPECT_EQ(a.Status, 200);
     EXPECT_EQ(Json(a.Body).value(QStringLiteral("RESULT_TEXT")).toString(), QStringLiteral("Тест пройден"));
     // The data module's client trusts the CA of the settings.
     app()->SetHTTPClientCAFile(certs.CAFile);
-    EXPECT_EQ(Json(client->HttpClientQueryData(QStringLiteral("GET"), tls + QStringLiteral("/TEST"), QString(), 10))
+    EXPECT_EQ(Json(client->Http().HttpClientQueryData(QStringLiteral("GET"), tls + QStringLiteral("/TEST"), QString(), 10))
                   .value(QStringLiteral("RESULT"))
                   .toString(),
               QStringLiteral("SUCCESS"));
@@ -211,8 +213,8 @@ TEST_F(core_HttpService, SettingsStartStopAndTls)
 
     // Active off stops the server at the next check.
     app()->SetHTTPServerActive(false);
-    client->CheckHTTPServer();
-    EXPECT_FALSE(client->HttpServer()->Active());
+    client->Http().CheckHTTPServer();
+    EXPECT_FALSE(client->Http().HttpServer()->Active());
     EXPECT_EQ(Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword,
                    {QStringLiteral("--cacert"), certs.CAFile}, tls)
                   .Status,
@@ -304,7 +306,7 @@ TEST_F(core_HttpService, MarkStatusOfTheServingWorkstation)
     for (const bool direct : {false, true}) {
         SCOPED_TRACE(direct ? "probe first" : "no probe");
         app()->SetHTTPClientCanUseDirectAccess(direct);
-        const TMarkStatus s = client->MarkStatus(lot, sgtin, mtSGTIN, false);
+        const TMarkStatus s = client->Marks().MarkStatus(lot, sgtin, mtSGTIN, false);
         EXPECT_EQ(s.Status, mrsReadyPartial);
         EXPECT_EQ(s.ID_MARK, mark);
         EXPECT_EQ(RationalToDouble(s.QUANTITY_OUT), 0.5);
@@ -317,7 +319,7 @@ TEST_F(core_HttpService, MarkStatusOfTheServingWorkstation)
         SCOPED_TRACE(direct ? "direct access" : "no direct access");
         port->Clear();
         app()->SetHTTPClientCanUseDirectAccess(direct);
-        const TMarkStatus s = client->MarkStatus(lot, sgtin, mtSGTIN, false);
+        const TMarkStatus s = client->Marks().MarkStatus(lot, sgtin, mtSGTIN, false);
         const auto hints = port->Records(UiRecord::PrepareHint);
         ASSERT_EQ(hints.size(), 1u);
         EXPECT_EQ(hints.front().Header, QStringLiteral("Запрос серверу"));
@@ -352,7 +354,7 @@ TEST_F(core_HttpService, InvoicePaths)
                             {row, code});
 
     auto call = [&](const QString &path, const QString &body) {
-        return client->HttpClientQueryData(QStringLiteral("POST"), path, body, 10);
+        return client->Http().HttpClientQueryData(QStringLiteral("POST"), path, body, 10);
     };
     auto listIds = [&](const QString &body) {
         QList<qint64> ids;
@@ -509,7 +511,7 @@ TEST_F(core_HttpService, InvoiceListSumsAndDatesAreTheirGeneralTexts)
     Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, doc_status) values (date '2024-03-01', 1, :s, 0) returning id",
        {storage});
 
-    const QJsonObject o = Json(client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 30));
+    const QJsonObject o = Json(client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"), 30));
     const QJsonArray listed = o.value(QStringLiteral("DataSet")).toArray();
     ASSERT_EQ(listed.size(), sums.size() + 1);
     int empty = 0;
@@ -540,11 +542,11 @@ TEST_F(core_HttpService, ListensOnThisComputerUnlessSetAndTakesPlainPasswordsOnl
     auto setAllowPlain = [&](bool on) { app()->WriteBool(section, QStringLiteral("AllowPlainPasswords"), on); };
     app()->SetHTTPServerPort(QStringLiteral("0"));
     app()->SetHTTPServerActive(true);
-    client->CheckHTTPServer();
-    ASSERT_TRUE(client->HttpServer()->Active());
-    EXPECT_EQ(client->HttpServer()->Address, QStringLiteral("127.0.0.1"));
+    client->Http().CheckHTTPServer();
+    ASSERT_TRUE(client->Http().HttpServer()->Active());
+    EXPECT_EQ(client->Http().HttpServer()->Address, QStringLiteral("127.0.0.1"));
     const auto url = [&](const QString &host) {
-        return QStringLiteral("http://%1:%2").arg(host).arg(client->HttpServer()->BoundPort());
+        return QStringLiteral("http://%1:%2").arg(host).arg(client->Http().HttpServer()->BoundPort());
     };
     auto status = [&](const QString &base, const QStringList &more = {}) {
         return Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, more, base).Status;
@@ -563,13 +565,13 @@ TEST_F(core_HttpService, ListensOnThisComputerUnlessSetAndTakesPlainPasswordsOnl
         GTEST_SKIP() << "this machine has no network address besides the loopback";
     }
     setAddress(QStringLiteral("0.0.0.0"));
-    client->CheckHTTPServer();
+    client->Http().CheckHTTPServer();
     const CurlAnswer refused = Curl(QStringLiteral("/TEST"), QByteArray(), QStringLiteral("Кассир"), cashierPassword, {}, url(outside));
     EXPECT_EQ(refused.Status, 403);
     EXPECT_TRUE(refused.Body.startsWith(QStringLiteral("Пароль по незащищенному HTTP с другого компьютера не принимается"))) << refused.Body.toStdString();
     EXPECT_EQ(status(url(QStringLiteral("127.0.0.1"))), 200) << "this computer itself is served";
     setAllowPlain(true);
-    client->CheckHTTPServer();
+    client->Http().CheckHTTPServer();
     EXPECT_EQ(status(url(outside)), 200) << "allowed by the setting";
 
     // Over TLS the password travels encrypted: served from the outside address too.
@@ -577,9 +579,9 @@ TEST_F(core_HttpService, ListensOnThisComputerUnlessSetAndTakesPlainPasswordsOnl
     const TestTlsCertificates &certs = GetTestTlsCertificates();
     app()->SetHTTPServerCertFile(certs.ServerCert);
     app()->SetHTTPServerKeyFile(certs.ServerKey);
-    client->CheckHTTPServer();
-    ASSERT_TRUE(client->HttpServer()->Tls());
-    const QString port = QString::number(client->HttpServer()->BoundPort());
+    client->Http().CheckHTTPServer();
+    ASSERT_TRUE(client->Http().HttpServer()->Tls());
+    const QString port = QString::number(client->Http().HttpServer()->BoundPort());
     EXPECT_EQ(status(QStringLiteral("https://127.0.0.1:") + port,
                      {QStringLiteral("--cacert"), certs.CAFile, QStringLiteral("--connect-to"),
                       QStringLiteral("127.0.0.1:%1:%2:%1").arg(port, outside)}),
@@ -604,7 +606,7 @@ TEST_F(core_HttpService, ListAndReadAgreeAndABadDateFilterIsAnError)
     Id(s, "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price) values (:i, :g, 1, 1, 55.5) returning id",
        {id, goods});
     auto call = [&](const QString &path, const QString &body) {
-        return Json(client->HttpClientQueryData(QStringLiteral("POST"), path, body, 10));
+        return Json(client->Http().HttpClientQueryData(QStringLiteral("POST"), path, body, 10));
     };
     const QJsonObject listed = call(QStringLiteral("GETININVOICELIST"), QStringLiteral("{}"))
                                    .value(QStringLiteral("DataSet"))
@@ -687,7 +689,7 @@ TEST_F(core_HttpService, PlainHttpToAnotherComputerCarriesNoPassword)
     app()->SetHTTPClientPort(QString::number(peer.Port()));
     QString error;
     try {
-        client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), QStringLiteral("{}"), 10);
+        client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETCARDSQUERY"), QStringLiteral("{}"), 10);
     } catch (const Exception &e) {
         error = e.message();
     }
@@ -707,7 +709,7 @@ TEST_F(core_HttpService, PlainHttpToAnotherComputerCarriesNoPassword)
     });
     app()->SetHTTPClientHost(QStringLiteral("http://127.0.0.1"));
     app()->SetHTTPClientPort(QString::number(here.Port()));
-    client->HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
+    client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
     ASSERT_EQ(here.Requests().size(), 1u);
     EXPECT_TRUE(here.Requests()[0].Header("Authorization").startsWith("Basic "));
 }

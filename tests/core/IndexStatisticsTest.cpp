@@ -2,6 +2,7 @@
 // TABLE, so SET STATISTICS runs for tables SYSDBA owns; without that right the run stops at the
 // first refusal with what to do.
 #include "StockFixture.h"
+#include "DBCatalog.h"
 
 #include "Exceptions.h"
 #include "zvWaitUnit1.h"
@@ -47,7 +48,7 @@ TEST_F(core_IndexStatistics, TheProgramAccountUpdatesStatisticsOnlyWithTheRight)
 
     ReconnectAs(QStringLiteral("PELORIA"));
     int updated = 0;
-    dm()->CheckIndexStatistics([&](TMyWait &) { ++updated; });
+    dm()->Catalog().CheckIndexStatistics([&](TMyWait &) { ++updated; });
     EXPECT_GT(updated, 10);
     const double after = Statistics(key);
     EXPECT_NE(after, before);
@@ -59,7 +60,7 @@ TEST_F(core_IndexStatistics, TheProgramAccountUpdatesStatisticsOnlyWithTheRight)
     ReconnectAs(QStringLiteral("PELORIA"));
     updated = 0;
     try {
-        dm()->CheckIndexStatistics([&](TMyWait &) { ++updated; });
+        dm()->Catalog().CheckIndexStatistics([&](TMyWait &) { ++updated; });
         ADD_FAILURE() << "no refusal";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Нет права на обновление статистики индексов. Выполните vexctl db account для "

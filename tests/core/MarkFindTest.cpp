@@ -4,6 +4,7 @@
 // balance for "only ready" from here again. And the check whether a code was already sold from
 // a storage, which always reads this workstation's outgoing marks.
 #include "HttpServiceFixture.h"
+#include "MarkService.h"
 
 #include "MDLPMarkCodes.h"
 #include "MarkStatus.h"
@@ -154,7 +155,7 @@ TEST_F(core_MarkFind, CandidatesHereStatesFromTheServingWorkstation)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        const TMarkStatus s = client->MarkFind(here.storage, k.code, k.onlyReady, mtMark);
+        const TMarkStatus s = client->Marks().MarkFind(here.storage, k.code, k.onlyReady, mtMark);
         const qint64 want = *k.wantLot ? lot.at(k.wantLot) : 0;
         EXPECT_EQ(s.ID_ROW, want);
         EXPECT_EQ(s.Status, k.want);
@@ -162,21 +163,21 @@ TEST_F(core_MarkFind, CandidatesHereStatesFromTheServingWorkstation)
         EXPECT_EQ(RationalToDouble(s.QUANTITY_OUT), k.quantityOut);
     }
     // Nothing to look for: no storage, no code.
-    EXPECT_EQ(client->MarkFind(0, a, false, mtMark).Status, mrsNotFound);
-    EXPECT_EQ(client->MarkFind(here.storage, QString(), false, mtMark).Status, mrsNotFound);
+    EXPECT_EQ(client->Marks().MarkFind(0, a, false, mtMark).Status, mrsNotFound);
+    EXPECT_EQ(client->Marks().MarkFind(here.storage, QString(), false, mtMark).Status, mrsNotFound);
     EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
 
     // The serving workstation is gone: each candidate's request fails with the alert, and
     // without direct access nothing is found.
     service->Stop();
     port->Clear();
-    EXPECT_EQ(client->MarkFind(here.storage, dd, false, mtMark).Status, mrsNotFound);
+    EXPECT_EQ(client->Marks().MarkFind(here.storage, dd, false, mtMark).Status, mrsNotFound);
     const QStringList alerts = Alerts();
     ASSERT_EQ(alerts.size(), 1) << alerts.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(alerts.front().startsWith(QStringLiteral("Запрос серверу|Ошибка в HttpClientQueryData: "))) << alerts.front().toStdString();
     // With direct access the local state follows: code D is unsold here.
     app()->SetHTTPClientCanUseDirectAccess(true);
-    const TMarkStatus local = client->MarkFind(here.storage, dd, false, mtMark);
+    const TMarkStatus local = client->Marks().MarkFind(here.storage, dd, false, mtMark);
     EXPECT_EQ(local.ID_ROW, lot.at("half there"));
     EXPECT_EQ(local.Status, mrsReady);
     EXPECT_EQ(local.ID_MARK, MarkOf(db(), lot.at("half there")));
@@ -208,7 +209,7 @@ TEST_F(core_MarkFind, SoldFromTheStorageReadsThisWorkstation)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(client->MarkFindInOutInvoices(k.storage, k.code), k.want);
+        EXPECT_EQ(client->Marks().MarkFindInOutInvoices(k.storage, k.code), k.want);
     }
     EXPECT_TRUE(Alerts().isEmpty()) << Alerts().join(QLatin1Char('\n')).toStdString();
 }

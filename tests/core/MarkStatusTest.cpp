@@ -2,6 +2,8 @@
 // its own), the kinds of code, the request to another instance while the HTTP client is on,
 // and the balances of lots whose incoming invoice is not yet shipped in.
 #include "StockFixture.h"
+#include "StockService.h"
+#include "MarkService.h"
 
 #include "AppIniFile.h"
 #include "MDLPMarkCodes.h"
@@ -152,7 +154,7 @@ TEST_F(core_MarkStatus, StatusOfAMarkInItsLot)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const qint64 lot = c.arrange();
-        const TMarkStatus s = dm()->MarkStatus(lot, c.ask, mtMark, false);
+        const TMarkStatus s = dm()->Marks().MarkStatus(lot, c.ask, mtMark, false);
         EXPECT_EQ(s.Status, c.want);
         const QStringList q = QString::fromLatin1(c.quantityOut).split(QLatin1Char('/'));
         EXPECT_TRUE(s.QUANTITY_OUT == MakeRational(q[0].toLongLong(), q[1].toInt()))
@@ -187,14 +189,14 @@ TEST_F(core_MarkStatus, KindsOfCodeFindTheirColumn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const TMarkStatus s = dm()->MarkStatus(lot, c.ask, c.kind, false);
+        const TMarkStatus s = dm()->Marks().MarkStatus(lot, c.ask, c.kind, false);
         EXPECT_EQ(s.ID_MARK, c.wantMark);
         EXPECT_EQ(s.Status, c.wantMark ? mrsReady : mrsNotFound);
         EXPECT_EQ(s.IO_STATUS, c.wantMark ? 4 : 0);
     }
-    EXPECT_EQ(dm()->MarkStatus(0, code, mtMark, false).Status, mrsNotFound) << "row 0";
+    EXPECT_EQ(dm()->Marks().MarkStatus(0, code, mtMark, false).Status, mrsNotFound) << "row 0";
     // A server thread's call reads on an attachment of its own and gives the same answer.
-    const TMarkStatus own = dm()->MarkStatus(lot, code, mtMark, true);
+    const TMarkStatus own = dm()->Marks().MarkStatus(lot, code, mtMark, true);
     EXPECT_EQ(own.ID_MARK, mark);
     EXPECT_EQ(own.Status, mrsReady);
 }
@@ -211,7 +213,7 @@ TEST_F(core_MarkStatus, WithTheHttpClientOnTheRequestFailsAndDirectAccessDecides
         SCOPED_TRACE(direct ? "direct access allowed" : "no direct access");
         FPort->Clear();
         GetAppIniFile()->SetHTTPClientCanUseDirectAccess(direct);
-        const TMarkStatus s = dm()->MarkStatus(lot, code, mtMark, false);
+        const TMarkStatus s = dm()->Marks().MarkStatus(lot, code, mtMark, false);
         const QStringList alerts = Alerts(mtError);
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_TRUE(alerts.front().startsWith(QStringLiteral("Запрос серверу|Ошибка в HttpClientQueryData: "))) << alerts.front().toStdString();
@@ -229,10 +231,10 @@ TEST_F(core_MarkStatus, BalancesOfALotNotShippedIn)
     const qint64 in = InInvoice(FStorage, Today() - 5);
     const qint64 lot = InRow(in, FGoods, 5);
     Exec(QStringLiteral("update in_invoices_rows set quantity = 7, quantity_dnmr = 2 where id = :id"), {lot});
-    ASSERT_TRUE(dm()->SetGoodsBalances(in, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(in, true));
     const qint64 out = OutInvoice(FStorage, Today() - 1);
     OutRow(out, lot, 1, 2);
-    ASSERT_TRUE(dm()->SetGoodsBalances(out, true));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(out, true));
     const QString sql = QStringLiteral("select balance, balance_dnmr, balance_nsh, balance_nsh_dnmr, balance_in_nsh, "
                                        "balance_in_nsh_dnmr from get_balances(:id)");
     auto read = [&] {

@@ -2,6 +2,7 @@
 // newest unread row first, the next one after a close, the error-only setting, the header and
 // "Закрыть все"; a row inserted by another workstation pops up through the database event.
 #include "NotifyManager.h"
+#include "DBEvents.h"
 
 #include "AppIniFile.h"
 #include "DMFixture.h"
@@ -119,7 +120,7 @@ TEST_F(core_Notify, CloseAllMarksEveryUnreadRowWithTodaysDate)
 
 TEST_F(core_Notify, ARowFromAnotherWorkstationPopsUpThroughTheEvent)
 {
-    ASSERT_TRUE(FDM->EventsRegistered());
+    ASSERT_TRUE(FDM->Events().EventsRegistered());
     uib::UIBExecSQL(QStringLiteral("insert into notify_logs (notify_log_type, msg) values (0, 'с другого места')"), {}, Other());
     ASSERT_TRUE(WaitFor([&] { return !shownTexts().isEmpty(); }));
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("с другого места")});

@@ -1,19 +1,20 @@
 // Organisation lookups and purchasing helpers of the data module on a fresh database.
 #include "RefLookupsFixture.h"
+#include "RefLookups.h"
 
 using core_OrgLookups = RefLookupsTest;
 
 TEST_F(core_OrgLookups, ParamValueReadsTheColumnOrTheExtraValue)
 {
     const qint64 org = Org(QStringLiteral("Аптека"), QStringLiteral("7700000000"));
-    dm().SetOrgAdvVal(org, QStringLiteral("contact"), QStringLiteral("Иванов"));
+    dm().RefLookups().Orgs.SetOrgAdvVal(org, QStringLiteral("contact"), QStringLiteral("Иванов"));
 
-    EXPECT_EQ(dm().GetOrgParamValue(org, QStringLiteral("INN")).toString(), QStringLiteral("7700000000"));
-    EXPECT_EQ(dm().GetOrgParamValue(org, QStringLiteral("inn")).toString(), QStringLiteral("7700000000"));
-    EXPECT_EQ(dm().GetOrgParamValue(org, QStringLiteral("CONTACT")).toString(), QStringLiteral("Иванов"));
-    EXPECT_TRUE(dm().GetOrgParamValue(org, QStringLiteral("NOTHING")).isNull());
+    EXPECT_EQ(dm().RefLookups().Orgs.GetOrgParamValue(org, QStringLiteral("INN")).toString(), QStringLiteral("7700000000"));
+    EXPECT_EQ(dm().RefLookups().Orgs.GetOrgParamValue(org, QStringLiteral("inn")).toString(), QStringLiteral("7700000000"));
+    EXPECT_EQ(dm().RefLookups().Orgs.GetOrgParamValue(org, QStringLiteral("CONTACT")).toString(), QStringLiteral("Иванов"));
+    EXPECT_TRUE(dm().RefLookups().Orgs.GetOrgParamValue(org, QStringLiteral("NOTHING")).isNull());
     // A name that is no column is only ever a parameter value.
-    EXPECT_TRUE(dm().GetOrgParamValue(org, QStringLiteral("inn\" from orgs --")).isNull());
+    EXPECT_TRUE(dm().RefLookups().Orgs.GetOrgParamValue(org, QStringLiteral("inn\" from orgs --")).isNull());
 
     struct Case { qint64 id; QString name; QString message; };
     const Case cases[] = {
@@ -23,7 +24,7 @@ TEST_F(core_OrgLookups, ParamValueReadsTheColumnOrTheExtraValue)
     };
     for (const Case &c : cases) {
         try {
-            dm().GetOrgParamValue(c.id, c.name);
+            dm().RefLookups().Orgs.GetOrgParamValue(c.id, c.name);
             ADD_FAILURE() << c.message.toStdString();
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), c.message);
@@ -34,14 +35,14 @@ TEST_F(core_OrgLookups, ParamValueReadsTheColumnOrTheExtraValue)
 TEST_F(core_OrgLookups, ExtraValuesAreWrittenUnderUpperCaseNamesAndAnEmptyValueDeletes)
 {
     const qint64 org = Org(QStringLiteral("Склад"));
-    dm().SetOrgAdvVal(org, QStringLiteral("x"), QStringLiteral("1"));
-    dm().SetOrgAdvVal(org, QStringLiteral("X"), QStringLiteral("2"));
+    dm().RefLookups().Orgs.SetOrgAdvVal(org, QStringLiteral("x"), QStringLiteral("1"));
+    dm().RefLookups().Orgs.SetOrgAdvVal(org, QStringLiteral("X"), QStringLiteral("2"));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from orgs_adv where name = 'X'")), 1);
-    EXPECT_EQ(dm().GetOrgAdvVal(org, QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("2"));
+    EXPECT_EQ(dm().RefLookups().Orgs.GetOrgAdvVal(org, QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("2"));
 
-    dm().SetOrgAdvVal(org, QStringLiteral("x"), QString());
+    dm().RefLookups().Orgs.SetOrgAdvVal(org, QStringLiteral("x"), QString());
     EXPECT_EQ(Count(QStringLiteral("select count(*) from orgs_adv")), 0);
-    EXPECT_EQ(dm().GetOrgAdvVal(org, QStringLiteral("X"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(dm().RefLookups().Orgs.GetOrgAdvVal(org, QStringLiteral("X"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
 TEST_F(core_OrgLookups, ExternalCodes)
@@ -56,15 +57,15 @@ TEST_F(core_OrgLookups, ExternalCodes)
     Id(ins, {Variant::null(), Variant(ext), Variant(QStringLiteral("ANY")), Variant(0)});
     Id(ins, {Variant(other), Variant(ext), Variant(QStringLiteral("AB%")), Variant(0)});
 
-    EXPECT_EQ(dm().GetExternalORGCode(ours, ext), QStringLiteral("P2")) << "the default code first";
-    EXPECT_EQ(dm().GetExternalORGCode(0, ext), QStringLiteral("ANY"));
-    EXPECT_EQ(dm().GetExternalORGCode(ours, ours), QString());
+    EXPECT_EQ(dm().RefLookups().Orgs.GetExternalORGCode(ours, ext), QStringLiteral("P2")) << "the default code first";
+    EXPECT_EQ(dm().RefLookups().Orgs.GetExternalORGCode(0, ext), QStringLiteral("ANY"));
+    EXPECT_EQ(dm().RefLookups().Orgs.GetExternalORGCode(ours, ours), QString());
 
-    EXPECT_EQ(dm().GetIDInternalFromExternalORGCode(ext, QStringLiteral(" ab12 "), QString()), other);
-    EXPECT_EQ(dm().GetIDInternalFromExternalORGCode(ext, QStringLiteral("p1"), QString()), ours);
-    EXPECT_EQ(dm().GetIDInternalFromExternalORGCode(ext, QStringLiteral("zz"), QStringLiteral("P2")), ours);
-    EXPECT_EQ(dm().GetIDInternalFromExternalORGCode(ext, QStringLiteral("zz"), QStringLiteral("yy")), 0);
-    EXPECT_EQ(dm().GetIDInternalFromExternalORGCode(ext, QString(), QString()), 0);
+    EXPECT_EQ(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(ext, QStringLiteral(" ab12 "), QString()), other);
+    EXPECT_EQ(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(ext, QStringLiteral("p1"), QString()), ours);
+    EXPECT_EQ(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(ext, QStringLiteral("zz"), QStringLiteral("P2")), ours);
+    EXPECT_EQ(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(ext, QStringLiteral("zz"), QStringLiteral("yy")), 0);
+    EXPECT_EQ(dm().RefLookups().Orgs.GetIDInternalFromExternalORGCode(ext, QString(), QString()), 0);
 }
 
 TEST_F(core_OrgLookups, InvoiceAutoGenerationFollowsTheScheduleAndItsSubstituteDays)
@@ -81,35 +82,35 @@ TEST_F(core_OrgLookups, InvoiceAutoGenerationFollowsTheScheduleAndItsSubstituteD
     // Only Monday: the Saturday takes Monday's schedule.
     const qint64 monday = Id(rule, {Variant(supplier), Variant(storage), Variant(1), Variant(0), Variant(0), Variant(QStringLiteral("m"))});
     QString tpl;
-    EXPECT_TRUE(dm().InvAutoGenIsActive(supplier, storage, saturday, tpl));
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, saturday, tpl));
     EXPECT_EQ(tpl, QStringLiteral("m"));
-    EXPECT_FALSE(dm().InvAutoGenIsActive(supplier, storage, D(2024, 3, 16))) << "another Saturday";
+    EXPECT_FALSE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, D(2024, 3, 16))) << "another Saturday";
     Id(QStringLiteral("delete from in_invoices_auto_gen where id = :id"), {Variant(monday)});
 
     // Only Saturday: fires on the day itself unless the substitute day replaces it.
     Id(rule, {Variant(supplier), Variant(storage), Variant(0), Variant(1), Variant(0), Variant(QStringLiteral("s"))});
-    EXPECT_TRUE(dm().InvAutoGenIsActive(supplier, storage, saturday, tpl));
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, saturday, tpl));
     EXPECT_EQ(tpl, QStringLiteral("s"));
     Id(QStringLiteral("update in_invoices_auto_gen_adv set isreplace = 1 where id = :id"), {Variant(adv)});
-    EXPECT_FALSE(dm().InvAutoGenIsActive(supplier, storage, saturday, tpl));
+    EXPECT_FALSE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, saturday, tpl));
     EXPECT_TRUE(tpl.isEmpty());
     Id(QStringLiteral("delete from in_invoices_auto_gen"));
 
     // Precedence: supplier with storage, then supplier with any storage, then any supplier.
     Id(rule, {Variant(supplier), Variant::null(), Variant(0), Variant(0), Variant(1), Variant(QStringLiteral("b"))});
     Id(rule, {Variant::null(), Variant(storage), Variant(0), Variant(0), Variant(1), Variant(QStringLiteral("c"))});
-    EXPECT_TRUE(dm().InvAutoGenIsActive(supplier, storage, 0, tpl)) << "today is a Sunday";
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, 0, tpl)) << "today is a Sunday";
     EXPECT_EQ(tpl, QStringLiteral("b"));
     Id(rule, {Variant(supplier), Variant(storage), Variant(0), Variant(0), Variant(1), Variant(QStringLiteral("a"))});
-    EXPECT_TRUE(dm().InvAutoGenIsActive(supplier, storage, 0, tpl));
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage, 0, tpl));
     EXPECT_EQ(tpl, QStringLiteral("a"));
-    EXPECT_TRUE(dm().InvAutoGenIsActive(supplier, storage2, 0, tpl));
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, storage2, 0, tpl));
     EXPECT_EQ(tpl, QStringLiteral("b"));
-    EXPECT_TRUE(dm().InvAutoGenIsActive(storage2, storage, 0, tpl)) << "any supplier to the storage";
+    EXPECT_TRUE(dm().RefLookups().Orgs.InvAutoGenIsActive(storage2, storage, 0, tpl)) << "any supplier to the storage";
     EXPECT_EQ(tpl, QStringLiteral("c"));
 
-    EXPECT_FALSE(dm().InvAutoGenIsActive(0, storage, 0, tpl));
-    EXPECT_FALSE(dm().InvAutoGenIsActive(supplier, 0, 0));
+    EXPECT_FALSE(dm().RefLookups().Orgs.InvAutoGenIsActive(0, storage, 0, tpl));
+    EXPECT_FALSE(dm().RefLookups().Orgs.InvAutoGenIsActive(supplier, 0, 0));
 }
 
 TEST_F(core_OrgLookups, AssortmentPlan)
@@ -122,10 +123,10 @@ TEST_F(core_OrgLookups, AssortmentPlan)
     Id(QStringLiteral("insert into assort_groups_goods (id_assort_groups, id_goods) values (7, :g)"), {Variant(viaGroup)});
     Id(QStringLiteral("insert into assort_groups_goods (id_assort_groups, id_goods) values (7, :g)"), {Variant(direct)});
 
-    EXPECT_EQ(dm().IdACC_Plan(direct, storage), -2);
-    EXPECT_EQ(dm().IdACC_Plan(viaGroup, storage), 7);
-    EXPECT_EQ(dm().IdACC_Plan(outside, storage), 0);
-    EXPECT_EQ(dm().IdACC_Plan(viaGroup, 0), 0);
+    EXPECT_EQ(dm().RefLookups().Orgs.IdACC_Plan(direct, storage), -2);
+    EXPECT_EQ(dm().RefLookups().Orgs.IdACC_Plan(viaGroup, storage), 7);
+    EXPECT_EQ(dm().RefLookups().Orgs.IdACC_Plan(outside, storage), 0);
+    EXPECT_EQ(dm().RefLookups().Orgs.IdACC_Plan(viaGroup, 0), 0);
 }
 
 TEST_F(core_OrgLookups, SelectOrgHandsTheFilterToThePicker)
@@ -138,7 +139,7 @@ TEST_F(core_OrgLookups, SelectOrgHandsTheFilterToThePicker)
         id = answer;
         return ok;
     });
-    EXPECT_EQ(dm().SelectOrg(atInOrg, QStringLiteral("Аптека, ООО"), 5, QStringLiteral("7700000000"), QString()), 42);
+    EXPECT_EQ(dm().RefLookups().Orgs.SelectOrg(atInOrg, QStringLiteral("Аптека, ООО"), 5, QStringLiteral("7700000000"), QString()), 42);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].DefaultSelectFilterAction, QStringLiteral("FilterIsInOrgs"));
     EXPECT_EQ(seen[0].Caption, QStringLiteral("Поиск контрагента : Аптека, ООО"));
@@ -146,7 +147,7 @@ TEST_F(core_OrgLookups, SelectOrgHandsTheFilterToThePicker)
     EXPECT_EQ(seen[0].FilterLine6, QStringLiteral("7700000000"));
     EXPECT_EQ(seen[0].CurrentID, 5);
     ok = false;
-    EXPECT_EQ(dm().SelectOrg(atInOrg, QString(), 0, QString(), QString()), 0) << "cancelled";
+    EXPECT_EQ(dm().RefLookups().Orgs.SelectOrg(atInOrg, QString(), 0, QString(), QString()), 0) << "cancelled";
     SetSelectOrgDialog(prev);
 
     struct Case { TOrgType type; QString name; QString caption; QString action; QString wantCaption; QString line1; };
@@ -195,18 +196,18 @@ TEST_F(core_OrgLookups, ManualDefectRefusesOrRecordsEachConfirmedQuantity)
     };
     for (const Refusal &r : refusals) {
         FPort->Clear();
-        dm().AddToManualDefect(r.goods, storage);
+        dm().RefLookups().Orgs.AddToManualDefect(r.goods, storage);
         EXPECT_EQ(Alerts(mtWarning), QStringList{r.text});
     }
     dm().Ini()->SetPreqUseAdvGroups(true);
     FPort->Clear();
-    dm().AddToManualDefect(goods, storage);
+    dm().RefLookups().Orgs.AddToManualDefect(goods, storage);
     EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral(
         "Товар не входит в группы, настройки программы не позволяют произвести выбор в дефектуру")});
     dm().Ini()->SetPreqUseAdvGroups(false);
     dm().Ini()->SetPreqUseOnlyACC_PLAN(true);
     FPort->Clear();
-    dm().AddToManualDefect(goods, storage);
+    dm().RefLookups().Orgs.AddToManualDefect(goods, storage);
     EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral(
         "Товар не входит в ассортиментный план, настройки программы не позволяют произвести выбор в дефектуру")});
     dm().Ini()->SetPreqUseOnlyACC_PLAN(false);
@@ -214,7 +215,7 @@ TEST_F(core_OrgLookups, ManualDefectRefusesOrRecordsEachConfirmedQuantity)
 
     FPort->Clear();
     answers = {{3, true}, {2, true}, {0, false}};
-    dm().AddToManualDefect(goods, storage);
+    dm().RefLookups().Orgs.AddToManualDefect(goods, storage);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].GoodsName, QStringLiteral("Анальгин"));
     EXPECT_EQ(shown[0].ID_Storage, storage);
@@ -239,7 +240,7 @@ TEST_F(core_OrgLookups, ManualDefectRefusesOrRecordsEachConfirmedQuantity)
         r.ID_Storage = 987654; // no such organisation
         return true;
     });
-    dm().AddToManualDefect(goods, storage);
+    dm().RefLookups().Orgs.AddToManualDefect(goods, storage);
     EXPECT_EQ(shown.size(), 2u);
     ASSERT_EQ(Alerts(mtError).size(), 1);
     EXPECT_TRUE(Alerts(mtError)[0].startsWith(QStringLiteral("Ошибка при вставке товара в ручную дефектуру")));

@@ -1,6 +1,7 @@
 // Price registers, average purchase prices, barcode percents, extra lot prices, the database
 // variables of the price checks and the money lists.
 #include "StockFixture.h"
+#include "StockService.h"
 
 #include "FormatSettings.h"
 #include "TaxSummaryUnit.h"
@@ -15,10 +16,10 @@ TEST(core_MoneyLists, NormalisedReadAndIndexed)
     FormatSettings fs = RussianFormatSettings();
     fs.DecimalSeparator = QLatin1Char('.');
     SetProcessFormatSettings(fs);
-    EXPECT_EQ(TDM::CheckCurrencyList(QStringLiteral("10,5;0;abc;3.14159"), {}, {}), QStringLiteral("10.50;3.1416"));
-    EXPECT_EQ(TDM::CheckCurrencyList(QStringLiteral("1/2|3;0,00001"), QStringLiteral("/"), QStringLiteral(", ")),
+    EXPECT_EQ(TStockService::CheckCurrencyList(QStringLiteral("10,5;0;abc;3.14159"), {}, {}), QStringLiteral("10.50;3.1416"));
+    EXPECT_EQ(TStockService::CheckCurrencyList(QStringLiteral("1/2|3;0,00001"), QStringLiteral("/"), QStringLiteral(", ")),
               QStringLiteral("1.00, 2.00, 3.00"));
-    EXPECT_EQ(TDM::CheckCurrencyList(QString()), QString());
+    EXPECT_EQ(TStockService::CheckCurrencyList(QString()), QString());
     struct Case
     {
         const char *list;
@@ -28,14 +29,14 @@ TEST(core_MoneyLists, NormalisedReadAndIndexed)
     const Case cases[] = {{"1;2;3", -1, "3"}, {"1;2;3", 2, "2"},  {"1;2;3", 4, "0"},   {"1;2;3", 0, "0"},
                           {"1;2;3", -3, "1"}, {"1;2;3", -4, "0"}, {"1;0;2,25", 2, "2.25"}, {"", 1, "0"}};
     for (const Case &c : cases)
-        EXPECT_EQ(TDM::GetCurrencyFromList(QString::fromLatin1(c.list), c.index).toPlainString(), QString::fromLatin1(c.want))
+        EXPECT_EQ(TStockService::GetCurrencyFromList(QString::fromLatin1(c.list), c.index).toPlainString(), QString::fromLatin1(c.want))
             << c.list << " " << c.index;
-    EXPECT_EQ(TDM::GetCurrencyListSize(QStringLiteral("1;0;2")), 2);
-    EXPECT_EQ(TDM::GetCurrencyListSize(QString()), 0);
+    EXPECT_EQ(TStockService::GetCurrencyListSize(QStringLiteral("1;0;2")), 2);
+    EXPECT_EQ(TStockService::GetCurrencyListSize(QString()), 0);
     fs.DecimalSeparator = QLatin1Char(',');
     SetProcessFormatSettings(fs);
-    EXPECT_EQ(TDM::CheckCurrencyList(QStringLiteral("10.5")), QStringLiteral("10,50"));
-    EXPECT_EQ(TDM::GetCurrencyFromList(QStringLiteral("10.5;7"), 1).toPlainString(), QStringLiteral("10.5"));
+    EXPECT_EQ(TStockService::CheckCurrencyList(QStringLiteral("10.5")), QStringLiteral("10,50"));
+    EXPECT_EQ(TStockService::GetCurrencyFromList(QStringLiteral("10.5;7"), 1).toPlainString(), QStringLiteral("10.5"));
     SetProcessFormatSettings(RussianFormatSettings());
 }
 
@@ -43,10 +44,10 @@ TEST_F(core_PriceRegisters, RegisterPriorityBarcodesAndLotPrices)
 {
     for (int priority : {0, 1}) {
         dm()->Ini()->SetMaxOutPriceFromRegistryPriority(priority);
-        EXPECT_EQ(dm()->CheckPriceRegistry(Currency(), Currency::fromInt(120)), Currency::fromInt(120));
-        EXPECT_EQ(dm()->CheckPriceRegistry(Currency::fromInt(100), Currency::fromInt(120)),
+        EXPECT_EQ(dm()->Stock().CheckPriceRegistry(Currency(), Currency::fromInt(120)), Currency::fromInt(120));
+        EXPECT_EQ(dm()->Stock().CheckPriceRegistry(Currency::fromInt(100), Currency::fromInt(120)),
                   Currency::fromInt(priority == 0 ? 120 : 100));
-        EXPECT_EQ(dm()->CheckPriceRegistry(Currency(), Currency()), Currency());
+        EXPECT_EQ(dm()->Stock().CheckPriceRegistry(Currency(), Currency()), Currency());
     }
 
     const qint64 s = Org();
@@ -71,33 +72,33 @@ TEST_F(core_PriceRegisters, RegisterPriorityBarcodesAndLotPrices)
     for (const Case &c : cases) {
         Exec(QStringLiteral("delete from discount_barcode"));
         Exec(ins, c.row);
-        EXPECT_EQ(dm()->GetRosnPercentByBarcode(QStringLiteral(" 4601 "), c.storage), c.want) << c.what;
+        EXPECT_EQ(dm()->Stock().GetRosnPercentByBarcode(QStringLiteral(" 4601 "), c.storage), c.want) << c.what;
     }
-    EXPECT_EQ(dm()->GetRosnPercentByBarcode(QStringLiteral("  "), 0), 0);
+    EXPECT_EQ(dm()->Stock().GetRosnPercentByBarcode(QStringLiteral("  "), 0), 0);
 
     Exec(QStringLiteral("insert into producers_barcodes (barcode, nds) values ('4601', 10)"));
     Exec(QStringLiteral("insert into producers_barcodes (barcode, nds) values ('4602', null)"));
-    EXPECT_EQ(dm()->GetNDSFromProducerBarcodes(QStringLiteral(" "), 18), 18);
-    EXPECT_EQ(dm()->GetNDSFromProducerBarcodes(QStringLiteral("4601"), 18), 10);
-    EXPECT_EQ(dm()->GetNDSFromProducerBarcodes(QStringLiteral("4602"), 18), 18);
-    EXPECT_EQ(dm()->GetNDSFromProducerBarcodes(QStringLiteral(" 4601"), 18), 18) << "the barcode is not trimmed";
+    EXPECT_EQ(dm()->Stock().GetNDSFromProducerBarcodes(QStringLiteral(" "), 18), 18);
+    EXPECT_EQ(dm()->Stock().GetNDSFromProducerBarcodes(QStringLiteral("4601"), 18), 10);
+    EXPECT_EQ(dm()->Stock().GetNDSFromProducerBarcodes(QStringLiteral("4602"), 18), 18);
+    EXPECT_EQ(dm()->Stock().GetNDSFromProducerBarcodes(QStringLiteral(" 4601"), 18), 18) << "the barcode is not trimmed";
 
-    EXPECT_EQ(TDM::GetAdvPricesInSQL(QStringLiteral("a.id_cards"), QStringLiteral("ADV")),
+    EXPECT_EQ(TStockService::GetAdvPricesInSQL(QStringLiteral("a.id_cards"), QStringLiteral("ADV")),
               QStringLiteral(",cast((select list(price,';') from cards_prices_in where id_cards =a.id_cards) as varchar(200)) as ADV"));
-    EXPECT_EQ(TDM::GetAdvPricesInSQL(QStringLiteral("c.id")), QStringLiteral("select list(price,';') from cards_prices_in where id_cards =c.id"));
+    EXPECT_EQ(TStockService::GetAdvPricesInSQL(QStringLiteral("c.id")), QStringLiteral("select list(price,';') from cards_prices_in where id_cards =c.id"));
     const qint64 g = Goods();
     const qint64 card = Card(g), bare = Card(g);
     Exec(QStringLiteral("insert into cards_prices_in (id_cards, price) values (:c, 10)"), {card});
     Exec(QStringLiteral("insert into cards_prices_in (id_cards, price) values (:c, 12)"), {card});
-    const QStringList prices = dm()->GetAdvPricesIn(card).split(QLatin1Char(';'));
+    const QStringList prices = dm()->Stock().GetAdvPricesIn(card).split(QLatin1Char(';'));
     ASSERT_EQ(prices.size(), 2);
     EXPECT_EQ(prices[0].toDouble() + prices[1].toDouble(), 22);
-    EXPECT_EQ(dm()->GetAdvPricesIn(bare), QString());
+    EXPECT_EQ(dm()->Stock().GetAdvPricesIn(bare), QString());
 }
 
 TEST_F(core_PriceRegisters, RegistryPriceRecord)
 {
-    RegistryPriceREC empty = dm()->GetRegistryPrice(1, 0, QStringLiteral("4601"), QString(), Today(), 1);
+    RegistryPriceREC empty = dm()->Stock().GetRegistryPrice(1, 0, QStringLiteral("4601"), QString(), Today(), 1);
     EXPECT_TRUE(empty.Price.isZero() && empty.Name.isEmpty() && empty.ID == 0 && !empty.ISPRIMARY_PACK);
 
     // A register that finds one row, echoing its arguments where it can (the module lets go
@@ -118,7 +119,7 @@ TEST_F(core_PriceRegisters, RegistryPriceRecord)
         "reg_date = curr_date; reg_number = 'RN'; order_number = 'ON'; name_source = 'NS'; input_date = '2020-01-02'; "
         "isprimary_pack = 1; id_quelt = 9000000000; suspend; end"));
     dm()->Connect(false);
-    const RegistryPriceREC r = dm()->GetRegistryPrice(77, 0, QStringLiteral(" 4601 "), QStringLiteral("  "),
+    const RegistryPriceREC r = dm()->Stock().GetRegistryPrice(77, 0, QStringLiteral(" 4601 "), QStringLiteral("  "),
                                                       Today() + dt::EncodeTime(12, 0, 0, 0), 3);
     EXPECT_EQ(r.Price.raw(), 1234568);
     EXPECT_EQ(r.Name, QStringLiteral("4601"));
@@ -138,25 +139,25 @@ TEST_F(core_PriceRegisters, RegistryPriceRecord)
 
 TEST_F(core_PriceRegisters, DatabaseVariablesOfThePriceChecks)
 {
-    EXPECT_EQ(dm()->RegistryPricesAlgorithm(), 0);
-    EXPECT_FALSE(dm()->CheckReestrOnlyForLiveneed());
-    EXPECT_EQ(dm()->GoodsPricesOnlyStorage(), 0);
-    EXPECT_EQ(dm()->GoodsPricesCardsPriority(), 0);
-    EXPECT_EQ(dm()->BadSeriesFindPercent(), 0);
-    dm()->SetRegistryPricesAlgorithm(3);
-    dm()->SetCheckReestrOnlyForLiveneed(true);
-    dm()->SetGoodsPricesOnlyStorage(5000000000LL);
-    dm()->SetGoodsPricesCardsPriority(2);
-    dm()->SetBadSeriesFindPercent(50);
-    EXPECT_EQ(dm()->RegistryPricesAlgorithm(), 3);
-    EXPECT_TRUE(dm()->CheckReestrOnlyForLiveneed());
-    EXPECT_EQ(dm()->GoodsPricesOnlyStorage(), 5000000000LL);
-    EXPECT_EQ(dm()->GoodsPricesCardsPriority(), 2);
-    EXPECT_EQ(dm()->BadSeriesFindPercent(), 50);
+    EXPECT_EQ(dm()->Stock().RegistryPricesAlgorithm(), 0);
+    EXPECT_FALSE(dm()->Stock().CheckReestrOnlyForLiveneed());
+    EXPECT_EQ(dm()->Stock().GoodsPricesOnlyStorage(), 0);
+    EXPECT_EQ(dm()->Stock().GoodsPricesCardsPriority(), 0);
+    EXPECT_EQ(dm()->Stock().BadSeriesFindPercent(), 0);
+    dm()->Stock().SetRegistryPricesAlgorithm(3);
+    dm()->Stock().SetCheckReestrOnlyForLiveneed(true);
+    dm()->Stock().SetGoodsPricesOnlyStorage(5000000000LL);
+    dm()->Stock().SetGoodsPricesCardsPriority(2);
+    dm()->Stock().SetBadSeriesFindPercent(50);
+    EXPECT_EQ(dm()->Stock().RegistryPricesAlgorithm(), 3);
+    EXPECT_TRUE(dm()->Stock().CheckReestrOnlyForLiveneed());
+    EXPECT_EQ(dm()->Stock().GoodsPricesOnlyStorage(), 5000000000LL);
+    EXPECT_EQ(dm()->Stock().GoodsPricesCardsPriority(), 2);
+    EXPECT_EQ(dm()->Stock().BadSeriesFindPercent(), 50);
     EXPECT_EQ(Value(QStringLiteral("select checkreestronlyforliveneed from db_vars")).toInt(), 1);
-    dm()->SetGoodsPricesOnlyStorage(0);
+    dm()->Stock().SetGoodsPricesOnlyStorage(0);
     EXPECT_TRUE(Value(QStringLiteral("select goods_prices_only_storage from db_vars")).isNull());
-    EXPECT_EQ(dm()->GoodsPricesOnlyStorage(), 0);
+    EXPECT_EQ(dm()->Stock().GoodsPricesOnlyStorage(), 0);
 }
 
 TEST_F(core_PriceRegisters, AveragePurchasePrices)
@@ -174,7 +175,7 @@ TEST_F(core_PriceRegisters, AveragePurchasePrices)
 
     TMyWait wait(QStringLiteral("Пересчет"));
     wait.SetAdvancedText(QStringLiteral("вторая строка"));
-    dm()->CheckAVGPrices(1, &wait);
+    dm()->Stock().CheckAVGPrices(1, &wait);
     EXPECT_EQ(wait.Text(), QStringLiteral("Пересчет"));
     EXPECT_EQ(wait.AdvancedText(), QStringLiteral("вторая строка"));
     auto avg = [&](qint64 goods) {
@@ -184,7 +185,7 @@ TEST_F(core_PriceRegisters, AveragePurchasePrices)
     EXPECT_EQ(AsCurrency(avg(g2)).toPlainString(), QStringLiteral("0")) << "no purchase in the period";
     EXPECT_TRUE(avg(g3).isNull()) << "bought only before the period";
 
-    dm()->CheckAVGPrices(2, nullptr);
+    dm()->Stock().CheckAVGPrices(2, nullptr);
     EXPECT_EQ(AsCurrency(avg(g)).toPlainString(), QStringLiteral("240"));
     EXPECT_EQ(AsCurrency(avg(g3)).toPlainString(), QStringLiteral("500")) << "a row written in this run is kept";
 
@@ -194,7 +195,7 @@ TEST_F(core_PriceRegisters, AveragePurchasePrices)
     std::unique_ptr<fb::Transaction> holder(uib::NewUIBTransaction(nullptr, other, true, false));
     holder->StartTransaction();
     uib::UIBQueryValue(QStringLiteral("select id from goods_registries where id_goods = :g with lock"), {g2}, holder.get());
-    EXPECT_TRUE(ThrowsWithText([&] { dm()->CheckAVGPrices(1, &wait); }, QStringLiteral("update conflicts with concurrent update")));
+    EXPECT_TRUE(ThrowsWithText([&] { dm()->Stock().CheckAVGPrices(1, &wait); }, QStringLiteral("update conflicts with concurrent update")));
     EXPECT_EQ(wait.AdvancedText(), QStringLiteral("вторая строка"));
     EXPECT_EQ(AsCurrency(avg(g)).toPlainString(), QStringLiteral("240")) << "the first change was rolled back";
     const qint64 att = dm()->GetDB()->AttachmentID();

@@ -1,6 +1,7 @@
 // Sale prices: organisation defaults, VAT handling, fixed prices, group mark-ups and the
 // vital-drug bands.
 #include "StockFixture.h"
+#include "StockService.h"
 
 #include "TaxSummaryUnit.h"
 
@@ -17,18 +18,18 @@ TEST_F(core_Prices, OrganisationDefaultsInheritOneLevel)
     const qint64 child = org(p3, "first_nacen_type", 0);
     const qint64 p0 = org(p3, "first_nacen_type", 0);
     const qint64 grandchild = org(p0, "first_nacen_type", 0);
-    EXPECT_EQ(dm()->GetFirstNacenTypeFromOrg(child), 3);
-    EXPECT_EQ(dm()->GetFirstNacenTypeFromOrg(grandchild), 2) << "only one level up, then the setting";
-    EXPECT_EQ(dm()->GetFirstNacenTypeFromOrg(999999), 2);
+    EXPECT_EQ(dm()->Stock().GetFirstNacenTypeFromOrg(child), 3);
+    EXPECT_EQ(dm()->Stock().GetFirstNacenTypeFromOrg(grandchild), 2) << "only one level up, then the setting";
+    EXPECT_EQ(dm()->Stock().GetFirstNacenTypeFromOrg(999999), 2);
     dm()->Ini()->SetFirstNacenType(1);
-    EXPECT_EQ(dm()->GetFirstNacenTypeFromOrg(grandchild), 1);
+    EXPECT_EQ(dm()->Stock().GetFirstNacenTypeFromOrg(grandchild), 1);
 
     const qint64 f4 = org(0, "first_perc_formula_gnvls", 4);
     const qint64 fNull = org(f4, "first_perc_formula_gnvls", Variant::null());
     const qint64 f0 = org(f4, "first_perc_formula_gnvls", 0);
-    EXPECT_EQ(dm()->GetFirstPercentFormulaGNVLSFromOrg(fNull), 4);
-    EXPECT_EQ(dm()->GetFirstPercentFormulaGNVLSFromOrg(f0), 0) << "0 is a set formula";
-    EXPECT_EQ(dm()->GetFirstPercentFormulaGNVLSFromOrg(999999), 0);
+    EXPECT_EQ(dm()->Stock().GetFirstPercentFormulaGNVLSFromOrg(fNull), 4);
+    EXPECT_EQ(dm()->Stock().GetFirstPercentFormulaGNVLSFromOrg(f0), 0) << "0 is a set formula";
+    EXPECT_EQ(dm()->Stock().GetFirstPercentFormulaGNVLSFromOrg(999999), 0);
 
     const qint64 n2 = org(0, "main_nds_type", 2);
     const qint64 n1 = org(0, "main_nds_type", 1);
@@ -50,7 +51,7 @@ TEST_F(core_Prices, OrganisationDefaultsInheritOneLevel)
     };
     for (const Case &c : cases) {
         dm()->Ini()->SetNotNDSProd(c.notNdsProd);
-        EXPECT_EQ(dm()->IsWithoutNDS(c.id, c.storage), c.want) << c.what;
+        EXPECT_EQ(dm()->Stock().IsWithoutNDS(c.id, c.storage), c.want) << c.what;
     }
 }
 
@@ -72,22 +73,22 @@ TEST_F(core_Prices, FixedPricesInOrderAndByDate)
     const Currency in = Currency::fromInt(100), curr = Currency::fromInt(99);
     const char *want[] = {"110", "120", "130", "140"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(dm()->GetOutPricesFromGroupList(g, curr, in, s, 0).toPlainString(), QString::fromLatin1(want[i]));
+        EXPECT_EQ(dm()->Stock().GetOutPricesFromGroupList(g, curr, in, s, 0).toPlainString(), QString::fromLatin1(want[i]));
         Exec(QStringLiteral("delete from goods_fixed_prices where id = :id"), {ids[i]});
     }
-    EXPECT_EQ(dm()->GetOutPricesFromGroupList(g, curr, in, s, 0), curr);
+    EXPECT_EQ(dm()->Stock().GetOutPricesFromGroupList(g, curr, in, s, 0), curr);
 
     // Validity dates (today 2024-03-10).
     const Variant yesterday = Variant::fromDateTime(Today() - 1), tomorrow = Variant::fromDateTime(Today() + 1),
                   today = Variant::fromDateTime(Today());
     fixed(true, true, 200, Variant::null(), yesterday);
     fixed(true, true, 210, tomorrow, Variant::null());
-    EXPECT_EQ(dm()->GetOutPricesFromGroupList(g, curr, in, s, 0), curr);
+    EXPECT_EQ(dm()->Stock().GetOutPricesFromGroupList(g, curr, in, s, 0), curr);
     const qint64 open = fixed(true, false, 220, today, today);
-    EXPECT_EQ(dm()->GetOutPricesFromGroupList(g, curr, in, s, 0).toPlainString(), QStringLiteral("220"));
+    EXPECT_EQ(dm()->Stock().GetOutPricesFromGroupList(g, curr, in, s, 0).toPlainString(), QStringLiteral("220"));
     Exec(QStringLiteral("delete from goods_fixed_prices where id = :id"), {open});
     fixed(true, false, 230);
-    EXPECT_EQ(dm()->GetOutPricesFromGroupList(g, curr, in, 0, 0).toPlainString(), QStringLiteral("230"));
+    EXPECT_EQ(dm()->Stock().GetOutPricesFromGroupList(g, curr, in, 0, 0).toPlainString(), QStringLiteral("230"));
 }
 
 TEST_F(core_Prices, GroupPercents)
@@ -103,7 +104,7 @@ TEST_F(core_Prices, GroupPercents)
     percent(g01, "price_percent", 25);
     percent(g0124, "price_percent", 70);
     percent(g01, "price_percent2", 30);
-    auto price = [&](qint64 storage = 0, int var = 0) { return dm()->GetOutPricesFromGroupList(g, curr, in, storage, var).toPlainString(); };
+    auto price = [&](qint64 storage = 0, int var = 0) { return dm()->Stock().GetOutPricesFromGroupList(g, curr, in, storage, var).toPlainString(); };
     EXPECT_EQ(price(), QStringLiteral("125")) << "the longest leading part of the code";
     EXPECT_EQ(price(0, 2), QStringLiteral("130"));
 
@@ -125,7 +126,7 @@ TEST_F(core_Prices, GroupPercents)
     percent(catGroup, "price_percent", 50);
     const qint64 g2 = Goods(QStringLiteral("777"));
     Link(g2, catGroup);
-    auto price2 = [&] { return dm()->GetOutPricesFromGroupList(g2, curr, in, 0, 0).toPlainString(); };
+    auto price2 = [&] { return dm()->Stock().GetOutPricesFromGroupList(g2, curr, in, 0, 0).toPlainString(); };
     dm()->Ini()->SetRSCensFromAdvGrOrderList(QStringLiteral("%1;0").arg(cat));
     EXPECT_EQ(price2(), QStringLiteral("99"));
     dm()->Ini()->SetRSCensFromAdvGrOrderList(QStringLiteral("0,%1").arg(cat));
@@ -145,7 +146,7 @@ TEST_F(core_Prices, VitalDrugBandsFromTheSettings)
 {
     dm()->Ini()->WriteString(QStringLiteral("gnvlspercent"), QStringLiteral("500"), QStringLiteral("20;15"));
     dm()->Ini()->WriteString(QStringLiteral("gnvlspercent"), QStringLiteral("50"), QStringLiteral("25;20;5"));
-    dm()->UpdateGNVLS();
+    dm()->Stock().UpdateGNVLS();
     auto bands = GNVLSBands();
     ASSERT_EQ(bands->size(), 2u);
     EXPECT_EQ((*bands)[0].MAXPRICE, Currency::fromInt(50));

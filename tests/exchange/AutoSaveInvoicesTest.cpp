@@ -3,6 +3,7 @@
 // escaping error, unregistered codes, the rejected-series check, Stop under NoHints, and both
 // script functions through the script host.
 #include "AutoSaveInvoices.h"
+#include "NamedLocks.h"
 #include "Codepage.h"
 #include "ExchangeFixture.h"
 #include "Exceptions.h"
@@ -94,9 +95,9 @@ TEST_F(exchange_autosave, LockHeldElsewhereAndReleasedAfterAnEscape)
     {
         TDM other;
         other.Connect(false);
-        ASSERT_TRUE(other.LockParam("AutoSaveInvoices"));
+        ASSERT_TRUE(other.Locks().LockParam("AutoSaveInvoices"));
         EXPECT_EQ(TAutoSaveInvoices(FDM.get()).Run(QString::number(a), true, "второй"), 0);
-        other.UnLockparam("AutoSaveInvoices", false);
+        other.Locks().UnLockparam("AutoSaveInvoices", false);
     }
     EXPECT_EQ(Journal(), (QStringList{"0|Старт: " + QString::number(a), "0|второй",
                                       "0|Отменено: процедура уже выполняется другим процессом!"}));
@@ -108,8 +109,8 @@ TEST_F(exchange_autosave, LockHeldElsewhereAndReleasedAfterAnEscape)
     EXPECT_THROW(failing.Run(QString::number(a), true), std::runtime_error);
     TDM other;
     other.Connect(false);
-    EXPECT_TRUE(other.LockParam("AutoSaveInvoices"));
-    other.UnLockparam("AutoSaveInvoices", false);
+    EXPECT_TRUE(other.Locks().LockParam("AutoSaveInvoices"));
+    other.Locks().UnLockparam("AutoSaveInvoices", false);
 }
 
 TEST_F(exchange_autosave, EntriesStoppedByCodesSeriesAndStop)

@@ -1,6 +1,7 @@
 // The organisations' exchange settings, the import method, the batch export, the export by script
 // and the trading-program synchronisation.
 #include "InvoiceExportFixture.h"
+#include "RefLookups.h"
 
 #include "AppIniFile.h"
 #include "ExchangeHooks.h"
@@ -65,9 +66,9 @@ TEST_F(ExchangeParamsTest, exchange_BooleansAndStoredExportValues)
         EXPECT_EQ(OrgAdvBool(QString::fromUtf8(c.text), c.def), c.expected);
     }
     SetVariant(B15, 1, QStringLiteral("/tmp/a"), true);
-    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QString()), QStringLiteral("1"));
-    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesUseNumberAsFilename"), QString()), QStringLiteral("-1"));
-    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesUseZip"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesUseNumberAsFilename"), QString()), QStringLiteral("-1"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesUseZip"), QString()), QStringLiteral("0"));
     const TExportInvoicesParams back = ReadExportInvoicesParams(FDM.get(), B15);
     EXPECT_EQ(back.Variant, 1);
     EXPECT_TRUE(back.CheckInDir);
@@ -77,7 +78,7 @@ TEST_F(ExchangeParamsTest, exchange_BooleansAndStoredExportValues)
     TExportInvoicesParams none = back;
     none.VariantSet = false;
     WriteExportInvoicesParams(FDM.get(), B15, none);
-    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
 }
 
 TEST_F(ExchangeParamsTest, exchange_ImportMethodScriptBeatsVariantBeatsPacketFlag)
@@ -86,7 +87,7 @@ TEST_F(ExchangeParamsTest, exchange_ImportMethodScriptBeatsVariantBeatsPacketFla
     TImportInvoicesParams p;
     p.PeloriaPeloria = true;
     WriteImportInvoicesParams(FDM.get(), P1, p);
-    EXPECT_EQ(FDM->GetOrgAdvVal(P1, QStringLiteral("ImportInvoicesPeloriaPeloria"), QString()), QStringLiteral("True"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(P1, QStringLiteral("ImportInvoicesPeloriaPeloria"), QString()), QStringLiteral("True"));
     EXPECT_EQ(DoGetOrgImportInvoicesMethod(FDM.get(), P1), QStringLiteral("CHECK_IMPORT_FROM_PELORIA_TAG"));
     p.Variant = QStringLiteral("Поставщик.ini -(общ)");
     WriteImportInvoicesParams(FDM.get(), P1, p);
@@ -131,7 +132,7 @@ TEST_F(ExchangeParamsTest, exchange_AutoExportChoosesOrganisationAndCollectsErro
 TEST_F(ExchangeParamsTest, exchange_ExportByScriptGivesVariablesAndRows)
 {
     Exec("update cards set gtin = '04601234567890' where id = (select id_cards from in_invoices_rows where id = :r)", {L1});
-    FDM->SetOrgAdvVal(B15, QStringLiteral("ExportInvoicesAddress"), QStringLiteral("b15@x.ru"));
+    FDM->RefLookups().Orgs.SetOrgAdvVal(B15, QStringLiteral("ExportInvoicesAddress"), QStringLiteral("b15@x.ru"));
     const QString out = Tmp.filePath(QStringLiteral("script-out.txt"));
     const QStringList names{"VariantName", "VariantFile", "ExportEMAIL", "exportAgent", "exportAgentName", "exportAgentCODE",
                             "exportAgent2", "exportAgent2Name", "exportAgent2CODE", "ExportEMAIL2", "exportNakladID",

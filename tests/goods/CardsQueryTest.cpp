@@ -2,6 +2,7 @@
 // register: the filter kinds, the columns, the order stamps with analogues and contracts,
 // the stop, and the request of another workstation.
 #include "GoodsFixture.h"
+#include "StockService.h"
 #include "LotsSeed.h"
 
 #include "CardsQuery.h"
@@ -57,7 +58,7 @@ TEST_F(goods, CardsQueryKinds)
     LotsSeed s(db());
     const KindsWorld w(s, Today());
     dm()->Ini()->SetPrefixBarCodeGoods(QStringLiteral("2"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     struct Case
     {
@@ -129,7 +130,7 @@ TEST_F(goods, CardsQueryReadsTheBarcodePrefixAtEveryCall)
     SetProcessFormatSettings(RussianFormatSettings());
     LotsSeed s(db());
     const KindsWorld w(s, Today());
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     TMyDBIniFile *ini = dm()->Ini();
     const QString common = QStringLiteral("common");
     struct Case
@@ -174,7 +175,7 @@ TEST_F(goods, CardsQueryColumns)
     s.Exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, :s, 'A1')"), {w.g1, w.s1});
     s.Exec(QStringLiteral("insert into goods_attributes (id_goods, id_storage, box) values (:g, null, 'B2')"), {w.g1});
     s.Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {w.a.Row});
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     // The lot's service columns are kept by its trigger.
     const fb::VarArr service = uib::UIBQueryValuesDB(
         QStringLiteral("select sid, id_global, regdt from cards where id = :c"), {w.a.Card}, db());
@@ -267,7 +268,7 @@ TEST_F(goods, CardsQueryLaysOutOneTableForEverySearch)
     SetProcessFormatSettings(RussianFormatSettings());
     LotsSeed s(db());
     const KindsWorld w(s, Today());
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     struct Case
     {
         const char *What;
@@ -333,7 +334,7 @@ TEST_F(goods, CardsQueryOrderStamps)
     const qint64 b = s.NewLot(early, g1, 1, 1, 50).Row;
     const qint64 a = s.NewLot(late, g2, 1, 1, 20).Row;
     const qint64 a2 = s.NewLot(early, g2, 1, 1, 30).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     struct Case
     {
@@ -375,7 +376,7 @@ TEST_F(goods, CardsQueryAnaloguesAndFreeChoice)
     const qint64 oEmpty = s.NewLot(inv, other, 1, 1, 14).Row;
     s.Sell(st, Today() - 1, oEmpty, 1, 1);
     s.NewLot(inv, outside, 2, 1, 15);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     TCardsQuerySettings set;
     set.AnalogueGroupCategory = cat;
@@ -442,7 +443,7 @@ TEST_F(goods, CardsQueryContractLotsFirst)
     const qint64 plain = s.NewLot(inv, g, 1, 1, 5, QString(), QStringLiteral("111")).Row;
     const qint64 covered = s.NewLot(inv, g, 1, 1, 50, QString(), QStringLiteral("222")).Row;
     const qint64 expired = s.NewLot(inv, g, 1, 1, 40, QString(), QStringLiteral("333")).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     const qint64 live = s.Id(QStringLiteral("insert into in_orgs_contracts (date_start) values (current_date - 30) returning id"));
     const qint64 gone = s.Id(QStringLiteral("insert into in_orgs_contracts (date_end) values (current_date - 1) returning id"));
     s.Exec(QStringLiteral("insert into in_orgs_spec (id_in_orgs_contracts, id_goods, barcode) values (:c, :g, '222')"), {live, g});

@@ -7,6 +7,7 @@
 // lot 7 holding a finding the book no longer gives (a repealed series), lot 5 holding its
 // finding already; the third storage's invoice not shipped yet. Some lots sold out, one oversold. The balance register is brought up to date.
 #include "DM.h"
+#include "StockService.h"
 #include "LotsSeed.h"
 
 #include <QVector>
@@ -89,6 +90,6 @@ inline CardsSeedData SeedCards(fb::Database *db, TDM *dm, DateTime date)
     s.Exec(QStringLiteral("select * from save_cards_bs(:c, :s, 2, 'Серия')"), {d.Lots[7].Card, d.Series7});
     s.Exec(QStringLiteral("update bad_series set id_bad_s_letters_repeal = :l where id = :s"), {d.Letter, d.Series7});
     if (dm)
-        dm->SetGoodsBalances(0, false);
+        dm->Stock().SetGoodsBalances(0, false);
     return d;
 }

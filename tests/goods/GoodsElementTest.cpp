@@ -2,6 +2,7 @@
 // attributes, what other writes leave alone, the code group helpers, the list query's
 // registers fed by real documents, the balance filter macros, the rights and the hooks.
 #include "GoodsFixture.h"
+#include "StockService.h"
 
 #include "ActiveProcessUnit.h"
 #include "Balances.h"
@@ -169,7 +170,7 @@ TEST_F(goods, RegistersFollowRealDocumentsExactly)
     const qint64 b = Receive(s1, g, 1, 3);
     const qint64 c = Receive(s2, g, 2, 1);
     for (qint64 inv : {a, b, c})
-        ASSERT_TRUE(dm()->SetGoodsBalances(inv, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(inv, false));
 
     // The list query shows the registers of all storages and of the chosen one.
     Tp2RefElementGoods e;
@@ -181,9 +182,9 @@ TEST_F(goods, RegistersFollowRealDocumentsExactly)
     const qint64 lot = Value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :i"), {a}).toInt64();
     const qint64 out = OutInvoice(s1, Today());
     OutRow(out, lot, 1, 4);
-    ASSERT_TRUE(dm()->SetGoodsBalances(out, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(out, false));
     Exec(QStringLiteral("delete from out_invoices where id = :i"), {out});
-    ASSERT_TRUE(dm()->SetGoodsBalances(out, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(out, false));
 
     CloseDM();
     const QString before = testdb::Isql(path(), QStringLiteral(

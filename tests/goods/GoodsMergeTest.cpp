@@ -3,6 +3,7 @@
 // rows follow, and a failure anywhere leaves everything as it was. The registers are read with
 // isql-fb after every attachment is closed.
 #include "GoodsFixture.h"
+#include "StockService.h"
 
 #include "p2RefElementGoodsUnit.h"
 
@@ -31,7 +32,7 @@ TEST_F(goods_merge, BalancesAttributesAndRowsMoveToTheSurvivor)
     const qint64 g1 = NewGoods(QStringLiteral("Аспирин")), g2 = NewGoods(QStringLiteral("Аспирин таб."));
     Receive(s1, g2, 1, 2);
     Receive(s1, g1, 1, 3);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     ASSERT_EQ(Registers(g2), QStringLiteral("0:1/2;%1:1/2").arg(s1));
     Attribute(g1, s1, QStringLiteral("G1-S1"));
     Attribute(g1, 0, QStringLiteral("G1-ALL"));

@@ -1,6 +1,7 @@
 // The lot picker's rules over real lots: the search and the document's questions, the quantity
 // check with its excess row, the cell dialogs' results, accepting, and the stop of a long search.
 #include "GoodsFixture.h"
+#include "StockService.h"
 #include "LotsSeed.h"
 
 #include "AppIniFile.h"
@@ -59,7 +60,7 @@ TEST_F(goods, LotPickerSearchAndQuestions)
     s.NewLot(inv, twin, 2, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
     const qint64 splitFirst = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S1"), QStringLiteral("B")).Row;
     const qint64 splitSecond = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S2"), QStringLiteral("B")).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     TLotPicker p;
     QList<bool> attached;
@@ -119,7 +120,7 @@ TEST_F(goods, LotPickerQuantityCheck)
     const LotsSeed::Lot blocked = s.NewLot(inv, g, 5, 1, 20, QStringLiteral("BL"));
     s.Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {blocked.Row});
     const LotsSeed::Lot reserved = s.NewLot(inv, g, 0, 1, 20, QStringLiteral("R"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     TMyDBIniFile *ini = dm()->Ini();
 
     struct Case
@@ -229,7 +230,7 @@ TEST_F(goods, LotPickerCellsAndAccepting)
     const qint64 inv = s.Invoice(st, Today() - 3);
     const qint64 row = s.NewLot(inv, g, 3, 1, 20).Row;
     const qint64 other = s.NewLot(inv, g, 3, 1, 25).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     TMyDBIniFile *ini = dm()->Ini();
     ResetPickerSettings(ini);
 
@@ -375,7 +376,7 @@ TEST_F(goods, LotPickerRemoteSearch)
     const qint64 st = s.Org(QStringLiteral("Склад"), true);
     const qint64 g = s.Goods(QStringLiteral("Товар"));
     s.NewLot(s.Invoice(st, Today() - 3), g, 3, 1, 20);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     TAppIniFile *app = GetAppIniFile();
     ASSERT_NE(app, nullptr);
     app->SetHTTPClientActive(true);

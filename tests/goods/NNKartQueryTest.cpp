@@ -2,6 +2,7 @@
 // filters with a storage, the newest-first order, the refusal of an unknown kind, the caption,
 // the thread's total and calculated columns, and the barcode a user gives a lot.
 #include "GoodsFixture.h"
+#include "StockService.h"
 #include "CardsSeed.h"
 
 #include "FbStatement.h"
@@ -153,7 +154,7 @@ TEST_F(goods_NNKart, ThreadAddsUpBalancesAndFillsCalculatedColumns)
         Exec(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price_out) "
                             "values (:i, :g, 1, :d, 10)"),
              {inv, g, dnmr});
-    dm()->SetGoodsBalances(0, false);
+    dm()->Stock().SetGoodsBalances(0, false);
     TNNKartRequest r;
     r.Code = QString::number(g);
     MemDataSet result;

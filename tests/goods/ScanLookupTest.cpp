@@ -1,6 +1,7 @@
 // The indexed look-up of a scanned code against the contains-search it stands in for: for every
 // kind of code the rows, their order stamps and analogue links come out field by field the same.
 #include "GoodsFixture.h"
+#include "StockService.h"
 #include "LotsSeed.h"
 
 #include "CardsQuery.h"
@@ -61,7 +62,7 @@ TEST_F(goods, ScanLookupMatchesContainsSearch)
     s.NewLot(inv, g1, 1, 1, 14, QStringLiteral("E"), QStringLiteral("4607000000037"));
     s.NewLot(inv, g3, 1, 1, 15, QStringLiteral("F"), QStringLiteral("46070"));
     dm()->Ini()->SetPrefixBarCodeGoods(QStringLiteral("2"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     ASSERT_NE(onCard, 0);
 
     struct Case

@@ -1,5 +1,6 @@
 // The filters of the invoice auto-generator: the rules check, the lists and the writes.
 #include "PriceFixture.h"
+#include "RefLookups.h"
 
 #include "InvoicesAutoGen.h"
 
@@ -65,7 +66,7 @@ TEST_F(InvoicesAutoGenTest, IsActiveByPriorityWeekdayAndTransfers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString tpl = QStringLiteral("stale");
-        EXPECT_EQ(dm()->InvAutoGenIsActive(c.org, c.storage, c.day, tpl), c.active);
+        EXPECT_EQ(dm()->RefLookups().Orgs.InvAutoGenIsActive(c.org, c.storage, c.day, tpl), c.active);
         EXPECT_EQ(tpl, QString::fromUtf8(c.tpl));
     }
 }

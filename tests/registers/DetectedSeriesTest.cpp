@@ -1,6 +1,7 @@
 // The stock scan, the register of detected series, the scan report's statement, the synonym
 // groups and the quarantine register, on a fresh database.
 #include "DetectedSeriesFixture.h"
+#include "DBCatalog.h"
 
 #include "BadSeriesRepQuery.h"
 #include "BadSeriesReport.h"
@@ -235,7 +236,7 @@ protected:
     TBadSeriesRepStatement Build(const TBadSeriesRepFilter &f)
     {
         return BuildBadSeriesRepStatement(f, [this](const QString &t, const QString &a, const QString &s) {
-            return dm()->GetFieldsSQL(t, a, s, true);
+            return dm()->Catalog().GetFieldsSQL(t, a, s, true);
         });
     }
     // The rows of the statement as the window's thread reads them.

@@ -1,5 +1,6 @@
 // The gathering of the monitoring report, its checks, flags, filters, totals and marks.
 #include "MOLSFixture.h"
+#include "StockService.h"
 
 #include "Field.h"
 #include "InInvoiceDocument.h"
@@ -61,7 +62,7 @@ protected:
         Row(QStringLiteral("4601234567890"), QStringLiteral("2024-01-01"), QStringLiteral("37.5"));
         SetDbVar(QStringLiteral("checkreestronlyforliveneed"), V(0));
         SetDbVar(QStringLiteral("registrypricesalgorithm"), V(2));
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     }
     QList<qint64> GatheredRows()
     {

@@ -1,5 +1,6 @@
 // The lot query of the sale rows shows the register's price of a lot through GET_REGISTRY_PRICE.
 #include "RegistryPricesFixture.h"
+#include "StockService.h"
 
 #include "../goods/LotsSeed.h"
 
@@ -12,7 +13,7 @@ TEST_F(registers_RegistryPrices, LotQueryShowsTheRegisterPrice)
     const LotsSeed::Lot lot = s.NewLot(invoice, goods, 3, 1, 50.0, QStringLiteral("S1"), QStringLiteral("4601234567890"), 40.0);
     Row(QStringLiteral("4601234567890"), QStringLiteral("2024-01-01"), QStringLiteral("37.5"));
     SetDbVar(QStringLiteral("checkreestronlyforliveneed"), V(0));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     for (const int alg : {2, 0}) {
         SCOPED_TRACE(alg);
         SetDbVar(QStringLiteral("registrypricesalgorithm"), V(alg));

@@ -2,6 +2,7 @@
 // storage, the payment kind of a new receipt, the register section, typing into the grid, the
 // row checks on posting and the balances timer.
 #include "RetailFixture.h"
+#include "StockService.h"
 
 #include "CashStorage.h"
 #include "Field.h"
@@ -186,7 +187,7 @@ TEST_F(retail, MarkedGoodsAreNotSplitFromAWholePackage)
     const qint64 whole = s->NewLot(Inv, m, 2, 1, 80, QStringLiteral("W"), QStringLiteral("4600000000031")).Row;
     const qint64 opened = s->NewLot(Inv, m, 7, 2, 80, QStringLiteral("O"), QStringLiteral("4600000000031")).Row;
     Exec(QStringLiteral("update cards set ismarking = 1 where id_goods = :g"), {m});
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     struct Case
     {
         const char *What;
@@ -229,7 +230,7 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
 
     // Another till sells one package of the lot.
     s->Sell(St, Today(), L, 1, 1);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->FCashPrinting = 1; // nothing moves while the receipt prints
     desk->TimerBalancesTimer();
     EXPECT_EQ(edits, 0);
@@ -278,7 +279,7 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     const qint64 r = s->Goods(QStringLiteral("R"));
     Exec(QStringLiteral("update goods set barcode = '4600000000048', isneedrecept = 1 where id = :g"), {r});
     s->NewLot(Inv, r, 3, 1, 20, QStringLiteral("R1"), QStringLiteral("4600000000048"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
     desk->SetBarCode(QStringLiteral("4600000000048"));

@@ -1,6 +1,7 @@
 // The receipt model over real lots: scans into rows, weight barcodes, quantity checks and the
 // per-lot and per-goods counts of the receipt.
 #include "RetailFixture.h"
+#include "StockService.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -54,7 +55,7 @@ TEST_F(retail, ScansOfMarkedGoodsGiveARowPerUnit)
 TEST_F(retail, TwoLotsGoThroughThePicker)
 {
     s->NewLot(Inv, G, 1, 1, 100, QStringLiteral("S2"), QStringLiteral("4600000000017"), 60);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     struct Case
     {
         const char *What;
@@ -89,7 +90,7 @@ TEST_F(retail, WeightBarcodes)
     Exec(QStringLiteral("update goods set barcode = '12345' where id = :g"), {w});
     const qint64 w1 = s->NewLot(Inv, w, 1, 1, 50, QStringLiteral("A"), QStringLiteral("12345")).Row;
     const qint64 w2 = s->NewLot(Inv, w, 1, 1, 50, QStringLiteral("B"), QStringLiteral("12345")).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     struct Case
     {
         const char *What;
@@ -281,7 +282,7 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
     Exec(QStringLiteral("update in_invoices_rows set nds = 10 where id = :r"), {lot});
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->SetBarCode(QStringLiteral("4600000000024"));
     ASSERT_EQ(desk->TaThis.RecordCount(), 2);
     desk->Percents().ActiveNakladNacenka = -10;
@@ -327,7 +328,7 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
     const qint64 other = s->Goods(QStringLiteral("H"));
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->Name = QStringLiteral("CashForm_7");
     desk->OpenNaklad();
     desk->SetBarCode(QStringLiteral("4600000000017"));
@@ -398,7 +399,7 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     const qint64 other = s->Goods(QStringLiteral("H"));
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     s->NewLot(Inv, other, 9, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->Name = QStringLiteral("CashForm_9");
     desk->StopRestoreCashSession = true;
     desk->OpenNaklad();
@@ -518,7 +519,7 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
     s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H2"), QStringLiteral("4600000000024"));
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->ChooseLots = [](TLotPicker &p) {
         for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next()) {
             p.TaThis.Edit();

@@ -1,6 +1,7 @@
 // Receipt percents into the row prices: the sale-mode re-pricing, DoNacenka with a sum, a
 // percent or the mark-up dialog, the hard discount button, the discount scripts and the gifts.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "Discounts.h"
 #include "TestDatabase.h"
@@ -32,7 +33,7 @@ protected:
         LP2 = s->NewLot(Inv, P, 10, 1, 100, u"SP2"_s, QString(), 80).Row;
         LP3 = s->NewLot(Inv, P, 10, 1, 100, u"SP3"_s, QString(), 80).Row;
         LV = s->NewLot(Inv, V, 10, 1, 100, u"SV"_s, QString(), 80).Row;
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         Fresh();
     }
     void Fresh()
@@ -246,7 +247,7 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
 
     // 129.97 less 5 % is 123.47; the total is rounded to 123.50 through the last row.
     const qint64 lot = s->NewLot(Inv, P, 10, 1, 129.97, u"SR"_s, QString(), 80).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     ini->SetDefaultSkRovn(true);
     for (bool percent : {false, true}) {
         SCOPED_TRACE(percent);
@@ -373,7 +374,7 @@ protected:
     qint64 GiftLot(qint64 quantity)
     {
         const qint64 l = s->NewLot(Inv, Gf, quantity, 1, 50, u"GF%1"_s.arg(quantity)).Row;
-        EXPECT_TRUE(dm()->SetGoodsBalances(0, false));
+        EXPECT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         return l;
     }
     // The gift quantity in the receipt.

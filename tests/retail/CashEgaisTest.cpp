@@ -3,6 +3,7 @@
 // with its signature, and the QR script given the device of the lowest group listing an EGAIS
 // code; a script without CASH_GetNumbers sends nothing.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "CashEgais.h"
 #include "CashScriptPort.h"
@@ -24,7 +25,7 @@ protected:
         ini = dm()->Ini();
         vodka = s->Goods(QStringLiteral("V"));
         lotV = s->NewLot(Inv, vodka, 5, 1, 300, QStringLiteral("V1"), QStringLiteral("4600000000031")).Row;
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         Exec(QStringLiteral("update goods set code = 'ALC1' where id = :g"), {Variant(vodka)});
         ini->SetFilterNNEgais(QStringLiteral("ALC*"));
         ini->SetEgaisRTL(true);

@@ -1,6 +1,7 @@
 // Related goods at the cash desk: the memo of their names under the receipt and "Допродажи",
 // which offers their lots through the lot picker and adds the chosen ones as rows.
 #include "RetailFixture.h"
+#include "StockService.h"
 
 #include "GoodsJoinCash.h"
 #include "TestDatabase.h"
@@ -23,7 +24,7 @@ protected:
         LJ2 = s->NewLot(Inv, J2, 5, 1, 7, u"J2"_s).Row;
         const qint64 j3 = s->Goods(u"Йод"_s);
         s->NewLot(Inv, j3, 5, 1, 9, u"J3"_s);
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         InsertGoodsJoin(G, J1);
         InsertGoodsJoin(G2, J2);
         InsertGoodsJoin(G2, J1);
@@ -75,7 +76,7 @@ TEST_F(retail_join, NoRelatedLotsIsAnAlert)
 {
     const qint64 lone = s->Goods(u"Без сопутствующих"_s);
     s->NewLot(Inv, lone, 1, 1, 5, u"L"_s);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     AddGoods(lone);
     ui().Clear();
     desk->CheckGoodsJoinCash();

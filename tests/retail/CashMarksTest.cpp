@@ -1,6 +1,7 @@
 // Marking codes in the receipt: new rows from codes, codes attached to the current row, the
 // refusals of each kind, and the codes stored once by "ЧЕК".
 #include "MarkedGoodsSeed.h"
+#include "MarkService.h"
 
 #include "UibHelpers.h"
 
@@ -124,6 +125,6 @@ TEST_F(retail_marks, SavedReceiptHoldsEachCodeOnce)
                         {St, code})
                       .toInt64(),
                   1);
-        EXPECT_TRUE(dm()->MarkFindInOutInvoices(St, code));
+        EXPECT_TRUE(dm()->Marks().MarkFindInOutInvoices(St, code));
     }
 }

@@ -1,6 +1,7 @@
 // Receipt notifications: the matching of receipt rows against the conditions, the automatic and
 // on-demand prompts around "ЧЕК", and the book's texts, saves and deletes.
 #include "RetailFixture.h"
+#include "StockService.h"
 
 #include "CashMessages.h"
 #include "CashMessagesBook.h"
@@ -136,7 +137,7 @@ protected:
         });
         // A lot of the goods of N1 in the storage.
         s->NewLot(Inv, m.GAB, 5, 1, 20, u"B1"_s);
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         QFile::remove(TCashDesk::CashLogFileName());
     }
     void TearDown() override
@@ -197,7 +198,7 @@ TEST_F(retail_messages_close, OnDemandAlertOrClose)
         {"close the receipt", m.GAB, 8, {u"0:1"_s}, {}, 1},
     };
     s->NewLot(Inv, m.GPlain, 5, 1, 10, u"P1"_s);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk->CloseNaklad();

@@ -2,6 +2,7 @@
 // the sale rows, the lot balances, the reserve journal, the cheque on the test register and the
 // refund on a test card terminal; stock and money checked by isql after the program detached.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "CashReturn.h"
 #include "ReserveJournal.h"
@@ -56,7 +57,7 @@ protected:
                        {Variant::fromDateTime(Today()), St, Cash})
                       .toInt64();
         Sale = SaleRow(L, 3, 1, 90); // a discounted row: list 100, sold at 90
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         ret = std::make_unique<TCashReturn>();
         ret->CurrStorage = St;
         ret->Now = [] { return Today() + 0.5; };

@@ -2,6 +2,7 @@
 // own in one transaction, balances recomputed, the new row IDs written back; a failure in any
 // row or document leaves nothing.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "CashStorage.h"
 #include "CashDocSave.h"
@@ -635,7 +636,7 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
     desk->CheckNotKassa = false;
     const qint64 vodka = s->Goods(u"V"_s);
     const qint64 lotV = s->NewLot(Inv, vodka, 5, 1, 300, u"V1"_s, u"4600000000031"_s).Row;
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     Exec(u"update goods set code = 'BEER1' where id = :g"_s, {G});
     Exec(u"update goods set code = 'ALC1' where id = :g"_s, {Variant(vodka)});
     ini->SetFilterNNEgais(u"ALC*"_s);
@@ -748,7 +749,7 @@ TEST_F(retail_save, AnEmptiedLotSetsTheGoodsListPriceFromTheLotsLeft)
     const qint64 l4 = s->NewLot(Inv, G, 1, 1, 110).Row;
     const qint64 st2 = s->Org(QStringLiteral("S2"), true);
     s->NewLot(s->Invoice(st2, Today() - 3), G, 2, 1, 150);
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     ASSERT_GT(l4, 0);
     Exec(QStringLiteral("update goods_registries set price_current = 77 where id_goods = :g"), {Variant(G)});
     const auto prices = [&] {

@@ -1,6 +1,7 @@
 // The certificate split of a receipt, goods by stock-card number and receipts for a sum without
 // goods.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "UibHelpers.h"
 
@@ -104,7 +105,7 @@ TEST_F(retail_split, StockCardNumber)
 {
     const qint64 card = Value(QStringLiteral("select id_cards from in_invoices_rows where id = :l"), {L}).toInt64();
     Exec(QStringLiteral("update in_invoices_rows set quantity = 3 where id = :l"), {L});
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(desk->GridTypeIn(QStringLiteral("ID_CARDS"), QString::number(card)));
     EXPECT_EQ(SplitRows(*desk), QStringList{QStringLiteral("3/1 0 %1").arg(L)});

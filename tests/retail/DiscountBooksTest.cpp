@@ -1,6 +1,7 @@
 // The cash desk's rule books on the test database: the editors' checks and saves, the units of
 // work, the database's link rule and change logs, and the look-ups that read what was saved.
 #include "RetailFixture.h"
+#include "StockService.h"
 
 #include "DiscountBooks.h"
 #include "DiscountBarcodesBook.h"
@@ -283,7 +284,7 @@ TEST_F(retail_books, FixedDiscountsSavedHereReachTheLookup)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.hour);
         SetTime(c.hour, 0);
-        const FixedDiscRec found = dm()->GetFixedDiscounts(G, St, 0, 0, 0, QString(), true, 0, false);
+        const FixedDiscRec found = dm()->Stock().GetFixedDiscounts(G, St, 0, 0, 0, QString(), true, 0, false);
         EXPECT_EQ(found.IsDiscount, c.applies);
         if (c.applies)
             EXPECT_EQ(found.DiscountValue, -10);
@@ -346,7 +347,7 @@ TEST_F(retail_books, CouponTypesSavedHereAreIssuedByTheirSums)
     t.ActiveDays = 10;
     const qint64 t1000 = InsertDiscountCouponType(t);
     const Currency receipt = Currency::fromInt(1200);
-    EXPECT_EQ(dm()->GetDiscountCouponType(St, reason, receipt), t1000);
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(St, reason, receipt), t1000);
 
     TDiscountCouponType loaded = LoadDiscountCouponType(t500);
     loaded.DocReasonListExclude = QStringLiteral("X;CASH");
@@ -354,13 +355,13 @@ TEST_F(retail_books, CouponTypesSavedHereAreIssuedByTheirSums)
     loaded = LoadDiscountCouponType(t1000);
     loaded.DocReasonListExclude = QStringLiteral("CASH");
     UpdateDiscountCouponType(t1000, loaded);
-    EXPECT_EQ(dm()->GetDiscountCouponType(St, reason, receipt), 0) << "an excluded reason code";
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(St, reason, receipt), 0) << "an excluded reason code";
 
     TDiscountCouponType zero;
     zero.DiscountPercent = 3;
     const qint64 tZero = InsertDiscountCouponType(zero);
     EXPECT_TRUE(Value(QStringLiteral("select min_summary from discount_coupon_types where id = :id"), {tZero}).isNull());
-    EXPECT_EQ(dm()->GetDiscountCouponType(St, reason, receipt), 0) << "a type without a least sum is never issued";
+    EXPECT_EQ(dm()->Stock().GetDiscountCouponType(St, reason, receipt), 0) << "a type without a least sum is never issued";
     EXPECT_FALSE(Value(QStringLiteral("select regdt_created from discount_coupon_types where id = :id"), {tZero}).isNull());
 
     MemDataSet list;
@@ -390,7 +391,7 @@ TEST_F(retail_books, BarcodeDiscountsTrimmedAndNullable)
     v.Percent = -5;
     const qint64 id = SaveDiscountByBarcode(0, v);
     EXPECT_EQ(Value(QStringLiteral("select barcode from discount_barcode where id = :id"), {id}).toString(), QStringLiteral("4600123"));
-    EXPECT_EQ(dm()->GetRosnPercentByBarcode(QStringLiteral("4600123"), S[1]), -5);
+    EXPECT_EQ(dm()->Stock().GetRosnPercentByBarcode(QStringLiteral("4600123"), S[1]), -5);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from discount_barcode where percent_mg is null and percent_isliveneed is null and "
                                    "percent_mg_isliveneed is null and date_from is null")),
               1);
@@ -408,7 +409,7 @@ TEST_F(retail_books, BarcodeDiscountsTrimmedAndNullable)
         v.DateTo = c.to;
         v.IsEnabled = c.enabled;
         EXPECT_EQ(SaveDiscountByBarcode(id, v), id);
-        EXPECT_EQ(dm()->GetRosnPercentByBarcode(QStringLiteral("4600123"), S[1]), c.want);
+        EXPECT_EQ(dm()->Stock().GetRosnPercentByBarcode(QStringLiteral("4600123"), S[1]), c.want);
     }
     const TDiscountByBarcode back = LoadDiscountByBarcode(id);
     EXPECT_FALSE(back.PercentMg.has_value());

@@ -1,6 +1,7 @@
 // Filling the receipt from an incoming invoice: the search by text and day interval, one row
 // per code for marked rows, SGTIN-only codes, invoices without balance, and loading twice.
 #include "MarkedGoodsSeed.h"
+#include "StockService.h"
 
 #include "LoadCashDocFromInInvoice.h"
 #include "MemDataSet.h"
@@ -26,7 +27,7 @@ protected:
         Z = Invoice(Today(), u"ЗАКАЗ-88"_s);
         const qint64 sold = s->NewLot(Z, G, 1, 1, 100, u"S9"_s).Row;
         s->Sell(St, Today(), sold, 1, 1);
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     }
     qint64 Invoice(DateTime date, const QString &preq)
     {

@@ -4,6 +4,7 @@
 // codes, a dairy lot with one free code, and a dietary supplement that needs a code only on a
 // marked lot. The kinds are goods-code filters ("TOB*", "MLK*", "BAD*").
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "MDLPMarkCodes.h"
 #include "MarkStatus.h"
@@ -51,7 +52,7 @@ protected:
         LK = milk.Row;
         mark(LK, MilkCode(), 7);
         LB = s->NewLot(inv, Bad, 4, 1, 300, QStringLiteral("B1"), QStringLiteral("4608000000019"), 200).Row;
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         desk->StopRestoreCashSession = true;
         desk->OpenNaklad();
     }

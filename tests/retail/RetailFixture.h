@@ -6,6 +6,7 @@
 
 #include "CashDesk.h"
 #include "DM.h"
+#include "StockService.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
 #include "AppIniFile.h"
@@ -37,7 +38,7 @@ protected:
         Exec(QStringLiteral("update goods set barcode = '4600000000017' where id = :g"), {G});
         Inv = s->Invoice(St, Today() - 3);
         L = s->NewLot(Inv, G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60).Row;
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         desk = std::make_unique<TCashDesk>();
         desk->CurrStorage = St;
     }

@@ -5,6 +5,7 @@
 // at 12:00 the return of G2 from receipt B, stored by the return model with the register
 // autonomous.
 #include "CashScriptsFixture.h"
+#include "StockService.h"
 
 #include "CashReturn.h"
 #include "RosnSummaryQuery.h"
@@ -33,7 +34,7 @@ protected:
         ReturnedSale = SaleRow(b, L120, G2, 100, 2);
         SaleRow(b, L, G, 100, 1);
         SaleRow(b, L, G, 100, 1);
-        ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         TCashReturn r;
         r.CurrStorage = St;
         r.CheckNotKassa = true;

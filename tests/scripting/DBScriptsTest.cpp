@@ -3,6 +3,12 @@
 // the script and keep their family, the settings variables, the module without a data module,
 // notifications, index statistics, packed data and the registered names.
 #include "DBScriptsFixture.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "NamedLocks.h"
+#include "MarkService.h"
+#include "DocNumbering.h"
+#include "DBCatalog.h"
 
 #include "DBMainScriptsUnit.h"
 #include "ScriptRight.h"
@@ -63,9 +69,9 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
     for (const char *mark : {"0104600000000001215ABC", "0104600000000001215DEF"})
         Exec("insert into in_invoices_marks (id_in_invoices_rows, barcode) values (:r, :b)", {row, QString::fromLatin1(mark)});
     const qint64 card = Id("insert into cards (ismarking) values (1) returning id");
-    dm->SetOrgAdvVal(org, QStringLiteral("KPP"), QStringLiteral("770101001"));
+    dm->RefLookups().Orgs.SetOrgAdvVal(org, QStringLiteral("KPP"), QStringLiteral("770101001"));
     DbFilesStore(dm->GetDB()).DBFileFromBytes(QStringLiteral("scripts\\probe.txt"), "строка", 0, ptNone);
-    const QString invoiceCode = dm->GetBarcode(invoice, idtInInvoices);
+    const QString invoiceCode = dm->RefLookups().Barcodes.GetBarcode(invoice, idtInInvoices);
     const QString G = QString::number(goods), S = QString::number(storage), O = QString::number(org);
     const DateTime day = dt::EncodeDate(2024, 5, 17);
 
@@ -76,52 +82,52 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
          [&] { return dm->QueryValue("select name from goods where id = :id", {goods}); }},
         {"DBQueryValues('select code, name from goods where id = :id', [" + G + "])",
          [&] { return Variant::arrayOf(dm->QueryValues("select code, name from goods where id = :id", {goods})); }},
-        {"GetGroupCodeFromCode('0100001')", [&] { return Variant(dm->GetGroupCodeFromCode("0100001")); }},
-        {"GetGroupCodeFromCode('9900001')", [&] { return Variant(dm->GetGroupCodeFromCode("9900001")); }},
-        {"GetGroupIDFromCode('0100001')", [&] { return Variant(dm->GetGroupIDFromCODE("0100001")); }},
-        {"GetIDByBarcode('" + invoiceCode + "', idtUnknown)", [&] { return Variant(dm->GetIDByBarcode(invoiceCode, idtUnknown).ID); }},
-        {"GetIDByBarcode('4600000000000', idtGoods)", [&] { return Variant(dm->GetIDByBarcode("4600000000000", idtGoods).ID); }},
+        {"GetGroupCodeFromCode('0100001')", [&] { return Variant(dm->RefLookups().Groups.GetGroupCodeFromCode("0100001")); }},
+        {"GetGroupCodeFromCode('9900001')", [&] { return Variant(dm->RefLookups().Groups.GetGroupCodeFromCode("9900001")); }},
+        {"GetGroupIDFromCode('0100001')", [&] { return Variant(dm->RefLookups().Groups.GetGroupIDFromCODE("0100001")); }},
+        {"GetIDByBarcode('" + invoiceCode + "', idtUnknown)", [&] { return Variant(dm->RefLookups().Barcodes.GetIDByBarcode(invoiceCode, idtUnknown).ID); }},
+        {"GetIDByBarcode('4600000000000', idtGoods)", [&] { return Variant(dm->RefLookups().Barcodes.GetIDByBarcode("4600000000000", idtGoods).ID); }},
         {"GetIDTypeByBarcode('" + invoiceCode + "', idtUnknown)", [&] { return Variant(int(idtInInvoices)); }},
-        {"GetBarcode(" + G + ", idtGoods)", [&] { return Variant(dm->GetBarcode(goods, idtGoods)); }},
+        {"GetBarcode(" + G + ", idtGoods)", [&] { return Variant(dm->RefLookups().Barcodes.GetBarcode(goods, idtGoods)); }},
         {"GetBarcode(" + QString::number(invoice) + ", idtInInvoices)", [&] { return Variant(invoiceCode); }},
-        {"HasMarks(" + QString::number(invoice) + ")", [&] { return Variant(dm->HasMarks(invoice)); }},
+        {"HasMarks(" + QString::number(invoice) + ")", [&] { return Variant(dm->Marks().HasMarks(invoice)); }},
         {"HasMarks(" + QString::number(row) + ")", [&] { return Variant(2); }},
-        {"IsMarking(123)", [&] { return Variant(dm->IsMarking(123)); }},
+        {"IsMarking(123)", [&] { return Variant(dm->Marks().IsMarking(123)); }},
         {"IsMarking(" + QString::number(card) + ")", [&] { return Variant(true); }},
         {"IDGOODSInFilter(" + G + ", '" + QString::number(group) + "')",
-         [&] { return Variant(dm->IDGOODSInFilter(goods, QString::number(group))); }},
-        {"IDGOODSInFilter(" + G + ", '0')", [&] { return Variant(dm->IDGOODSInFilter(goods, "0")); }},
-        {"IDGOODSInFilterMED(" + G + ")", [&] { return Variant(dm->IDGOODSInFilterMED(goods)); }},
-        {"IDGOODSInFilterTOBACCO(" + G + ")", [&] { return Variant(dm->IDGOODSInFilterTOBACCO(goods)); }},
-        {"IDGOODSIsNotOtherMarks(" + G + ")", [&] { return Variant(dm->IDGoodsIsNotOtherMarks(goods)); }},
-        {"InvAutoGenIsActive(" + O + ", " + S + ", 0)", [&] { return Variant(dm->InvAutoGenIsActive(org, storage, 0)); }},
-        {"GetExternalOrgCode(" + O + ", " + S + ")", [&] { return Variant(dm->GetExternalORGCode(org, storage)); }},
+         [&] { return Variant(dm->RefLookups().Filters.IDGOODSInFilter(goods, QString::number(group))); }},
+        {"IDGOODSInFilter(" + G + ", '0')", [&] { return Variant(dm->RefLookups().Filters.IDGOODSInFilter(goods, "0")); }},
+        {"IDGOODSInFilterMED(" + G + ")", [&] { return Variant(dm->RefLookups().Filters.IDGOODSInFilterMED(goods)); }},
+        {"IDGOODSInFilterTOBACCO(" + G + ")", [&] { return Variant(dm->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods)); }},
+        {"IDGOODSIsNotOtherMarks(" + G + ")", [&] { return Variant(dm->RefLookups().Filters.IDGoodsIsNotOtherMarks(goods)); }},
+        {"InvAutoGenIsActive(" + O + ", " + S + ", 0)", [&] { return Variant(dm->RefLookups().Orgs.InvAutoGenIsActive(org, storage, 0)); }},
+        {"GetExternalOrgCode(" + O + ", " + S + ")", [&] { return Variant(dm->RefLookups().Orgs.GetExternalORGCode(org, storage)); }},
         {"GetIDInternalFromExternalORGCode(" + S + ", 'X1')",
-         [&] { return Variant(dm->GetIDInternalFromExternalORGCode(storage, "X1", "")); }},
-        {"GetOrgParamValue(" + O + ", 'INN')", [&] { return Variant(dm->GetOrgParamValue(org, "INN").toString()); }},
+         [&] { return Variant(dm->RefLookups().Orgs.GetIDInternalFromExternalORGCode(storage, "X1", "")); }},
+        {"GetOrgParamValue(" + O + ", 'INN')", [&] { return Variant(dm->RefLookups().Orgs.GetOrgParamValue(org, "INN").toString()); }},
         {"GetOrgParamValue(" + S + ", 'INN')", [&] { return Variant(QString()); }},
-        {"GetOrgAdvVal(" + O + ", 'KPP', 'нет')", [&] { return Variant(dm->GetOrgAdvVal(org, "KPP", "нет")); }},
-        {"GetOrgAdvVal(" + S + ", 'KPP', 'нет')", [&] { return Variant(dm->GetOrgAdvVal(storage, "KPP", "нет")); }},
-        {"CheckPriceRegistry(10, 12)", [&] { return Variant(dm->CheckPriceRegistry(Currency::fromDouble(10.0), Currency::fromDouble(12.0))); }},
-        {"CheckPriceRegistry(0, 12.5)", [&] { return Variant(dm->CheckPriceRegistry(Currency::fromDouble(0.0), Currency::fromDouble(12.5))); }},
-        {"CheckCurrencyList('1.5;2', '', '|')", [&] { return Variant(TDM::CheckCurrencyList("1.5;2", "", "|")); }},
-        {"GetCurrencyFromList('1.00;2.50', -1)", [&] { return Variant(TDM::GetCurrencyFromList("1.00;2.50", -1)); }},
-        {"GetCurrencyFromList('1.00;2.50', 1)", [&] { return Variant(TDM::GetCurrencyFromList("1.00;2.50", 1)); }},
-        {"GetCurrencyListSize('1.00;2.50;3')", [&] { return Variant(TDM::GetCurrencyListSize("1.00;2.50;3")); }},
+        {"GetOrgAdvVal(" + O + ", 'KPP', 'нет')", [&] { return Variant(dm->RefLookups().Orgs.GetOrgAdvVal(org, "KPP", "нет")); }},
+        {"GetOrgAdvVal(" + S + ", 'KPP', 'нет')", [&] { return Variant(dm->RefLookups().Orgs.GetOrgAdvVal(storage, "KPP", "нет")); }},
+        {"CheckPriceRegistry(10, 12)", [&] { return Variant(dm->Stock().CheckPriceRegistry(Currency::fromDouble(10.0), Currency::fromDouble(12.0))); }},
+        {"CheckPriceRegistry(0, 12.5)", [&] { return Variant(dm->Stock().CheckPriceRegistry(Currency::fromDouble(0.0), Currency::fromDouble(12.5))); }},
+        {"CheckCurrencyList('1.5;2', '', '|')", [&] { return Variant(TStockService::CheckCurrencyList("1.5;2", "", "|")); }},
+        {"GetCurrencyFromList('1.00;2.50', -1)", [&] { return Variant(TStockService::GetCurrencyFromList("1.00;2.50", -1)); }},
+        {"GetCurrencyFromList('1.00;2.50', 1)", [&] { return Variant(TStockService::GetCurrencyFromList("1.00;2.50", 1)); }},
+        {"GetCurrencyListSize('1.00;2.50;3')", [&] { return Variant(TStockService::GetCurrencyListSize("1.00;2.50;3")); }},
         {"GetOutPriceByGroups(" + G + ", 100, 80, " + S + ", 1)",
-         [&] { return Variant(dm->GetOutPricesFromGroupList(goods, Currency::fromDouble(100.0), Currency::fromDouble(80.0), storage, 1)); }},
+         [&] { return Variant(dm->Stock().GetOutPricesFromGroupList(goods, Currency::fromDouble(100.0), Currency::fromDouble(80.0), storage, 1)); }},
         {"GetOutPricesFromGroupList(" + G + ", 100, 80, " + S + ", 1)",
-         [&] { return Variant(dm->GetOutPricesFromGroupList(goods, Currency::fromDouble(100.0), Currency::fromDouble(80.0), storage, 1)); }},
+         [&] { return Variant(dm->Stock().GetOutPricesFromGroupList(goods, Currency::fromDouble(100.0), Currency::fromDouble(80.0), storage, 1)); }},
         {"GetRegistryPriceID(" + G + ", 0, '', '', EncodeDate(2024, 5, 17), 0)",
-         [&] { return Variant(dm->GetRegistryPrice(goods, 0, "", "", day, 0).ID); }},
+         [&] { return Variant(dm->Stock().GetRegistryPrice(goods, 0, "", "", day, 0).ID); }},
         {"GetRegistryPrice(" + G + ", 0, '', '', EncodeDate(2024, 5, 17), 0)",
-         [&] { return Variant(dm->GetRegistryPrice(goods, 0, "", "", day, 0).Price); }},
-        {"DBGetAdvPricesInSQL('c.id')", [&] { return Variant(TDM::GetAdvPricesInSQL("c.id", "adv_prices_in")); }},
-        {"DBGetAdvPricesIn(0)", [&] { return Variant(dm->GetAdvPricesIn(0)); }},
+         [&] { return Variant(dm->Stock().GetRegistryPrice(goods, 0, "", "", day, 0).Price); }},
+        {"DBGetAdvPricesInSQL('c.id')", [&] { return Variant(TStockService::GetAdvPricesInSQL("c.id", "adv_prices_in")); }},
+        {"DBGetAdvPricesIn(0)", [&] { return Variant(dm->Stock().GetAdvPricesIn(0)); }},
         {"GetFixedDiscountsValue(" + G + ")",
-         [&] { return Variant(dm->GetFixedDiscounts(goods, 0, 0, 0, 0, "", false, 0, false).DiscountValue); }},
+         [&] { return Variant(dm->Stock().GetFixedDiscounts(goods, 0, 0, 0, 0, "", false, 0, false).DiscountValue); }},
         {"GetFixedDiscountsSummaryValue(" + G + ", " + S + ")",
-         [&] { return Variant(dm->GetFixedDiscounts(goods, storage, 0, 0, 0, "", false, 0, false).DiscountSummaryValue); }},
+         [&] { return Variant(dm->Stock().GetFixedDiscounts(goods, storage, 0, 0, 0, "", false, 0, false).DiscountSummaryValue); }},
         {"DBFileID('scripts\\probe.txt')", [&] { return Variant(DbFilesStore(dm->GetDB()).DBFileID("scripts\\probe.txt")); }},
         {"DBFileExists('scripts\\probe.txt')", [&] { return Variant(true); }},
         {"DBFileExists('scripts\\none.txt')", [&] { return Variant(false); }},
@@ -149,11 +155,11 @@ TEST_F(scripting_DBScripts, FunctionsGiveTheDataModulesValuesInTheirDeclaredType
     EXPECT_EQ(Value("select name from goods where id = :id", {newId}).toString(), QStringLiteral("Цитрамон"));
     // the counter and the lock forward too
     Eval("0", QString(), "SetDBGenerator('script_counter', '41');");
-    EXPECT_EQ(Eval("GetDBGenerator('script_counter', False)").toString(), dm->GetDBGenerator("script_counter", false));
+    EXPECT_EQ(Eval("GetDBGenerator('script_counter', False)").toString(), dm->Numbering().GetDBGenerator("script_counter", false));
     EXPECT_TRUE(Eval("LockParam('script_job')").toBool());
-    EXPECT_TRUE(dm->LockHeld("script_job"));
+    EXPECT_TRUE(dm->Locks().LockHeld("script_job"));
     Eval("0", QString(), "UnLockParam('script_job');");
-    EXPECT_FALSE(dm->LockHeld("script_job"));
+    EXPECT_FALSE(dm->Locks().LockHeld("script_job"));
 
     // DBReadQuery fills a client dataset with every row
     const Variant rows = Eval("IntToStr(cds.RecordCount) + ':' + cds.FieldByName('NAME').AsString", "var cds: TClientDataSet;",
@@ -447,7 +453,7 @@ TEST_F(scripting_DBScripts, IndexStatisticsAreRecomputedUntilStopped)
 
     // stopped after the first index: no final alert
     int seen = 0;
-    dm->CheckIndexStatistics([&](TMyWait &w) {
+    dm->Catalog().CheckIndexStatistics([&](TMyWait &w) {
         ++seen;
         w.SetStopped(true);
     });

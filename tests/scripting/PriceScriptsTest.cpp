@@ -1,6 +1,7 @@
 // The data module's price-equalisation scripts run through the script host: the kept script,
 // a changed setting, the variables, and names outside the script folders refused.
 #include "DM.h"
+#include "StockService.h"
 
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -76,11 +77,11 @@ TEST_F(scripting_PriceScripts, EmptyNameKeepsThePriceWithoutAHost)
 {
     UnregisterPriceScriptHost();
     const Currency curr = Currency::fromInt(99);
-    EXPECT_EQ(dm->GetEqualPricesFromScript(1, curr, Currency::fromInt(50), 20), curr);
+    EXPECT_EQ(dm->Stock().GetEqualPricesFromScript(1, curr, Currency::fromInt(50), 20), curr);
     dm->Ini()->SetEqualRSCensScript(QStringLiteral("\"\""));
-    EXPECT_EQ(dm->GetEqualOutPricesFromScript(1, curr, Currency::fromInt(40), Currency::fromInt(50), 20, 0), curr);
+    EXPECT_EQ(dm->Stock().GetEqualOutPricesFromScript(1, curr, Currency::fromInt(40), Currency::fromInt(50), 20, 0), curr);
     EXPECT_TRUE(errors().isEmpty());
-    EXPECT_TRUE(dm->FScriptEqualCens.isNull());
+    EXPECT_TRUE(dm->Stock().FScriptEqualCens.isNull());
 }
 
 TEST_F(scripting_PriceScripts, ScriptsComputeAndFollowTheSetting)
@@ -90,19 +91,19 @@ TEST_F(scripting_PriceScripts, ScriptsComputeAndFollowTheSetting)
     put("out.pas", "begin Result := FirstPrice + Price + FirstPercentType + ID_GOODS; end.");
     const Currency curr = Currency::fromInt(99);
     dm->Ini()->SetEqualCensScript(QStringLiteral("\"double.pas\""));
-    EXPECT_EQ(dm->GetEqualPricesFromScript(1, curr, Currency::fromDouble(12.5), 20).toPlainString(), QStringLiteral("25"));
-    QObject *first = dm->FScriptEqualCens.data();
+    EXPECT_EQ(dm->Stock().GetEqualPricesFromScript(1, curr, Currency::fromDouble(12.5), 20).toPlainString(), QStringLiteral("25"));
+    QObject *first = dm->Stock().FScriptEqualCens.data();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(dm->GetEqualPricesFromScript(1, curr, Currency::fromInt(7), 20).toPlainString(), QStringLiteral("14"));
-    EXPECT_EQ(dm->FScriptEqualCens.data(), first) << "the compiled script is kept";
+    EXPECT_EQ(dm->Stock().GetEqualPricesFromScript(1, curr, Currency::fromInt(7), 20).toPlainString(), QStringLiteral("14"));
+    EXPECT_EQ(dm->Stock().FScriptEqualCens.data(), first) << "the compiled script is kept";
     dm->Ini()->SetEqualCensScript(QStringLiteral("triple.pas"));
-    EXPECT_EQ(dm->GetEqualPricesFromScript(1, curr, Currency::fromInt(7), 10).toPlainString(), QStringLiteral("31"));
+    EXPECT_EQ(dm->Stock().GetEqualPricesFromScript(1, curr, Currency::fromInt(7), 10).toPlainString(), QStringLiteral("31"));
 
     // The outgoing kind: the storage's mark-up type (3) and its own variables.
     const qint64 storage = fib::FibExecSQLDB(QStringLiteral("insert into orgs (name, first_nacen_type) values ('s', 3) returning id"),
                                              {}, db()).toInt64();
     dm->Ini()->SetEqualRSCensScript(QStringLiteral("out.pas"));
-    EXPECT_EQ(dm->GetEqualOutPricesFromScript(100, curr, Currency::fromInt(40), Currency::fromInt(50), 20, int(storage))
+    EXPECT_EQ(dm->Stock().GetEqualOutPricesFromScript(100, curr, Currency::fromInt(40), Currency::fromInt(50), 20, int(storage))
                   .toPlainString(),
               QStringLiteral("193"));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
@@ -123,7 +124,7 @@ TEST_F(scripting_PriceScripts, FailuresAndForeignNamesKeepThePrice)
     for (const QString &name : names) {
         ui->Clear();
         dm->Ini()->SetEqualCensScript(name);
-        EXPECT_EQ(dm->GetEqualPricesFromScript(1, curr, Currency::fromInt(5), 20), curr) << name.toStdString();
+        EXPECT_EQ(dm->Stock().GetEqualPricesFromScript(1, curr, Currency::fromInt(5), 20), curr) << name.toStdString();
         const QStringList e = errors();
         ASSERT_EQ(e.size(), 1) << name.toStdString();
         EXPECT_TRUE(e[0].startsWith(QStringLiteral("Ошибка при выполнении скрипта|"))) << e[0].toStdString();

@@ -8,6 +8,8 @@
 #include "CheckDatabaseVersionUnit.h"
 #include "Codepage.h"
 #include "DM.h"
+#include "StockService.h"
+#include "DocNumbering.h"
 #include "DMConnectionRestore.h"
 #include "DatabaseBackup.h"
 #include "FbScriptRunner.h"
@@ -363,7 +365,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         int reread = 0;
         OnConnectionRestored(&dm, &window, [&] { ++reread; });
         dm.Connect(false);
-        const QString first = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
+        const QString first = dm.Numbering().GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         ASSERT_FALSE(first.isEmpty());
         EXPECT_EQ(journal().numbers(), QList<int>{1});
 
@@ -380,7 +382,7 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось подключиться к базе данных: "))) << e.message().toStdString();
         }
         // The cash desk's read on the second connection notices first, then the main one.
-        EXPECT_THROW(dm.GetBalances1(1, storage, dt::Now()), EFbError);
+        EXPECT_THROW(dm.Stock().GetBalances1(1, storage, dt::Now()), EFbError);
         EXPECT_THROW(dm.QueryValue(QStringLiteral("select 1 from rdb$database")), EFbError);
         EXPECT_TRUE(ConnectionRestorePending(&dm)) << "timers that read the database wait";
         ASSERT_EQ(due.size(), 1u);
@@ -409,10 +411,10 @@ TEST_F(server_Program, AfterAnOutageBothConnectionsWorkAndOneAlertWasShown)
         EXPECT_FALSE(ConnectionAwayError(&dm, EDatabaseError(QStringLiteral("База данных не подключена"))));
         ASSERT_TRUE(dm.GetFibDB()->Connected());
         ASSERT_TRUE(dm.GetDB()->Connected());
-        const QString second = dm.GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
+        const QString second = dm.Numbering().GetNewDocNumber(nullptr, dtInInvoice, storage, dt::Now(), 0, QString(), false);
         EXPECT_FALSE(second.isEmpty());
         EXPECT_NE(second, first);
-        EXPECT_TRUE(dm.GetBalances1(goods, storage, dt::Now()) == RationalInit(2)) << "the lot of the invoice saved before the outage";
+        EXPECT_TRUE(dm.Stock().GetBalances1(goods, storage, dt::Now()) == RationalInit(2)) << "the lot of the invoice saved before the outage";
         EXPECT_EQ(dm.QueryValue(QStringLiteral("select 1 from rdb$database")).toInt64(), 1);
         // The journal refreshes without a new login and shows what another workstation saved
         // after the restart.

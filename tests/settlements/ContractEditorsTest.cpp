@@ -1,5 +1,6 @@
 // Client and supplier contract editors and the reminders of client contracts, on a real database.
 #include "ContractEditors.h"
+#include "DocNumbering.h"
 #include "MyDBIniFile.h"
 #include "SettlementsFixture.h"
 
@@ -159,7 +160,7 @@ TEST_F(settlements_ContractOutEditor, NumbersAndAccountTexts)
     const int first = e.NumberDoc.toInt();
     e.AddNumber();
     EXPECT_EQ(e.NumberDoc.toInt(), first + 1);
-    EXPECT_EQ(dm()->GetDBGenerator(QStringLiteral("GEN_DOCS_8_y:2024"), false), e.NumberDoc);
+    EXPECT_EQ(dm()->Numbering().GetDBGenerator(QStringLiteral("GEN_DOCS_8_y:2024"), false), e.NumberDoc);
 
     const qint64 withComments = Id(QStringLiteral("insert into orgs_accounts (id_orgs, account, comments) values (:o, '40702810', 'Основной') returning id"), {Client});
     const qint64 bare = Id(QStringLiteral("insert into orgs_accounts (id_orgs, account) values (:o, '40702999') returning id"), {Client});

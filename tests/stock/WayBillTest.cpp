@@ -2,6 +2,8 @@
 // hand-over, places and group sums, ordering and moves, barcodes and blank stops, and the
 // register's statement.
 #include "WayBillFixture.h"
+#include "RefLookups.h"
+#include "DocNumbering.h"
 #include "ThrowsWithText.h"
 
 #include "BarcodeLookups.h"
@@ -157,7 +159,7 @@ TEST_F(stock_WayBill, AnEmptiedSheetIsDeletedAndAFailedSaveWritesNothing)
 TEST_F(stock_WayBill, NumberingFollowsTheSetting)
 {
     exec(QStringLiteral("insert into waybills (date_doc, number_doc) values ('2024-01-05', 17)"));
-    dm->SetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), QStringLiteral("41"));
+    dm->Numbering().SetDBGenerator(QStringLiteral("GEN_DOCS_10_y:2024"), QStringLiteral("41"));
     struct Case { bool disabled; int want; } cases[] = {{true, 18}, {false, 42}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.disabled);
@@ -312,8 +314,8 @@ TEST_F(stock_WayBill, BarcodesAndBlankStops)
 {
     auto w = sheet();
     w->OpenDoc(0);
-    const QString outCode = dm->GetBarcode(O1, idtOutInvoices);
-    const QString inCode = dm->GetBarcode(I1, idtInInvoices);
+    const QString outCode = dm->RefLookups().Barcodes.GetBarcode(O1, idtOutInvoices);
+    const QString inCode = dm->RefLookups().Barcodes.GetBarcode(I1, idtInInvoices);
     struct Case { QString code; QString warning; int rows; } cases[] = {
         {outCode, QString(), 1},
         {outCode, QStringLiteral("Данный документ уже присутствует в путевом листе"), 1},

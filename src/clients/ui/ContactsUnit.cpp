@@ -5,6 +5,7 @@
 #include "ContractPickers.h"
 #include "CustomIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditContactUnit.h"
@@ -471,7 +472,7 @@ void TContactsForm::ActionEditExecute()
     const TContactValues v = Journal.CurrentValues();
     TEditContactForm dlg(this);
     dlg.SetValues(v);
-    dlg.ButtonOk->setEnabled(DM()->CheckMinDateDocsEdit(v.DateDoc, false));
+    dlg.ButtonOk->setEnabled(DM()->RefLookups().Reasons.CheckMinDateDocsEdit(v.DateDoc, false));
     if (dlg.exec() != QDialog::Accepted)
         return;
     try {
@@ -527,7 +528,7 @@ void TContactsForm::ActionDeleteExecute()
     if (!canEdit() || !needRow())
         return;
     const qint64 id = Journal.CurrentID();
-    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentValues().DateDoc, true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(Journal.CurrentValues().DateDoc, true))
         return;
     if (GetConfirm(QStringLiteral("Удалить выделенную запись?")) != 1)
         return;

@@ -5,6 +5,7 @@
 #include "ContractPickers.h"
 #include "CustomIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "RefCardForm.h"
 #include "StaffBooks.h"
@@ -160,7 +161,7 @@ TContactValues TEditContactForm::Values() const
 
 void TEditContactForm::accept()
 {
-    if (DM()->CheckMinDateDocsEdit(EditDateDoc->Date(), true))
+    if (DM()->RefLookups().Reasons.CheckMinDateDocsEdit(EditDateDoc->Date(), true))
         QDialog::accept();
 }
 

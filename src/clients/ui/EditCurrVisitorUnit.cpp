@@ -6,6 +6,7 @@
 #include "DataSetLoading.h"
 #include "DataSource.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "EditInPayUnit.h"
 #include "EditServiceJobJournalClientUnit.h"
 #include "EditServiceJobJournalUnit.h"
@@ -248,7 +249,7 @@ TEditCurrVisitorForm::TEditCurrVisitorForm(QWidget *owner) : QDialog(owner), Now
 
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) {
-        const TidTypeRec r = DM()->GetIDByBarcode(code, idtOrg);
+        const TidTypeRec r = DM()->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg);
         if (r.ID == 0)
             return;
         code.clear();

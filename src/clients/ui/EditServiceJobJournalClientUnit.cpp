@@ -2,6 +2,7 @@
 
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "Formatting.h"
@@ -214,7 +215,7 @@ qint64 EditServiceJobJournalClient(qint64 ID, qint64 JobID, qint64 ClientID, Cur
     else
         dlg.Editor.New(JobID, ClientID, Price, Date);
     dlg.ValuesToControls();
-    dlg.BtnOk->setEnabled(dlg.Editor.JobDate == 0 || DM()->CheckMinDateDocsEdit(dlg.Editor.JobDate, true));
+    dlg.BtnOk->setEnabled(dlg.Editor.JobDate == 0 || DM()->RefLookups().Reasons.CheckMinDateDocsEdit(dlg.Editor.JobDate, true));
     for (;;) {
         if (dlg.exec() != QDialog::Accepted)
             return 0;

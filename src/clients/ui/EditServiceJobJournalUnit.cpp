@@ -3,6 +3,7 @@
 #include "ComboeditClassHelper.h"
 #include "ContractPickers.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "EditServiceJobJournalClientUnit.h"
 #include "Exceptions.h"
@@ -86,7 +87,7 @@ TEditServiceJobJournalForm::TEditServiceJobJournalForm(QWidget *owner) : QDialog
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     f->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (DM()->CheckMinDateDocsEdit(EditDate_Doc->Date(), true))
+        if (DM()->RefLookups().Reasons.CheckMinDateDocsEdit(EditDate_Doc->Date(), true))
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -233,7 +234,7 @@ qint64 EditServiceJobJournal(qint64 ID, qint64 ServiceJobID, qint64 ClientID, qi
     if (ID != 0) {
         dlg.Editor.Load(ID);
         dlg.ValuesToControls();
-        dlg.BtnOk->setEnabled(DM()->CheckMinDateDocsEdit(dlg.Editor.Job.DateDoc, true));
+        dlg.BtnOk->setEnabled(DM()->RefLookups().Reasons.CheckMinDateDocsEdit(dlg.Editor.Job.DateDoc, true));
         dlg.EditServiceJob->setEnabled(ClientID == 0);
         for (QWidget *w : std::initializer_list<QWidget *>{dlg.EditOrg, dlg.LabOrg, dlg.BtnOrgAdv})
             w->setEnabled(false);

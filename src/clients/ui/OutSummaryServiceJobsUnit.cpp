@@ -5,6 +5,7 @@
 #include "ComboeditClassHelper.h"
 #include "ContractPickers.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -262,7 +263,7 @@ void TOutSummaryClubForm::Open(qint64 ID)
         return;
     const QString errorHeader = QString::fromUtf8(FFrame.ErrorHeader);
     try {
-        EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+        EditMinDate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
         TDBThread *t = FFrame.Kind == TOutSummaryClubKind::ServiceJobs ? new TOutSummaryServiceJobsDBThread
                                                                        : new TOutSummaryOutOrgsContractTypesDBThread;
         try {

@@ -5,6 +5,7 @@
 #include "ContractPickers.h"
 #include "CustomIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "EditServiceJobJournalClientUnit.h"
 #include "EditServiceJobJournalUnit.h"
@@ -360,7 +361,7 @@ void TServiceJobJournalForm::ActionDisableExecute()
         CreateHintW(QStringLiteral("ID строки не указан. обратитесь в техподдержку"));
         return;
     }
-    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(Journal.CurrentDate(), true))
         return;
     const bool cancelled = Journal.CurrentCancelled();
     if (GetConfirm(cancelled ? QStringLiteral("Возобновить данное мероприятие?") : QStringLiteral("Отменить данное мероприятие?")) != 1)
@@ -377,7 +378,7 @@ void TServiceJobJournalForm::ActionDeleteExecute()
     }
     if (!jobChosen(QStringLiteral("Необходимо указать удаляемую услугу в журнале")))
         return;
-    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(Journal.CurrentDate(), true))
         return;
     if (GetConfirm(QStringLiteral("Удалить мероприятие из списка?")) != 1)
         return;
@@ -437,7 +438,7 @@ void TServiceJobJournalForm::deleteClient()
         CreateHintW(QStringLiteral("Таблица участников пуста"));
         return;
     }
-    if (!DM()->CheckMinDateDocsEdit(Journal.CurrentDate(), true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(Journal.CurrentDate(), true))
         return;
     if (GetConfirm(QStringLiteral("Удалить участника из списка?")) != 1)
         return;

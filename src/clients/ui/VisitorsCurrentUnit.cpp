@@ -3,6 +3,8 @@
 #include "AppIniFile.h"
 #include "DataSource.h"
 #include "DM.h"
+#include "DBEvents.h"
+#include "RefLookups.h"
 #include "EditCurrVisitorUnit.h"
 #include "EditInPayUnit.h"
 #include "FBUserProgram.h"
@@ -195,7 +197,7 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
             Open();
     });
     QPointer<TVisitorsCurrentForm> self(this);
-    DM()->RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), [self](const QString &name, int) {
+    DM()->Events().RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), [self](const QString &name, int) {
         if (self)
             self->EventArrived(name);
     });
@@ -211,7 +213,7 @@ TVisitorsCurrentForm::TVisitorsCurrentForm(QWidget *owner) : QDialog(owner)
 TVisitorsCurrentForm::~TVisitorsCurrentForm()
 {
     if (DM())
-        DM()->RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), {});
+        DM()->Events().RegisterEventHandler(QStringLiteral("VISITORS_CURRENT"), {});
 }
 
 bool TVisitorsCurrentForm::CanAutoRefresh() const { return isVisible() && CDS.Active() && !FLoading; }
@@ -284,7 +286,7 @@ TEditCurrVisitorForm *TVisitorsCurrentForm::EditVisitor(qint64 ID)
 
 bool TVisitorsCurrentForm::ScannedCode(const QString &Code)
 {
-    const TidTypeRec r = DM()->GetIDByBarcode(Code, idtOrg);
+    const TidTypeRec r = DM()->RefLookups().Barcodes.GetIDByBarcode(Code, idtOrg);
     if (r.ID == 0) {
         CreateHintW(QStringLiteral("Штрихкод ") + Code + QStringLiteral(" не опознался в справочнике клиентов"));
         return false;

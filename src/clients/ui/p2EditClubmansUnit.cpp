@@ -4,6 +4,7 @@
 #include "ContractPickers.h"
 #include "DBIniFile.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "Pictures.h"
 #include "p2RefElementClubMansUnit.h"
 #include "p2RefElementCuratorsUnit.h"
@@ -152,7 +153,7 @@ TEditClubmansForm::TEditClubmansForm(QWidget *parent) : TRefCardForm(parent)
     FChosenFolder = GetAppIniFile()->ReadString(QString::fromLatin1(metaObject()->className()), kFolderKey, QString());
     if (DM())
         for (const auto &e : enums) {
-            const TEnumParams p = DM()->GetEnum(e.second);
+            const TEnumParams p = DM()->Catalog().GetEnum(e.second);
             if (auto *box = findChild<QComboBox *>(e.first))
                 if (!p.Value.isEmpty())
                     box->addItems(p.Value.split(p.Delimiter.isNull() ? QLatin1Char(';') : p.Delimiter));
@@ -269,7 +270,7 @@ void TEditClubmansForm::SaveToFIO()
 
 void TEditClubmansForm::SaveEnumValue(QComboBox *Edit, const QString &EnumName)
 {
-    DM()->AddEnum(EnumName, Edit->currentText());
+    DM()->Catalog().AddEnum(EnumName, Edit->currentText());
     // The first letter is a Latin C, as the alert has always read.
     CreateHint(QStringLiteral("Cохранено"));
 }

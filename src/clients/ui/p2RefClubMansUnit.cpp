@@ -6,6 +6,7 @@
 #include "ContractPickers.h"
 #include "DBIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSet.h"
 #include "DateEdit.h"
 #include "EditInPayUnit.h"
@@ -367,7 +368,7 @@ qint64 tP2RefClubMansForm::CurrentClientID() const
 
 bool tP2RefClubMansForm::ScannedCode(const QString &Code)
 {
-    const TidTypeRec r = DM()->GetIDByBarcode(Code, idtOrg);
+    const TidTypeRec r = DM()->RefLookups().Barcodes.GetIDByBarcode(Code, idtOrg);
     if (r.ID == 0) {
         CreateHintW(QStringLiteral("Штрихкод ") + Code + QStringLiteral(" не опознался в справочнике клиентов"));
         return false;

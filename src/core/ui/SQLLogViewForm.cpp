@@ -2,6 +2,7 @@
 
 #include "Codepage.h"
 #include "DM.h"
+#include "SQLTrace.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -30,7 +31,7 @@ void TSQLLogViewForm::SetFileName(const QString &fileName)
 
 void RegisterSQLLogViewForm()
 {
-    TDM::SetSQLLogViewer([](const QString &fileName) {
+    TSQLTrace::SetSQLLogViewer([](const QString &fileName) {
         auto *form = new TSQLLogViewForm();
         form->SetFileName(fileName);
         form->show();

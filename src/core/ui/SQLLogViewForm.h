@@ -19,5 +19,5 @@ private:
     QString FFileName;
 };
 
-// Lets TDM::ShowSQLLog open this window (the program and window tests call it once).
+// Lets TSQLTrace::ShowSQLLog open this window (the program and window tests call it once).
 void RegisterSQLLogViewForm();

@@ -1,6 +1,7 @@
 #include "DocModelTools.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "FbStatement.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
@@ -263,11 +264,11 @@ MarkingFilters::MarkingFilters(TMyDBIniFile &ini)
 
 bool MarkingFilters::Has(TDM &dm, qint64 goods) const
 {
-    return (FEgais && dm.IDGOODSInFilterEGAIS(goods)) || (FBeer && dm.IDGOODSInFilterEGAISBEER(goods))
-           || (FTobacco && dm.IDGOODSInFilterTOBACCO(goods)) || (FMilk && dm.IDGOODSInFilterMilk(goods))
-           || (FWater && dm.IDGOODSInFilterWater(goods)) || (FMed && dm.IDGOODSInFilterMED(goods))
-           || (FBad && dm.IDGOODSInFilterBAD(goods)) || (FMizd && dm.IDGOODSInFilterMIZD(goods))
-           || (FAsept && dm.IDGOODSInFilterASEPT(goods));
+    return (FEgais && dm.RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) || (FBeer && dm.RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods))
+           || (FTobacco && dm.RefLookups().Filters.IDGOODSInFilterTOBACCO(goods)) || (FMilk && dm.RefLookups().Filters.IDGOODSInFilterMilk(goods))
+           || (FWater && dm.RefLookups().Filters.IDGOODSInFilterWater(goods)) || (FMed && dm.RefLookups().Filters.IDGOODSInFilterMED(goods))
+           || (FBad && dm.RefLookups().Filters.IDGOODSInFilterBAD(goods)) || (FMizd && dm.RefLookups().Filters.IDGOODSInFilterMIZD(goods))
+           || (FAsept && dm.RefLookups().Filters.IDGOODSInFilterASEPT(goods));
 }
 
 quint64 MarkingFilters::Key() const

@@ -1,6 +1,8 @@
 #include "InInvoicesListQuery.h"
 
 #include "DM.h"
+#include "RefLookups.h"
+#include "DBCatalog.h"
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -112,8 +114,8 @@ JournalContext JournalPrepare(DateTime MinDate, bool ReadColumns, TInvoiceKind K
     c.MinDate = MinDate;
     if (TDM *dm = DM()) {
         if (MinDate != 0)
-            c.MinDate = dm->CorrectMinDateSeeDoc(MinDate);
-        c.NDSArr = dm->GetEnumNDSArr();
+            c.MinDate = dm->RefLookups().Reasons.CorrectMinDateSeeDoc(MinDate);
+        c.NDSArr = dm->Catalog().GetEnumNDSArr();
         if (ReadColumns)
             c.HeaderColumns = InvoiceHeaderColumns(dm->GetDB(), Kind);
     }

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSet.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
@@ -314,7 +315,7 @@ void InitCellContext(TInvoiceCellContext &ctx, TDM &dm)
     ctx.ShelfLifeDaysC = GetAppIniFile()->ColorShelfLifeDaysC();
     ctx.PrefixBarCodeGoods = dm.Ini()->PrefixBarCodeGoods();
     ctx.MarkedGoods = [&dm](qint64 goods) { return doctools::GoodsInMarkingFilters(dm, *dm.Ini(), goods); };
-    ctx.ReasonDisabled = [&dm](const QString &code) { return dm.DocReasonIsDisabled(code); };
+    ctx.ReasonDisabled = [&dm](const QString &code) { return dm.RefLookups().Reasons.DocReasonIsDisabled(code); };
     ctx.BadSeries = [](int type, TColor &font, TColor &bg, bool &hasFont, bool &hasBack, bool &bold) {
         const TBadSeriesPort &port = BadSeriesPort();
         if (type <= 0 || !port.Colors)

@@ -1,6 +1,7 @@
 #include "InvoiceJournalOps.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Formatting.h"
 #include "IDArray.h"
 #include "UibHelpers.h"
@@ -31,7 +32,7 @@ void DeleteJournalInvoice(TDM *dm, TInvoiceKind Kind, qint64 ID)
                                                    : QStringLiteral("delete from out_invoices where id = :id"),
                     {ID}, dm->GetDB());
     try {
-        dm->SetGoodsBalances(ID, true);
+        dm->Stock().SetGoodsBalances(ID, true);
     } catch (const Exception &) {
         // The invoice is gone; the balances are recomputed by the next pass over the queue.
     }

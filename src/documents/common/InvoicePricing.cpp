@@ -3,6 +3,9 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "DataSet.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
@@ -158,7 +161,7 @@ qint64 TInvoicePricing::groupStorage() const
 {
     // An outgoing transfer is priced by the receiving storage's fixed prices and groups.
     if (!FGroupStorage)
-        FGroupStorage = FProfile.IsOutput && FHost.DocReason && FHost.DM->IsTransfer(FHost.DocReason) ? FHost.Org : FHost.Storage;
+        FGroupStorage = FProfile.IsOutput && FHost.DocReason && FHost.DM->RefLookups().Reasons.IsTransfer(FHost.DocReason) ? FHost.Org : FHost.Storage;
     return *FGroupStorage;
 }
 
@@ -306,7 +309,7 @@ int TInvoicePricing::StdNac(const TNaklNacParams &p)
         const qint64 goods = F("ID_GOODS")->AsLargeInt();
         double L = 0;
         const bool limited = out && maxDiscount(goods, L);
-        const bool inGroup = p.NacGroup == 0 || FHost.DM->IsGoodsInGroup(goods, p.NacGroup);
+        const bool inGroup = p.NacGroup == 0 || FHost.DM->RefLookups().Groups.IsGoodsInGroup(goods, p.NacGroup);
         const bool groups = hasGroups(goods);
         if ((p.ForNullCens && !F(target)->AsCurrency().isZero()) || !inGroup
             || (out && FHost.State->activepartialdiscount && F("ISPARTIAL_DISCOUNT")->AsInteger() == 0)
@@ -375,7 +378,7 @@ int TInvoicePricing::NacAltGr(int variant, TMyWait *wait)
 int TInvoicePricing::ZakupNac(double Percent, int Digits, bool Producer)
 {
     DataSet &rows = *FHost.Rows;
-    const qint16 nacenType = FHost.DM->GetFirstNacenTypeFromOrg(FHost.Storage);
+    const qint16 nacenType = FHost.DM->Stock().GetFirstNacenTypeFromOrg(FHost.Storage);
     return walk(false, [&] {
         const Currency out = F("PRICE_OUT")->AsCurrency();
         double V = 0;
@@ -416,7 +419,7 @@ int TInvoicePricing::SetReestrCens()
 int TInvoicePricing::NacFromFDSC()
 {
     TDM *dm = FHost.DM;
-    if (!dm->FixedDiscountsDocReasonActive(FHost.DocReason)) {
+    if (!dm->Stock().FixedDiscountsDocReasonActive(FHost.DocReason)) {
         CreateHintW(S(kNoFixedDiscounts));
         return -1;
     }
@@ -426,8 +429,8 @@ int TInvoicePricing::NacFromFDSC()
     const int changed = walk(false, [&] {
         const bool marked = F("ISMARKING")->AsInteger() != 0
                             || (marksCount && (F("MARKS_COUNT")->AsInteger() > 0
-                                               || dm->HasMarks(F("ID_IN_INVOICES_ROWS")->AsLargeInt()) > 0));
-        const FixedDiscRec D = dm->GetFixedDiscounts(F("ID_GOODS")->AsLargeInt(), FHost.Storage, F("SHELF_LIFE")->AsDateTime(),
+                                               || dm->Marks().HasMarks(F("ID_IN_INVOICES_ROWS")->AsLargeInt()) > 0));
+        const FixedDiscRec D = dm->Stock().GetFixedDiscounts(F("ID_GOODS")->AsLargeInt(), FHost.Storage, F("SHELF_LIFE")->AsDateTime(),
                                                      F("DATE_DOC_IN")->AsDateTime(), F("ID_DOC_REASONS_IN")->AsLargeInt(),
                                                      F("BarCode")->AsString(), false, FHost.DocReason, marked);
         if (!D.IsDiscount)

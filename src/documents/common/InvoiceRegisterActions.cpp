@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "Balances.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "FbStatement.h"
@@ -153,7 +154,7 @@ void TInvoiceRegisterActions::MDLPExchange()
     QString question, waitText;
     std::function<void(TMyWait *)> action;
     if (FProfile == TInvoiceProfile::Incoming) {
-        if (!FDM->IsReturn(DocReason())) {
+        if (!FDM->RefLookups().Reasons.IsReturn(DocReason())) {
             CreateHintW(kNotImplemented, kSupport);
             return;
         }
@@ -202,7 +203,7 @@ void TInvoiceRegisterActions::MDLPExchange()
                 question = QStringLiteral("Отправить данные по маркам в МДЛП на уничтожение (схема 541)?");
                 waitText = QStringLiteral("Идет отправка данных на уничтожение (541) в МДЛП");
                 action = [this](TMyWait *w) { send(int(MdlpRoutine::Out541), w); };
-            } else if (Org() && !FDM->IsReturnOrTransfer(DocReason())
+            } else if (Org() && !FDM->RefLookups().Reasons.IsReturnOrTransfer(DocReason())
                        && FDM->QueryValue(QStringLiteral("select coalesce(MDLP_SENT_TYPE,-1) from orgs where id = :id"), {Org()})
                                   .toInt64()
                               == 0) {

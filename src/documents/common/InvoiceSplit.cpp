@@ -1,6 +1,7 @@
 #include "InvoiceSplit.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "DataSet.h"
 #include "DocNumbering.h"
 #include "Exceptions.h"
@@ -241,7 +242,7 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
     src.Close();
     const QString number = TDocNumbering(FDB, FDM->Ini()).DrawDocNumber(tr, P.NumberKind, storage, date, reason);
     const QString facture =
-        FParallelFactura ? number : FDM->GetNewDocNumber(nullptr, dtOutInvoiceFactura, storage, date, reason);
+        FParallelFactura ? number : FDM->Numbering().GetNewDocNumber(nullptr, dtOutInvoiceFactura, storage, date, reason);
     ins.SetParam(QStringLiteral("NUMBER_DOC"), number.toLongLong());
     ins.SetParam(QString::fromLatin1(P.FactureParam), facture);
     ins.Execute();
@@ -334,9 +335,9 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
 void TInvoiceSplit::SetBalances(qint64 source)
 {
     try {
-        FDM->SetGoodsBalances(source, true);
+        FDM->Stock().SetGoodsBalances(source, true);
         for (qint64 id : CommittedIDs)
-            FDM->SetGoodsBalances(id, true);
+            FDM->Stock().SetGoodsBalances(id, true);
     } catch (const Exception &) {
         // The data module's timer retries the registers; the split itself stands.
     }

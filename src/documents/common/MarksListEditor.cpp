@@ -2,6 +2,8 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -60,7 +62,7 @@ Variant textOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Va
 TMarksListEditor::TMarksListEditor(TDM *dm, TInvoiceProfile Kind, MemDataSet &Rows, MemDataSet &Marks)
     : FDM(dm), FKind(Kind), FRows(Rows), FMarks(Marks)
 {
-    MarkStatus = [dm](qint64 row, const QString &code, TMarkType kind) { return dm->MarkStatus(row, code, kind, false); };
+    MarkStatus = [dm](qint64 row, const QString &code, TMarkType kind) { return dm->Marks().MarkStatus(row, code, kind, false); };
     PlaySound = [](const QString &name) { GetAppIniFile()->PlaySound(name); };
     CheckPolicy = [](const QString &key) { return UserProgram()->CheckPolicy(key); };
     DocReason = [] { return qint64(0); };
@@ -218,7 +220,7 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
     if (sgtin.isEmpty() && sscc.isEmpty()) {
         if (Code.length() == 27)
             sgtin = Code;
-        else if (Code.length() == 21 && FDM->IDGOODSInFilterTOBACCO(FRow.ID_GOODS))
+        else if (Code.length() == 21 && FDM->RefLookups().Filters.IDGOODSInFilterTOBACCO(FRow.ID_GOODS))
             sgtin = Code;
     }
 
@@ -286,10 +288,10 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
         if (FRow.Barcode != barcode && FRow.GTIN != g && !confirm("InvoiceMarkConfirm", mismatch(barcode, g)))
             return false;
         append(QString(), sgtin, QString());
-    } else if (!FRow.IsMarking && !FDM->IDGOODSInFilterMED(FRow.ID_GOODS) && sgtin.isEmpty()) {
+    } else if (!FRow.IsMarking && !FDM->RefLookups().Filters.IDGOODSInFilterMED(FRow.ID_GOODS) && sgtin.isEmpty()) {
         QString header = QStringLiteral("Неопознанный тип товара");
         QString own;
-        if (FDM->IDGOODSInFilterTOBACCO(FRow.ID_GOODS)) {
+        if (FDM->RefLookups().Filters.IDGOODSInFilterTOBACCO(FRow.ID_GOODS)) {
             const QString g = Code.left(14), s = Code.mid(14, 7);
             own = g + s;
             bool ok = false;
@@ -304,7 +306,7 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
                                                       + QStringLiteral(") не совпадают\r\nПродолжить?")))
                 return false;
             header = QStringLiteral("Маркированные товары");
-        } else if (FDM->IDGOODSInFilterEGAIS(FRow.ID_GOODS) || FDM->IDGOODSInFilterEGAISBEER(FRow.ID_GOODS)) {
+        } else if (FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(FRow.ID_GOODS) || FDM->RefLookups().Filters.IDGOODSInFilterEGAISBEER(FRow.ID_GOODS)) {
             header = QStringLiteral("Вино-водочные изделия");
         }
         append(Code, own, QString());
@@ -315,7 +317,7 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
         if (FRow.Barcode != barcode && FRow.GTIN != gtin && !confirm("InvoiceMarkConfirm", mismatch(barcode, gtin)))
             return false;
         append(Code, sgtin, QString());
-        const bool milk = FDM->IDGOODSInFilterMilk(FRow.ID_GOODS);
+        const bool milk = FDM->RefLookups().Filters.IDGOODSInFilterMilk(FRow.ID_GOODS);
         const int want = milk ? 26 : 27;
         if (sgtin.length() != want)
             refuse("InvoiceMarkDoubleError",
@@ -404,7 +406,7 @@ bool TMarksListEditor::CountersDiffer() const { return FUnits != double(MarksCou
 void TMarksListEditor::CheckDisabledReasonsOut()
 {
     if (FKind == TInvoiceProfile::Outgoing && CDS.Active() && !CDS.IsEmpty()
-        && FDM->MDLPDocReasonOutIsDisabled(DocReason()))
+        && FDM->Marks().MDLPDocReasonOutIsDisabled(DocReason()))
         CreateHintW(kDisabledReason, QStringLiteral("Внимание"), 5);
 }
 
@@ -495,16 +497,16 @@ TMarksEditorLabels TMarksListEditor::CheckLab()
     l.LabBarcode = FRow.Barcode;
     l.LabIsMarking = FRow.IsMarking ? QStringLiteral("Маркируется") : QStringLiteral("Нет");
     const qint64 g = FRow.ID_GOODS;
-    using Test = bool (TDM::*)(qint64);
+    using Test = bool (TGoodsFilters::*)(qint64);
     const std::pair<Test, const char *> groups[] = {
-        {&TDM::IDGOODSInFilterEGAIS, "Алкоголь"},         {&TDM::IDGOODSInFilterEGAISBEER, "Пиво"},
-        {&TDM::IDGOODSInFilterTOBACCO, "Табачные изделия"}, {&TDM::IDGOODSInFilterMilk, "Молочные изделия"},
-        {&TDM::IDGOODSInFilterWater, "Минеральные воды"}, {&TDM::IDGOODSInFilterBAD, "БАДы"},
-        {&TDM::IDGOODSInFilterMIZD, "Медизделия"},        {&TDM::IDGOODSInFilterASEPT, "Антисептики"},
-        {&TDM::IDGOODSInFilterMED, "МДЛП"}};
+        {&TGoodsFilters::IDGOODSInFilterEGAIS, "Алкоголь"},         {&TGoodsFilters::IDGOODSInFilterEGAISBEER, "Пиво"},
+        {&TGoodsFilters::IDGOODSInFilterTOBACCO, "Табачные изделия"}, {&TGoodsFilters::IDGOODSInFilterMilk, "Молочные изделия"},
+        {&TGoodsFilters::IDGOODSInFilterWater, "Минеральные воды"}, {&TGoodsFilters::IDGOODSInFilterBAD, "БАДы"},
+        {&TGoodsFilters::IDGOODSInFilterMIZD, "Медизделия"},        {&TGoodsFilters::IDGOODSInFilterASEPT, "Антисептики"},
+        {&TGoodsFilters::IDGOODSInFilterMED, "МДЛП"}};
     l.LabOurGroups = QStringLiteral("?");
     for (const auto &[test, name] : groups)
-        if ((FDM->*test)(g)) {
+        if ((FDM->RefLookups().Filters.*test)(g)) {
             l.LabOurGroups = QString::fromUtf8(name);
             break;
         }

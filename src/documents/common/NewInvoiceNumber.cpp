@@ -1,11 +1,12 @@
 #include "NewInvoiceNumber.h"
 
 #include "DM.h"
+#include "DocNumbering.h"
 
 QString TNewInvoiceNumber::Take(qint64 storage, DateTime date, qint64 reason)
 {
     GiveBack();
-    FNumber = FDM->GetNewDocNumber(nullptr, FKind, storage, date, reason, QString(), true);
+    FNumber = FDM->Numbering().GetNewDocNumber(nullptr, FKind, storage, date, reason, QString(), true);
     FStorage = storage;
     FDate = date;
     FReason = reason;
@@ -20,7 +21,7 @@ bool TNewInvoiceNumber::Follow(const QString &shown, qint64 storage, DateTime da
     if (n.CounterName(FKind, storage, date, reason) == n.CounterName(FKind, FStorage, FDate, FReason))
         return false;
     // The new counter's number first: when it cannot be drawn the old one stays held.
-    const QString drawn = FDM->GetNewDocNumber(nullptr, FKind, storage, date, reason, QString(), true);
+    const QString drawn = FDM->Numbering().GetNewDocNumber(nullptr, FKind, storage, date, reason, QString(), true);
     GiveBack();
     FNumber = number = drawn;
     FStorage = storage;

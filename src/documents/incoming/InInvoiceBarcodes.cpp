@@ -5,6 +5,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "Identifiers.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "MDLPMarkCodes.h"
@@ -286,7 +287,7 @@ void InInvoiceDocument::setMark(const QString &Code)
         TaThis.GotoBookmark(current);
         const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
         int answer = 0;
-        if (FDM->IDGOODSInFilterMED(goods) || fld(QStringLiteral("IsMarking"))->AsInteger() != 0) {
+        if (FDM->RefLookups().Filters.IDGOODSInFilterMED(goods) || fld(QStringLiteral("IsMarking"))->AsInteger() != 0) {
             playSound("InvoiceMarkConfirm");
             if (!fld(QStringLiteral("BarCode"))->AsString().isEmpty()) {
                 if (ask(QStringLiteral("Код GTIN марки не найден в накладной\r\nДобавить эту марку в текущую позицию "
@@ -329,17 +330,17 @@ void InInvoiceDocument::setMark(const QString &Code)
                          QStringLiteral("Марка добавлена к списку марок для текущей позиции"));
             return;
         }
-        if (barcode.isEmpty() && goods && FDM->IDGOODSInFilterTOBACCO(goods)) {
+        if (barcode.isEmpty() && goods && FDM->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods)) {
             AddMarkToRow(Code, sgtin, b, QStringLiteral("Маркированный товар"),
                          QStringLiteral("Марка и ШТРИХКОД добавлены к списку марок для текущей позиции"));
             return;
         }
-        if (goods && FDM->IDGOODSInFilterEGAIS(goods)) {
+        if (goods && FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) {
             AddMarkToRow(Code, sgtin, QString(), QStringLiteral("Марка ЕГАИС"),
                          QStringLiteral("Марка добавлена к списку марок в текущей строке"));
             return;
         }
-    } else if (goods && FDM->IDGOODSInFilterEGAIS(goods)) {
+    } else if (goods && FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) {
         AddMarkToRow(Code, sgtin, QString(), QStringLiteral("Марка ЕГАИС"),
                      QStringLiteral("Марка добавлена к списку марок в текущей строке"), QString(), 3);
         return;
@@ -438,7 +439,7 @@ bool InInvoiceDocument::ScannerEvent(QString &Code)
         return false;
     const QString code = Code;
     Code.clear();
-    const TidTypeRec org = FDM->GetIDByBarcode(code, idtOrg);
+    const TidTypeRec org = FDM->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg);
     if (org.ID) {
         IDOrg = org.ID;
         NameOrg = asText(uib::UIBQueryValueDB(QStringLiteral("select name from orgs where id = :id"), {org.ID}, DB()));

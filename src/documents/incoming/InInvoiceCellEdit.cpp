@@ -1,6 +1,7 @@
 #include "InInvoiceCellEdit.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSet.h"
 #include "DataSetLoading.h"
 #include "Field.h"
@@ -26,9 +27,9 @@ void ApplyProducerChoice(InInvoiceDocument &doc, qint64 id)
     if (id != 0 && F(row, "ID")->AsLargeInt() == 0) {
         const QString barcode = F(row, "BarCode")->AsString();
         const qint64 lot = F(row, "ID_CARDS")->AsLargeInt();
-        const bool internal = !barcode.isEmpty() && barcode == doc.DM()->GetBarcode(lot, idtCards);
+        const bool internal = !barcode.isEmpty() && barcode == doc.DM()->RefLookups().Barcodes.GetBarcode(lot, idtCards);
         if (!internal && doc.DM()->Ini()->GenBarcodeWithBPList()) {
-            const QString bp = doc.DM()->GetBarcodeFromBPList(F(row, "ID_GOODS")->AsLargeInt(), id);
+            const QString bp = doc.DM()->RefLookups().Barcodes.GetBarcodeFromBPList(F(row, "ID_GOODS")->AsLargeInt(), id);
             F(row, "BarCode")->SetValue(bp.isEmpty() ? Variant::null() : Variant(bp));
         }
     }

@@ -8,6 +8,9 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "NamedLocks.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -223,8 +226,8 @@ void InInvoiceDocument::StorageChanged()
     FIsWHSStorage = qint16(uib::UIBQueryValueDB(QStringLiteral("select coalesce(is_wholesale, 0) from orgs where id = :id"),
                                                 {IDStorage}, DB())
                                .toInt());
-    fFirstNacenType = FDM->GetFirstNacenTypeFromOrg(IDStorage);
-    fFirstPercentFormulaGNVLS = FDM->GetFirstPercentFormulaGNVLSFromOrg(IDStorage);
+    fFirstNacenType = FDM->Stock().GetFirstNacenTypeFromOrg(IDStorage);
+    fFirstPercentFormulaGNVLS = FDM->Stock().GetFirstPercentFormulaGNVLSFromOrg(IDStorage);
 }
 
 bool InInvoiceDocument::ask(const QString &text, const QString &third, int &answer)
@@ -327,7 +330,7 @@ void InInvoiceDocument::LockImportInvoice()
     if (FImportLock == name)
         return;
     // Another window on this attachment holds the same lock just as another workstation would.
-    if (FDM->LockHeld(name) || !FDM->LockParam(name))
+    if (FDM->Locks().LockHeld(name) || !FDM->Locks().LockParam(name))
         throw Exception(QStringLiteral("Импортируемая накладная с ID :") + QString::number(IDImportInvoice)
                         + QStringLiteral(" уже заблокирована другой процедурой импорта"));
     FImportLock = name;
@@ -337,7 +340,7 @@ void InInvoiceDocument::UnlockImportInvoice()
 {
     if (FImportLock.isEmpty())
         return;
-    FDM->UnLockparam(FImportLock, true);
+    FDM->Locks().UnLockparam(FImportLock, true);
     FImportLock.clear();
 }
 
@@ -705,7 +708,7 @@ int InInvoiceDocument::SupplierChosen(qint64 ID)
         return -1;
     // The supplier's contract text goes into the free text of the supplier.
     if (FDM->Ini()->CheckInOrgAdv())
-        InfoOrg = FDM->GetOrgAdvVal(ID, QStringLiteral("dogovor"), QString());
+        InfoOrg = FDM->RefLookups().Orgs.GetOrgAdvVal(ID, QStringLiteral("dogovor"), QString());
     auto manager = [this](qint64 org) {
         return org ? asId(uib::UIBQueryValueDB(QStringLiteral("select id_manager from orgs where id = :id"), {org}, DB())) : 0;
     };

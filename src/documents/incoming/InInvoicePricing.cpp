@@ -3,6 +3,7 @@
 #include "InInvoiceDocument.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "Formatting.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "PreparedSQL.h"
@@ -34,12 +35,12 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
         const double e = GetGetSummary(stSummaryNoNDS, price, F("NDS_SUP")->AsInteger()).toDouble();
         const double p = ini->EqualCensPercent();
         Currency first = Currency::fromDouble(R2(e * (1 - p / (p + 100))));
-        first = FDM->GetEqualPricesFromScript(goods, first, price, nds);
+        first = FDM->Stock().GetEqualPricesFromScript(goods, first, price, nds);
         ensureEdit();
         F("PRICE_FIRST")->SetAsCurrency(first);
     }
     if (ini->RSCensFromAdvGr() && !price.isZero()) {
-        Currency g = FDM->GetOutPricesFromGroupList(goods, F("PRICE_OUT")->AsCurrency(), price, IDStorage,
+        Currency g = FDM->Stock().GetOutPricesFromGroupList(goods, F("PRICE_OUT")->AsCurrency(), price, IDStorage,
                                                     ini->RSCensFromAdvGr1() ? 1 : 0);
         const Currency maxOut = F("MAXPRICE_OUT")->AsCurrency();
         if (maxOut > Currency() && g > maxOut)
@@ -55,7 +56,7 @@ void InInvoiceDocument::CheckCenaInPrihod(bool CheckRSCena)
     } else if (!ini->NoDefaultRSCens() && F("PRICE_OUT")->AsCurrency().isZero()) {
         if (ini->EqualRSCens() && !ini->AllwaysEqualCens() && !price.isZero()) {
             Currency g = Currency::fromDouble(R2((1 + ini->EqualRSCensPercent() / 100) * price.toDouble()));
-            g = FDM->GetEqualOutPricesFromScript(goods, g, F("PRICE_FIRST")->AsCurrency(), price, nds, int(IDStorage));
+            g = FDM->Stock().GetEqualOutPricesFromScript(goods, g, F("PRICE_FIRST")->AsCurrency(), price, nds, int(IDStorage));
             if (ini->CheckDivnRound())
                 g = RoundPriceForDivision(F("GOODS_DNMR")->AsInteger(), g);
             ensureEdit();
@@ -99,7 +100,7 @@ void InInvoiceDocument::SetRecordAdvPricesList(qint64 ID_CARDS)
     }
     if (prices.isEmpty())
         return;
-    fld(QStringLiteral("AdvPricesIn"))->SetAsString(TDM::CheckCurrencyList(prices.join(QLatin1Char(';'))));
+    fld(QStringLiteral("AdvPricesIn"))->SetAsString(TStockService::CheckCurrencyList(prices.join(QLatin1Char(';'))));
 }
 
 void InInvoiceDocument::SetRecordPriceRegistry(const QString &BarCode, const QString &GTIN, bool IsLiveneed, DateTime DT,

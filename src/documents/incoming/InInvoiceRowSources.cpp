@@ -4,6 +4,8 @@
 #include "InInvoiceDocument.h"
 
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "PreparedSQL.h"
@@ -239,8 +241,8 @@ const QString &InInvoiceDocument::goodsColumnsSQL()
             QStringLiteral("select goods.article,goods.name,goods.code,goods.units,goods.isfloatbarcode,goods.isrecepted,"
                            "goods.isneedrecept,goods.isliveneed,goods.ispril,goods.isprotocol,goods.isnarcotic,"
                            "goods.isprecursor,goods.mnn,goods.dnmr,goods.ispartial_discount ")
-            + FDM->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
-            + FDM->GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"))
+            + FDM->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("GOODS_GROUPS_CODE"))
+            + FDM->RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"))
             + QStringLiteral(", coalesce(ga.box,ga1.box) as box,coalesce(ga.isrequired,ga1.isrequired) as isrequired,"
                              "coalesce(ga.min_quantity,ga1.min_quantity) as min_quantity, coalesce(ga.max_price,ga1.max_price) as max_price,"
                              "coalesce(ga.min_price,ga1.min_price) as min_price, coalesce(gr.price_avg,gr1.price_avg) as price_avg,"
@@ -555,7 +557,7 @@ void InInvoiceDocument::SetIDGoods(qint64 ID)
     if (goods.empty() || goods[0].isNullOrEmpty())
         throw Exception(QStringLiteral("Не найден товар в справочнике с кодом ID = ") + QString::number(ID));
     if (!IgnoreCheckNotUsedNN && !goods[1].isNullOrEmpty() && goods[1].toInt() == 1) {
-        const int type = FDM->GetDocReasonType(IDDocReason);
+        const int type = FDM->RefLookups().Reasons.GetDocReasonType(IDDocReason);
         if (type != 1 && type != 2)
             throw Exception(QStringLiteral("Товар является отключенным, нельзя выбирать в приход отключенный товар!"));
     }
@@ -568,7 +570,7 @@ void InInvoiceDocument::SetIDGoods(qint64 ID)
             const int nds = goods[2].isNullOrEmpty() ? 0 : goods[2].toInt();
             if (!FDM->Ini()->NotNDSProd())
                 fld(QStringLiteral("NDS_OUT"))->SetAsInteger(
-                    FDM->GetNDSFromProducerBarcodes(fld(QStringLiteral("BarCode"))->AsString(), nds));
+                    FDM->Stock().GetNDSFromProducerBarcodes(fld(QStringLiteral("BarCode"))->AsString(), nds));
             fld(QStringLiteral("NDS"))->SetAsInteger(nds);
             fld(QStringLiteral("ID_PRODUCERS"))->SetValue(goods[3].isNullOrEmpty() ? Variant::null() : goods[3]);
             if (!FDM->Ini()->NoDefaultZCens() && fld(QStringLiteral("PRICE"))->AsCurrency() == Currency()) {

@@ -4,6 +4,7 @@
 #include "InvoiceRowCommands.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "InInvoiceDocumentPrivate.h"
@@ -445,7 +446,7 @@ void InInvoiceDocument::TaThisID_PRODUCERSChange(Field &)
         date = DateDoc;
     if (date == 0)
         date = Today();
-    const RegistryPriceREC rec = FDM->GetRegistryPrice(
+    const RegistryPriceREC rec = FDM->Stock().GetRegistryPrice(
         fld(QStringLiteral("ID_GOODS"))->AsLargeInt(), producer,
         fld(QStringLiteral("BarCode"))->AsString(), fld(QStringLiteral("GTIN"))->AsString(),
         date, qint16(fld(QStringLiteral("ISLIVENEED"))->AsInteger()));
@@ -479,7 +480,7 @@ void InInvoiceDocument::TaThisAdvPricesInChange(Field &Sender)
 {
     if (TaThis.ControlsDisabled() || Sender.AsString().isEmpty())
         return;
-    const QString norm = TDM::CheckCurrencyList(Sender.AsString());
+    const QString norm = TStockService::CheckCurrencyList(Sender.AsString());
     if (norm != Sender.AsString())
         Sender.SetAsString(norm);
 }

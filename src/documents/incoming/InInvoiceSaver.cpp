@@ -6,6 +6,8 @@
 #include "Balances.h"
 #include "CommandRunner.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DocSaveTools.h"
 #include "DateTime.h"
 #include "DocNumbering.h"
@@ -158,13 +160,13 @@ QString InInvoiceSaver::Check(fb::Database *db)
     if (d.ActiveID() && !(d.IsAdmin && d.IsAdmin())) {
         const bool today = d.DateDoc == (d.Today ? d.Today() : std::floor(dt::Now()));
         const bool oldDate = d.CheckPolicy && d.CheckPolicy(QStringLiteral("OPER:IN_INVOICES:EDIT:OLD_DATE"));
-        if (!((today || oldDate) && dm->CheckMinDateDocsEdit(d.DateDoc, false) && dm->CheckMinDateSeeDoc(d.DateDoc)))
+        if (!((today || oldDate) && dm->RefLookups().Reasons.CheckMinDateDocsEdit(d.DateDoc, false) && dm->RefLookups().Reasons.CheckMinDateSeeDoc(d.DateDoc)))
             return QStringLiteral("Ограничение доступа к старым документам");
     }
     // 9, 10.
     if (d.DateDoc == 0)
         return QStringLiteral("Пустая дата накладной");
-    const bool isReturn = dm->IsReturn(d.IDDocReason), isTransfer = dm->IsTransfer(d.IDDocReason);
+    const bool isReturn = dm->RefLookups().Reasons.IsReturn(d.IDDocReason), isTransfer = dm->RefLookups().Reasons.IsTransfer(d.IDDocReason);
 
     // 12. The counters over the rows, in the dataset's own order.
     MemDataSet &t = d.TaThis;
@@ -575,7 +577,7 @@ void InInvoiceSaver::writeLotPrices(qint64 lot, const QString &list, bool newLot
     auto known = FPriceLists.find(list);
     if (known == FPriceLists.end())
         known = FPriceLists.emplace(list, list.trimmed().isEmpty() ? std::vector<Currency>()
-                                                                   : TDM::GetCurrencyArrFromList(list))
+                                                                   : TStockService::GetCurrencyArrFromList(list))
                     .first;
     const std::vector<Currency> &prices = known->second;
     const auto saved = newLot ? std::vector<std::vector<Variant>>()
@@ -646,19 +648,19 @@ void InInvoiceSaver::afterCommit(qint64 oldId, bool wasNew)
     stage(QStringLiteral("Сохранение остатков по товару накладной"));
     bool balances = true;
     if (oldId)
-        balances = dm->SetGoodsBalances(oldId, false) && balances;
+        balances = dm->Stock().SetGoodsBalances(oldId, false) && balances;
     // A new document's rows were all inserted in the committed transaction, and their insert
     // queued each of them under the document; a concurrent run that took a queued row wrote its
     // register row. The queue therefore holds every row without a register row, and looking
     // for such rows again would queue each row a second time.
     if (d.ActiveID() != oldId && d.ActiveID())
-        balances = dm->SetGoodsBalances(d.ActiveID(), false) && balances;
+        balances = dm->Stock().SetGoodsBalances(d.ActiveID(), false) && balances;
     if (!balances) {
         warnings << QString::fromUtf8(GoodsBalancesLaterText);
-        dm->TimerSetGoodsBalances.start();
+        dm->Stock().TimerSetGoodsBalances.start();
     }
     PostRefreshRefGoodsBalances();
-    const bool returnOrTransfer = dm->IsReturnOrTransfer(d.IDDocReason);
+    const bool returnOrTransfer = dm->RefLookups().Reasons.IsReturnOrTransfer(d.IDDocReason);
     if (wasNew && d.ActiveID() && dm->Ini()->CheckBarcodesInPBAfterSaveInvoice() && !returnOrTransfer) {
         try {
             d.SaveBarcodesInReestr(3);

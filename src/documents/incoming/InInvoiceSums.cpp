@@ -4,6 +4,7 @@
 
 #include "CalcFieldsOff.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DocModelTools.h"
 #include "Exceptions.h"
 #include "Formatting.h"
@@ -126,7 +127,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
     if (rp.isZero() && reg.isZero())
         F("PERCENT_RP")->SetAsFloat(100);
     else
-        F("PERCENT_RP")->SetAsFloat(R2(GetFirstPercent(priceOut, FDM->CheckPriceRegistry(reg, rp), base, rp, reg,
+        F("PERCENT_RP")->SetAsFloat(R2(GetFirstPercent(priceOut, FDM->Stock().CheckPriceRegistry(reg, rp), base, rp, reg,
                                                         qint16(ndsOut), qint16(ndsSup), live, FIsWHSStorage,
                                                         fFirstNacenType, fFirstPercentFormulaGNVLS)));
     Currency maxOut = GetOutPriceFromFirstPercent(maxPercent, base, first, rp, reg, ndsOut, ndsSup, live, narc,
@@ -136,7 +137,7 @@ void InInvoiceDocument::TaThisCalcFields(DataSet &ds)
         maxOut = goodsMax;
     F("MAXPRICE_OUT")->SetAsCurrency(maxOut);
     if (live == 1) {
-        const Currency r = FDM->CheckPriceRegistry(reg, rp);
+        const Currency r = FDM->Stock().CheckPriceRegistry(reg, rp);
         F("MAXPRICE_OUT_REG")->SetAsCurrency(CalcSalePrice(ndsOut, ndsSup, live,
                                                            CheckMaxPercent(maxPercent, r, true, narc != 0, FIsWHSStorage != 0),
                                                            GetGNVLSMaxPercentOpt(true, narc != 0, r), reg, rp, narc,

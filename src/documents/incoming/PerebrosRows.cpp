@@ -1,6 +1,7 @@
 #include "PerebrosRows.h"
 
 #include "DM.h"
+#include "MarkService.h"
 #include "Formatting.h"
 #include "InInvoiceDocument.h"
 #include "MarkStatus.h"
@@ -23,7 +24,7 @@ TMarkReady DefaultMarkReady(InInvoiceDocument &doc)
 {
     TDM *dm = doc.DM();
     return [dm](qint64 row, const QString &code, int kind) {
-        return dm->MarkStatus(row, code, TMarkType(kind), false).Status == mrsReady;
+        return dm->Marks().MarkStatus(row, code, TMarkType(kind), false).Status == mrsReady;
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DataSetLoading.h"
 #include "FbDataSet.h"
 #include "MyDBIniFile.h"
@@ -35,11 +36,11 @@ QString TJoinKartList::ListSQL() const
 {
     // The balances of the lot, its quantity not shipped and its receipt not shipped in, as the
     // balance procedure gives them.
-    QString sql = QStringLiteral("select iir.*,") + FDM->GetFieldsSQL(QStringLiteral("IN_INVOICES"), QStringLiteral("II"), QStringLiteral("II"), false)
+    QString sql = QStringLiteral("select iir.*,") + FDM->Catalog().GetFieldsSQL(QStringLiteral("IN_INVOICES"), QStringLiteral("II"), QStringLiteral("II"), false)
                   + QStringLiteral(",cards.BARCODE,cards.GTIN,")
-                  + FDM->GetFieldsSQL(QStringLiteral("CARDS"), QStringLiteral("CARDS"), QStringLiteral("CARDS"), false) + QLatin1Char(',')
-                  + FDM->GetFieldsSQL(QStringLiteral("GET_REGISTRY_PRICE"), QStringLiteral("RP"), QStringLiteral("RP"), false) + QLatin1Char(',')
-                  + FDM->GetFieldsSQL(QStringLiteral("GOODS"), QStringLiteral("GOODS"), QStringLiteral("GOODS"), false);
+                  + FDM->Catalog().GetFieldsSQL(QStringLiteral("CARDS"), QStringLiteral("CARDS"), QStringLiteral("CARDS"), false) + QLatin1Char(',')
+                  + FDM->Catalog().GetFieldsSQL(QStringLiteral("GET_REGISTRY_PRICE"), QStringLiteral("RP"), QStringLiteral("RP"), false) + QLatin1Char(',')
+                  + FDM->Catalog().GetFieldsSQL(QStringLiteral("GOODS"), QStringLiteral("GOODS"), QStringLiteral("GOODS"), false);
     sql += QStringLiteral(
         ",coalesce(st.first_nacen_type,(select first_nacen_type from orgs where id = st.id_parent_org)) as FIRST_NACEN_TYPE"
         ",coalesce(st.first_perc_formula_gnvls,(select first_perc_formula_gnvls from orgs where id = st.id_parent_org)) as "

@@ -4,6 +4,8 @@
 #include "OutInvoiceDocument.h"
 
 #include "DM.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "FieldValues.h"
 #include "Identifiers.h"
 #include "LotPicker.h"
@@ -64,7 +66,7 @@ bool OutInvoiceDocument::walkOneUnit(TLotPicker &picker, bool ByLotNumber)
         qint64 key = 0;
         const TRational used = lotInDocument(lot, &key);
         const bool alcoholRow = ByLotNumber && key && FDM->Ini()->EgaisRTL()
-                                && FDM->IDGOODSInFilterEGAIS(l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+                                && FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
         if (!key || alcoholRow) {
             if (!ByLotNumber && !CheckInfoPreq(lineLabel(l), lineText(l, "NAME_GOODS"), true)) {
                 playSound("InvoiceMarkError");
@@ -256,7 +258,7 @@ bool OutInvoiceDocument::markCodes(const QString &s)
                                 QStringLiteral("Маркированные товары"), 1);
         backToCurrent();
         const qint64 goods = fld(QStringLiteral("ID_GOODS"))->AsLargeInt();
-        if (!FDM->IDGOODSInFilterMED(goods) && fld(QStringLiteral("ISMARKING"))->AsInteger() == 0) {
+        if (!FDM->RefLookups().Filters.IDGOODSInFilterMED(goods) && fld(QStringLiteral("ISMARKING"))->AsInteger() == 0) {
             playSound("InvoiceMarkConfirm");
             if (GetConfirm(S("Введенная марка опознана как мед.изделие, но её GTIN не совпадает ни с одним из имеющихся в "
                              "накладной штрихкодов (EAN13)\r\nДобавить эту марку в текущую позицию, не помеченную как "
@@ -299,7 +301,7 @@ bool OutInvoiceDocument::markCodes(const QString &s)
         if (rowBarcode == ean)
             return AddMarkToRow(s, sgtin, QString(), QString(), QStringLiteral("Марка добавлена к списку марок для текущей позиции"),
                                 QStringLiteral("Маркированный товар"), 1);
-        if (rowBarcode.isEmpty() && FDM->IDGOODSInFilterTOBACCO(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
+        if (rowBarcode.isEmpty() && FDM->RefLookups().Filters.IDGOODSInFilterTOBACCO(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
             return AddMarkToRow(s, sgtin, ean, QString(),
                                 QStringLiteral("Марка и ШТРИХКОД добавлены к списку марок для текущей позиции"),
                                 QStringLiteral("Табачные изделия"), 1);
@@ -316,7 +318,7 @@ bool OutInvoiceDocument::markCodes(const QString &s)
                                 QStringLiteral("Марка"), 1);
         return false;
     }
-    if (FDM->IDGOODSInFilterEGAIS(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
+    if (FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(fld(QStringLiteral("ID_GOODS"))->AsLargeInt()))
         return AddMarkToRow(s, QString(), QString(), QString(), QStringLiteral("Марка добавлена к списку марок в текущей строке"),
                             QStringLiteral("Марка ЕГАИС"), 3);
     playSound("InvoiceMarkError");
@@ -333,7 +335,7 @@ bool OutInvoiceDocument::AddMarkToRow(const QString &Mark, const QString &SGTIN,
         const TMarkType kind = !SGTIN.isEmpty() ? mtSGTIN : !Box.isEmpty() ? mtSSCC : mtMark;
         const QString code = !SGTIN.isEmpty() ? SGTIN : !Box.isEmpty() ? Box : Mark;
         const TMarkStatus status =
-            FDM->MarkStatus(fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), code, kind, false);
+            FDM->Marks().MarkStatus(fld(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt(), code, kind, false);
         QString question;
         switch (status.Status) {
         case mrsReady:

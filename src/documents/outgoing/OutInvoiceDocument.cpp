@@ -6,6 +6,9 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "DocModelTools.h"
 #include "DocNumbering.h"
 #include "Exceptions.h"
@@ -575,8 +578,8 @@ void OutInvoiceDocument::OnStorageChosen()
     if (!IDStorage)
         return;
     FIsWHSStorage = qint16(asId(cachedValue(QStringLiteral("select coalesce(is_wholesale, 0) from orgs where id = :id"), {IDStorage})));
-    FFirstNacenType = FDM->GetFirstNacenTypeFromOrg(IDStorage);
-    FFirstPercentFormulaGNVLS = FDM->GetFirstPercentFormulaGNVLSFromOrg(IDStorage);
+    FFirstNacenType = FDM->Stock().GetFirstNacenTypeFromOrg(IDStorage);
+    FFirstPercentFormulaGNVLS = FDM->Stock().GetFirstPercentFormulaGNVLSFromOrg(IDStorage);
 }
 
 bool OutInvoiceDocument::IsSummer(DateTime today) const
@@ -589,7 +592,7 @@ void OutInvoiceDocument::OnOrgChosen()
     if (FActiveID == 0 && IDOrg) {
         TMyDBIniFile *ini = FDM->Ini();
         if (ini->CheckOutOrgAdv())
-            InfoOrg = FDM->GetOrgAdvVal(IDOrg, QStringLiteral("dogovor"), QString());
+            InfoOrg = FDM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, QStringLiteral("dogovor"), QString());
         qint64 m = IDConsignee ? asId(cachedValue(QStringLiteral("select id_manager from orgs where id = :id"), {IDConsignee})) : 0;
         if (!m)
             m = asId(cachedValue(QStringLiteral("select id_manager from orgs where id = :id"), {IDOrg}));
@@ -600,7 +603,7 @@ void OutInvoiceDocument::OnOrgChosen()
         if (s != 0 || w != 0)
             SetSrokDays(int(IsSummer(Today()) ? s : w));
     }
-    if (IDOrg && !FDM->GetOrgAdvVal(IDOrg, QStringLiteral("FilterShippingBlocked"), QString()).isEmpty())
+    if (IDOrg && !FDM->RefLookups().Orgs.GetOrgAdvVal(IDOrg, QStringLiteral("FilterShippingBlocked"), QString()).isEmpty())
         CreateHintW(kShippingBlocked);
     EditOrgChange();
 }
@@ -746,8 +749,8 @@ bool OutInvoiceDocument::CheckInfoPreq(const QString &lotInfoPreq, const QString
 // ---------------------------------------------------------------------------------------------
 // Database helpers
 
-bool OutInvoiceDocument::HasMarks(qint64 rowId) { return FDM->HasMarks(rowId) != 0; }
+bool OutInvoiceDocument::HasMarks(qint64 rowId) { return FDM->Marks().HasMarks(rowId) != 0; }
 
-bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(qint64 reasonId) { return FDM->MDLPDocReasonOutIsDisabled(reasonId); }
+bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(qint64 reasonId) { return FDM->Marks().MDLPDocReasonOutIsDisabled(reasonId); }
 
-bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(const QString &code) { return FDM->MDLPDocReasonOutIsDisabled(code); }
+bool OutInvoiceDocument::MDLPDocReasonOutIsDisabled(const QString &code) { return FDM->Marks().MDLPDocReasonOutIsDisabled(code); }

@@ -60,7 +60,7 @@ void GetNewFactura(OutInvoiceDocument &Doc)
     if (dm->Ini()->ParallelFactura())
         Doc.NumberFact = Doc.NumberDoc;
     else
-        Doc.NumberFact = dm->GetNewDocNumber(nullptr, dtOutInvoiceFactura, Doc.IDStorage, Doc.Today ? Doc.Today() : DateTime(0),
+        Doc.NumberFact = dm->Numbering().GetNewDocNumber(nullptr, dtOutInvoiceFactura, Doc.IDStorage, Doc.Today ? Doc.Today() : DateTime(0),
                                              Doc.IDDocReason, QString(), true);
     Doc.SetInvoiceChanged();
 }

@@ -5,6 +5,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocumentPrivate.h"
@@ -314,7 +315,7 @@ void OutInvoiceDocument::AddIDInInvoicesRows(qint64 ID, TRational Quantity, Curr
 
 bool OutInvoiceDocument::CheckCard(bool ShowHint, qint64 IDPRIMARY, qint64 ID_IN_INVOICES_ROWS)
 {
-    if (ID_IN_INVOICES_ROWS == 0 || !FDM->Ini()->NotDoubleKartInNakl() || FDM->IsReturnOrTransfer(IDDocReason))
+    if (ID_IN_INVOICES_ROWS == 0 || !FDM->Ini()->NotDoubleKartInNakl() || FDM->RefLookups().Reasons.IsReturnOrTransfer(IDDocReason))
         return true;
     if (!TaThis.Active())
         return true;

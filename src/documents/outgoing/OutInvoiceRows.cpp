@@ -10,6 +10,8 @@
 #include "AppIniFile.h"
 #include "CalcFieldsOff.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DocModelTools.h"
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
@@ -511,9 +513,9 @@ Currency OutInvoiceDocument::SalePrice(qint64 goods, bool partialDiscount, Curre
     double percent = ActiveInvoicePercent;
     if (activepartialdiscount && !partialDiscount)
         percent = 0;
-    if (FDM->IsReturn(IDDocReason))
+    if (FDM->RefLookups().Reasons.IsReturn(IDDocReason))
         return priceCards;
-    const int g = ActiveNacGroup == 0 ? 1 : (FDM->IsGoodsInGroup(goods, ActiveNacGroup) ? 1 : 0);
+    const int g = ActiveNacGroup == 0 ? 1 : (FDM->RefLookups().Groups.IsGoodsInGroup(goods, ActiveNacGroup) ? 1 : 0);
     return Currency::fromDouble(zvRoundTo(priceOut.toDouble() * (1.0 + g * percent / 100.0), -digits));
 }
 
@@ -622,20 +624,20 @@ void OutInvoiceDocument::TaThisQUANTITYChange(const QString &fieldName)
             if (!refused && positive && FDM->Ini()->CannotMinusOstat()) {
                 const TRational old = TaThis.State() == dsInsert ? RationalInit(0) : FEditOldQuantity;
                 bool negative = false;
-                if (goods && FDM->GetBalances1(goods, IDStorage, 0) - q + old < RationalInit(0))
+                if (goods && FDM->Stock().GetBalances1(goods, IDStorage, 0) - q + old < RationalInit(0))
                     negative = true;
-                else if (lot && FDM->GetBalances(lot, 0) - q + old < RationalInit(0))
+                else if (lot && FDM->Stock().GetBalances(lot, 0) - q + old < RationalInit(0))
                     negative = true;
                 if (negative)
                     refusal = QStringLiteral("Запрещены отрицательные остатки!");
             }
             if (!refused && refusal.isEmpty() && positive
-                && FDM->DocReasonIsDisabled(fld(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString()))
+                && FDM->RefLookups().Reasons.DocReasonIsDisabled(fld(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString()))
                 refusal = QStringLiteral("Товар с данным основанием запрещен к отгрузке");
             if (!refused && refusal.isEmpty() && positive) {
                 const QString code = asText(cachedValue(QStringLiteral("select code from doc_reasons where id = :id"),
                                                         {Variant(IDDocReason)}));
-                if (FDM->FinanceIsDisabledForDocReason(fld(QStringLiteral("ID_SOURCE_OF_FINANCE"))->AsLargeInt(), code))
+                if (FDM->RefLookups().Reasons.FinanceIsDisabledForDocReason(fld(QStringLiteral("ID_SOURCE_OF_FINANCE"))->AsLargeInt(), code))
                     refusal = QStringLiteral("Товар с данным источником финансирования запрещен к отгрузке с данным основанием");
             }
             if (!refusal.isEmpty()) {

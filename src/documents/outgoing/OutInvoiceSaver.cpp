@@ -5,6 +5,8 @@
 #include "AppIniFile.h"
 #include "CommandRunner.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DocSaveTools.h"
 #include "DateTime.h"
 #include "DocNumbering.h"
@@ -60,7 +62,7 @@ QString OutInvoiceSaver::Check(fb::Database *db)
     if (!d.TaThis.Active())
         return QStringLiteral("Таблица в накладной не открыта");
     // 2: the reason has fixed mark-ups that this new document has not applied (NNacFromFDSC).
-    if (!d.ActiveID() && !d.NacFromFDSCChecked && d.IDDocReason && dm->FixedDiscountsDocReasonActive(d.IDDocReason))
+    if (!d.ActiveID() && !d.NacFromFDSCChecked && d.IDDocReason && dm->Stock().FixedDiscountsDocReasonActive(d.IDDocReason))
         return QStringLiteral("Необходимо произвести расценку по фиксированным надбавкам/скидкам, сохранение невозможно!");
     // 3: the reasons listed for alternative-group pricing (items compared as written, case ignored).
     if (!d.NacAltGrChecked && ini->NacAltGrControl() != 0 && d.IDDocReason) {
@@ -88,7 +90,7 @@ QString OutInvoiceSaver::Check(fb::Database *db)
                                                      {d.IDDocReason}, db)
                                         .toInt()
                                     == 1;
-    if (!d.IDOrg && (dm->IsReturnOrTransfer(d.IDDocReason) || clientAgent))
+    if (!d.IDOrg && (dm->RefLookups().Reasons.IsReturnOrTransfer(d.IDDocReason) || clientAgent))
         return QStringLiteral("Необходимо указать получателя (не частное лицо)");
     if (d.IDOrg && missing("orgs", d.IDOrg))
         return QStringLiteral("Неверно выбран получатель (контрагент)!");
@@ -104,14 +106,14 @@ QString OutInvoiceSaver::Check(fb::Database *db)
     // 9
     if (d.ActiveID() && !(d.IsAdmin && d.IsAdmin())) {
         const bool oldDate = d.DateDoc != d.Today() && !policy("OPER:OUT_INVOICES:EDIT:OLD_DATE");
-        if (oldDate || !dm->CheckMinDateDocsEdit(d.DateDoc, false) || !dm->CheckMinDateSeeDoc(d.DateDoc))
+        if (oldDate || !dm->RefLookups().Reasons.CheckMinDateDocsEdit(d.DateDoc, false) || !dm->RefLookups().Reasons.CheckMinDateSeeDoc(d.DateDoc))
             return QStringLiteral("Ограничение доступа к старым документам");
     }
     // 10
     if (d.DateDoc == 0)
         return QStringLiteral("Пустая дата накладной");
     // 11: the recipient with the shipping block, unless the document is stored with it already.
-    if (d.IDOrg && !dm->GetOrgAdvVal(d.IDOrg, QStringLiteral("FilterShippingBlocked"), QString()).isEmpty()) {
+    if (d.IDOrg && !dm->RefLookups().Orgs.GetOrgAdvVal(d.IDOrg, QStringLiteral("FilterShippingBlocked"), QString()).isEmpty()) {
         const qint64 stored = d.ActiveID()
                                   ? uib::UIBQueryValueDB(QStringLiteral("select id_orgs from out_invoices where id = :id"),
                                                          {d.ActiveID()}, db)
@@ -129,7 +131,7 @@ QString OutInvoiceSaver::Check(fb::Database *db)
     const bool minSet = !minText.isEmpty() && minOk;
     const bool negativeRight = policy("OPER:OUT_INVOICES:EDIT:BODY:NEGATIVE_PERCENT");
     const double value1470 = ini->Value1470();
-    const bool isReturn = dm->IsReturn(d.IDDocReason);
+    const bool isReturn = dm->RefLookups().Reasons.IsReturn(d.IDDocReason);
     int negative = 0, forbidden = 0, zero = 0, aboveMax = 0, aboveReg = 0, small = 0, remarks = 0;
     QString refusal;
     {
@@ -566,12 +568,12 @@ void OutInvoiceSaver::afterCommit(qint64 oldId)
     stage(QStringLiteral("Сохранение остатков по товару накладной"));
     bool balances = true;
     if (oldId)
-        balances = dm->SetGoodsBalances(oldId, true) && balances;
+        balances = dm->Stock().SetGoodsBalances(oldId, true) && balances;
     if (d.ActiveID() != oldId && d.ActiveID())
-        balances = dm->SetGoodsBalances(d.ActiveID(), true) && balances;
+        balances = dm->Stock().SetGoodsBalances(d.ActiveID(), true) && balances;
     if (!balances) {
         notes << kBalancesLater;
-        dm->TimerSetGoodsBalances.start();
+        dm->Stock().TimerSetGoodsBalances.start();
     }
     PostRefreshRefGoodsBalances();
     const QString script = dm->Ini()->ScriptOutInvoiceAfterSave().trimmed();

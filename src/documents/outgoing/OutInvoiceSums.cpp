@@ -3,6 +3,7 @@
 #include "OutInvoiceDocument.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "DocModelTools.h"
 #include "FieldValues.h"
 #include "Formatting.h"
@@ -110,7 +111,7 @@ void OutInvoiceDocument::TaThisCalcFields(DataSet &ds)
         maxOut = goodsMax;
     F("MAXPRICE_OUT")->SetAsCurrency(maxOut);
     if (live == 1) {
-        const Currency r = FDM->CheckPriceRegistry(reg, rp);
+        const Currency r = FDM->Stock().CheckPriceRegistry(reg, rp);
         const double m = CheckMaxPercent(maxPercent, r, true, narc != 0, FIsWHSStorage != 0);
         const double o = GetGNVLSMaxPercentOpt(true, narc != 0, r);
         F("MAXPRICE_OUT_REG")->SetAsCurrency(CalcSalePrice(ndsOut, ndsSup, FFirstNacenType, m, o, reg, rp, narc, FFirstNacenType));

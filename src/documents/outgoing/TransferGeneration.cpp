@@ -2,6 +2,8 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DocSaveTools.h"
 #include "Formatting.h"
 #include "InInvoiceDocument.h"
@@ -75,7 +77,7 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         CreateHintW(QStringLiteral("Накладная пуста"), QString::fromUtf8(kHeader));
         return false;
     }
-    const bool transfer = dm->IsTransfer(FOut.IDDocReason);
+    const bool transfer = dm->RefLookups().Reasons.IsTransfer(FOut.IDDocReason);
     if (transfer && FOut.DisableP2p)
         return false;
     // 3-5.
@@ -169,7 +171,7 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
     docsave::FieldsByName O(o), I(in);
     TMyDBIniFile *ini = dm->Ini();
     const bool postCens = ini->PerebrosPostCens(), equalNds = ini->EqualNDS();
-    const bool receiverWithoutNds = dm->IsWithoutNDS(to, true), supplierWithNds = !dm->IsWithoutNDS(from, true);
+    const bool receiverWithoutNds = dm->Stock().IsWithoutNDS(to, true), supplierWithNds = !dm->Stock().IsWithoutNDS(from, true);
     auto ndsOut = [&]() -> int {
         const int nds = O("NDS")->AsInteger();
         if (receiverWithoutNds)
@@ -180,7 +182,7 @@ bool TTransferGeneration::Run(bool ConfirmQuery)
         if (!barcode.isEmpty()) {
             const int own = int(orZero(uib::UIBQueryValueDB(QStringLiteral("select nds from goods where id = :id"),
                                                             {O("ID_GOODS")->AsLargeInt()}, FOut.DB())));
-            return dm->GetNDSFromProducerBarcodes(barcode, own);
+            return dm->Stock().GetNDSFromProducerBarcodes(barcode, own);
         }
         return nds;
     };

@@ -1,6 +1,7 @@
 #include "EgaisAnswerAct.h"
 
 #include "DM.h"
+#include "DBCatalog.h"
 #include "EgaisOutDocs.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
@@ -187,7 +188,7 @@ bool ExportEGAISInvoiceConfirm(TDM *dm, TEgaisTransport &transport, qint64 ID, i
                 QByteArray copy = bytes;
                 QBuffer b(&copy);
                 b.open(QIODevice::ReadOnly);
-                dm->SaveFileToPackDAta(QStringLiteral("IMPORT_INVOICES"), &b, QStringLiteral("PACKDATA"), name, ID,
+                dm->Catalog().SaveFileToPackDAta(QStringLiteral("IMPORT_INVOICES"), &b, QStringLiteral("PACKDATA"), name, ID,
                                        scope.transaction());
             }
         }

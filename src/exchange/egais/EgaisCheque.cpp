@@ -155,7 +155,7 @@ private:
     bool inFilter(qint64 goods)
     {
         if (FShopID == 0 || FShopRead)
-            return FDM->IDGOODSInFilterEGAIS(goods);
+            return FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(goods);
         TGoodsFilters &filters = FDM->RefLookups().Filters;
         return filters.IDGOODSInFilter(goods, filters.Ini().FilterNNEgais(), [&] {
             fb::VarArr r;

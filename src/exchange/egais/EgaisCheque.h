@@ -1,7 +1,7 @@
 #pragma once
 // A cash-desk receipt with alcohol reported to EGAIS as a retail cheque.
 //
-// Only rows whose goods are in the EGAIS filter (TDM::IDGOODSInFilterEGAIS) make the cheque.
+// Only rows whose goods are in the EGAIS filter (TGoodsFilters::IDGOODSInFilterEGAIS) make the cheque.
 // Checks, in this order, each answering false with its ResultText: no storage; the first
 // alcohol row with a price (CENA, or PRICE as the cash desk names it) not above 0, an empty 2D code (MARKS_BARCODES) or an empty goods
 // barcode; no alcohol row; the storage's organisation row missing or without INN, KPP,

@@ -6,6 +6,7 @@
 
 #include "AppDataFolderUnit.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "EgaisTransport.h"
 #include "EgaisXml.h"
 #include "Exceptions.h"
@@ -35,7 +36,7 @@ void addToArchive(TDM *dm, fb::Transaction *tr, const QString &table, qint64 id,
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    dm->SaveFileToPackDAta(table, &b, QStringLiteral("PACKDATA"), name, id, tr);
+    dm->Catalog().SaveFileToPackDAta(table, &b, QStringLiteral("PACKDATA"), name, id, tr);
 }
 
 Variant typeOfResult(const QString &result)

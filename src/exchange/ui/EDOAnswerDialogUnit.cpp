@@ -1,6 +1,7 @@
 #include "EDOAnswerDialogUnit.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 
@@ -42,7 +43,7 @@ TEDOAnswerDialogForm::TEDOAnswerDialogForm(QWidget *parent) : QDialog(parent)
         b->setObjectName(QStringLiteral("BtnPick") + QLatin1String(name));
         g->addWidget(b, row, 3);
         connect(b, &QPushButton::clicked, this, [this, supplier] {
-            const qint64 id = DM()->SelectOrg(supplier ? atInOrg : atOutOrg, QString(), 0, QString(), QString());
+            const qint64 id = DM()->RefLookups().Orgs.SelectOrg(supplier ? atInOrg : atOutOrg, QString(), 0, QString(), QString());
             SetOrgValues(id, supplier);
         });
     };

@@ -9,6 +9,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBCardsThread.h"
 #include "DM.h"
+#include "MarkService.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "DocInterfaces.h"
@@ -643,7 +644,7 @@ void TCardsForm::fillLists()
         for (int i = 0; i < percents.count(2); ++i)
             EditFilterMaxProcent->addItem(percents.at(0, i).toString());
     for (int t = 1; t <= 2; ++t)
-        EditNNBox_Type->addItem(TDM::BoxTypeName(t));
+        EditNNBox_Type->addItem(TMarkService::BoxTypeName(t));
 }
 
 void TCardsForm::readSettings()

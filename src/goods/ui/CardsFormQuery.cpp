@@ -11,6 +11,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBCardsThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "DocInterfaces.h"
@@ -243,7 +244,7 @@ void TCardsForm::openTerminate(TDBThread *Sender)
             c.CloneCursor(*FResult);
             for (c.First(); !c.Eof(); c.Next()) {
                 const QString code = c.FieldByName(QStringLiteral("CODE_DOC_REASONS"))->AsString();
-                if (!code.isEmpty() && !FDisabledReasons.contains(code) && dm->DocReasonIsDisabled(code))
+                if (!code.isEmpty() && !FDisabledReasons.contains(code) && dm->RefLookups().Reasons.DocReasonIsDisabled(code))
                     FDisabledReasons << code;
             }
         }

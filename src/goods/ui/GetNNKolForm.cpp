@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "HttpLink.h"
 #include "EditGetNNKolForm.h"
 #include "DataSource.h"
 #include "DateTime.h"
@@ -433,7 +434,7 @@ void RegisterLotPicker()
         TDM *dm = DM();
         if (!dm)
             throw Exception(QStringLiteral("Функция недоступна в данном проекте."));
-        return dm->HttpClientQueryData(Method, Procedure, Body, Timeout);
+        return dm->Http().HttpClientQueryData(Method, Procedure, Body, Timeout);
     });
     RegisterCardsQueryPath();
 }

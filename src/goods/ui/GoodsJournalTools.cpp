@@ -5,6 +5,7 @@
 #include "CheckTreeView.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "DateTime.h"
@@ -584,7 +585,7 @@ void TGoodsJournalForm::Open()
         if (!dm)
             throw Exception(QStringLiteral("Не найден главный модуль TDM в приложении"));
         if (EditMinDate->Date() != 0)
-            EditMinDate->SetDate(dm->CorrectMinDateSeeDoc(EditMinDate->Date()));
+            EditMinDate->SetDate(dm->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
         th = FKind.Sales ? static_cast<TGoodsJournalThread *>(new TOutJournalGoodsThread(true)) : new TInJournalGoodsThread(true);
         EnableChildControlsExcept(this, emRememberDisable,
                                   {&QToolBar::staticMetaObject, &QToolButton::staticMetaObject, &QTabWidget::staticMetaObject,

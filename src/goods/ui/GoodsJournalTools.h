@@ -6,7 +6,7 @@
 // selection and its filter, type-ahead search on NAME_GOODS, "Фильтр периода" and the export
 // scripts. The two journals add their own fields, columns and actions.
 //
-// - Open corrects the minimum date (TDM::CorrectMinDateSeeDoc), builds the statement on the
+// - Open corrects the minimum date (TDocReasons::CorrectMinDateSeeDoc), builds the statement on the
 //   main thread and starts the thread; an error while building (an invalid time) is shown as an
 //   error alert and the window takes input again. While the thread runs the window takes no
 //   input; a second Open is refused.

@@ -3,6 +3,7 @@
 // a scope, the prefix a run puts before the text of any error leaving it, the once-a-second
 // progress clock, the stop poll, and the reading of a whole selection before the loop.
 #include "DM.h"
+#include "NamedLocks.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "LockParamError.h"
@@ -25,13 +26,13 @@ class TMDLPRunLock
 public:
     explicit TMDLPRunLock(const QString &Name, const std::function<void()> &Busy = {}) : FName(Name)
     {
-        if (!DM()->LockParam(Name)) {
+        if (!DM()->Locks().LockParam(Name)) {
             if (Busy)
                 Busy();
             throw ELockParam(QStringLiteral("Операция уже проводится"));
         }
     }
-    ~TMDLPRunLock() { DM()->UnLockparam(FName, false); }
+    ~TMDLPRunLock() { DM()->Locks().UnLockparam(FName, false); }
     TMDLPRunLock(const TMDLPRunLock &) = delete;
     TMDLPRunLock &operator=(const TMDLPRunLock &) = delete;
 

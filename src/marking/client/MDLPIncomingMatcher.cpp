@@ -3,6 +3,7 @@
 #include "MDLPIncomingNotices.h"
 
 #include "DM.h"
+#include "MarkService.h"
 #include "Encodings.h"
 #include "FbOneCall.h"
 #include "Identifiers.h"
@@ -608,7 +609,7 @@ bool TMDLPNoticeMatcher::placeOutgoing(const Item &item)
             bool found = false;
             std::set<qint64> seen;
             while (lot != 0 && seen.insert(lot).second) {
-                if (DM()->MarkStatus(lot, item.Code, item.Box ? mtSSCC : mtSGTIN, false).ID_MARK != 0) {
+                if (DM()->Marks().MarkStatus(lot, item.Code, item.Box ? mtSSCC : mtSGTIN, false).ID_MARK != 0) {
                     found = true;
                     break;
                 }
@@ -623,7 +624,7 @@ bool TMDLPNoticeMatcher::placeOutgoing(const Item &item)
                 target = r[0].toInt64();
                 break;
             }
-            if (!item.Box && ownLot != 0 && DM()->HasMarks(ownLot) == 0
+            if (!item.Box && ownLot != 0 && DM()->Marks().HasMarks(ownLot) == 0
                 && (r[2].toString() == item.Code.left(14) || r[3].toString() == gtinBarcode(item.Code))) {
                 target = r[0].toInt64();
                 break;

@@ -1,6 +1,9 @@
 #include "MDLPJournalLoad.h"
 
 #include "DM.h"
+#include "NamedLocks.h"
+#include "MarkService.h"
+#include "DocNumbering.h"
 #include "DateTime.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
@@ -80,10 +83,10 @@ class RunLock
 public:
     explicit RunLock(const QString &name) : FName(name)
     {
-        if (!DM()->LockParam(name))
+        if (!DM()->Locks().LockParam(name))
             throw ELockParam(QStringLiteral("Операция уже проводится"));
     }
-    ~RunLock() { DM()->UnLockparam(FName, false); }
+    ~RunLock() { DM()->Locks().UnLockparam(FName, false); }
     RunLock(const RunLock &) = delete;
     RunLock &operator=(const RunLock &) = delete;
 
@@ -109,7 +112,7 @@ std::vector<qint64> organisations(qint64 IDOrg)
 {
     if (IDOrg != 0)
         return {IDOrg};
-    return DM()->MDLPGetMainOrgs();
+    return DM()->Marks().MDLPGetMainOrgs();
 }
 
 void setText(TMyWait *wait, const QString &text)
@@ -356,7 +359,7 @@ void incrementalLoad(const Journal &j, int &Total, int &Added, int &Updated, qin
     setText(Wait, loadTexts(j, 0, count, 0).Start);
     for (int p = 0; p < count; ++p) {
         const qint64 org = orgs[size_t(p)];
-        const QString lastDoc = DM()->GetDBGenerator(j.Counter(org), false);
+        const QString lastDoc = DM()->Numbering().GetDBGenerator(j.Counter(org), false);
         const QString orgText = loadTexts(j, p + 1, count, 0).Org;
         setText(Wait, orgText);
         int read = 0, total = 0;
@@ -617,7 +620,7 @@ void MDLPCheckRequestID()
 {
     try {
         TMyWait wait(QStringLiteral("Идет проверка REQUEST_ID"), nullptr, nullptr, true);
-        const std::vector<qint64> orgs = DM()->MDLPGetMainOrgs();
+        const std::vector<qint64> orgs = DM()->Marks().MDLPGetMainOrgs();
         checkRequestIDs(Journal::Income(), orgs, wait);
         checkRequestIDs(Journal::Outcome(odtAllExceptCash), orgs, wait);
     } catch (EAbort &) {

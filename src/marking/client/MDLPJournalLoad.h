@@ -19,7 +19,7 @@ class TMyWait;
 // The two streams of the outgoing journal: cash receipts (doc_type "10511", "10531") and the rest.
 enum TOutDocType { odtAllExceptCash = 0, odtCash = 1 };
 
-// IDOrg 0: every organisation registered at the service (TDM::MDLPGetMainOrgs).
+// IDOrg 0: every organisation registered at the service (TMarkService::MDLPGetMainOrgs).
 void LoadIncomeJournal(int &Total, int &Added, int &Updated, qint64 IDOrg, TMyWait *Wait);
 void LoadOutcomeJournal(int &Total, int &Added, int &Updated, TOutDocType Kind, qint64 IDOrg, TMyWait *Wait);
 // ReloadDocs: every document (and ticket) is downloaded again.

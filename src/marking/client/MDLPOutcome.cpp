@@ -1,6 +1,7 @@
 #include "MDLPOutcome.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "Encodings.h"
 #include "FbOneCall.h"
 #include "LogFileUnit.h"
@@ -85,7 +86,7 @@ QString MDLPOutcomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, bool OnlyNew, b
     if (OnlyGoodSGTIN)
         sql += OnlySGTIN ? QStringLiteral(" and char_length(m.sgtin)=") + QString::number(27) : MDLPWellFormedCodeSQL();
     if (IsInvoiceID)
-        sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
+        sql += QStringLiteral(" and ") + DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
     sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_out_invoices = :ID") : QStringLiteral("and m.id = :ID"));
     return sql;
 }
@@ -141,7 +142,7 @@ void MDLPCheckMarkGoods(const std::vector<TMDLPOutcomeMark> &Marks, bool IsInvoi
     if (IsInvoiceID)
         return;
     for (const TMDLPOutcomeMark &m : Marks)
-        if (!DM()->IDGoodsIsNotOtherMarks(m.GoodsID))
+        if (!DM()->RefLookups().Filters.IDGoodsIsNotOtherMarks(m.GoodsID))
             throw EMDLP(QStringLiteral("Указанный товар (") + QString::number(m.GoodsID)
                         + QStringLiteral(") не является МДЛП-товаром"));
 }
@@ -165,7 +166,7 @@ QString MDLPIncomeMarksSQL(bool IsInvoiceID, bool OnlyIsMarked, const QString &S
     if (OnlyGoodSGTIN)
         sql += MDLPWellFormedCodeSQL();
     if (IsInvoiceID)
-        sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
+        sql += QStringLiteral(" and ") + DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
     sql += kOutcomeCRLF + (IsInvoiceID ? QStringLiteral("and t.id_in_invoices = :ID") : QStringLiteral("and m.id = :ID"));
     return sql + QStringLiteral(" order by m.id");
 }
@@ -218,7 +219,7 @@ std::vector<TMDLPOutcomeMark> MDLPIncomeWorkingSet(fb::Transaction *tr, qint64 I
                                       "in_invoices_marks a join in_invoices_rows b on a.id_in_invoices_rows = b.id "
                                       "where a.id_in_invoices_rows = :id_in_invoices_rows");
     if (IsInvoiceID)
-        marksSQL += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("b.id_goods"), true);
+        marksSQL += QStringLiteral(" and ") + DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("b.id_goods"), true);
     else
         marksSQL += QStringLiteral(" and a.id = :id");
     marksSQL += QStringLiteral(" order by a.id");
@@ -561,9 +562,9 @@ QString MDLPOutcome415(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
                                 header))
                 throw EMDLP(QStringLiteral("Не найдена шапка накладных в запросе"));
             const qint64 reason = header.ID("ID_DOC_REASONS");
-            if (DM()->IsTransfer(reason))
+            if (DM()->RefLookups().Reasons.IsTransfer(reason))
                 throw EMDLP(refusal + QStringLiteral("эта накладная имеет не подходящее основание"));
-            turnover = DM()->IsReturn(reason) ? QStringLiteral("2") : QStringLiteral("1");
+            turnover = DM()->RefLookups().Reasons.IsReturn(reason) ? QStringLiteral("2") : QStringLiteral("1");
             if (operDT == 0)
                 operDT = MDLPOutcomeOperDT(header, DM()->Ini()->MDLPOperDTNowOut());
             contract = MDLPOutcomeContract(tr, header);

@@ -1,6 +1,7 @@
 #include "MDLPOutcomeAccept.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "FbOneCall.h"
 #include "MDLPMarkCodes.h"
 #include "MDLPOutcome.h"
@@ -136,7 +137,7 @@ QString MDLPOutcome417(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
         fb::RunOnDatabase(MDLPCallingThreadDatabase(), false, [&](fb::Transaction *tr) {
             marks = MDLPSelectOutcomeMarks(tr, ID, IsInvoiceID, OnlyIsMarked, OnlyNew, OnlyGoodSGTIN);
             header = readHeader(tr, kOutHeaderSQL, marks.front().InvoiceID, kNoHeader);
-            if (!DM()->IsReturn(header.ID("ID_DOC_REASONS")))
+            if (!DM()->RefLookups().Reasons.IsReturn(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(refusal + QStringLiteral("эта накладная имеет не подходящее основание"));
             if (operDT == 0)
                 operDT = MDLPOutcomeOperDT(header, DM()->Ini()->MDLPOperDTNowOut());
@@ -169,7 +170,7 @@ QString MDLPOutcome416(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             header = readHeader(tr, kInHeaderSQL, invoice,
                                 QStringLiteral("Не найдена шапка накладных с ID = ") + QString::number(invoice)
                                     + QStringLiteral(" в запросе"));
-            if (DM()->IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
+            if (DM()->RefLookups().Reasons.IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(refusal + QStringLiteral("это товар накладной возврата или переброса"));
             if (operDT == 0)
                 operDT = MDLPIncomeOperDT(header, DM()->Ini()->MDLPOperDTNowIn());
@@ -204,7 +205,7 @@ QString MDLPOutcome701In(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool On
                                                        OnlyGoodSGTIN, true, true),
                                     ID, IsInvoiceID);
             const TMDLPRecord header = readHeader(tr, kInHeaderSQL, marks.front().InvoiceID, kNoHeader);
-            if (DM()->IsTransfer(header.ID("ID_DOC_REASONS")))
+            if (DM()->RefLookups().Reasons.IsTransfer(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(QStringLiteral("Невозможно послать подтверждение акцепта, поскольку это товар накладной переброса"));
             if (operDT == 0 && !DM()->Ini()->MDLPOperDTNowIn())
                 operDT = noticeOperDT(tr, false, marks.front().ID, QStringLiteral("'601','612'"));
@@ -236,7 +237,7 @@ QString MDLPOutcome701Out(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool O
                 sql.replace(QStringLiteral(" where (m.sgtin"), QStringLiteral(" where m.io_status = 1 and (m.sgtin"));
             marks = MDLPSelectMarks(tr, sql, ID, IsInvoiceID);
             const TMDLPRecord header = readHeader(tr, kOutHeaderSQL, marks.front().InvoiceID, kNoHeader);
-            if (DM()->IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
+            if (DM()->RefLookups().Reasons.IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(QStringLiteral("Невозможно послать подтверждение акцепта, поскольку это товар накладной возврата или переброса"));
             if (operDT == 0 && !DM()->Ini()->MDLPOperDTNowOut()) {
                 operDT = noticeOperDT(tr, true, marks.front().ID, QStringLiteral("'602'"));
@@ -300,14 +301,14 @@ QString MDLPOutcome702(qint64 ID, bool IsInvoiceID, bool OnlyIsMarked, bool Only
             if (LAST_DT != 0)
                 sql += QStringLiteral(" and (m.io_status_dt < :LAST_DT or m.io_status_dt is null)");
             if (IsInvoiceID)
-                sql += QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
+                sql += QStringLiteral(" and ") + DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true);
             sql += QStringLiteral("\r\n") + (IsInvoiceID ? QStringLiteral("and t.id_in_invoices = :ID") : QStringLiteral("and m.id = :ID"))
                    + QStringLiteral(" order by m.id");
             marks = MDLPSelectMarks(tr, sql, ID, IsInvoiceID,
                                     LAST_DT != 0 ? TMDLPParams{{QStringLiteral("LAST_DT"), Variant::fromDateTime(LAST_DT)}}
                                                  : TMDLPParams{});
             header = readHeader(tr, kInHeaderSQL, marks.front().InvoiceID, kNoHeader);
-            if (DM()->IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
+            if (DM()->RefLookups().Reasons.IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(QStringLiteral("Эта накладная имеет не подходящее основание"));
             if (operDT == 0)
                 operDT = MDLPIncomeOperDT(header, DM()->Ini()->MDLPOperDTNowIn());

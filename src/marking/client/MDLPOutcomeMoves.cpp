@@ -1,6 +1,7 @@
 #include "MDLPOutcomeMoves.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "FbOneCall.h"
 #include "MDLPOutcome.h"
 #include "MDLPOutcomeRefusal.h"
@@ -110,7 +111,7 @@ QString MDLPOutcome431(qint64 ID, bool IsInInvoice, bool IsInvoiceID, bool OnlyI
                 marks = MDLPSelectOutcomeMarks(tr, ID, IsInvoiceID, OnlyIsMarked, OnlyNew, OnlyGoodSGTIN);
             }
             header = movesHeader(tr, IsInInvoice, marks.front().InvoiceID);
-            if (!DM()->IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
+            if (!DM()->RefLookups().Reasons.IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
                 throw EMDLP(QStringLiteral("Эта накладная имеет не подходящее основание"));
             TMDLPCounterpartyText texts;
             if (IsInInvoice) {

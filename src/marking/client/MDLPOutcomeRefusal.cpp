@@ -1,6 +1,7 @@
 #include "MDLPOutcomeRefusal.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "FbOneCall.h"
 #include "MDLPOutcome.h"
 #include "MDLPUtilsUnit.h"
@@ -223,7 +224,7 @@ QString refusal(bool isOut, qint64 ID, const QString &Reason, DateTime OPER_DT, 
                                       : MDLPIncomeMarksSQL(false, false, QString(), false, false, false),
                                 ID, false);
         const TMDLPRecord header = refusalHeader(tr, isOut ? kRefusalOutHeader : kRefusalInHeader, marks.front().InvoiceID);
-        if (DM()->IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
+        if (DM()->RefLookups().Reasons.IsReturnOrTransfer(header.ID("ID_DOC_REASONS")))
             throw EMDLP(kCancel + (isOut ? QStringLiteral("это товар накладной переброса")
                                          : QStringLiteral("это товар накладной возврата или переброса")));
         our = MDLPOurPlace(tr, header, kCancel + QStringLiteral("не найден ID НАШЕГО адреса"),

@@ -1,6 +1,7 @@
 #include "MarkingJobs.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPOrgData.h"
@@ -52,7 +53,7 @@ QString orgFilter(qint64 org, bool ownerOnly)
     return ownerOnly ? QStringLiteral(" and a2.id_parent_org = ") + id
                      : QStringLiteral(" and (a2.id = ") + id + QStringLiteral(" or a2.id_parent_org = ") + id + QLatin1Char(')');
 }
-QString drugGoods() { return QStringLiteral(" and ") + DM()->IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true); }
+QString drugGoods() { return QStringLiteral(" and ") + DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(QStringLiteral("t.id_goods"), true); }
 
 struct JobSpec
 {

@@ -1,6 +1,7 @@
 #include "MarkSendRun.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
 #include "QueryDialogs.h"
@@ -38,11 +39,11 @@ int MarkRowView::ReasonType() const
 {
     const qint64 why = N("ID_DOC_REASONS");
     if (!Kinds)
-        return DM()->GetDocReasonType(why);
+        return DM()->RefLookups().Reasons.GetDocReasonType(why);
     const auto it = Kinds->find(why);
     if (it != Kinds->end())
         return it->second;
-    return Kinds->emplace(why, DM()->GetDocReasonType(why)).first->second;
+    return Kinds->emplace(why, DM()->RefLookups().Reasons.GetDocReasonType(why)).first->second;
 }
 
 MarkSendSummary RunMarkSend(const MarkSendAction &A, MarkSendContext &C)

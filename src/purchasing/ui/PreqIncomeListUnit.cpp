@@ -5,6 +5,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -358,7 +359,7 @@ void TPreqIncomeListForm::Open(bool WaitFor)
     if (FThread)
         return;
     if (EditMinDate->Date() != 0 && DM())
-        EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+        EditMinDate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
     const qint64 current = CurrentID();
     TDBThread *th = nullptr;
     QPointer<TMyWait> wait;

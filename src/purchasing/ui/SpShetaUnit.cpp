@@ -4,6 +4,7 @@
 #include "CommercialOfferWidgets.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -208,7 +209,7 @@ void TSpShetaForm::load()
         return;
     // The first date never reaches before what the user may see.
     if (DM())
-        EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+        EditMinDate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
     FLastID = FQuery->Active() && FQuery->RecordCount() > 0 ? FQuery->FieldByName(QStringLiteral("ID"))->AsLargeInt() : 0;
     FTotals = TBillsTotals();
     FThread = OfferStartListLoad(

@@ -6,6 +6,7 @@
 #include "CheckTreeView.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -341,7 +342,7 @@ void TBadSeriesRepForm::Refresh()
     try {
         TDM *dm = DM();
         const TBadSeriesRepStatement st = BuildBadSeriesRepStatement(
-            f, [dm](const QString &t, const QString &a, const QString &s) { return dm->GetFieldsSQL(t, a, s, true); });
+            f, [dm](const QString &t, const QString &a, const QString &s) { return dm->Catalog().GetFieldsSQL(t, a, s, true); });
         DS->SetDataSet(nullptr);
         Table.Close();
         TRegisterQuery q{st.SQL, st.Params, &st.IDArr, QStringLiteral("Идет сбор данных")};

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -343,7 +344,7 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         MemDataSet &t = Books[0];
         if (BooksControl->currentIndex() != 0 || !t.Active() || t.IsEmpty())
             return;
-        const qint64 org = DM()->SelectOrg(atStorage, t.FieldByName(QStringLiteral("ID_ORGS"))->AsString(),
+        const qint64 org = DM()->RefLookups().Orgs.SelectOrg(atStorage, t.FieldByName(QStringLiteral("ID_ORGS"))->AsString(),
                                            t.FieldByName(QStringLiteral("ID_ORGS"))->AsLargeInt(), QString(), QString());
         if (org != 0)
             LinkStatStorage(DM(), t.FieldByName(QStringLiteral("ID"))->AsLargeInt(), org);
@@ -360,7 +361,7 @@ TMOLS_RoszdravnadzorForm::TMOLS_RoszdravnadzorForm(QWidget *parent) : QWidget(pa
         }
         if (BooksControl->currentIndex() != 0)
             return;
-        const qint64 org = DM()->SelectOrg(atStorage, QString(), 0, QString(), QString());
+        const qint64 org = DM()->RefLookups().Orgs.SelectOrg(atStorage, QString(), 0, QString(), QString());
         if (org == 0)
             return;
         AddStatStorage(DM(), org);

@@ -1,6 +1,7 @@
 #include "NacAdvGrQuery.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 
@@ -67,7 +68,7 @@ QString ReadNacAdvGrDetail(TDM &DM, qint64 Storage, bool AllStorages, bool AllGr
     if (Storage == 0)
         return QString();
     const QString sql =
-        NacAdvGrQuery(DM.GetGoodsGroupsCATArr(), NacAdvGrOrderList(DM.Ini()->RSCensFromAdvGrOrderList()), AllStorages, AllGroups);
+        NacAdvGrQuery(DM.RefLookups().Groups.GetGoodsGroupsCATArr(), NacAdvGrOrderList(DM.Ini()->RSCensFromAdvGrOrderList()), AllStorages, AllGroups);
     if (sql.isEmpty())
         return sql;
     // The storage is bound once per place that names it.

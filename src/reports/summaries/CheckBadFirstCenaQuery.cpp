@@ -2,6 +2,8 @@
 
 #include "DBThread.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DataSet.h"
 #include "Field.h"
 #include "FibHelpers.h"
@@ -176,11 +178,11 @@ TCheckBadFirstCenaSQL BuildCheckBadFirstCenaSQL(const TCheckBadFirstCenaParams &
     for (const char *line : kNamedColumns)
         s << QString::fromUtf8(line);
     if (TDM *dm = DM()) {
-        const QString adv = dm->GetAdvPricesInSQL(QStringLiteral("iir.id_cards"), QStringLiteral("adv_prices_in"));
+        const QString adv = dm->Stock().GetAdvPricesInSQL(QStringLiteral("iir.id_cards"), QStringLiteral("adv_prices_in"));
         if (!adv.trimmed().isEmpty())
             s << adv;
-        s << dm->GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("goods_groups_code"));
-        s << dm->GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"));
+        s << dm->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("goods.code"), QStringLiteral("goods_groups_code"));
+        s << dm->RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("goods.id"), QStringLiteral("goods_groups"));
     }
     for (const char *line : kSources)
         s << QString::fromUtf8(line);

@@ -9,6 +9,7 @@
 #include "CashUtilsForm.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "Exceptions.h"
 #include "GetRosnStorageUnit.h"
 #include "IniFile.h"
@@ -204,7 +205,7 @@ void TCashFormActions::buildActionTable()
     connect(make("ActionDefect"), &QAction::triggered, this, [this] {
         run([this] {
             if (FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty() && DM())
-                DM()->AddToManualDefect(FDesk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->CurrStorage);
+                DM()->RefLookups().Orgs.AddToManualDefect(FDesk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->CurrStorage);
         });
     });
     connect(make("ActionReserv"), &QAction::triggered, this, [] { ShowSeeReservForm(); });

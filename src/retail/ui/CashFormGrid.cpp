@@ -5,6 +5,8 @@
 #include "AppIniFile.h"
 #include "CashRowColours.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DMConnectionRestore.h"
 #include "DataSource.h"
 #include "DesktopAlert.h"
@@ -169,8 +171,8 @@ void TCashFormGrid::defineColourRules()
         TAppIniFile *app = GetAppIniFile();
         TCashRowColourSettings s;
         s.ShelfLifeDaysC = app ? app->ColorShelfLifeDaysC() : 30;
-        s.FixedDiscountsActive = DM() && DM()->FixedDiscountsActivatedNow();
-        s.DocReasonIsDisabled = [](const QString &code) { return DM() && DM()->DocReasonIsDisabled(code); };
+        s.FixedDiscountsActive = DM() && DM()->Stock().FixedDiscountsActivatedNow();
+        s.DocReasonIsDisabled = [](const QString &code) { return DM() && DM()->RefLookups().Reasons.DocReasonIsDisabled(code); };
         const QString column = f->FieldName();
         const TCashCellColours r = CashRowColourRules(t, column, dt::Now(), s);
         for (const QString &rule : r.Rules)

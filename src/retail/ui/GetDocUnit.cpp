@@ -4,6 +4,7 @@
 #include "BackgroundListLoad.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -89,7 +90,7 @@ void TGetDocForm::Open(bool WaitFor)
         return;
     try {
         if (DM())
-            EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+            EditMinDate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
         const DateTime a = EditMinDate->Date(), b = EditMaxDate->Date();
         const QString sql = GetDocOutInvoicesStatement(a != 0, b != 0, RGFilter->currentIndex() == 0 ? Storage : 0);
         FSource->SetDataSet(nullptr);

@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "FBUserProgram.h"
 #include "Formatting.h"
@@ -342,7 +343,7 @@ TRosnSummaryFilter TShowRosnSummaryForm::Filter() const
 void TShowRosnSummaryForm::BuildQuery(TDBThread *Thread)
 {
     if (DM())
-        EditMinDate->SetDate(DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+        EditMinDate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
     const TRosnSummaryStatement s = BuildRosnSummaryStatement(Filter(), DM() ? DM()->Ini() : nullptr);
     for (const QString &l : s.Lines)
         Thread->AddSQL(l);

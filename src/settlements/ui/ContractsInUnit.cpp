@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditContractInUnit.h"
@@ -162,7 +163,7 @@ void TContractsInForm::filtersToQuery()
     f.OrgText = EditOrg->text();
     f.StorageID = ComboID(EditStorage);
     f.StorageText = EditStorage->text();
-    f.MinDate = EditMinDate->Date() != 0 ? DM()->CorrectMinDateSeeDoc(EditMinDate->Date()) : 0;
+    f.MinDate = EditMinDate->Date() != 0 ? DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()) : 0;
     f.MaxDate = EditMaxDate->Date();
     f.Status = EditStatus->currentIndex();
     f.Order = EditOrder->currentIndex();
@@ -255,7 +256,7 @@ void TContractsInForm::ActionDeleteExecute()
         return;
     }
     Field *date = Query.List.FieldByName(QStringLiteral("DATE_DOC"));
-    if (!DM()->CheckMinDateDocsEdit(date->IsNull() ? 0 : date->AsDateTime(), true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(date->IsNull() ? 0 : date->AsDateTime(), true))
         return;
     if (GetConfirm(QStringLiteral("Удалить выделенную запись?")) != mrOk)
         return;

@@ -3,6 +3,7 @@
 #include "ContractsOutUnit.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "EditOrgsSpecSJUnit.h"
 #include "EditOrgsSpecUnit.h"
@@ -271,7 +272,7 @@ bool TContractsOutForm::checkSpecTarget()
         return false;
     }
     const Variant date = Journal.Current("DATE_DOC");
-    return DM()->CheckMinDateDocsEdit(date.isNullOrEmpty() ? 0 : date.toDateTime(), true);
+    return DM()->RefLookups().Reasons.CheckMinDateDocsEdit(date.isNullOrEmpty() ? 0 : date.toDateTime(), true);
 }
 
 void TContractsOutForm::editSpec(bool IsNew)

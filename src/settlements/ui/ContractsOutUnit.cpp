@@ -8,6 +8,7 @@
 #include "ContractPickers.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "EditContractOutUnit.h"
@@ -440,7 +441,7 @@ void TContractsOutForm::SaveColors() { ColorsPage->Save(); }
 void TContractsOutForm::FiltersToModel()
 {
     if (EditMindate->Date() != 0)
-        EditMindate->SetDate(DM()->CorrectMinDateSeeDoc(EditMindate->Date()));
+        EditMindate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMindate->Date()));
     TContractsOutFilter &f = Journal.Filter;
     f.IsCommon = EditIsCommon->currentIndex();
     auto idText = [](TzvComboEdit *e, qint64 &id, QString &text) {
@@ -587,7 +588,7 @@ void TContractsOutForm::ActionDeleteExecute()
         return;
     }
     const Variant date = Journal.Current("DATE_DOC");
-    if (!DM()->CheckMinDateDocsEdit(date.isNullOrEmpty() ? 0 : date.toDateTime(), true))
+    if (!DM()->RefLookups().Reasons.CheckMinDateDocsEdit(date.isNullOrEmpty() ? 0 : date.toDateTime(), true))
         return;
     FLoading = true;
     const bool deleted = Journal.Delete(Journal.CurrentID());

@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -248,7 +249,7 @@ void TPaymentJournalForm::filtersToModel()
 {
     // The earliest date this user may see.
     if (EditMindate->Date() != 0)
-        EditMindate->SetDate(DM()->CorrectMinDateSeeDoc(EditMindate->Date()));
+        EditMindate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMindate->Date()));
     Journal.MinDate = EditMindate->Date();
     Journal.MaxDate = EditMaxDate->Date();
     Journal.FilterOrg = ComboID(EditOrg);

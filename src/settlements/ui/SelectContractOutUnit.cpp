@@ -6,6 +6,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -237,7 +238,7 @@ void TSelectContractOutForm::Open()
         return;
     try {
         if (EditMindate->Date() != 0)
-            EditMindate->SetDate(DM()->CorrectMinDateSeeDoc(EditMindate->Date()));
+            EditMindate->SetDate(DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMindate->Date()));
         TContractsOutChoiceFilter &f = Chooser.Filter;
         f.OrgID = ComboID(EditOrg);
         f.MinDate = EditMindate->Date();

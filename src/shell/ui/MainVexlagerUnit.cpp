@@ -5,6 +5,9 @@
 #include "CustomizeDlg.h"
 #include "DMShared.h"
 #include "DM.h"
+#include "SQLTrace.h"
+#include "StockService.h"
+#include "DBCatalog.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "FbErrorOptions.h"
@@ -288,13 +291,13 @@ void TMainVexlagerForm::buildActions()
         if (GetConfirm(u"Обновить статистику индексов в базе данных?"_s) != mrConfirmOk)
             return;
         if (TDM *dm = DM())
-            dm->CheckIndexStatistics();
+            dm->Catalog().CheckIndexStatistics();
     });
     own(u"ActionSetGoodsBalancesAll"_s, [] {
         if (!CheckAdminOrWarn())
             return;
         if (TDM *dm = DM())
-            dm->SetGoodsBalancesVisual();
+            dm->Stock().SetGoodsBalancesVisual();
     });
 }
 
@@ -501,7 +504,7 @@ void TMainVexlagerForm::syncCheckMarks()
     TDM *dm = DM();
     if (!dm)
         return;
-    FActions.value(u"ActionLOGACTIVE"_s)->setChecked(dm->SQLMonitor());
+    FActions.value(u"ActionLOGACTIVE"_s)->setChecked(dm->SQLTrace().SQLMonitor());
     FActions.value(u"ActionNoTranslateOfSQLErrors"_s)->setChecked(fb::ErrorHandlerOptions() == 0);
 }
 

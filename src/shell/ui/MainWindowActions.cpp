@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CalcFileNameForm.h"
 #include "DM.h"
+#include "SQLTrace.h"
 #include "Exceptions.h"
 #include "FbErrorOptions.h"
 #include "FibHelpers.h"
@@ -75,11 +76,11 @@ void RegisterMainWindowActions()
     // The check marks of the two switches follow the data module (the main window reads them).
     RegisterActionHandler(u"ActionLOGACTIVE"_s, [] {
         if (TDM *dm = DM())
-            dm->SetSQLMonitor(!dm->SQLMonitor());
+            dm->SQLTrace().SetSQLMonitor(!dm->SQLTrace().SQLMonitor());
     });
     RegisterActionHandler(u"ActionLogOpen"_s, [] {
         if (TDM *dm = DM())
-            dm->ShowSQLLog();
+            dm->SQLTrace().ShowSQLLog();
     });
     // Marked: the engine's own messages, none of the error handler's options.
     RegisterActionHandler(u"ActionNoTranslateOfSQLErrors"_s, [] {

@@ -1,6 +1,7 @@
 #include "ParamsFrameAutoBarcodesScanerUnit.h"
 
 #include "DM.h"
+#include "DeviceService.h"
 #include "Encodings.h"
 #include "RightsGate.h"
 #include "ScanerTestUnit.h"
@@ -107,7 +108,7 @@ void TParamsFrameAUTOBarcodesScaner::Save()
 {
     TParamsFrameBase::Save();
     if (TDM *dm = DM())
-        dm->Checkscanerparams();
+        dm->Devices().Checkscanerparams();
 }
 
 void TParamsFrameAUTOBarcodesScaner::BtnScanerTestClick()
@@ -116,7 +117,7 @@ void TParamsFrameAUTOBarcodesScaner::BtnScanerTestClick()
                                   "будут сохранены.\r\r Сохранить параметры и начать тест?")) != 1)
         return;
     Save();
-    if (!DM() || !DM()->BarCodeScaner()->Active()) {
+    if (!DM() || !DM()->Devices().BarCodeScaner()->Active()) {
         CreateHintW(QStringLiteral("Сканер неактивен, тестирование невозможно"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "ParamsFrameAutoGeneratorsUnit.h"
 
 #include "DM.h"
+#include "DocNumbering.h"
 #include "zvConfirmUnit.h"
 
 #include <QPushButton>
@@ -54,5 +55,5 @@ void TParamsFrameAUTOGenerators::Button2Click()
         return;
     // Under a wait cursor; "Операция завершена" when done.
     if (TDM *dm = DM())
-        dm->ClearGens();
+        dm->Numbering().ClearGens();
 }

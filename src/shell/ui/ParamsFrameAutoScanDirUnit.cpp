@@ -1,6 +1,7 @@
 #include "ParamsFrameAutoScanDirUnit.h"
 
 #include "DM.h"
+#include "DeviceService.h"
 #include "DataSource.h"
 #include "Exceptions.h"
 #include "ExecuteCommand.h"
@@ -23,7 +24,7 @@ TParamsFrameAUTOScanDir::TParamsFrameAUTOScanDir(QWidget *Owner)
         grid, TParamsStorage::RawSection, false, QStringLiteral("AutoScanFiles.v2.xml"),
         [this, table, source, grid, command] {
             if (DM())
-                DM()->GetAutoScanDirIni(*table);
+                DM()->Devices().GetAutoScanDirIni(*table);
             if (Field *f = table->FindField(QStringLiteral("DirCommand")))
                 f->OnGetText = [](const Field &field, bool) {
                     return CommandKindNames().value(field.AsInteger(), field.AsString());
@@ -94,8 +95,8 @@ void TParamsFrameAUTOScanDir::Save()
     try {
         TParamsFrameBase::Save();
         if (TDM *dm = DM()) {
-            dm->SaveAutoScanDirIni(*FTable);
-            dm->CheckAutoScanDir();
+            dm->Devices().SaveAutoScanDirIni(*FTable);
+            dm->Devices().CheckAutoScanDir();
         }
     } catch (const Exception &e) {
         CreateHintE(QStringLiteral("Ошибка при просмотре настроек параметров сканирования каталогов: \r") + e.message());

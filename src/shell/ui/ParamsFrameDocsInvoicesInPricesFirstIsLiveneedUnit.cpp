@@ -1,6 +1,7 @@
 #include "ParamsFrameDocsInvoicesInPricesFirstIsLiveneedUnit.h"
 
 #include "DM.h"
+#include "StockService.h"
 #include "DataSource.h"
 #include "GNVLSPercentTable.h"
 #include "MemDataSet.h"
@@ -65,5 +66,5 @@ void TParamsFrameDocsInvoicesInPricesFirstIsLveneed::Save()
     TParamsFrameDocsBase::Save();
     // The bands take effect at once.
     if (TDM *dm = DM())
-        dm->UpdateGNVLS();
+        dm->Stock().UpdateGNVLS();
 }

@@ -1,6 +1,7 @@
 #include "ParamsFrameHTTPUnit.h"
 
 #include "DM.h"
+#include "HttpLink.h"
 #include "Exceptions.h"
 #include "zvConfirmUnit.h"
 #include "zvMessageUnit.h"
@@ -86,7 +87,7 @@ void TParamsFrameHTTP::Save()
 {
     TParamsFrameBase::Save();
     if (DM())
-        DM()->CheckHTTPServer();
+        DM()->Http().CheckHTTPServer();
 }
 
 void TParamsFrameHTTP::Button6Click()
@@ -100,7 +101,7 @@ void TParamsFrameHTTP::Button6Click()
         Save();
         if (!DM())
             throw Exception(QStringLiteral("Нет подключения к базе данных"));
-        const QString answer = DM()->HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("test"), QString(), 10);
+        const QString answer = DM()->Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("test"), QString(), 10);
         zvMessage(answer, QStringLiteral("!"));
     } catch (const Exception &e) {
         CreateHintE(e.message() + QStringLiteral("\rКласс ошибки: ") + QString::fromLatin1(e.className()),

@@ -1,6 +1,8 @@
 #include "ScanerTestUnit.h"
 
 #include "DM.h"
+#include "DeviceService.h"
+#include "zvBarCodeScaner.h"
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "ScannerReceiver.h"
@@ -71,7 +73,7 @@ void TScanerTestForm::switchRawData(bool on, const QString &errorHeader)
 {
     try {
         if (TDM *dm = DM()) {
-            TzvBarCodeScaner *s = dm->BarCodeScaner();
+            TzvBarCodeScaner *s = dm->Devices().BarCodeScaner();
             s->SetActive(false);
             s->SetNeedSendRawData(on);
             s->SetActive(true);
@@ -104,7 +106,7 @@ void TScanerTestForm::scannerRawData(const QString &Data)
     Memo->moveCursor(QTextCursor::End);
     Memo->insertPlainText(DisplayText(Data, EditNonPrintable->currentIndex()));
     Memo->moveCursor(QTextCursor::End);
-    const bool com = DM() && DM()->BarCodeScaner()->ScanerType() == 2;
+    const bool com = DM() && DM()->Devices().BarCodeScaner()->ScanerType() == 2;
     MemoHEX->moveCursor(QTextCursor::End);
     if (com)
         MemoHEX->appendPlainText(StringToHex(Data, true));

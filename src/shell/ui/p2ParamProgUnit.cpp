@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
 #include "EmptyFrameUnit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -442,7 +443,7 @@ bool Tp2ParamProgForm::DoSave()
     ini->UpdateFile();
     if (TDM *dm = DM()) {
         dm->CheckTimerProperties();
-        dm->UpdateGNVLS();
+        dm->Stock().UpdateGNVLS();
     }
     try {
         for (QWidget *page : std::as_const(FPages)) {

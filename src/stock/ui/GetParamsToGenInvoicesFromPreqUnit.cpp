@@ -2,6 +2,7 @@
 
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
@@ -121,7 +122,7 @@ void TGetParamsForGenInvoicesFromPreqForm::CheckControls()
                        static_cast<QWidget *>(CheckCloseInvoices)})
         w->setEnabled(v2);
     const qint64 reasonOut = FReasonOut ? FReasonOut->IDInt() : 0;
-    const bool incoming = v2 && reasonOut != 0 && DM() && !DM()->IsReturnOrTransfer(reasonOut);
+    const bool incoming = v2 && reasonOut != 0 && DM() && !DM()->RefLookups().Reasons.IsReturnOrTransfer(reasonOut);
     for (QWidget *w : {static_cast<QWidget *>(EditREasonIn), static_cast<QWidget *>(LabReasonIn),
                        static_cast<QWidget *>(EditSupplier), static_cast<QWidget *>(LabSupplier),
                        static_cast<QWidget *>(EditPercent), static_cast<QWidget *>(LabPercent)})

@@ -2,6 +2,8 @@
 
 #include "AppDataFolderUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
+#include "MarkService.h"
 #include "DocSaveTools.h"
 #include "Field.h"
 #include "InInvoiceDocument.h"
@@ -192,7 +194,7 @@ OutInvoiceDocument *TNakladFromKartGeneration::newOut(qint64 storage, bool trans
     } else {
         d->IDOrg = P.PrimaryStorage;
         d->IDDocReason = P.ReasonOut;
-        if (!FDM->IsReturnOrTransfer(P.ReasonOut))
+        if (!FDM->RefLookups().Reasons.IsReturnOrTransfer(P.ReasonOut))
             d->ActiveInvoicePercent = P.Percent;
     }
     d->DateDoc = d->Today ? d->Today() : DateTime(0);
@@ -212,7 +214,7 @@ OutInvoiceDocument *TNakladFromKartGeneration::newOut(qint64 storage, bool trans
     } else {
         d->IDOrg = P.PrimaryStorage;
         d->IDDocReason = P.ReasonOut;
-        d->DisableP2p = FDM->IsReturnOrTransfer(P.ReasonOut);
+        d->DisableP2p = FDM->RefLookups().Reasons.IsReturnOrTransfer(P.ReasonOut);
     }
     return d;
 }
@@ -274,7 +276,7 @@ void TNakladFromKartGeneration::addMarks(OutInvoiceDocument &d, DataSet &rec)
     QList<fb::VarArr> free;
     for (marks.First(); !marks.Eof(); marks.Next()) {
         const fb::VarArr m = {rf(marks, "BARCODE")->Value(), rf(marks, "BOXNUMBER")->Value(), rf(marks, "SGTIN")->Value()};
-        if (FDM->MarkStatus(lot, m[0].toString(), mtMark, false).Status == mrsReady)
+        if (FDM->Marks().MarkStatus(lot, m[0].toString(), mtMark, false).Status == mrsReady)
             free << m;
     }
     MemDataSet &t = d.TaThis;
@@ -384,7 +386,7 @@ bool TNakladFromKartGeneration::Run(const QList<qint64> &Storages)
         for (int pass = 0; pass < Storages.size(); ++pass) {
             const qint64 storage = Storages[pass];
             const bool transfer = !P.Variant1 && pass > 0;
-            const double percent = transfer && !FDM->IsReturnOrTransfer(P.ReasonOut) ? P.Percent : 0;
+            const double percent = transfer && !FDM->RefLookups().Reasons.IsReturnOrTransfer(P.ReasonOut) ? P.Percent : 0;
             MemDataSet c;
             c.CloneCursor(FTable);
             c.Open();

@@ -5,6 +5,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -207,7 +208,7 @@ void TSpWayBillsForm::RefreshList()
     try {
         SpWayBillsFilter f;
         if (EditMinDate->Date() != 0) {
-            EditMinDate->SetDate(::DM()->CorrectMinDateSeeDoc(EditMinDate->Date()));
+            EditMinDate->SetDate(::DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(EditMinDate->Date()));
             f.MinDate = EditMinDate->Date();
         }
         f.MaxDate = EditMaxDate->Date();
@@ -322,7 +323,7 @@ void TSpWayBillsForm::ScanerScannerEvent(QString &ScanCode)
         return;
     const QString code = ScanCode;
     ScanCode.clear();
-    const TidTypeRec rec = ::DM()->GetIDByBarcode(code, idtWayBills);
+    const TidTypeRec rec = ::DM()->RefLookups().Barcodes.GetIDByBarcode(code, idtWayBills);
     if (rec.ID != 0 && List.Locate(QStringLiteral("ID"), Variant(rec.ID)))
         CreateHint(QStringLiteral("Найден документ с данным штрихкодом"));
     else

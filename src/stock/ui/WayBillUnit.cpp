@@ -4,6 +4,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "ExceptionWarning.h"
@@ -621,7 +622,7 @@ void TWayBillForm::PrintWayBill()
     RepoManager->SetVariable(QStringLiteral("varForwardAgentName"), Variant(EditForwardAgent->text()));
     RepoManager->SetVariable(QStringLiteral("varStdWayBillID"), Variant(FDoc->ID_StdWaybill));
     RepoManager->SetVariable(QStringLiteral("varStdWayBillName"), Variant(EditStdWaybill->text()));
-    RepoManager->SetVariable(QStringLiteral("varBarcode"), Variant(::DM()->GetBarcode(id, idtWayBills)));
+    RepoManager->SetVariable(QStringLiteral("varBarcode"), Variant(::DM()->RefLookups().Barcodes.GetBarcode(id, idtWayBills)));
     RepoManager->SetVariable(QStringLiteral("varComment"), Variant(EditComment->text()));
     RepoManager->SetDataSet(&FDoc->Table);
     guarded([this] { RepoManager->Execute(0); });

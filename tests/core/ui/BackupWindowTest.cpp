@@ -3,6 +3,7 @@
 #include "../BackupRestore.h"
 #include "CheckDatabaseVersionUnit.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DatabaseRestoreForm.h"
 #include "DesktopAlert.h"
 #include "FBUserProgram.h"
@@ -314,7 +315,7 @@ TEST_F(core_ui_BackupWindow, TheUpgradeRefusalAndTheOutageAlertAsShown)
         dm.Connect(false);
         fib::FibExecSQLDB("delete from mon$attachments where mon$attachment_id <> current_connection", {}, db());
         EXPECT_THROW(dm.QueryValue(QStringLiteral("select 1 from rdb$database")), EFbError);
-        EXPECT_THROW(dm.GetBalances1(1, 1, dt::Now()), EFbError);
+        EXPECT_THROW(dm.Stock().GetBalances1(1, 1, dt::Now()), EFbError);
         EXPECT_EQ(qt->HintsCount(), 1);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *alert = qobject_cast<TDesktopAlert *>(w)) {

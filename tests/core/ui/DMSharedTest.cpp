@@ -1,5 +1,6 @@
 // The shared picture lists and the SQL trace viewer.
 #include "DM.h"
+#include "SQLTrace.h"
 #include "DMShared.h"
 #include "FBUserProgram.h"
 #include "SQLLogViewForm.h"
@@ -58,11 +59,11 @@ TEST_F(core_ui_SQLLog, ShowSQLLogOpensTheTraceReadOnly)
         UserProgram()->SetDatabaseName(path());
         TDM dm;
         dm.Connect(false);
-        QFile::remove(TDM::GetSQLMonitorLogName());
-        dm.SetSQLMonitor(true);
+        QFile::remove(TSQLTrace::GetSQLMonitorLogName());
+        dm.SQLTrace().SetSQLMonitor(true);
         dm.QueryValue(QStringLiteral("select 'для лога' from rdb$database"));
-        dm.SetSQLMonitor(false);
-        dm.ShowSQLLog();
+        dm.SQLTrace().SetSQLMonitor(false);
+        dm.SQLTrace().ShowSQLLog();
     }
     TSQLLogViewForm *form = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -70,14 +71,14 @@ TEST_F(core_ui_SQLLog, ShowSQLLogOpensTheTraceReadOnly)
             form = f;
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->FileName(), TDM::GetSQLMonitorLogName());
+    EXPECT_EQ(form->FileName(), TSQLTrace::GetSQLMonitorLogName());
     EXPECT_TRUE(form->Memo->isReadOnly());
     EXPECT_TRUE(form->Memo->toPlainText().contains(QStringLiteral("select 'для лога' from rdb$database")));
     EXPECT_TRUE(port->Records(UiRecord::PrepareHint).isEmpty());
     form->close();
     QApplication::processEvents();
-    QFile::remove(TDM::GetSQLMonitorLogName());
-    TDM::SetSQLLogViewer({});
+    QFile::remove(TSQLTrace::GetSQLMonitorLogName());
+    TSQLTrace::SetSQLLogViewer({});
     UserProgram()->Clear();
     SetUiPort(prev);
 }

@@ -1,6 +1,7 @@
 // Filling a long invoice reads a row's balances once per change of the row, not once per field,
 // so the balance statements grow with the rows; the balances shown stay those of the row.
 #include "FbClient.h"
+#include "StockService.h"
 #include "InInvoiceFixture.h"
 
 using incoming_BalanceReads = InInvoiceTest;
@@ -9,7 +10,7 @@ TEST_F(incoming_BalanceReads, FillingReadsEachRowsBalancesOnce)
 {
     const qint64 stock = Invoice(3);
     Row(stock, G1, 5, 10, 10);
-    FDM->SetGoodsBalances(stock, false);
+    FDM->Stock().SetGoodsBalances(stock, false);
 
     int reads = 0;
     fb::SetTraceHook([&](const QString &sql, const std::vector<Variant> &) {

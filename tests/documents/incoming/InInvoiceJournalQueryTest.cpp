@@ -1,6 +1,7 @@
 // The incoming journal's query on a real database: per-invoice sums by VAT rate, the goods
 // filter, the trees through TEMP_IDS, the date kind, typed names and the user guard.
 #include "InInvoiceFixture.h"
+#include "DBCatalog.h"
 #include "InInvoicesListQuery.h"
 #include "JournalRun.h"
 #include "MemDataSet.h"
@@ -67,7 +68,7 @@ protected:
         f.MinDate = f.MaxDate = Today();
         f.OtherUsers = true;
         f.CurrentUser = 7;
-        f.NDSArr = FDM->GetEnumNDSArr();
+        f.NDSArr = FDM->Catalog().GetEnumNDSArr();
         f.HeaderColumns = InInvoiceHeaderColumns(db());
         f.Storages.Name = QStringLiteral("ListStorages");
         return f;

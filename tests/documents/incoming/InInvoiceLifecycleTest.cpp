@@ -1,6 +1,7 @@
 // Opening, New and closing an incoming invoice: the header and rows as loaded, numbering at
 // New, the not-shipped rule, future balances and the close question.
 #include "InInvoiceFixture.h"
+#include "StockService.h"
 #include "ThrowsWithText.h"
 
 using incoming_Lifecycle = InInvoiceTest;
@@ -143,8 +144,8 @@ TEST_F(incoming_Lifecycle, FutureBalancesFollowTheEditedQuantity)
     Exec("update cards set id_in_invoices_rows = :r where id = :l", {row, lot});
     const qint64 out = Id("insert into out_invoices (date_doc, id_storage) values (:d, :s) returning id", {Variant::fromDateTime(Today()), S1});
     Exec("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity, quantity_dnmr) values (:o, :r, 3, 1)", {out, row});
-    ASSERT_TRUE(FDM->SetGoodsBalances(inv, true));
-    ASSERT_TRUE(FDM->SetGoodsBalances(out, true));
+    ASSERT_TRUE(FDM->Stock().SetGoodsBalances(inv, true));
+    ASSERT_TRUE(FDM->Stock().SetGoodsBalances(out, true));
     Doc().OpenInvoice(inv, 0);
     ASSERT_TRUE(Doc().IsOpened()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(F("BALANCE_CARDS")->AsLargeInt(), 7);

@@ -3,6 +3,7 @@
 // document whose rows were all removed, additional values, and the steps after the commit
 // (balance registers and their retry, the after-save script, the workstation's choices).
 #include "AppIniFile.h"
+#include "StockService.h"
 #include "Balances.h"
 #include "InInvoiceFixture.h"
 #include "InInvoiceSaver.h"
@@ -492,17 +493,17 @@ TEST_F(incoming_SaveFlow, AfterTheCommitFailuresWarnAndTheTimerCatchesUp)
     EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Нефатальная ошибка|")));
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("Не все остатки удалось изменить в реестрах остатков. Они изменятся позже.")));
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("\r\nОшибка исполнения скрипта, запускаемого после сохранения накладной:\r\n")));
-    EXPECT_TRUE(FDM->TimerSetGoodsBalances.isActive());
+    EXPECT_TRUE(FDM->Stock().TimerSetGoodsBalances.isActive());
     EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 3);
 
     holder->Rollback();
-    FDM->TimerSetGoodsBalances.setInterval(0);
+    FDM->Stock().TimerSetGoodsBalances.setInterval(0);
     QElapsedTimer wait;
     wait.start();
     // The retry runs in a thread of its own: wait for the timer and then the thread.
-    while ((FDM->TimerSetGoodsBalances.isActive() || FDM->GoodsBalancesThread()) && wait.elapsed() < 30000)
+    while ((FDM->Stock().TimerSetGoodsBalances.isActive() || FDM->Stock().GoodsBalancesThread()) && wait.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(FDM->TimerSetGoodsBalances.isActive()) << "it stops itself";
+    EXPECT_FALSE(FDM->Stock().TimerSetGoodsBalances.isActive()) << "it stops itself";
     EXPECT_EQ(Count("select balance from in_invoices_rows_reg where id_in_invoices_rows = :id", row), 5);
 }
 

@@ -2,6 +2,7 @@
 // header, rows, lots, lot prices, marks and block and reopens with the same values; a re-save
 // updates what changed; a save that fails half-way stores nothing at all.
 #include "InInvoiceFixture.h"
+#include "StockService.h"
 #include "InInvoiceSaver.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST_F(incoming_Save, NewInvoiceStoresEverythingAndReopensTheSame)
         EXPECT_EQ(r.goods, s.goods);
         EXPECT_EQ(r.qty, s.qty);
         EXPECT_DOUBLE_EQ(r.price, s.price);
-        EXPECT_EQ(TDM::CheckCurrencyList(r.adv), TDM::CheckCurrencyList(s.adv));
+        EXPECT_EQ(TStockService::CheckCurrencyList(r.adv), TStockService::CheckCurrencyList(s.adv));
     }
     EXPECT_EQ(marks(reopened), savedMarks);
 }

@@ -1,6 +1,7 @@
 // Typing into the invoice grids' cells: which key opens which prompt, and what a confirmed
 // value does to an incoming row.
 #include "InInvoiceFixture.h"
+#include "RefLookups.h"
 #include "InvoiceCellEdit.h"
 #include "InInvoiceCellEdit.h"
 
@@ -171,7 +172,7 @@ TEST_F(incoming_CellEdit, ProducerChosenForANewRow)
     Doc().IDStorage = S1;
     ASSERT_TRUE(Doc().NewInvoice());
     const qint64 lot = Lot(G1);
-    const QString internal = FDM->GetBarcode(lot, idtCards);
+    const QString internal = FDM->RefLookups().Barcodes.GetBarcode(lot, idtCards);
     const struct
     {
         const char *name;

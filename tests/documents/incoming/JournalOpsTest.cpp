@@ -1,6 +1,7 @@
 // The journals' actions on stored invoices: delete (header, rows, marks, balances; a paid or
 // routed invoice refused and left whole) and the finance source set over TEMP_IDS.
 #include "InvoiceJournalOps.h"
+#include "StockService.h"
 #include "OutJournalFixture.h"
 #include "ThrowsWithText.h"
 
@@ -15,10 +16,10 @@ protected:
 TEST_F(incoming_JournalOps, DeleteRemovesRowsMarksAndRecomputesBalances)
 {
     const qint64 inv = Out[9]; // invoice 10: G1 × 2 from L10 and more
-    FDM->SetGoodsBalances(Value("select id_in_invoices from in_invoices_rows where id = :id", {L10}).toInt64(), true);
+    FDM->Stock().SetGoodsBalances(Value("select id_in_invoices from in_invoices_rows where id = :id", {L10}).toInt64(), true);
     const qint64 row = Value("select min(id) from out_invoices_rows where id_out_invoices = :i", {inv}).toInt64();
     Exec("insert into out_invoices_marks (id_out_invoices_rows, barcode) values (:r, '0104600000000001215ABC')", {row});
-    FDM->SetGoodsBalances(inv, true);
+    FDM->Stock().SetGoodsBalances(inv, true);
     const qint64 before = Value("select balance from in_invoices_rows_reg where id_in_invoices_rows = :l", {L10}).toInt64();
     DeleteJournalInvoice(FDM.get(), TInvoiceKind::Outgoing, inv);
     EXPECT_EQ(Count("select count(*) from out_invoices where id = :i", inv), 0);

@@ -2,6 +2,7 @@
 // statement over out_invoices, the sums by VAT rate against the rows, the goods filter's own
 // sums, TEMP_IDS for long tree lists, the goods-group sums and the thread's totals.
 #include "OutInvoicesListQuery.h"
+#include "DBCatalog.h"
 #include "OutJournalFixture.h"
 #include "InvoicesListTotals.h"
 #include "JournalRun.h"
@@ -24,7 +25,7 @@ protected:
         f.MaxDate = dt::EncodeDate(2024, 3, 10);
         f.OtherUsers = true;
         f.CurrentUser = 7;
-        f.NDSArr = FDM->GetEnumNDSArr();
+        f.NDSArr = FDM->Catalog().GetEnumNDSArr();
         f.HeaderColumns = InvoiceHeaderColumns(db(), TInvoiceKind::Outgoing);
         f.Storages.Name = QStringLiteral("ListStorages");
         return f;

@@ -4,6 +4,7 @@
 // column is full crosses into an outgoing invoice, the incoming invoice generated from a
 // transfer of it, and its own receipt opened again, each field equal to what is stored.
 #include "CopiedColumns.h"
+#include "StockService.h"
 #include "InInvoiceDocument.h"
 #include "OutInvoiceFixture.h"
 #include "OutInvoiceSaver.h"
@@ -63,7 +64,7 @@ TEST_F(outgoing_CopiedFields, ALotReceivedUnderAThreeLetterReasonIsSold)
                          "values (7, '2024-03-02', :s, :r, 1) returning id",
                          {S1, reason});
     const qint64 lot = Lot(in, G1, 3, 10, 12, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     ASSERT_TRUE(New(R01));
     Doc().AddRow(lot, RationalInit(2), Currency::fromDouble(12), false);
     EXPECT_EQ(F("CODE_DOC_REASONS_IN")->AsString(), QStringLiteral("ПРХ"));

@@ -1,6 +1,7 @@
 // The lots of one goods item for the lot redistribution: storages, balance filter, totals,
 // free balances, mark-ups and the cell colours.
 #include "OutInvoiceFixture.h"
+#include "StockService.h"
 
 #include "JoinKartList.h"
 
@@ -24,7 +25,7 @@ protected:
         Unshipped = Lot(open, G1, 5, 10, 12, 10);
         Free = Lot(in2, G1, 6, 0, 11, 10);
         for (qint64 in : {in1, in2, open})
-            FDM->SetGoodsBalances(in, true);
+            FDM->Stock().SetGoodsBalances(in, true);
         Exec("update in_invoices_rows_reg set balance = -1 where id_in_invoices_rows = :l", {Neg});
         Exec("update in_invoices_rows_reg set balance = 0 where id_in_invoices_rows = :l", {Zero});
     }

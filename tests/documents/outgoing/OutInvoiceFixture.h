@@ -8,6 +8,8 @@
 // IS_INVOICE_CL_N_AG.
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "DateTime.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -54,7 +56,7 @@ protected:
                  {B1, A2});
         C1 = Id("insert into orgs (name, id_manager) values ('Грузополучатель 1', :m) returning id", {M2});
         B2 = Id("insert into orgs (name) values ('Покупатель 2') returning id");
-        FDM->SetOrgAdvVal(B2, QStringLiteral("FilterShippingBlocked"), QStringLiteral("1"));
+        FDM->RefLookups().Orgs.SetOrgAdvVal(B2, QStringLiteral("FilterShippingBlocked"), QStringLiteral("1"));
         R01 = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) returning id");
         R02 = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('02', 'Возврат', 2, 1) returning id");
         R03 = Id("insert into doc_reasons (code, name, invoice_type, is_out) values ('03', 'Перемещение', 1, 1) returning id");
@@ -67,7 +69,7 @@ protected:
                              {S1, R01});
         L1 = Lot(in, G1, 10, 10, 12, 10);
         L2 = Lot(in, G2, 5, 20, 25, 20);
-        FDM->SetGoodsBalances(in, true);
+        FDM->Stock().SetGoodsBalances(in, true);
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 // The outgoing grid's shared row commands: the row order, a duplicated row and its marks
 // through a save, and lots typed by their number.
 #include "OutInvoiceFixture.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "OutInvoiceSaver.h"
 #include "InvoiceRowCommands.h"
 
@@ -93,7 +95,7 @@ TEST_F(outgoing_Grid, LotTypedByItsNumber)
                          "values (2, '2024-03-01', :s, :r, 1) returning id",
                          {S1, R01});
     const qint64 lot = Lot(in, G1, 2, 10, 12, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     const QString number = QString::number(CardOf(lot));
     Doc().AddRowByLotNumber(number);
     Doc().AddRowByLotNumber(number);
@@ -121,8 +123,8 @@ TEST_F(outgoing_Grid, AlcoholLotAddsARowEachTime)
                          "values (3, '2024-03-01', :s, :r, 1) returning id",
                          {S1, R01});
     const qint64 lot = Lot(in, wine, 5, 100, 150, 20);
-    FDM->SetGoodsBalances(in, true);
-    ASSERT_TRUE(FDM->IDGOODSInFilterEGAIS(wine));
+    FDM->Stock().SetGoodsBalances(in, true);
+    ASSERT_TRUE(FDM->RefLookups().Filters.IDGOODSInFilterEGAIS(wine));
     NewSale();
     for (int i = 0; i < 3; ++i)
         Doc().AddRowByLotNumber(QString::number(CardOf(lot)));

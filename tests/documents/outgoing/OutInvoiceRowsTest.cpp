@@ -1,6 +1,8 @@
 // Rows entering an outgoing invoice: goods chosen through the lot picker, codes, given lots,
 // scanned goods and weight barcodes, marks, the quantity handler and deleting rows.
 #include "OutInvoiceFixture.h"
+#include "StockService.h"
+#include "RefLookups.h"
 
 #include "LotPicker.h"
 #include "MyDBIniFile.h"
@@ -63,7 +65,7 @@ protected:
                               "price_out, nds, nds_out) values (:i, :g, :c, :q, :d, :p, :po, :n, :n) returning id",
                               {invoice ? invoice : In, goods, card, qty, dnmr, price, priceOut, nds, nds});
         Exec("update cards set id_in_invoices_rows = :r where id = :c", {row, card});
-        FDM->SetGoodsBalances(invoice ? invoice : In, true);
+        FDM->Stock().SetGoodsBalances(invoice ? invoice : In, true);
         return row;
     }
     int Rows() { return Doc().TaThis.RecordCount(); }
@@ -265,7 +267,7 @@ TEST_F(outgoing_Rows, RefusedQuantities)
 
     // The receipt reason and the source of finance.
     const qint64 fin = Id("insert into orgs (name) values ('Бюджет') returning id");
-    FDM->SetOrgAdvVal(fin, QStringLiteral("FilterFinanceOsn"), QStringLiteral("01"));
+    FDM->RefLookups().Orgs.SetOrgAdvVal(fin, QStringLiteral("FilterFinanceOsn"), QStringLiteral("01"));
     struct Rule
     {
         const char *What;
@@ -583,7 +585,7 @@ TEST_F(outgoing_Rows, GoodsChangeBindsTheRowToItsCard)
     const qint64 r2 = Id("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
                          "price_out, nds, nds_out) values (:i, :g, :c, 3, 1, 10, 16, 10, 10) returning id",
                          {In, g, card});
-    FDM->SetGoodsBalances(In, true);
+    FDM->Stock().SetGoodsBalances(In, true);
     std::map<qint64, TRational> choice{{r1, RationalInit(2)}, {r2, RationalInit(1)}};
     Choice = &choice;
     Doc().TaThis.Append();

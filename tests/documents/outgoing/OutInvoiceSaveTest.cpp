@@ -2,6 +2,7 @@
 // the checks that refuse (and write nothing), a failing save that leaves nothing, the header
 // lock, deleting an emptied document, and the last unit of a lot taken by two attachments.
 #include "OutInvoiceFixture.h"
+#include "StockService.h"
 #include "OutInvoiceSaver.h"
 
 #include <gtest/gtest.h>
@@ -395,12 +396,12 @@ TEST_F(outgoing_Save, ABalanceRowLockedElsewhereIsWaitedForThenANoteAndTheTimerS
             release.join();
         EXPECT_EQ(Doc().MSGResult.contains(QStringLiteral("Не все остатки удалось изменить в реестрах остатков")), heldLonger);
         EXPECT_EQ(Shown(mtWarning, Doc().MSGResult), heldLonger);
-        EXPECT_EQ(FDM->TimerSetGoodsBalances.isActive(), heldLonger);
+        EXPECT_EQ(FDM->Stock().TimerSetGoodsBalances.isActive(), heldLonger);
         if (heldLonger) {
             EXPECT_EQ(Balance(L2), before) << "the register is behind while the row is held";
             holder->Rollback();
-            FDM->TimerSetGoodsBalances.stop();
-            EXPECT_TRUE(FDM->SetGoodsBalances(0, true)) << "the catch-up";
+            FDM->Stock().TimerSetGoodsBalances.stop();
+            EXPECT_TRUE(FDM->Stock().SetGoodsBalances(0, true)) << "the catch-up";
         }
         EXPECT_EQ(Balance(L2), before - 1);
         EXPECT_EQ(Value("select count(*) from goods_balances_queue").toInt(), 0);
@@ -414,7 +415,7 @@ TEST_F(outgoing_Save, TheLastUnitsGoToOneSaveOnly)
     for (const bool strict : {true, false}) {
         SCOPED_TRACE(strict);
         Exec("delete from out_invoices");
-        FDM->SetGoodsBalances(0, false);
+        FDM->Stock().SetGoodsBalances(0, false);
         Setting("CannotMinusOstat", strict ? QStringLiteral("1") : QString());
         doc.reset();
         NewDocument();
@@ -598,7 +599,7 @@ TEST_F(outgoing_Save, ASaleMovedBeforeALotItDropsInTheSameSaveIsStored)
                             {S1, R01});
     const qint64 g3 = Id("insert into goods (code, name, nds) values ('G3', 'Товар 3', 10) returning id");
     const qint64 l3 = Lot(later, g3, 4, 10, 12, 10);
-    FDM->SetGoodsBalances(later, true);
+    FDM->Stock().SetGoodsBalances(later, true);
     NewDocument();
     AddRow(L1, RationalInit(1), 12);
     AddRow(l3, RationalInit(1), 12);

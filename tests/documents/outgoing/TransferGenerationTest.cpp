@@ -1,6 +1,7 @@
 // The incoming invoice generated from a saved transfer on the test database: a new generation,
 // its save and links, a reconciliation after changes, the storage refusal and the close rule.
 #include "AppIniFile.h"
+#include "StockService.h"
 #include "InInvoiceDocument.h"
 #include "OutInvoiceFixture.h"
 #include "TransferGeneration.h"
@@ -18,7 +19,7 @@ protected:
         S2 = Id("insert into orgs (name, is_storage, main_nds_type) values ('Склад 2', 1, 2) returning id");
         const qint64 in = Id("select id_in_invoices from in_invoices_rows where id = :r", {L1});
         L3 = Lot(in, G1, 4, 7.5, 9.99, 10);
-        FDM->SetGoodsBalances(in, true);
+        FDM->Stock().SetGoodsBalances(in, true);
         Out = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status, info_preq) "
                  "values (12, '2024-03-10', :s, :o, :r, 1, 'заявка') returning id",
                  {S1, S2, R03});

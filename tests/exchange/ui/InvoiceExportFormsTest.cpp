@@ -2,6 +2,7 @@
 // organisation's export and import settings dialogs, the sibling synchronisation dialog, the
 // hooks and actions the exchange windows install, and pictures for a person to look at.
 #include "../InvoiceExportFixture.h"
+#include "RefLookups.h"
 
 #include "AppIniFile.h"
 #include "ExchangeHooks.h"
@@ -119,7 +120,7 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues
     // "Отмена" writes nothing.
     variant->setCurrentIndex(3);
     ExportChild<QPushButton>(f, "BtnCancel")->click();
-    EXPECT_EQ(FDM->GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+    EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, QStringLiteral("ExportInvoicesVariant"), QStringLiteral("<none>")), QStringLiteral("<none>"));
 
     TFormParamsExportInvoices g(FDM.get(), B15);
     ExportChild<QComboBox>(g, "EditVariant")->setCurrentIndex(2);
@@ -134,7 +135,7 @@ TEST_F(InvoiceExportFormsTest, exchange_ExportSettingsDialogRulesAndStoredValues
              {QStringLiteral("ExportInvoicesCheckInMail"), QStringLiteral("0")},
              {QStringLiteral("ExportInvoicesAddHeader"), QStringLiteral("-1")},
              {QStringLiteral("ExportInvoicesDir"), QStringLiteral("/tmp/1c")}})
-        EXPECT_EQ(FDM->GetOrgAdvVal(B15, name, QStringLiteral("<none>")), value) << name.toStdString();
+        EXPECT_EQ(FDM->RefLookups().Orgs.GetOrgAdvVal(B15, name, QStringLiteral("<none>")), value) << name.toStdString();
     // The stored value wins over the variant's default on load.
     TFormParamsExportInvoices h(FDM.get(), B15);
     EXPECT_EQ(ExportChild<QComboBox>(h, "EditVariant")->currentIndex(), 2);

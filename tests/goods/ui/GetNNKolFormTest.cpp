@@ -2,6 +2,8 @@
 // dialog over the places column, the accept key, F12, the colour rules, the sort choice kept
 // between windows, and a screenshot of lots in two storages for a person to look at.
 #include "../GoodsFixture.h"
+#include "StockService.h"
+#include "RefLookups.h"
 #include "TestDirs.h"
 #include "../LotsSeed.h"
 
@@ -69,7 +71,7 @@ TEST_F(goods, LotPickerWindow)
     LotsSeed s(db());
     goodsLotWindow w;
     w.Seed(s, Today());
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     dm()->Ini()->SetChooseCardShortCut(0);
     dm()->Ini()->SetChooseCardOne(0);
 
@@ -162,7 +164,7 @@ TEST_F(goods, LotPickerWindowScreenshot)
     LotsSeed s(db());
     goodsLotWindow w;
     w.Seed(s, Today());
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     TGetNNKolForm f;
     f.Today = [] { return Today(); };
@@ -201,7 +203,7 @@ TEST_F(goods, ShortageEntryDialog)
         GetElement(f.EditStorage, true)->SetID(QString::number(st2));
         return int(QDialog::Accepted);
     });
-    dm()->AddToManualDefect(g, st1);
+    dm()->RefLookups().Orgs.AddToManualDefect(g, st1);
     SetEditGetNNKolDialog({});
     // The first showing has the caller's storage, the next ones the user's choice.
     EXPECT_EQ(names, (QStringList{QStringLiteral("Бинт|%1").arg(st1), QStringLiteral("Бинт|%1").arg(st2),
@@ -220,7 +222,7 @@ TEST_F(goods, LotPickerShownToADocument)
     LotsSeed s(db());
     goodsLotWindow w;
     w.Seed(s, Today());
-    ASSERT_TRUE(dm()->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     dm()->Ini()->SetChooseCardOne(0);
     RegisterLotPickerView();
 

@@ -2,6 +2,7 @@
 // the document window in front, opening from documents and refreshing shown balances, attribute
 // edits in place, pictures, and the window in the main window's MDI area.
 #include "../GoodsFixture.h"
+#include "StockService.h"
 
 #include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
@@ -115,7 +116,7 @@ protected:
             const qint64 lot = Value(QStringLiteral("select id from in_invoices_rows where id_in_invoices = :i"), {inv}).toInt64();
             OutRow(OutInvoice(storage, Today()), lot, out, 1);
         }
-        EXPECT_TRUE(dm()->SetGoodsBalances(0, false));
+        EXPECT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         return g;
     }
 };

@@ -3,6 +3,7 @@
 #include "MarkingFixture.h"
 
 #include "DM.h"
+#include "NamedLocks.h"
 #include "MDLPExchangeRun.h"
 #include "MDLPExchangeSeed.h"
 
@@ -35,7 +36,7 @@ TEST_F(marking_exchange_run, StagesRunInOrderAndALockedStageDoesNotStopTheRun)
     s.Notice(QStringLiteral("601"), Notice601(PackUnion(NoticeSgtin(1))), org);
     auto second = std::make_unique<TDM>();
     second->Connect(false);
-    ASSERT_TRUE(second->LockParam(QStringLiteral("ParseOutcomeDocs")));
+    ASSERT_TRUE(second->Locks().LockParam(QStringLiteral("ParseOutcomeDocs")));
     ForgetRunLog(QStringLiteral("MDLPLoadAndParseDocs"));
     DM()->Ini()->SetMDLPLoadOutDocCashAuto(false);
 
@@ -58,7 +59,7 @@ TEST_F(marking_exchange_run, StagesRunInOrderAndALockedStageDoesNotStopTheRun)
                            QStringLiteral("Процедура обработки исходящих документов  завершена \rВсего: 0, обработано: 0, ошибок: 0"),
                            QStringLiteral("Процедура обработки исходящих тикетов завершена \rВсего: 0, обработано: 0, ошибок: 0")}));
     EXPECT_EQ(Alerts(mtWarning), QStringList{QStringLiteral("Ошибка в MDLPParseOutcomeDocs: Операция уже проводится")});
-    second->UnLockparam(QStringLiteral("ParseOutcomeDocs"), false);
+    second->Locks().UnLockparam(QStringLiteral("ParseOutcomeDocs"), false);
 
     // With the cash receipts switched on their journal is loaded after the other outgoing one.
     ForgetRunLog(QStringLiteral("MDLPLoadAndParseDocs"));

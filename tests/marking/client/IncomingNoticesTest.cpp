@@ -3,6 +3,7 @@
 #include "MarkingFixture.h"
 
 #include "DM.h"
+#include "NamedLocks.h"
 #include "LockParamError.h"
 #include "MDLPExchangeSeed.h"
 #include "MDLPIncomingNotices.h"
@@ -278,12 +279,12 @@ TEST_F(marking_notices, TheBatchRunLogsCountsAndGoesOnAfterAFailure)
     ForgetRunLog(QStringLiteral("ParseIncomeDocs"));
     auto second = std::make_unique<TDM>();
     second->Connect(false);
-    ASSERT_TRUE(second->LockParam(QStringLiteral("ParseIncomeDocs")));
+    ASSERT_TRUE(second->Locks().LockParam(QStringLiteral("ParseIncomeDocs")));
     const auto [cls, message] = Raised([&] { ParseIncomeDocs(true, nullptr, 0, 0, total, errors, done); });
     EXPECT_EQ(cls, QStringLiteral("ELockParam"));
     EXPECT_EQ(message, QStringLiteral("Ошибка в MDLPParseIncomeDocs: Операция уже проводится"));
     EXPECT_TRUE(RunLogLines(QStringLiteral("ParseIncomeDocs")).isEmpty());
-    second->UnLockparam(QStringLiteral("ParseIncomeDocs"), false);
+    second->Locks().UnLockparam(QStringLiteral("ParseIncomeDocs"), false);
 }
 
 // The run's notices share their commits; a Stop keeps every notice done before it, its marks,

@@ -2,6 +2,8 @@
 // the incremental load and the full check over two accounts, the single-run locks, and the
 // document lists read from the service.
 #include "MarkingFixture.h"
+#include "NamedLocks.h"
+#include "DocNumbering.h"
 
 #include "Encodings.h"
 #include "LockParamError.h"
@@ -304,8 +306,8 @@ TEST_F(marking_journals, IncrementalLoadReadsDownToTheStoredPosition)
                                        {Variant(org)});
     EXPECT_TRUE(order.toString().startsWith(QStringLiteral("A001,A002,A003"))) << order.toString().toStdString();
     EXPECT_TRUE(order.toString().endsWith(QStringLiteral("A149,A150")));
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QStringLiteral("A150"));
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org2), false), QStringLiteral("B3"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QStringLiteral("A150"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org2), false), QStringLiteral("B3"));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение реестра вход.документов, орг.(1:2), считано: 100")));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение составов вход.документов (153)")));
 
@@ -316,7 +318,7 @@ TEST_F(marking_journals, IncrementalLoadReadsDownToTheStoredPosition)
     LoadIncomeJournal(total, added, updated, 0, &wait);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(service->Requests(kIncomePath).size(), 2u);
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QStringLiteral("A151"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QStringLiteral("A151"));
 
     // At the stored position nothing is inserted; a stored document not yet final is fetched by id.
     seed().Exec(QStringLiteral("update mdlp_income_docs set doc_status = 'PROCESSING_DOCUMENT' where document_id = 'A005'"));
@@ -358,7 +360,7 @@ TEST_F(marking_journals, AnInterruptedLoadKeepsWhatItSavedAndTheNextRunCatchesUp
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         seed().Exec(QStringLiteral("delete from mdlp_income_docs"));
-        dm->ClearDBGenerator(counter, false);
+        dm->Numbering().ClearDBGenerator(counter, false);
         service->ClearRequests();
         if (c.failingInsert) {
             seed().Exec(QStringLiteral("create trigger test_journal_fail for mdlp_income_docs before insert as begin "
@@ -393,7 +395,7 @@ TEST_F(marking_journals, AnInterruptedLoadKeepsWhatItSavedAndTheNextRunCatchesUp
                                               "order by id)")).toString(),
                   expected.join(QLatin1Char(',')));
         EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from mdlp_income_docs where document_data is null")).toInt(), 0);
-        EXPECT_EQ(dm->GetDBGenerator(counter, false), expected.back());
+        EXPECT_EQ(dm->Numbering().GetDBGenerator(counter, false), expected.back());
 
         // The next run goes on from there.
         if (c.failingInsert) {
@@ -403,7 +405,7 @@ TEST_F(marking_journals, AnInterruptedLoadKeepsWhatItSavedAndTheNextRunCatchesUp
         TMyWait again(QStringLiteral("test"), nullptr, nullptr, true);
         LoadIncomeJournal(total, added, updated, org, &again);
         EXPECT_EQ(added, 120 - kept);
-        EXPECT_EQ(dm->GetDBGenerator(counter, false), QStringLiteral("A120"));
+        EXPECT_EQ(dm->Numbering().GetDBGenerator(counter, false), QStringLiteral("A120"));
         EXPECT_EQ(seed().Value(QStringLiteral("select count(distinct document_id) from mdlp_income_docs")).toInt(), 120);
         EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from mdlp_income_docs")).toInt(), 120);
         const QString order = seed().Value(QStringLiteral("select list(document_id, ',') from (select document_id from "
@@ -428,15 +430,15 @@ TEST_F(marking_journals, TheOtherOutgoingStreamNeitherStopsNorMovesTheLoad)
     const QString cash = QStringLiteral("MDLP_LAST_OUTCOME_DOC_") + QString::number(org) + QStringLiteral("_1");
     LoadOutcomeJournal(total, added, updated, odtAllExceptCash, 0, &wait);
     EXPECT_EQ(added, 2);
-    EXPECT_EQ(dm->GetDBGenerator(rest, false), QStringLiteral("O2"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(rest, false), QStringLiteral("O2"));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение реестра исход.документов (кроме ТЗ), считано: 3")));
     // Above the position lies only the cash receipt: skipped, and O2 stops the read.
     LoadOutcomeJournal(total, added, updated, odtAllExceptCash, 0, &wait);
     EXPECT_EQ(added, 0);
     LoadOutcomeJournal(total, added, updated, odtCash, 0, &wait);
     EXPECT_EQ(added, 1);
-    EXPECT_EQ(dm->GetDBGenerator(cash, false), QStringLiteral("O3"));
-    EXPECT_EQ(dm->GetDBGenerator(rest, false), QStringLiteral("O2"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(cash, false), QStringLiteral("O3"));
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(rest, false), QStringLiteral("O2"));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение составов исход.документов (чеки тз) (1)")));
     EXPECT_EQ(seed().Value(QStringLiteral("select count(*) from mdlp_outcome_docs where ticket_data is not null")).toInt64(), 3);
 }
@@ -446,8 +448,8 @@ TEST_F(marking_journals, AHeldLockRefusesTheRunBeforeAnyRequest)
     seed().Storage(QStringLiteral("11"), QString(), org);
     auto other = std::make_unique<TDM>();
     other->Connect(false);
-    ASSERT_TRUE(other->LockParam(QStringLiteral("LoadIncomeJournal")));
-    ASSERT_TRUE(other->LockParam(QStringLiteral("LoadOutcomeJournal")));
+    ASSERT_TRUE(other->Locks().LockParam(QStringLiteral("LoadIncomeJournal")));
+    ASSERT_TRUE(other->Locks().LockParam(QStringLiteral("LoadOutcomeJournal")));
     int total = 0, added = 0, updated = 0;
     auto [cls, message] = Raised([&] { LoadIncomeJournal(total, added, updated, 0, nullptr); });
     EXPECT_EQ(cls, QStringLiteral("ELockParam"));
@@ -465,7 +467,7 @@ TEST_F(marking_journals, AHeldLockRefusesTheRunBeforeAnyRequest)
     EXPECT_EQ(hints.back().Msg, QStringLiteral("Операция уже проводится\r\nПрочитано: 0, Добавлено: 0, Исправлено: 0"));
     EXPECT_TRUE(service->Requests().empty());
     // Released, the run goes and reports its counts.
-    other->UnLockparam(QStringLiteral("LoadIncomeJournal"), false);
+    other->Locks().UnLockparam(QStringLiteral("LoadIncomeJournal"), false);
     service->AddJournalEntry(QStringLiteral("cid"), false, entry(QStringLiteral("D1"), 1));
     service->PutDocument(QStringLiteral("D1"), xmlOf(QStringLiteral("D1")));
     MDLPLoadIncomeJournal();
@@ -496,8 +498,8 @@ TEST_F(marking_journals, FullCheckAlternatesAccountsAndLeavesTheCounters)
     EXPECT_NE(tokens[0], tokens[1]);
     EXPECT_EQ(tokens[0], tokens[2]);
     EXPECT_EQ(tokens[1], tokens[3]);
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QString());
-    EXPECT_EQ(dm->GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org2), false), QString());
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QString());
+    EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org2), false), QString());
 }
 
 TEST_F(marking_journals, RequestIdRepairCountsEntriesWithoutTheirStoredPair)

@@ -3,6 +3,7 @@
 #include "MarkingFixture.h"
 
 #include "DM.h"
+#include "NamedLocks.h"
 #include "ExecuteCommand.h"
 #include "MDLPExchangeSeed.h"
 #include "MDLPUtilsUnitScripts.h"
@@ -59,13 +60,13 @@ TEST_F(marking_jobs, The416JobAsksOncePerDocumentAndSkipsWhatWasAsked)
     // Another workstation running the job: refused before anything is read.
     auto second = std::make_unique<TDM>();
     second->Connect(false);
-    ASSERT_TRUE(second->LockParam(QStringLiteral("MDLPOutcome416Auto")));
+    ASSERT_TRUE(second->Locks().LockParam(QStringLiteral("MDLPOutcome416Auto")));
     int cnt = 0, total = 0, err = 0;
     const auto [cls, message] = Raised([&] { MDLPOutcome416Auto(0, cnt, total, err); });
     EXPECT_EQ(cls, QStringLiteral("EMDLP"));
     EXPECT_EQ(message,
               QStringLiteral("Процедура автогенерации запросов по обратной схеме (416) в данный момент уже выполняется (MDLPOutcome416auto)"));
-    second->UnLockparam(QStringLiteral("MDLPOutcome416Auto"), false);
+    second->Locks().UnLockparam(QStringLiteral("MDLPOutcome416Auto"), false);
 
     ForgetRunLog(QStringLiteral("MDLPOutcome416Auto"));
     MDLPOutcome416Auto(0, cnt, total, err);
@@ -112,8 +113,8 @@ TEST_F(marking_jobs, StopBetweenTwoDocumentsEndsTheJobAndFreesItsLock)
     // The lock was released: another workstation may run the job now.
     auto second = std::make_unique<TDM>();
     second->Connect(false);
-    EXPECT_TRUE(second->LockParam(QStringLiteral("MDLPOutcome416Auto")));
-    second->UnLockparam(QStringLiteral("MDLPOutcome416Auto"), false);
+    EXPECT_TRUE(second->Locks().LockParam(QStringLiteral("MDLPOutcome416Auto")));
+    second->Locks().UnLockparam(QStringLiteral("MDLPOutcome416Auto"), false);
 }
 
 TEST_F(marking_jobs, The702JobTakesEveryMarkWaitingOnA416)

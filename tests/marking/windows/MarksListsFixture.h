@@ -5,6 +5,7 @@
 // (marked lot; marks M1 with a 27-character SGTIN, M2 requested with two history rows, M3 an
 // SSCC), R2 (marked lot, no marks) and R3 (unmarked lot, no marks).
 #include "DBThread.h"
+#include "RefLookups.h"
 #include "EventLoopWait.h"
 #include "MarkingFixture.h"
 #include "MarksListLoad.h"
@@ -109,7 +110,7 @@ protected:
     QString Load(const IncomingMarksFilter &f, MemDataSet &table)
     {
         return Load(BuildIncomingMarksQuery(f, [this](const QString &field, bool notEmpty) {
-                        return dm->IDGOODSIsNotOtherMarksSQL(field, notEmpty);
+                        return dm->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(field, notEmpty);
                     }),
                     table);
     }

@@ -2,6 +2,7 @@
 // validation texts, saving (secret enciphered, thumbprints normalised, braces dropped),
 // clearing, the chooser's list and the connection check against the stand-in service.
 #include "MDLPOrgData.h"
+#include "MarkService.h"
 #include "MarksListRules.h"
 #include "MarksListsFixture.h"
 #include "MdlpOurOrgs.h"
@@ -156,7 +157,7 @@ TEST(MdlpOurOrgsValidation, FirstFailingTextAndTrimming)
 TEST_F(MarksLists, OurOrganisationsSaveClearAndChooser)
 {
     // The chooser offers H (it has a storage), not H2 nor the fixture's organisation; the window lists all three.
-    EXPECT_EQ(dm->MDLPGetMainOrgs(), std::vector<qint64>{H});
+    EXPECT_EQ(dm->Marks().MDLPGetMainOrgs(), std::vector<qint64>{H});
     MemDataSet list;
     LoadMdlpOurOrgs(list);
     QList<qint64> listed;

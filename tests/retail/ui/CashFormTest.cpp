@@ -1,6 +1,7 @@
 // The receipt window in the main window: "Чек розницы" opens it on a new receipt of the
 // workstation's storage, typed quantities reach the receipt, the menu entry follows the rights.
 #include "LotsSeed.h"
+#include "StockService.h"
 #include "TestDirs.h"
 #include "MainWindowFixture.h"
 
@@ -107,7 +108,7 @@ protected:
         connectAs(user, AdminPassword);
         dm->Ini()->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
         dm->Ini()->SetProcentByKey(QStringLiteral("Pension"), QString(), 10);
-        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
         main = std::make_unique<TMainVexlagerForm>(false);
         main->resize(1200, 700);
         main->show();

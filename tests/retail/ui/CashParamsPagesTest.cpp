@@ -1,6 +1,7 @@
 // The cash desk's settings pages over a real test database: every binding of every page through
 // the round trip, then what a saved value does in the receipt model (TCashDesk) that reads it.
 #include "LotsSeed.h"
+#include "StockService.h"
 #include "MainWindowFixture.h"
 #include "TestDirs.h"
 
@@ -90,7 +91,7 @@ protected:
         s.NewLot(inv, V, 5, 1, 100, u"S2"_s, kVitalBarcode, 60);
         GetAppIniFile()->SetCurrentStorage(St);
         connectAs(u"admin"_s, AdminPassword);
-        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
         ClearParamsFrames();
         RegisterShellParamsFrames();
         RegisterParamsRefEdits();

@@ -1,6 +1,7 @@
 // The receipt window taking goods passed on from an incoming invoice: a new receipt, a row per
 // lot at the given price and quantity, and one row per free mark of a marked lot.
 #include "LotsSeed.h"
+#include "StockService.h"
 #include "MainWindowFixture.h"
 
 #include "CashUnit.h"
@@ -49,7 +50,7 @@ protected:
 TEST_F(retail_perebros, ReceiptTakesLotsAndOneRowPerFreeMark)
 {
     connectAs(QStringLiteral("admin"), AdminPassword);
-    ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+    ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
     main = std::make_unique<TMainVexlagerForm>(false);
     main->show();
     auto *f = qobject_cast<TCashForm *>(CreateKnownForm(QStringLiteral("TCashForm")));

@@ -4,6 +4,7 @@
 // document lists of the orders and of the receipt read in the background; the settings page
 // offers the amount-in-words options.
 #include "LotsSeed.h"
+#include "StockService.h"
 #include "MainWindowFixture.h"
 #include "TestDirs.h"
 
@@ -107,7 +108,7 @@ protected:
     {
         connectAs(user, AdminPassword);
         dm->Ini()->SetDefaultOsnovReturn(u"Default"_s, 502);
-        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
         main = std::make_unique<TMainVexlagerForm>(false);
         main->resize(1300, 760);
         main->show();

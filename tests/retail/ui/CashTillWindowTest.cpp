@@ -2,6 +2,7 @@
 // and focus rules, the storage switch, the register functions, the voice prompt of a new receipt,
 // the register's service window and the pictures a person looks at.
 #include "LotsSeed.h"
+#include "StockService.h"
 #include "MainWindowFixture.h"
 #include "ModalSteps.h"
 #include "TestDirs.h"
@@ -115,7 +116,7 @@ protected:
         app->SetCurrentStorage(St);
         app->SetAdvStorages(QString::number(St2));
         connectAs(u"admin"_s, AdminPassword);
-        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
         // The test register on a recording port.
         ScriptModuleList::instance().ResetForTests();
         RegisterScriptModules();

@@ -10,6 +10,7 @@
 #include "CashUnit.h"
 #include "FormatSettings.h"
 #include "MainVexlagerUnit.h"
+#include "StockService.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ protected:
         connectAs(QStringLiteral("admin"), AdminPassword);
         dm->Ini()->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
         dm->Ini()->SetProcentByKey(QStringLiteral("Pension"), QString(), 10);
-        ASSERT_TRUE(dm->SetGoodsBalances(0, false));
+        ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
         main = std::make_unique<TMainVexlagerForm>(false);
         main->resize(1200, 700);
         main->show();

@@ -17,6 +17,7 @@
 #include "AppIniFile.h"
 #include "CashUnit.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DMConnectionRestore.h"
 #include "FBLoginModel.h"
 #include "FbScriptRunner.h"
@@ -190,7 +191,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     qint64 saved = -1;
     int rowsAfter = -1;
     programrun::RunAsMain(database, adminPassword, [&](TMainVexlagerForm *main) {
-        ASSERT_TRUE(DM()->SetGoodsBalances(0, false));
+        ASSERT_TRUE(DM()->Stock().SetGoodsBalances(0, false));
         // The start-up's deferred checks (the database version) run before the cashier's first
         // scan, as they do in the program.
         waitFor(2500);

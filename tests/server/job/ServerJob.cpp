@@ -47,6 +47,7 @@
 #include "Balances.h"
 #include "CashDocSave.h"
 #include "DM.h"
+#include "NamedLocks.h"
 #include "DBThread.h"
 #include "DocNumbering.h"
 #include "FBLoginModel.h"
@@ -334,7 +335,7 @@ int main(int argc, char **argv)
         if (job == QLatin1String("lock")) {
             auto dmOwn = connectDM(database, password);
             TDM &dm = *dmOwn;
-            if (!dm.LockParam(arg)) {
+            if (!dm.Locks().LockParam(arg)) {
                 say(QStringLiteral("REFUSED"));
                 return 3;
             }
@@ -342,7 +343,7 @@ int main(int argc, char **argv)
             dm.Numbering().SetDBGenerator(QStringLiteral("work_") + arg, QString::number(::getpid()));
             say(QStringLiteral("LOCKED"));
             waitLine();
-            dm.UnLockparam(arg, false);
+            dm.Locks().UnLockparam(arg, false);
             say(QStringLiteral("RELEASED"));
             return 0;
         }

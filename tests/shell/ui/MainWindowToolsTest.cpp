@@ -3,6 +3,7 @@
 // colour, the maker's links, exchange rates), the single-document bar and the tool bar hidden
 // over a maximised child.
 #include "MainWindowFixture.h"
+#include "SQLTrace.h"
 
 #include "RegisterAdminTools.h"
 #include "TestDirs.h"
@@ -334,12 +335,12 @@ TEST_F(shell_MainWindowTools, HandlersOfTheMainWindow)
     }
     {
         SCOPED_TRACE("SQL trace");
-        const QString log = TDM::GetSQLMonitorLogName();
+        const QString log = TSQLTrace::GetSQLMonitorLogName();
         QFile::remove(log);
         ASSERT_FALSE(act("ActionLOGACTIVE")->isChecked());
         act("ActionLOGACTIVE")->trigger();
         EXPECT_TRUE(act("ActionLOGACTIVE")->isChecked());
-        EXPECT_TRUE(dm->SQLMonitor());
+        EXPECT_TRUE(dm->SQLTrace().SQLMonitor());
         fib::FIBQueryValueDB(u"select count(*) from goods where name = :name"_s, {Variant(u"Secret4711"_s)}, dm->GetFibDB());
         QFile in(log);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << log.toStdString();

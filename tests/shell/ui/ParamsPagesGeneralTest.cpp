@@ -3,6 +3,7 @@
 // sound port plays them, every colour box over its key and default, and the script lists with
 // the organisations' database variable and the outgoing register's double click.
 #include "ParamsPagesFixture.h"
+#include "HttpLink.h"
 
 #include "Codepage.h"
 #include "ColorBox.h"
@@ -351,14 +352,14 @@ TEST_F(shell_ParamsPages, HttpServiceAndItsConnectionTest)
     EXPECT_TRUE(port->Records(UiRecord::Wait).isEmpty());
     EXPECT_TRUE(port->Records(UiRecord::Message).isEmpty());
     EXPECT_FALSE(TAppIniFile(TAppIniFile::ProgramIniFileName()).HTTPServerActive());
-    EXPECT_TRUE(!DM()->HttpServer() || !DM()->HttpServer()->Active());
+    EXPECT_TRUE(!DM()->Http().HttpServer() || !DM()->Http().HttpServer()->Active());
 
     // OK: saved, the service started, its answer to "test" in the "!" message.
     port->Clear();
     port->PushAnswer(1);
     test->click();
-    ASSERT_NE(DM()->HttpServer(), nullptr);
-    EXPECT_TRUE(DM()->HttpServer()->Active());
+    ASSERT_NE(DM()->Http().HttpServer(), nullptr);
+    EXPECT_TRUE(DM()->Http().HttpServer()->Active());
     ASSERT_FALSE(port->Records(UiRecord::Wait).isEmpty());
     EXPECT_EQ(port->Records(UiRecord::Wait).front().Text, u"Идет тест подключения"_s);
     const QList<UiRecord> messages = port->Records(UiRecord::Message);
@@ -390,15 +391,15 @@ TEST_F(shell_ParamsPages, HttpServiceAndItsConnectionTest)
     page = open(kHttpPage);
     control<QCheckBox>(page, u"CheckHTTPServerActive"_s)->setChecked(false);
     saveAndClose();
-    EXPECT_FALSE(DM()->HttpServer()->Active());
+    EXPECT_FALSE(DM()->Http().HttpServer()->Active());
     page = open(kHttpPage);
     control<QCheckBox>(page, u"CheckHTTPServerActive"_s)->setChecked(true);
     control<QLineEdit>(page, u"EditHTTPClientPort"_s)->setText(servicePort);
     saveAndClose();
-    EXPECT_TRUE(DM()->HttpServer()->Active());
-    EXPECT_TRUE(DM()->HttpClientQueryData(u"GET"_s, u"test"_s, QString(), 10).contains(u"SUCCESS"_s));
+    EXPECT_TRUE(DM()->Http().HttpServer()->Active());
+    EXPECT_TRUE(DM()->Http().HttpClientQueryData(u"GET"_s, u"test"_s, QString(), 10).contains(u"SUCCESS"_s));
     GetAppIniFile()->SetHTTPServerActive(false);
-    DM()->CheckHTTPServer();
+    DM()->Http().CheckHTTPServer();
 }
 
 TEST_F(shell_ParamsPages, SoundFilesAreWhatThePortPlays)

@@ -1,6 +1,9 @@
 // The shell's settings pages over a real test database: every binding of every page through
 // the round trip, the coverage of each page, and the page's own conversions and actions.
 #include "ParamsPagesFixture.h"
+#include "DocNumbering.h"
+#include "DeviceService.h"
+#include "zvBarCodeScaner.h"
 
 #include "CheckMailParams.h"
 #include "Exceptions.h"
@@ -219,9 +222,9 @@ TEST_F(shell_ParamsPages, ScriptVariantGridsKeepTheLineFormat)
 
 TEST_F(shell_ParamsPages, ResettingTheNumberCountersAsksFirst)
 {
-    DM()->SetDBGenerator(u"GEN_DOCS_1_2026"_s, u"15"_s);
-    DM()->SetDBGenerator(u"GEN_DOCS_2_2026"_s, u"7"_s);
-    DM()->SetDBGenerator(u"OTHER"_s, u"3"_s);
+    DM()->Numbering().SetDBGenerator(u"GEN_DOCS_1_2026"_s, u"15"_s);
+    DM()->Numbering().SetDBGenerator(u"GEN_DOCS_2_2026"_s, u"7"_s);
+    DM()->Numbering().SetDBGenerator(u"OTHER"_s, u"3"_s);
     auto count = [this] {
         return uib::UIBQueryValueDB(u"select count(*) from db_generators where name like 'GEN_DOCS_%'"_s, {}, Other()).toInt();
     };
@@ -287,7 +290,7 @@ TEST_F(shell_ParamsPages, ScannerPageSavesReopensAndTests)
     control<QComboBox>(p, u"CheckBarcodeScanerType"_s)->setCurrentIndex(0);
     port->PushAnswer(1);
     control<QPushButton>(p, u"BtnScanerTest"_s)->click();
-    EXPECT_FALSE(DM()->BarCodeScaner()->Active());
+    EXPECT_FALSE(DM()->Devices().BarCodeScaner()->Active());
     bool warned = false;
     for (const UiRecord &r : port->Records(UiRecord::PrepareHint))
         warned = warned || r.Text == u"Сканер неактивен, тестирование невозможно"_s;
@@ -301,26 +304,26 @@ TEST_F(shell_ParamsPages, ScannerPageSavesReopensAndTests)
     QString codes;
     OnModal<TScanerTestForm>([&](TScanerTestForm *w) {
         w->EditNonPrintable->setCurrentIndex(2);
-        EXPECT_TRUE(DM()->BarCodeScaner()->NeedSendRawData());
-        EXPECT_TRUE(DM()->BarCodeScaner()->Receive(u"4600\r"_s, u"4600"_s));
+        EXPECT_TRUE(DM()->Devices().BarCodeScaner()->NeedSendRawData());
+        EXPECT_TRUE(DM()->Devices().BarCodeScaner()->Receive(u"4600\r"_s, u"4600"_s));
         codes = w->MemoCODE->toPlainText() + u"|"_s + w->Memo->toPlainText();
         w->reject();
     });
     port->PushAnswer(1);
     control<QPushButton>(p, u"BtnScanerTest"_s)->click();
-    EXPECT_TRUE(DM()->BarCodeScaner()->Active());
-    EXPECT_FALSE(DM()->BarCodeScaner()->NeedSendRawData());
+    EXPECT_TRUE(DM()->Devices().BarCodeScaner()->Active());
+    EXPECT_FALSE(DM()->Devices().BarCodeScaner()->NeedSendRawData());
     EXPECT_EQ(codes, u"4600|4600<13>"_s);
     EXPECT_EQ(reached, 0);
     EXPECT_EQ(GetAppIniFile()->ReadInteger(u"scanertest"_s, u"editnonprintable"_s, 0), 2);
     // After the window the scans reach the document again.
-    DM()->BarCodeScaner()->Receive(u"1"_s, u"1"_s);
+    DM()->Devices().BarCodeScaner()->Receive(u"1"_s, u"1"_s);
     EXPECT_EQ(reached, 1);
 }
 
 TEST_F(shell_ParamsPages, WatchedFoldersStoreTheActionKind)
 {
-    QFile::remove(TDM::AutoScanDirFileName());
+    QFile::remove(TDeviceService::AutoScanDirFileName());
     auto *page = dynamic_cast<TParamsFrameAUTOScanDir *>(open(u"Автоматизация: Сканирование каталогов"_s));
     ASSERT_NE(page, nullptr);
     MemDataSet *t = page->CDSAutoScanDir();
@@ -334,14 +337,14 @@ TEST_F(shell_ParamsPages, WatchedFoldersStoreTheActionKind)
     EXPECT_EQ(t->FieldByName(u"DirCommand"_s)->DisplayText(), u"Печатная форма"_s);
     saveAndClose();
     MemDataSet back;
-    back.LoadFromFile(TDM::AutoScanDirFileName());
+    back.LoadFromFile(TDeviceService::AutoScanDirFileName());
     back.Open();
     ASSERT_EQ(back.RecordCount(), 1);
     EXPECT_EQ(back.FieldByName(u"DirCommand"_s)->AsInteger(), 4);
     EXPECT_EQ(back.FieldByName(u"DirName"_s)->AsString(), u"/srv/входящие"_s);
 
     // A file that cannot be written: the alert, and the dialog's save goes on.
-    const QString file = TDM::AutoScanDirFileName();
+    const QString file = TDeviceService::AutoScanDirFileName();
     QFile::remove(file);
     open(u"Автоматизация: Сканирование каталогов"_s);
     QDir().mkpath(file); // a folder in the file's place

@@ -2,6 +2,7 @@
 // journals' hand-over, the dialogs, opening by date and number, printing and export, the
 // register's load, delete and scanner, and a picture of a sheet of every kind of row.
 #include "../WayBillFixture.h"
+#include "RefLookups.h"
 
 #include "ActionCatalogue.h"
 #include "ActionGateCheck.h"
@@ -208,7 +209,7 @@ TEST_F(stock_WayBillWindow, BarcodeAndBlankStopDialogs)
     f->Doc().AddRow(TWayBill::kindOut, false, O1);
     f->Doc().SetDocIsChanged(false);
     // The barcode dialog: empty first (refused, stays), then the code of O2.
-    const QString code = dm->GetBarcode(O2, idtOutInvoices);
+    const QString code = dm->RefLookups().Barcodes.GetBarcode(O2, idtOutInvoices);
     bool refusedEmpty = false;
     TQueryBarcodeForm::ExecDialog() = [&](QDialog *d) {
         auto *q = qobject_cast<TQueryBarcodeForm *>(d);
@@ -276,7 +277,7 @@ TEST_F(stock_WayBillWindow, PrintingAndExport)
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varForwardAgentID")).toInt64(), agent);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varForwardAgentName")).toString(), QStringLiteral("Петров"));
     EXPECT_EQ(seen.Vars.value(QStringLiteral("varComment")).toString(), QStringLiteral("рейс 2"));
-    EXPECT_EQ(seen.Vars.value(QStringLiteral("varBarcode")).toString(), dm->GetBarcode(id, idtWayBills));
+    EXPECT_EQ(seen.Vars.value(QStringLiteral("varBarcode")).toString(), dm->RefLookups().Barcodes.GetBarcode(id, idtWayBills));
     EXPECT_TRUE(seen.Vars.value(QStringLiteral("varBarcode")).toString().startsWith(QLatin1String("24")));
     // The automatic export ran after the dialog: no outgoing invoices in this sheet.
     EXPECT_TRUE(exported.isEmpty());
@@ -323,11 +324,11 @@ TEST_F(stock_WayBillWindow, TheRegisterLoadsDeletesAndFindsByScan)
     waitRegister(f);
     EXPECT_EQ(f.List.FieldByName(QStringLiteral("ID"))->AsLargeInt(), b);
     // The scanner.
-    QString code = dm->GetBarcode(a, idtWayBills);
+    QString code = dm->RefLookups().Barcodes.GetBarcode(a, idtWayBills);
     f.ScanerScannerEvent(code);
     EXPECT_EQ(f.List.FieldByName(QStringLiteral("ID"))->AsLargeInt(), a);
     EXPECT_TRUE(allAlerts().contains(QStringLiteral("Найден документ с данным штрихкодом")));
-    QString unknown = dm->GetBarcode(a + 100, idtWayBills);
+    QString unknown = dm->RefLookups().Barcodes.GetBarcode(a + 100, idtWayBills);
     f.ScanerScannerEvent(unknown);
     EXPECT_TRUE(allAlerts().contains(QStringLiteral("Нет документов с подходящим штрихкодом")));
     // Deleting every sheet lowers the totals to 0.

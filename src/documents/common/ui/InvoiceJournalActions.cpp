@@ -3,6 +3,7 @@
 
 #include "BarcodeLookups.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocInterfaces.h"
 #include "EgaisHooks.h"
 #include "ExchangeHooks.h"
@@ -382,7 +383,7 @@ bool TInvoiceJournalActions::Scanned(const QString &Code)
 {
     if (!F->IsShown() || F->ResultDataSet()->IsEmpty() || !DM())
         return false;
-    const TidTypeRec r = DM()->GetIDByBarcode(Code, FKind == TInvoiceKind::Incoming ? idtInInvoices : idtOutInvoices);
+    const TidTypeRec r = DM()->RefLookups().Barcodes.GetIDByBarcode(Code, FKind == TInvoiceKind::Incoming ? idtInInvoices : idtOutInvoices);
     MemDataSet *ds = F->ResultDataSet();
     if (r.ID != 0 && ds->Locate(QStringLiteral("ID"), Variant(r.ID))) {
         CreateHint(QStringLiteral("Найден документ с данным штрихкодом: ") + Code, {}, -1, mtCustom);

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocFormTools.h"
 #include "DocPickerQueries.h"
 #include "InInvoiceDocument.h"
@@ -177,7 +178,7 @@ void TSelectDocForm::Load()
     Loaded = false;
     try {
         TMyWait wait(QStringLiteral("Идет запрос списка документов"));
-        DateFrom = DM()->CorrectMinDateSeeDoc(DateFrom);
+        DateFrom = DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(DateFrom);
         const QString sql = SelectDocSQL(Kind, StorageID, CheckCurrStorage->isChecked());
         Loaded = true;
         if (sql.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "StockService.h"
 #include "DataSource.h"
 #include "Formatting.h"
 #include "zvDBGridControl.h"
@@ -52,7 +53,7 @@ TGetAdvPricesInForm::~TGetAdvPricesInForm()
 void TGetAdvPricesInForm::SetPrices(const QString &Value)
 {
     Data.EmptyDataSet();
-    for (const Currency &c : TDM::GetCurrencyArrFromList(Value)) {
+    for (const Currency &c : TStockService::GetCurrencyArrFromList(Value)) {
         Data.Append();
         Data.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(c);
         Data.Post();

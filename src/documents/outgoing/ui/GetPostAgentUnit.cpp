@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocFormTools.h"
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
@@ -73,7 +74,7 @@ QString CheckPostAgentReason(qint64 Osn, bool AllowNoReason, bool ForbidTransfer
 {
     if (!AllowNoReason && Osn == 0)
         return QStringLiteral("Необходимо указать основание в накладной");
-    if (ForbidTransferReason && Osn != 0 && DM()->IsTransfer(Osn))
+    if (ForbidTransferReason && Osn != 0 && DM()->RefLookups().Reasons.IsTransfer(Osn))
         return QStringLiteral("Нельзя выбирать внутренние перемещения");
     return QString();
 }

@@ -5,6 +5,7 @@
 #include "CompHelpersUi.h"
 #include "ConfirmCheckPerebrosUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DivNaklDialog.h"
 #include "Exceptions.h"
 #include "GetJOinKartUnit.h"
@@ -170,7 +171,7 @@ void TOutInvoiceForm::AfterSaveGenerate()
     TMyDBIniFile *ini = dm->Ini();
     const int p2p = ini->P2PType();
     QAction *peres = findChild<QAction *>(QStringLiteral("SpButtonDoPeres"));
-    if (dm->IsTransfer(FDoc->IDDocReason)) {
+    if (dm->RefLookups().Reasons.IsTransfer(FDoc->IDDocReason)) {
         if (p2p != p2pNone && peres && peres->isEnabled())
             CheckPerebros(p2p == p2pConfirm);
         return;

@@ -101,7 +101,7 @@ void TOutInvoicePrinting::NeedRepoPrihData()
             dialog.EditNomer->setText(found.NumberDoc);
         } else if (!DM()->Ini()->PrihOrdNotNum()) {
             dialog.SetDate(doc.DateDoc);
-            dialog.EditNomer->setText(DM()->GetNewDocNumber(nullptr, dtInPayment, doc.IDStorage, doc.DateDoc, doc.IDDocReason, QString(), true));
+            dialog.EditNomer->setText(DM()->Numbering().GetNewDocNumber(nullptr, dtInPayment, doc.IDStorage, doc.DateDoc, doc.IDDocReason, QString(), true));
         }
         if (RunDialog(dialog) != QDialog::Accepted)
             throw EAbort(QString());

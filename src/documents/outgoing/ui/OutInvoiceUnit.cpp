@@ -11,6 +11,7 @@
 #include "ComboeditClassHelper.h"
 #include "CardsForm.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DocDialogs.h"
 #include "OutInvoicePrintData.h"
 #include "DataSource.h"
@@ -543,7 +544,7 @@ void TOutInvoiceForm::ActionKartExecute()
 {
     if (!ActionKart->isEnabled() || !FDoc->IsOpened())
         return;
-    const bool isReturn = FDoc->IDDocReason && FDoc->DM()->IsReturn(FDoc->IDDocReason);
+    const bool isReturn = FDoc->IDDocReason && FDoc->DM()->RefLookups().Reasons.IsReturn(FDoc->IDDocReason);
     if (isReturn && !FDoc->IDOrg) {
         CreateHintE(QStringLiteral("Не указан контрагент!"));
         return;
@@ -792,7 +793,7 @@ void TOutInvoiceForm::ScannerEvent(QString &code)
     const QString scanned = code;
     code.clear();
     try {
-        const TidTypeRec org = ::DM()->GetIDByBarcode(scanned, idtOrg);
+        const TidTypeRec org = ::DM()->RefLookups().Barcodes.GetIDByBarcode(scanned, idtOrg);
         if (org.ID != 0 && org.IDType == idtOrg)
             SetIDORG(org.ID);
         else

@@ -5,6 +5,7 @@
 #include "Query702TypeAndODTUnit.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "ColorBox.h"
 #include "Exceptions.h"
@@ -242,7 +243,7 @@ IncomingMarksFilter TCheckMarksInStoragesForm::Filter() const
 MarksQuery TCheckMarksInStoragesForm::BuildQuery()
 {
     return BuildIncomingMarksQuery(Filter(), [](const QString &field, bool notEmpty) {
-        return DM()->IDGOODSIsNotOtherMarksSQL(field, notEmpty);
+        return DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(field, notEmpty);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DateEdit.h"
 #include "ColorBox.h"
 #include "Exceptions.h"
@@ -271,7 +272,7 @@ OutgoingMarksFilter TCheckMarksOutExternalForm::Filter() const
 MarksQuery TCheckMarksOutExternalForm::BuildQuery()
 {
     return BuildOutgoingMarksQuery(
-        Filter(), [](const QString &field, bool notEmpty) { return DM()->IDGOODSIsNotOtherMarksSQL(field, notEmpty); }, Pieces());
+        Filter(), [](const QString &field, bool notEmpty) { return DM()->RefLookups().Filters.IDGOODSIsNotOtherMarksSQL(field, notEmpty); }, Pieces());
 }
 
 void TCheckMarksOutExternalForm::SetDisplayFormats()

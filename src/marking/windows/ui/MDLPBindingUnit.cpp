@@ -1,6 +1,7 @@
 #include "MDLPBindingUnit.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "MarksListForm.h"
 #include "MdlpPartners.h"
 #include "p2RefElementOrgsUnit.h"
@@ -49,7 +50,7 @@ void MDLPJoin(const TMDLPBindingLists &L, bool Places)
         return;
     const QString inn = L.Orgs && L.Orgs->Active() && !L.Orgs->IsEmpty() ? MarksCell(*L.Orgs, QStringLiteral("INN")) : QString();
     for (;;) {
-        const qint64 picked = DM()->SelectOrg(atAllAgents, inn, bound, inn, QString());
+        const qint64 picked = DM()->RefLookups().Orgs.SelectOrg(atAllAgents, inn, bound, inn, QString());
         if (picked == 0)
             return;
         const QStringList questions = Places ? MdlpPlaceJoinQuestions(picked, MarksCell(list, QStringLiteral("system_subj_id")))

@@ -1,6 +1,7 @@
 #include "MDLPOurOrgsEditHelper.h"
 
 #include "DM.h"
+#include "MarkService.h"
 #include "Exceptions.h"
 #include "MdlpOurOrgs.h"
 #include "zvShowHintUnit.h"
@@ -30,7 +31,7 @@ TMDLPOurOrgsEditHelper::TMDLPOurOrgsEditHelper(QObject *AOwner, bool pWithNulls)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<qint64> ids;
     try {
-        ids = DM()->MDLPGetMainOrgs();
+        ids = DM()->Marks().MDLPGetMainOrgs();
         for (qint64 id : ids) {
             const VarArr row = DM()->QueryValues(QStringLiteral("select id, name from orgs where id = :id"), {Variant(id)});
             if (row.empty() || row[0].isNull())

@@ -5,6 +5,7 @@
 #include "CheckMarksOutExternalUnit.h"
 #include "ConfirmMDLPWithdrawalUnit.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "KnownForms.h"
@@ -209,7 +210,7 @@ void TMDLPSGTINSForm::buildGeneral()
     pick->setObjectName(QStringLiteral("EditSysIDPick"));
     connect(pick, &QAction::triggered, this, [this] {
         if (TDM *dm = DM()) {
-            const QString id = MDLPPickPlaceOrOrgID(dm, [dm] { return dm->SelectOrg(atStorage, QString(), 0, QString(), QString()); });
+            const QString id = MDLPPickPlaceOrOrgID(dm, [dm] { return dm->RefLookups().Orgs.SelectOrg(atStorage, QString(), 0, QString(), QString()); });
             if (!id.isEmpty())
                 EditSysID->setText(id);
         }

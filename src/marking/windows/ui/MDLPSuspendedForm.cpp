@@ -2,6 +2,7 @@
 
 #include "AppIniFile.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "MDLPOurMarks.h"
@@ -192,7 +193,7 @@ void TMDLPSuspendedForm::buildFilters(QWidget *Panel)
         pick->setObjectName(QStringLiteral("EditSysIDPick"));
         connect(pick, &QAction::triggered, edit, [edit] {
             if (TDM *dm = DM()) {
-                const QString id = MDLPPickPlaceOrOrgID(dm, [dm] { return dm->SelectOrg(atStorage, QString(), 0, QString(), QString()); });
+                const QString id = MDLPPickPlaceOrOrgID(dm, [dm] { return dm->RefLookups().Orgs.SelectOrg(atStorage, QString(), 0, QString(), QString()); });
                 if (!id.isEmpty())
                     edit->setText(id);
             }

@@ -1,6 +1,7 @@
 #include "MdlpPlacePicker.h"
 
 #include "DM.h"
+#include "RefLookups.h"
 #include "OrgLookups.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
@@ -38,7 +39,7 @@ void AddMdlpPlacePicker(QLineEdit *Edit)
         TDM *dm = DM();
         if (!dm)
             return;
-        const QString place = PickMdlpPlaceID(dm, [dm] { return dm->SelectOrg(atAllAgents, QString(), 0, QString(), QString()); });
+        const QString place = PickMdlpPlaceID(dm, [dm] { return dm->RefLookups().Orgs.SelectOrg(atAllAgents, QString(), 0, QString(), QString()); });
         if (!place.isEmpty())
             Edit->setText(place);
     });

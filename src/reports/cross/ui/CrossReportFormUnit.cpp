@@ -4,6 +4,7 @@
 #include "CheckTreeView.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "RefLookups.h"
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
@@ -445,7 +446,7 @@ void TCrossReportForm::BuildQuery(TDBThread *Thread)
         if (s == 0)
             s = Today();
         if (DM())
-            s = DM()->CorrectMinDateSeeDoc(s);
+            s = DM()->RefLookups().Reasons.CorrectMinDateSeeDoc(s);
         EditMinDate->SetDate(s);
         StartDate = s;
         EndDate = EditMaxDate->Date() == 0 ? Today() : EditMaxDate->Date();

@@ -5,6 +5,7 @@
 #include "ComboeditClassHelper.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -243,7 +244,7 @@ void TInSummaryGoodsOrgsForm::build(const QString &Caption)
         EditMaxDate->SetDate(Day(today));
         const auto up = GetUserProgramInterface();
         ActionMoneyPost->setEnabled(!up || up->CheckPolicy(IsfCardRight));
-        FNDSArr = DM() ? DM()->GetEnumNDSArr() : std::vector<int>{};
+        FNDSArr = DM() ? DM()->Catalog().GetEnumNDSArr() : std::vector<int>{};
         AddVATColumns();
     } catch (const Exception &e) {
         CreateHintE(e.message());

@@ -7,6 +7,7 @@
 #include "DateEdit.h"
 #include "DBThread.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "GridColumnHelpers.h"
@@ -238,7 +239,7 @@ void TOutSummaryFamilyForm::FormCreate()
         const QDate today = QDate::currentDate();
         EditMinDate->SetDate(summary_ui::Day(QDate(today.year(), today.month(), 1)));
         EditMaxDate->SetDate(summary_ui::Day(today));
-        FNDSArr = DM() ? DM()->GetEnumNDSArr() : std::vector<int>{};
+        FNDSArr = DM() ? DM()->Catalog().GetEnumNDSArr() : std::vector<int>{};
         AddVATColumns();
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии формы"));

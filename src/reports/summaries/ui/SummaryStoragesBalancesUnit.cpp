@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -318,7 +319,7 @@ void TSummaryStoragesBalancesForm::AfterShow(TDBThread *)
     if (Field *f = ds->FindField(QStringLiteral("comments")))
         f->OnGetText = [](const Field &field, bool display) {
             QString text;
-            TDM::StdMemoFieldGetText(const_cast<Field *>(&field), text, display);
+            TDBCatalog::StdMemoFieldGetText(const_cast<Field *>(&field), text, display);
             return text;
         };
 }

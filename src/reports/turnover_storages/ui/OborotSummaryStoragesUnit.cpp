@@ -5,6 +5,7 @@
 #include "ComboeditClassHelper.h"
 #include "DateEdit.h"
 #include "DM.h"
+#include "DBCatalog.h"
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"
@@ -268,7 +269,7 @@ void TOborotSummaryStoragesForm::build()
         EditStatus->setCurrentIndex(ini.ReadInteger(kSummaryStoragesSection, QStringLiteral("Status"), 0));
         ReadComponent(ini, CheckNotSuspendCleanData);
         if (bySup) {
-            FNDSArr = DM() ? DM()->GetEnumNDSArr() : std::vector<int>{};
+            FNDSArr = DM() ? DM()->Catalog().GetEnumNDSArr() : std::vector<int>{};
         } else {
             ReadComponent(ini, CheckDetail);
             CheckDetailChange();

@@ -2,6 +2,7 @@
 // on ID_GOODS (a stored row becomes a new row on a new lot), the rejected-series search on
 // SERIA; and the supplier's contract text put into the free text of a new document.
 #include "InInvoiceWindowFixture.h"
+#include "RefLookups.h"
 
 #include "BarCodeDialogUnit.h"
 #include "GoodsHooks.h"
@@ -120,7 +121,7 @@ TEST_F(incoming_CellButtons, TheSeriesButtonSearchesTheRejectedSeries)
 TEST_F(incoming_CellButtons, TheSuppliersContractTextGoesIntoTheFreeText)
 {
     const QString text = QStringLiteral("Договор № 5 от 01.02.2024");
-    FDM->SetOrgAdvVal(P1, QStringLiteral("dogovor"), text);
+    FDM->RefLookups().Orgs.SetOrgAdvVal(P1, QStringLiteral("dogovor"), text);
     const struct
     {
         bool on, stored;

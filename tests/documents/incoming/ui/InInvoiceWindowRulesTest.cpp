@@ -1,6 +1,7 @@
 // The incoming invoice window among other windows: the MDI area, the finders in front-to-back
 // order, the rights that lock the window or its header, and the additional-field toolbars.
 #include "InInvoiceWindowFixture.h"
+#include "DocNumbering.h"
 
 #include "AdvInfoToolBar.h"
 #include "CompHelpersUi.h"
@@ -342,7 +343,7 @@ TEST_F(incoming_Window, TheReasonPickedBringsItsNumberAndCancelStartsAgainForThe
     GetElement(org, true)->SetIDInt(P1);
     EXPECT_EQ(number->text().toStdString(), "1") << "the first of the returns";
     auto counter = [&](qint64 reason) {
-        return FDM->GetDBGenerator(FDM->Numbering().CounterName(dtInInvoice, S1, Today(), reason), false).toStdString();
+        return FDM->Numbering().GetDBGenerator(FDM->Numbering().CounterName(dtInInvoice, S1, Today(), reason), false).toStdString();
     };
     EXPECT_EQ(counter(R01), "0") << "the purchase's number went back";
     EXPECT_EQ(counter(R02), "1");

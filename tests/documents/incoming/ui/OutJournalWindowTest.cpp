@@ -3,6 +3,7 @@
 // "Фильтровать выделенные", the receipt button for administrators only, delete, send to an open
 // route sheet, the scanner, and a picture of the journal.
 #include "InInvoiceWindowFixture.h"
+#include "RefLookups.h"
 #include "../OutJournalFixture.h"
 
 #include "ActionCatalogue.h"
@@ -285,7 +286,7 @@ TEST_F(incoming_OutJournalWindow, ScannerFindsOrWarns)
 {
     QWidget *f = Opened();
     // The printed barcode of invoice 12.
-    const QString code = FDM->GetBarcode(Out[11], idtOutInvoices);
+    const QString code = FDM->RefLookups().Barcodes.GetBarcode(Out[11], idtOutInvoices);
     ASSERT_FALSE(code.isEmpty());
     journal::First(f);
     EXPECT_TRUE(InjectScannedCode(code));

@@ -3,6 +3,7 @@
 // confirmation (and its picture), the goods of an incoming invoice passed into a new outgoing
 // invoice, and the reason checks of the counterparty dialog.
 #include "../OutInvoiceFixture.h"
+#include "StockService.h"
 #include "TestDirs.h"
 
 #include "CheckTreeView.h"
@@ -213,7 +214,7 @@ TEST_F(outgoing_DerivedWindows, LotRedistributionRefusalsAndBinding)
     const qint64 out = SavedOut(R01, B1);
     const qint64 in = Id("select id_in_invoices from in_invoices_rows where id = :r", {L1});
     const qint64 l3 = Lot(in, G1, 7, 9, 11, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     auto *f = qobject_cast<TOutInvoiceForm *>(CreateKnownForm(QStringLiteral("TOutInvoiceForm")));
     f->show();
     f->SetID(out);

@@ -2,6 +2,7 @@
 // default item, the contract's goods list window with its row dialog, and a picture of an
 // outgoing invoice priced by that goods list with the menu open.
 #include "../OutInvoiceFixture.h"
+#include "StockService.h"
 #include "TestDirs.h"
 
 #include "EditOrgsSpecUnit.h"
@@ -259,7 +260,7 @@ TEST_F(outgoing_PricingWindows, PictureOfSpecificationPricingWithTheMenuOpen)
         if (i % 2 == 0)
             Exec("insert into out_orgs_spec (id_out_orgs_contracts, id_goods, price) values (:k, :g, :p)", {K12, g, 12.5 + i});
     }
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     FMain->resize(1500, 800);
     auto *f = new TOutInvoiceForm;
     f->show();

@@ -1,6 +1,7 @@
 // The lot picker window of the lot redistribution: caption, total, the drop-downs kept in the
 // local settings, the balance filter reloading, and closing with "Связать" or Esc.
 #include "../OutInvoiceFixture.h"
+#include "StockService.h"
 
 #include "GetJOinKartUnit.h"
 
@@ -21,7 +22,7 @@ TEST_F(outgoing_JoinKartWindow, ChoosingALot)
                          "values (3, '2024-03-02', :s, :r, 1, '2024-03-02') returning id",
                          {S1, R01});
     const qint64 l3 = Lot(in, G1, 0, 10, 12, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     {
         TGetJoinKartForm f;
         f.SetThIDStorage(S1);

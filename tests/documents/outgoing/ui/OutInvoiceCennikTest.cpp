@@ -1,6 +1,7 @@
 // Price tags of the outgoing window (F10): refused for an unsaved invoice; the rows of a saved one
 // go into the price-tag buffer as their lots, all of them or the selected one.
 #include "OutInvoiceWindowFixture.h"
+#include "StockService.h"
 
 #include "CennikBufferForm.h"
 #include "InvoicePrintingBase.h"
@@ -39,7 +40,7 @@ TEST_F(outgoing_Cennik, SavedRowsGoIntoTheBufferAsTheirLots)
                          "values (2, '2024-03-02', :s, :r, 1) returning id",
                          {S1, R01});
     const qint64 L3 = Lot(in, G1, 4, 11, 14, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     TOutInvoiceForm *f = OpenNew(B1);
     OutInvoiceDocument &d = f->Document();
     for (const qint64 lot : {L1, L2, L3})

@@ -1,6 +1,7 @@
 // The outgoing invoice window: reached from the main window's catalogue, kept empty without
 // the right, saving by its action, and a picture of a saved invoice for a person to look at.
 #include "OutInvoiceWindowFixture.h"
+#include "StockService.h"
 #include "ConfirmCheckPerebrosUnit.h"
 #include "TestDirs.h"
 
@@ -111,7 +112,7 @@ TEST_F(outgoing_Window, PictureOfASavedInvoice)
                             {QStringLiteral("T%1").arg(i + 1), QStringLiteral("Препарат №%1 таблетки").arg(i + 1), i % 3 ? 10 : 20});
         lots.push_back(Lot(in, g, 20 + i, 10 + i, 13 + i * 1.2, i % 3 ? 10 : 20));
     }
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     FMain->resize(1500, 760);
     auto *f = new TOutInvoiceForm;
     f->show();

@@ -2,6 +2,7 @@
 // storage (and for a return to its organisation as the first supplier), handing lots back, not
 // reloaded for the same storage, its list closed by the save; a picture for a person.
 #include "OutInvoiceWindowFixture.h"
+#include "StockService.h"
 
 #include "CardsForm.h"
 #include "CheckTreeView.h"
@@ -29,12 +30,12 @@ protected:
                              "values (3, '2024-03-03', :s, :o, :r, 1) returning id",
                              {S1, P, R01});
         LP = Lot(in, G2, 6, 20, 25, 20);
-        FDM->SetGoodsBalances(in, true);
+        FDM->Stock().SetGoodsBalances(in, true);
         const qint64 in2 = Id("insert into in_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
                               "values (4, '2024-03-04', :s, :r, 1) returning id",
                               {S2, R01});
         LS2 = Lot(in2, G1, 3, 10, 12, 10);
-        FDM->SetGoodsBalances(in2, true);
+        FDM->Stock().SetGoodsBalances(in2, true);
     }
     void TearDown() override
     {
@@ -102,7 +103,7 @@ TEST_F(outgoing_Kart, LockedToTheStorageHandingLotsBack)
                          "values (5, '2024-03-05', :s, :r, 1) returning id",
                          {S1, R01});
     const qint64 late = Lot(in, G1, 2, 10, 12, 10);
-    FDM->SetGoodsBalances(in, true);
+    FDM->Stock().SetGoodsBalances(in, true);
     kart->trigger();
     Wait(c);
     EXPECT_FALSE(Lots(c).contains(late));

@@ -1,6 +1,7 @@
 // Row entry in the outgoing invoice window: scanned and typed codes, deleting rows, the goods
 // book key, and a picture after goods, weight and drug-mark scans for a person to look at.
 #include "OutInvoiceWindowFixture.h"
+#include "StockService.h"
 #include "TestDirs.h"
 
 #include "LotPicker.h"
@@ -58,7 +59,7 @@ protected:
                               "price_out, nds, nds_out) values (:i, :g, :c, :q, 1, :p, :po, 10, 10) returning id",
                               {In, goods, card, qty, price, priceOut});
         Exec("update cards set id_in_invoices_rows = :r where id = :c", {row, card});
-        FDM->SetGoodsBalances(In, true);
+        FDM->Stock().SetGoodsBalances(In, true);
         return row;
     }
     int Rows() { return Form->Document().TaThis.RecordCount(); }

@@ -1,7 +1,9 @@
-// The data module's timers, scanner and watched-folder list as the settings set them.
+// The data module's scanner and watched-folder list as the settings set them.
+#include "DeviceService.h"
+
+#include "AutoScanWatch.h"
 #include "DM.h"
 
-#include "ActiveProcessUnit.h"
 #include "AppIniFile.h"
 #include "Exceptions.h"
 #include "MemDataSet.h"
@@ -10,14 +12,11 @@
 
 #include <QFileInfo>
 
-void TDM::CheckTimerProperties()
-{
-    TActiveProcess busy;
-    SetReconnectInterval(GetAppIniFile()->ReconnectInterval());
-    CheckAutoScanDir();
-}
+TDeviceService::TDeviceService(TDM &dm) : FDM(dm), FBarCodeScaner(new TzvBarCodeScaner(&dm)) {}
 
-void TDM::Checkscanerparams()
+TDeviceService::~TDeviceService() = default;
+
+void TDeviceService::Checkscanerparams()
 {
     TAppIniFile *ini = GetAppIniFile();
     TzvBarCodeScaner *s = FBarCodeScaner;
@@ -46,12 +45,12 @@ void TDM::Checkscanerparams()
     }
 }
 
-QString TDM::AutoScanDirFileName()
+QString TDeviceService::AutoScanDirFileName()
 {
     return QFileInfo(TAppIniFile::ProgramIniFileName()).absolutePath() + QStringLiteral("/AutoScanFiles.v2.xml");
 }
 
-void TDM::GetAutoScanDirIni(MemDataSet &Dataset)
+void TDeviceService::GetAutoScanDirIni(MemDataSet &Dataset)
 {
     Dataset.Close();
     const QString file = AutoScanDirFileName();
@@ -68,7 +67,7 @@ void TDM::GetAutoScanDirIni(MemDataSet &Dataset)
     Dataset.CreateDataSet();
 }
 
-void TDM::SaveAutoScanDirIni(MemDataSet &Dataset)
+void TDeviceService::SaveAutoScanDirIni(MemDataSet &Dataset)
 {
     if (Dataset.State() == dsEdit || Dataset.State() == dsInsert)
         Dataset.Post();

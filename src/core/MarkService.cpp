@@ -2,7 +2,13 @@
 // read transaction or, for a request of the HTTP JSON service, on the request's attachment; the
 // request to another instance while the HTTP client is switched on; the search of a code in a
 // storage; the marking switches of document reasons and our head organisations.
+#include "MarkService.h"
+
+#include "BoxTypeName.h"
 #include "DM.h"
+#include "HttpLink.h"
+#include "StockService.h"
+#include "RefLookups.h"
 
 #include "AppIniFile.h"
 #include "DocReasons.h"
@@ -49,12 +55,12 @@ QString answerTag(const QJsonObject &answer, const QString &name)
 void markStatusRemote(TDM &dm, TMarkStatus &result, const QString &Code, TMarkType MarkType, bool probe)
 {
     if (probe)
-        dm.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 10);
+        dm.Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 10);
     // Digits and Base64 only: nothing to escape.
     const QString body = QStringLiteral("{\"ID_ROW\":\"") + QString::number(result.ID_ROW) + QStringLiteral("\",\"MARKTYPE\":\"")
                          + QString::number(int(MarkType)) + QStringLiteral("\",\"MARK_BARCODE\":\"")
                          + EncodeString(Code, true) + QStringLiteral("\"}");
-    const QString answer = dm.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), body, 0);
+    const QString answer = dm.Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), body, 0);
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
     if (!doc.isObject())
         throw Exception(QStringLiteral("Ошибка: JSON ответа не распознан: ") + answer);
@@ -91,7 +97,7 @@ TMarkStatus MarkStatusOnAttachment(fb::Database *db, qint64 ID_ROW, const QStrin
     return MarkStatusLocal(source, ID_ROW, MARK_BARCODE, MarkType);
 }
 
-TMarkStatus TDM::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkType MarkType, bool ThreadSafe)
+TMarkStatus TMarkService::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkType MarkType, bool ThreadSafe)
 {
     TMarkStatus result;
     result.ID_ROW = ID_ROW;
@@ -101,7 +107,7 @@ TMarkStatus TDM::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkTyp
     if (app->HTTPClientActive()) {
         const bool direct = app->HTTPClientCanUseDirectAccess();
         try {
-            markStatusRemote(*this, result, MARK_BARCODE, MarkType, direct);
+            markStatusRemote(FDM, result, MARK_BARCODE, MarkType, direct);
             return result;
         } catch (const Exception &e) {
             CreateHintE(e.message(), kServerHeader, kServerAlertSeconds);
@@ -115,19 +121,19 @@ TMarkStatus TDM::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE, TMarkTyp
     }
     if (ThreadSafe) {
         fb::Database db;
-        SetLoginParams(&db);
+        FDM.SetLoginParams(&db);
         db.Attach();
-        SetContextParams(&db);
+        FDM.SetContextParams(&db);
         return MarkStatusOnAttachment(&db, ID_ROW, MARK_BARCODE, MarkType);
     }
     TMarkStatusSource source;
-    source.Rows = [this](const QString &SQL, const fb::VarArr &Params) { return rowsOf(QueryValues2D(SQL, Params)); };
-    source.DocReasonIsDisabled = [this](const QString &code) { return DocReasonIsDisabled(code); };
+    source.Rows = [this](const QString &SQL, const fb::VarArr &Params) { return rowsOf(FDM.QueryValues2D(SQL, Params)); };
+    source.DocReasonIsDisabled = [this](const QString &code) { return FDM.RefLookups().Reasons.DocReasonIsDisabled(code); };
     source.BlockIsEnabled = [this](qint64 id) { return BlockIsEnabled(id); };
     return MarkStatusLocal(source, ID_ROW, MARK_BARCODE, MarkType);
 }
 
-TMarkStatus TDM::MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool OnlyReady, TMarkType MarkType)
+TMarkStatus TMarkService::MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool OnlyReady, TMarkType MarkType)
 {
     TMarkStatus result;
     // A 27-character code is an SGTIN whatever the caller took it for.
@@ -141,11 +147,11 @@ TMarkStatus TDM::MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool O
                                  "join in_invoices_rows b on a.id_in_invoices_rows=b.id join in_invoices c on "
                                  "b.id_in_invoices=c.id where c.id_storage=:id_storage");
     // The IDs come from the reasons table as numbers, never from the caller.
-    const QString disabled = GetDocReasonDisabledIDS();
+    const QString disabled = FDM.RefLookups().Reasons.GetDocReasonDisabledIDS();
     if (!disabled.isEmpty())
         sql += QStringLiteral(" and c.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" and c.date_shipping is not null\n") + MarkKindCondition(forms, MarkType, params);
-    for (const fb::VarArr &row : rowsOf(QueryValues2D(sql, params))) {
+    for (const fb::VarArr &row : rowsOf(FDM.QueryValues2D(sql, params))) {
         const QString barcode = row[2].isNullOrEmpty() ? QString() : row[2].toString();
         const QString sgtin = row[3].isNullOrEmpty() ? QString() : row[3].toString();
         if (!((!forms.sgtin.isEmpty() && sgtin == forms.sgtin) || NormalizedMarkCode(barcode) == forms.bc))
@@ -156,14 +162,14 @@ TMarkStatus TDM::MarkFind(qint64 ID_Storage, const QString &MARK_BARCODE, bool O
         if (!OnlyReady) {
             if (s.Status == mrsReady || s.Status == mrsReadyPartial || s.Status == mrsIsOut)
                 return s;
-        } else if ((s.Status == mrsReady || s.Status == mrsReadyPartial) && GetBalances(lot, 0) > RationalInit(0)) {
+        } else if ((s.Status == mrsReady || s.Status == mrsReadyPartial) && FDM.Stock().GetBalances(lot, 0) > RationalInit(0)) {
             return s;
         }
     }
     return result;
 }
 
-bool TDM::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode)
+bool TMarkService::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode)
 {
     if (Mark_Barcode.isEmpty())
         return false;
@@ -171,7 +177,7 @@ bool TDM::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode)
     // SGTIN of a drug code (a 27-character code is one already).
     const QString bc = NormalizedMarkCode(Mark_Barcode);
     const QString sgtin = Mark_Barcode.length() == 27 ? Mark_Barcode : MarkCodeForms(Mark_Barcode, mtMark, true).sgtin;
-    const Variant rows = QueryValues2D(
+    const Variant rows = FDM.QueryValues2D(
         QStringLiteral("select a.id,b.id_out_invoices,a.barcode,a.sgtin from out_invoices_marks a join out_invoices_rows b "
                        "on a.id_out_invoices_rows=b.id join out_invoices c on b.id_out_invoices=c.id where "
                        "c.id_storage=:id_storage and (a.barcode_hash = hash(cast(:bc as varchar(1000))) or a.sgtin = :sgtin)"),
@@ -185,35 +191,57 @@ bool TDM::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_Barcode)
     return false;
 }
 
-bool TDM::MDLPDocReasonOutIsDisabled(const QString &CODE_DOC_REASON)
+bool TMarkService::MDLPDocReasonOutIsDisabled(const QString &CODE_DOC_REASON)
 {
-    return flagOn(QueryValue(QStringLiteral("select first 1 mdlp_out_disabled from doc_reasons where code = :code"),
+    return flagOn(FDM.QueryValue(QStringLiteral("select first 1 mdlp_out_disabled from doc_reasons where code = :code"),
                              {Variant(CODE_DOC_REASON)}));
 }
 
-bool TDM::MDLPDocReasonOutIsDisabled(qint64 ID_DOC_REASON)
+bool TMarkService::MDLPDocReasonOutIsDisabled(qint64 ID_DOC_REASON)
 {
-    return flagOn(QueryValue(QStringLiteral("select mdlp_out_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
+    return flagOn(FDM.QueryValue(QStringLiteral("select mdlp_out_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
 }
 
-bool TDM::MDLPDocReasonOutMixIsDisabled(const QString &CODE_DOC_REASON)
+bool TMarkService::MDLPDocReasonOutMixIsDisabled(const QString &CODE_DOC_REASON)
 {
-    return flagOn(QueryValue(QStringLiteral("select first 1 mdlp_out_mix_disabled from doc_reasons where code = :code"),
+    return flagOn(FDM.QueryValue(QStringLiteral("select first 1 mdlp_out_mix_disabled from doc_reasons where code = :code"),
                              {Variant(CODE_DOC_REASON)}));
 }
 
-bool TDM::MDLPDocReasonOutMixIsDisabled(qint64 ID_DOC_REASON)
+bool TMarkService::MDLPDocReasonOutMixIsDisabled(qint64 ID_DOC_REASON)
 {
     return flagOn(
-        QueryValue(QStringLiteral("select mdlp_out_mix_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
+        FDM.QueryValue(QStringLiteral("select mdlp_out_mix_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
 }
 
-std::vector<qint64> TDM::MDLPGetMainOrgs()
+std::vector<qint64> TMarkService::MDLPGetMainOrgs()
 {
     std::vector<qint64> ids;
-    for (const Variant &v : QueryValuesRows(QStringLiteral("select ID from orgs a where is_storage = 1 and mdlp_sys_id is not "
+    for (const Variant &v : FDM.QueryValuesRows(QStringLiteral("select ID from orgs a where is_storage = 1 and mdlp_sys_id is not "
                                                            "null and exists(select id from orgs where id_parent_org = a.id) "
                                                            "order by id")))
         ids.push_back(v.toInt64());
     return ids;
 }
+
+int TMarkService::HasMarks(qint64 ID_ROW)
+{
+    const Variant v = FDM.QueryValue(QStringLiteral("select count(*) from in_invoices_marks where id_in_invoices_rows = :id"), {Variant(ID_ROW)});
+    return v.isNullOrEmpty() ? 0 : v.toInt();
+}
+
+bool TMarkService::BlockIsEnabled(qint64 ID_ROW)
+{
+    if (ID_ROW == 0)
+        return false;
+    const Variant v = FDM.QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(ID_ROW)});
+    return !v.isNullOrEmpty() && v.toInt() != 0;
+}
+
+bool TMarkService::IsMarking(qint64 ID_ROW)
+{
+    const Variant v = FDM.QueryValue(QStringLiteral("select ismarking from cards where id = :id"), {Variant(ID_ROW)});
+    return !v.isNullOrEmpty() && v.toInt() == 1;
+}
+
+QString TMarkService::BoxTypeName(int BoxType) { return ::BoxTypeName(BoxType); }

@@ -7,7 +7,10 @@
 // and then without the password: a refusal of the peer (401) is answered by a Russian text that
 // names the setting. An https address is verified against the system's store or the local
 // setting [httpclient] CAFile.
+#include "HttpLink.h"
+
 #include "DM.h"
+#include "HttpJsonService.h"
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
@@ -80,7 +83,11 @@ QString basicAuthorization()
 
 } // namespace
 
-QString TDM::HttpClientURL(const QString &PROCNAME, const QString &Host, const QString &Port)
+THttpLink::THttpLink(TDM &dm) : FDM(dm) {}
+
+THttpLink::~THttpLink() { FHttpServer.reset(); }
+
+QString THttpLink::HttpClientURL(const QString &PROCNAME, const QString &Host, const QString &Port)
 {
     if (isFullURL(PROCNAME))
         return PROCNAME;
@@ -114,7 +121,7 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         seconds = kDefaultTimeoutSeconds;
     const qint64 budgetMs = qint64(seconds) * 1000;
     try {
-        const QString url = TDM::HttpClientURL(PROCNAME, app->HTTPClientHost().trimmed(), app->HTTPClientPort().trimmed());
+        const QString url = THttpLink::HttpClientURL(PROCNAME, app->HTTPClientHost().trimmed(), app->HTTPClientPort().trimmed());
         const bool withoutPassword = plainToAnotherComputer(url);
         THttpRequest request(METHOD, url);
         request.SetConnectTimeout(int(budgetMs));
@@ -188,7 +195,7 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
 
 } // namespace
 
-void TDM::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData,
+void THttpLink::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData,
                               QIODevice *ResultStream, int Timeout)
 {
     QByteArray answer;
@@ -200,14 +207,14 @@ void TDM::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, co
 }
 
 // The answer's bytes decoded once, without passing through a stream.
-QString TDM::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData, int Timeout)
+QString THttpLink::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, const QString &PostData, int Timeout)
 {
     QByteArray answer;
     queryAnswer(METHOD, PROCNAME, PostData, Timeout, answer);
     return QString::fromUtf8(answer);
 }
 
-void TDM::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, QIODevice *PostStream,
+void THttpLink::HttpClientQueryData(const QString &METHOD, const QString &PROCNAME, QIODevice *PostStream,
                               QIODevice *ResultStream, int Timeout)
 {
     QString body;

@@ -1,5 +1,7 @@
 // The data module's watched folders: the watcher, and the run that hands the new complete
 // files of a folder to the folder's command.
+#include "DeviceService.h"
+
 #include "DM.h"
 
 #include "ActiveProcessUnit.h"
@@ -89,19 +91,19 @@ void TAutoScanWatch::Clear()
     Watcher.reset();
 }
 
-QStringList TDM::WatchedFolders() const
+QStringList TDeviceService::WatchedFolders() const
 {
     if (!FAutoScan || !FAutoScan->Watcher)
         return {};
     return FAutoScan->Watcher->directories();
 }
 
-void TDM::CheckAutoScanDir()
+void TDeviceService::CheckAutoScanDir()
 {
     if (!FAutoScan) {
         FAutoScan = std::make_unique<TAutoScanWatch>();
         FAutoScan->OnChange = [this](int Index) {
-            PostDeferredCall(this, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+            PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         };
     }
     try {
@@ -113,7 +115,7 @@ void TDM::CheckAutoScanDir()
             return;
         FAutoScan->Watcher = std::make_unique<QFileSystemWatcher>();
         TAutoScanWatch *watch = FAutoScan.get();
-        connect(watch->Watcher.get(), &QFileSystemWatcher::directoryChanged, this, [watch](const QString &path) {
+        QObject::connect(watch->Watcher.get(), &QFileSystemWatcher::directoryChanged, &FDM, [watch](const QString &path) {
             const int i = watch->IndexOf(path);
             if (watch->Enabled && i >= 0)
                 watch->OnChange(i);
@@ -131,17 +133,17 @@ void TDM::CheckAutoScanDir()
         FAutoScan->Enabled = true;
     } catch (const Exception &e) {
         FAutoScan->Enabled = false;
-        CreateNotify(e.message(), QString(), atError, QStringLiteral(" Ошибка при инициализации обработчика списков каталогов: "), 0);
+        FDM.CreateNotify(e.message(), QString(), atError, QStringLiteral(" Ошибка при инициализации обработчика списков каталогов: "), 0);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // One run of a watched folder
 
-void TDM::RunAutoScanDir(int Index)
+void TDeviceService::RunAutoScanDir(int Index)
 {
     if (TActiveProcess::Count() > 0) {
-        PostDeferredCall(this, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+        PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         return;
     }
     TActiveProcess busy;
@@ -194,7 +196,7 @@ void TDM::RunAutoScanDir(int Index)
             batch << f.absoluteFilePath();
         }
         if (incomplete)
-            PostDeferredCall(this, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+            PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         QDir().mkpath(GetAppLocalDataFolder());
         newState.SaveToFile(stateFileName(Index));
         if (!batch.isEmpty()) {
@@ -217,6 +219,6 @@ void TDM::RunAutoScanDir(int Index)
         if (FAutoScan)
             FAutoScan->Renew(Index);
     } catch (const Exception &e) {
-        CreateNotify(e.message(), QString(), atError, QStringLiteral("Ошибка при работе с каталогом: "), 0);
+        FDM.CreateNotify(e.message(), QString(), atError, QStringLiteral("Ошибка при работе с каталогом: "), 0);
     }
 }
