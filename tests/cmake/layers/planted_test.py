@@ -62,6 +62,9 @@ CASES = [
     ("src/stock/InventorySheet.cpp", '#include "DM.h"', None),
     ("src/documents/outgoing/OutInvoiceSaver.cpp", '#include "IssueLots.h"', None),
     ("src/core/DM.cpp", '#include "ui_SomethingGenerated.h"', None),
+    # The data module's header carries its own headers only, not a device's or a document's.
+    ("src/core/DM.h", '#include "zvBarCodeScaner.h"', "includes zvBarCodeScaner.h, not one of the data module's own headers"),
+    ("src/core/DM.h", '#include "DMQueries.h"', None),
     ("src/core/DM.cpp", '#include <QWidget>', None),
 ]
 
@@ -140,7 +143,8 @@ def checked_with(tmp, path, change):
         includes = [f"{p}:{n}: includes {h} of {theirs} above {own}"
                     for p, n, h, theirs, own in check_layers.upward_includes(tmp)]
         links = [f"{p}:{n}: names {l} of {theirs} above {own}" for p, n, l, theirs, own in check_layers.upward_links(tmp)]
-        return (includes + links + check_layers.startup_problems(tmp) + check_layers.build_order_problems(tmp),
+        return (includes + links + check_layers.startup_problems(tmp) + check_layers.build_order_problems(tmp)
+                + check_layers.data_module_problems(tmp),
                 check_layers.main(["check_layers.py", tmp]))
     finally:
         with open(target, "w", encoding="utf-8") as f:
