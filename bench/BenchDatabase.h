@@ -7,7 +7,7 @@
 // from the schema first when it does not exist yet.
 #include "DM.h"
 #include "FBUserProgram.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 
 #include "AppDataFolderUnit.h"
 
@@ -25,14 +25,14 @@ public:
             qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.path()));
             SetProgramFilePath(FDir.path() + QStringLiteral("/vexlager"));
         }
-        schema::CreateDatabase(FPath);
+        CreateBenchDatabase(FPath);
         connectModule(registerServices);
     }
 
     explicit BenchDatabase(const QString &keptPath, bool registerServices = true) : FPath(keptPath)
     {
         if (!QFile::exists(FPath))
-            schema::CreateDatabase(FPath);
+            CreateBenchDatabase(FPath);
         connectModule(registerServices);
     }
 

@@ -17,7 +17,7 @@
 #include "RecordingUiPort.h"
 #include "ReportBench.h"
 #include "SQLScripter.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "UiPort.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const QString path = dir.filePath(QStringLiteral("admin.fdb"));
-    schema::CreateDatabase(path);
+    CreateBenchDatabase(path);
 
     const int fetchRows = BenchSize(200000, 2000), inserts = BenchSize(20000, 200);
     // 1. Fetch ALL

@@ -8,7 +8,7 @@
 #include "ClubBooksFilters.h"
 #include "FbBench.h"
 #include "RefListDataSet.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "SqlText.h"
 #include "p2RefElementClubMansUnit.h"
 #include "SidesCheck.h"
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
     const qint64 clients = argc > 1 ? std::atoll(argv[1]) : 50000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clients.fdb"));
-    schema::CreateDatabase(path);
+    CreateBenchDatabase(path);
     Stopwatch fill;
     Fill(path, clients);
     std::printf("filled %lld clients in %.1f s\n", static_cast<long long>(clients), fill.seconds());

@@ -21,7 +21,7 @@
 #include "FormatSettings.h"
 #include "InventorySheet.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     // VEX_BENCH_KEEP keeps the database for a look at the plans afterwards.
     dir.setAutoRemove(!qEnvironmentVariableIsSet("VEX_BENCH_KEEP"));
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
+    CreateBenchDatabase(path);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
     UserProgram()->SetDatabaseName(path);
     TDM dm;

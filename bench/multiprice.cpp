@@ -17,7 +17,7 @@
 #include "MemDataSet.h"
 #include "MultiPrice.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "UibHelpers.h"
 #include "SidesCheck.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     const int rowsPerList = qEnvironmentVariableIsSet("VEX_BENCH_ROWS") ? qEnvironmentVariableIntValue("VEX_BENCH_ROWS") : BenchSize(10000, 300);
     QTemporaryDir dir;
     const QString db = dir.path() + QStringLiteral("/bench.fdb");
-    schema::CreateDatabase(db);
+    CreateBenchDatabase(db);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
     UserProgram()->SetDatabaseName(db);
     TDM dm;

@@ -17,7 +17,7 @@
 #include "FormatSettings.h"
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "UibHelpers.h"
 #include "p2PriceLoaderUnit.h"
 #include "BareStatements.h"
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
     const QString keep = qEnvironmentVariable("VEX_BENCH_KEEP");
     const QString folder = keep.isEmpty() ? dir.path() : keep;
     const QString db = folder + QStringLiteral("/bench.fdb");
-    schema::CreateDatabase(db);
+    CreateBenchDatabase(db);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
     UserProgram()->SetDatabaseName(db);
     TDM dm;

@@ -16,7 +16,7 @@
 #include "RecordingUiPort.h"
 #include "ReportBench.h"
 #include "ReportsSeed.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         }
     }
     if (g0 == 0) {
-        schema::CreateDatabase(path);
+        CreateBenchDatabase(path);
         auto db = std::make_unique<fb::Database>();
         db->DatabaseName = path;
         db->Attach();

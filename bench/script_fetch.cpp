@@ -9,7 +9,7 @@
 #include "MemDataSet.h"
 #include "MyFastScript.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "ScriptModules.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const QString db = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(db);
+    CreateBenchDatabase(db);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
     UserProgram()->SetDatabaseName(db);
     TDM dm;

@@ -7,7 +7,7 @@
 #include "FBUserProgram.h"
 #include "FbClient.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "UiPort.h"
 #include "UibHelpers.h"
 #include "SidesCheck.h"
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const QString ours = dir.filePath(QStringLiteral("ours.fdb"));
     const QString bare = dir.filePath(QStringLiteral("isql.fdb"));
-    schema::CreateDatabase(ours);
+    CreateBenchDatabase(ours);
     QFile::copy(ours, bare);
     const QString script = upgradeScript();
 

@@ -13,7 +13,7 @@
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
 #include "RecordingUiPort.h"
-#include "Schema.h"
+#include "BenchSchema.h"
 #include "SpWayBillsQuery.h"
 #include "UibHelpers.h"
 #include "WayBill.h"
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     SetUiPort(std::make_shared<TRecordingUiPort>());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.fdb"));
-    schema::CreateDatabase(path);
+    CreateBenchDatabase(path);
     UserProgram()->SetUserName(QStringLiteral("SYSDBA"));
     UserProgram()->SetDatabaseName(path);
     TDM dm;

@@ -6,16 +6,32 @@
 
 namespace {
 // Kept out of line so that the frames skipped below are always this function and the constructor.
-__attribute__((noinline)) QStringList captureStack()
+__attribute__((noinline)) QList<void *> captureFrames()
 {
     void *frames[64];
-    int n = backtrace(frames, 64);
+    const int n = backtrace(frames, 64);
+    // Frame 0 and 1 are this function and the constructor.
+    QList<void *> out;
+    for (int i = 2; i < n; ++i)
+        out << frames[i];
+    return out;
+}
+} // namespace
+
+Exception::Exception(const QString &message)
+    : FMessage(message), FWhat(message.toUtf8()), FFrames(captureFrames())
+{
+}
+
+QStringList Exception::stack() const
+{
     QStringList out;
-    char **symbols = backtrace_symbols(frames, n);
+    if (FFrames.isEmpty())
+        return out;
+    char **symbols = backtrace_symbols(const_cast<void *const *>(FFrames.constData()), int(FFrames.size()));
     if (!symbols)
         return out;
-    // Frame 0 and 1 are this function and the constructor.
-    for (int i = 2; i < n; ++i) {
+    for (qsizetype i = 0; i < FFrames.size(); ++i) {
         QString line = QString::fromLocal8Bit(symbols[i]);
         // Demangle "binary(mangled+0x12) [0x...]".
         int open = line.indexOf('(');
@@ -33,12 +49,6 @@ __attribute__((noinline)) QStringList captureStack()
     }
     std::free(symbols);
     return out;
-}
-} // namespace
-
-Exception::Exception(const QString &message)
-    : FMessage(message), FWhat(message.toUtf8()), FStack(captureStack())
-{
 }
 
 void Exception::setMessage(const QString &m)

@@ -13,14 +13,17 @@ public:
 
     const QString &message() const { return FMessage; }
     void setMessage(const QString &m);
-    const QStringList &stack() const { return FStack; }
+    // The call stack where the exception was made, one frame a line with its routine's name.
+    // Only the return addresses are taken when it is made (an exception may be thrown and caught
+    // thousands of times a second); the names are looked up here, for a report.
+    QStringList stack() const;
     virtual const char *className() const { return "Exception"; }
     const char *what() const noexcept override { return FWhat.constData(); }
 
 private:
     QString FMessage;
     QByteArray FWhat;
-    QStringList FStack;
+    QList<void *> FFrames;
 };
 
 #define VEX_DECLARE_EXCEPTION(Name, Base)                                   \

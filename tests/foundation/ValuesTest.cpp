@@ -272,6 +272,12 @@ TEST(foundation, EveryExceptionReportsItsClassAndStack)
             EXPECT_FALSE(e.stack().isEmpty()) << name;
         }
     }
+    // The stack names the routine that raised it, for the error report.
+    try {
+        Abort();
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.stack().join(u'\n').contains(QStringLiteral("Abort()"))) << e.stack().join(u'\n').toStdString();
+    }
     try {
         throw EFbError(QStringLiteral("Ошибка"), -901, 335544345);
     } catch (const EDatabaseError &e) {

@@ -448,6 +448,12 @@ TEST_F(shell_MainWindowTools, DroppingEveryConnection)
         UserProgram()->SetUserName(account);
         connectAs(u"admin"_s, u"Zx9-secret"_s);
         ASSERT_EQ(dm->GetFibDB()->UserName.toUpper(), account);
+        // The module's wait before it attaches again is asked for, and then not waited out.
+        QList<int> restoreDelays;
+        dm->RestoreTimer = [&restoreDelays](int ms, std::function<void()> fn) {
+            restoreDelays << ms;
+            QTimer::singleShot(0, std::move(fn));
+        };
         TMainVexlagerForm form;
         auto other = testdb::Attach(path());
         auto otherQuery = [&] { return fib::FIBQueryValueDB(u"select count(*) from rdb$database"_s, {}, other.get()).toInt(); };
@@ -476,6 +482,8 @@ TEST_F(shell_MainWindowTools, DroppingEveryConnection)
             }
         }, 30000));
         EXPECT_EQ(one.toInt(), 1);
+        ASSERT_FALSE(restoreDelays.isEmpty());
+        EXPECT_EQ(restoreDelays.first(), TDM::WaitForRestoreConnect);
     }
 }
 
