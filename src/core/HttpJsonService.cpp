@@ -604,7 +604,7 @@ void THttpJsonService::Stop()
         // The library's stop does nothing before the listening thread has entered its loop, and
         // the loop would then wait for connections for ever: a restart right after a start (a
         // changed address) hung here. The stop waits for the loop to run first.
-        while (!d->Finished && !d->Server->is_running())
+        while (d->Thread.joinable() && !d->Finished && !d->Server->is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         d->Server->stop();
         if (d->Thread.joinable())
