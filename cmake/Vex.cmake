@@ -63,7 +63,10 @@ endfunction()
 # batch rather than once per file. The generated files name the sources relative to the source
 # root (found through the include path), never by absolute path, so the compiler cache serves a
 # clone in another folder. A batch file is rewritten only when its list changes. A source that a
-# second target of the same folder also compiles is named in VEX_UNITY_KEEP and stays on its own.
+# second target of the same folder also compiles, or whose helpers share names with a neighbour's,
+# is named in VEX_UNITY_KEEP and stays on its own; so does a source with compile settings of its
+# own (definitions, include folders, options). The batches are made when the folder's CMakeLists
+# has been read, so sources a folder adds to the target afterwards (its subfolders') are batched too.
 option(VEX_UNITY "Compile libraries in unity batches" ON)
 set(VEX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
@@ -71,12 +74,26 @@ function(vex_unity target)
   if(NOT VEX_UNITY OR VEX_FUZZ)
     return()
   endif()
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL _vex_unity_now [[${target}]] [[${VEX_UNITY_KEEP}]])")
+endfunction()
+
+function(_vex_unity_now target keep)
   get_target_property(all ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(cpp)
   foreach(f IN LISTS all)
     get_filename_component(name "${f}" NAME)
-    if(f MATCHES "\\.cpp$" AND NOT name IN_LIST VEX_UNITY_KEEP)
+    set(own)
+    if(f MATCHES "\\.cpp$")
+      foreach(prop COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS COMPILE_FLAGS)
+        get_source_file_property(v "${f}" TARGET_DIRECTORY ${target} ${prop})
+        if(v)
+          set(own ON)
+        endif()
+      endforeach()
+    endif()
+    if(f MATCHES "\\.cpp$" AND NOT name IN_LIST keep AND NOT own)
       if(NOT IS_ABSOLUTE "${f}")
         set(f "${dir}/${f}")
       endif()

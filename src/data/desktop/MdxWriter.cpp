@@ -33,8 +33,8 @@ std::atomic<quint64> gGeneration{1};
 const QString kUnsupported = QStringLiteral("Выражение индекса не поддерживается: ");
 const QString kNumeric = QStringLiteral("Числовые ключи индексов .MDX не поддерживаются в этой системе: ");
 
-void put16(char *p, quint16 v) { qToLittleEndian(v, p); }
-void put32(char *p, quint32 v) { qToLittleEndian(v, p); }
+void putLe16(char *p, quint16 v) { qToLittleEndian(v, p); }
+void putLe32(char *p, quint32 v) { qToLittleEndian(v, p); }
 
 // What a tag's keys are made of in the table.
 struct KeyPlan
@@ -186,10 +186,10 @@ quint32 AppendTree(QByteArray &file, quint32 &page, const std::vector<Entry> &ke
         const quint32 at = page;
         char *b = newBlock();
         const size_t n = std::min(keys.size() - i, size_t(perBlock));
-        put32(b, quint32(n));
+        putLe32(b, quint32(n));
         for (size_t k = 0; k < n; ++k) {
             char *e = b + 8 + k * size_t(itemLength);
-            put32(e, keys[i + k].Number);
+            putLe32(e, keys[i + k].Number);
             std::memcpy(e + 4, keys[i + k].Key.constData(), size_t(keyLength));
         }
         level.push_back({at, n ? keys[i + n - 1].Key : QByteArray(keyLength, '\0')});
@@ -202,13 +202,13 @@ quint32 AppendTree(QByteArray &file, quint32 &page, const std::vector<Entry> &ke
             const size_t children = std::min(level.size() - j, size_t(perBlock + 1));
             const quint32 at = page;
             char *b = newBlock();
-            put32(b, quint32(children - 1));
+            putLe32(b, quint32(children - 1));
             for (size_t k = 0; k + 1 < children; ++k) {
                 char *e = b + 8 + k * size_t(itemLength);
-                put32(e, level[j + k].Page);
+                putLe32(e, level[j + k].Page);
                 std::memcpy(e + 4, level[j + k].LastKey.constData(), size_t(keyLength));
             }
-            put32(b + 8 + (children - 1) * size_t(itemLength), level[j + children - 1].Page);
+            putLe32(b + 8 + (children - 1) * size_t(itemLength), level[j + children - 1].Page);
             up.push_back({at, level[j + children - 1].LastKey});
             j += children;
         }
@@ -376,18 +376,18 @@ void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags)
         const quint8 format = quint8((plan.Columns.size() == 1 && !plan.Upper ? 0x10 : 0) | (tags[t].Descending ? 0x08 : 0)
                                      | (tags[t].Unique ? 0x40 : 0));
         char *th = file.data() + qint64(headerPage) * kPage;
-        put32(th, root);
+        putLe32(th, root);
         th[8] = char(format);
         th[9] = plan.Type;
-        put16(th + 12, quint16(plan.Length));
-        put16(th + 14, quint16(perBlock));
-        put16(th + 18, quint16(itemLength));
+        putLe16(th + 12, quint16(plan.Length));
+        putLe16(th + 14, quint16(perBlock));
+        putLe16(th + 18, quint16(itemLength));
         th[23] = char(tags[t].Unique ? 0x40 : 0);
         const QByteArray expr = tags[t].Expression.toLatin1().left(kMaxKey - 1);
         std::memcpy(th + 24, expr.constData(), size_t(expr.size()));
 
         char *e = file.data() + kTagTable + int(t) * 32;
-        put32(e, headerPage);
+        putLe32(e, headerPage);
         const QByteArray name = tags[t].Name.toUpper().toLatin1();
         std::memcpy(e + 4, name.constData(), size_t(name.size()));
         e[15] = char(plan.Columns.size() == 1 && !plan.Upper ? 0x10 : 0);
@@ -396,21 +396,21 @@ void Write(const QString &tablePath, int fd, const std::vector<MdxTag> &tags)
     }
     LinkTagTree(file.data() + kTagTable, tags);
     for (size_t t = 0; t < tags.size(); ++t)
-        put32(file.data() + qint64(qFromLittleEndian<quint32>(file.constData() + kTagTable + t * 32)) * kPage + 4, page);
+        putLe32(file.data() + qint64(qFromLittleEndian<quint32>(file.constData() + kTagTable + t * 32)) * kPage + 4, page);
 
     char *fh = file.data();
     fh[0] = 2;
     SetDate(fh + 1);
     const QByteArray dataName = QFileInfo(tablePath).completeBaseName().toUpper().toLatin1().left(15);
     std::memcpy(fh + 4, dataName.constData(), size_t(dataName.size()));
-    put16(fh + 20, kBlockPages);
-    put16(fh + 22, kBlock);
+    putLe16(fh + 20, kBlockPages);
+    putLe16(fh + 22, kBlock);
     fh[24] = 1;
     fh[25] = 0x30;
     fh[26] = 0x20;
-    put16(fh + 28, quint16(tags.size()));
-    put32(fh + 32, page);
-    put32(fh + 36, page);
+    putLe16(fh + 28, quint16(tags.size()));
+    putLe32(fh + 32, page);
+    putLe32(fh + 36, page);
     SetDate(fh + 44);
 
     const QString target = IndexFileOf(tablePath);

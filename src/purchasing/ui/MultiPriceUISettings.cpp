@@ -49,7 +49,7 @@
 
 namespace {
 
-const QString kMultiPriceSection = QStringLiteral("TMultiPriceUIForm");
+const QString kMultiPriceSettingsSection = QStringLiteral("TMultiPriceUIForm");
 
 } // namespace
 
@@ -77,30 +77,30 @@ std::optional<int> percentOf(const QLineEdit *e)
 void TMultiPriceUIForm::ReadSettings()
 {
     const auto ini = GetAppIniFile();
-    CheckStyle->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSection, QStringLiteral("checkstyle"), 1), 0, 1));
-    EditDoLastPreqPrice->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("dolastpreq"), false));
-    CheckGetREGDTInColumns->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("regdtincolumns"), false));
-    CheckHideNames->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("checkhidenames"), true));
-    CheckHideDiscountPriceIfEqual->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("checkhidediscountpriceifequal"), true));
+    CheckStyle->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSettingsSection, QStringLiteral("checkstyle"), 1), 0, 1));
+    EditDoLastPreqPrice->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("dolastpreq"), false));
+    CheckGetREGDTInColumns->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("regdtincolumns"), false));
+    CheckHideNames->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("checkhidenames"), true));
+    CheckHideDiscountPriceIfEqual->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("checkhidediscountpriceifequal"), true));
     // The comparison supplier is kept as its ID's text.
     OneSubscrElement = BindComboEditToElement(EditOneSubscr, RefElementClass<tp2RefElementOrgs>());
-    OneSubscrElement->SetID(ini->ReadString(kMultiPriceSection, QStringLiteral("OneSubscr"), QString()));
-    EditOneSubscrMaxPercent->setValue(ini->ReadInteger(kMultiPriceSection, QStringLiteral("OneSubscrMaxPercent"), 0));
-    CheckSubstrOneSubscrBadPercent->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrBadPercent"), false));
-    CheckSubstrOneSubscrSelf->setChecked(ini->ReadBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrSelf"), false));
-    EditPercentBase->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSection, QStringLiteral("PercentBase"), 0), 0, 1));
+    OneSubscrElement->SetID(ini->ReadString(kMultiPriceSettingsSection, QStringLiteral("OneSubscr"), QString()));
+    EditOneSubscrMaxPercent->setValue(ini->ReadInteger(kMultiPriceSettingsSection, QStringLiteral("OneSubscrMaxPercent"), 0));
+    CheckSubstrOneSubscrBadPercent->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("SubstrOneSubscrBadPercent"), false));
+    CheckSubstrOneSubscrSelf->setChecked(ini->ReadBool(kMultiPriceSettingsSection, QStringLiteral("SubstrOneSubscrSelf"), false));
+    EditPercentBase->setCurrentIndex(std::clamp(ini->ReadInteger(kMultiPriceSettingsSection, QStringLiteral("PercentBase"), 0), 0, 1));
     OrgGroupElement = BindComboEditToElement(EditOrgGroup, RefElementClass<tp2RefElementOrgGroups>());
-    const qint64 group = ini->ReadInt64(kMultiPriceSection, QStringLiteral("orggroup"), 0);
+    const qint64 group = ini->ReadInt64(kMultiPriceSettingsSection, QStringLiteral("orggroup"), 0);
     OrgGroupElement->SetID(group == 0 ? QString() : QString::number(group));
     ReadComponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
                           EditFilterGroupByABS});
     for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent})
-        if (ini->ValueExists(kMultiPriceSection, e->objectName()))
-            e->setText(QString::number(ini->ReadInteger(kMultiPriceSection, e->objectName(), 0)));
+        if (ini->ValueExists(kMultiPriceSettingsSection, e->objectName()))
+            e->setText(QString::number(ini->ReadInteger(kMultiPriceSettingsSection, e->objectName(), 0)));
     for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary})
-        if (ini->ValueExists(kMultiPriceSection, e->objectName())) {
+        if (ini->ValueExists(kMultiPriceSettingsSection, e->objectName())) {
             bool ok = false;
-            const double v = ini->ReadString(kMultiPriceSection, e->objectName(), QString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            const double v = ini->ReadString(kMultiPriceSettingsSection, e->objectName(), QString()).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             if (ok)
                 e->setText(FormatFloat(QStringLiteral("0.00"), v));
         }
@@ -141,51 +141,51 @@ void TMultiPriceUIForm::WriteSettings()
         TreeCodeGroupHelper->SaveGrid();
         TreeCodeGroupHelper->SaveCheckedList();
     }
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("checkstyle"), CheckStyle->currentIndex());
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("MaxPercent"), EditMaxPercent->value());
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("dolastpreq"), EditDoLastPreqPrice->isChecked());
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("regdtincolumns"), CheckGetREGDTInColumns->isChecked());
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("checkhidenames"), CheckHideNames->isChecked());
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("checkhidediscountpriceifequal"), CheckHideDiscountPriceIfEqual->isChecked());
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("DefaultSort"), FModel->Settings.DefaultSort);
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("checkstyle"), CheckStyle->currentIndex());
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("MaxPercent"), EditMaxPercent->value());
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("dolastpreq"), EditDoLastPreqPrice->isChecked());
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("regdtincolumns"), CheckGetREGDTInColumns->isChecked());
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("stylechoicepreq"), StyleChoicePreq);
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("checkhidenames"), CheckHideNames->isChecked());
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("checkhidediscountpriceifequal"), CheckHideDiscountPriceIfEqual->isChecked());
     if (OneSubscrElement)
-        ini->WriteString(kMultiPriceSection, QStringLiteral("OneSubscr"), OneSubscrElement->ID());
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("OneSubscrMaxPercent"), EditOneSubscrMaxPercent->value());
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrBadPercent"), CheckSubstrOneSubscrBadPercent->isChecked());
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("SubstrOneSubscrSelf"), CheckSubstrOneSubscrSelf->isChecked());
-    ini->WriteInteger(kMultiPriceSection, QStringLiteral("PercentBase"), EditPercentBase->currentIndex());
+        ini->WriteString(kMultiPriceSettingsSection, QStringLiteral("OneSubscr"), OneSubscrElement->ID());
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("OneSubscrMaxPercent"), EditOneSubscrMaxPercent->value());
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("SubstrOneSubscrBadPercent"), CheckSubstrOneSubscrBadPercent->isChecked());
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("SubstrOneSubscrSelf"), CheckSubstrOneSubscrSelf->isChecked());
+    ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("PercentBase"), EditPercentBase->currentIndex());
     if (OrgGroupElement)
-        ini->WriteInt64(kMultiPriceSection, QStringLiteral("orggroup"), OrgGroupElement->IDInt());
+        ini->WriteInt64(kMultiPriceSettingsSection, QStringLiteral("orggroup"), OrgGroupElement->IDInt());
     Writecomponents(*ini, {EditGroupPercentBase, CheckFilterGroupMinPrices, CheckFilterGroupNoPrices, CheckFilterGroupNoID_Goods,
                            EditFilterGroupByABS});
     for (QLineEdit *e : {EditFilterGroupMinPercent, EditFilterGroupMaxPercent}) {
         if (const std::optional<int> v = percentOf(e))
-            ini->WriteInteger(kMultiPriceSection, e->objectName(), *v);
+            ini->WriteInteger(kMultiPriceSettingsSection, e->objectName(), *v);
         else
-            ini->DeleteKey(kMultiPriceSection, e->objectName());
+            ini->DeleteKey(kMultiPriceSettingsSection, e->objectName());
     }
     for (QLineEdit *e : {EditFilterGroupMinSummary, EditFilterGroupMaxSummary}) {
         if (const std::optional<double> v = sumOf(e))
-            ini->WriteString(kMultiPriceSection, e->objectName(), boundSum(*v));
+            ini->WriteString(kMultiPriceSettingsSection, e->objectName(), boundSum(*v));
         else
-            ini->DeleteKey(kMultiPriceSection, e->objectName());
+            ini->DeleteKey(kMultiPriceSettingsSection, e->objectName());
     }
     QStringList branches;
     for (qint64 b : FModel->BranchesList)
         branches << QString::number(b);
-    ini->WriteString(kMultiPriceSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
+    ini->WriteString(kMultiPriceSettingsSection, QStringLiteral("brancheslist"), branches.join(QLatin1Char(',')));
     // The order columns leave the grid before its layout is stored.
     FPreqWidth = -1;
     RemoveOrderColumns();
     if (FPreqWidth > 0)
-        ini->WriteInteger(kMultiPriceSection, QStringLiteral("PREQWIDTH"), FPreqWidth);
+        ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("PREQWIDTH"), FPreqWidth);
     if (GridMain3->Saver()->Enabled())
         GridMain3->Saver()->OwnerFormDestroy();
-    ini->WriteBool(kMultiPriceSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
+    ini->WriteBool(kMultiPriceSettingsSection, QStringLiteral("downfirst1"), FModel->FilterOnServer);
     WriteColourSettings();
     if (SplitterRight && SplitterRight->sizes().size() > 1)
-        ini->WriteInteger(kMultiPriceSection, QStringLiteral("SplitterRight1"), SplitterRight->sizes().at(1));
+        ini->WriteInteger(kMultiPriceSettingsSection, QStringLiteral("SplitterRight1"), SplitterRight->sizes().at(1));
 }
 
 void TMultiPriceUIForm::SettingsFromControls()

@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kSortKey = QStringLiteral("Sort");
+const QString kPricesSortKey = QStringLiteral("Sort");
 const QString kFilterDetailKey = QStringLiteral("filterdetail");
 const QString kFilterRegisteredKey = QStringLiteral("filterregistered");
 const QString kSplitterKey = QStringLiteral("splitter1");
@@ -234,7 +234,7 @@ void TPricesForm::readSettings()
     const QString section = QString::fromLatin1(metaObject()->className());
     TAppIniFile *ini = GetAppIniFile();
     try {
-        EditSort->setCurrentIndex(validIndex(ini->ReadInteger(section, kSortKey, 0), EditSort->count(), 0));
+        EditSort->setCurrentIndex(validIndex(ini->ReadInteger(section, kPricesSortKey, 0), EditSort->count(), 0));
     } catch (const Exception &e) {
         CreateHintW(e.message(), QStringLiteral("Ошибка сортировки"));
     }
@@ -248,7 +248,7 @@ void TPricesForm::writeSettings()
 {
     const QString section = QString::fromLatin1(metaObject()->className());
     TAppIniFile *ini = GetAppIniFile();
-    ini->WriteInteger(section, kSortKey, EditSort->currentIndex());
+    ini->WriteInteger(section, kPricesSortKey, EditSort->currentIndex());
     ini->WriteInteger(section, kFilterDetailKey, EditFilterDetail->currentIndex());
     ini->WriteInteger(section, kFilterRegisteredKey, EditFilterRegistered->currentIndex());
     if (!Splitter1->sizes().isEmpty())

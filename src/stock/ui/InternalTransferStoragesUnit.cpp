@@ -53,7 +53,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TInternalTransferStoragesForm");
+const QString kTransferSection = QStringLiteral("TInternalTransferStoragesForm");
 const QString kHideRepeats = QStringLiteral("NN;NAME;PRICE;UNITS;BALANCE;QUANTITY_OUT;BALANCE_DAYS;SPEED;DAYS_WITHOUT_OUT;ABC");
 
 // field, title, width
@@ -412,7 +412,7 @@ TInternalTransferStoragesForm::TInternalTransferStoragesForm(QWidget *parent) : 
         if (TDM *dm = DM()) {
             AddIniMenuItems(*dm->Ini(), QStringLiteral("its_scripts"), PMScripts, [this](QAction *a) { RunScript(a); }, this);
             SpButtonScripts->setEnabled(!PMScripts->actions().isEmpty());
-            SetDefaultMenuItemIndex(PMScripts, GetAppIniFile()->ReadInteger(kSection, QStringLiteral("defaultPMScriptsIndex"), 0), false);
+            SetDefaultMenuItemIndex(PMScripts, GetAppIniFile()->ReadInteger(kTransferSection, QStringLiteral("defaultPMScriptsIndex"), 0), false);
             try {
                 const int interval = dm->Ini()->AutoRefreshGoodsInterval();
                 TimerRefresh->setInterval(int(interval));
@@ -456,14 +456,14 @@ QList<QObject *> TInternalTransferStoragesForm::storedControls() const
 void TInternalTransferStoragesForm::ReadSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    EditDays->setValue(ini.ReadInteger(kSection, QStringLiteral("days"), EditDays->value()));
-    EditDaysOut->setValue(ini.ReadInteger(kSection, QStringLiteral("daysout"), EditDaysOut->value()));
-    EditSpeedRebuildPeriod->setValue(ini.ReadInteger(kSection, QStringLiteral("speedrebuildperiod"), 0));
-    SetDonorID(ini.ReadInt64(kSection, QStringLiteral("storage"), 0));
-    EditFilter1MinBalanceStorageFrom->setValue(ini.ReadInteger(kSection, QStringLiteral("filter1minbalancestoragefrom"), 0));
-    EditFilter1MaxBalanceStorageTo->setValue(ini.ReadInteger(kSection, QStringLiteral("filter1maxbalancestorageto"), 0));
-    EditFilter1MinSpeedStorageTo->setValue(ini.ReadFloat(kSection, QStringLiteral("filter1minspeedstorageto"), 0));
-    const int filter = ini.ReadInteger(kSection, QStringLiteral("defaultPMFilterIndex"), 0);
+    EditDays->setValue(ini.ReadInteger(kTransferSection, QStringLiteral("days"), EditDays->value()));
+    EditDaysOut->setValue(ini.ReadInteger(kTransferSection, QStringLiteral("daysout"), EditDaysOut->value()));
+    EditSpeedRebuildPeriod->setValue(ini.ReadInteger(kTransferSection, QStringLiteral("speedrebuildperiod"), 0));
+    SetDonorID(ini.ReadInt64(kTransferSection, QStringLiteral("storage"), 0));
+    EditFilter1MinBalanceStorageFrom->setValue(ini.ReadInteger(kTransferSection, QStringLiteral("filter1minbalancestoragefrom"), 0));
+    EditFilter1MaxBalanceStorageTo->setValue(ini.ReadInteger(kTransferSection, QStringLiteral("filter1maxbalancestorageto"), 0));
+    EditFilter1MinSpeedStorageTo->setValue(ini.ReadFloat(kTransferSection, QStringLiteral("filter1minspeedstorageto"), 0));
+    const int filter = ini.ReadInteger(kTransferSection, QStringLiteral("defaultPMFilterIndex"), 0);
     const QList<QAction *> filters{NFilterQnt, NFilterBlock, NFilter1};
     for (int i = 0; i < filters.size(); ++i)
         filters[i]->setChecked(i == filter);
@@ -474,15 +474,15 @@ void TInternalTransferStoragesForm::ReadSettings()
 void TInternalTransferStoragesForm::WriteSettings()
 {
     TAppIniFile &ini = *GetAppIniFile();
-    ini.WriteInteger(kSection, QStringLiteral("days"), EditDays->value());
-    ini.WriteInteger(kSection, QStringLiteral("daysout"), EditDaysOut->value());
-    ini.WriteInteger(kSection, QStringLiteral("speedrebuildperiod"), EditSpeedRebuildPeriod->value());
-    ini.WriteInt64(kSection, QStringLiteral("storage"), DonorID());
-    ini.WriteInteger(kSection, QStringLiteral("filter1minbalancestoragefrom"), EditFilter1MinBalanceStorageFrom->value());
-    ini.WriteInteger(kSection, QStringLiteral("filter1maxbalancestorageto"), EditFilter1MaxBalanceStorageTo->value());
-    ini.WriteFloat(kSection, QStringLiteral("filter1minspeedstorageto"), EditFilter1MinSpeedStorageTo->value());
-    ini.WriteInteger(kSection, QStringLiteral("defaultPMScriptsIndex"), GetDefaultMenuItemIndex(PMScripts, false));
-    ini.WriteInteger(kSection, QStringLiteral("defaultPMFilterIndex"), NFilterBlock->isChecked() ? 1 : NFilter1->isChecked() ? 2 : 0);
+    ini.WriteInteger(kTransferSection, QStringLiteral("days"), EditDays->value());
+    ini.WriteInteger(kTransferSection, QStringLiteral("daysout"), EditDaysOut->value());
+    ini.WriteInteger(kTransferSection, QStringLiteral("speedrebuildperiod"), EditSpeedRebuildPeriod->value());
+    ini.WriteInt64(kTransferSection, QStringLiteral("storage"), DonorID());
+    ini.WriteInteger(kTransferSection, QStringLiteral("filter1minbalancestoragefrom"), EditFilter1MinBalanceStorageFrom->value());
+    ini.WriteInteger(kTransferSection, QStringLiteral("filter1maxbalancestorageto"), EditFilter1MaxBalanceStorageTo->value());
+    ini.WriteFloat(kTransferSection, QStringLiteral("filter1minspeedstorageto"), EditFilter1MinSpeedStorageTo->value());
+    ini.WriteInteger(kTransferSection, QStringLiteral("defaultPMScriptsIndex"), GetDefaultMenuItemIndex(PMScripts, false));
+    ini.WriteInteger(kTransferSection, QStringLiteral("defaultPMFilterIndex"), NFilterBlock->isChecked() ? 1 : NFilter1->isChecked() ? 2 : 0);
     Writecomponents(ini, storedControls());
     StoragesTo->SaveCheckedList();
     DocReasons->SaveCheckedList();

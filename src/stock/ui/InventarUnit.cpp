@@ -60,7 +60,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("TInventarForm");
+const QString kInventarSection = QStringLiteral("TInventarForm");
 const QString kSounds = QStringLiteral("Sounds");
 const QString kCountField = QStringLiteral("BALANCE_REAL_STRING");
 const QString kCountAdvField = QStringLiteral("BALANCE_REAL_ADV_STRING");
@@ -187,12 +187,12 @@ TInventarForm::TInventarForm(QWidget *parent) : QWidget(parent)
     Scaner->setObjectName(QStringLiteral("Scaner"));
     connect(Scaner, &ScannerReceiver::scanned, this, [this](QString &code) { ScanerScannerEvent(code); });
 
-    FSheet->SetSort(ini.ReadInteger(kSection, QStringLiteral("ORDER"), 0));
+    FSheet->SetSort(ini.ReadInteger(kInventarSection, QStringLiteral("ORDER"), 0));
     {
         const QSignalBlocker block(ComboOrder);
         ComboOrder->setCurrentIndex(FSheet->SortIndex());
     }
-    const qint64 remembered = ini.ReadInt64(kSection, QStringLiteral("ID"), 0);
+    const qint64 remembered = ini.ReadInt64(kInventarSection, QStringLiteral("ID"), 0);
     if (remembered != 0)
         LoadInventory(remembered);
     else {
@@ -206,8 +206,8 @@ TInventarForm::~TInventarForm()
 {
     try {
         TAppIniFile &ini = *GetAppIniFile();
-        ini.WriteInt64(kSection, QStringLiteral("ID"), FSheet->ID());
-        ini.WriteInteger(kSection, QStringLiteral("ORDER"), FSheet->SortIndex());
+        ini.WriteInt64(kInventarSection, QStringLiteral("ID"), FSheet->ID());
+        ini.WriteInteger(kInventarSection, QStringLiteral("ORDER"), FSheet->SortIndex());
         // The other settings go back only when changed here: one changed meanwhile in
         // "Установки" (or by another window of the class) stays as it was set there.
         const auto writeChanged = [&ini](const QString &section, const char *key, int now, int read) {
@@ -219,8 +219,8 @@ TInventarForm::~TInventarForm()
         writeChanged(kSounds, "InventarSpeakerHz", now.SpeakerHz, FReadSounds.SpeakerHz);
         writeChanged(kSounds, "InventarSpeakerMs", now.SpeakerMs, FReadSounds.SpeakerMs);
         writeChanged(kSounds, "InventarWindowsN", now.WindowsN, FReadSounds.WindowsN);
-        writeChanged(kSection, "DefaultPMExportIndex", qMax(0, GetDefaultMenuItemIndex(PMExport, false)), FReadExportIndex);
-        writeChanged(kSection, "DefaultPMImportIndex", qMax(0, GetDefaultMenuItemIndex(PMImport, false)), FReadImportIndex);
+        writeChanged(kInventarSection, "DefaultPMExportIndex", qMax(0, GetDefaultMenuItemIndex(PMExport, false)), FReadExportIndex);
+        writeChanged(kInventarSection, "DefaultPMImportIndex", qMax(0, GetDefaultMenuItemIndex(PMImport, false)), FReadImportIndex);
     } catch (const Exception &e) {
         CreateHintE(e.message());
     }
@@ -287,8 +287,8 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
         if (CustomIniFile *dbIni = ::DM() ? DMIni() : nullptr)
             AddIniMenuItems(*dbIni, QStringLiteral("exportinventarscripts"), PMExport, [this](QAction *a) { RunExportScript(a); });
         TAppIniFile &ini = *GetAppIniFile();
-        SetDefaultMenuItemIndex(PMExport, ini.ReadInteger(kSection, QStringLiteral("DefaultPMExportIndex"), 0), true);
-        SetDefaultMenuItemIndex(PMImport, ini.ReadInteger(kSection, QStringLiteral("DefaultPMImportIndex"), 0), true);
+        SetDefaultMenuItemIndex(PMExport, ini.ReadInteger(kInventarSection, QStringLiteral("DefaultPMExportIndex"), 0), true);
+        SetDefaultMenuItemIndex(PMImport, ini.ReadInteger(kInventarSection, QStringLiteral("DefaultPMImportIndex"), 0), true);
         FReadExportIndex = qMax(0, GetDefaultMenuItemIndex(PMExport, false));
         FReadImportIndex = qMax(0, GetDefaultMenuItemIndex(PMImport, false));
     } catch (const Exception &e) {

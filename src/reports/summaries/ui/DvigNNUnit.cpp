@@ -64,7 +64,7 @@ const QStringList &balanceFamilies()
     return f;
 }
 
-bool policy(const QString &key)
+bool dvigPolicy(const QString &key)
 {
     const auto up = GetUserProgramInterface();
     return !up || up->CheckPolicy(key);
@@ -228,7 +228,7 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
         BindComboEditToElement(EditID_GOODS, RefElementClass<Tp2RefElementGoods>(), QString(), setid);
         const auto up = GetUserProgramInterface();
         NJoinOther->setEnabled(up && up->IsAdmin());
-        if (!policy(OtherUsersRight)) {
+        if (!dvigPolicy(OtherUsersRight)) {
             if (up)
                 element(EditUser)->SetIDInt(up->ID());
             EditUser->setEnabled(false);
@@ -237,10 +237,10 @@ TDvigNNForm::TDvigNNForm(QWidget *parent) : TReportForm(parent)
             element(EditStorage)->SetIDInt(GetAppIniFile()->CurrentStorage());
             EditStorage->setEnabled(false);
         }
-        ActionPrint->setEnabled(policy(PrintRight));
+        ActionPrint->setEnabled(dvigPolicy(PrintRight));
         NNaklad->setVisible((!FindKnownForm(QStringLiteral("TInInvoiceForm")).isEmpty()
                              || !FindKnownForm(QStringLiteral("TOutInvoiceForm")).isEmpty())
-                            && policy(InvoicesRight));
+                            && dvigPolicy(InvoicesRight));
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при открытии ") + Subject());
     }
