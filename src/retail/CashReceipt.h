@@ -22,7 +22,6 @@
 // The model talks to the user through the foundation's alerts only; the lot picker is shown
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
-#include "CashDeskSteps.h"
 #include "CashModeState.h"
 #include "CashReceiptHead.h"
 #include "Currency.h"
@@ -62,24 +61,25 @@ QString NoStorageText();
 // The refusal of a receipt whose sale mode and payment kind have no reason, and where it is set.
 QString NoCashReasonText();
 
-class TCashDesk;
-
 class TCashReceipt
 {
 public:
     TCashReceipt(const TCashReceipt &) = delete;
     TCashReceipt &operator=(const TCashReceipt &) = delete;
 
-    // The sale-mode toggles and the receipt percents: parts below the sale modes and the
-    // discounts that both read, owned by the desk (not by this receipt, so a const receipt
-    // gives them as they are).
-    TCashModeState &Modes() const { return FModes; }
-    TCashPercents &Percents() const { return FPercents; }
-    // The buyer, the prescription, the coupons and the received sum of the receipt.
-    TCashReceiptHead &Head() const { return FHead; }
+    // What the table's events start in the parts above the receipt (the desk wires them): the
+    // checks and counts of a row about to be posted or deleted, and what follows a row posted
+    // (unless the table's controls are disabled) or deleted.
+    struct TRowEvents
+    {
+        std::function<void()> BeforePost, BeforeDelete, Posted, Deleted;
+    };
+    explicit TCashReceipt(TRowEvents events) : FEvents(std::move(events)) { defineTable(); }
+
     // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
     // script's reason changes; printing, saving and the checks read it.
     qint64 GetOsnov() const { return FReason; }
+    void SetReason(qint64 reason) { FReason = reason; }
 
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
@@ -123,23 +123,13 @@ public:
     TRational GetQuantityByLot(qint64 ID) const;
     TRational GetQuantityByGoods(qint64 ID) const;
 
-protected:
-    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head, TCashDeskSteps &steps)
-        : FModes(modes), FPercents(percents), FHead(head), FSteps(steps)
-    {
-    }
-    // The steps of the classes above this one that the lower classes start.
-    TCashDeskSteps &Steps() { return FSteps; }
-    void SetReason(qint64 reason) { FReason = reason; }
+    // ---- what the rows and the desk read and set of a row being changed
     int FAutoShowSummaryDisabled = 0;
     bool FOstatAsked = false;
     bool FHaveOld = false;
     bool FRowRefused = false;
     bool FRestoring = false;
     TRational FOldQuantity;
-    Variant FOldGoods, FOldPrice;
-    void defineTable();
-    void calcFields();
     TRational rowQuantity() const;
     bool quantityIsZero() const;
     void refreshFutureBalances();
@@ -169,10 +159,10 @@ protected:
     };
 
 private:
-    TCashModeState &FModes;
-    TCashPercents &FPercents;
-    TCashReceiptHead &FHead;
-    TCashDeskSteps &FSteps;
+    void defineTable();
+    void calcFields();
+    const TRowEvents FEvents;
+    Variant FOldGoods, FOldPrice;
     qint64 FReason = 0;
     struct
     {

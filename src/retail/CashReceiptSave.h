@@ -2,15 +2,33 @@
 // Finishing and saving the receipt: "ЧЕК" (the checks, the alcohol cheque, printing, saving),
 // the receipt's documents, their save on a worker thread through the outgoing invoice's writer,
 // the reserve journal and the after-save script (see TCashReceipt for the parts of the desk).
-#include "CashRegister.h"
+#include "CashReceipt.h"
 
-class TCashReceiptSave : public TCashRegister
+class TCashReceiptRows;
+class TCashSaleModes;
+class TCashRegister;
+
+class TCashReceiptSave
 {
-
-protected:
-    using TCashRegister::TCashRegister;
-
 public:
+    // The desk's steps "ЧЕК" starts: the balance question, the prescription panel, the end of
+    // every opening, and the receipt closed and a new one opened after the save.
+    struct TSteps
+    {
+        std::function<bool()> CheckOstat;
+        std::function<void(bool CurrentOnly)> UpdateReceptPanel;
+        std::function<void()> commonEnd, CloseNaklad, openNewReceipt;
+    };
+    TCashReceiptSave(TCashReceipt &receipt, TCashReceiptRows &rows, TCashSaleModes &saleModes,
+                     TCashRegister &cashRegister, TCashModeState &modes, TCashPercents &percents,
+                     TCashReceiptHead &head, TSteps steps)
+        : FReceipt(receipt), FRows(rows), FSaleModes(saleModes), FRegister(cashRegister), FModes(modes),
+          FPercents(percents), FHead(head), FSteps(std::move(steps))
+    {
+    }
+    TCashReceiptSave(const TCashReceiptSave &) = delete;
+    TCashReceiptSave &operator=(const TCashReceiptSave &) = delete;
+
     int FInvoiceSaving = 0;
     // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
     // let "ЧЕК" go on). Unset: no notifications, 0.
@@ -40,7 +58,7 @@ public:
     // are processed; ID_NEW of the rows filled afterwards; then the after-save script.
     bool SaveInvoice();
 
-protected:
+private:
     // A cheque registered before a print that failed goes back to the alcohol register.
     void cancelEgaisCheque();
     void printCoupon();
@@ -49,4 +67,12 @@ protected:
     void finishSaved();
     bool FFinishing = false;
     void runAfterSaveScript();
+    TCashReceipt &FReceipt;
+    TCashReceiptRows &FRows;
+    TCashSaleModes &FSaleModes;
+    TCashRegister &FRegister;
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
+    const TSteps FSteps;
 };
