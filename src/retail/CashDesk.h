@@ -21,8 +21,6 @@ class TCashDesk
 public:
     TCashDesk();
     ~TCashDesk();
-    TCashDesk(const TCashDesk &) = delete;
-    TCashDesk &operator=(const TCashDesk &) = delete;
 
     // ---- the parts, made and wired by the constructor (CashDesk.cpp)
     TCashReceipt &Receipt();
@@ -71,23 +69,17 @@ public:
     // Another storage for the window (the receipt empty): its wholesale flag and first mark-up
     // rules read again, the caption refreshed.
     void SwitchStorage(qint64 Storage);
-    // The payment button of a new receipt: 1 bank card, 2 cashless, else cash.
-    void ApplyDefaultPayMode();
     // Register section of the active sale modes, never 0.
     int GetCurrentSection();
     // Asks once whether to go on when a row would leave a negative balance; where the settings
     // forbid negative balances (CannotMinusOstat) refuses at once with the goods and the lot.
     bool CheckOstat();
-    // Head().PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
-    void UpdateReceptPanel(bool CurrentOnly);
-    void TaThisAfterScroll();
     // Display texts: the total, the total plus RosnAdvSumPerc, the change ("???" when the
     // received sum is short) and the discount label of the totals panel.
     QString SummaText() const;
     QString SummaAdvText() const;
     QString ChangeText() const;
     QString NacenText() const;
-    // Automatic totals.
     // The received sum back to 0 and totals shown (the clear timer, a key, a click).
     void ResetReceivedSum();
     // Typing into the receipt grid: the text confirmed in the cell's edit box of Column.
@@ -96,18 +88,22 @@ public:
     // A new receipt: the unsaved one of today is offered back first.
     void OpenNaklad();
     void CloseNaklad();
-    // The current row's balances rewritten only when the stored ones moved; true when it was.
-    // A failed read is an alert, the database away (ConnectionAwayError) raises to the caller.
-    bool RefreshRowBalancesIfChanged();
     // Every row's balances, the current row kept (the window's 10 s timer); nothing while the
     // receipt is printed or saved, nor while the database is away.
     void TimerBalancesTimer();
+
+private:
+    // The payment button of a new receipt: 1 bank card, 2 cashless, else cash.
+    void ApplyDefaultPayMode();
+    // Head().PanelReceptVisible: true keeps it or shows it for the current row; false walks all rows.
+    void UpdateReceptPanel(bool CurrentOnly);
+    // The current row's balances rewritten only when the stored ones moved; true when it was.
+    // A failed read is an alert, the database away (ConnectionAwayError) raises to the caller.
+    bool RefreshRowBalancesIfChanged();
     // A new receipt opened (the default payment, no discount mode, the base percents), and the
     // steps that end every opening: the prescription panel, the modes' usability, the coupons.
     void openNewReceipt();
     void commonEnd();
-
-private:
     void restoreSession();
     void afterNewOrEdit();
     void readStorageFlags();

@@ -321,11 +321,6 @@ void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
         Head().PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
 }
 
-void TCashDesk::TaThisAfterScroll()
-{
-    // The goods information window follows the current row once it exists.
-}
-
 // ---- display texts
 
 QString TCashDesk::SummaText() const { return CurrToStrF(Receipt().FShowSumma, 2); }

@@ -1,15 +1,26 @@
 #pragma once
-// The cash desk's receipt without its window, split by concern into parts stacked one on the
-// other, each a class of its own: the receipt table (this one), the rows and the goods put into
-// them (TCashReceiptRows), the rows' gifts and related goods (TCashGoodsLinks),
-// the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
-// scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
-// (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
-// it directly and starts a step of a class above it only through the desk's TCashDeskSteps;
-// only TCashDesk is ever made. Below them all, owned by the desk and given to the receipt: the
-// sale-mode toggles and the percents (TCashModeState, TCashPercents, read by the sale modes
-// and the discounts alike) and the receipt's head (TCashReceiptHead). Beside them the desk owns
-// the marking codes (TCashMarks), given the rows and the desk's steps.
+// The cash desk's receipt without its window: one owner, TCashDesk (CashDesk.h), and its parts,
+// each a class with its own state and no base class among them. The desk makes them in this
+// order, each given by reference the parts below it that it uses, and nothing else:
+//   TCashModeState, TCashPercents (CashModeState.h): the sale-mode toggles and the receipt
+//     percents, read by the rows, the sale modes, the discounts, the register and the save;
+//   TCashReceiptHead (CashReceiptHead.h): the buyer, the prescription, the coupons, the sum paid;
+//   TCashReceipt (this one): the receipt table, the quantities, the totals, the recovery file;
+//   TCashReceiptRows: a row's values and the goods put into the receipt;
+//   TCashGoodsLinks: the gifts and related goods a row brings, the notifications;
+//   TCashSaleModes: the payment and discount modes and the receipt's reason;
+//   TCashDiscounts: the re-pricing of the rows and the discount and price scripts;
+//   TCashRegister: printing on the register and the card terminal;
+//   TCashReceiptSave: "ЧЕК" and the save of the receipt's documents;
+//   TCashMarks: the marking codes of the rows;
+//   TCashScanDispatch: what a scanned or typed code and the grid's searches put in.
+// A step of a part above (the rows asking the register to refuse a partly printed receipt, the
+// table's events starting the rows' checks) is a small struct of functions (TSteps, TRowEvents)
+// or one function the part's constructor takes; the desk wires them to the part or to its own
+// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given.
+// A new part: a class of its own taking references to the parts it reads and the functions for
+// the steps above it it starts; a member of TCashDesk::TParts declared after the parts it reads,
+// wired in TParts' constructor; an accessor pair on the desk for the window and the tests.
 //
 // The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
 // priced at the lot's sale price rounded to the sale-price digits, with quantities kept as

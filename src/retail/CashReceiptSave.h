@@ -35,11 +35,6 @@ public:
     std::function<int(qint64)> ShowCashMessagesAuto;
     // Announces when the alcohol sale hours opened or closed since the last call.
     void CheckEgaisSaleTime();
-    bool FOldCheckEgais = false;
-    // The EGAIS cheque of the receipt being finished (signature, URL, time, register numbers, text).
-    QString FEgaisSign, FEgaisURL, FEgaisCashSErialNumber, FEgaisCashSession, FEgaisChequeDAta;
-    DateTime FEgaisDT = 0;
-    int FEgaisCashNumberDoc = 0;
     // The reserve journal: the line of the current row of Rows (a cursor over TaThis), and every
     // row of the receipt when the workstation's RosnJournal is Mode (errors are shown under
     // "Резервный журнал (<mode>)" and logged; false then).
@@ -67,6 +62,11 @@ private:
     void finishSaved();
     bool FFinishing = false;
     void runAfterSaveScript();
+    bool FOldCheckEgais = false;
+    // The EGAIS cheque of the receipt being finished (signature, URL, time, register numbers, text).
+    QString FEgaisSign, FEgaisURL, FEgaisCashSErialNumber, FEgaisCashSession, FEgaisChequeDAta;
+    DateTime FEgaisDT = 0;
+    int FEgaisCashNumberDoc = 0;
     TCashReceipt &FReceipt;
     TCashReceiptRows &FRows;
     TCashSaleModes &FSaleModes;
