@@ -12,6 +12,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 compiler = sys.argv[1]
 flags = [line.strip() for line in open(sys.argv[2], encoding="utf-8")]
@@ -50,17 +51,20 @@ def compile_text(text):
         return p.returncode, p.stderr
 
 
+# The legal variants together in one source (each defines another function), then each planted one
+# alone, two compilers at a time.
 failures = []
-for legal, planted, name in CASES:
-    rc, err = compile_text(legal)
-    if rc != 0:
-        failures.append(f"legal variant does not compile: {legal}\n{err[-2000:]}")
-        continue
-    rc, err = compile_text(planted)
-    if rc == 0:
-        failures.append(f"planted reach compiles: {planted}")
-    elif not re.search(r"error: .*\b%s\b" % name, err):
-        failures.append(f"planted reach fails for another reason than '{name}': {planted}\n{err[-2000:]}")
+rc, err = compile_text("\n".join(legal for legal, _, _ in CASES))
+if rc != 0:
+    failures.append(f"the legal variants do not compile:\n{err[-3000:]}")
+else:
+    with ThreadPoolExecutor(2) as pool:
+        results = list(pool.map(lambda case: compile_text(case[1]), CASES))
+    for (legal, planted, name), (rc, err) in zip(CASES, results):
+        if rc == 0:
+            failures.append(f"planted reach compiles: {planted}")
+        elif not re.search(r"error: .*\b%s\b" % name, err):
+            failures.append(f"planted reach fails for another reason than '{name}': {planted}\n{err[-2000:]}")
 for f in failures:
     print(f)
 print(f"{len(CASES) - len(failures)} of {len(CASES)} cases as expected")
