@@ -1,6 +1,6 @@
 // The cash desk's window state without widgets: creation, opening a receipt ("ЧЕК" with no
-// receipt open), the caption and status texts, the totals texts, typing into the grid and the
-// searches that open the lot picker.
+// receipt open), the caption and status texts, the totals texts, typing into the grid (the
+// searches it starts are the scan dispatch's) and the balances timer.
 #include "CashDesk.h"
 
 #include "BackgroundFileWriter.h"

@@ -4,7 +4,8 @@
 // (shorter than 20 characters) or a marking code. The first interpretation that applies
 // consumes the code. Errors never reach the scanner: they are shown under "Ввод штрихкода".
 //
-// Also the goods of a stock card typed into the "№ Карточки" column.
+// Also the goods of a stock card typed into the "№ Карточки" column, and the searches by name,
+// international name, series and price typed into the grid, each through the lot picker.
 #include "CashScanDispatch.h"
 
 #include "CashDesk.h"
