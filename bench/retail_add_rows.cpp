@@ -58,7 +58,7 @@ namespace {
 // The cashier takes one package of the first lot the picker lists (a code finds two lots).
 void TakeFirstLot(TCashDesk &desk)
 {
-    desk.ChooseLots = [](TLotPicker &p) {
+    desk.Rows().ChooseLots = [](TLotPicker &p) {
         p.TaThis.First();
         p.TaThis.Edit();
         p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(1);
@@ -174,12 +174,12 @@ int main(int argc, char **argv)
     }
     {
         TCashDesk desk;
-        desk.CurrStorage = st;
-        desk.StopRestoreCashSession = true;
+        desk.Receipt().CurrStorage = st;
+        desk.Receipt().StopRestoreCashSession = true;
         TakeFirstLot(desk);
         desk.OpenNaklad();
         t.restart();
-        desk.SetBarCode(Barcode(kGoods / 2));
+        desk.Rows().SetBarCode(Barcode(kGoods / 2));
         std::printf("one scan: %.3f s\n", seconds(t));
     }
 
@@ -235,25 +235,25 @@ int main(int argc, char **argv)
     std::vector<Figures> deskRows, bareFigures;
     auto model = [&] {
         TCashDesk desk;
-        desk.CurrStorage = st;
-        desk.StopRestoreCashSession = true;
+        desk.Receipt().CurrStorage = st;
+        desk.Receipt().StopRestoreCashSession = true;
         TakeFirstLot(desk);
         desk.OpenNaklad();
         perScan.clear();
         for (const QString &c : codes) {
             CpuTimer one;
-            desk.SetBarCode(c);
+            desk.Rows().SetBarCode(c);
             perScan.push_back(one.seconds());
         }
         deskRows.clear();
-        DataSet &t = desk.TaThis;
+        DataSet &t = desk.Receipt().TaThis;
         for (t.First(); !t.Eof(); t.Next()) {
             Figures f;
             for (int i = 0; i < kFigureCount; ++i)
                 f.push_back(t.FieldByName(QString::fromLatin1(kFigures[i][0]))->Value());
             deskRows.push_back(f);
         }
-        return desk.TaThis.RecordCount();
+        return desk.Receipt().TaThis.RecordCount();
     };
     // WithLotQuery: the statements the desk's lot query runs for the code as well (the candidate
     // lots through the code indexes and the lot statement over them, every column fetched), as
@@ -393,24 +393,24 @@ int main(int argc, char **argv)
     // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
     {
         TCashDesk desk;
-        desk.CurrStorage = st;
-        desk.StopRestoreCashSession = true;
+        desk.Receipt().CurrStorage = st;
+        desk.Receipt().StopRestoreCashSession = true;
         TakeFirstLot(desk);
         desk.OpenNaklad();
         std::vector<double> unknown;
-        const int before = desk.TaThis.RecordCount();
+        const int before = desk.Receipt().TaThis.RecordCount();
         bool told = true;
         for (int i = 0; i < 5; ++i) {
             const qsizetype shown = ui->Records(UiRecord::PrepareHint).size();
             CpuTimer one;
-            desk.SetBarCode(QStringLiteral("99%1").arg(i, 11, 10, QLatin1Char('0')));
+            desk.Rows().SetBarCode(QStringLiteral("99%1").arg(i, 11, 10, QLatin1Char('0')));
             unknown.push_back(one.seconds() * 1000);
             // Each scan ends with the desk's message for a code it does not know.
             const QList<UiRecord> hints = ui->Records(UiRecord::PrepareHint);
             told = hints.size() == shown + 1 && hints.last().Text == QStringLiteral("Нет в наличии такого товара!") && told;
         }
         std::sort(unknown.begin(), unknown.end());
-        const bool none = desk.TaThis.RecordCount() == before;
+        const bool none = desk.Receipt().TaThis.RecordCount() == before;
         std::printf("unknown codes: median %.1f ms, slowest %.1f ms over %zu scans%s%s%s\n", unknown[unknown.size() / 2],
                     unknown.back(), unknown.size(), unknown.back() <= 500 ? "  within target" : "  ABOVE TARGET",
                     none ? "" : "  BUT THE RECEIPT GAINED ROWS", told ? ", each told \"Нет в наличии такого товара!\"" : "  BUT NOT TOLD SO");

@@ -101,26 +101,26 @@ int main(int argc, char **argv)
         double took = 0;
         for (const std::vector<Lot> &rows : set) {
             TCashDesk desk;
-            desk.CurrStorage = st;
-            desk.StopRestoreCashSession = true;
-            desk.CheckNotKassa = true;
+            desk.Receipt().CurrStorage = st;
+            desk.Receipt().StopRestoreCashSession = true;
+            desk.Register().CheckNotKassa = true;
             desk.OpenNaklad();
-            desk.TaThis.DisableControls();
+            desk.Receipt().TaThis.DisableControls();
             for (const Lot &l : rows) {
-                desk.TaThis.Append();
-                desk.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(l.id);
-                desk.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.goods);
-                desk.TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
-                desk.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
-                desk.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(100));
-                desk.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(100));
-                desk.TaThis.FieldByName(QStringLiteral("NDS"))->SetAsInteger(10);
-                desk.TaThis.Post();
+                desk.Receipt().TaThis.Append();
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(l.id);
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.goods);
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.Receipt().TaThis.FieldByName(QStringLiteral("NDS"))->SetAsInteger(10);
+                desk.Receipt().TaThis.Post();
             }
-            desk.TaThis.EnableControls();
+            desk.Receipt().TaThis.EnableControls();
             QElapsedTimer s;
             s.start();
-            if (!desk.SaveInvoice()) {
+            if (!desk.Save().SaveInvoice()) {
                 std::printf("save failed\n");
                 for (const UiRecord &u : port->Records())
                     std::printf("  %s: %s\n", qPrintable(u.Header), qPrintable(u.Text));

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers that several files of TCashDesk share (not for other units).
+// Small helpers that the files of the cash desk and its parts share (not for other units).
 #include "DM.h"
 #include "DataSet.h"
 #include "MyDBIniFile.h"

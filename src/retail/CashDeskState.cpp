@@ -1,6 +1,6 @@
 // The cash desk's window state without widgets: creation, opening a receipt ("ЧЕК" with no
-// receipt open), the caption and status texts, the totals texts, typing into the grid and the
-// searches that open the lot picker.
+// receipt open), the caption and status texts, the totals texts, typing into the grid (the
+// searches it starts are the scan dispatch's) and the balances timer.
 #include "CashDesk.h"
 
 #include "BackgroundFileWriter.h"
@@ -53,34 +53,34 @@ QString NoCashReasonText()
 
 QString TCashDesk::RegisterStatusText()
 {
-    if (SavedWithoutRegister && TaThis.Active() && !TaThis.IsEmpty())
-        SavedWithoutRegister = false;
-    if (SavedWithoutRegister && CheckNotKassa)
+    if (Register().SavedWithoutRegister && Receipt().TaThis.Active() && !Receipt().TaThis.IsEmpty())
+        Register().SavedWithoutRegister = false;
+    if (Register().SavedWithoutRegister && Register().CheckNotKassa)
         return CashRegisterStateText(true, QStringLiteral("Чек"));
-    return CashRegisterStateText(CheckNotKassa);
+    return CashRegisterStateText(Register().CheckNotKassa);
 }
 
 void TCashDesk::Create()
 {
-    FAutoShowSummaryDisabled = 0;
-    FDisableChangeKol = false;
-    StopRestoreCashSession = false;
+    Receipt().FAutoShowSummaryDisabled = 0;
+    Receipt().FDisableChangeKol = false;
+    Receipt().StopRestoreCashSession = false;
     Head().FDSC_CP_T_ID_GENERATED = 0;
     Head().FDSC_CP_GUID_GENERATED.clear();
     Head().FDSC_CP_ID_USED = 0;
-    FCashPrinting = FInvoiceSaving = 0;
-    FQuantities.clear();
+    Register().FCashPrinting = Save().FInvoiceSaving = 0;
+    Receipt().FQuantities.clear();
     Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
     Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
     Head().CanRefreshSumma = true;
-    FShowSumma = Currency();
+    Receipt().FShowSumma = Currency();
     try {
         Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
         Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
         Percents().ActiveNakladNacenkaWithSummary = 0;
         TMyDBIniFile *ini = Ini();
         // The timed base discount named "main".
-        if (ini && CheckNowTime(ini->DiscountTimeMin(QStringLiteral("main")), ini->DiscountTimeMax(QStringLiteral("main")),
+        if (ini && SaleModes().CheckNowTime(ini->DiscountTimeMin(QStringLiteral("main")), ini->DiscountTimeMax(QStringLiteral("main")),
                                 QString())) {
             Percents().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
             Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
@@ -88,22 +88,22 @@ void TCashDesk::Create()
         Percents().aCTIVENakladNacNN.clear();
         Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
         TAppIniFile *app = GetAppIniFile();
-        CheckNotKassa = !app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
-        CheckNotCards = CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+        Register().CheckNotKassa = !app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+        Register().CheckNotCards = Register().CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
         // The table is closed: the window opens with no receipt until "ЧЕК".
-        if (TaThis.Active())
-            TaThis.Close();
+        if (Receipt().TaThis.Active())
+            Receipt().TaThis.Close();
         RefreshCashState();
         const CashStorageChoice storage = CurrentCashStorage();
-        CurrStorage = storage.Storage;
-        if (CurrStorage == 0)
+        Receipt().CurrStorage = storage.Storage;
+        if (Receipt().CurrStorage == 0)
             CreateHintW(storage.Refusal, QString(), 10);
         readStorageFlags();
-        CheckModificators(true);
+        SaleModes().CheckModificators(true);
         Modes().ClearScriptChoices();
-        PriceScripts = ReadPriceScriptButtons();
+        Discounts().PriceScripts = Discounts().ReadPriceScriptButtons();
         RefreshCashState();
-        ShowSumma();
+        Receipt().ShowSumma();
     } catch (const Exception &e) {
         CreateHintE(QStringLiteral("Ошибка: ") + e.message(), QString(), 10);
     }
@@ -111,18 +111,18 @@ void TCashDesk::Create()
 
 void TCashDesk::readStorageFlags()
 {
-    if (DM() && CurrStorage != 0) {
+    if (DM() && Receipt().CurrStorage != 0) {
         const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
-                                           {Variant(CurrStorage)});
-        iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
-        pFirstNacenType = DM()->Stock().GetFirstNacenTypeFromOrg(CurrStorage);
-        pFirstPercentFormulaGNVLS = DM()->Stock().GetFirstPercentFormulaGNVLSFromOrg(CurrStorage);
+                                           {Variant(Receipt().CurrStorage)});
+        Receipt().iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
+        Receipt().pFirstNacenType = DM()->Stock().GetFirstNacenTypeFromOrg(Receipt().CurrStorage);
+        Receipt().pFirstPercentFormulaGNVLS = DM()->Stock().GetFirstPercentFormulaGNVLSFromOrg(Receipt().CurrStorage);
     }
 }
 
 void TCashDesk::SwitchStorage(qint64 Storage)
 {
-    CurrStorage = Storage;
+    Receipt().CurrStorage = Storage;
     readStorageFlags();
     RefreshCashState();
 }
@@ -136,8 +136,8 @@ bool TCashDesk::NewOpen()
 void TCashDesk::ActionNewExecute()
 {
     // An open receipt is finished (checked, printed, saved); with none open a new one opens.
-    if (TaThis.Active()) {
-        FinishReceipt();
+    if (Receipt().TaThis.Active()) {
+        Save().FinishReceipt();
         return;
     }
     openNewReceipt();
@@ -147,10 +147,10 @@ void TCashDesk::ActionNewExecute()
 void TCashDesk::commonEnd()
 {
     UpdateReceptPanel(false);
-    CheckModificators(true);
+    SaleModes().CheckModificators(true);
     if (DM())
         DM()->Stock().CheckSkidkiChanges();
-    CheckEgaisSaleTime();
+    Save().CheckEgaisSaleTime();
     Head().FDSC_CP_GUID_GENERATED.clear();
     Head().FDSC_CP_T_ID_GENERATED = 0;
     Head().FDSC_CP_ID_USED = 0;
@@ -165,13 +165,13 @@ void TCashDesk::openNewReceipt()
     Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     Percents().ActiveNakladNacenkaWithSummary = 0;
     Head().FCAshMessagesAutoChecked = false;
-    ApplyBaseDiscount();
+    SaleModes().ApplyBaseDiscount();
     OpenNaklad();
 }
 
 void TCashDesk::ActionCancelExecute()
 {
-    CheckUserLog(sulsCancel);
+    Receipt().CheckUserLog(sulsCancel);
     CloseNaklad();
     ActionNewExecute();
 }
@@ -189,29 +189,29 @@ void TCashDesk::RefreshCashState()
 {
     TMyDBIniFile *ini = Ini();
     QString text;
-    GridEnabled = TaThis.Active();
-    if (TaThis.Active()) {
+    GridEnabled = Receipt().TaThis.Active();
+    if (Receipt().TaThis.Active()) {
         text = QStringLiteral("Новый чек");
         Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
-        TaThis.First();
+        Receipt().TaThis.First();
     } else {
         text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
-        FShowSumma = Currency();
+        Receipt().FShowSumma = Currency();
     }
     // The register script is loaded when the register is switched on and released when it is
     // switched off (the refreshes in between leave it, so a failure is shown once).
-    if (FKassaApplied != int(CheckNotKassa)) {
-        FKassaApplied = int(CheckNotKassa);
-        if (CheckNotKassa) {
+    if (FKassaApplied != int(Register().CheckNotKassa)) {
+        FKassaApplied = int(Register().CheckNotKassa);
+        if (Register().CheckNotKassa) {
             if (LoadedCashScript(TCashScriptKind::Register))
                 DoneCashDevice();
         } else if (!LoadedCashScript(TCashScriptKind::Register)) {
             InitCashDevice();
         }
     }
-    KassaHint = CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
+    KassaHint = Register().CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
     TAppIniFile *app = GetAppIniFile();
-    const bool noCards = CheckNotCards || CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+    const bool noCards = Register().CheckNotCards || Register().CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
     CardsHint = noCards ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")
                         : QStringLiteral("Терминал оплаты картами подключен");
     if (Percents().ActiveNakladNacenka != 0)
@@ -223,10 +223,10 @@ void TCashDesk::RefreshCashState()
     if (text.trimmed().isEmpty())
         text = QStringLiteral("Чек розницы");
     StorageName.clear();
-    if (DM() && CurrStorage != 0)
-        StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(CurrStorage)}).toString();
+    if (DM() && Receipt().CurrStorage != 0)
+        StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(Receipt().CurrStorage)}).toString();
     Caption = text + QStringLiteral(", Склад: ") + StorageName;
-    SetNacBtnCap();
+    Discounts().SetNacBtnCap();
 }
 
 int TCashDesk::GetCurrentSection()
@@ -275,10 +275,10 @@ int TCashDesk::GetCurrentSection()
 
 bool TCashDesk::CheckOstat()
 {
-    if (!TaThis.Active())
+    if (!Receipt().TaThis.Active())
         return true;
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(Receipt().TaThis);
     TMyDBIniFile *ini = Ini();
     for (c.First(); !c.Eof(); c.Next()) {
         if (c.FieldByName(QStringLiteral("BALANCE_FUTURE"))->AsLargeInt() >= 0)
@@ -296,9 +296,9 @@ bool TCashDesk::CheckOstat()
                              QString());
             return false;
         }
-        if (FOstatAsked)
+        if (Receipt().FOstatAsked)
             return true;
-        FOstatAsked = true;
+        Receipt().FOstatAsked = true;
         return GetConfirm(QStringLiteral("Появятся отрицательные остатки! Вы хотите продолжить?")) == 1;
     }
     return true;
@@ -306,35 +306,30 @@ bool TCashDesk::CheckOstat()
 
 void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
 {
-    if (!TaThis.Active() || TaThis.IsEmpty()) {
+    if (!Receipt().TaThis.Active() || Receipt().TaThis.IsEmpty()) {
         Head().PanelReceptVisible = false;
         return;
     }
     if (CurrentOnly) {
-        Head().PanelReceptVisible = Head().PanelReceptVisible || TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+        Head().PanelReceptVisible = Head().PanelReceptVisible || Receipt().TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
         return;
     }
     Head().PanelReceptVisible = false;
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(Receipt().TaThis);
     for (c.First(); !c.Eof() && !Head().PanelReceptVisible; c.Next())
         Head().PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
 }
 
-void TCashDesk::TaThisAfterScroll()
-{
-    // The goods information window follows the current row once it exists.
-}
-
 // ---- display texts
 
-QString TCashDesk::SummaText() const { return CurrToStrF(FShowSumma, 2); }
+QString TCashDesk::SummaText() const { return CurrToStrF(Receipt().FShowSumma, 2); }
 
 QString TCashDesk::SummaAdvText() const
 {
     TMyDBIniFile *ini = Ini();
     const double perc = ini ? ini->RosnAdvSumPerc() : 0;
-    return CurrToStrF(Currency::fromDouble(FShowSumma.toDouble() * (1 + perc / 100)), 2);
+    return CurrToStrF(Currency::fromDouble(Receipt().FShowSumma.toDouble() * (1 + perc / 100)), 2);
 }
 
 QString TCashDesk::ChangeText() const
@@ -343,7 +338,7 @@ QString TCashDesk::ChangeText() const
         return QString();
     try {
         TAppIniFile *app = GetAppIniFile();
-        const Currency change = Head().ReceivedSum - FShowSumma;
+        const Currency change = Head().ReceivedSum - Receipt().FShowSumma;
         return app ? app->MyCurrToStr(change) : CurrToStr(change);
     } catch (...) {
         return QStringLiteral("???");
@@ -360,8 +355,8 @@ QString TCashDesk::NacenText() const
     } else if (Percents().ActiveNakladNacenkaWithSummary != 0) {
         r = FormatFloat(QStringLiteral(",0.00: "), Percents().ActiveNakladNacenkaWithSummary);
     }
-    if (!FNacenSumma.isZero())
-        r += CurrToStrF(FNacenSumma, 2);
+    if (!Receipt().FNacenSumma.isZero())
+        r += CurrToStrF(Receipt().FNacenSumma, 2);
     return r;
 }
 
@@ -371,19 +366,19 @@ void TCashDesk::ResetReceivedSum()
         return;
     Head().CanRefreshSumma = true;
     Head().ReceivedSum = Currency();
-    ShowSumma();
+    Receipt().ShowSumma();
 }
 
 // ---- typing into the grid and searches
 
 bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
 {
-    if (!TaThis.Active())
+    if (!Receipt().TaThis.Active())
         return true;
     const QString col = Column.toUpper();
     auto has = [this](const char *f) {
-        Field *x = TaThis.FieldByName(QString::fromLatin1(f));
-        return !TaThis.IsEmpty() && !x->IsNull() && !x->AsString().isEmpty() && x->AsString() != QStringLiteral("0");
+        Field *x = Receipt().TaThis.FieldByName(QString::fromLatin1(f));
+        return !Receipt().TaThis.IsEmpty() && !x->IsNull() && !x->AsString().isEmpty() && x->AsString() != QStringLiteral("0");
     };
     if (col == QStringLiteral("QUANTITY_STRING")) {
         if (!has("ID_GOODS"))
@@ -395,8 +390,8 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
                         QStringLiteral("Неверно введено количество"), 5);
             return false;
         }
-        SetQuantity(q);
-        AutoShowSumma();
+        Rows().SetQuantity(q);
+        Receipt().AutoShowSumma();
     } else if (col == QStringLiteral("QUANTITY")) {
         if (!has("CODE"))
             return true;
@@ -404,9 +399,9 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
         const double v = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
             return false;
-        const int dnmr = std::max(1, TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
-        SetQuantity(MakeRational(qint64(std::trunc(v)), dnmr));
-        AutoShowSumma();
+        const int dnmr = std::max(1, Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+        Rows().SetQuantity(MakeRational(qint64(std::trunc(v)), dnmr));
+        Receipt().AutoShowSumma();
     } else if (col == QStringLiteral("BARCODE") || col == QStringLiteral("GTIN")) {
         if (Text.size() >= 20 && !Holds(QStringLiteral("OPER:CASH_INVOICES:MANUAL_ADD_MARK"))) {
             CreateHintW(QStringLiteral("Для данного рабочего места запрещен ручной ввод марки через штрихкоды"), QString(), 5);
@@ -414,111 +409,46 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
         }
         // A typed code takes the scanner's way (without the new row a scan appends).
         QString code = Text.trimmed();
-        zvBarCodeScanerReceiverScannerEvent(false, code);
+        Scan().zvBarCodeScanerReceiverScannerEvent(false, code);
     } else if (col == QStringLiteral("ID_CARDS")) {
-        SetCard(Text.trimmed());
+        Scan().SetCard(Text.trimmed());
     } else if (col == QStringLiteral("CODE")) {
-        SetCodeGoods(Text.trimmed(), true);
+        Rows().SetCodeGoods(Text.trimmed(), true);
     } else if (col == QStringLiteral("ID_GOODS")) {
-        SetIDGOODS(Text.trimmed().toLongLong(), false);
+        Rows().SetIDGOODS(Text.trimmed().toLongLong(), false);
     } else if (col == QStringLiteral("NAME")) {
-        SetNameLike(Text.toUpper());
+        Scan().SetNameLike(Text.toUpper());
     } else if (col == QStringLiteral("MNN")) {
-        SetMNNLike(Text.toUpper());
+        Scan().SetMNNLike(Text.toUpper());
     } else if (col == QStringLiteral("SERIA")) {
-        SetSeria(Text.toUpper());
+        Scan().SetSeria(Text.toUpper());
     } else if (col == QStringLiteral("PRICE")) {
         bool ok = false;
         const double v = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
             return false;
         TMyDBIniFile *ini = Ini();
-        const bool noLot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0;
+        const bool noLot = Receipt().TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0;
         if (ini && (ini->RosnCanChangePrice() || (ini->RosnCanChangePriceIfNullIDPR() && noLot)) && has("CODE")) {
-            TaThis.Edit();
-            TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(v));
-            TaThis.Post();
-            AutoShowSumma();
+            Receipt().TaThis.Edit();
+            Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(v));
+            Receipt().TaThis.Post();
+            Receipt().AutoShowSumma();
         } else {
-            SetPrice(Currency::fromDouble(v), !Text.contains(QLatin1Char('.')) && !Text.contains(QLatin1Char(',')));
+            Scan().SetPrice(Currency::fromDouble(v), !Text.contains(QLatin1Char('.')) && !Text.contains(QLatin1Char(',')));
         }
     } else if (col == QStringLiteral("COMMENTS")) {
-        if (TaThis.IsEmpty())
+        if (Receipt().TaThis.IsEmpty())
             return true;
-        TaThis.Edit();
+        Receipt().TaThis.Edit();
         const QString t = Text.trimmed();
         if (t.isEmpty())
-            TaThis.FieldByName(QStringLiteral("COMMENTS"))->Clear();
+            Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->Clear();
         else
-            TaThis.FieldByName(QStringLiteral("COMMENTS"))->SetAsString(t);
-        TaThis.Post();
+            Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->SetAsString(t);
+        Receipt().TaThis.Post();
     }
     return true;
-}
-
-void TCashDesk::ActionGetBarCodeExecute()
-{
-    if (!TaThis.Active())
-        return;
-    // An appended row that nothing fills is dropped again when the cursor leaves it.
-    if (TaThis.State() == dsInsert)
-        return;
-    TaThis.Append();
-}
-
-void TCashDesk::searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound)
-{
-    TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
-    filter(picker);
-    const int before = FRowsAdded;
-    if (picker.HasRecords()) {
-        fromPicker(picker);
-        if (FRowsAdded != before)
-            CheckGifts();
-    } else
-        CreateHintW(NotFound, QString(), 5);
-    AutoShowSumma();
-}
-
-void TCashDesk::SetNameLike(const QString &Value)
-{
-    if (!Value.isEmpty())
-        searchLots([&](TLotPicker &p) { p.SetNameLike(Value); },
-                   QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
-}
-
-void TCashDesk::SetMNN(const QString &Value)
-{
-    if (!Value.isEmpty())
-        searchLots([&](TLotPicker &p) { p.SetMNN(Value); }, QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
-}
-
-void TCashDesk::SetMNNLike(const QString &Value)
-{
-    if (!Value.isEmpty())
-        searchLots([&](TLotPicker &p) { p.SetMNNLike(Value); }, QStringLiteral("Нет в наличии товаров с похожими МНН!"));
-}
-
-void TCashDesk::SetSeria(const QString &Value)
-{
-    if (!Value.isEmpty())
-        searchLots([&](TLotPicker &p) { p.SetSeria(Value); }, QStringLiteral("Нет в наличии товаров с такими сериями!"));
-}
-
-void TCashDesk::SetPrice(Currency Value, bool Partial)
-{
-    refusePartlyPrinted();
-    if (Value.isZero())
-        return;
-    searchLots(
-        [&](TLotPicker &p) {
-            if (Partial)
-                p.SetPricePartial(Value.raw());
-            else
-                p.SetPrice(Value.raw());
-        },
-        QStringLiteral("Нет в наличии товаров с такими ценами!"));
 }
 
 // ---- balances of every row
@@ -536,27 +466,27 @@ TRational StoredRational(DataSet &t, const char *field)
 
 bool TCashDesk::RefreshRowBalancesIfChanged()
 {
-    const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const qint64 goods = Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = Receipt().TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (!DM())
         return false;
     try {
         const DateTime now = dt::Now();
-        const TRational g = goods != 0 ? DM()->Stock().GetBalances1(goods, CurrStorage, now) : RationalInit(0);
+        const TRational g = goods != 0 ? DM()->Stock().GetBalances1(goods, Receipt().CurrStorage, now) : RationalInit(0);
         const TRational l = lot != 0 ? DM()->Stock().GetBalances(lot, now) : RationalInit(0);
-        const bool same = StoredRational(TaThis, "BALANCE") == g &&
-                          (lot == 0 || StoredRational(TaThis, "BALANCE_CARD") == l) &&
-                          StoredRational(TaThis, "BALANCE_FUTURE") == g - GetQuantityByGoods(goods) &&
-                          (lot == 0 || StoredRational(TaThis, "BALANCE_FUTURE_CARD") == l - GetQuantityByLot(lot));
+        const bool same = StoredRational(Receipt().TaThis, "BALANCE") == g &&
+                          (lot == 0 || StoredRational(Receipt().TaThis, "BALANCE_CARD") == l) &&
+                          StoredRational(Receipt().TaThis, "BALANCE_FUTURE") == g - Receipt().GetQuantityByGoods(goods) &&
+                          (lot == 0 || StoredRational(Receipt().TaThis, "BALANCE_FUTURE_CARD") == l - Receipt().GetQuantityByLot(lot));
         if (same)
             return false;
-        TaThis.Edit();
-        RefreshRowBalances();
-        TaThis.Post();
+        Receipt().TaThis.Edit();
+        Receipt().RefreshRowBalances();
+        Receipt().TaThis.Post();
         return true;
     } catch (const Exception &e) {
-        if (TaThis.State() == dsEdit)
-            TaThis.Cancel();
+        if (Receipt().TaThis.State() == dsEdit)
+            Receipt().TaThis.Cancel();
         // The database away is the caller's to handle: the data module has told of it once.
         if (ConnectionAwayError(DM(), e))
             throw;
@@ -568,63 +498,40 @@ bool TCashDesk::RefreshRowBalancesIfChanged()
 void TCashDesk::TimerBalancesTimer()
 {
     // Rows do not change while the receipt is printed or saved.
-    if (FCashPrinting > 0 || FInvoiceSaving > 0 || !TaThis.Active() || TaThis.IsEmpty() ||
-        TaThis.State() == dsEdit || TaThis.State() == dsInsert)
+    if (Register().FCashPrinting > 0 || Save().FInvoiceSaving > 0 || !Receipt().TaThis.Active() || Receipt().TaThis.IsEmpty() ||
+        Receipt().TaThis.State() == dsEdit || Receipt().TaThis.State() == dsInsert)
         return;
     // The database is away: the data module's one alert says so and its restore is pending;
     // the timer waits for it instead of failing every turn.
     if (ConnectionRestorePending(DM()))
         return;
-    const int at = TaThis.RecNo();
+    const int at = Receipt().TaThis.RecNo();
     try {
-        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
+        for (Receipt().TaThis.First(); !Receipt().TaThis.Eof(); Receipt().TaThis.Next())
             RefreshRowBalancesIfChanged();
     } catch (const Exception &e) {
-        TaThis.SetRecNo(at);
+        Receipt().TaThis.SetRecNo(at);
         // The loss itself: the data module has shown its alert and restores the connections.
         if (ConnectionAwayError(DM(), e))
             return;
         throw;
     }
-    TaThis.SetRecNo(at);
-}
-
-TCashDesk::TCashDesk() : TCashReceiptSave(FOwnModes, FOwnPercents, FOwnHead, FOwnSteps)
-{
-    FOwnModes.Changed = [this] { refreshReason(); };
-    refreshReason();
-    ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
-    AskNacenka = &TCashDesk::RunNacenkaDialog;
-    ChooseDiscountOrg = &TCashDesk::RunDiscountOrgDialog;
-    ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(TaThis, true, Storage); };
-    defineTable();
-}
-
-TCashDesk::~TCashDesk()
-{
-    // The rows left unsaved go to the cashier's log; the table as it is stays in the recovery
-    // file for the next opening the same day.
-    CheckUserLog(sulsClose);
-    try {
-        if (TaThis.Active())
-            SaveRecoveryFileNow();
-    } catch (...) {
-    }
+    Receipt().TaThis.SetRecNo(at);
 }
 
 void TCashDesk::OpenNaklad()
 {
-    FPrintedPasses.clear();
-    FSavedDocs.clear();
-    TaThis.Close();
-    FQuantities.clear();
-    ClearGoodsJoinInfo();
-    if (!StopRestoreCashSession)
+    Register().FPrintedPasses.clear();
+    Register().FSavedDocs.clear();
+    Receipt().TaThis.Close();
+    Receipt().FQuantities.clear();
+    Links().ClearGoodsJoinInfo();
+    if (!Receipt().StopRestoreCashSession)
         restoreSession();
-    if (!TaThis.Active())
-        TaThis.CreateDataSet();
-    TaThis.SetLogChanges(false);
-    SaveRecoveryFileNow();
+    if (!Receipt().TaThis.Active())
+        Receipt().TaThis.CreateDataSet();
+    Receipt().TaThis.SetLogChanges(false);
+    Receipt().SaveRecoveryFileNow();
     RefreshCashState();
     UpdateReceptPanel(false);
     // The received sum of the finished receipt stays shown until the clear timer when it runs.
@@ -633,7 +540,7 @@ void TCashDesk::OpenNaklad()
         Head().CanRefreshSumma = false;
     } else {
         Head().ReceivedSum = Currency();
-        ShowSumma();
+        Receipt().ShowSumma();
     }
     Head().ClientID = 0;
     Head().EditAddInfo.clear();
@@ -657,17 +564,17 @@ void TCashDesk::OpenNaklad()
 
 void TCashDesk::CloseNaklad()
 {
-    FPrintedPasses.clear();
+    Register().FPrintedPasses.clear();
     // A receipt stored and left unprinted stays in the books without the register's numbers.
-    for (qint64 doc : std::as_const(FSavedDocs))
-        WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
-    FSavedDocs.clear();
-    if (TaThis.Active()) {
-        TaThis.EmptyDataSet();
-        SaveRecoveryFileNow();
-        TaThis.Close();
+    for (qint64 doc : std::as_const(Register().FSavedDocs))
+        Register().WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
+    Register().FSavedDocs.clear();
+    if (Receipt().TaThis.Active()) {
+        Receipt().TaThis.EmptyDataSet();
+        Receipt().SaveRecoveryFileNow();
+        Receipt().TaThis.Close();
     }
-    FQuantities.clear();
+    Receipt().FQuantities.clear();
 }
 
 // The receipt left in the recovery file today, back into the table on the user's OK: loaded
@@ -676,7 +583,7 @@ void TCashDesk::restoreSession()
 {
     // The file as this process last left it.
     FlushBackgroundFiles();
-    const QString file = RecoveryFileName();
+    const QString file = Receipt().RecoveryFileName();
     const QFileInfo info(file);
     if (!info.exists() || info.lastModified() < dt::ToQDateTime(std::floor(dt::Now())))
         return;
@@ -692,26 +599,26 @@ void TCashDesk::restoreSession()
             throw Exception(QStringLiteral("Не удалось скопировать файл ") + file);
         MemDataSet rows;
         rows.LoadFromFile(copy.fileName());
-        TaThis.CreateDataSet();
-        FRestoring = true;
+        Receipt().TaThis.CreateDataSet();
+        Receipt().FRestoring = true;
         for (rows.First(); !rows.Eof(); rows.Next()) {
-            TaThis.Append();
+            Receipt().TaThis.Append();
             for (int i = 0; i < rows.FieldCount(); ++i) {
                 Field *src = rows.Fields(i);
-                if (Field *dst = TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+                if (Field *dst = Receipt().TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
                     dst->SetValue(src->Value());
             }
-            TaThis.Post();
+            Receipt().TaThis.Post();
         }
-        FRestoring = false;
-        for (TaThis.First(); !TaThis.Eof(); TaThis.Next())
-            CheckGoodsJoinCashInfo();
-        TaThis.First();
-        ShowSumma();
+        Receipt().FRestoring = false;
+        for (Receipt().TaThis.First(); !Receipt().TaThis.Eof(); Receipt().TaThis.Next())
+            Links().CheckGoodsJoinCashInfo();
+        Receipt().TaThis.First();
+        Receipt().ShowSumma();
     } catch (const Exception &e) {
-        FRestoring = false;
-        TaThis.Close();
-        FQuantities.clear();
+        Receipt().FRestoring = false;
+        Receipt().TaThis.Close();
+        Receipt().FQuantities.clear();
         CreateHintW(e.message(), QStringLiteral("Восстановление данных предыдущей сессии"), 60);
     }
 }

@@ -30,9 +30,9 @@ const QString kPriceScriptError = QStringLiteral("Ошибка при выпол
 const QString kAfterSelectError = QStringLiteral("Ошибка при выполнении скрипта после вставки позиции");
 const QString kHardKey = QStringLiteral("DefaultSK");
 
-std::function<bool(TCashDesk::TNacenParams &)> &nacenkaDialog()
+std::function<bool(TCashDiscounts::TNacenParams &)> &nacenkaDialog()
 {
-    static std::function<bool(TCashDesk::TNacenParams &)> d;
+    static std::function<bool(TCashDiscounts::TNacenParams &)> d;
     return d;
 }
 std::function<qint64()> &discountOrgDialog()
@@ -115,43 +115,43 @@ qint64 TCashDiscounts::RunDiscountOrgDialog() { return discountOrgDialog() ? dis
 
 void TCashDiscounts::RepriceRows()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty())
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
         return;
     TMyDBIniFile *ini = Ini();
-    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) || Modes().Checked(QStringLiteral("ActionPreq"));
-    eachOrdinaryRow(TaThis, [&] {
-        if (TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
+    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))) || FModes.Checked(QStringLiteral("ActionPreq"));
+    eachOrdinaryRow(FReceipt.TaThis, [&] {
+        if (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
             repriceRow(noRounding);
     });
 }
 
 void TCashDiscounts::repriceRow(bool noRounding)
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     TMyDBIniFile *ini = Ini();
-    const int digits = CheckCenaDigits();
+    const int digits = FRows.CheckCenaDigits();
     const double priceOut = f("PRICE_OUT")->AsCurrency().toDouble();
     const double priceSup = f("PRICE_SUP")->AsCurrency().toDouble();
     const bool vital = f("ISLIVENEED")->AsInteger() != 0;
     double percent = 0, sum = 0;
-    if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
         if (hasFixed && !fixedOff && DM() && DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("FIXED_DISCOUNTS")->IsNull() ? 0 : f("FIXED_DISCOUNTS")->AsFloat();
             sum = f("FIXED_DISCOUNTS_SUMMARY")->IsNull() ? 0 : f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
         } else {
-            percent = vital ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
+            percent = vital ? FPercents.ActiveNakladNacenkaIsLiveneed : FPercents.ActiveNakladNacenka;
         }
     }
     CheckScriptDiscountPercent(percent, sum);
     if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && f("MAXDISCOUNT")->AsFloat() > percent)
         percent = f("MAXDISCOUNT")->AsFloat();
     double price;
-    if (Percents().ActiveNakladNacenkaMG != 0) {
+    if (FPercents.ActiveNakladNacenkaMG != 0) {
         const double margin = priceOut - priceSup;
-        price = margin > 0 ? zvRoundTo(priceSup + margin * (1 + Percents().ActiveNakladNacenkaMG / 100), -digits) : priceOut;
+        price = margin > 0 ? zvRoundTo(priceSup + margin * (1 + FPercents.ActiveNakladNacenkaMG / 100), -digits) : priceOut;
     } else if (sum != 0) {
         price = zvRoundTo(priceOut + sum, -digits);
     } else {
@@ -164,9 +164,9 @@ void TCashDiscounts::repriceRow(bool noRounding)
                                  ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
                     .toDouble();
     const int dnmr = f("QUANTITY_DNMR")->AsInteger();
-    const TRational quantity = rowQuantity();
-    Currency result = CheckPriceDivNum(Currency::fromDouble(price), Currency::fromDouble(priceOut), dnmr, quantity);
-    result = CheckPositiveNacen(result, Currency::fromDouble(priceSup), Currency::fromDouble(priceOut), dnmr, quantity);
+    const TRational quantity = FReceipt.rowQuantity();
+    Currency result = FRows.CheckPriceDivNum(Currency::fromDouble(price), Currency::fromDouble(priceOut), dnmr, quantity);
+    result = FRows.CheckPositiveNacen(result, Currency::fromDouble(priceSup), Currency::fromDouble(priceOut), dnmr, quantity);
     f("PRICE")->SetAsCurrency(result);
 }
 
@@ -178,50 +178,50 @@ void TCashDiscounts::DoNacenka(double Percent, double PercentISLiveneed, double 
     auto given = [](double v) { return std::isnan(v) ? 0.0 : v; };
     if (std::isnan(Percent) && std::isnan(PercentMG) && std::isnan(DscSummary)) {
         TNacenParams p;
-        p.Nacen = Percents().ActiveNakladNacenka;
-        p.Rovn = Percents().CurrRovnParam;
-        p.RovnUp = Percents().CurrRovnparamUp;
-        p.RovnIsLiveneed = Percents().CurrRovnParamIsLiveneed;
-        p.RovnUpIsLiveneed = Percents().CurrRovnParamUpIsLiveneed;
+        p.Nacen = FPercents.ActiveNakladNacenka;
+        p.Rovn = FPercents.CurrRovnParam;
+        p.RovnUp = FPercents.CurrRovnparamUp;
+        p.RovnIsLiveneed = FPercents.CurrRovnParamIsLiveneed;
+        p.RovnUpIsLiveneed = FPercents.CurrRovnParamUpIsLiveneed;
         if (!AskNacenka || !AskNacenka(p))
             return;
-        Percents().CurrRovnParam = p.Rovn;
-        Percents().CurrRovnparamUp = p.RovnUp;
-        Percents().CurrRovnParamIsLiveneed = p.RovnIsLiveneed;
-        Percents().CurrRovnParamUpIsLiveneed = p.RovnUpIsLiveneed;
-        Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(p.Nacen);
-        Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
+        FPercents.CurrRovnParam = p.Rovn;
+        FPercents.CurrRovnparamUp = p.RovnUp;
+        FPercents.CurrRovnParamIsLiveneed = p.RovnIsLiveneed;
+        FPercents.CurrRovnParamUpIsLiveneed = p.RovnUpIsLiveneed;
+        FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = -std::fabs(p.Nacen);
+        FPercents.ActiveNakladNacenkaMG = FPercents.ActiveNakladNacenkaMGIsLiveneed = 0;
     } else if (std::isnan(DscSummary)) {
-        Percents().ActiveNakladNacenkaWithSummary = 0;
-        Percents().ActiveNakladNacenka = given(Percent);
-        Percents().ActiveNakladNacenkaIsLiveneed = given(PercentISLiveneed);
-        Percents().ActiveNakladNacenkaMG = given(PercentMG);
-        Percents().ActiveNakladNacenkaMGIsLiveneed = given(PercentMGISLiveneed);
+        FPercents.ActiveNakladNacenkaWithSummary = 0;
+        FPercents.ActiveNakladNacenka = given(Percent);
+        FPercents.ActiveNakladNacenkaIsLiveneed = given(PercentISLiveneed);
+        FPercents.ActiveNakladNacenkaMG = given(PercentMG);
+        FPercents.ActiveNakladNacenkaMGIsLiveneed = given(PercentMGISLiveneed);
     } else {
-        Percents().ActiveNakladNacenkaWithSummary = DscSummary;
-        Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
-        Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
+        FPercents.ActiveNakladNacenkaWithSummary = DscSummary;
+        FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
+        FPercents.ActiveNakladNacenkaMG = FPercents.ActiveNakladNacenkaMGIsLiveneed = 0;
     }
-    for (double *v : {&Percents().ActiveNakladNacenka, &Percents().ActiveNakladNacenkaIsLiveneed, &Percents().ActiveNakladNacenkaMG,
-                      &Percents().ActiveNakladNacenkaMGIsLiveneed, &Percents().ActiveNakladNacenkaWithSummary})
+    for (double *v : {&FPercents.ActiveNakladNacenka, &FPercents.ActiveNakladNacenkaIsLiveneed, &FPercents.ActiveNakladNacenkaMG,
+                      &FPercents.ActiveNakladNacenkaMGIsLiveneed, &FPercents.ActiveNakladNacenkaWithSummary})
         *v = -std::fabs(*v);
     double remaining = DscSummary;
-    if (TaThis.Active())
-        eachOrdinaryRow(TaThis, [&] {
-            const Currency priceOut = TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
+    if (FReceipt.TaThis.Active())
+        eachOrdinaryRow(FReceipt.TaThis, [&] {
+            const Currency priceOut = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
             if (priceOut == Currency() ||
-                (Percents().ActiveNakladPartialDiscount && TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
+                (FPercents.ActiveNakladPartialDiscount && FReceipt.TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
                 return;
-            SetRecordPrice(remaining);
+            FRows.SetRecordPrice(remaining);
             if (!std::isnan(remaining)) {
-                remaining -= (TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
-                             RationalToDouble(rowQuantity());
+                remaining -= (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
+                             RationalToDouble(FReceipt.rowQuantity());
                 if (remaining > 0)
                     remaining = 0;
             }
         });
-    CheckSKRovn();
-    ShowSumma();
+    FSaleModes.CheckSKRovn();
+    FReceipt.ShowSumma();
 }
 
 void TCashDiscounts::ActionNacenkaExecute()
@@ -233,8 +233,8 @@ void TCashDiscounts::ActionNacenkaExecute()
 void TCashDiscounts::ActionNacDefExecute()
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && CheckNowTime(ini->DiscountTimeMin(kHardKey), ini->DiscountTimeMax(kHardKey), kHardForbidden) &&
-        CheckDiscountAllowed(true, true, 0)) {
+    if (ini && FSaleModes.CheckNowTime(ini->DiscountTimeMin(kHardKey), ini->DiscountTimeMax(kHardKey), kHardForbidden) &&
+        FSaleModes.CheckDiscountAllowed(true, true, 0)) {
         const double none = std::nan("");
         DoNacenka(ini->ProcentByKey(kHardKey, QString()), ini->ProcentByKeyIsLiveneed(kHardKey, QString()), none, none,
                   none);
@@ -252,7 +252,7 @@ void TCashDiscounts::SetNacBtnCap()
 
 void TCashDiscounts::ApplyClientPercents(qint64 Client)
 {
-    Head().ClientID = Client;
+    FHead.ClientID = Client;
     const VarArr p = Client == 0 ? VarArr()
                                  : DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                     "orgs_cash_discounts where id_orgs = :id"),
@@ -263,7 +263,7 @@ void TCashDiscounts::ApplyClientPercents(qint64 Client)
     if (d != 0 || g != 0)
         DoNacenka(d, d, g, g, std::nan(""));
     else
-        DoNacenka(Percents().ActiveNakladNacenka, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG, Percents().ActiveNakladNacenkaMGIsLiveneed,
+        DoNacenka(FPercents.ActiveNakladNacenka, FPercents.ActiveNakladNacenkaIsLiveneed, FPercents.ActiveNakladNacenkaMG, FPercents.ActiveNakladNacenkaMGIsLiveneed,
                   std::nan(""));
 }
 
@@ -277,18 +277,18 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         TCashScriptHold s = HoldCashScript(TCashScriptKind::CashDiscountPercent);
         auto set = [&](const QString &n, const char *t, const Variant &v) { SetCashVariable(*s, n, QString::fromLatin1(t), v); };
         for (const ScriptMode &m : kPercentScriptModes)
-            set(QString::fromLatin1(m.Var), "boolean", Variant(Modes().Checked(QString::fromLatin1(m.Action))));
-        for (int i = 0; i < TaThis.FieldCount(); ++i)
-            set(QStringLiteral("VarField") + TaThis.Fields(i)->FieldName(), "variant", TaThis.Fields(i)->Value());
-        set(QStringLiteral("VarOrg"), "int64", Variant(Head().ClientID));
-        set(QStringLiteral("VarOrgText"), "string", Variant(Head().EditAgentText));
-        set(QStringLiteral("VarAddInfo"), "string", Variant(Head().EditAddInfo));
-        set(QStringLiteral("VarInfoPreq"), "string", Variant(Head().EditInfoPreq));
-        set(QStringLiteral("VarEMAIL"), "string", Variant(Head().EditEMail));
-        set(QStringLiteral("VarReceptSeria"), "string", Variant(Head().ReceptSeria));
-        set(QStringLiteral("VarReceptNumber"), "string", Variant(Head().ReceptNumber));
-        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(Head().ReceptDate));
-        set(QStringLiteral("VarStorage"), "int64", Variant(CurrStorage));
+            set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
+        for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i)
+            set(QStringLiteral("VarField") + FReceipt.TaThis.Fields(i)->FieldName(), "variant", FReceipt.TaThis.Fields(i)->Value());
+        set(QStringLiteral("VarOrg"), "int64", Variant(FHead.ClientID));
+        set(QStringLiteral("VarOrgText"), "string", Variant(FHead.EditAgentText));
+        set(QStringLiteral("VarAddInfo"), "string", Variant(FHead.EditAddInfo));
+        set(QStringLiteral("VarInfoPreq"), "string", Variant(FHead.EditInfoPreq));
+        set(QStringLiteral("VarEMAIL"), "string", Variant(FHead.EditEMail));
+        set(QStringLiteral("VarReceptSeria"), "string", Variant(FHead.ReceptSeria));
+        set(QStringLiteral("VarReceptNumber"), "string", Variant(FHead.ReceptNumber));
+        set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(FHead.ReceptDate));
+        set(QStringLiteral("VarStorage"), "int64", Variant(FReceipt.CurrStorage));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));
         s->Execute();
@@ -306,13 +306,13 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
 void TCashDiscounts::CheckAfterSelectEvent()
 {
     TAppIniFile *app = GetAppIniFile();
-    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !TaThis.Active() || TaThis.IsEmpty() ||
-        TaThis.FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
-        TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
+    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
+        FReceipt.TaThis.FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
+        FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
         return;
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::AfterSelectGoods);
-        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &TaThis);
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.TaThis);
         s->Execute();
     } catch (const EAbort &) {
         throw;
@@ -321,7 +321,7 @@ void TCashDiscounts::CheckAfterSelectEvent()
     }
 }
 
-QList<TCashDesk::TPriceScriptButton> TCashDiscounts::ReadPriceScriptButtons()
+QList<TCashDiscounts::TPriceScriptButton> TCashDiscounts::ReadPriceScriptButtons()
 {
     QList<TPriceScriptButton> result;
     TMyDBIniFile *ini = Ini();
@@ -365,45 +365,45 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     auto set = [&](const char *n, const char *t, const Variant &v) {
         SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
     };
-    SetCashDataSet(s, QStringLiteral("Dataset"), &TaThis);
+    SetCashDataSet(s, QStringLiteral("Dataset"), &FReceipt.TaThis);
     set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
     set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
     set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
     set("IsOutput", "boolean", Variant(true));
-    set("CurrentDocPercent", "double", Variant(Percents().ActiveNakladNacenka));
-    set("CurrentDocPercentWithSummary", "double", Variant(Percents().ActiveNakladNacenkaWithSummary));
-    set("CurrentDocPercentIsLiveneed", "double", Variant(Percents().ActiveNakladNacenkaIsLiveneed));
-    set("CurrentOsnov", "int64", Variant(Modes().AdvOsnov));
-    set("CurrentOsnovBN", "int64", Variant(Modes().AdvOsnovBN));
-    set("CurrentOsnovBN1", "int64", Variant(Modes().AdvOsnovBN1));
-    set("CurrentOsnovSert", "int64", Variant(Modes().AdvOsnovSert));
-    set("CurrentSection", "integer", Variant(Modes().AdvSection));
-    set("CurrentSectionBN", "integer", Variant(Modes().AdvSectionBN));
-    set("CurrentSectionBN1", "integer", Variant(Modes().AdvSectionBN1));
-    set("CurrentSectionSert", "integer", Variant(Modes().AdvSectionSert));
+    set("CurrentDocPercent", "double", Variant(FPercents.ActiveNakladNacenka));
+    set("CurrentDocPercentWithSummary", "double", Variant(FPercents.ActiveNakladNacenkaWithSummary));
+    set("CurrentDocPercentIsLiveneed", "double", Variant(FPercents.ActiveNakladNacenkaIsLiveneed));
+    set("CurrentOsnov", "int64", Variant(FModes.AdvOsnov));
+    set("CurrentOsnovBN", "int64", Variant(FModes.AdvOsnovBN));
+    set("CurrentOsnovBN1", "int64", Variant(FModes.AdvOsnovBN1));
+    set("CurrentOsnovSert", "int64", Variant(FModes.AdvOsnovSert));
+    set("CurrentSection", "integer", Variant(FModes.AdvSection));
+    set("CurrentSectionBN", "integer", Variant(FModes.AdvSectionBN));
+    set("CurrentSectionBN1", "integer", Variant(FModes.AdvSectionBN1));
+    set("CurrentSectionSert", "integer", Variant(FModes.AdvSectionSert));
 }
 
 void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
 {
     auto num = [&s](const char *n) { return numberOf(s.GetVariable(QString::fromLatin1(n))); };
-    Percents().ActiveNakladNacenka = num("CurrentDocPercent");
-    Percents().ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
-    Percents().ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
-    Modes().AdvOsnov = qint64(num("CurrentOsnov"));
-    Modes().AdvOsnovBN = qint64(num("CurrentOsnovBN"));
-    Modes().AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
-    Modes().AdvOsnovSert = qint64(num("CurrentOsnovSert"));
-    Modes().AdvSection = int(num("CurrentSection"));
-    Modes().AdvSectionBN = int(num("CurrentSectionBN"));
-    Modes().AdvSectionBN1 = int(num("CurrentSectionBN1"));
-    Modes().AdvSectionSert = int(num("CurrentSectionSert"));
-    Modes().NotifyChanged();
+    FPercents.ActiveNakladNacenka = num("CurrentDocPercent");
+    FPercents.ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
+    FPercents.ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
+    FModes.AdvOsnov = qint64(num("CurrentOsnov"));
+    FModes.AdvOsnovBN = qint64(num("CurrentOsnovBN"));
+    FModes.AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
+    FModes.AdvOsnovSert = qint64(num("CurrentOsnovSert"));
+    FModes.AdvSection = int(num("CurrentSection"));
+    FModes.AdvSectionBN = int(num("CurrentSectionBN"));
+    FModes.AdvSectionBN1 = int(num("CurrentSectionBN1"));
+    FModes.AdvSectionSert = int(num("CurrentSectionSert"));
+    FModes.NotifyChanged();
 }
 
 void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
 {
-    const double oldPercent = Percents().ActiveNakladNacenka, oldLive = Percents().ActiveNakladNacenkaIsLiveneed,
-                 oldSum = Percents().ActiveNakladNacenkaWithSummary;
+    const double oldPercent = FPercents.ActiveNakladNacenka, oldLive = FPercents.ActiveNakladNacenkaIsLiveneed,
+                 oldSum = FPercents.ActiveNakladNacenkaWithSummary;
     {
         TMyFastScript s;
         try {
@@ -413,17 +413,17 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             auto set = [&](const char *n, const char *t, const Variant &v) {
                 SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
             };
-            set("Storage", "int64", Variant(CurrStorage));
+            set("Storage", "int64", Variant(FReceipt.CurrStorage));
             SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
-                set(m.Var, "boolean", Variant(Modes().Checked(QString::fromLatin1(m.Action))));
+                set(m.Var, "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
             s.Execute();
             GetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes) {
                 const Variant v = s.GetVariable(QString::fromLatin1(m.Var));
                 const QString mode = QString::fromLatin1(m.Action);
-                if (!v.isNullOrEmpty() && v.toBool() && Modes().Mode(mode).Enabled)
-                    Modes().SetChecked(mode, true);
+                if (!v.isNullOrEmpty() && v.toBool() && FModes.Mode(mode).Enabled)
+                    FModes.SetChecked(mode, true);
             }
         } catch (const EAbort &) {
             throw;
@@ -431,12 +431,12 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             CreateHintE(e.message(), kPriceScriptError, 10);
         }
     }
-    if (oldPercent != Percents().ActiveNakladNacenka || oldLive != Percents().ActiveNakladNacenkaIsLiveneed ||
-        oldSum != Percents().ActiveNakladNacenkaWithSummary)
-        DoNacenka(Percents().ActiveNakladNacenka, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG,
-                  Percents().ActiveNakladNacenkaMGIsLiveneed, std::nan(""));
+    if (oldPercent != FPercents.ActiveNakladNacenka || oldLive != FPercents.ActiveNakladNacenkaIsLiveneed ||
+        oldSum != FPercents.ActiveNakladNacenkaWithSummary)
+        DoNacenka(FPercents.ActiveNakladNacenka, FPercents.ActiveNakladNacenkaIsLiveneed, FPercents.ActiveNakladNacenkaMG,
+                  FPercents.ActiveNakladNacenkaMGIsLiveneed, std::nan(""));
     else
-        ShowSumma();
+        FReceipt.ShowSumma();
     if (FocusGrid)
         FocusGrid();
 }

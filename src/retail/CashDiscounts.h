@@ -2,15 +2,22 @@
 // The receipt percents and the discount and price scripts: every row priced again by the sale
 // modes' rule, the mark-up dialog, a client's percents, the price-script buttons (see
 // TCashReceipt for the parts of the desk).
-#include "CashSaleModes.h"
+#include "CashReceipt.h"
 
-class TCashDiscounts : public TCashSaleModes
+class TCashReceiptRows;
+class TCashSaleModes;
+
+class TCashDiscounts
 {
-
-protected:
-    using TCashSaleModes::TCashSaleModes;
-
 public:
+    TCashDiscounts(TCashReceipt &receipt, TCashReceiptRows &rows, TCashSaleModes &saleModes, TCashModeState &modes,
+                   TCashPercents &percents, TCashReceiptHead &head)
+        : FReceipt(receipt), FRows(rows), FSaleModes(saleModes), FModes(modes), FPercents(percents), FHead(head)
+    {
+    }
+    TCashDiscounts(const TCashDiscounts &) = delete;
+    TCashDiscounts &operator=(const TCashDiscounts &) = delete;
+
     // Every row priced again by the sale-mode rule (CashDiscounts.cpp): the receipt percents, or
     // the row's active fixed discount, through the discount-percent script and the row's largest
     // discount; a mark-up discount decides alone, else a sum per package (no supplier-price
@@ -51,9 +58,6 @@ public:
     QString ButtonNacDefCaption;
     // The window's grid takes the focus (set by the window).
     std::function<void()> FocusGrid;
-    // The causes of the error alerts shown up to the moment are gone (a receipt was saved, the
-    // register was switched off): the window takes those alerts away.
-    std::function<void(DateTime shownUpTo)> ErrorsSettled;
     // The client chosen in the client field (EditAgentUserVibor): the client's percents through
     // DoNacenka, or, for no client or one without percents, the receipt's own applied again.
     void ApplyClientPercents(qint64 Client);
@@ -76,8 +80,16 @@ public:
     // Runs every price script whose category is Code; true when one ran.
     bool ExecutePriceScriptByCategory(const QString &Code);
 
-protected:
-    void repriceRow(bool noRounding);
+    // The receipt's values given to a script, and what the script changed read back.
     void SetScriptDocValues(TMyFastScript &s);
     void GetScriptDocValues(TMyFastScript &s);
+
+private:
+    void repriceRow(bool noRounding);
+    TCashReceipt &FReceipt;
+    TCashReceiptRows &FRows;
+    TCashSaleModes &FSaleModes;
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
 };

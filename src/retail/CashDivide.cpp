@@ -61,26 +61,26 @@ struct WorkRow
 void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS)
 {
     TWaitCursor wait;
-    const bool oldDisable = FDisableChangeKol;
-    FDisableChangeKol = true;
-    TaThis.DisableControls();
+    const bool oldDisable = FReceipt.FDisableChangeKol;
+    FReceipt.FDisableChangeKol = true;
+    FReceipt.TaThis.DisableControls();
     struct Restore
     {
-        TCashSaleModes *d;
+        TCashReceipt &r;
         bool old;
         ~Restore()
         {
-            d->FDisableChangeKol = old;
-            d->TaThis.EnableControls();
+            r.FDisableChangeKol = old;
+            r.TaThis.EnableControls();
         }
-    } restore{this, oldDisable};
+    } restore{FReceipt, oldDisable};
 
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
     std::vector<WorkRow> rows;
     Currency total;
     {
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         for (c.First(); !c.Eof(); c.Next()) {
             WorkRow w;
             w.Primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
@@ -133,37 +133,37 @@ void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &Divi
         f("CODE_DOC_REASONS")->SetValue(codeOf(reason));
     };
     for (const WorkRow &w : rows) {
-        if (!TaThis.Locate(QStringLiteral("IDPRIMARY"), w.Primary))
+        if (!FReceipt.TaThis.Locate(QStringLiteral("IDPRIMARY"), w.Primary))
             continue;
         const qint64 own = f("ID_DOC_REASONS")->AsLargeInt();
         if (w.Amount == zero) {
-            TaThis.Edit();
+            FReceipt.TaThis.Edit();
             setReason(own != 0 ? own : cashReason);
-            TaThis.Post();
+            FReceipt.TaThis.Post();
         } else if (w.Amount1 > zero) {
-            TaThis.Edit();
-            SetQuantity(w.Amount);
+            FReceipt.TaThis.Edit();
+            FRows.SetQuantity(w.Amount);
             f("ID_DOC_REASONS")->Clear();
             f("CODE_DOC_REASONS")->Clear();
-            TaThis.Post();
+            FReceipt.TaThis.Post();
             // The copy: every field of the row but its key, the cash part of the quantity.
             std::vector<Variant> values;
-            for (int i = 0; i < TaThis.FieldCount(); ++i)
-                values.push_back(TaThis.Fields(i)->Value());
-            TaThis.Append();
-            for (int i = 0; i < TaThis.FieldCount(); ++i) {
-                Field *x = TaThis.Fields(i);
+            for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i)
+                values.push_back(FReceipt.TaThis.Fields(i)->Value());
+            FReceipt.TaThis.Append();
+            for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i) {
+                Field *x = FReceipt.TaThis.Fields(i);
                 if (x->FieldName().compare(QStringLiteral("IDPRIMARY"), Qt::CaseInsensitive) != 0 && x->Kind() == fkData)
                     x->SetValue(values[size_t(i)]);
             }
-            SetQuantity(w.Amount1);
+            FRows.SetQuantity(w.Amount1);
             setReason(own != 0 ? own : cashReason);
-            TaThis.Post();
+            FReceipt.TaThis.Post();
         } else if (own != 0) {
-            TaThis.Edit();
+            FReceipt.TaThis.Edit();
             f("ID_DOC_REASONS")->Clear();
             f("CODE_DOC_REASONS")->Clear();
-            TaThis.Post();
+            FReceipt.TaThis.Post();
         }
     }
 }

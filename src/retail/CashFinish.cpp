@@ -29,10 +29,10 @@ void finishLog(const QString &text) { TCashRegister::WriteCashLog(text); }
 
 void TCashReceiptSave::FinishReceipt()
 {
-    if (FFinishing || FInvoiceSaving > 0 || FCashPrinting > 0)
+    if (FFinishing || FInvoiceSaving > 0 || FRegister.FCashPrinting > 0)
         return;
     // The reasons may have been set in the settings since the modes last changed.
-    refreshReason();
+    FSaleModes.refreshReason();
     // The database is away: nothing reaches the register or the alcohol exchange, and the
     // receipt stays in the window (and its recovery file) to be finished after the restore.
     if (ConnectionRestorePending(DM())) {
@@ -47,44 +47,44 @@ void TCashReceiptSave::FinishReceipt()
         bool &f;
         ~Done() { f = false; }
     } done{FFinishing};
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
+    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
+        FReceipt.TaThis.Post();
     // A receipt stored earlier and not yet printed is only printed: its checks were passed and
     // its balances are already taken.
-    if (!FSavedDocs.isEmpty()) {
+    if (!FRegister.FSavedDocs.isEmpty()) {
         finishLog(QStringLiteral("Печать сохраненного чека"));
-        if (CheckNotKassa) {
+        if (FRegister.CheckNotKassa) {
             // The register switched off meanwhile: the stored receipt stays without its numbers.
-            SavedWithoutRegister = true;
+            FRegister.SavedWithoutRegister = true;
             finishSaved();
         } else {
             printSavedReceipt();
         }
-        Steps().commonEnd();
+        FSteps.commonEnd();
         return;
     }
     // 1: print and save, 5: save without printing, 2: neither.
-    int outcome = CheckNotKassa ? 5 : 1;
+    int outcome = FRegister.CheckNotKassa ? 5 : 1;
 
     finishLog(QStringLiteral("Старт"));
     finishLog(QStringLiteral("Проверка скидок"));
-    if (!CheckDiscountAllowed(false, true, 0)) {
+    if (!FSaleModes.CheckDiscountAllowed(false, true, 0)) {
         finishLog(QStringLiteral("Проверка скидок не пройдена"));
         return;
     }
     finishLog(QStringLiteral("Проверка модификаторов"));
-    if (!CheckModificators(true)) {
+    if (!FSaleModes.CheckModificators(true)) {
         finishLog(QStringLiteral("Проверка модификаторов не пройдена"));
         return;
     }
-    Steps().UpdateReceptPanel(false);
-    if (Head().PanelReceptVisible) {
+    FSteps.UpdateReceptPanel(false);
+    if (FHead.PanelReceptVisible) {
         QString missing;
-        if (Head().ReceptSeria.trimmed().isEmpty())
+        if (FHead.ReceptSeria.trimmed().isEmpty())
             missing = QStringLiteral("Не указана серия в обязательном рецепте");
-        else if (Head().ReceptNumber.trimmed().isEmpty())
+        else if (FHead.ReceptNumber.trimmed().isEmpty())
             missing = QStringLiteral("Не указан номер в обязательном рецепте");
-        else if (Head().ReceptDate == 0)
+        else if (FHead.ReceptDate == 0)
             missing = QStringLiteral("Не указана дата в обязательном рецепте");
         if (!missing.isEmpty()) {
             CreateHintW(missing);
@@ -92,13 +92,13 @@ void TCashReceiptSave::FinishReceipt()
             return;
         }
     }
-    if (!Head().EditInfoPreq.isEmpty() && Head().FDSC_CP_ID_USED != 0) {
+    if (!FHead.EditInfoPreq.isEmpty() && FHead.FDSC_CP_ID_USED != 0) {
         const QString t = QStringLiteral("Нельзя использовать купон на скидку для заявок");
         CreateHintW(t);
         finishLog(t);
         return;
     }
-    if (CurrStorage == 0) {
+    if (FReceipt.CurrStorage == 0) {
         CreateHintE(NoStorageText(), QStringLiteral("Ошибка сохранения"), 10);
         finishLog(QStringLiteral("Склад по-умолчанию не указан"));
         return;
@@ -106,7 +106,7 @@ void TCashReceiptSave::FinishReceipt()
     finishLog(QStringLiteral("Проверка атрибутов"));
     {
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         for (c.First(); !c.Eof(); c.Next()) {
             QString logText, box;
             if (c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() == 0) {
@@ -127,16 +127,16 @@ void TCashReceiptSave::FinishReceipt()
             }
         }
     }
-    if (!Steps().CheckOstat())
+    if (!FSteps.CheckOstat())
         outcome = 2;
     if (outcome != 2) {
-        const bool sert = Modes().Checked(QStringLiteral("ActionSert"));
-        const Currency total = ShowSumma(true, QString());
-        if (Head().ReceivedSum.isZero() && sert) {
+        const bool sert = FModes.Checked(QStringLiteral("ActionSert"));
+        const Currency total = FReceipt.ShowSumma(true, QString());
+        if (FHead.ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" не указано"));
             outcome = 2;
-        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total && sert) {
+        } else if (FHead.ReceivedSum > Currency() && FHead.ReceivedSum < total && sert) {
             // Part of the goods under the certificate, the rest paid in cash.
             if (GetConfirm(QStringLiteral("Сумма сертификата меньше суммы чека. Выделить часть товаров в оплату "
                                           "сертификатом,\rа остальное пробить за наличный расчет?"))
@@ -144,32 +144,32 @@ void TCashReceiptSave::FinishReceipt()
                 finishLog(QStringLiteral("Деление чека"));
                 TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
                 // The rest goes under the cash reason.
-                DivideCashWithSummary(Head().ReceivedSum,
+                FSaleModes.DivideCashWithSummary(FHead.ReceivedSum,
                                       QString::number(ini ? ReceiptReason(*ini, {TCashPayKind::Cash, QString(), 0, false}) : 0));
             } else {
                 finishLog(QStringLiteral("Сумма сертификата меньше суммы чека"));
                 outcome = 2;
             }
-        } else if (Head().ReceivedSum > Currency() && Head().ReceivedSum < total) {
+        } else if (FHead.ReceivedSum > Currency() && FHead.ReceivedSum < total) {
             CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
             finishLog(QStringLiteral("Сумма \"получено\" меньше суммы чека"));
             outcome = 2;
         }
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-    if (ini && ini->CashMessagesAuto() && !Head().FCAshMessagesAutoChecked) {
-        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(CurrStorage) : 0;
+    if (ini && ini->CashMessagesAuto() && !FHead.FCAshMessagesAutoChecked) {
+        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(FReceipt.CurrStorage) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
-            Head().FCAshMessagesAutoChecked = true;
+            FHead.FCAshMessagesAutoChecked = true;
             return;
         }
     }
     {
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         for (c.First(); !c.Eof(); c.Next())
-            if (!CheckInfoPreq(c.FieldByName(QStringLiteral("info_preq"))->AsString(),
+            if (!FRows.CheckInfoPreq(c.FieldByName(QStringLiteral("info_preq"))->AsString(),
                                c.FieldByName(QStringLiteral("NAME"))->AsString(), true)) {
                 finishLog(QStringLiteral("Остановлено по проверкам заявок"));
                 return;
@@ -185,15 +185,15 @@ void TCashReceiptSave::FinishReceipt()
         finishLog(e.message());
         return;
     }
-    if (ini && GoodsEgaisCnt(true) > 0 && !CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+    if (ini && GoodsEgaisCnt(true) > 0 && !FSaleModes.CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         finishLog(QStringLiteral("Запрещены продажи вино-водочных товаров"));
         outcome = 2;
     }
-    if (Head().FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        Head().FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(CurrStorage, GetOsnov(), ShowSumma(true, QString()));
-        if (Head().FDSC_CP_T_ID_GENERATED != 0)
-            Head().FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (FHead.FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
+        FHead.FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(FReceipt.CurrStorage, FReceipt.GetOsnov(), FReceipt.ShowSumma(true, QString()));
+        if (FHead.FDSC_CP_T_ID_GENERATED != 0)
+            FHead.FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
     if (GetAppIniFile()->CheckRosnJournal() == 5) {
         finishLog(QStringLiteral("Резервный журнал (5)"));
@@ -211,7 +211,7 @@ void TCashReceiptSave::FinishReceipt()
             CreateHintE(msg, saveHeader, 10);
             finishLog(saveHeader + QStringLiteral(": ") + msg);
             outcome = 2;
-        } else if (!GetCashSerialNumberAndSessionForEgais(CheckNotKassa, FEgaisCashSErialNumber, FEgaisCashSession,
+        } else if (!GetCashSerialNumberAndSessionForEgais(FRegister.CheckNotKassa, FEgaisCashSErialNumber, FEgaisCashSession,
                                                           FEgaisCashNumberDoc)) {
             // The register's own message was shown by the routine.
             CreateHintE(QStringLiteral("Ошибка при работе с модулем ЕГАИС (номер сессии)"), QString(), 10);
@@ -219,12 +219,12 @@ void TCashReceiptSave::FinishReceipt()
             outcome = 2;
         } else {
             TEgaisChequeRequest rq;
-            rq.Rows = &TaThis;
+            rq.Rows = &FReceipt.TaThis;
             rq.Kassa = FEgaisCashSErialNumber;
             rq.Shift = FEgaisCashSession;
             rq.Number = FEgaisCashNumberDoc;
             rq.Time = FEgaisDT = dt::Now();
-            rq.StorageID = CurrStorage;
+            rq.StorageID = FReceipt.CurrStorage;
             rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
             TEgaisChequeAnswer answer;
             if (!SendEgaisCheque(rq, answer)) {
@@ -242,9 +242,9 @@ void TCashReceiptSave::FinishReceipt()
     // (SaveInCashAfterSaveInBase), else before them.
     if (outcome == 1 && ini && ini->SaveInCashAfterSaveInBase()) {
         // Stored without the register's numbers (a former receipt's are not carried over).
-        CashSerialNumber.clear();
-        CashSession.clear();
-        CashNumberDoc = 0;
+        FRegister.CashSerialNumber.clear();
+        FRegister.CashSession.clear();
+        FRegister.CashNumberDoc = 0;
         finishLog(QStringLiteral("Сохранение в базе"));
         if (!SaveInvoice()) {
             finishLog(QStringLiteral("Не сохранено"));
@@ -252,15 +252,15 @@ void TCashReceiptSave::FinishReceipt()
             if (!FEgaisSign.isEmpty())
                 cancelEgaisCheque();
         } else {
-            FSavedDocs = LastSavedDocs;
+            FRegister.FSavedDocs = FRegister.LastSavedDocs;
             printSavedReceipt();
         }
-        Steps().commonEnd();
+        FSteps.commonEnd();
         return;
     }
     if (outcome == 1) {
         if (printReceipt()) {
-            if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
+            if (!FHead.FDSC_CP_GUID_GENERATED.isEmpty())
                 printCoupon();
         } else {
             outcome = 2;
@@ -275,21 +275,21 @@ void TCashReceiptSave::FinishReceipt()
         }
         finishLog(QStringLiteral("Сохранение в базе"));
         if (SaveInvoice()) {
-            if (ErrorsSettled)
-                ErrorsSettled(started);
-            SavedWithoutRegister = outcome == 5;
+            if (FRegister.ErrorsSettled)
+                FRegister.ErrorsSettled(started);
+            FRegister.SavedWithoutRegister = outcome == 5;
             finishSaved();
         } else {
             finishLog(QStringLiteral("Не сохранено"));
         }
     }
-    Steps().commonEnd();
+    FSteps.commonEnd();
 }
 
 bool TCashReceiptSave::printReceipt()
 {
     finishLog(QStringLiteral("Печать чека"));
-    if (!PrintCash()) {
+    if (!FRegister.PrintCash()) {
         finishLog(QStringLiteral("Печать чека завершилась ошибкой"));
         return false;
     }
@@ -299,8 +299,8 @@ bool TCashReceiptSave::printReceipt()
         finishLog(QStringLiteral("Печать слипа"));
         try {
             TEgaisSlip slip{FEgaisSign, FEgaisURL, FEgaisChequeDAta, FEgaisCashSErialNumber, FEgaisCashSession,
-                            FEgaisDT, FEgaisCashNumberDoc, CurrStorage, &TaThis};
-            EgaisPrintBarcode(CheckNotKassa, slip);
+                            FEgaisDT, FEgaisCashNumberDoc, FReceipt.CurrStorage, &FReceipt.TaThis};
+            EgaisPrintBarcode(FRegister.CheckNotKassa, slip);
         } catch (const Exception &e) {
             CreateHintW(e.message(), QStringLiteral("Ошибка при печати QR-чека"), 10);
             finishLog(QStringLiteral("Ошибка:") + e.message());
@@ -315,14 +315,14 @@ bool TCashReceiptSave::printReceipt()
 void TCashReceiptSave::printSavedReceipt()
 {
     if (!printReceipt()) {
-        CreateHintE(SavedNotPrintedText(), QStringLiteral("Ошибка при печати чека"), 10);
-        finishLog(SavedNotPrintedText());
+        CreateHintE(FRegister.SavedNotPrintedText(), QStringLiteral("Ошибка при печати чека"), 10);
+        finishLog(FRegister.SavedNotPrintedText());
         return;
     }
-    const QList<qint64> docs = FSavedDocs;
-    FSavedDocs.clear();
+    const QList<qint64> docs = FRegister.FSavedDocs;
+    FRegister.FSavedDocs.clear();
     try {
-        StoreCashRegisterNumbers(docs, CashSerialNumber, CashSession, CashNumberDoc);
+        StoreCashRegisterNumbers(docs, FRegister.CashSerialNumber, FRegister.CashSession, FRegister.CashNumberDoc);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении номера чека кассы"), 10);
         finishLog(QStringLiteral("Номер чека кассы не сохранен: ") + e.message());
@@ -331,22 +331,22 @@ void TCashReceiptSave::printSavedReceipt()
         finishLog(QStringLiteral("Резервный журнал (4)"));
         WriteReserveJournalRows(4);
     }
-    if (!Head().FDSC_CP_GUID_GENERATED.isEmpty())
+    if (!FHead.FDSC_CP_GUID_GENERATED.isEmpty())
         printCoupon();
-    SavedWithoutRegister = false;
+    FRegister.SavedWithoutRegister = false;
     finishSaved();
 }
 
 void TCashReceiptSave::finishSaved()
 {
     finishLog(QStringLiteral("Финиш"));
-    const Currency total = ShowSumma(true, QString());
-    Steps().CloseNaklad();
-    Steps().openNewReceipt();
+    const Currency total = FReceipt.ShowSumma(true, QString());
+    FSteps.CloseNaklad();
+    FSteps.openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
-    if (!Head().CanRefreshSumma)
-        FShowSumma = total;
-    Modes().ClearScriptChoices();
+    if (!FHead.CanRefreshSumma)
+        FReceipt.FShowSumma = total;
+    FModes.ClearScriptChoices();
 }
 
 void TCashReceiptSave::printCoupon()
@@ -355,22 +355,22 @@ void TCashReceiptSave::printCoupon()
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::DiscountCouponsPrint);
         SetCashVariable(*s, QStringLiteral("VarDevice"), QStringLiteral("variant"), GetMainCashDevice());
-        SetCashVariable(*s, QStringLiteral("VARID_STorage"), QStringLiteral("int64"), Variant(CurrStorage));
-        SetCashVariable(*s, QStringLiteral("VARCashSerialNumber"), QStringLiteral("integer"), Variant(CashSerialNumber));
-        SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(CashSession));
-        SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(CashNumberDoc));
-        SetCashDataSet(*s, QStringLiteral("Dataset"), &TaThis);
-        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(Head().FDSC_CP_GUID_GENERATED));
+        SetCashVariable(*s, QStringLiteral("VARID_STorage"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
+        SetCashVariable(*s, QStringLiteral("VARCashSerialNumber"), QStringLiteral("integer"), Variant(FRegister.CashSerialNumber));
+        SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(FRegister.CashSession));
+        SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(FRegister.CashNumberDoc));
+        SetCashDataSet(*s, QStringLiteral("Dataset"), &FReceipt.TaThis);
+        SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(FHead.FDSC_CP_GUID_GENERATED));
         MemDataSet type;
         DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
-                        {Variant(Head().FDSC_CP_T_ID_GENERATED)});
+                        {Variant(FHead.FDSC_CP_T_ID_GENERATED)});
         if (type.Active() && !type.Eof())
             for (int i = 0; i < type.FieldCount(); ++i)
                 SetCashVariable(*s, QStringLiteral("VarDSC_CP_T_") + type.Fields(i)->FieldName(), QStringLiteral("variant"),
                                 type.Fields(i)->Value());
         s->Execute();
     } catch (const Exception &e) {
-        Head().FDSC_CP_GUID_GENERATED.clear();
+        FHead.FDSC_CP_GUID_GENERATED.clear();
         CreateHintW(e.message(), QStringLiteral("Ошибка при печати скидочного купона"));
         finishLog(QStringLiteral("Ошибка при печати скидочного купона:") + e.message());
     }
@@ -378,11 +378,11 @@ void TCashReceiptSave::printCoupon()
 
 int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
 {
-    if (!TaThis.Active() || !DM())
+    if (!FReceipt.TaThis.Active() || !DM())
         return 0;
     int n = 0;
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         const qint64 goods = c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
         if (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods)))
@@ -395,13 +395,13 @@ int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
 void TCashReceiptSave::cancelEgaisCheque()
 {
     TEgaisChequeRequest rq;
-    rq.Rows = &TaThis;
+    rq.Rows = &FReceipt.TaThis;
     rq.IsReturn = true;
     rq.Kassa = FEgaisCashSErialNumber;
     rq.Shift = FEgaisCashSession;
     rq.Number = FEgaisCashNumberDoc;
     rq.Time = FEgaisDT;
-    rq.StorageID = CurrStorage;
+    rq.StorageID = FReceipt.CurrStorage;
     rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
     TEgaisChequeAnswer answer;
     if (!SendEgaisCheque(rq, answer)) {
@@ -416,7 +416,7 @@ void TCashReceiptSave::CheckEgaisSaleTime()
     if (!ini)
         return;
     const DateTime from = ini->EgaisMinTime(), to = ini->EgaisMaxTime();
-    const bool inside = CheckNowTime(from, to, QString());
+    const bool inside = FSaleModes.CheckNowTime(from, to, QString());
     if (inside != FOldCheckEgais) {
         if (!inside)
             CreateHintW(QStringLiteral("Внимание! Торговля вино-водочными продуктами запрещена"), QString(), 10);

@@ -48,7 +48,7 @@ QString takenText(TRational take)
 TRational TCashGoodsLinks::SumGoodsQuantity(qint64 IDGoods)
 {
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     TRational sum = RationalInit(0);
     for (c.First(); !c.Eof(); c.Next())
         if (ordinaryRowOf(c, IDGoods))
@@ -60,7 +60,7 @@ TRational TCashGoodsLinks::SumGoodsQuantity(qint64 IDGoods)
 void TCashGoodsLinks::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
 {
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     for (c.First(); !c.Eof(); c.Next())
         if (ordinaryRowOf(c, IDGoods)) {
             c.Edit();
@@ -71,16 +71,16 @@ void TCashGoodsLinks::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
 
 void TCashGoodsLinks::CheckGifts()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty() || !DM())
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() || !DM())
         return;
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     if (f("IDPRIMARY_PARENT")->AsLargeInt() != 0 || f("IDPRIMARY_GIFT")->AsLargeInt() != 0)
         return;
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     const qint64 parent = f("IDPRIMARY")->AsLargeInt();
     const TRational bought = SumGoodsQuantity(goods);
-    const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, CurrStorage);
+    const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, FReceipt.CurrStorage);
     if (rule.ID == 0)
         return;
     if (bought == RationalInit(0) || bought < rule.QUANTITY)
@@ -103,7 +103,7 @@ void TCashGoodsLinks::CheckGifts()
     const QString name =
         DM()->QueryValue(QStringLiteral("select name from goods where id = :id"), {Variant(rule.ID_GOODS_GIFT)}).toString();
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
     picker.SetID_GOODS(rule.ID_GOODS_GIFT);
     DataSet &l = picker.TaThis;
     if (!picker.HasRecords()) {
@@ -113,7 +113,7 @@ void TCashGoodsLinks::CheckGifts()
     if (!picker.HasMultiRecords() && !picker.HasDivNum()) {
         l.First();
         Field *label = l.FindField(QStringLiteral("INFO_PREQ_II"));
-        if (CheckInfoPreq(label ? label->AsString() : QString(), name, false)) {
+        if (FRows.CheckInfoPreq(label ? label->AsString() : QString(), name, false)) {
             const TRational balance = lotBalance(l);
             const TRational take = balance > n ? n : balance;
             if (take == RationalInit(0)) {
@@ -129,7 +129,7 @@ void TCashGoodsLinks::CheckGifts()
             return;
         }
     }
-    if (!ChooseLots || !ChooseLots(picker))
+    if (!FRows.ChooseLots || !FRows.ChooseLots(picker))
         return;
     for (l.First(); !l.Eof() && n > RationalInit(0); l.Next()) {
         const TRational chosen = RationalOf(l.FieldByName(QStringLiteral("THQUANTITY"))->Value(),
@@ -151,29 +151,29 @@ void TCashGoodsLinks::CheckGifts()
 
 void TCashGoodsLinks::addGiftRow(DataSet &lot, TRational take, qint64 parent, const TGoodsGiftRec &rule, qint64 boughtGoods)
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
-    TaThis.CheckBrowseMode();
-    TaThis.Append();
+    FReceipt.TaThis.CheckBrowseMode();
+    FReceipt.TaThis.Append();
     try {
         f("ID_GOODS")->SetAsLargeInt(rule.ID_GOODS_GIFT);
         f("ID")->SetAsLargeInt(lot.FieldByName(QStringLiteral("ID"))->AsLargeInt());
         f("IDPRIMARY_PARENT")->SetAsLargeInt(parent);
         f("ID_GOODS_GIFTS")->SetAsLargeInt(rule.ID);
-        SetRecord();
-        SetQuantity(take);
+        FRows.SetRecord();
+        FRows.SetQuantity(take);
         const Currency price =
             rule.PERCENT != 0
                 ? Currency::fromDouble(zvRoundTo(f("PRICE_OUT")->AsCurrency().toDouble() * (1 - std::fabs(rule.PERCENT) / 100),
-                                                 -CheckCenaDigits()))
+                                                 -FRows.CheckCenaDigits()))
                 : rule.PRICE;
         f("PRICE")->SetAsCurrency(price);
-        TaThis.Post();
+        FReceipt.TaThis.Post();
     } catch (...) {
-        if (TaThis.State() == dsInsert)
-            TaThis.Cancel();
+        if (FReceipt.TaThis.State() == dsInsert)
+            FReceipt.TaThis.Cancel();
         throw;
     }
-    ++FRowsAdded;
+    ++FRows.FRowsAdded;
     LinkGiftRow(f("IDPRIMARY")->AsLargeInt(), boughtGoods);
 }

@@ -13,16 +13,16 @@ const char *const JoinHeader = "Допродажи";
 
 bool TCashGoodsLinks::CashMessagesOnDemand()
 {
-    if (ShowCashMessages(TaThis, false, CurrStorage) != 8)
+    if (ShowCashMessages(FReceipt.TaThis, false, FReceipt.CurrStorage) != 8)
         return false;
-    Head().FCAshMessagesAutoChecked = true;
+    FHead.FCAshMessagesAutoChecked = true;
     return true;
 }
 
 void TCashGoodsLinks::ActionCashMessagesExecute()
 {
     if (CashMessagesOnDemand())
-        Steps().ActionNewExecute();
+        FActionNewExecute();
 }
 
 void TCashGoodsLinks::ClearGoodsJoinInfo()
@@ -34,9 +34,9 @@ void TCashGoodsLinks::ClearGoodsJoinInfo()
 
 void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty())
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
         return;
-    Field *goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
     if (goods->IsNull() || goods->AsLargeInt() == 0)
         return;
     bool changed = false;
@@ -51,7 +51,7 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 
 void TCashGoodsLinks::CheckGoodsJoinCash()
 {
-    if (!TaThis.Active() || TaThis.IsEmpty()) {
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty()) {
         CreateHintW(QStringLiteral("Нет товаров в чеке"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
@@ -59,22 +59,22 @@ void TCashGoodsLinks::CheckGoodsJoinCash()
     QStringList ids;
     {
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         Field *goods = c.FieldByName(QStringLiteral("ID_GOODS"));
         for (c.First(); !c.Eof(); c.Next())
             if (!goods->IsNull() && goods->AsLargeInt() != 0)
                 ids << QString::number(goods->AsLargeInt());
     }
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
     picker.SetGoodsJoinCash(ids.join(QLatin1Char(',')));
     if (!picker.HasRecords()) {
         CreateHint(QStringLiteral("Не найдено сопутствующих товаров по указанному списку!"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
-    const int before = FRowsAdded;
-    fromPicker(picker);
-    if (FRowsAdded != before && SelectColumn)
+    const int before = FRows.FRowsAdded;
+    FRows.fromPicker(picker);
+    if (FRows.FRowsAdded != before && SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
-    ShowSumma();
+    FReceipt.ShowSumma();
 }

@@ -2,15 +2,22 @@
 // What a receipt row brings along: the gifts a row earns, the related goods offered with it and
 // the receipt notifications (see TCashReceipt for the parts of the desk; the marking codes are
 // the part TCashMarks).
-#include "CashReceiptRows.h"
+#include "CashReceipt.h"
 
-class TCashGoodsLinks : public TCashReceiptRows
+class TCashReceiptRows;
+
+class TCashGoodsLinks
 {
-
-protected:
-    using TCashReceiptRows::TCashReceiptRows;
-
 public:
+    // ActionNewExecute: the desk's "ЧЕК" that the notifications on demand may start.
+    TCashGoodsLinks(TCashReceipt &receipt, TCashReceiptRows &rows, TCashReceiptHead &head,
+                    std::function<void()> ActionNewExecute)
+        : FReceipt(receipt), FRows(rows), FHead(head), FActionNewExecute(std::move(ActionNewExecute))
+    {
+    }
+    TCashGoodsLinks(const TCashGoodsLinks &) = delete;
+    TCashGoodsLinks &operator=(const TCashGoodsLinks &) = delete;
+
     // "Уведомл.": the notifications of the receipt on demand. True when the cashier chose to
     // close the receipt (Head().FCAshMessagesAutoChecked is then set and the caller runs "ЧЕК").
     bool CashMessagesOnDemand();
@@ -35,6 +42,10 @@ public:
     // The window selects a grid column ("QUANTITY_STRING" after a row got its code).
     std::function<void(const QString &)> SelectColumn;
 
-protected:
+private:
     void addGiftRow(DataSet &lot, TRational take, qint64 parent, const struct TGoodsGiftRec &rule, qint64 boughtGoods);
+    TCashReceipt &FReceipt;
+    TCashReceiptRows &FRows;
+    TCashReceiptHead &FHead;
+    const std::function<void()> FActionNewExecute;
 };

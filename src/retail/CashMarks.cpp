@@ -121,12 +121,12 @@ QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toStri
 
 bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
 {
-    if (!R.TaThis.Active() || R.TaThis.IsEmpty() || Barcode.isEmpty())
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() || Barcode.isEmpty())
         return false;
     const QString sgtin = MDLPMarkToSGTIN(Barcode);
-    const Variant current = R.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
+    const Variant current = FReceipt.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
     MemDataSet c;
-    c.CloneCursor(R.TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         if (SkipCurrentRecord && VarSameValue(c.FieldByName(QStringLiteral("IDPRIMARY"))->Value(), current))
             continue;
@@ -146,11 +146,11 @@ bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentR
 
 int TCashMarks::countRowsOf(bool (TGoodsFilters::*InFilter)(qint64))
 {
-    if (!R.TaThis.Active() || !DM())
+    if (!FReceipt.TaThis.Active() || !DM())
         return 0;
     int n = 0;
     MemDataSet c;
-    c.CloneCursor(R.TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     for (c.First(); !c.Eof(); c.Next())
         if ((DM()->RefLookups().Filters.*InFilter)(c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()))
             ++n;
@@ -180,8 +180,8 @@ bool TCashMarks::SetMark(const QString &Value, bool ToCurrentRecord)
 // The code attached to the current row after the checks of its kind.
 bool TCashMarks::markCurrentRow(const QString &code)
 {
-    auto f = [this](const char *n) { return R.TaThis.FieldByName(QString::fromLatin1(n)); };
-    if (R.TaThis.IsEmpty())
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    if (FReceipt.TaThis.IsEmpty())
         return false;
     if (!f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty()) {
         CreateHintW(kRowHasMark, kAttention, 5);
@@ -195,7 +195,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
     const MarkKind kind = KindOf(f("ID_GOODS")->AsLargeInt());
     const QString rowBarcode = f("BARCODE")->AsString(), rowGtin = f("GTIN")->AsString();
     if (kind == mkAlcohol && code.size() == 68) {
-        if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
+        if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
             CreateHintW(kSold, QStringLiteral("Старая марка ЕГАИС"), 5);
             return false;
         }
@@ -233,7 +233,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
                 return false;
             }
             // A code that never came in: sold once from the row's lot.
-            if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
+            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
                 CreateHintW(kSold, kind == mkTobacco ? QStringLiteral("Табачное изделие") : QString(), 5);
                 return false;
             }
@@ -262,22 +262,22 @@ bool TCashMarks::markCurrentRow(const QString &code)
 // A code that never came in, on the current row as it is.
 void TCashMarks::writeMarkOnly(const QString &code)
 {
-    R.TaThis.Edit();
-    R.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
-    R.SetRecord();
-    R.TaThis.Post();
-    R.AutoShowSumma();
-    if (R.SelectColumn)
-        R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    FReceipt.TaThis.Edit();
+    FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
+    FRows.SetRecord();
+    FReceipt.TaThis.Post();
+    FReceipt.AutoShowSumma();
+    if (FLinks.SelectColumn)
+        FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
 }
 
 bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
 {
-    auto f = [this](const char *n) { return R.TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(st.ID_ROW)}));
-    if (!R.CheckInfoPreq(label, code, true))
+    if (!FRows.CheckInfoPreq(label, code, true))
         return false;
     const Variant goods = DM()->QueryValue(QStringLiteral("select id_goods from in_invoices_rows where id = :id_row"),
                                            {Variant(st.ID_ROW)});
@@ -304,7 +304,7 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
                     kAttention, 60);
         return false;
     }
-    R.TaThis.Edit();
+    FReceipt.TaThis.Edit();
     try {
         if (moveToLot)
             f("ID")->SetAsLargeInt(st.ID_ROW);
@@ -315,23 +315,23 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
             else
                 f("MARKS_SGTIN")->SetAsString(sgtin);
         }
-        R.SetRecord();
+        FRows.SetRecord();
         const TRational one = RationalInit(1);
         if (medicine && st.QUANTITY_OUT > RationalInit(0)) {
-            R.SetQuantity(one - st.QUANTITY_OUT);
+            FRows.SetQuantity(one - st.QUANTITY_OUT);
             CreateHintI(QStringLiteral("Данный 2D-код отгружался частично, выбрано оставшееся количество"), kAttention, 5);
         } else {
-            R.SetQuantity(one);
+            FRows.SetQuantity(one);
         }
-        R.TaThis.Post();
+        FReceipt.TaThis.Post();
     } catch (...) {
-        if (R.TaThis.State() == dsEdit)
-            R.TaThis.Cancel();
+        if (FReceipt.TaThis.State() == dsEdit)
+            FReceipt.TaThis.Cancel();
         throw;
     }
-    R.AutoShowSumma();
-    if (R.SelectColumn)
-        R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
+    FReceipt.AutoShowSumma();
+    if (FLinks.SelectColumn)
+        FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
     return true;
 }
 
@@ -339,7 +339,7 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
 bool TCashMarks::markNewRow(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
-    const TMarkStatus st = DM()->Marks().MarkFind(R.CurrStorage, code, true, mtMark);
+    const TMarkStatus st = DM()->Marks().MarkFind(FReceipt.CurrStorage, code, true, mtMark);
     if (st.ID_MARK != 0) {
         if (ini && ini->MDLPCashOnlyOurMarks() && st.IO_STATUS < 5) {
             CreateHintW(kBadIOStatus + QString::number(st.IO_STATUS) + QStringLiteral(": ") + MDLPIOStatusText(st.IO_STATUS),
@@ -348,10 +348,10 @@ bool TCashMarks::markNewRow(const QString &code)
         }
         const bool added = AddRowFromMark(st.ID_ROW, code, st.ID_MARK);
         if (added) {
-            R.CheckGifts();
-            R.AutoShowSumma();
-            if (R.SelectColumn)
-                R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
+            FLinks.CheckGifts();
+            FReceipt.AutoShowSumma();
+            if (FLinks.SelectColumn)
+                FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
         return added;
     }
@@ -372,7 +372,7 @@ bool TCashMarks::markNewRow(const QString &code)
         CreateHintW(QStringLiteral("Марка не может быть списана в расходе"), QStringLiteral("Внимание"), 5);
         return false;
     }
-    if (DM()->Marks().MarkFindInOutInvoices(R.CurrStorage, code)) {
+    if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
         CreateHintW(kSold, QStringLiteral("Списание марки без прихода"), 60);
         return false;
     }
@@ -386,21 +386,21 @@ bool TCashMarks::markNewRow(const QString &code)
     if (!disabled.isEmpty())
         sql += QStringLiteral("            and a.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" order by b.id");
-    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(R.CurrStorage)});
+    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(FReceipt.CurrStorage)});
     const int count = lots.isArray() ? lots.count(2) : 0;
     for (int r = 0; r < count; ++r) {
         const qint64 lot = lots.at(0, r).toInt64(), goods = lots.at(1, r).toInt64();
         if (!SoldOneByOne(KindOf(goods)))
             continue;
-        const TRational left = RationalOf(lots.at(2, r), lots.at(3, r)) - R.lotInReceipt(lot);
+        const TRational left = RationalOf(lots.at(2, r), lots.at(3, r)) - FRows.lotInReceipt(lot);
         if (left < RationalInit(1))
             continue;
         const bool added = AddRowFromMark(lot, code, 0);
         if (added) {
-            R.CheckGifts();
-            R.AutoShowSumma();
-            if (R.SelectColumn)
-                R.SelectColumn(QStringLiteral("QUANTITY_STRING"));
+            FLinks.CheckGifts();
+            FReceipt.AutoShowSumma();
+            if (FLinks.SelectColumn)
+                FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
         }
         return added;
     }
@@ -413,17 +413,17 @@ bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(Lot)}));
-    if (!R.CheckInfoPreq(label, Code, true))
+    if (!FRows.CheckInfoPreq(label, Code, true))
         return false;
-    S.refusePartlyPrinted();
-    R.TaThis.CheckBrowseMode();
-    R.TaThis.Append();
+    FRefusePartlyPrinted();
+    FReceipt.TaThis.CheckBrowseMode();
+    FReceipt.TaThis.Append();
     try {
-        R.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
-        R.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
-        R.SetRecord();
-        R.SetQuantity(RationalInit(1));
-        Field *sgtin = R.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"));
+        FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
+        FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
+        FRows.SetRecord();
+        FRows.SetQuantity(RationalInit(1));
+        Field *sgtin = FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"));
         const Variant v = IDMark == 0 ? Variant::null()
                                       : DM()->QueryValue(QStringLiteral("select sgtin from in_invoices_marks where id = :id"),
                                                          {Variant(IDMark)});
@@ -431,10 +431,10 @@ bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
             sgtin->Clear();
         else
             sgtin->SetAsString(v.toString());
-        R.TaThis.Post();
+        FReceipt.TaThis.Post();
     } catch (...) {
-        if (R.TaThis.State() == dsInsert)
-            R.TaThis.Cancel();
+        if (FReceipt.TaThis.State() == dsInsert)
+            FReceipt.TaThis.Cancel();
         throw;
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
-// The marking codes of the receipt: a part of the desk over the receipt's rows and the desk's
-// steps (both given at construction); it fills and reads the rows and nothing else of the desk.
+// The marking codes of the receipt: a part of the desk over the receipt, its rows and the rows'
+// links (given at construction); it fills and reads the rows and nothing else of the desk.
 #include <QString>
+#include <functional>
 
-class TCashDeskSteps;
+class TCashReceipt;
+class TCashReceiptRows;
 class TCashGoodsLinks;
 class TGoodsFilters;
 struct TMarkStatus;
@@ -11,7 +13,12 @@ struct TMarkStatus;
 class TCashMarks
 {
 public:
-    TCashMarks(TCashGoodsLinks &rows, TCashDeskSteps &steps) : R(rows), S(steps) {}
+    // refusePartlyPrinted: the register's refusal of a change to a partly printed receipt.
+    TCashMarks(TCashReceipt &receipt, TCashReceiptRows &rows, TCashGoodsLinks &links,
+               std::function<void()> refusePartlyPrinted)
+        : FReceipt(receipt), FRows(rows), FLinks(links), FRefusePartlyPrinted(std::move(refusePartlyPrinted))
+    {
+    }
     TCashMarks(const TCashMarks &) = delete;
     TCashMarks &operator=(const TCashMarks &) = delete;
 
@@ -37,6 +44,8 @@ private:
     bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
     bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
     int countRowsOf(bool (TGoodsFilters::*InFilter)(qint64));
-    TCashGoodsLinks &R;
-    TCashDeskSteps &S;
+    TCashReceipt &FReceipt;
+    TCashReceiptRows &FRows;
+    TCashGoodsLinks &FLinks;
+    const std::function<void()> FRefusePartlyPrinted;
 };

@@ -105,7 +105,7 @@ void TCashRegister::SwitchKassa()
     if (CheckNotKassa && ErrorsSettled)
         ErrorsSettled(dt::Now());
     CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
-    Steps().RefreshCashState();
+    FSteps.RefreshCashState();
 }
 
 void TCashRegister::SwitchCards()
@@ -116,7 +116,7 @@ void TCashRegister::SwitchCards()
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
     CheckNotCards = !CheckNotCards;
-    Steps().RefreshCashState();
+    FSteps.RefreshCashState();
 }
 
 void TCashRegister::SysAdminCancelCheck()
@@ -148,31 +148,32 @@ void TCashRegister::refusePartlyPrinted()
 
 bool TCashRegister::PrintCash()
 {
-    if (CheckNotKassa || !TaThis.Active())
+    if (CheckNotKassa || !FReceipt.TaThis.Active())
         return false;
-    refreshReason();
+    FSaleModes.refreshReason();
     TAppIniFile *app = GetAppIniFile();
     TMyWait wait(QStringLiteral("Идет сохранение чека"));
     ++FCashPrinting;
     struct Done
     {
         TCashRegister *d;
+        TCashReceipt &r;
         ~Done()
         {
             --d->FCashPrinting;
-            d->TaThis.SetFiltered(false);
-            d->TaThis.OnFilterRecord = nullptr;
+            r.TaThis.SetFiltered(false);
+            r.TaThis.OnFilterRecord = nullptr;
         }
-    } done{this};
+    } done{this, FReceipt};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
-        && ((Modes().Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
-            || (Modes().Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
+        && ((FModes.Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
+            || (FModes.Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
     CashSerialNumber.clear();
     CashSession.clear();
     CashNumberDoc = 0;
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
+    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
+        FReceipt.TaThis.Post();
 
     std::unique_ptr<MemDataSet> groups = GetReasonTaxGroups(true, false);
     const bool fixDisabled = GetIsDisabledFixOsn();
@@ -185,7 +186,7 @@ bool TCashRegister::PrintCash()
     try {
         groups->First();
         for (int pass = 0; pass < passes; ++pass, groups->Next()) {
-            qint64 reason = GetOsnov();
+            qint64 reason = FReceipt.GetOsnov();
             const qint64 receiptReason = reason;
             int taxType = app->CashTaxTypeDefault();
             qint64 keyReason = -1, keyTax = -1;
@@ -206,7 +207,7 @@ bool TCashRegister::PrintCash()
                         + (gt->IsNull() || gt->AsInteger() == 0 ? QStringLiteral(" (taxtype is null or taxtype = 0)")
                                                                 : QStringLiteral(" taxtype = ") + QString::number(keyTax));
                     const qint64 r = keyReason, t = keyTax;
-                    TaThis.OnFilterRecord = [r, t](const DataSet &d, const DataRow &row) {
+                    FReceipt.TaThis.OnFilterRecord = [r, t](const DataSet &d, const DataRow &row) {
                         const Variant rv = d.RowValue(row, QStringLiteral("ID_DOC_REASONS"));
                         const Variant tv = d.RowValue(row, QStringLiteral("TAXTYPE"));
                         const bool reasonOk = r < 0 ? rv.isNull() || rv.isEmpty() : !rv.isNull() && !rv.isEmpty() && rv.toInt64() == r;
@@ -214,13 +215,13 @@ bool TCashRegister::PrintCash()
                         const bool taxOk = t <= 0 ? noTax : !noTax && tv.toInt64() == t;
                         return reasonOk && taxOk;
                     };
-                    TaThis.SetFiltered(true);
-                    TaThis.RefreshFilter();
+                    FReceipt.TaThis.SetFiltered(true);
+                    FReceipt.TaThis.RefreshFilter();
                 }
             }
             auto unfilter = [this] {
-                TaThis.SetFiltered(false);
-                TaThis.OnFilterRecord = nullptr;
+                FReceipt.TaThis.SetFiltered(false);
+                FReceipt.TaThis.OnFilterRecord = nullptr;
             };
 
             // A pass printed earlier for this receipt is not printed again.
@@ -248,19 +249,19 @@ bool TCashRegister::PrintCash()
                 for (const QString &code :
                      app->CashCheckDeviceGroup(n).split(QRegularExpression(QStringLiteral("[;, ]")), Qt::SkipEmptyParts)) {
                     Currency nac;
-                    g.Summ = g.Summ + ShowSummaWithNalog(true, code, nac);
+                    g.Summ = g.Summ + FReceipt.ShowSummaWithNalog(true, code, nac);
                     g.SummNac = g.SummNac + nac;
                 }
                 SummGroup << g;
             }
             Currency discountSummary;
-            Currency summary = ShowSummaWithNalog(false, QString(), discountSummary);
+            Currency summary = FReceipt.ShowSummaWithNalog(false, QString(), discountSummary);
             double summaNotNullField = 0;
             // The pass's rows as the scripts' Dataset: a cursor of its own over the receipt.
             MemDataSet passRows;
-            passRows.CloneCursor(TaThis);
-            if (TaThis.Filtered() && TaThis.OnFilterRecord) {
-                passRows.OnFilterRecord = TaThis.OnFilterRecord;
+            passRows.CloneCursor(FReceipt.TaThis);
+            if (FReceipt.TaThis.Filtered() && FReceipt.TaThis.OnFilterRecord) {
+                passRows.OnFilterRecord = FReceipt.TaThis.OnFilterRecord;
                 passRows.SetFiltered(true);
                 passRows.RefreshFilter();
             }
@@ -288,21 +289,21 @@ bool TCashRegister::PrintCash()
             // The variables both scripts get, from Summary to NAME_DOC_REASONS_FILTERED.
             auto common = [&](TMyFastScript &s, bool trimEmail) {
                 SetCashVariable(s, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
-                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(Head().ReceivedSum));
-                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenka));
+                SetCashVariable(s, QStringLiteral("PaySummary"), QStringLiteral("currency"), Variant(FHead.ReceivedSum));
+                SetCashVariable(s, QStringLiteral("Discount"), QStringLiteral("double"), Variant(FPercents.ActiveNakladNacenka));
                 SetCashVariable(s, QStringLiteral("DiscountWithSummary"), QStringLiteral("double"),
-                                Variant(Percents().ActiveNakladNacenkaWithSummary));
+                                Variant(FPercents.ActiveNakladNacenkaWithSummary));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeed"), QStringLiteral("double"),
-                                Variant(Percents().ActiveNakladNacenkaIsLiveneed));
-                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(Percents().ActiveNakladNacenkaMG));
+                                Variant(FPercents.ActiveNakladNacenkaIsLiveneed));
+                SetCashVariable(s, QStringLiteral("DiscountMG"), QStringLiteral("double"), Variant(FPercents.ActiveNakladNacenkaMG));
                 SetCashVariable(s, QStringLiteral("DiscountIsLiveNeedMG"), QStringLiteral("double"),
-                                Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
+                                Variant(FPercents.ActiveNakladNacenkaMGIsLiveneed));
                 SetCashVariable(s, QStringLiteral("DiscountSummary"), QStringLiteral("double"), Variant(discountSummary.toDouble()));
-                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(Head().EditAgentText));
-                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(Head().ClientID)));
-                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(Head().EditAddInfo));
-                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(Head().EditInfoPreq));
-                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? Head().EditEMail.trimmed() : Head().EditEMail));
+                SetCashVariable(s, QStringLiteral("ClientName"), QStringLiteral("string"), Variant(FHead.EditAgentText));
+                SetCashVariable(s, QStringLiteral("ClientID"), QStringLiteral("integer"), Variant(int(FHead.ClientID)));
+                SetCashVariable(s, QStringLiteral("ADDINFO"), QStringLiteral("string"), Variant(FHead.EditAddInfo));
+                SetCashVariable(s, QStringLiteral("INFOPREQ"), QStringLiteral("string"), Variant(FHead.EditInfoPreq));
+                SetCashVariable(s, QStringLiteral("EMAIL"), QStringLiteral("string"), Variant(trimEmail ? FHead.EditEMail.trimmed() : FHead.EditEMail));
                 SetCashVariable(s, QStringLiteral("ID_DOC_REASONS"), QStringLiteral("string"), Variant(QString::number(osnov)));
                 SetCashVariable(s, QStringLiteral("CODE_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("code", osnov)));
                 SetCashVariable(s, QStringLiteral("NAME_DOC_REASONS"), QStringLiteral("string"), Variant(reasonText("name", osnov)));
@@ -328,7 +329,7 @@ bool TCashRegister::PrintCash()
                 try {
                     card = HoldCashScript(TCashScriptKind::CreditCard);
                     Currency nac;
-                    summary = ShowSummaWithNalog(true, QString(), nac);
+                    summary = FReceipt.ShowSummaWithNalog(true, QString(), nac);
                     SetCashVariable(*card, QStringLiteral("VarDevice"), QStringLiteral("variant"), device);
                     common(*card, false);
                     SetCashVariable(*card, QStringLiteral("Summary"), QStringLiteral("currency"), Variant(summary));
@@ -337,7 +338,7 @@ bool TCashRegister::PrintCash()
                     SetCashVariable(*card, QStringLiteral("USER_ID"), QStringLiteral("integer"), Variant(userId));
                     SetCashVariable(*card, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                     SetCashDataSet(*card, QStringLiteral("Dataset"), &passRows, filter);
-                    SetCashVariable(*card, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
+                    SetCashVariable(*card, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
                     const QString fn = IsVozvrat ? QStringLiteral("RTLCC_ExecuteReturn") : QStringLiteral("RTLCC_Execute");
                     if (!card->FindLocal(fn)) {
                         const QString t = QStringLiteral("В скрипте для работы с картой не найдена процедура ") + fn;
@@ -357,7 +358,7 @@ bool TCashRegister::PrintCash()
                         values << CashVariableText(*card, QString::fromLatin1(n));
                     // Whichever value the terminal's script put a card number in.
                     const QString joined = maskCardNumber(values.join(QLatin1Char(':')));
-                    Head().EditAddInfo = Head().EditAddInfo.isEmpty() ? joined : Head().EditAddInfo + QLatin1Char(';') + joined;
+                    FHead.EditAddInfo = FHead.EditAddInfo.isEmpty() ? joined : FHead.EditAddInfo + QLatin1Char(';') + joined;
                 } catch (const Exception &e) {
                     CreateHintW(e.message(), QStringLiteral("Ошибка при взятии переменных из скрипта"), 10);
                     WriteCashLog(QStringLiteral("Ошибка при взятии переменных из скрипта: ") + e.message());
@@ -389,15 +390,15 @@ bool TCashRegister::PrintCash()
                 SetCashVariable(s, QStringLiteral("IsReturn"), QStringLiteral("boolean"), Variant(IsVozvrat));
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
-                SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(CurrStorage));
-                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(Steps().GetCurrentSection()));
+                SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
+                SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(FSteps.GetCurrentSection()));
                 const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
                                             {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
                                             {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
                                             {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
                                             {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
                 for (const auto &f : flags)
-                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(Modes().Checked(QString::fromLatin1(f[1]))));
+                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(FModes.Checked(QString::fromLatin1(f[1]))));
                 s.Evaluate(QStringLiteral("CASH_Execute"));
                 CashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
                 CashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
@@ -441,25 +442,25 @@ bool TCashRegister::PrintCash()
 
 QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
 {
-    const qint64 osnov = GetOsnov();
+    const qint64 osnov = FReceipt.GetOsnov();
     return {
-        {QStringLiteral("VARADDINFO"), Variant(Head().EditAddInfo)},
-        {QStringLiteral("VARINFOPREQ"), Variant(Head().EditInfoPreq)},
-        {QStringLiteral("VAREMAIL"), Variant(Head().EditEMail)},
+        {QStringLiteral("VARADDINFO"), Variant(FHead.EditAddInfo)},
+        {QStringLiteral("VARINFOPREQ"), Variant(FHead.EditInfoPreq)},
+        {QStringLiteral("VAREMAIL"), Variant(FHead.EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
-        {QStringLiteral("VARSTORAGE"), Variant(CurrStorage)},
-        {QStringLiteral("VARCURRENCYSUMM"), Variant(Head().ReceivedSum)},
+        {QStringLiteral("VARSTORAGE"), Variant(FReceipt.CurrStorage)},
+        {QStringLiteral("VARCURRENCYSUMM"), Variant(FHead.ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
-        {QStringLiteral("VARDiscount"), Variant(Percents().ActiveNakladNacenka)},
-        {QStringLiteral("VARDiscountWithSummary"), Variant(Percents().ActiveNakladNacenkaWithSummary)},
-        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaIsLiveneed)},
-        {QStringLiteral("VARDiscountMG"), Variant(Percents().ActiveNakladNacenkaMG)},
-        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(Percents().ActiveNakladNacenkaMGIsLiveneed)},
-        {QStringLiteral("VARClientName"), Variant(Head().EditAgentText)},
-        {QStringLiteral("VARClientID"), Variant(Head().ClientID)},
-        {QStringLiteral("VarReceptSeria"), Variant(Head().ReceptSeria)},
-        {QStringLiteral("VarReceptNumber"), Variant(Head().ReceptNumber)},
-        {QStringLiteral("VarReceptDate"), Head().ReceptDate > 0 ? Variant::fromDateTime(Head().ReceptDate) : Variant()},
+        {QStringLiteral("VARDiscount"), Variant(FPercents.ActiveNakladNacenka)},
+        {QStringLiteral("VARDiscountWithSummary"), Variant(FPercents.ActiveNakladNacenkaWithSummary)},
+        {QStringLiteral("VARDiscountIsLiveNeed"), Variant(FPercents.ActiveNakladNacenkaIsLiveneed)},
+        {QStringLiteral("VARDiscountMG"), Variant(FPercents.ActiveNakladNacenkaMG)},
+        {QStringLiteral("VARDiscountMGIsLiveNeed"), Variant(FPercents.ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARDiscountIsLiveNeedMG"), Variant(FPercents.ActiveNakladNacenkaMGIsLiveneed)},
+        {QStringLiteral("VARClientName"), Variant(FHead.EditAgentText)},
+        {QStringLiteral("VARClientID"), Variant(FHead.ClientID)},
+        {QStringLiteral("VarReceptSeria"), Variant(FHead.ReceptSeria)},
+        {QStringLiteral("VarReceptNumber"), Variant(FHead.ReceptNumber)},
+        {QStringLiteral("VarReceptDate"), FHead.ReceptDate > 0 ? Variant::fromDateTime(FHead.ReceptDate) : Variant()},
     };
 }

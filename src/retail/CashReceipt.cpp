@@ -141,25 +141,23 @@ void TCashReceipt::defineTable()
         FOldPrice = TaThis.FieldByName(QStringLiteral("PRICE"))->Value();
         FHaveOld = true;
     };
-    TaThis.BeforePost = [this](DataSet &) { Steps().beforePost(); };
+    TaThis.BeforePost = [this](DataSet &) { FEvents.BeforePost(); };
     TaThis.AfterPost = [this](DataSet &) {
         FHaveOld = false;
         if (FRestoring)
             return;
         if (!TaThis.ControlsDisabled()) {
-            Steps().UpdateReceptPanel(true);
-            Steps().CheckAfterSelectEvent();
-            Steps().CheckGoodsJoinCashInfo();
+            FEvents.Posted();
         }
         SaveRecoveryFile();
     };
     TaThis.AfterDelete = [this](DataSet &) {
         AutoShowSumma();
         SaveRecoveryFile();
-        Steps().UpdateReceptPanel(false);
+        FEvents.Deleted();
     };
     TaThis.AfterCancel = [this](DataSet &) { FHaveOld = false; };
-    TaThis.BeforeDelete = [this](DataSet &) { Steps().beforeDelete(); };
+    TaThis.BeforeDelete = [this](DataSet &) { FEvents.BeforeDelete(); };
     TaThis.CreateDataSet();
 }
 

@@ -1,15 +1,26 @@
 #pragma once
-// The cash desk's receipt without its window, split by concern into parts stacked one on the
-// other, each a class of its own: the receipt table (this one), the rows and the goods put into
-// them (TCashReceiptRows), the rows' gifts and related goods (TCashGoodsLinks),
-// the sale modes and the receipt's reason (TCashSaleModes), the receipt percents and price
-// scripts (TCashDiscounts), the register and the card terminal (TCashRegister), the save
-// (TCashReceiptSave) and the desk's life over them all (TCashDesk). A part uses the parts below
-// it directly and starts a step of a class above it only through the desk's TCashDeskSteps;
-// only TCashDesk is ever made. Below them all, owned by the desk and given to the receipt: the
-// sale-mode toggles and the percents (TCashModeState, TCashPercents, read by the sale modes
-// and the discounts alike) and the receipt's head (TCashReceiptHead). Beside them the desk owns
-// the marking codes (TCashMarks), given the rows and the desk's steps.
+// The cash desk's receipt without its window: one owner, TCashDesk (CashDesk.h), and its parts,
+// each a class with its own state and no base class among them. The desk makes them in this
+// order, each given by reference the parts below it that it uses, and nothing else:
+//   TCashModeState, TCashPercents (CashModeState.h): the sale-mode toggles and the receipt
+//     percents, read by the rows, the sale modes, the discounts, the register and the save;
+//   TCashReceiptHead (CashReceiptHead.h): the buyer, the prescription, the coupons, the sum paid;
+//   TCashReceipt (this one): the receipt table, the quantities, the totals, the recovery file;
+//   TCashReceiptRows: a row's values and the goods put into the receipt;
+//   TCashGoodsLinks: the gifts and related goods a row brings, the notifications;
+//   TCashSaleModes: the payment and discount modes and the receipt's reason;
+//   TCashDiscounts: the re-pricing of the rows and the discount and price scripts;
+//   TCashRegister: printing on the register and the card terminal;
+//   TCashReceiptSave: "ЧЕК" and the save of the receipt's documents;
+//   TCashMarks: the marking codes of the rows;
+//   TCashScanDispatch: what a scanned or typed code and the grid's searches put in.
+// A step of a part above (the rows asking the register to refuse a partly printed receipt, the
+// table's events starting the rows' checks) is a small struct of functions (TSteps, TRowEvents)
+// or one function the part's constructor takes; the desk wires them to the part or to its own
+// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given.
+// A new part: a class of its own taking references to the parts it reads and the functions for
+// the steps above it it starts; a member of TCashDesk::TParts declared after the parts it reads,
+// wired in TParts' constructor; an accessor pair on the desk for the window and the tests.
 //
 // The receipt table TaThis: one row per stock lot, filled from the lot, its card and the goods,
 // priced at the lot's sale price rounded to the sale-price digits, with quantities kept as
@@ -22,7 +33,6 @@
 // The model talks to the user through the foundation's alerts only; the lot picker is shown
 // through ChooseLots, which the window replaces with the real dialog and tests with a function
 // that marks the chosen lots.
-#include "CashDeskSteps.h"
 #include "CashModeState.h"
 #include "CashReceiptHead.h"
 #include "Currency.h"
@@ -62,24 +72,25 @@ QString NoStorageText();
 // The refusal of a receipt whose sale mode and payment kind have no reason, and where it is set.
 QString NoCashReasonText();
 
-class TCashDesk;
-
 class TCashReceipt
 {
 public:
     TCashReceipt(const TCashReceipt &) = delete;
     TCashReceipt &operator=(const TCashReceipt &) = delete;
 
-    // The sale-mode toggles and the receipt percents: parts below the sale modes and the
-    // discounts that both read, owned by the desk (not by this receipt, so a const receipt
-    // gives them as they are).
-    TCashModeState &Modes() const { return FModes; }
-    TCashPercents &Percents() const { return FPercents; }
-    // The buyer, the prescription, the coupons and the received sum of the receipt.
-    TCashReceiptHead &Head() const { return FHead; }
+    // What the table's events start in the parts above the receipt (the desk wires them): the
+    // checks and counts of a row about to be posted or deleted, and what follows a row posted
+    // (unless the table's controls are disabled) or deleted.
+    struct TRowEvents
+    {
+        std::function<void()> BeforePost, BeforeDelete, Posted, Deleted;
+    };
+    explicit TCashReceipt(TRowEvents events) : FEvents(std::move(events)) { defineTable(); }
+
     // The receipt's reason (0: none), kept as the sale modes set it whenever a toggle or a
     // script's reason changes; printing, saving and the checks read it.
     qint64 GetOsnov() const { return FReason; }
+    void SetReason(qint64 reason) { FReason = reason; }
 
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
@@ -123,23 +134,13 @@ public:
     TRational GetQuantityByLot(qint64 ID) const;
     TRational GetQuantityByGoods(qint64 ID) const;
 
-protected:
-    TCashReceipt(TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head, TCashDeskSteps &steps)
-        : FModes(modes), FPercents(percents), FHead(head), FSteps(steps)
-    {
-    }
-    // The steps of the classes above this one that the lower classes start.
-    TCashDeskSteps &Steps() { return FSteps; }
-    void SetReason(qint64 reason) { FReason = reason; }
+    // ---- what the rows and the desk read and set of a row being changed
     int FAutoShowSummaryDisabled = 0;
     bool FOstatAsked = false;
     bool FHaveOld = false;
     bool FRowRefused = false;
     bool FRestoring = false;
     TRational FOldQuantity;
-    Variant FOldGoods, FOldPrice;
-    void defineTable();
-    void calcFields();
     TRational rowQuantity() const;
     bool quantityIsZero() const;
     void refreshFutureBalances();
@@ -169,10 +170,10 @@ protected:
     };
 
 private:
-    TCashModeState &FModes;
-    TCashPercents &FPercents;
-    TCashReceiptHead &FHead;
-    TCashDeskSteps &FSteps;
+    void defineTable();
+    void calcFields();
+    const TRowEvents FEvents;
+    Variant FOldGoods, FOldPrice;
     qint64 FReason = 0;
     struct
     {

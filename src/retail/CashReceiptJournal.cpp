@@ -10,8 +10,8 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
 {
     auto f = [&](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
     TReserveJournalLine l;
-    l.IdStorage = CurrStorage;
-    l.DiscountPercInv = Percents().ActiveNakladNacenka;
+    l.IdStorage = FReceipt.CurrStorage;
+    l.DiscountPercInv = FPercents.ActiveNakladNacenka;
     l.Code = f("ID_GOODS")->AsLargeInt();
     l.Amount = f("QUANTITY")->AsLargeInt();
     const int dnmr = f("QUANTITY_DNMR")->AsInteger();
@@ -26,21 +26,21 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
     l.Card = f("ID_CARDS")->AsLargeInt();
     l.Seria = f("SERIA")->AsString();
     l.IdInoutRows = f("ID")->AsLargeInt();
-    l.IsOut = !IsVozvrat;
+    l.IsOut = !FRegister.IsVozvrat;
     l.Mark = f("MARKS_BARCODES")->AsString();
     if (l.Mark.isEmpty())
         l.Mark = f("MARKS_SGTIN")->AsString();
-    l.DiscountWithSummaryInv = Percents().ActiveNakladNacenkaWithSummary;
+    l.DiscountWithSummaryInv = FPercents.ActiveNakladNacenkaWithSummary;
     return l;
 }
 
 bool TCashReceiptSave::WriteReserveJournalRows(int Mode)
 {
-    if (!TaThis.Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
+    if (!FReceipt.TaThis.Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
         return true;
     try {
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         for (c.First(); !c.Eof(); c.Next())
             WriteReserveJournal(ReserveJournalLine(c));
         return true;
@@ -48,7 +48,7 @@ bool TCashReceiptSave::WriteReserveJournalRows(int Mode)
         const QString header = QStringLiteral("Резервный журнал (") + QString::number(Mode) + QLatin1Char(')');
         if (Mode != 1)
             CreateHintE(e.message(), header, 10);
-        WriteCashLog(header + QStringLiteral(": ") + e.message());
+        FRegister.WriteCashLog(header + QStringLiteral(": ") + e.message());
     }
     return false;
 }

@@ -42,22 +42,22 @@ TRational WeightQuantity(QString text)
 
 qint64 TCashReceiptRows::GetIDGoods() const
 {
-    if (TaThis.IsEmpty())
+    if (FReceipt.TaThis.IsEmpty())
         return 0;
-    return TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    return FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
 }
 
 bool TCashReceiptRows::IDISInTable(qint64 ID)
 {
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     return c.Locate(QStringLiteral("ID"), Variant(ID));
 }
 
 TRational TCashReceiptRows::lotInReceipt(qint64 lot)
 {
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     TRational sum = RationalInit(0);
     for (c.First(); !c.Eof(); c.Next())
         if (c.FieldByName(QStringLiteral("ID"))->AsLargeInt() == lot)
@@ -76,7 +76,7 @@ bool TCashReceiptRows::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 
     TMyDBIniFile *ini = Ini();
     if (IDLot == 0 || !ini || !ini->NotDoubleKartInNakl())
         return true;
-    if (!TaThis.IsEmpty() && TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
+    if (!FReceipt.TaThis.IsEmpty() && FReceipt.TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
         return true;
     if (NeedOwnRowPerUnit(IDGoods, IDLot))
         return true;
@@ -91,12 +91,12 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return true;
-    const QString label = Head().EditInfoPreq.trimmed();
-    const bool receiptHas = Modes().Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
+    const QString label = FHead.EditInfoPreq.trimmed();
+    const bool receiptHas = FModes.Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
-    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != Head().EditInfoPreq)
+    else if (ini->BlockDifferentInfoPreq() && receiptHas && !LotInfoPreq.isEmpty() && LotInfoPreq != FHead.EditInfoPreq)
         refusal = QStringLiteral("Нельзя в чек с меткой \"Заявка\" выбирать товар с отличающейся пометкой \"Заявка\" : ") +
                   GoodsName;
     else if (ini->BlockNotInfoPreqFromInfoPreqIn() && !receiptHas && !LotInfoPreq.isEmpty())
@@ -110,22 +110,22 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
 
 void TCashReceiptRows::addLot(qint64 lot, TRational quantity)
 {
-    Steps().refusePartlyPrinted();
+    FSteps.refusePartlyPrinted();
     // A row still being typed is posted with its checks first; a refusal keeps it in edit.
-    TaThis.CheckBrowseMode();
-    TaThis.Append();
+    FReceipt.TaThis.CheckBrowseMode();
+    FReceipt.TaThis.Append();
     try {
-        TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
+        FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
         // A row the filling refused (expired, over the maximum price) keeps its quantity 0.
-        FRowRefused = false;
+        FReceipt.FRowRefused = false;
         SetRecord();
-        if (!FRowRefused)
+        if (!FReceipt.FRowRefused)
             SetQuantity(quantity);
-        TaThis.Post();
+        FReceipt.TaThis.Post();
         ++FRowsAdded;
     } catch (...) {
-        if (TaThis.State() == dsInsert)
-            TaThis.Cancel();
+        if (FReceipt.TaThis.State() == dsInsert)
+            FReceipt.TaThis.Cancel();
         throw;
     }
 }
@@ -192,20 +192,20 @@ bool TCashReceiptRows::sellWithoutLot(const QString &barcode)
                     QString(), 10);
         return false;
     }
-    TaThis.CheckBrowseMode();
-    TaThis.Append();
+    FReceipt.TaThis.CheckBrowseMode();
+    FReceipt.TaThis.Append();
     try {
-        TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());
         SetRecord();
         SetQuantity(RationalInit(1));
         const Variant pc = g.FieldByName(QStringLiteral("PRICE_CURRENT"))->Value();
-        TaThis.FieldByName(QStringLiteral("PRICE"))
+        FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))
             ->SetAsCurrency(Currency::fromDouble(zvRoundTo(pc.isNull() ? 0.0 : pc.toDouble(), -4)));
-        TaThis.Post();
+        FReceipt.TaThis.Post();
         ++FRowsAdded;
     } catch (...) {
-        if (TaThis.State() == dsInsert)
-            TaThis.Cancel();
+        if (FReceipt.TaThis.State() == dsInsert)
+            FReceipt.TaThis.Cancel();
         throw;
     }
     return true;
@@ -214,11 +214,11 @@ bool TCashReceiptRows::sellWithoutLot(const QString &barcode)
 // Goods added by a way of their own offer the gift they earn once, after the last row.
 void TCashReceiptRows::SetBarCode(const QString &Value)
 {
-    const BalanceScope balances(*this);
+    const TCashReceipt::BalanceScope balances(FReceipt);
     const int before = FRowsAdded;
     setBarCodeRows(Value);
     if (FRowsAdded != before)
-        Steps().CheckGifts();
+        FSteps.CheckGifts();
 }
 
 void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVariant)
@@ -226,7 +226,7 @@ void TCashReceiptRows::SetCodeGoods(const QString &Value, bool DialogForOneVaria
     const int before = FRowsAdded;
     setCodeGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Steps().CheckGifts();
+        FSteps.CheckGifts();
 }
 
 void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
@@ -234,7 +234,7 @@ void TCashReceiptRows::SetIDGOODS(qint64 Value, bool DialogForOneVariant)
     const int before = FRowsAdded;
     setIDGoodsRows(Value, DialogForOneVariant);
     if (FRowsAdded != before)
-        Steps().CheckGifts();
+        FSteps.CheckGifts();
 }
 
 void TCashReceiptRows::setBarCodeRows(const QString &Value)
@@ -255,7 +255,7 @@ void TCashReceiptRows::setBarCodeRows(const QString &Value)
         }
     }
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
     picker.SetBarCode(code);
     DataSet &l = picker.TaThis;
     if (weight) {
@@ -304,11 +304,11 @@ void TCashReceiptRows::setBarCodeRows(const QString &Value)
                 return;
             }
             if (already <= balance - RationalInit(1)) {
-                TaThis.Locate(QStringLiteral("ID"), Variant(lot));
-                TaThis.Edit();
+                FReceipt.TaThis.Locate(QStringLiteral("ID"), Variant(lot));
+                FReceipt.TaThis.Edit();
                 SetRecord();
-                SetQuantity(rowQuantity() + RationalInit(1));
-                TaThis.Post();
+                SetQuantity(FReceipt.rowQuantity() + RationalInit(1));
+                FReceipt.TaThis.Post();
                 ++FRowsAdded;
                 return;
             }
@@ -324,7 +324,7 @@ void TCashReceiptRows::setCodeGoodsRows(const QString &Value, bool DialogForOneV
     if (Value.isEmpty())
         return;
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
     picker.SetCodeGoods(Value);
     DataSet &l = picker.TaThis;
     if (picker.HasRecords()) {
@@ -354,7 +354,7 @@ void TCashReceiptRows::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
     }
     const QString code = g.size() > 1 ? g[1].toString() : QString();
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
     picker.SetID_GOODS(Value);
     DataSet &l = picker.TaThis;
     if (picker.HasRecords()) {
@@ -373,11 +373,11 @@ void TCashReceiptRows::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
     TAppIniFile *app = GetAppIniFile();
     if (ini && ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
         (ini->MinusGroups()->isEmpty() || ini->CodeInMinusGroups(code))) {
-        TaThis.Append();
-        TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Value);
+        FReceipt.TaThis.Append();
+        FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Value);
         SetRecord();
         SetQuantity(RationalInit(1));
-        TaThis.Post();
+        FReceipt.TaThis.Post();
         ++FRowsAdded;
         return;
     }

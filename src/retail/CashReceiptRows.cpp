@@ -59,7 +59,7 @@ Variant storageParam(qint64 storage)
 
 void TCashReceiptRows::SetRecord()
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
                           "ID_ORGS", "ID_ORGS_IN", "NAME_ORGS", "NAME_ORGS_IN", "DATE_DOC", "DATE_DOC_IN", "ID_DOC_REASONS",
@@ -90,7 +90,7 @@ void TCashReceiptRows::SetRecord()
                                                         "left join countries n on n.id = p.id_countries "
                                                         "left join goods g on g.id = a.id_goods")
                             + attributeJoins("a.id_goods") + QStringLiteral(" where a.id = :id");
-        DM()->ReadQuery(&q, sql, {storageParam(CurrStorage), Variant(lot)});
+        DM()->ReadQuery(&q, sql, {storageParam(FReceipt.CurrStorage), Variant(lot)});
         if (q.IsEmpty()) {
             f("ID_GOODS")->Clear();
         } else {
@@ -161,7 +161,7 @@ void TCashReceiptRows::SetRecord()
                             QStringLiteral("select g.id as goods_id, ") + QLatin1String(kGoodsColumns)
                                 + QLatin1String(kAttributeColumns) + QStringLiteral(" from goods g") + attributeJoins("g.id")
                                 + QStringLiteral(" where g.id = :id"),
-                            {storageParam(CurrStorage), Variant(goods)});
+                            {storageParam(FReceipt.CurrStorage), Variant(goods)});
         MemDataSet &g = withLot ? q : own;
         if (!g.IsEmpty() && !g.FieldByName(QStringLiteral("GOODS_ID"))->IsNull()) {
             auto v = [&g](const char *n) {
@@ -225,14 +225,14 @@ void TCashReceiptRows::SetRecord()
     }
     checkExpiry();
     needMark();
-    RefreshRowBalances();
+    FReceipt.RefreshRowBalances();
 }
 
 // The goods' limits of the row: the largest discount (negative), the partial-discount flag, the
 // largest mark-ups and the prices they allow.
 void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 md = MaxDiscount.isNullOrEmpty() ? 0 : std::llabs(MaxDiscount.toInt64());
     if (md == 0)
@@ -243,7 +243,7 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
     const Currency first = f("PRICE_FIRST")->AsCurrency();
     const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
-                                              narcotic, iswhsstorage);
+                                              narcotic, FReceipt.iswhsstorage);
     const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
     f("MAXPERCENT")->SetAsFloat(maxPercent);
     f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
@@ -252,16 +252,16 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
                                                  : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
                                                                                registry, Currency(), ndsOut, ndsSup, vital,
-                                                                               narcotic, iswhsstorage, pFirstNacenType,
-                                                                               pFirstPercentFormulaGNVLS));
+                                                                               narcotic, FReceipt.iswhsstorage, FReceipt.pFirstNacenType,
+                                                                               FReceipt.pFirstPercentFormulaGNVLS));
     f("MAXPRICE_REG")->SetAsCurrency(
-        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, pFirstNacenType));
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, FReceipt.pFirstNacenType));
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
 void TCashReceiptRows::registerPriceAndSection()
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     if (goods == 0 || !DM())
@@ -276,9 +276,9 @@ void TCashReceiptRows::registerPriceAndSection()
     const bool marked = (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0)) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
     if (DM()->Stock().FixedDiscountsActivatedNow()) {
-        const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, CurrStorage, f("SHELF_LIFE")->AsDateTime(),
+        const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, FReceipt.CurrStorage, f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
-                                                       f("BARCODE")->AsString(), true, GetOsnov(), marked);
+                                                       f("BARCODE")->AsString(), true, FReceipt.GetOsnov(), marked);
         if (d.IsDiscount) {
             f("FIXED_DISCOUNTS")->SetAsFloat(d.DiscountValue);
             f("FIXED_DISCOUNTS_SUMMARY")->SetAsCurrency(Currency::fromDouble(d.DiscountSummaryValue));
@@ -298,7 +298,7 @@ void TCashReceiptRows::registerPriceAndSection()
     TMyDBIniFile *ini = Ini();
     int section = 0;
     const int n = DM()->RefLookups().Filters.FindGOODSInDeviceGroups(goods, f("NDS")->AsString(), marked);
-    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(GetOsnov()))) {
+    if (n >= 0 && app && app->ReasonIsInDeviceGroups(n, QString::number(FReceipt.GetOsnov()))) {
         const int tax = app->CashTaxTypeGroup(n);
         if (tax == 0)
             f("TAXTYPE")->Clear();
@@ -323,7 +323,7 @@ void TCashReceiptRows::registerPriceAndSection()
 // Whether the row needs a marking code, and the notice when it has none yet.
 void TCashReceiptRows::needMark()
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     TMyDBIniFile *ini = Ini();
@@ -344,20 +344,20 @@ void TCashReceiptRows::needMark()
 int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal")))
+    if (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal")))
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
 
 void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
 {
-    DataSet &t = TaThis;
+    DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     TMyDBIniFile *ini = Ini();
     const int digits = CheckCenaDigits();
     const Currency priceOut = f("PRICE_OUT")->AsCurrency();
     const Currency priceSup = f("PRICE_SUP")->AsCurrency();
-    TRational quantity = rowQuantity();
+    TRational quantity = FReceipt.rowQuantity();
     const double qty = RationalToDouble(quantity);
     double price = priceOut.toDouble();
     double percent = 0;
@@ -370,11 +370,11 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
                 floor = 0;
             perUnit = std::max(CurrDSCSummary / qty, floor);
         }
-    } else if (!(Percents().ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
+    } else if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (Modes().Checked(QStringLiteral("ActionDiskont")) || Modes().Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
         if (!hasFixed || fixedOff || !DM() || !DM()->Stock().FixedDiscountsActivatedNow()) {
-            percent = f("ISLIVENEED")->AsInteger() != 0 ? Percents().ActiveNakladNacenkaIsLiveneed : Percents().ActiveNakladNacenka;
+            percent = f("ISLIVENEED")->AsInteger() != 0 ? FPercents.ActiveNakladNacenkaIsLiveneed : FPercents.ActiveNakladNacenka;
         } else {
             percent = f("FIXED_DISCOUNTS")->AsFloat();
             perUnit = f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -385,22 +385,22 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
             price += perUnit;
         price = zvRoundTo(price, -digits);
     } else {
-        Steps().CheckScriptDiscountPercent(percent, perUnit);
+        FSteps.CheckScriptDiscountPercent(percent, perUnit);
         if (percent != 0 && !f("MAXDISCOUNT")->IsNull() && percent < f("MAXDISCOUNT")->AsFloat())
             percent = f("MAXDISCOUNT")->AsFloat();
-        if (Percents().ActiveNakladNacenkaMG != 0) {
+        if (FPercents.ActiveNakladNacenkaMG != 0) {
             const double margin = priceOut.toDouble() - priceSup.toDouble();
-            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + Percents().ActiveNakladNacenkaMG / 100), -digits)
+            price = margin > 0 ? zvRoundTo(priceSup.toDouble() + margin * (1 + FPercents.ActiveNakladNacenkaMG / 100), -digits)
                                : priceOut.toDouble();
         } else {
-            const bool counts = Percents().aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(Percents().aCTIVENakladNacNN);
+            const bool counts = FPercents.aCTIVENakladNacNN.isEmpty() || f("CODE")->AsString().startsWith(FPercents.aCTIVENakladNacNN);
             price = zvRoundTo(priceOut.toDouble() * (1 + (counts ? percent : 0) / 100), -digits);
         }
         const bool vital = f("ISLIVENEED")->AsInteger() != 0;
-        const int rule = vital ? Percents().CurrRovnParamIsLiveneed : Percents().CurrRovnParam;
+        const int rule = vital ? FPercents.CurrRovnParamIsLiveneed : FPercents.CurrRovnParam;
         if (rule >= 0)
             price = GetRoundingMoney(Currency::fromDouble(price), rule,
-                                     vital ? Percents().CurrRovnParamUpIsLiveneed : Percents().CurrRovnparamUp, false,
+                                     vital ? FPercents.CurrRovnParamUpIsLiveneed : FPercents.CurrRovnparamUp, false,
                                      ini && ini->CheckDivnRound() ? f("QUANTITY_DNMR")->AsInteger() : 0)
                         .toDouble();
     }
@@ -434,33 +434,33 @@ Currency TCashReceiptRows::CheckPositiveNacen(Currency CurrentPrice, Currency Pr
 
 void TCashReceiptRows::zeroQuantity()
 {
-    FRowRefused = true;
+    FReceipt.FRowRefused = true;
     setQuantityQuietly(RationalInit(0));
 }
 
 // A quantity set back by a check: the quantity reactions stay off meanwhile.
 void TCashReceiptRows::setQuantityQuietly(TRational Value)
 {
-    FDisableChangeKol = true;
+    FReceipt.FDisableChangeKol = true;
     try {
         SetQuantity(Value);
     } catch (...) {
-        FDisableChangeKol = false;
+        FReceipt.FDisableChangeKol = false;
         throw;
     }
-    FDisableChangeKol = false;
+    FReceipt.FDisableChangeKol = false;
 }
 
 void TCashReceiptRows::checkMaxPrice()
 {
     TMyDBIniFile *ini = Ini();
-    Field *maxPrice = TaThis.FieldByName(QStringLiteral("MAXPRICE"));
-    if (quantityIsZero() || !ini || ini->RosnbadFirstPercent() <= 0 || maxPrice->IsNull() ||
+    Field *maxPrice = FReceipt.TaThis.FieldByName(QStringLiteral("MAXPRICE"));
+    if (FReceipt.quantityIsZero() || !ini || ini->RosnbadFirstPercent() <= 0 || maxPrice->IsNull() ||
         maxPrice->AsCurrency() == Currency() ||
-        !(TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
+        !(FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
         return;
     const QString text = QStringLiteral("Внимание! Превышение максимально допустимой цены на товар ") +
-                         TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+                         FReceipt.TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
     if (ini->RosnbadFirstPercent() == 1) {
         CreateHintW(text, QStringLiteral("Превышение цены"), 5);
         return;
@@ -472,14 +472,14 @@ void TCashReceiptRows::checkMaxPrice()
 void TCashReceiptRows::checkExpiry()
 {
     TMyDBIniFile *ini = Ini();
-    Field *shelf = TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
-    if (quantityIsZero() || !ini || ini->RosnBadSrok() <= 0 || shelf->IsNull())
+    Field *shelf = FReceipt.TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
+    if (FReceipt.quantityIsZero() || !ini || ini->RosnBadSrok() <= 0 || shelf->IsNull())
         return;
     const double today = std::floor(dt::Now());
     const double expires = std::floor(shelf->AsDateTime());
     if (!(expires < today + 7))
         return;
-    const QString name = TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    const QString name = FReceipt.TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
     const QString head = QStringLiteral("Внимание! срок годности на товар ") + name;
     if (today > expires) {
         const QString text = head + QStringLiteral(" ВЫШЕЛ ") + DaysToText(qint64(today - expires)) + QStringLiteral(" назад");
@@ -502,81 +502,81 @@ void TCashReceiptRows::checkExpiry()
 
 void TCashReceiptRows::SetQuantity(TRational Value)
 {
-    Steps().refusePartlyPrinted();
-    if (TaThis.IsEmpty())
+    FSteps.refusePartlyPrinted();
+    if (FReceipt.TaThis.IsEmpty())
         return;
-    const bool wasEditing = TaThis.State() == dsEdit || TaThis.State() == dsInsert;
+    const bool wasEditing = FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert;
     if (!wasEditing)
-        TaThis.Edit();
-    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
-    PutRational(TaThis, QStringLiteral("QUANTITY"), Value);
-    RefreshRowBalances();
-    if (!FDisableChangeKol && !TaThis.ControlsDisabled()) {
+        FReceipt.TaThis.Edit();
+    const TRational old = FReceipt.FHaveOld ? FReceipt.FOldQuantity : RationalInit(0);
+    PutRational(FReceipt.TaThis, QStringLiteral("QUANTITY"), Value);
+    FReceipt.RefreshRowBalances();
+    if (!FReceipt.FDisableChangeKol && !FReceipt.TaThis.ControlsDisabled()) {
         TMyDBIniFile *ini = Ini();
-        const qint64 lot = TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        const qint64 lot = FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
         if (ini && ini->CannotMinusOstat()) {
             // The stored balance less what the other rows of the receipt already take (the
             // counts hold this row's quantity as it was when Edit began).
             bool refused = false;
             if (lot == 0 && goods != 0) {
                 TAppIniFile *app = GetAppIniFile();
-                const QString code = TaThis.FieldByName(QStringLiteral("CODE"))->AsString();
+                const QString code = FReceipt.TaThis.FieldByName(QStringLiteral("CODE"))->AsString();
                 const bool exempt = ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
                                     !ini->MinusGroups()->isEmpty() && (code.isEmpty() || ini->CodeInMinusGroups(code));
                 if (!exempt)
-                    refused = storedGoodsBalance(goods) - GetQuantityByGoods(goods) + old - Value <
+                    refused = FReceipt.storedGoodsBalance(goods) - FReceipt.GetQuantityByGoods(goods) + old - Value <
                               RationalInit(0);
             } else if (lot != 0) {
-                refused = storedLotBalance(lot) - GetQuantityByLot(lot) + old - Value < RationalInit(0);
+                refused = FReceipt.storedLotBalance(lot) - FReceipt.GetQuantityByLot(lot) + old - Value < RationalInit(0);
             }
             if (refused) {
                 CreateHintE(kNoMinus, QString(), 5);
                 setQuantityQuietly(old);
             }
         }
-        const QString reasonIn = TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
+        const QString reasonIn = FReceipt.TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
         const bool blocked = (!reasonIn.isEmpty() && DM()->RefLookups().Reasons.DocReasonIsDisabled(reasonIn)) || DM()->Marks().BlockIsEnabled(lot);
-        if (blocked && rowQuantity() > RationalInit(0)) {
+        if (blocked && FReceipt.rowQuantity() > RationalInit(0)) {
             CreateHintW(kBlocked, QString(), 5);
             setQuantityQuietly(RationalInit(0));
         }
     }
     if (!wasEditing)
-        TaThis.Post();
+        FReceipt.TaThis.Post();
 }
 
 void TCashReceiptRows::ActionIncKolExecute()
 {
-    if (!TaThis.IsEmpty())
-        SetQuantity(rowQuantity() + RationalInit(1));
+    if (!FReceipt.TaThis.IsEmpty())
+        SetQuantity(FReceipt.rowQuantity() + RationalInit(1));
 }
 
 void TCashReceiptRows::ActionDecKolExecute()
 {
-    if (!TaThis.IsEmpty())
-        SetQuantity(rowQuantity() - RationalInit(1));
+    if (!FReceipt.TaThis.IsEmpty())
+        SetQuantity(FReceipt.rowQuantity() - RationalInit(1));
 }
 
 void TCashReceiptRows::DelRecord()
 {
-    Steps().refusePartlyPrinted();
-    if (TaThis.IsEmpty())
+    FSteps.refusePartlyPrinted();
+    if (FReceipt.TaThis.IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
-        TaThis.Delete();
+        FReceipt.TaThis.Delete();
 }
 
 void TCashReceiptRows::beforePost()
 {
-    Steps().refusePartlyPrinted();
-    CheckUserLog(sulsEdit);
+    FSteps.refusePartlyPrinted();
+    FReceipt.CheckUserLog(sulsEdit);
     rowChecks();
-    const TRational now = rowQuantity();
-    const TRational delta = FHaveOld ? now - FOldQuantity : now;
-    AddQuantityByGoods(delta, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    AddQuantityByLot(delta, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
-    refreshFutureBalances();
+    const TRational now = FReceipt.rowQuantity();
+    const TRational delta = FReceipt.FHaveOld ? now - FReceipt.FOldQuantity : now;
+    FReceipt.AddQuantityByGoods(delta, FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    FReceipt.AddQuantityByLot(delta, FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    FReceipt.refreshFutureBalances();
 }
 
 // The checks of a posted row whose quantity is new or changed: one unit per marked row, no
@@ -584,35 +584,35 @@ void TCashReceiptRows::beforePost()
 void TCashReceiptRows::rowChecks()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini || FRestoring)
+    if (!ini || FReceipt.FRestoring)
         return;
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
-    const bool inserted = TaThis.State() == dsInsert;
-    const TRational old = FHaveOld ? FOldQuantity : RationalInit(0);
-    const bool changed = inserted || !(rowQuantity() == old);
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    const bool inserted = FReceipt.TaThis.State() == dsInsert;
+    const TRational old = FReceipt.FHaveOld ? FReceipt.FOldQuantity : RationalInit(0);
+    const bool changed = inserted || !(FReceipt.rowQuantity() == old);
     if (!changed)
         return;
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
-    if (!(rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
+    if (!(FReceipt.rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
         (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goodsId) || DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goodsId)) &&
         !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
     }
-    if (rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
+    if (FReceipt.rowQuantity() > RationalInit(1) && !f("MARKS_BARCODES")->AsString().isEmpty()) {
         CreateHintW(QStringLiteral("Количество при продаже товара с помарочным учетом должно быть =1\rПросканируйте каждую "
                                    "единицу продукции отдельно"),
                     QStringLiteral("Внимание"), 5);
         setQuantityQuietly(RationalInit(1));
     }
     const qint64 lot = f("ID")->AsLargeInt();
-    if (ini->MDLPNoDivide() && lot != 0 && RationalHasFraction(rowQuantity())) {
+    if (ini->MDLPNoDivide() && lot != 0 && RationalHasFraction(FReceipt.rowQuantity())) {
         bool excluded = false;
         const QString code = f("CODE")->AsString(), goods = f("ID_GOODS")->AsString();
         for (const QString &item : ini->MDLPNoDivideExcl().split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
             excluded = excluded || item.trimmed().compare(code, Qt::CaseInsensitive) == 0 ||
                        item.trimmed().compare(goods, Qt::CaseInsensitive) == 0;
-        if (!excluded && DM()->Marks().IsMarking(lot) && !RationalHasFraction(storedLotBalance(lot))) {
+        if (!excluded && DM()->Marks().IsMarking(lot) && !RationalHasFraction(FReceipt.storedLotBalance(lot))) {
             CreateHintE(QStringLiteral("Нельзя фасовать маркированный товар согласно настройкам программы"),
                         QStringLiteral("Ошибка"), 10);
             setQuantityQuietly(RationalInit(0));
@@ -623,7 +623,7 @@ void TCashReceiptRows::rowChecks()
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     if (goods == 0 || !DM())
         return;
-    const TRational left = storedGoodsBalance(goods) - GetQuantityByGoods(goods) - rowQuantity() + old;
+    const TRational left = FReceipt.storedGoodsBalance(goods) - FReceipt.GetQuantityByGoods(goods) - FReceipt.rowQuantity() + old;
     const int minq = f("MINQUANTITY")->AsInteger();
     if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
         CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
@@ -639,9 +639,19 @@ void TCashReceiptRows::rowChecks()
 
 void TCashReceiptRows::beforeDelete()
 {
-    Steps().refusePartlyPrinted();
-    CheckUserLog(sulsDelete);
-    const TRational q = -rowQuantity();
-    AddQuantityByGoods(q, TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    AddQuantityByLot(q, TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    FSteps.refusePartlyPrinted();
+    FReceipt.CheckUserLog(sulsDelete);
+    const TRational q = -FReceipt.rowQuantity();
+    FReceipt.AddQuantityByGoods(q, FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    FReceipt.AddQuantityByLot(q, FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+}
+
+void TCashReceiptRows::ActionGetBarCodeExecute()
+{
+    if (!FReceipt.TaThis.Active())
+        return;
+    // An appended row that nothing fills is dropped again when the cursor leaves it.
+    if (FReceipt.TaThis.State() == dsInsert)
+        return;
+    FReceipt.TaThis.Append();
 }

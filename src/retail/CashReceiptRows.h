@@ -4,13 +4,24 @@
 // parts of the desk).
 #include "CashReceipt.h"
 
-class TCashReceiptRows : public TCashReceipt
+class TCashReceiptRows
 {
-
-protected:
-    using TCashReceipt::TCashReceipt;
-
 public:
+    // The steps of the parts above that a row's change starts: a partly printed receipt refuses
+    // it (the register), the row's gift (the links), the discount-percent script (the discounts).
+    struct TSteps
+    {
+        std::function<void()> refusePartlyPrinted, CheckGifts;
+        std::function<void(double &PercValue, double &SummValue)> CheckScriptDiscountPercent;
+    };
+    TCashReceiptRows(TCashReceipt &receipt, TCashModeState &modes, TCashPercents &percents, TCashReceiptHead &head,
+                     TSteps steps)
+        : FReceipt(receipt), FModes(modes), FPercents(percents), FHead(head), FSteps(std::move(steps))
+    {
+    }
+    TCashReceiptRows(const TCashReceiptRows &) = delete;
+    TCashReceiptRows &operator=(const TCashReceiptRows &) = delete;
+
     // The lot picker shown modally; true when the cashier accepted (the chosen lots then carry
     // thquantity / thquantity_dnmr). The default shows the installed picker view.
     std::function<bool(TLotPicker &)> ChooseLots;
@@ -34,6 +45,8 @@ public:
     void SetQuantity(qint64 Num, int DNMR) { SetQuantity(MakeRational(Num, DNMR)); }
     void ActionIncKolExecute();
     void ActionDecKolExecute();
+    // Ctrl+B: an empty row appended for a barcode to be typed.
+    void ActionGetBarCodeExecute();
     // Deletes the current row after the question.
     void DelRecord();
     // Goods of a kind sold one unit per row (the card's marking flag of the lot here).
@@ -44,13 +57,16 @@ public:
     void beforePost();
     void beforeDelete();
 
-protected:
+    // A lot into the receipt; the lots chosen in the picker into the receipt; the count of rows
+    // they added.
     void addLot(qint64 lot, TRational quantity);
+    void fromPicker(TLotPicker &picker);
+    int FRowsAdded = 0;
+
+private:
     void setBarCodeRows(const QString &Value);
     void setCodeGoodsRows(const QString &Value, bool DialogForOneVariant);
     void setIDGoodsRows(qint64 Value, bool DialogForOneVariant);
-    int FRowsAdded = 0;
-    void fromPicker(TLotPicker &picker);
     bool sellWithoutLot(const QString &barcode);
     void rowChecks();
     void zeroQuantity();
@@ -60,4 +76,9 @@ protected:
     void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
     void registerPriceAndSection();
     void needMark();
+    TCashReceipt &FReceipt;
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
+    const TSteps FSteps;
 };

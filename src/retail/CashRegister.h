@@ -2,15 +2,32 @@
 // The register and the card terminal: printing the receipt as fiscal receipts per reason and tax
 // type, switching the devices, a receipt for a sum without goods, the payment kind of a reason
 // and the cash log (see TCashReceipt for the parts of the desk).
-#include "CashDiscounts.h"
+#include "CashReceipt.h"
 
-class TCashRegister : public TCashDiscounts
+class TCashSaleModes;
+
+class TCashRegister
 {
-
-protected:
-    using TCashDiscounts::TCashDiscounts;
-
 public:
+    // The desk's steps a print or a switch starts: the state the window shows refreshed, the
+    // register section of the active modes, the receipt cancelled.
+    struct TSteps
+    {
+        std::function<void()> RefreshCashState, ActionCancelExecute;
+        std::function<int()> GetCurrentSection;
+    };
+    TCashRegister(TCashReceipt &receipt, TCashSaleModes &saleModes, TCashModeState &modes, TCashPercents &percents,
+                  TCashReceiptHead &head, TSteps steps)
+        : FReceipt(receipt), FSaleModes(saleModes), FModes(modes), FPercents(percents), FHead(head),
+          FSteps(std::move(steps))
+    {
+    }
+    TCashRegister(const TCashRegister &) = delete;
+    TCashRegister &operator=(const TCashRegister &) = delete;
+
+    // The causes of the error alerts shown up to the moment are gone (a receipt was saved, the
+    // register was switched off): the window takes those alerts away.
+    std::function<void(DateTime shownUpTo)> ErrorsSettled;
     int FCashPrinting = 0;
     bool CheckNotKassa = true;         // the register is not used
     bool CheckNotCards = true;         // the card terminal is not used
@@ -88,6 +105,12 @@ public:
     // The report variables of the non-fiscal printout ("Печать"), name and value in order.
     QList<QPair<QString, Variant>> PrintReportVariables();
 
-protected:
+private:
     void sumWithoutGoods(bool Return);
+    TCashReceipt &FReceipt;
+    TCashSaleModes &FSaleModes;
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
+    const TSteps FSteps;
 };

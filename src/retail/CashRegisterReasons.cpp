@@ -19,9 +19,9 @@ Currency TCashRegister::GetSummGrAll(int FieldNum) const
 
 TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
 {
-    const bool bn = Modes().Checked(QStringLiteral("ActionBeznal")), bn1 = Modes().Checked(QStringLiteral("ActionKredit")),
-               sert = Modes().Checked(QStringLiteral("ActionSert"));
-    if (CurrOsnov == 0 || CurrOsnov == GetOsnov())
+    const bool bn = FModes.Checked(QStringLiteral("ActionBeznal")), bn1 = FModes.Checked(QStringLiteral("ActionKredit")),
+               sert = FModes.Checked(QStringLiteral("ActionSert"));
+    if (CurrOsnov == 0 || CurrOsnov == FReceipt.GetOsnov())
         return bn ? tcBeznal : bn1 ? tcKredit : sert ? tcSert : tcNal;
     TMyDBIniFile *ini = Ini();
     if (!ini)
@@ -37,7 +37,7 @@ TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
                   {"ActionKredit", TCashPayKind::BankCard, tcKredit},
                   {"ActionSert", TCashPayKind::Certificate, tcSert}};
     for (const Group &g : groups) {
-        if (!Modes().Checked(QString::fromLatin1(g.Button)))
+        if (!FModes.Checked(QString::fromLatin1(g.Button)))
             continue;
         if (ReceiptReason(*ini, {g.Kind, QString(), 0, false}) == CurrOsnov)
             return g.Result;
@@ -53,9 +53,9 @@ bool TCashRegister::GetIsDisabledFixOsn()
     TMyDBIniFile *ini = Ini();
     if (!ini)
         return false;
-    const QString kind = Modes().PaymentSuffix();
+    const QString kind = FModes.PaymentSuffix();
     for (const char *m : TCashModeState::DiscountModes)
-        if (Modes().Checked(QString::fromLatin1(m)))
+        if (FModes.Checked(QString::fromLatin1(m)))
             return ini->DisableFixOsn(TCashModeState::ModeKey(QString::fromLatin1(m)), kind);
     return !kind.isEmpty() && ini->DisableFixOsn(kind, QString());
 }
@@ -68,10 +68,10 @@ std::unique_ptr<MemDataSet> TCashRegister::GetReasonTaxGroups(bool ByTaxType, bo
     r->AddIndex(QStringLiteral("idx"), QStringLiteral("id_doc_reasons;taxtype"));
     r->CreateDataSet();
     r->SetIndexName(QStringLiteral("idx"));
-    if (!EmptyOnly && TaThis.Active()) {
+    if (!EmptyOnly && FReceipt.TaThis.Active()) {
         QSet<QPair<qint64, qint64>> seen;
         MemDataSet c;
-        c.CloneCursor(TaThis);
+        c.CloneCursor(FReceipt.TaThis);
         for (c.First(); !c.Eof(); c.Next()) {
             Field *reason = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
             Field *tax = c.FieldByName(QStringLiteral("TAXTYPE"));

@@ -35,33 +35,33 @@ bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QS
 void TCashSaleModes::ApplyBaseDiscount()
 {
     TMyDBIniFile *ini = Ini();
-    Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+    FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
     if (!ini)
         return;
     const int k = DM()->Stock().IsSkidki();
-    const bool card = Modes().Checked(QStringLiteral("ActionBeznal")) || Modes().Checked(QStringLiteral("ActionKredit"));
+    const bool card = FModes.Checked(QStringLiteral("ActionBeznal")) || FModes.Checked(QStringLiteral("ActionKredit"));
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
-        Percents().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
-        Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
+        FPercents.ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
+        FPercents.ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
     } else if (k != 2 || (card && ini->CheckSkidkiNotBNOrBK())) {
         if (CheckNowTime(ini->DiscountTimeMin(QStringLiteral("MAIN")), ini->DiscountTimeMax(QStringLiteral("MAIN")),
                          QString())) {
-            Percents().ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
-            Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
+            FPercents.ActiveNakladNacenka = -std::fabs(ini->MainDiscountPercent());
+            FPercents.ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->MainDiscountPercentIsLiveneed());
         }
     } else {
-        Percents().ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
-        Percents().ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
+        FPercents.ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent1());
+        FPercents.ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcent1IsLiveneed());
     }
-    if (Percents().ActiveNakladNacenka == 0)
-        Percents().ActiveNakladNacenkaIsLiveneed = 0;
+    if (FPercents.ActiveNakladNacenka == 0)
+        FPercents.ActiveNakladNacenkaIsLiveneed = 0;
 }
 
 void TCashSaleModes::ActionDiskontExecute(const QString &action)
 {
     TMyDBIniFile *ini = Ini();
     // Without a sender (a sale-mode barcode of the "Default" kind) no mode is switched.
-    TCashModeState &modes = Modes();
+    TCashModeState &modes = FModes;
     const bool isPayment = std::any_of(std::begin(TCashModeState::Payments), std::end(TCashModeState::Payments),
                                        [&](const char *p) { return action == QLatin1String(p); });
     const bool was = !action.isEmpty() && modes.Checked(action);
@@ -79,20 +79,20 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         } else {
             modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
-            if (Head().ClientID == 0 && ChooseDiscountOrg) {
-                Head().ClientID = ChooseDiscountOrg();
-                if (Head().ClientID != 0)
-                    Head().EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
-                                                     {Variant(Head().ClientID)}).toString();
+            if (FHead.ClientID == 0 && ChooseDiscountOrg) {
+                FHead.ClientID = ChooseDiscountOrg();
+                if (FHead.ClientID != 0)
+                    FHead.EditAgentText = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
+                                                     {Variant(FHead.ClientID)}).toString();
             }
-            if (Head().ClientID != 0)
+            if (FHead.ClientID != 0)
                 modes.SetChecked(action, true);
         }
     } else {
         if (!was) {
             if (!CheckDiscountAllowed(true, true, 0))
                 return;
-            if (action == QLatin1String("ActionPreq") && Head().FDSC_CP_ID_USED != 0) {
+            if (action == QLatin1String("ActionPreq") && FHead.FDSC_CP_ID_USED != 0) {
                 CreateHintW(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
                 return;
             }
@@ -102,14 +102,14 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
             modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
     }
     CheckModificators(true);
-    if (!modes.AnyDiscountMode() && Modes().Checked(QStringLiteral("ActionNal"))) {
-        Head().ClientID = 0;
-        Head().EditAddInfo.clear();
+    if (!modes.AnyDiscountMode() && FModes.Checked(QStringLiteral("ActionNal"))) {
+        FHead.ClientID = 0;
+        FHead.EditAddInfo.clear();
     }
     ApplyBaseDiscount();
     // The mode chain: the first checked mode sets the receipt percents.
-    const QString pay = Modes().PaymentSuffix();
-    const double base = std::fabs(Percents().ActiveNakladNacenka), baseL = std::fabs(Percents().ActiveNakladNacenkaIsLiveneed);
+    const QString pay = FModes.PaymentSuffix();
+    const double base = std::fabs(FPercents.ActiveNakladNacenka), baseL = std::fabs(FPercents.ActiveNakladNacenkaIsLiveneed);
     auto pct = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKey(m, p)); };
     auto pctL = [&](const QString &m, const QString &p) { return std::fabs(ini->ProcentByKeyIsLiveneed(m, p)); };
     auto inWindow = [&](const QString &m, const QString &msg) {
@@ -117,55 +117,55 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
     };
     auto larger = [&](const QString &m, const QString &p, const QString &msg, bool add) {
         if (!inWindow(m, msg)) {
-            Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
+            FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
             return;
         }
-        Percents().ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
-        Percents().ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
+        FPercents.ActiveNakladNacenka = add ? -(pct(m, p) + base) : -std::max(pct(m, p), base);
+        FPercents.ActiveNakladNacenkaIsLiveneed = add ? -(pctL(m, p) + baseL) : -std::max(pctL(m, p), baseL);
     };
     if (ini) {
-        const VarArr client = Head().ClientID != 0
+        const VarArr client = FHead.ClientID != 0
                                   ? DM()->QueryValues(QStringLiteral("select discount_percent, mg_discount_percent from "
                                                                      "orgs_cash_discounts where id_orgs = :id"),
-                                                      {Variant(Head().ClientID)})
+                                                      {Variant(FHead.ClientID)})
                                   : VarArr();
         const double d = client.size() > 0 && !client[0].isNull() ? std::trunc(client[0].toDouble()) : 0;
         const double g = client.size() > 1 && !client[1].isNull() ? std::trunc(client[1].toDouble()) : 0;
-        if (Modes().Checked(QStringLiteral("ActionPension")))
+        if (FModes.Checked(QStringLiteral("ActionPension")))
             larger(QStringLiteral("Pension"), pay, QStringLiteral("Скидки для пенсионеров отключены в это время"),
                    ini->CheckSkidkiPensionAdd());
-        else if (Modes().Checked(QStringLiteral("ActionVip")))
+        else if (FModes.Checked(QStringLiteral("ActionVip")))
             larger(QStringLiteral("VIP"), pay, QStringLiteral("Скидки для VIP отключены в это время"), false);
-        else if (Modes().Checked(QStringLiteral("ActionInsurance")))
+        else if (FModes.Checked(QStringLiteral("ActionInsurance")))
             larger(QStringLiteral("Insurance"), pay, QStringLiteral("Скидки для страховых полюсов отключены в это время"),
                    false);
-        else if (Modes().Checked(QStringLiteral("ActionPreq")))
-            Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
-        else if (Modes().Checked(QStringLiteral("ActionDiskont")))
+        else if (FModes.Checked(QStringLiteral("ActionPreq")))
+            FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
+        else if (FModes.Checked(QStringLiteral("ActionDiskont")))
             larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
                    ini->CheckSkidkiDiskontAdd());
-        else if (Modes().Checked(QStringLiteral("ActionDiskont1")) && Head().ClientID != 0 && (d != 0 || g != 0)) {
+        else if (FModes.Checked(QStringLiteral("ActionDiskont1")) && FHead.ClientID != 0 && (d != 0 || g != 0)) {
             if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
-                Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
-                Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
+                FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
+                FPercents.ActiveNakladNacenkaMG = FPercents.ActiveNakladNacenkaMGIsLiveneed = 0;
             } else {
-                Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
-                Percents().ActiveNakladNacenkaMG = -std::fabs(g);
-                if (Percents().ActiveNakladNacenkaMG != 0)
-                    Percents().ActiveNakladNacenkaMGIsLiveneed = Percents().ActiveNakladNacenkaMG;
+                FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = -std::max(std::fabs(d), base);
+                FPercents.ActiveNakladNacenkaMG = -std::fabs(g);
+                if (FPercents.ActiveNakladNacenkaMG != 0)
+                    FPercents.ActiveNakladNacenkaMGIsLiveneed = FPercents.ActiveNakladNacenkaMG;
             }
-        } else if (Modes().Checked(QStringLiteral("ActionBeznal")))
+        } else if (FModes.Checked(QStringLiteral("ActionBeznal")))
             larger(QStringLiteral("BN"), QString(), QStringLiteral("Скидки по безналу отключены в это время"), false);
-        else if (Modes().Checked(QStringLiteral("ActionKredit")))
+        else if (FModes.Checked(QStringLiteral("ActionKredit")))
             larger(QStringLiteral("BN1"), QString(), QStringLiteral("Скидки для кредитных карт отключены в это время"), false);
-        else if (Modes().Checked(QStringLiteral("ActionSert")))
+        else if (FModes.Checked(QStringLiteral("ActionSert")))
             larger(QStringLiteral("Sert"), QString(), QStringLiteral("Скидки по сертификатам отключены в это время"), false);
     }
-    if (Percents().ActiveNakladNacenka == 0)
-        Percents().ActiveNakladNacenkaIsLiveneed = 0;
-    Steps().RepriceRows();
+    if (FPercents.ActiveNakladNacenka == 0)
+        FPercents.ActiveNakladNacenkaIsLiveneed = 0;
+    FRepriceRows();
     CheckSKRovn();
-    ShowSumma();
+    FReceipt.ShowSumma();
 }
 
 bool TCashSaleModes::CheckModificators(bool ShowWarnings)
@@ -186,19 +186,19 @@ bool TCashSaleModes::CheckModificators(bool ShowWarnings)
     for (const auto &p : pays) {
         bool enabled = true;
         for (const char *d : TCashModeState::DiscountModes)
-            if (Modes().Checked(QString::fromLatin1(d)) && osnov(TCashModeState::ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
+            if (FModes.Checked(QString::fromLatin1(d)) && osnov(TCashModeState::ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
                 enabled = false;
-        Modes().SetEnabled(QString::fromLatin1(p.Action), enabled);
+        FModes.SetEnabled(QString::fromLatin1(p.Action), enabled);
     }
     for (const char *d : TCashModeState::DiscountModes) {
         const QString m = TCashModeState::ModeKey(QString::fromLatin1(d));
         bool enabled = true;
         for (const auto &p : pays)
-            if (Modes().Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
+            if (FModes.Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
                 enabled = false;
-        Modes().SetEnabled(QString::fromLatin1(d), enabled);
+        FModes.SetEnabled(QString::fromLatin1(d), enabled);
     }
-    for (const TSaleMode &m : Modes()) {
+    for (const TSaleMode &m : FModes) {
         if (m.Checked && !m.Enabled) {
             if (ShowWarnings)
                 CreateHintW(QStringLiteral("Использование \"") + QString::fromUtf8(m.Caption) +
@@ -214,14 +214,14 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
 {
     TMyDBIniFile *ini = Ini();
     Currency discount;
-    const Currency total = ShowSummaWithNalog(true, QString(), discount);
+    const Currency total = FReceipt.ShowSummaWithNalog(true, QString(), discount);
     const Currency listSum = total - discount;
     bool result = true;
     const double least = ini ? ini->MinRosnSummaryForDiscount() : 0;
-    const bool anyDiscount = Modes().AnyDiscountMode();
+    const bool anyDiscount = FModes.AnyDiscountMode();
     if (least > 0 && listSum.toDouble() < least &&
-        (Force || !Modes().Checked(QStringLiteral("ActionNal")) || anyDiscount || Percents().ActiveNakladNacenka != 0 ||
-         Percents().ActiveNakladNacenkaIsLiveneed != 0)) {
+        (Force || !FModes.Checked(QStringLiteral("ActionNal")) || anyDiscount || FPercents.ActiveNakladNacenka != 0 ||
+         FPercents.ActiveNakladNacenkaIsLiveneed != 0)) {
         result = false;
         if (ShowWarnings)
             CreateHintW(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ") +
@@ -229,7 +229,7 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
                         QString(), 10);
     }
     if (result) {
-        const qint64 coupon = CouponID != 0 ? CouponID : Head().FDSC_CP_ID_USED;
+        const qint64 coupon = CouponID != 0 ? CouponID : FHead.FDSC_CP_ID_USED;
         if (coupon != 0) {
             const VarArr type = DM()->QueryValues(
                 QStringLiteral("select a.id,a.min_summary_use from discount_coupon_types a join discount_coupons b on "
@@ -256,7 +256,7 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
 void TCashSaleModes::refreshReason()
 {
     TMyDBIniFile *ini = Ini();
-    SetReason(ini ? ReceiptReason(*ini, {Modes().PayKind(), Modes().CheckedDiscountMode(), Modes().ScriptReason(), false})
+    FReceipt.SetReason(ini ? ReceiptReason(*ini, {FModes.PayKind(), FModes.CheckedDiscountMode(), FModes.ScriptReason(), false})
                   : 0);
 }
 
@@ -265,27 +265,27 @@ void TCashSaleModes::refreshReason()
 void TCashSaleModes::CheckSKRovn()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))))
+    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))))
         return;
-    const Currency total = ShowSumma(true);
-    if (!TaThis.Active() || TaThis.IsEmpty() ||
-        (Percents().ActiveNakladNacenka == 0 && Percents().ActiveNakladNacenkaIsLiveneed == 0 && Percents().ActiveNakladNacenkaMG == 0 &&
-         Percents().ActiveNakladNacenkaMGIsLiveneed == 0))
+    const Currency total = FReceipt.ShowSumma(true);
+    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
+        (FPercents.ActiveNakladNacenka == 0 && FPercents.ActiveNakladNacenkaIsLiveneed == 0 && FPercents.ActiveNakladNacenkaMG == 0 &&
+         FPercents.ActiveNakladNacenkaMGIsLiveneed == 0))
         return;
     const double t = total.toDouble();
     const double tenths = zvRoundTo(t, -1);
     if (zvRoundTo(t, -2) == tenths)
         return;
-    TaThis.Last();
-    while (!TaThis.Bof() && TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && TaThis.RecNo() > 1)
-        TaThis.Prior();
-    const int dnmr = std::max(1, TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
-    const double q = double(TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
+    FReceipt.TaThis.Last();
+    while (!FReceipt.TaThis.Bof() && FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && FReceipt.TaThis.RecNo() > 1)
+        FReceipt.TaThis.Prior();
+    const int dnmr = std::max(1, FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+    const double q = double(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
     if (q <= 0)
         return;
     const double excess = t - tenths;
-    const double price = TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
-    TaThis.Edit();
-    TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
-    TaThis.Post();
+    const double price = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
+    FReceipt.TaThis.Edit();
+    FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
+    FReceipt.TaThis.Post();
 }

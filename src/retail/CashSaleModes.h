@@ -2,17 +2,25 @@
 // The sale modes of the receipt: the payment buttons and discount modes, the chain that turns
 // them into the receipt percents, the check that a discount is allowed, the receipt's reason
 // (ReceiptReason) and the certificate split (see TCashReceipt for the parts of the desk).
-#include "CashGoodsLinks.h"
+#include "CashReceipt.h"
 
-class TCashSaleModes : public TCashGoodsLinks
+class TCashReceiptRows;
+
+class TCashSaleModes
 {
-
-protected:
-    using TCashGoodsLinks::TCashGoodsLinks;
-
 public:
+    // RepriceRows: the discounts' re-pricing of every row that a changed mode starts.
+    TCashSaleModes(TCashReceipt &receipt, TCashReceiptRows &rows, TCashModeState &modes, TCashPercents &percents,
+                   TCashReceiptHead &head, std::function<void()> RepriceRows)
+        : FReceipt(receipt), FRows(rows), FModes(modes), FPercents(percents), FHead(head),
+          FRepriceRows(std::move(RepriceRows))
+    {
+    }
+    TCashSaleModes(const TCashSaleModes &) = delete;
+    TCashSaleModes &operator=(const TCashSaleModes &) = delete;
+
     using TSaleMode = TCashModeState::TSaleMode;
-    bool Checked(const QString &name) const { return Modes().Checked(name); }
+    bool Checked(const QString &name) const { return FModes.Checked(name); }
     // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
     // when none. The default calls the installed dialog (TCashDiscounts::SetDiscountOrgDialog).
     std::function<qint64()> ChooseDiscountOrg;
@@ -30,8 +38,15 @@ public:
     // the rest moves to the cash reason DivideID_DOC_REASONS, rows split where the sums demand.
     void DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS);
 
-protected:
     // The receipt's reason set again from the checked modes and the script's reason of the
     // payment kind (ReceiptReason); the desk calls it on every change of the toggles.
     void refreshReason();
+
+private:
+    TCashReceipt &FReceipt;
+    TCashReceiptRows &FRows;
+    TCashModeState &FModes;
+    TCashPercents &FPercents;
+    TCashReceiptHead &FHead;
+    const std::function<void()> FRepriceRows;
 };

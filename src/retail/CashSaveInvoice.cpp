@@ -38,14 +38,14 @@ int firstChecked(const TCashModeState &d, std::initializer_list<const char *> mo
 
 QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 {
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Post();
+    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
+        FReceipt.TaThis.Post();
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
-    const bool divide = ini && ini->RosnDivideByOsn() && !GetIsDisabledFixOsn();
+    const bool divide = ini && ini->RosnDivideByOsn() && !FRegister.GetIsDisabledFixOsn();
     // The documents: one per reason of the rows, or one for all.
     QList<qint64> reasons; // -1: rows without a reason
     MemDataSet c;
-    c.CloneCursor(TaThis);
+    c.CloneCursor(FReceipt.TaThis);
     if (divide)
         for (c.First(); !c.Eof(); c.Next()) {
             Field *r = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
@@ -55,9 +55,9 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
         }
     if (reasons.isEmpty())
         reasons << -2; // the whole receipt
-    const bool fixDisabled = GetIsDisabledFixOsn();
+    const bool fixDisabled = FRegister.GetIsDisabledFixOsn();
     TAppIniFile *app = GetAppIniFile();
-    const qint64 receiptReason = GetOsnov();
+    const qint64 receiptReason = FReceipt.GetOsnov();
     QList<TCashDocInput> inputs;
     for (qint64 group : reasons) {
         TCashDocInput in;
@@ -70,27 +70,27 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
                 rowReasons << std::max<qint64>(v, 0);
         }
         in.DocReason = RowsReason(rowReasons, fixDisabled, receiptReason);
-        in.Storage = CurrStorage;
-        in.IdOrgTo = Head().ClientID;
-        in.NameOrgTo = Head().EditAgentText;
-        in.MarginPercent = Percents().ActiveNakladNacenka;
-        in.MarginWithSummary = Percents().ActiveNakladNacenkaWithSummary;
-        in.Summary = FShowSumma.toDouble();
-        in.PayType = firstChecked(Modes(), {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(Modes(), {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
+        in.Storage = FReceipt.CurrStorage;
+        in.IdOrgTo = FHead.ClientID;
+        in.NameOrgTo = FHead.EditAgentText;
+        in.MarginPercent = FPercents.ActiveNakladNacenka;
+        in.MarginWithSummary = FPercents.ActiveNakladNacenkaWithSummary;
+        in.Summary = FReceipt.FShowSumma.toDouble();
+        in.PayType = firstChecked(FModes, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
+        in.ClientType = firstChecked(FModes, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
                                              "ActionPreq"});
-        in.AddInfo = Head().EditAddInfo;
-        in.InfoPreq = Head().EditInfoPreq;
-        in.EMail = Head().EditEMail;
-        in.CashSerialNumber = CashSerialNumber;
-        in.CashSession = CashSession;
-        in.CashNumberDoc = CashNumberDoc;
-        in.DscCpTIdGenerated = Head().FDSC_CP_T_ID_GENERATED;
-        in.DscCpGuidGenerated = Head().FDSC_CP_GUID_GENERATED;
-        in.DscCpIdUsed = Head().FDSC_CP_ID_USED;
-        in.ReceptSeria = Head().ReceptSeria.trimmed();
-        in.ReceptNumber = Head().ReceptNumber.trimmed();
-        in.ReceptDate = Head().ReceptDate;
+        in.AddInfo = FHead.EditAddInfo;
+        in.InfoPreq = FHead.EditInfoPreq;
+        in.EMail = FHead.EditEMail;
+        in.CashSerialNumber = FRegister.CashSerialNumber;
+        in.CashSession = FRegister.CashSession;
+        in.CashNumberDoc = FRegister.CashNumberDoc;
+        in.DscCpTIdGenerated = FHead.FDSC_CP_T_ID_GENERATED;
+        in.DscCpGuidGenerated = FHead.FDSC_CP_GUID_GENERATED;
+        in.DscCpIdUsed = FHead.FDSC_CP_ID_USED;
+        in.ReceptSeria = FHead.ReceptSeria.trimmed();
+        in.ReceptNumber = FHead.ReceptNumber.trimmed();
+        in.ReceptDate = FHead.ReceptDate;
         in.JournalMode = app->CheckRosnJournal();
         in.CannotMinusOstat = ini && ini->CannotMinusOstat();
         in.EgaisRTL = ini && ini->EgaisRTL();
@@ -137,27 +137,27 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 
 bool TCashReceiptSave::SaveInvoice()
 {
-    WriteCashLog(QStringLiteral("Save:Старт"));
-    refreshReason();
+    FRegister.WriteCashLog(QStringLiteral("Save:Старт"));
+    FSaleModes.refreshReason();
     ++FInvoiceSaving;
     bool result = false;
-    LastSavedDocs.clear();
+    FRegister.LastSavedDocs.clear();
     QList<TCashDocInput> inputs;
     {
         TMyWait wait(QStringLiteral("Идет сохранение чека"));
         try {
-            if (!TaThis.Active())
+            if (!FReceipt.TaThis.Active())
                 throw Exception(QStringLiteral("Таблица не активна, обратитесь в техподдержку."));
-            if (TaThis.IsEmpty())
+            if (FReceipt.TaThis.IsEmpty())
                 throw Exception(QStringLiteral("Чек пуст!"));
             inputs = CashDocInputs();
             // Refused before the reserve journal hears of it.
             for (const TCashDocInput &in : inputs)
                 CheckCashDocReason(in);
             for (const TCashDocInput &in : inputs) {
-                WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
+                FRegister.WriteCashLog(QStringLiteral("Save:основание: ") + QString::number(in.DocReason));
                 if (in.JournalMode == 3) {
-                    WriteCashLog(QStringLiteral("Save:резервный журнал (3)"));
+                    FRegister.WriteCashLog(QStringLiteral("Save:резервный журнал (3)"));
                     try {
                         QList<TReserveJournalLine> journal;
                         for (const TCashDocRow &r : in.Rows)
@@ -165,7 +165,7 @@ bool TCashReceiptSave::SaveInvoice()
                         WriteReserveJournal(journal);
                     } catch (const Exception &e) {
                         CreateHintE(e.message(), QStringLiteral("Резервный журнал (3)"), 10);
-                        WriteCashLog(QStringLiteral("Save:") + e.message());
+                        FRegister.WriteCashLog(QStringLiteral("Save:") + e.message());
                     }
                 }
             }
@@ -194,10 +194,10 @@ bool TCashReceiptSave::SaveInvoice()
                 throw Exception(error);
             // The new row IDs into the receipt, on this thread.
             MemDataSet c;
-            c.CloneCursor(TaThis);
+            c.CloneCursor(FReceipt.TaThis);
             bool partial = false;
             for (int d = 0; d < results.size(); ++d) {
-                LastSavedDocs << results[d].NewID;
+                FRegister.LastSavedDocs << results[d].NewID;
                 partial = partial || results[d].PartialBalance;
                 for (int i = 0; i < inputs[d].Rows.size(); ++i)
                     for (c.First(); !c.Eof(); c.Next())
@@ -210,12 +210,12 @@ bool TCashReceiptSave::SaveInvoice()
             }
             if (partial)
                 CreateHintW(QStringLiteral("Не все остатки были изменены. Они изменятся позже."));
-            StopRestoreCashSession = false;
+            FReceipt.StopRestoreCashSession = false;
             result = true;
-            WriteCashLog(QStringLiteral("Save:Завершено"));
+            FRegister.WriteCashLog(QStringLiteral("Save:Завершено"));
         } catch (const Exception &e) {
             CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении чека розницы!"));
-            WriteCashLog(QStringLiteral("Save: Общая ошибка при сохранении чека розницы: ") + e.message());
+            FRegister.WriteCashLog(QStringLiteral("Save: Общая ошибка при сохранении чека розницы: ") + e.message());
         }
     }
     --FInvoiceSaving;
@@ -229,33 +229,33 @@ void TCashReceiptSave::runAfterSaveScript()
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::RTLAfterSave);
         Currency discount;
-        const Currency summary = ShowSummaWithNalog(true, QString(), discount);
+        const Currency summary = FReceipt.ShowSummaWithNalog(true, QString(), discount);
         auto set = [&](const char *n, const char *t, const Variant &v) {
             SetCashVariable(*s, QString::fromLatin1(n), QString::fromLatin1(t), v);
         };
         set("RTLSummary", "currency", Variant(summary));
-        set("RTLPaySummary", "currency", Variant(Head().ReceivedSum));
-        set("RTLDiscount", "double", Variant(Percents().ActiveNakladNacenka));
-        set("RTLDiscountWithSummary", "double", Variant(Percents().ActiveNakladNacenkaWithSummary));
-        set("RTLDiscountisliveneed", "double", Variant(Percents().ActiveNakladNacenkaIsLiveneed));
-        set("RTLDiscountMG", "double", Variant(Percents().ActiveNakladNacenkaMG));
-        set("RTLDiscountisliveneedMG", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
-        set("RTLDiscountMGisliveneed", "double", Variant(Percents().ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLPaySummary", "currency", Variant(FHead.ReceivedSum));
+        set("RTLDiscount", "double", Variant(FPercents.ActiveNakladNacenka));
+        set("RTLDiscountWithSummary", "double", Variant(FPercents.ActiveNakladNacenkaWithSummary));
+        set("RTLDiscountisliveneed", "double", Variant(FPercents.ActiveNakladNacenkaIsLiveneed));
+        set("RTLDiscountMG", "double", Variant(FPercents.ActiveNakladNacenkaMG));
+        set("RTLDiscountisliveneedMG", "double", Variant(FPercents.ActiveNakladNacenkaMGIsLiveneed));
+        set("RTLDiscountMGisliveneed", "double", Variant(FPercents.ActiveNakladNacenkaMGIsLiveneed));
         set("RTLDiscountSummary", "double", Variant(discount.toDouble()));
-        set("RTLClientName", "string", Variant(Head().EditAgentText));
-        set("RTLADDINFO", "string", Variant(Head().EditAddInfo));
-        set("RTLINFOPREQ", "string", Variant(Head().EditInfoPreq));
-        set("RTLEMAIL", "string", Variant(Head().EditEMail));
-        set("RTLDOC_REASON", "string", Variant(QString::number(GetOsnov())));
-        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &TaThis);
+        set("RTLClientName", "string", Variant(FHead.EditAgentText));
+        set("RTLADDINFO", "string", Variant(FHead.EditAddInfo));
+        set("RTLINFOPREQ", "string", Variant(FHead.EditInfoPreq));
+        set("RTLEMAIL", "string", Variant(FHead.EditEMail));
+        set("RTLDOC_REASON", "string", Variant(QString::number(FReceipt.GetOsnov())));
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.TaThis);
         set("VAREgaisSign", "string", Variant(QString()));
         set("VAREgaisURL", "string", Variant(QString()));
         set("VAREgaisDT", "tdatetime", Variant::fromDateTime(0));
         set("VAREgaisNumberDoc", "integer", Variant(0));
         set("VarEgaisChequeData", "string", Variant(QString()));
-        set("VarReceptSeria", "string", Variant(Head().ReceptSeria));
-        set("VarReceptNumber", "string", Variant(Head().ReceptNumber));
-        set("VarReceptDate", "date", Head().ReceptDate > 0 ? Variant::fromDateTime(Head().ReceptDate) : Variant());
+        set("VarReceptSeria", "string", Variant(FHead.ReceptSeria));
+        set("VarReceptNumber", "string", Variant(FHead.ReceptNumber));
+        set("VarReceptDate", "date", FHead.ReceptDate > 0 ? Variant::fromDateTime(FHead.ReceptDate) : Variant());
         s->Execute();
     } catch (const Exception &e) {
         CreateHintW(e.message(), QStringLiteral("Ошибка при выполнении скрипта после сохранения"), 10);

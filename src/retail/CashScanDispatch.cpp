@@ -4,7 +4,10 @@
 // (shorter than 20 characters) or a marking code. The first interpretation that applies
 // consumes the code. Errors never reach the scanner: they are shown under "Ввод штрихкода".
 //
-// Also the goods of a stock card typed into the "№ Карточки" column.
+// Also the goods of a stock card typed into the "№ Карточки" column, and the searches by name,
+// international name, series and price typed into the grid, each through the lot picker.
+#include "CashScanDispatch.h"
+
 #include "CashDesk.h"
 
 #include "AppIniFile.h"
@@ -74,9 +77,9 @@ QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toStri
 
 } // namespace
 
-void TCashDesk::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &ScanCode)
+void TCashScanDispatch::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &ScanCode)
 {
-    if (ScanCode.isEmpty() || FInvoiceSaving > 0 || FCashPrinting > 0)
+    if (ScanCode.isEmpty() || FSteps.Busy())
         return;
     // The scan script: may rewrite or consume the code and change the percents, reasons and
     // sections; its error is shown and the code goes on unchanged.
@@ -85,12 +88,12 @@ void TCashDesk::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &S
         try {
             TCashScriptHold s = HoldCashScript(TCashScriptKind::RosnScancodeReceiverEvent);
             SetCashVariable(*s, QStringLiteral("SCANCODE"), QStringLiteral("string"), Variant(ScanCode));
-            SetScriptDocValues(*s);
+            FDiscounts.SetScriptDocValues(*s);
             s->Execute();
             const QString code = CashVariableText(*s, QStringLiteral("SCANCODE"));
             if (code != ScanCode)
                 ScanCode = code;
-            GetScriptDocValues(*s);
+            FDiscounts.GetScriptDocValues(*s);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &e) {
@@ -111,53 +114,53 @@ void TCashDesk::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QString &S
     ScanCode.clear();
 }
 
-void TCashDesk::dispatchScan(bool FromScanner, QString &code)
+void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
 {
     TDM *dm = DM();
     // A receipt discount by barcode.
-    const double percent = dm->Stock().GetRosnPercentByBarcode(code, CurrStorage);
+    const double percent = dm->Stock().GetRosnPercentByBarcode(code, FReceipt.CurrStorage);
     if (percent != 0) {
-        Percents().ActiveNakladNacenkaWithSummary = 0;
-        const double previous = Percents().ActiveNakladNacenka;
-        Percents().ActiveNakladNacenka = percent;
+        FPercents.ActiveNakladNacenkaWithSummary = 0;
+        const double previous = FPercents.ActiveNakladNacenka;
+        FPercents.ActiveNakladNacenka = percent;
         if (percent != previous) {
-            DoNacenka(percent, Percents().ActiveNakladNacenkaIsLiveneed, Percents().ActiveNakladNacenkaMG, Percents().ActiveNakladNacenkaMGIsLiveneed,
+            FDiscounts.DoNacenka(percent, FPercents.ActiveNakladNacenkaIsLiveneed, FPercents.ActiveNakladNacenkaMG, FPercents.ActiveNakladNacenkaMGIsLiveneed,
                       std::nan(""));
             CreateHintI(QStringLiteral("Применена скидка ") + QString::number(percent) + QStringLiteral(" по штрихкоду"),
                         QString(), 5);
         } else {
-            AutoShowSumma();
+            FReceipt.AutoShowSumma();
         }
         return;
     }
     // A client's card.
     const TidTypeRec org = dm->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg);
     if (org.ID != 0) {
-        if (!CheckDiscountAllowed(true, true, 0))
+        if (!FSaleModes.CheckDiscountAllowed(true, true, 0))
             return;
-        Head().ClientID = org.ID;
-        Head().EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
-        Head().EditAddInfo = code;
+        FHead.ClientID = org.ID;
+        FHead.EditAgentText = Text(dm->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(org.ID)}));
+        FHead.EditAddInfo = code;
         if (ClientChosen)
             ClientChosen(org.ID);
         const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
-        ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? QStringLiteral("ActionDiskont1")
+        FSaleModes.ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? QStringLiteral("ActionDiskont1")
                                                                          : QStringLiteral("ActionDiskont"));
         return;
     }
     if (saleModeBarcode(code))
         return;
-    if (ExecutePriceScriptByCategory(code))
+    if (FDiscounts.ExecutePriceScriptByCategory(code))
         return;
     if (code.size() >= kCouponMinLength && applyCoupon(code))
         return;
     if (code.size() < 20) {
-        SetBarCode(code);
+        FRows.SetBarCode(code);
     } else {
         // The code goes to the current row when that row waits for a code of its goods.
         bool toCurrent = false;
-        if (TaThis.Active() && !TaThis.IsEmpty()) {
-            auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+        if (FReceipt.TaThis.Active() && !FReceipt.TaThis.IsEmpty()) {
+            auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
             if (f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty()) {
                 if (f("NeedMark")->AsBoolean()) {
                     toCurrent = true;
@@ -174,20 +177,20 @@ void TCashDesk::dispatchScan(bool FromScanner, QString &code)
                 }
             }
         }
-        Marks().SetMark(code, toCurrent);
+        FMarks.SetMark(code, toCurrent);
     }
     // After a scanned code a new empty row waits, unless the current row still waits for its code.
     TAppIniFile *app = GetAppIniFile();
-    if (FromScanner && app && app->RosnEnterAfterScaner() && TaThis.Active()) {
-        const bool waits = !TaThis.IsEmpty() && TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
-                           && TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
-                           && TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
+    if (FromScanner && app && app->RosnEnterAfterScaner() && FReceipt.TaThis.Active()) {
+        const bool waits = !FReceipt.TaThis.IsEmpty() && FReceipt.TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
+                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
+                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
         if (!waits)
-            ActionGetBarCodeExecute();
+            FRows.ActionGetBarCodeExecute();
     }
 }
 
-bool TCashDesk::saleModeBarcode(const QString &code)
+bool TCashScanDispatch::saleModeBarcode(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
     if (!ini)
@@ -197,16 +200,16 @@ bool TCashDesk::saleModeBarcode(const QString &code)
         if (setting.isEmpty() || setting != code)
             continue;
         if (qstrcmp(m.Mode, "Default") == 0) {
-            ActionDiskontExecute(QString());
+            FSaleModes.ActionDiskontExecute(QString());
         } else if (qstrcmp(m.Mode, "DefaultSK") == 0) {
             if (PressButtonNacDef)
                 PressButtonNacDef();
             else
-                ActionNacDefExecute();
+                FDiscounts.ActionNacDefExecute();
         } else {
             for (const char *a : m.Actions)
                 if (a)
-                    ActionDiskontExecute(QString::fromLatin1(a));
+                    FSaleModes.ActionDiskontExecute(QString::fromLatin1(a));
         }
         return true;
     }
@@ -214,7 +217,7 @@ bool TCashDesk::saleModeBarcode(const QString &code)
 }
 
 // A discount coupon by its GUID; false when no coupon has the code (it goes on as a mark).
-bool TCashDesk::applyCoupon(const QString &code)
+bool TCashScanDispatch::applyCoupon(const QString &code)
 {
     TDM *dm = DM();
     const Variant width = dm->QueryValue(
@@ -231,7 +234,7 @@ bool TCashDesk::applyCoupon(const QString &code)
     const qint64 id = c("ID").toInt64();
     auto warn = [](const QString &text) { CreateHintW(text, QString(), 60); };
     const QString support = QStringLiteral("\rОбратитесь в техподдержку");
-    if (!CheckDiscountAllowed(true, true, id))
+    if (!FSaleModes.CheckDiscountAllowed(true, true, id))
         return true;
     if (!c("ISDISABLED").isNullOrEmpty() && c("ISDISABLED").toInt() == 1) {
         warn(QStringLiteral("Указанный дисконтный купон отключен (") + code + QLatin1Char(')'));
@@ -246,7 +249,7 @@ bool TCashDesk::applyCoupon(const QString &code)
         warn(QStringLiteral("К указанному дисконтному купону не указан типовой купон (") + code + QLatin1Char(')') + support);
         return true;
     }
-    if (!Head().EditInfoPreq.trimmed().isEmpty()) {
+    if (!FHead.EditInfoPreq.trimmed().isEmpty()) {
         warn(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
         return true;
     }
@@ -278,8 +281,8 @@ bool TCashDesk::applyCoupon(const QString &code)
     const Variant p = k("DISCOUNT_PERCENT"), s = k("DISCOUNT_SUMMARY");
     const double pv = p.isNullOrEmpty() ? 0 : -std::fabs(p.toDouble());
     const double sv = s.isNullOrEmpty() ? 0 : -std::fabs(s.toDouble());
-    DoNacenka(pv == 0 ? none : pv, none, none, none, sv == 0 ? none : sv);
-    Head().FDSC_CP_ID_USED = id;
+    FDiscounts.DoNacenka(pv == 0 ? none : pv, none, none, none, sv == 0 ? none : sv);
+    FHead.FDSC_CP_ID_USED = id;
     CreateHintI(QStringLiteral("Применена скидка ") + QString::number(pv) + QStringLiteral("%\r по скидочному купону (") + code
                     + QLatin1Char(')'),
                 QString(), 10);
@@ -288,14 +291,14 @@ bool TCashDesk::applyCoupon(const QString &code)
 
 // ---- goods by stock-card number
 
-void TCashDesk::SetCard(const QString &Value)
+void TCashScanDispatch::SetCard(const QString &Value)
 {
     bool ok = false;
     const qint64 card = Value.trimmed().toLongLong(&ok);
     TLotPicker picker;
-    picker.ThSTORAGE = CurrStorage;
-    if (TaThis.State() == dsEdit || TaThis.State() == dsInsert)
-        TaThis.Cancel();
+    picker.ThSTORAGE = FReceipt.CurrStorage;
+    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
+        FReceipt.TaThis.Cancel();
     picker.SetID_Cards(ok ? card : 0);
     DataSet &l = picker.TaThis;
     if (!picker.HasRecords()) {
@@ -305,7 +308,7 @@ void TCashDesk::SetCard(const QString &Value)
     auto label = [&l] { return l.FieldByName(QStringLiteral("INFO_PREQ_II"))->AsString(); };
     auto name = [&l] { return l.FieldByName(QStringLiteral("NAME_GOODS"))->AsString(); };
     TMyDBIniFile *ini = Ini();
-    if (!picker.HasMultiRecords() && !picker.HasDivNum() && CheckInfoPreq(label(), name(), false)) {
+    if (!picker.HasMultiRecords() && !picker.HasDivNum() && FRows.CheckInfoPreq(label(), name(), false)) {
         bool added = false;
         for (l.First(); !l.Eof() && !added; l.Next()) {
             const TRational balance =
@@ -315,34 +318,34 @@ void TCashDesk::SetCard(const QString &Value)
             const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
             const qint64 goods = l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
             const bool ownRow = ini && ini->EgaisRTL() && DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods);
-            if (!IDISInTable(lot) || ownRow) {
-                addLot(lot, RationalInit(1));
+            if (!FRows.IDISInTable(lot) || ownRow) {
+                FRows.addLot(lot, RationalInit(1));
                 added = true;
-            } else if (!(lotInReceipt(lot) > balance - RationalInit(1))) {
+            } else if (!(FRows.lotInReceipt(lot) > balance - RationalInit(1))) {
                 MemDataSet c;
-                c.CloneCursor(TaThis);
+                c.CloneCursor(FReceipt.TaThis);
                 c.Locate(QStringLiteral("ID"), Variant(lot));
                 const Variant primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
-                TaThis.Locate(QStringLiteral("IDPRIMARY"), primary);
-                TaThis.Edit();
-                SetRecord();
-                SetQuantity(RationalOf(TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
-                                       TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
+                FReceipt.TaThis.Locate(QStringLiteral("IDPRIMARY"), primary);
+                FReceipt.TaThis.Edit();
+                FRows.SetRecord();
+                FRows.SetQuantity(RationalOf(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                                       FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
                             + RationalInit(1));
-                TaThis.Post();
+                FReceipt.TaThis.Post();
                 added = true;
             }
         }
         if (!added)
             CreateHintW(QStringLiteral("Нет в наличии такого товара или Вы уже выбрали все, что оставалось, в чек!"), QString(), 5);
         else
-            CheckGifts();
-        if (added && SelectColumn)
-            SelectColumn(QStringLiteral("QUANTITY_STRING"));
-        AutoShowSumma();
+            FLinks.CheckGifts();
+        if (added && FLinks.SelectColumn)
+            FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
+        FReceipt.AutoShowSumma();
         return;
     }
-    if (!ChooseLots || !ChooseLots(picker))
+    if (!FRows.ChooseLots || !FRows.ChooseLots(picker))
         return;
     for (l.First(); !l.Eof(); l.Next()) {
         const TRational q = RationalOf(l.FieldByName(QStringLiteral("THQUANTITY"))->Value(),
@@ -350,13 +353,70 @@ void TCashDesk::SetCard(const QString &Value)
         if (q == RationalInit(0))
             continue;
         const qint64 lot = l.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        if (!CheckDoubleCard(true, l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), lot)
-            || !CheckInfoPreq(label(), name(), true))
+        if (!FRows.CheckDoubleCard(true, l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), lot)
+            || !FRows.CheckInfoPreq(label(), name(), true))
             continue;
-        addLot(lot, q);
-        if (SelectColumn)
-            SelectColumn(QStringLiteral("QUANTITY_STRING"));
+        FRows.addLot(lot, q);
+        if (FLinks.SelectColumn)
+            FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
     }
-    CheckGifts();
-    AutoShowSumma();
+    FLinks.CheckGifts();
+    FReceipt.AutoShowSumma();
+}
+
+// ---- the searches typed into the grid
+
+void TCashScanDispatch::searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound)
+{
+    TLotPicker picker;
+    picker.ThSTORAGE = FReceipt.CurrStorage;
+    filter(picker);
+    const int before = FRows.FRowsAdded;
+    if (picker.HasRecords()) {
+        FRows.fromPicker(picker);
+        if (FRows.FRowsAdded != before)
+            FLinks.CheckGifts();
+    } else
+        CreateHintW(NotFound, QString(), 5);
+    FReceipt.AutoShowSumma();
+}
+
+void TCashScanDispatch::SetNameLike(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetNameLike(Value); },
+                   QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
+}
+
+void TCashScanDispatch::SetMNN(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetMNN(Value); }, QStringLiteral("Нет в наличии товаров с похожими наименованиями!"));
+}
+
+void TCashScanDispatch::SetMNNLike(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetMNNLike(Value); }, QStringLiteral("Нет в наличии товаров с похожими МНН!"));
+}
+
+void TCashScanDispatch::SetSeria(const QString &Value)
+{
+    if (!Value.isEmpty())
+        searchLots([&](TLotPicker &p) { p.SetSeria(Value); }, QStringLiteral("Нет в наличии товаров с такими сериями!"));
+}
+
+void TCashScanDispatch::SetPrice(Currency Value, bool Partial)
+{
+    FSteps.refusePartlyPrinted();
+    if (Value.isZero())
+        return;
+    searchLots(
+        [&](TLotPicker &p) {
+            if (Partial)
+                p.SetPricePartial(Value.raw());
+            else
+                p.SetPrice(Value.raw());
+        },
+        QStringLiteral("Нет в наличии товаров с такими ценами!"));
 }

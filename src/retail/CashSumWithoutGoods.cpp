@@ -17,7 +17,7 @@ namespace {
 const char *const kPayActions[] = {nullptr, "ActionBeznal", "ActionKredit", "ActionSert"};
 
 // The dialog until it is accepted with an amount and a section, or cancelled.
-bool AskEntry(const std::function<bool(TCashDesk::TSumWithoutGoods &)> &ask, TCashDesk::TSumWithoutGoods &e)
+bool AskEntry(const std::function<bool(TCashRegister::TSumWithoutGoods &)> &ask, TCashRegister::TSumWithoutGoods &e)
 {
     for (;;) {
         if (!ask || !ask(e))
@@ -63,14 +63,14 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     const int taxType = Entry.TaxTypeNum == 1 ? (app ? app->CashTaxTypeDefault() : 0)
                         : Entry.TaxTypeNum == 2 ? (app ? app->CashTaxTypeAdv() : 0)
                                                  : 0;
-    Steps().ActionCancelExecute();
+    FSteps.ActionCancelExecute();
     auto pay = [&] {
         if (Entry.CheckType >= 1 && Entry.CheckType <= 3)
-            ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
+            FSaleModes.ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
     };
     auto client = [&] {
-        Head().ClientID = Entry.Agent;
-        Head().EditAgentText = Entry.Agent == 0 ? QString()
+        FHead.ClientID = Entry.Agent;
+        FHead.EditAgentText = Entry.Agent == 0 ? QString()
                                          : DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"),
                                                             {Variant(Entry.Agent)})
                                                .toString();
@@ -87,21 +87,21 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
         name = app->KKMNullCheckName().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("товары");
-    while (!TaThis.IsEmpty()) {
-        TaThis.First();
-        TaThis.Delete();
+    while (!FReceipt.TaThis.IsEmpty()) {
+        FReceipt.TaThis.First();
+        FReceipt.TaThis.Delete();
     }
-    TaThis.Append();
-    auto f = [this](const char *n) { return TaThis.FieldByName(QString::fromLatin1(n)); };
+    FReceipt.TaThis.Append();
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
     f("ID")->SetAsLargeInt(0);
     f("CODE")->SetAsString(QStringLiteral("---"));
     f("NAME")->SetAsString(name);
-    PutRational(TaThis, QStringLiteral("QUANTITY"), RationalInit(1));
+    PutRational(FReceipt.TaThis, QStringLiteral("QUANTITY"), RationalInit(1));
     f("PRICE")->SetAsCurrency(Entry.Sum);
     f("SECTION")->SetAsInteger(Entry.Section);
     if (taxType != 0)
         f("TAXTYPE")->SetAsInteger(taxType);
-    TaThis.Post();
+    FReceipt.TaThis.Post();
     if (Return)
         IsVozvrat = true;
     try {
@@ -113,5 +113,5 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     IsVozvrat = false;
     // Whatever the register did, the one-row receipt is recorded as cancelled and emptied.
     FPrintedPasses.clear();
-    Steps().ActionCancelExecute();
+    FSteps.ActionCancelExecute();
 }

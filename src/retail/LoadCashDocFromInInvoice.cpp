@@ -174,17 +174,17 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
         d.Head().EditAddInfo = d.Head().EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.Head().EditAddInfo;
     }
     int count = 0;
-    if (d.ReceiptOpen()) {
-        MemDataSet &t = d.TaThis;
+    if (d.Receipt().ReceiptOpen()) {
+        MemDataSet &t = d.Receipt().TaThis;
         auto F = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
-        d.DisableAutoShowSummary();
+        d.Receipt().DisableAutoShowSummary();
         struct Restore
         {
             TCashDesk &d;
             ~Restore()
             {
-                d.EnableAutoShowSummary();
-                d.ShowSumma();
+                d.Receipt().EnableAutoShowSummary();
+                d.Receipt().ShowSumma();
             }
         } restore{d};
         for (Rows.First(); !Rows.Eof(); Rows.Next()) {
@@ -197,9 +197,9 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
                 F("ID")->SetAsLargeInt(row);
                 F("ID_CARDS")->SetValue(R("id_cards")->Value());
                 F("ID_GOODS")->SetValue(R("id_goods")->Value());
-                d.SetRecord();
+                d.Rows().SetRecord();
                 F("PRICE")->SetAsCurrency(price);
-                d.SetQuantity(q);
+                d.Rows().SetQuantity(q);
                 F("NDS")->SetValue(R("nds_out")->Value());
                 if (code) {
                     F("MARKS_BARCODES")->SetValue(code->isEmpty() ? Variant::null() : Variant(*code));

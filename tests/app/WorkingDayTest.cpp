@@ -659,11 +659,11 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     // 6. A cash receipt started by a barcode typed on the empty receipt, then finished.
     TCashForm *cash = openCash(main);
     ASSERT_NE(cash, nullptr);
-    ASSERT_TRUE(cash->Desk().ReceiptOpen()) << errors().toStdString();
-    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 0);
+    ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0);
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
-    EXPECT_EQ(cash->Desk().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
+    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
+    EXPECT_EQ(cash->Desk().Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
     shot(cash, "cash_receipt_first_scan");
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const int sales = value(u"select count(*) from out_invoices"_s).toInt();
@@ -1146,7 +1146,7 @@ void app_WorkingDay::scanFirstGoods(TCashForm *cash)
     });
     SendKey(cash->CellEdit(), Qt::Key_Return);
     EXPECT_TRUE(lotChosen);
-    cash->Desk().TaThis.CheckBrowseMode();
+    cash->Desk().Receipt().TaThis.CheckBrowseMode();
 }
 
 // The rest of the week on the database of the day.
@@ -1189,11 +1189,11 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     // 11. A cash sale: the receipt carries the sale reason the new database set.
     TCashForm *cash = openCash(main);
     ASSERT_NE(cash, nullptr);
-    ASSERT_TRUE(cash->Desk().ReceiptOpen()) << errors().toStdString();
+    ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << errors().toStdString();
     auto *registerState = child<QLabel>(cash, "LabKassaState");
     EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const qint64 before = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     action(cash, "ActionNew")->trigger();
@@ -1296,11 +1296,11 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     port->PushAnswer(1); // "Вы хотите подключить кассовый аппарат к программе?"
     action(cash, "SpButtonDoCash")->trigger();
     settle();
-    ASSERT_FALSE(cash->Desk().CheckNotKassa) << errors().toStdString();
+    ASSERT_FALSE(cash->Desk().Register().CheckNotKassa) << errors().toStdString();
     EXPECT_EQ(registerState->text(), u"С фискальным регистратором"_s);
-    ASSERT_TRUE(cash->Desk().ReceiptOpen());
+    ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen());
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
     child<QLineEdit>(cash, "CurrencySum")->clear(); // the last receipt's received sum
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const qint64 refusedBefore = value(u"select max(id) from out_invoices"_s).toInt64();
@@ -1311,11 +1311,11 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
                                                       "Накладные → Чеки ТЗ → Периферия → \"Кассовый аппарат, скрипт\" либо включите "
                                                       "\"Касса автономна\""_s))
         << errors().toStdString();
-    EXPECT_EQ(cash->Desk().TaThis.RecordCount(), 1) << "the receipt stays for the next try";
+    EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << "the receipt stays for the next try";
     port->PushAnswer(1); // "Вы хотите отключить программу от кассового аппарата и сделать его автономным?"
     action(cash, "SpButtonDoCash")->trigger();
     settle();
-    ASSERT_TRUE(cash->Desk().CheckNotKassa);
+    ASSERT_TRUE(cash->Desk().Register().CheckNotKassa);
     EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
     action(cash, "ActionNew")->trigger();
     settle();

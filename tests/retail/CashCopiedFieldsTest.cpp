@@ -45,7 +45,7 @@ TEST_F(retail, RowFieldsAreAsLongAsTheColumnsTheyCopyAndTakeTheLongestValues)
         SCOPED_TRACE(c.Field);
         const int length = copied::ColumnLength(db(), QString::fromLatin1(c.Relation), QString::fromLatin1(c.Column));
         ASSERT_GT(length, 0) << c.Relation << "." << c.Column;
-        EXPECT_GE(desk->TaThis.FieldByName(QString::fromLatin1(c.Field))->Size(), length);
+        EXPECT_GE(desk->Receipt().TaThis.FieldByName(QString::fromLatin1(c.Field))->Size(), length);
     }
 
     // The lot with a supplier, a receipt reason, a producer of a country and every copied column full.
@@ -62,10 +62,10 @@ TEST_F(retail, RowFieldsAreAsLongAsTheColumnsTheyCopyAndTakeTheLongestValues)
                                copied::ColumnLength(db(), QString::fromLatin1(c.Relation), QString::fromLatin1(c.Column))});
     copied::FillLongest(db(), columns);
 
-    DataSet &t = desk->TaThis;
+    DataSet &t = desk->Receipt().TaThis;
     t.Append();
     t.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(L);
-    ASSERT_NO_THROW(desk->SetRecord());
+    ASSERT_NO_THROW(desk->Rows().SetRecord());
     const qint64 card = Id(QStringLiteral("select id_cards from in_invoices_rows where id = :l"), {L});
     const std::map<QString, qint64> keys = {{QStringLiteral("ORGS"), supplier},     {QStringLiteral("DOC_REASONS"), reason},
                                             {QStringLiteral("IN_INVOICES"), Inv},   {QStringLiteral("CARDS"), card},

@@ -29,10 +29,10 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
         desk = std::make_unique<TCashDesk>();
         desk->Create();
         EXPECT_EQ(Hints(), c.Hints);
-        EXPECT_FALSE(desk->ReceiptOpen());
+        EXPECT_FALSE(desk->Receipt().ReceiptOpen());
         EXPECT_EQ(desk->Caption, QStringLiteral("Чек розницы, Склад: ") + (c.WithStorage ? QStringLiteral("S") : QString()));
         EXPECT_TRUE(desk->NewOpen());
-        EXPECT_TRUE(desk->ReceiptOpen());
+        EXPECT_TRUE(desk->Receipt().ReceiptOpen());
         EXPECT_EQ(desk->Caption, c.Caption);
         EXPECT_EQ(desk->KassaHint, QStringLiteral("Касса работает автономно либо отключена"));
         EXPECT_EQ(desk->CardsHint, QStringLiteral("Терминал оплаты картами работает автономно либо отключен"));
@@ -50,18 +50,18 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
     // A second "ЧЕК" on an open receipt finishes it: stored (the register autonomous), and a
     // new empty receipt is open.
     SetCashSaleReason();
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     const qint64 stored = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
     desk->NewOpen();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), stored + 1);
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     // "Отмена чека" logs the rows away and opens an empty receipt.
     desk->ActionCancelExecute();
-    EXPECT_TRUE(desk->ReceiptOpen());
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->Receipt().ReceiptOpen());
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
 }
 
 TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
@@ -81,7 +81,7 @@ TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
         desk->Percents().ActiveNakladNacenkaMG = -30;
         desk->NewOpen();
         for (const char *m : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert", "ActionPension"})
-            EXPECT_EQ(desk->Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
+            EXPECT_EQ(desk->SaleModes().Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
         EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, 0);
     }
 }
@@ -118,7 +118,7 @@ TEST_F(retail, RegisterSectionOfTheSaleModes)
 TEST_F(retail, TypingIntoTheGrid)
 {
     Exec(QStringLiteral("update goods set code = '1001' where id = :g"), {G});
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     struct Case
     {
         const char *Column, *Text;
@@ -143,16 +143,16 @@ TEST_F(retail, TypingIntoTheGrid)
             headers << u.Header;
         EXPECT_EQ(headers, c.Headers);
     }
-    EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(50)); // totals follow the typed quantity
+    EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(50)); // totals follow the typed quantity
 
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  для дома "));
     EXPECT_EQ(S("COMMENTS"), QStringLiteral("для дома"));
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  "));
-    EXPECT_TRUE(desk->TaThis.FieldByName(QStringLiteral("COMMENTS"))->IsNull());
+    EXPECT_TRUE(desk->Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->IsNull());
 
     // Searches by name, series and price go through the picker; nothing found warns.
     int picks = 0;
-    desk->ChooseLots = [&](TLotPicker &) {
+    desk->Rows().ChooseLots = [&](TLotPicker &) {
         ++picks;
         return false;
     };
@@ -201,27 +201,27 @@ TEST_F(retail, MarkedGoodsAreNotSplitFromAWholePackage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
-        desk->TaThis.Append();
-        desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
-        desk->SetRecord();
-        desk->SetQuantity(RationalInit(1));
-        desk->TaThis.Post();
+        desk->Receipt().CurrStorage = St;
+        desk->Receipt().TaThis.Append();
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
+        desk->Rows().SetRecord();
+        desk->Rows().SetQuantity(RationalInit(1));
+        desk->Receipt().TaThis.Post();
         ui().Clear();
-        desk->SetQuantity(MakeRational(1, 2));
+        desk->Rows().SetQuantity(MakeRational(1, 2));
         EXPECT_EQ(F("QUANTITY"), c.Num);
         EXPECT_EQ(Hints(), c.Hints);
-        EXPECT_TRUE(desk->GetQuantityByLot(c.Lot) == MakeRational(c.Num, c.Num ? 2 : 1));
+        EXPECT_TRUE(desk->Receipt().GetQuantityByLot(c.Lot) == MakeRational(c.Num, c.Num ? 2 : 1));
     }
 }
 
 TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
 {
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     int edits = 0;
-    DataSet::Event was = desk->TaThis.BeforeEdit;
-    desk->TaThis.BeforeEdit = [&](DataSet &d) {
+    DataSet::Event was = desk->Receipt().TaThis.BeforeEdit;
+    desk->Receipt().TaThis.BeforeEdit = [&](DataSet &d) {
         ++edits;
         was(d);
     };
@@ -231,10 +231,10 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
     // Another till sells one package of the lot.
     s->Sell(St, Today(), L, 1, 1);
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->FCashPrinting = 1; // nothing moves while the receipt prints
+    desk->Register().FCashPrinting = 1; // nothing moves while the receipt prints
     desk->TimerBalancesTimer();
     EXPECT_EQ(edits, 0);
-    desk->FCashPrinting = 0;
+    desk->Register().FCashPrinting = 0;
     desk->TimerBalancesTimer();
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(F("BALANCE_CARD"), 4);
@@ -244,9 +244,9 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
 
 TEST_F(retail, NegativeBalanceIsAskedOnce)
 {
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_TRUE(desk->CheckOstat());
-    desk->SetQuantity(RationalInit(7));
+    desk->Rows().SetQuantity(RationalInit(7));
     EXPECT_EQ(F("BALANCE_FUTURE"), -2);
     ui().PushAnswer(2);
     EXPECT_FALSE(desk->CheckOstat());
@@ -258,8 +258,8 @@ TEST_F(retail, NegativeBalanceIsAskedOnce)
 // goods and the lot, every time it is tried.
 TEST_F(retail, ForbiddenNegativeBalanceRefusesAtOnceNamingGoodsAndLot)
 {
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetQuantity(RationalInit(7)); // allowed while the setting is off
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetQuantity(RationalInit(7)); // allowed while the setting is off
     ASSERT_EQ(F("BALANCE_FUTURE"), -2);
     dm()->Ini()->SetCannotMinusOstat(true);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -280,16 +280,16 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     Exec(QStringLiteral("update goods set barcode = '4600000000048', isneedrecept = 1 where id = :g"), {r});
     s->NewLot(Inv, r, 3, 1, 20, QStringLiteral("R1"), QStringLiteral("4600000000048"));
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
-    desk->SetBarCode(QStringLiteral("4600000000048"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000048"));
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->TaThis.First();
-    desk->SetQuantity(RationalInit(2)); // another row posted: the panel stays
+    desk->Receipt().TaThis.First();
+    desk->Rows().SetQuantity(RationalInit(2)); // another row posted: the panel stays
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->TaThis.Last();
+    desk->Receipt().TaThis.Last();
     ui().PushAnswer(1);
-    desk->DelRecord();
+    desk->Rows().DelRecord();
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
 }
 
@@ -307,29 +307,29 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     } cases[] = {{0, tcBeznal}, {21, tcBeznal}, {22, tcBeznal}, {99, tcNal}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Reason);
-        EXPECT_EQ(desk->GetTypeClose(c.Reason), c.Kind);
+        EXPECT_EQ(desk->Register().GetTypeClose(c.Reason), c.Kind);
     }
-    EXPECT_FALSE(desk->GetIsDisabledFixOsn());
+    EXPECT_FALSE(desk->Register().GetIsDisabledFixOsn());
     ini->SetDisableFixOsn(QStringLiteral("BN"), QString(), true);
-    EXPECT_TRUE(desk->GetIsDisabledFixOsn());
+    EXPECT_TRUE(desk->Register().GetIsDisabledFixOsn());
 
     // Empty receipt: one empty group, the receipt's own reason.
-    std::unique_ptr<MemDataSet> g = desk->GetReasonTaxGroups(true, false);
+    std::unique_ptr<MemDataSet> g = desk->Register().GetReasonTaxGroups(true, false);
     ASSERT_EQ(g->RecordCount(), 1);
     EXPECT_TRUE(g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull());
     // Rows with reasons 5/tax 1, 5/tax 2 and none: three groups by tax type, two without.
     for (int i = 0; i < 3; ++i) {
-        desk->TaThis.Append();
-        desk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
+        desk->Receipt().TaThis.Append();
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
         if (i < 2) {
-            desk->TaThis.FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
-            desk->TaThis.FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
+            desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
+            desk->Receipt().TaThis.FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
         }
-        desk->TaThis.Post();
+        desk->Receipt().TaThis.Post();
     }
-    EXPECT_EQ(desk->GetReasonTaxGroups(true, false)->RecordCount(), 3);
-    EXPECT_EQ(desk->GetReasonTaxGroups(false, false)->RecordCount(), 2);
-    EXPECT_EQ(desk->GetReasonTaxGroups(false, true)->RecordCount(), 1);
+    EXPECT_EQ(desk->Register().GetReasonTaxGroups(true, false)->RecordCount(), 3);
+    EXPECT_EQ(desk->Register().GetReasonTaxGroups(false, false)->RecordCount(), 2);
+    EXPECT_EQ(desk->Register().GetReasonTaxGroups(false, true)->RecordCount(), 1);
 }
 
 TEST_F(retail, AlcoholNeedsAMarkAndIsRefusedOutsideTheSaleHours)
@@ -356,10 +356,10 @@ TEST_F(retail, AlcoholNeedsAMarkAndIsRefusedOutsideTheSaleHours)
         SCOPED_TRACE(c.Hour);
         SetTime(c.Hour, 0);
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         ui().Clear();
-        desk->SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
         EXPECT_EQ(F("QUANTITY"), c.Quantity);
         EXPECT_EQ(Hints(), c.Hints);
     }

@@ -10,46 +10,46 @@
 
 TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
 {
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(F("ID"), L);
     EXPECT_EQ(F("QUANTITY"), 2);
     EXPECT_EQ(F("QUANTITY_DNMR"), 1);
     EXPECT_EQ(S("QUANTITY_STRING"), QStringLiteral("2"));
     EXPECT_EQ(S("NAME"), QStringLiteral("G"));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 100.0);
-    EXPECT_TRUE(desk->FQuantities.value(QStringLiteral("ID : %1").arg(L)) == RationalInit(2));
-    EXPECT_TRUE(desk->GetQuantityByGoods(G) == RationalInit(2));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 100.0);
+    EXPECT_TRUE(desk->Receipt().FQuantities.value(QStringLiteral("ID : %1").arg(L)) == RationalInit(2));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByGoods(G) == RationalInit(2));
     EXPECT_EQ(F("BALANCE_FUTURE"), 3);
     EXPECT_EQ(F("BALANCE_FUTURE_CARD"), 3);
 
     for (int i = 0; i < 3; ++i)
-        desk->SetBarCode(QStringLiteral("4600000000017"));
+        desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(F("QUANTITY"), 5);
     EXPECT_TRUE(Hints().isEmpty()) << Hints().join(QLatin1Char('|')).toStdString();
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!")});
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(F("QUANTITY"), 5);
 
     // Deleting the row gives its quantity back to both counts.
     ui().PushAnswer(1);
-    desk->DelRecord();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
-    EXPECT_TRUE(desk->GetQuantityByGoods(G) == RationalInit(0));
+    desk->Rows().DelRecord();
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByGoods(G) == RationalInit(0));
 }
 
 TEST_F(retail, ScansOfMarkedGoodsGiveARowPerUnit)
 {
     Exec(QStringLiteral("update cards set ismarking = 1 where id_goods = :g"), {G});
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 2);
-    for (desk->TaThis.First(); !desk->TaThis.Eof(); desk->TaThis.Next())
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
+    for (desk->Receipt().TaThis.First(); !desk->Receipt().TaThis.Eof(); desk->Receipt().TaThis.Next())
         EXPECT_EQ(F("QUANTITY"), 1);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(2));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(2));
 }
 
 TEST_F(retail, TwoLotsGoThroughThePicker)
@@ -65,7 +65,7 @@ TEST_F(retail, TwoLotsGoThroughThePicker)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         int calls = 0;
-        desk->ChooseLots = [&](TLotPicker &p) {
+        desk->Rows().ChooseLots = [&](TLotPicker &p) {
             ++calls;
             p.TaThis.First();
             p.TaThis.Edit();
@@ -74,9 +74,9 @@ TEST_F(retail, TwoLotsGoThroughThePicker)
             p.TaThis.Post();
             return c.Accept;
         };
-        desk->SetBarCode(QStringLiteral("4600000000017"));
+        desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
         EXPECT_EQ(calls, 1);
-        EXPECT_EQ(desk->TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
         if (c.Rows) {
             EXPECT_EQ(F("QUANTITY"), 3);
             EXPECT_EQ(F("QUANTITY_DNMR"), 2);
@@ -105,12 +105,12 @@ TEST_F(retail, WeightBarcodes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         ui().Clear();
-        desk->SetBarCode(QString::fromLatin1(c.Code));
-        ASSERT_EQ(desk->TaThis.RecordCount(), c.Rows.size());
+        desk->Rows().SetBarCode(QString::fromLatin1(c.Code));
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows.size());
         int i = 0;
-        for (desk->TaThis.First(); !desk->TaThis.Eof(); desk->TaThis.Next(), ++i) {
+        for (desk->Receipt().TaThis.First(); !desk->Receipt().TaThis.Eof(); desk->Receipt().TaThis.Next(), ++i) {
             EXPECT_EQ(F("ID"), c.Rows[i].first);
             EXPECT_TRUE(MakeRational(F("QUANTITY"), int(F("QUANTITY_DNMR"))) == c.Rows[i].second);
         }
@@ -121,27 +121,27 @@ TEST_F(retail, WeightBarcodes)
 TEST_F(retail, QuantityChecksAgainstBalancesAndBlocks)
 {
     dm()->Ini()->SetCannotMinusOstat(true);
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetQuantity(RationalInit(5));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetQuantity(RationalInit(5));
     EXPECT_EQ(F("QUANTITY"), 5);
-    desk->SetQuantity(RationalInit(6));
+    desk->Rows().SetQuantity(RationalInit(6));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Запрещены отрицательные остатки!")});
     EXPECT_EQ(F("QUANTITY"), 5);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(5));
-    desk->SetQuantity(MakeRational(3, 10));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(5));
+    desk->Rows().SetQuantity(MakeRational(3, 10));
     EXPECT_EQ(F("QUANTITY"), 3);
     EXPECT_EQ(F("QUANTITY_DNMR"), 10);
-    desk->ActionIncKolExecute();
+    desk->Rows().ActionIncKolExecute();
     EXPECT_EQ(F("QUANTITY"), 13);
     EXPECT_EQ(F("QUANTITY_DNMR"), 10);
-    EXPECT_TRUE(desk->GetQuantityByGoods(G) == MakeRational(13, 10));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByGoods(G) == MakeRational(13, 10));
 
     ui().Clear();
     Exec(QStringLiteral("insert into in_invoices_rows_block (id, isenabled) values (:r, 1)"), {L});
-    desk->SetQuantity(RationalInit(1));
+    desk->Rows().SetQuantity(RationalInit(1));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Данный товар запрещен к отгрузке")});
     EXPECT_EQ(F("QUANTITY"), 0);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
 }
 
 TEST_F(retail, PricesOfTheRow)
@@ -152,9 +152,9 @@ TEST_F(retail, PricesOfTheRow)
     ini->SetDiscountsPositiveNacen(false);
     ini->SetRosnbadFirstPercent(0);
     desk->Percents().ActiveNakladNacenka = -10;
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
 
     struct Case
     {
@@ -183,14 +183,14 @@ TEST_F(retail, PricesOfTheRow)
         desk->Percents().ActiveNakladNacenka = c.Percent;
         desk->Percents().ActiveNakladNacenkaMG = c.MG;
         desk->Modes().SetChecked(QStringLiteral("ActionNal"), c.Cash);
-        desk->TaThis.Edit();
-        desk->TaThis.FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
-        desk->TaThis.FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
-        desk->TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(c.Num);
-        desk->TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(c.Dnmr);
-        desk->SetRecordPrice(std::nan(""));
-        EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
-        desk->TaThis.Cancel();
+        desk->Receipt().TaThis.Edit();
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(c.Num);
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(c.Dnmr);
+        desk->Rows().SetRecordPrice(std::nan(""));
+        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        desk->Receipt().TaThis.Cancel();
     }
 }
 
@@ -216,10 +216,10 @@ TEST_F(retail, RowFillingRefusesAndWarns)
         Exec(QStringLiteral("update cards set shelf_life = :d where id_goods = :g"),
              {Variant::fromDateTime(Today() + c.ShelfDays), G});
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         ui().Clear();
-        desk->SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
         EXPECT_EQ(F("QUANTITY"), c.Quantity);
         EXPECT_EQ(Hints(), QStringList{c.Hint});
     }
@@ -228,21 +228,21 @@ TEST_F(retail, RowFillingRefusesAndWarns)
     // A price above the row's maximum with the refusing rule: quantity 0 and the error.
     ini->SetRosnbadFirstPercent(2);
     desk = std::make_unique<TCashDesk>();
-    desk->CurrStorage = St;
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Receipt().CurrStorage = St;
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     ui().Clear();
     // The goods allows 20 % over the producer's and purchase price 60: the list price 100 is above that.
     Exec(QStringLiteral("update goods set maxpercent = 20 where id = :g"), {G});
     Exec(QStringLiteral("update cards set price_first = 60 where id_goods = :g"), {G});
-    desk->TaThis.Edit();
-    desk->SetRecord();
-    EXPECT_GT(desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 0.0);
-    EXPECT_LT(desk->TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 100.0);
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Rows().SetRecord();
+    EXPECT_GT(desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 0.0);
+    EXPECT_LT(desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 100.0);
+    desk->Receipt().TaThis.Post();
     EXPECT_EQ(F("QUANTITY"), 0);
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Внимание! Превышение максимально допустимой цены на товар G")});
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint).value(0).Header, QStringLiteral("Превышение цены"));
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
     ini->SetRosnbadFirstPercent(0);
 }
 
@@ -258,8 +258,8 @@ TEST_F(retail, RejectedSeriesMarksTheRow)
         "result_date_doc_letter date, result_date_reg_letter date, result_word_count smallint) as "
         "begin result_isbadseria = iif(seria = 'S1', 1, 0); result_typename = 'Брак'; result_seria = seria; "
         "result_name_letter = 'Письмо'; suspend; end"));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(F("TYPE_BS"), 1);
     EXPECT_EQ(S("TYPENAME_BS"), QStringLiteral("Брак"));
     EXPECT_EQ(S("NAME_BSL"), QStringLiteral("Письмо"));
@@ -271,11 +271,11 @@ TEST_F(retail, RejectedSeriesMarksTheRow)
 TEST_F(retail, RowSumsAndReceiptTotals)
 {
     dm()->Ini()->SetCenaDigits(2);
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetQuantity(MakeRational(3, 10));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("SUMMA"))->AsCurrency(), Currency::fromDouble(30));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE_DNMR"))->AsCurrency(), Currency::fromDouble(10));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("RECN"))->AsInteger(), 1);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetQuantity(MakeRational(3, 10));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("SUMMA"))->AsCurrency(), Currency::fromDouble(30));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE_DNMR"))->AsCurrency(), Currency::fromDouble(10));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("RECN"))->AsInteger(), 1);
 
     // A second goods at another VAT rate, code "77…".
     const qint64 other = s->Goods(QStringLiteral("H"), QString(), 0, QStringLiteral("7701"));
@@ -283,12 +283,12 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
     Exec(QStringLiteral("update in_invoices_rows set nds = 10 where id = :r"), {lot});
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->SetBarCode(QStringLiteral("4600000000024"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 2);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
     desk->Percents().ActiveNakladNacenka = -10;
-    desk->TaThis.Edit();
-    desk->SetRecordPrice(std::nan(""));
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Rows().SetRecordPrice(std::nan(""));
+    desk->Receipt().TaThis.Post();
 
     struct Case
     {
@@ -298,28 +298,28 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Group);
         Currency discount;
-        EXPECT_EQ(desk->ShowSummaWithNalog(true, QString::fromLatin1(c.Group), discount), Currency::fromDouble(c.Total));
+        EXPECT_EQ(desk->Receipt().ShowSummaWithNalog(true, QString::fromLatin1(c.Group), discount), Currency::fromDouble(c.Total));
         EXPECT_EQ(discount, Currency::fromDouble(c.Discount));
-        EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(c.Total));
+        EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(c.Total));
     }
 }
 
 TEST_F(retail, ARowBeingTypedIsCountedAndKeptByTheTotals)
 {
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     // The quantity typed while the row is in edit: the totals post it, they never drop it.
-    desk->TaThis.Edit();
-    desk->SetQuantity(RationalInit(3));
-    ASSERT_EQ(desk->TaThis.State(), dsEdit);
+    desk->Receipt().TaThis.Edit();
+    desk->Rows().SetQuantity(RationalInit(3));
+    ASSERT_EQ(desk->Receipt().TaThis.State(), dsEdit);
     Currency discount;
-    EXPECT_EQ(desk->ShowSummaWithNalog(true, QString(), discount), Currency::fromDouble(300));
-    EXPECT_EQ(desk->TaThis.State(), dsBrowse);
+    EXPECT_EQ(desk->Receipt().ShowSummaWithNalog(true, QString(), discount), Currency::fromDouble(300));
+    EXPECT_EQ(desk->Receipt().TaThis.State(), dsBrowse);
     EXPECT_EQ(F("QUANTITY"), 3);
     // An appended row nothing filled is dropped, not counted.
-    desk->TaThis.Append();
-    EXPECT_EQ(desk->ShowSumma(true, QString()), Currency::fromDouble(300));
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Receipt().TaThis.Append();
+    EXPECT_EQ(desk->Receipt().ShowSumma(true, QString()), Currency::fromDouble(300));
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
 }
 
 TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
@@ -329,12 +329,12 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Name = QStringLiteral("CashForm_7");
+    desk->Receipt().Name = QStringLiteral("CashForm_7");
     desk->OpenNaklad();
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000024"));
-    const QString file = desk->RecoveryFileName();
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
+    const QString file = desk->Receipt().RecoveryFileName();
     desk.reset(); // the window closes with the receipt unsaved
 
     struct Case
@@ -365,25 +365,25 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
         if (c.Answer)
             ui().PushAnswer(c.Answer);
         TCashDesk next;
-        next.Name = QStringLiteral("CashForm_7");
-        next.CurrStorage = St;
+        next.Receipt().Name = QStringLiteral("CashForm_7");
+        next.Receipt().CurrStorage = St;
         next.OpenNaklad();
         EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), c.Answer ? 1 : 0);
-        EXPECT_EQ(next.TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(next.Receipt().TaThis.RecordCount(), c.Rows);
         if (c.Rows) {
-            EXPECT_TRUE(next.GetQuantityByLot(L) == RationalInit(2));
-            EXPECT_TRUE(next.GetQuantityByLot(lot) == RationalInit(1));
-            EXPECT_TRUE(next.GetQuantityByGoods(G) == RationalInit(2));
+            EXPECT_TRUE(next.Receipt().GetQuantityByLot(L) == RationalInit(2));
+            EXPECT_TRUE(next.Receipt().GetQuantityByLot(lot) == RationalInit(1));
+            EXPECT_TRUE(next.Receipt().GetQuantityByGoods(G) == RationalInit(2));
             // New rows go on after the restored keys.
-            next.SetBarCode(QStringLiteral("4600000000024"));
-            EXPECT_EQ(next.TaThis.RecordCount(), 2);
-            EXPECT_TRUE(next.GetQuantityByLot(lot) == RationalInit(2));
+            next.Rows().SetBarCode(QStringLiteral("4600000000024"));
+            EXPECT_EQ(next.Receipt().TaThis.RecordCount(), 2);
+            EXPECT_TRUE(next.Receipt().GetQuantityByLot(lot) == RationalInit(2));
         }
     }
     // Closing the receipt leaves an empty table in the file.
     TCashDesk last;
-    last.Name = QStringLiteral("CashForm_7");
-    last.StopRestoreCashSession = true;
+    last.Receipt().Name = QStringLiteral("CashForm_7");
+    last.Receipt().StopRestoreCashSession = true;
     last.OpenNaklad();
     last.CloseNaklad();
     MemDataSet check;
@@ -400,10 +400,10 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     s->NewLot(Inv, other, 9, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Name = QStringLiteral("CashForm_9");
-    desk->StopRestoreCashSession = true;
+    desk->Receipt().Name = QStringLiteral("CashForm_9");
+    desk->Receipt().StopRestoreCashSession = true;
     desk->OpenNaklad();
-    const QString file = desk->RecoveryFileName();
+    const QString file = desk->Receipt().RecoveryFileName();
     auto packet = [&file] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -416,7 +416,7 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     EXPECT_EQ(rowsInFile(), 0);
     // The background write takes milliseconds; ten seconds is the limit.
     auto caughtUp = [&] {
-        const QByteArray want = desk->TaThis.SaveToBytes();
+        const QByteArray want = desk->Receipt().TaThis.SaveToBytes();
         QElapsedTimer t;
         t.start();
         while (packet() != want && t.elapsed() < 10000)
@@ -431,42 +431,42 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     } steps[] = {
         {"a burst of scans", [&] {
              for (int i = 0; i < 8; ++i)
-                 desk->SetBarCode(i % 2 ? QStringLiteral("4600000000017") : QStringLiteral("4600000000024"));
+                 desk->Rows().SetBarCode(i % 2 ? QStringLiteral("4600000000017") : QStringLiteral("4600000000024"));
          }, 2},
         {"a row deleted", [&] {
              ui().PushAnswer(1);
-             desk->DelRecord();
+             desk->Rows().DelRecord();
          }, 1},
         {"a quantity typed", [&] {
-             desk->TaThis.Edit();
-             desk->SetQuantity(RationalInit(3));
-             desk->TaThis.Post();
+             desk->Receipt().TaThis.Edit();
+             desk->Rows().SetQuantity(RationalInit(3));
+             desk->Receipt().TaThis.Post();
          }, 1},
     };
     for (const Step &st : steps) {
         SCOPED_TRACE(st.What);
         st.Do();
-        ASSERT_EQ(desk->TaThis.RecordCount(), st.Rows);
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), st.Rows);
         EXPECT_TRUE(caughtUp());
         EXPECT_EQ(rowsInFile(), st.Rows);
     }
     // The window goes right after two scans (the second one waits in the background): the file
     // holds the table it left.
-    desk->SetBarCode(QStringLiteral("4600000000017"));
-    desk->SetBarCode(QStringLiteral("4600000000024"));
-    const QByteArray left = desk->TaThis.SaveToBytes();
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
+    const QByteArray left = desk->Receipt().TaThis.SaveToBytes();
     desk.reset();
     EXPECT_EQ(packet(), left);
     EXPECT_EQ(rowsInFile(), 2);
     // A receipt closed right after a scan leaves an empty file at once.
     TCashDesk next;
-    next.Name = QStringLiteral("CashForm_9");
-    next.CurrStorage = St;
-    next.StopRestoreCashSession = true;
+    next.Receipt().Name = QStringLiteral("CashForm_9");
+    next.Receipt().CurrStorage = St;
+    next.Receipt().StopRestoreCashSession = true;
     next.OpenNaklad();
     EXPECT_EQ(rowsInFile(), 0);
-    next.SetBarCode(QStringLiteral("4600000000017"));
-    next.SetBarCode(QStringLiteral("4600000000024"));
+    next.Rows().SetBarCode(QStringLiteral("4600000000017"));
+    next.Rows().SetBarCode(QStringLiteral("4600000000024"));
     QElapsedTimer t;
     t.start();
     while (rowsInFile() != 2 && t.elapsed() < 10000)
@@ -496,20 +496,20 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     };
     auto counter = [app] { return app->ReadInteger(QStringLiteral("generators"), QStringLiteral("gencashlogfile"), 1); };
 
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_TRUE(lines().isEmpty()); // a new row writes nothing
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     ASSERT_EQ(lines().size(), 1);   // the second scan edits the row's quantity
     EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(1) x 100,00(100,00)"))) << lines().last().toStdString();
-    desk->TaThis.Edit();
-    desk->TaThis.Post(); // nothing changed
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.Post(); // nothing changed
     EXPECT_EQ(lines().size(), 1);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10));
-    desk->TaThis.Post();
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(9.5));
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10));
+    desk->Receipt().TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(9.5));
+    desk->Receipt().TaThis.Post();
     ASSERT_EQ(lines().size(), 3);
     EXPECT_TRUE(lines().last().contains(QStringLiteral("\tизменение\t%1(%1)\tG\t").arg(G)));
     EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(2) x 9,50(10,00)"))) << lines().last().toStdString();
@@ -520,7 +520,7 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
     s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H2"), QStringLiteral("4600000000024"));
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->ChooseLots = [](TLotPicker &p) {
+    desk->Rows().ChooseLots = [](TLotPicker &p) {
         for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next()) {
             p.TaThis.Edit();
             p.TaThis.FieldByName(QStringLiteral("THQUANTITY"))->SetAsLargeInt(1);
@@ -529,10 +529,10 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
         }
         return true;
     };
-    desk->SetBarCode(QStringLiteral("4600000000024"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 3);
+    desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
     const int before = counter();
-    desk->CheckUserLog(sulsCancel);
+    desk->Receipt().CheckUserLog(sulsCancel);
     EXPECT_EQ(counter(), before + 3);
     const QStringList all = lines();
     ASSERT_EQ(all.size(), 6);
@@ -546,7 +546,7 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
 
     // Switched off: nothing written, the counter stays.
     app->SetCheckRosnUserLog(false);
-    desk->CheckUserLog(sulsClose);
+    desk->Receipt().CheckUserLog(sulsClose);
     EXPECT_EQ(lines().size(), 6);
     EXPECT_EQ(counter(), before + 3);
     app->SetCheckRosnUserLog(true);
@@ -562,10 +562,10 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetCenaDigits(2);
     ini->SetMinRosnSummaryForDiscount(0);
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
 
     // Nothing configured: every discount mode is off, cash stays on.
-    EXPECT_TRUE(desk->CheckModificators(false));
+    EXPECT_TRUE(desk->SaleModes().CheckModificators(false));
     for (const auto &m : desk->Modes()) {
         SCOPED_TRACE(m.Name);
         EXPECT_EQ(m.Enabled, QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal") ||
@@ -600,25 +600,25 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
         SetTime(c.Hour, c.Minute);
         ini->SetCheckSkidkiPensionAdd(c.PensionAdd);
         ui().Clear();
-        desk->ActionDiskontExecute(QString::fromLatin1(c.Action));
-        EXPECT_TRUE(desk->Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action));
+        EXPECT_TRUE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
         EXPECT_EQ(desk->Percents().ActiveNakladNacenka, c.Percent);
-        EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
         EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
-        desk->ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
-        EXPECT_FALSE(desk->Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
+        EXPECT_FALSE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
     }
     SetTime(12, 0);
-    EXPECT_EQ(desk->GetOsnov(), 0);
-    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
-    EXPECT_EQ(desk->GetOsnov(), 11);
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 0);
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
 
     // Pensioner checked with cash whose pensioner reason is gone: the receipt cannot be saved.
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 0);
     ui().Clear();
-    EXPECT_FALSE(desk->CheckModificators(true));
+    EXPECT_FALSE(desk->SaleModes().CheckModificators(true));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Использование \"Нал\" сейчас невозможно.\nЧек не будет сохранен")});
-    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
 
     // Cumulative discount of a client: 7 on the price, 30 on the margin.
     const qint64 client = s->Org(QStringLiteral("Покупатель"), false);
@@ -626,20 +626,20 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
          {client});
     ini->SetDefaultOsnov(QStringLiteral("Diskont1"), QString(), 13);
     ini->SetMainDiscountPercent(0);
-    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_FALSE(desk->Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
     desk->Head().ClientID = client;
-    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, -30);
-    desk->ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
 
     // A receipt below the least sum for discounts refuses card payment.
     ini->SetMinRosnSummaryForDiscount(500);
     ui().Clear();
-    desk->ActionDiskontExecute(QStringLiteral("ActionBeznal"));
-    EXPECT_FALSE(desk->Checked(QStringLiteral("ActionBeznal")));
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionBeznal"));
+    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal")));
     ASSERT_EQ(Hints().size(), 1);
     EXPECT_TRUE(Hints()[0].startsWith(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ")));
     ini->SetMinRosnSummaryForDiscount(0);
@@ -674,16 +674,16 @@ TEST_F(retail, SaleWithoutALotByAProducersBarcode)
             ini->MinusGroups()->Add(QString::fromLatin1(c.MinusGroup));
         ini->SaveMinusGroups();
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         ui().Clear();
-        desk->SetBarCode(QStringLiteral("4600000000093"));
-        EXPECT_EQ(desk->TaThis.RecordCount(), c.Rows);
+        desk->Rows().SetBarCode(QStringLiteral("4600000000093"));
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
         EXPECT_EQ(Hints(), c.Hints);
         if (c.Rows) {
             EXPECT_EQ(F("ID_GOODS"), bare);
             EXPECT_EQ(F("ID"), 0);
             EXPECT_EQ(F("QUANTITY"), 1);
-            EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(42.5));
+            EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(42.5));
         }
     }
     ini->MinusGroups()->Clear();
@@ -744,10 +744,10 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
         // The last case leaves 2 in stock after the scan, the one before it 4.
         ini->SetCheckRequiredMinValue(++n == 6 ? 4 : 2);
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         ui().Clear();
-        desk->SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
         EXPECT_EQ(F("ISREQUIRED"), c.Required);
         EXPECT_EQ(F("MINQUANTITY"), c.MinQuantity);
         EXPECT_EQ(S("BOX"), c.Box);
@@ -761,8 +761,8 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
     Exec(QStringLiteral("insert into doc_reasons (id, code, name) values (9002, 'SUP', 'Поставка')"));
     Exec(QStringLiteral("update in_invoices set id_doc_reasons = 9002 where id = :i"), {Inv});
     desk = std::make_unique<TCashDesk>();
-    desk->CurrStorage = St;
-    desk->SetBarCode(QStringLiteral("4600000000017"));
+    desk->Receipt().CurrStorage = St;
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(F("ID_DOC_REASONS_SUP"), 9002);
     EXPECT_EQ(S("CODE_DOC_REASONS_SUP"), QStringLiteral("SUP"));
 
@@ -773,13 +773,13 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
     const LotsSeed::Lot first = s->NewLot(from, G, 2, 1, 100);
     const qint64 moved = s->Invoice(St, Today() - 1);
     const qint64 movedRow = s->Receipt(moved, G, first.Card, 2, 1, 100);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(movedRow);
-    desk->SetRecord();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(movedRow);
+    desk->Rows().SetRecord();
     EXPECT_EQ(F("ID_ORGS"), sup);
     EXPECT_EQ(S("NAME_ORGS"), QStringLiteral("Поставщик"));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), Today() - 10);
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), Today() - 10);
     EXPECT_EQ(F("ID_ORGS_IN"), 0);
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("DATE_DOC_IN"))->AsDateTime(), Today() - 1);
-    desk->TaThis.Cancel();
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("DATE_DOC_IN"))->AsDateTime(), Today() - 1);
+    desk->Receipt().TaThis.Cancel();
 }

@@ -39,27 +39,27 @@ protected:
     void Fresh()
     {
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
     }
     // A row of the lot with the quantity, filled as the receipt fills it.
     void AddRow(qint64 lot, qint64 quantity)
     {
-        desk->TaThis.Append();
-        desk->TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lot);
-        desk->SetRecord();
-        desk->SetQuantity(quantity, 1);
-        desk->TaThis.Post();
+        desk->Receipt().TaThis.Append();
+        desk->Receipt().TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lot);
+        desk->Rows().SetRecord();
+        desk->Rows().SetQuantity(quantity, 1);
+        desk->Receipt().TaThis.Post();
     }
     void SetField(const char *name, const Variant &v)
     {
-        desk->TaThis.Edit();
-        desk->TaThis.FieldByName(QString::fromLatin1(name))->SetValue(v);
-        desk->TaThis.Post();
+        desk->Receipt().TaThis.Edit();
+        desk->Receipt().TaThis.FieldByName(QString::fromLatin1(name))->SetValue(v);
+        desk->Receipt().TaThis.Post();
     }
     Currency Price(int recNo)
     {
-        desk->TaThis.SetRecNo(recNo);
-        return desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
+        desk->Receipt().TaThis.SetRecNo(recNo);
+        return desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
     }
     static Currency M(double v) { return Currency::fromDouble(v); }
     qint64 P = 0, V = 0, LP = 0, LP2 = 0, LP3 = 0, LV = 0;
@@ -166,8 +166,8 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
         Fresh();
         AddRow(LP, 1);
         c.Setup(*desk);
-        desk->RepriceRows();
-        desk->CheckSKRovn();
+        desk->Discounts().RepriceRows();
+        desk->SaleModes().CheckSKRovn();
         EXPECT_EQ(Price(1), M(c.Price));
         ini->SetCheckFixedDiscounts(false);
         ini->SetDefaultInvoiceRound(-1);
@@ -183,14 +183,14 @@ TEST_F(retail_disc, DoNacenkaSetsPercentsOrSpreadsASum)
     AddRow(LP3, 1);
     desk->Percents().ActiveNakladNacenka = -10;
     // A sum of 100: the first row takes 60 (down to its supplier price), the second the 40 left.
-    desk->DoNacenka(kNone, kNone, kNone, kNone, -100);
+    desk->Discounts().DoNacenka(kNone, kNone, kNone, kNone, -100);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, 0);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaWithSummary, -100);
     EXPECT_EQ(Price(1), M(80));
     EXPECT_EQ(Price(2), M(90));
     EXPECT_EQ(Price(3), M(100));
     // A percent clears the sum.
-    desk->DoNacenka(7, kNone, kNone, kNone, kNone);
+    desk->Discounts().DoNacenka(7, kNone, kNone, kNone, kNone);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaIsLiveneed, 0);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaWithSummary, 0);
@@ -201,21 +201,21 @@ TEST_F(retail_disc, MarkUpDialogGivesADiscountForEveryRow)
 {
     AddRow(LP, 1);
     AddRow(LV, 1);
-    TCashDesk::TNacenParams shown;
+    TCashDiscounts::TNacenParams shown;
     bool accept = false;
-    desk->AskNacenka = [&](TCashDesk::TNacenParams &p) {
+    desk->Discounts().AskNacenka = [&](TCashDiscounts::TNacenParams &p) {
         shown = p;
         p.Nacen = 10;
         p.Rovn = 2;
         return accept;
     };
     desk->Percents().ActiveNakladNacenka = -3;
-    desk->ActionNacenkaExecute(); // cancelled: nothing changes
+    desk->Discounts().ActionNacenkaExecute(); // cancelled: nothing changes
     EXPECT_EQ(shown.Nacen, -3);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -3);
     EXPECT_EQ(Price(1), M(100));
     accept = true;
-    desk->ActionNacenkaExecute();
+    desk->Discounts().ActionNacenkaExecute();
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -10);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaIsLiveneed, -10);
     EXPECT_EQ(desk->Percents().CurrRovnParam, 2);
@@ -227,12 +227,12 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
 {
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetProcentByKey(u"DefaultSK"_s, QString(), 7.5);
-    desk->SetNacBtnCap();
-    EXPECT_EQ(desk->ButtonNacDefCaption, u"7,5%"_s);
+    desk->Discounts().SetNacBtnCap();
+    EXPECT_EQ(desk->Discounts().ButtonNacDefCaption, u"7,5%"_s);
     AddRow(LP, 1);
     int focused = 0;
-    desk->FocusGrid = [&] { ++focused; };
-    desk->ActionNacDefExecute();
+    desk->Discounts().FocusGrid = [&] { ++focused; };
+    desk->Discounts().ActionNacDefExecute();
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7.5);
     EXPECT_EQ(Price(1), M(92.50));
     EXPECT_EQ(focused, 1);
@@ -240,7 +240,7 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
     ini->SetDiscountTimeMin(u"DefaultSK"_s, dt::EncodeTime(14, 0, 0, 0));
     desk->Percents().ActiveNakladNacenka = 0;
     ui().Clear();
-    desk->ActionNacDefExecute();
+    desk->Discounts().ActionNacDefExecute();
     EXPECT_EQ(Hints(), QStringList{u"Жесткая скидка в это время запрещена"_s});
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, 0);
     EXPECT_EQ(focused, 2);
@@ -253,8 +253,8 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
         SCOPED_TRACE(percent);
         Fresh();
         AddRow(lot, 1);
-        desk->DoNacenka(percent ? -5 : 0, kNone, kNone, kNone, kNone);
-        EXPECT_EQ(desk->ShowSumma(true), M(percent ? 123.50 : 129.97));
+        desk->Discounts().DoNacenka(percent ? -5 : 0, kNone, kNone, kNone, kNone);
+        EXPECT_EQ(desk->Receipt().ShowSumma(true), M(percent ? 123.50 : 129.97));
     }
     ini->SetDefaultSkRovn(false);
 }
@@ -290,7 +290,7 @@ TEST_F(retail_disc, DiscountPercentScript)
         AddRow(LP, 1);
         desk->Percents().ActiveNakladNacenka = c.Percent;
         ui().Clear();
-        desk->RepriceRows();
+        desk->Discounts().RepriceRows();
         EXPECT_EQ(Price(1), M(c.Price));
         EXPECT_EQ(Alerts().filter(u"скрипт"_s), c.Alerts) << Alerts().join(u'\n').toStdString();
     }
@@ -306,7 +306,7 @@ TEST_F(retail_disc, PriceScriptButtons)
     const QString percent = Script("pct.pas", u"var CurrentDocPercent: Double;\nbegin\n  CurrentDocPercent := -20;\nend."_s);
     ini->WriteString(u"pricecashscripts"_s, u"Основание"_s, osnov + u"._1.Своё основание._2.Ctrl+F1"_s);
     ini->WriteString(u"pricecashscripts"_s, u"Акция"_s, percent + u"._1.Скидка 20._2.Ctrl+F2._3.2900000000015"_s);
-    QList<TCashDesk::TPriceScriptButton> buttons = TCashDesk::ReadPriceScriptButtons();
+    QList<TCashDiscounts::TPriceScriptButton> buttons = TCashDiscounts::ReadPriceScriptButtons();
     // The database settings keep their keys in capitals.
     if (buttons.size() == 2 && buttons[0].Caption.compare(u"Основание"_s, Qt::CaseInsensitive) != 0)
         std::swap(buttons[0], buttons[1]);
@@ -320,23 +320,23 @@ TEST_F(retail_disc, PriceScriptButtons)
 
     ini->SetDefaultOsnov(u"Default"_s, QString(), 11);
     desk->Create();
-    desk->CurrStorage = St;
+    desk->Receipt().CurrStorage = St;
     desk->NewOpen();
     AddRow(LP, 1);
     SetField("PRICE", Variant(M(95)));
     desk->Modes().SetEnabled(u"ActionVip"_s, false);
     desk->Modes().SetEnabled(u"ActionPension"_s, true);
-    EXPECT_EQ(desk->GetOsnov(), 11);
-    desk->PriceScriptActionExecute(buttons[0]);
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
+    desk->Discounts().PriceScriptActionExecute(buttons[0]);
     // Only the reason changed: no re-pricing; VIP stays off while disabled.
     EXPECT_EQ(Price(1), M(95));
-    EXPECT_FALSE(desk->Checked(u"ActionVip"_s));
-    EXPECT_TRUE(desk->Checked(u"ActionPension"_s));
+    EXPECT_FALSE(desk->SaleModes().Checked(u"ActionVip"_s));
+    EXPECT_TRUE(desk->SaleModes().Checked(u"ActionPension"_s));
     desk->Modes().SetChecked(u"ActionPension"_s, false);
-    EXPECT_EQ(desk->GetOsnov(), 77);
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 77);
     // The scan dispatch runs the button of the category; the changed percent re-prices.
-    EXPECT_FALSE(desk->ExecutePriceScriptByCategory(u"000"_s));
-    EXPECT_TRUE(desk->ExecutePriceScriptByCategory(u"2900000000015"_s));
+    EXPECT_FALSE(desk->Discounts().ExecutePriceScriptByCategory(u"000"_s));
+    EXPECT_TRUE(desk->Discounts().ExecutePriceScriptByCategory(u"2900000000015"_s));
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -20);
     EXPECT_EQ(Price(1), M(80));
     ini->EraseSection(u"pricecashscripts"_s);
@@ -381,7 +381,7 @@ protected:
     double Gifts()
     {
         double n = 0;
-        DataSet &t = desk->TaThis;
+        DataSet &t = desk->Receipt().TaThis;
         for (t.First(); !t.Eof(); t.Next())
             if (t.FieldByName(u"IDPRIMARY_PARENT"_s)->AsLargeInt() != 0)
                 n += double(t.FieldByName(u"QUANTITY"_s)->AsLargeInt()) / std::max(1, t.FieldByName(u"QUANTITY_DNMR"_s)->AsInteger());
@@ -412,7 +412,7 @@ TEST_F(retail_gifts, GiftCountByTheRule)
         AddRow(LP, c.Bought);
         ui().Clear();
         ui().PushAnswer(1);
-        desk->CheckGifts();
+        desk->Links().CheckGifts();
         EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), c.Offered > 0 ? 1 : 0);
         EXPECT_EQ(Gifts(), c.Offered);
     }
@@ -423,38 +423,38 @@ TEST_F(retail_gifts, ShortStockAndACancelledPicker)
     const qint64 one = GiftLot(1);
     const qint64 rule = Rule(RationalInit(2), RationalInit(1), true, 12.5);
     AddRow(LP, 5);
-    const qint64 bought = desk->TaThis.FieldByName(u"IDPRIMARY"_s)->AsLargeInt();
+    const qint64 bought = desk->Receipt().TaThis.FieldByName(u"IDPRIMARY"_s)->AsLargeInt();
     ui().PushAnswer(1);
-    desk->CheckGifts();
+    desk->Links().CheckGifts();
     EXPECT_EQ(Gifts(), 1);
     ASSERT_EQ(Hints().size(), 1);
     EXPECT_TRUE(Hints()[0].endsWith(u"Недостаточное количество в наличии"_s)) << Hints()[0].toStdString();
     // The gift row: linked to the row that earned it, at the rule's price; that row points back.
-    desk->TaThis.Last();
+    desk->Receipt().TaThis.Last();
     EXPECT_EQ(F("ID"), one);
     EXPECT_EQ(F("IDPRIMARY_PARENT"), bought);
     EXPECT_EQ(F("ID_GOODS_GIFTS"), rule);
-    EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
     const qint64 gift = F("IDPRIMARY");
-    desk->TaThis.First();
+    desk->Receipt().TaThis.First();
     EXPECT_EQ(F("IDPRIMARY_GIFT"), gift);
     // Re-pricing leaves the gift alone; the same row offers nothing again.
-    desk->DoNacenka(-10, -10, kNone, kNone, kNone);
-    desk->TaThis.Last();
-    EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
-    desk->TaThis.First();
+    desk->Discounts().DoNacenka(-10, -10, kNone, kNone, kNone);
+    desk->Receipt().TaThis.Last();
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
+    desk->Receipt().TaThis.First();
     ui().Clear();
-    desk->CheckGifts();
+    desk->Links().CheckGifts();
     EXPECT_TRUE(ui().Records(UiRecord::Confirm).isEmpty());
 
     // Two lots of the gift: the picker is asked; cancelled, nothing and no message.
     GiftLot(5);
     Fresh();
     AddRow(LP, 5);
-    desk->ChooseLots = [](TLotPicker &) { return false; };
+    desk->Rows().ChooseLots = [](TLotPicker &) { return false; };
     ui().Clear();
     ui().PushAnswer(1);
-    desk->CheckGifts();
+    desk->Links().CheckGifts();
     EXPECT_EQ(Gifts(), 0);
     EXPECT_TRUE(Hints().isEmpty());
 }
@@ -465,9 +465,9 @@ TEST_F(retail_gifts, RuleWithAPercentPricesTheGiftFromItsListPrice)
     Rule(RationalInit(1), RationalInit(1), false, 0, 30);
     AddRow(LP, 1);
     ui().PushAnswer(1);
-    desk->CheckGifts();
-    desk->TaThis.Last();
-    EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(35));
+    desk->Links().CheckGifts();
+    desk->Receipt().TaThis.Last();
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(35));
 }
 
 TEST_F(retail_gifts, SavedGiftIsLinkedAndTheTotalIsTheSumOfTheRows)
@@ -477,16 +477,16 @@ TEST_F(retail_gifts, SavedGiftIsLinkedAndTheTotalIsTheSumOfTheRows)
     dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
     GiftLot(3);
     const qint64 rule = Rule(RationalInit(2), RationalInit(1), false, 7.5);
-    desk->CheckNotKassa = true;
+    desk->Register().CheckNotKassa = true;
     AddRow(LP, 2);
     ui().PushAnswer(1);
-    desk->CheckGifts();
+    desk->Links().CheckGifts();
     ASSERT_EQ(Gifts(), 1);
-    desk->DoNacenka(-10, -10, kNone, kNone, kNone);
-    const Currency total = desk->ShowSumma(true);
+    desk->Discounts().DoNacenka(-10, -10, kNone, kNone, kNone);
+    const Currency total = desk->Receipt().ShowSumma(true);
     EXPECT_EQ(total, M(2 * 90 + 7.5));
     const qint64 last = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
 
     const QString db = path();
     desk.reset();

@@ -28,12 +28,12 @@ protected:
         InsertGoodsJoin(G, J1);
         InsertGoodsJoin(G2, J2);
         InsertGoodsJoin(G2, J1);
-        ASSERT_TRUE(desk->ReceiptOpen());
+        ASSERT_TRUE(desk->Receipt().ReceiptOpen());
     }
     void AddGoods(qint64 goods)
     {
-        desk->SetIDGOODS(goods, false);
-        desk->TaThis.Last();
+        desk->Rows().SetIDGOODS(goods, false);
+        desk->Receipt().TaThis.Last();
     }
     qint64 G2 = 0, L2 = 0, J1 = 0, LJ1 = 0, J2 = 0, LJ2 = 0;
 };
@@ -41,32 +41,32 @@ protected:
 TEST_F(retail_join, MemoListsEachRelatedGoodsOnceAndComesBackWithTheReceipt)
 {
     int changes = 0;
-    desk->GoodsJoinInfoChanged = [&] { ++changes; };
+    desk->Links().GoodsJoinInfoChanged = [&] { ++changes; };
     AddGoods(G);
-    EXPECT_EQ(desk->GoodsJoinInfo, QStringList{u"вата"_s});
+    EXPECT_EQ(desk->Links().GoodsJoinInfo, QStringList{u"вата"_s});
     AddGoods(G2);
     // Ordered by upper-cased name within a row; "вата" is not listed again.
-    EXPECT_EQ(desk->GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    EXPECT_EQ(desk->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
     EXPECT_EQ(changes, 2);
 
     // The receipt left in the recovery file is loaded row by row into a new window.
     auto again = std::make_unique<TCashDesk>();
-    again->CurrStorage = St;
+    again->Receipt().CurrStorage = St;
     ui().PushAnswer(1);
     again->OpenNaklad();
-    ASSERT_EQ(again->TaThis.RecordCount(), 2);
-    EXPECT_EQ(again->GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    ASSERT_EQ(again->Receipt().TaThis.RecordCount(), 2);
+    EXPECT_EQ(again->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
     // A new receipt starts with an empty memo.
     again->CloseNaklad();
     again->OpenNaklad();
-    EXPECT_TRUE(again->GoodsJoinInfo.isEmpty());
+    EXPECT_TRUE(again->Links().GoodsJoinInfo.isEmpty());
 }
 
 TEST_F(retail_join, EmptyReceiptOnlyWarns)
 {
     int picker = 0;
-    desk->ChooseLots = [&](TLotPicker &) { return ++picker, false; };
-    desk->CheckGoodsJoinCash();
+    desk->Rows().ChooseLots = [&](TLotPicker &) { return ++picker, false; };
+    desk->Links().CheckGoodsJoinCash();
     EXPECT_EQ(picker, 0);
     EXPECT_EQ(Hints(), QStringList{u"Нет товаров в чеке"_s});
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint).value(0).Header, u"Допродажи"_s);
@@ -79,7 +79,7 @@ TEST_F(retail_join, NoRelatedLotsIsAnAlert)
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     AddGoods(lone);
     ui().Clear();
-    desk->CheckGoodsJoinCash();
+    desk->Links().CheckGoodsJoinCash();
     EXPECT_EQ(Hints(), QStringList{u"Не найдено сопутствующих товаров по указанному списку!"_s});
 }
 
@@ -89,13 +89,13 @@ TEST_F(retail_join, ChosenLotsOfEitherGoodsBecomeRowsAndAreSaved)
     Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
          "matching (id)"_s);
     dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
-    desk->CheckNotKassa = true;
+    desk->Register().CheckNotKassa = true;
     AddGoods(G);
     AddGoods(G2);
     AddGoods(J1); // its lot is in the receipt already
-    ASSERT_EQ(desk->TaThis.RecordCount(), 3);
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
     QList<qint64> listed;
-    desk->ChooseLots = [&](TLotPicker &p) {
+    desk->Rows().ChooseLots = [&](TLotPicker &p) {
         for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next()) {
             const qint64 lot = p.TaThis.FieldByName(u"ID"_s)->AsLargeInt();
             listed << lot;
@@ -108,25 +108,25 @@ TEST_F(retail_join, ChosenLotsOfEitherGoodsBecomeRowsAndAreSaved)
         return true;
     };
     ui().Clear();
-    desk->CheckGoodsJoinCash();
+    desk->Links().CheckGoodsJoinCash();
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (QList<qint64>{LJ1, LJ2}));
     EXPECT_EQ(Hints(), QStringList{u"Нельзя выбирать два раза одну карточку\rв один документ!"_s});
-    ASSERT_EQ(desk->TaThis.RecordCount(), 4);
-    desk->TaThis.Last();
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 4);
+    desk->Receipt().TaThis.Last();
     EXPECT_EQ(F("ID"), LJ2);
     EXPECT_EQ(F("QUANTITY"), 2);
-    EXPECT_EQ(desk->TaThis.FieldByName(u"PRICE"_s)->Value().toCurrency(), Currency::fromDouble(7));
-    EXPECT_EQ(desk->FShowSumma, Currency::fromDouble(100 + 30 + 12.5 + 2 * 7));
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->Value().toCurrency(), Currency::fromDouble(7));
+    EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(100 + 30 + 12.5 + 2 * 7));
 
     // Picker rows left at 0 add nothing.
-    desk->ChooseLots = [](TLotPicker &) { return true; };
-    desk->CheckGoodsJoinCash();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 4);
+    desk->Rows().ChooseLots = [](TLotPicker &) { return true; };
+    desk->Links().CheckGoodsJoinCash();
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 4);
 
     const qint64 last = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     desk->ActionNewExecute();
-    ASSERT_TRUE(desk->TaThis.IsEmpty());
+    ASSERT_TRUE(desk->Receipt().TaThis.IsEmpty());
     const QString file = path();
     desk.reset();
     CloseDM();

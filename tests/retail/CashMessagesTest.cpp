@@ -130,7 +130,7 @@ protected:
         Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
              "matching (id)"_s);
         dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
-        desk->CheckNotKassa = true;
+        desk->Register().CheckNotKassa = true;
         SetCashMessagesPrompt([this](const QList<TCashMessage> &entries, bool needModalResult) {
             Prompts << QStringLiteral("%1:%2").arg(needModalResult).arg(entries.size());
             return Answer;
@@ -138,7 +138,7 @@ protected:
         // A lot of the goods of N1 in the storage.
         s->NewLot(Inv, m.GAB, 5, 1, 20, u"B1"_s);
         ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-        QFile::remove(TCashDesk::CashLogFileName());
+        QFile::remove(TCashRegister::CashLogFileName());
     }
     void TearDown() override
     {
@@ -149,16 +149,16 @@ protected:
     qint64 Saved() { return Value(u"select count(*) from out_invoices"_s).toInt64(); }
     QString CashLog()
     {
-        QFile f(TCashDesk::CashLogFileName());
+        QFile f(TCashRegister::CashLogFileName());
         return f.open(QIODevice::ReadOnly) ? Codepage::fromAnsi(f.readAll()) : QString();
     }
     void OpenWith(qint64 goods)
     {
-        if (!desk->ReceiptOpen())
+        if (!desk->Receipt().ReceiptOpen())
             desk->ActionNewExecute();
-        ASSERT_TRUE(desk->ReceiptOpen());
-        desk->SetIDGOODS(goods, false);
-        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+        ASSERT_TRUE(desk->Receipt().ReceiptOpen());
+        desk->Rows().SetIDGOODS(goods, false);
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     }
     QStringList Prompts;
     int Answer = 1;
@@ -172,14 +172,14 @@ TEST_F(retail_messages_close, AutomaticPromptStopsTheFirstCloseOnly)
     Answer = 2;
     desk->ActionNewExecute();
     EXPECT_EQ(Prompts, QStringList{u"1:1"_s});
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(CashLog().contains(u"Остановлено по дополнительным сообщениям"_s)) << CashLog().toStdString();
 
     desk->ActionNewExecute();
     EXPECT_EQ(Prompts.size(), 1);
     EXPECT_EQ(Saved(), before + 1);
-    EXPECT_TRUE(desk->TaThis.IsEmpty());
+    EXPECT_TRUE(desk->Receipt().TaThis.IsEmpty());
     EXPECT_FALSE(desk->Head().FCAshMessagesAutoChecked);
 }
 
@@ -207,7 +207,7 @@ TEST_F(retail_messages_close, OnDemandAlertOrClose)
         ui().Clear();
         Answer = c.Answer;
         const qint64 before = Saved();
-        desk->ActionCashMessagesExecute();
+        desk->Links().ActionCashMessagesExecute();
         EXPECT_EQ(Prompts, c.Prompts);
         EXPECT_EQ(Hints(), c.Hints);
         EXPECT_EQ(Saved(), before + c.SavedDelta);

@@ -13,19 +13,19 @@ TEST_F(retail_cash, OnePassPrintsAndKeepsTheScriptLoaded)
 {
     Row(100, 5);
     Row(50, 5);
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(), (QStringList{QStringLiteral("main"), QStringLiteral("exec;150;0;5;2")}));
-    EXPECT_EQ(desk->CashSerialNumber, QStringLiteral("0001234"));
-    EXPECT_EQ(desk->CashSession, QStringLiteral("17"));
-    EXPECT_EQ(desk->CashNumberDoc, 42);
-    EXPECT_EQ(desk->FCashPrinting, 0);
-    EXPECT_FALSE(desk->TaThis.Filtered());
+    EXPECT_EQ(desk->Register().CashSerialNumber, QStringLiteral("0001234"));
+    EXPECT_EQ(desk->Register().CashSession, QStringLiteral("17"));
+    EXPECT_EQ(desk->Register().CashNumberDoc, 42);
+    EXPECT_EQ(desk->Register().FCashPrinting, 0);
+    EXPECT_FALSE(desk->Receipt().TaThis.Filtered());
 
     // The next receipt calls the loaded instance: no second "main".
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(30, 5);
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("main")).size(), 1);
     EXPECT_EQ(Writes().last(), QStringLiteral("exec;30;0;5;1"));
 
@@ -34,7 +34,7 @@ TEST_F(retail_cash, OnePassPrintsAndKeepsTheScriptLoaded)
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(30, 5);
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("main")).size(), 2);
 
     // Unloaded from inside its own CASH_Execute: the call ends, the next use loads it again.
@@ -42,12 +42,12 @@ TEST_F(retail_cash, OnePassPrintsAndKeepsTheScriptLoaded)
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(30, 5);
-    EXPECT_TRUE(desk->PrintCash());
+    EXPECT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(30, 5);
-    EXPECT_TRUE(desk->PrintCash());
+    EXPECT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("main")).size(), 3);
 }
 
@@ -64,14 +64,14 @@ TEST_F(retail_cash, PassDatasetHoldsThePassRowsReadOnly)
         slept += ms;
     });
     app->SetCashPrintDelay(1);
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("probe")),
               (QStringList{QStringLiteral("probe;100;id_doc_reasons = 5 and  (taxtype is null or taxtype = 0);True"),
                            QStringLiteral("probe;25;id_doc_reasons = 7 and  (taxtype is null or taxtype = 0);True")}));
     EXPECT_EQ(Writes(QStringLiteral("exec")), (QStringList{QStringLiteral("exec;100;0;5;1"), QStringLiteral("exec;25;0;7;2")}));
     EXPECT_GE(slept, 1000);
     EXPECT_LT(slept, 1100);
-    EXPECT_EQ(desk->TaThis.RecordCount(), 3);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
 
     // Tax types split a reason; rows without either form their own group.
     desk->CloseNaklad();
@@ -79,7 +79,7 @@ TEST_F(retail_cash, PassDatasetHoldsThePassRowsReadOnly)
     Row(10, 5, 2);
     Row(11, 0, 0);
     dev->Records.clear();
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("probe")),
               (QStringList{QStringLiteral("probe;11;id_doc_reasons is null and  (taxtype is null or taxtype = 0);True"),
                            QStringLiteral("probe;10;id_doc_reasons = 5 and  taxtype = 2;True")}));
@@ -90,7 +90,7 @@ TEST_F(retail_cash, PassDatasetHoldsThePassRowsReadOnly)
     desk->OpenNaklad();
     Row(10, 5);
     ui().Clear();
-    EXPECT_FALSE(desk->PrintCash());
+    EXPECT_FALSE(desk->Register().PrintCash());
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().startsWith(kRegisterError + QLatin1Char('|'))) << Alerts().last().toStdString();
     EXPECT_TRUE(Alerts().last().contains(QStringLiteral("Набор данных доступен только для чтения")));
@@ -104,7 +104,7 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
     desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
     Row(100, 5);
     Row(20, 7);
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     const QStringList exec = Writes(QStringLiteral("exec"));
     ASSERT_EQ(exec.size(), 1);
     EXPECT_TRUE(exec[0].startsWith(QStringLiteral("exec;120;")));
@@ -115,7 +115,7 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
 TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
 {
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->CheckNotCards = false;
+    desk->Register().CheckNotCards = false;
     struct Case
     {
         const char *mode;
@@ -135,7 +135,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         desk->Head().EditAddInfo = QStringLiteral("abc");
         Row(40, 5);
         dev->Records.clear();
-        ASSERT_TRUE(desk->PrintCash());
+        ASSERT_TRUE(desk->Register().PrintCash());
         QStringList order;
         for (const QString &w : Writes())
             if (w == QLatin1String("RTLCC_Execute") || w == QLatin1String("RTLCC_Commit") || w.startsWith(QLatin1String("exec")))
@@ -173,7 +173,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         desk->Head().EditAddInfo.clear();
         Row(40, 5);
         LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
-        ASSERT_TRUE(desk->PrintCash());
+        ASSERT_TRUE(desk->Register().PrintCash());
         EXPECT_EQ(desk->Head().EditAddInfo, c.stored + QStringLiteral(":VISA:T1:9:3"));
     }
     const QString log = CashLog().mid(mark);
@@ -193,7 +193,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
     desk->OpenNaklad();
     Row(40, 5);
     dev->Records.clear();
-    ASSERT_TRUE(desk->PrintCash());
+    ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_TRUE(Writes().contains(QStringLiteral("device;dev1")));
 }
 
@@ -204,28 +204,28 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     term.replace(QStringLiteral("procedure RTLCC_Commit;"), QStringLiteral("procedure RTLCC_Commit_Gone;"));
     Script("term.pas", term);
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->CheckNotCards = false;
+    desk->Register().CheckNotCards = false;
     for (const auto &m : desk->Modes())
         desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
     Row(40, 5);
-    EXPECT_FALSE(desk->PrintCash());
+    EXPECT_FALSE(desk->Register().PrintCash());
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().endsWith(QStringLiteral("|Не найдена процедура RTLCC_Commit в драйвере платежных карт|10")));
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-    EXPECT_EQ(desk->CashSerialNumber, QStringLiteral("0001234"));
+    EXPECT_EQ(desk->Register().CashSerialNumber, QStringLiteral("0001234"));
     // Printing again prints nothing and keeps the numbers; row changes are refused.
-    EXPECT_TRUE(desk->PrintCash());
+    EXPECT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
     EXPECT_EQ(Writes(QStringLiteral("RTLCC_Execute")).size(), 1);
-    EXPECT_EQ(desk->CashNumberDoc, 42);
+    EXPECT_EQ(desk->Register().CashNumberDoc, 42);
     ui().Clear();
-    desk->TaThis.First();
-    EXPECT_ANY_THROW(desk->SetQuantity(2, 1));
+    desk->Receipt().TaThis.First();
+    EXPECT_ANY_THROW(desk->Rows().SetQuantity(2, 1));
     EXPECT_TRUE(Alerts().join(QLatin1Char('\n')).contains(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его.")));
-    EXPECT_EQ(desk->TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsInteger(), 1);
+    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsInteger(), 1);
 
     // Reasons 5 and 7 with the paper out on 7: false, the error shown and logged.
-    desk->CheckNotCards = true;
+    desk->Register().CheckNotCards = true;
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(100, 5);
@@ -234,7 +234,7 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     dev->Records.clear();
     ui().Clear();
     const int mark = CashLog().size();
-    EXPECT_FALSE(desk->PrintCash());
+    EXPECT_FALSE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("exec")), QStringList{QStringLiteral("exec;100;0;5;1")});
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().startsWith(kRegisterError + QLatin1Char('|')));
@@ -245,11 +245,11 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     // With the paper back only reason 7 is printed, by the loaded script.
     LoadedCashScript(TCashScriptKind::Register)->SetVariable(QStringLiteral("FailReason"), Variant(QString()));
     dev->Records.clear();
-    EXPECT_TRUE(desk->PrintCash());
+    EXPECT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(), QStringList{QStringLiteral("exec;20;0;7;1")});
     // Cancelling forgets the printed passes.
     desk->CloseNaklad();
-    EXPECT_FALSE(desk->PartlyPrinted());
+    EXPECT_FALSE(desk->Register().PartlyPrinted());
 }
 
 TEST_F(retail_cash, PrintingFailures)
@@ -273,7 +273,7 @@ TEST_F(retail_cash, PrintingFailures)
         {"missing file", [&] { app->SetCashScriptName(QStringLiteral("kkm_gone.pas")); },
          kRegisterError + QStringLiteral("|Скрипт kkm_gone.pas не найден.|10"),
          kRegisterError + QStringLiteral(": Скрипт kkm_gone.pas не найден.")},
-        {"zero total", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency()); desk->TaThis.Post(); },
+        {"zero total", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency()); desk->Receipt().TaThis.Post(); },
          QStringLiteral("|Попытка сохранить пустой чек с нулевой суммой. Операция невозможна.|5"),
          QStringLiteral("Ошибка: Попытка сохранить пустой чек с нулевой суммой. Операция невозможна.")},
         {"compile error", [&] { app->SetCashScriptName(broken); }, kRegisterError + QStringLiteral("|Ошибка : *"), QString()},
@@ -290,7 +290,7 @@ TEST_F(retail_cash, PrintingFailures)
         FreeMainCashScript();
         ui().Clear();
         const int mark = CashLog().size();
-        EXPECT_FALSE(desk->PrintCash());
+        EXPECT_FALSE(desk->Register().PrintCash());
         ASSERT_FALSE(Alerts().isEmpty());
         // Warnings carry the default header.
         if (c.alert.endsWith(QLatin1Char('*')))
@@ -301,7 +301,7 @@ TEST_F(retail_cash, PrintingFailures)
             EXPECT_EQ(Alerts().last(), c.alert);
         if (!c.logLine.isEmpty())
             EXPECT_TRUE(CashLog().mid(mark).contains(c.logLine));
-        EXPECT_FALSE(desk->PartlyPrinted());
+        EXPECT_FALSE(desk->Register().PartlyPrinted());
     }
     // The compile error's text (the last case) names the module and the place.
     const QString last = Alerts().last();
@@ -312,9 +312,9 @@ TEST_F(retail_cash, PrintingFailures)
     for (int k = 0; k <= int(TCashScriptKind::RosnScancodeReceiverEvent); ++k)
         FreeCashScript(TCashScriptKind(k));
     app->SetCashScriptName(dir.filePath(QStringLiteral("kkm.pas")));
-    desk->CheckNotKassa = true;
+    desk->Register().CheckNotKassa = true;
     dev->Records.clear();
-    EXPECT_FALSE(desk->PrintCash());
+    EXPECT_FALSE(desk->Register().PrintCash());
     EXPECT_TRUE(dev->Records.isEmpty());
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
 }
@@ -330,7 +330,7 @@ TEST_F(retail_cash, ServiceCallsAndTerminalReports)
 
     ui().Clear();
     dev->Records.clear();
-    desk->SysAdminCancelCheck();
+    desk->Register().SysAdminCancelCheck();
     EXPECT_EQ(Writes(), QStringList{QStringLiteral("cancel")});
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_EQ(Alerts().last().section(QLatin1Char('|'), 1, 1), QStringLiteral("Операция завершена"));
@@ -397,36 +397,36 @@ TEST_F(retail_cash, ContractVariables)
 TEST_F(retail_cash, SwitchingTheRegisterLoadsAndReleasesTheScript)
 {
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->CheckNotCards = false;
+    desk->Register().CheckNotCards = false;
     desk->RefreshCashState();
     ASSERT_NE(LoadedCashScript(TCashScriptKind::Register), nullptr);
     ui().Clear();
     ui().PushAnswer(1);
-    desk->SwitchKassa();
+    desk->Register().SwitchKassa();
     EXPECT_EQ(ui().Records(UiRecord::Confirm).value(0).Text,
               QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?"));
-    EXPECT_TRUE(desk->CheckNotKassa);
-    EXPECT_TRUE(desk->CheckNotCards);
+    EXPECT_TRUE(desk->Register().CheckNotKassa);
+    EXPECT_TRUE(desk->Register().CheckNotCards);
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
     ui().Clear();
     ui().PushAnswer(1);
-    desk->SwitchKassa();
+    desk->Register().SwitchKassa();
     EXPECT_EQ(ui().Records(UiRecord::Confirm).value(0).Text, QStringLiteral("Вы хотите подключить кассовый аппарат к программе?"));
-    EXPECT_FALSE(desk->CheckNotKassa);
-    EXPECT_FALSE(desk->CheckNotCards);
+    EXPECT_FALSE(desk->Register().CheckNotKassa);
+    EXPECT_FALSE(desk->Register().CheckNotCards);
     EXPECT_NE(LoadedCashScript(TCashScriptKind::Register), nullptr);
     EXPECT_EQ(Writes(QStringLiteral("main")).size(), 2);
     // The terminal asks only when switched off; a refused question changes nothing.
     ui().Clear();
     ui().PushAnswer(2);
-    desk->SwitchCards();
-    EXPECT_FALSE(desk->CheckNotCards);
+    desk->Register().SwitchCards();
+    EXPECT_FALSE(desk->Register().CheckNotCards);
     ui().Clear();
     ui().PushAnswer(1);
-    desk->SwitchCards();
-    EXPECT_TRUE(desk->CheckNotCards);
+    desk->Register().SwitchCards();
+    EXPECT_TRUE(desk->Register().CheckNotCards);
     ui().Clear();
-    desk->SwitchCards();
+    desk->Register().SwitchCards();
     EXPECT_TRUE(ui().Records(UiRecord::Confirm).isEmpty());
-    EXPECT_FALSE(desk->CheckNotCards);
+    EXPECT_FALSE(desk->Register().CheckNotCards);
 }

@@ -22,7 +22,7 @@ protected:
             Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
                                 "values (:id, :code, :name, 1, 1) matching (id)"),
                  {Variant(r), Variant(QStringLiteral("R%1").arg(r)), Variant(QStringLiteral("Продажа %1").arg(r))});
-        desk->CheckNotKassa = true;
+        desk->Register().CheckNotKassa = true;
         lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
     }
     void TearDown() override
@@ -55,7 +55,7 @@ TEST_F(retail_save, ReceiptStoredAsOneDocumentWithItsRowsAndBalances)
     Row(50, 5, 0, 1, 2);
     Row(30, 5, 0, 2, 1);
     const int mark = CashLog().size();
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 1);
     const fb::VarArr h = uib::UIBQueryValuesDB(
@@ -83,7 +83,7 @@ TEST_F(retail_save, ReceiptStoredAsOneDocumentWithItsRowsAndBalances)
     EXPECT_TRUE(Balance() == before - MakeRational(7, 2)) << Balance().Numerator << "/" << Balance().Denominator;
     // The new row IDs are in the receipt.
     MemDataSet c;
-    c.CloneCursor(desk->TaThis);
+    c.CloneCursor(desk->Receipt().TaThis);
     for (c.First(); !c.Eof(); c.Next())
         EXPECT_GT(c.FieldByName(QStringLiteral("ID_NEW"))->AsLargeInt(), 0);
     const QString log = CashLog().mid(mark);
@@ -100,19 +100,19 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     app->SetCheckRosnJournal(1);
     QFile::remove(ReserveJournalFileName());
     Row(100, 5, 0, 3, 1);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("m1\r\nm2\r\nm3"));
-    desk->TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(QStringLiteral("s1\r\ns2"));
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("m1\r\nm2\r\nm3"));
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(QStringLiteral("s1\r\ns2"));
+    desk->Receipt().TaThis.Post();
     Row(40, 5);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
+    desk->Receipt().TaThis.Post();
     desk->Head().EditAgentText = QStringLiteral("Розничный покупатель");
-    desk->CashSerialNumber = QStringLiteral("0001234");
-    desk->CashSession = QStringLiteral("17");
-    desk->CashNumberDoc = 42;
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    desk->Register().CashSerialNumber = QStringLiteral("0001234");
+    desk->Register().CashSession = QStringLiteral("17");
+    desk->Register().CashNumberDoc = 42;
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 1);
     const fb::VarArr h = uib::UIBQueryValuesDB(
@@ -145,7 +145,7 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     EXPECT_EQ(a[2].toLongLong(), docs[0]);
     qint64 firstRow = 0;
     MemDataSet c;
-    c.CloneCursor(desk->TaThis);
+    c.CloneCursor(desk->Receipt().TaThis);
     for (c.First(); !c.Eof(); c.Next())
         if (c.FieldByName(u"QUANTITY"_s)->AsLargeInt() == 3)
             firstRow = c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
@@ -167,12 +167,12 @@ TEST_F(retail_save, JournalLinesOfEveryModeFollowTheRows)
         lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
         for (qint64 q : {1, 2, 3, 4})
             Row(10, 5, 0, q, 1);
-        ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+        ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
         const QList<qint64> docs = NewDocs();
         ASSERT_EQ(docs.size(), 1);
         QList<qint64> rowIds;
         MemDataSet c;
-        c.CloneCursor(desk->TaThis);
+        c.CloneCursor(desk->Receipt().TaThis);
         for (c.First(); !c.Eof(); c.Next())
             rowIds << c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
         QFile f(ReserveJournalFileName());
@@ -216,19 +216,19 @@ TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
         Row(100, 5);
         Row(13, c.secondReason);
         ui().Clear();
-        EXPECT_FALSE(desk->SaveInvoice());
+        EXPECT_FALSE(desk->Save().SaveInvoice());
         EXPECT_TRUE(NewDocs().isEmpty());
         ASSERT_FALSE(Alerts().isEmpty());
         EXPECT_TRUE(Alerts().last().startsWith(QStringLiteral("Ошибка при сохранении чека розницы!|Сохранение чека розницы: ")))
             << Alerts().last().toStdString();
-        EXPECT_EQ(desk->TaThis.RecordCount(), 2);
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
     }
     // With the cause gone the divided receipt gives two documents of one row each.
-    desk->TaThis.Last();
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(14));
-    desk->TaThis.Post();
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    desk->Receipt().TaThis.Last();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(14));
+    desk->Receipt().TaThis.Post();
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -245,25 +245,25 @@ TEST_F(retail_save, AReceiptWithoutAReasonIsRefusedUntilTheSaleReasonIsSet)
     dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 0);
     Row(100);
     Row(50);
-    EXPECT_FALSE(desk->SaveInvoice());
+    EXPECT_FALSE(desk->Save().SaveInvoice());
     EXPECT_TRUE(NewDocs().isEmpty());
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().startsWith(u"Ошибка при сохранении чека розницы!|Не указано основание чека: укажите его в "
                                            "Установки → Документы → Накладные → Чеки ТЗ → Основания для основных операций|"_s))
         << Alerts().last().toStdString();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 2) << "the receipt stays for the next try";
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2) << "the receipt stays for the next try";
     // "ЧЕК" with the register on refuses it before the register prints anything.
-    desk->CheckNotKassa = false;
+    desk->Register().CheckNotKassa = false;
     ui().Clear();
-    desk->FinishReceipt();
+    desk->Save().FinishReceipt();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty()) << Writes().join(u'\n').toStdString();
     EXPECT_TRUE(Alerts().join(u'\n').contains(u"|Не указано основание чека: укажите его в Установки"_s)) << Alerts().join(u'\n').toStdString();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 2);
-    desk->CheckNotKassa = true;
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
+    desk->Register().CheckNotKassa = true;
 
     dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 7);
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(Value(QStringLiteral("select id_doc_reasons from out_invoices where id = :id"), {Variant(docs[0])}).toInt64(), 7);
@@ -285,7 +285,7 @@ TEST_F(retail_save, MalformedDocumentsAreRefusedBeforeWriting)
     Row(100, 5);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QList<TCashDocInput> inputs = desk->CashDocInputs();
+        QList<TCashDocInput> inputs = desk->Save().CashDocInputs();
         c.spoil(inputs[0]);
         try {
             SaveCashDocs(inputs);
@@ -305,8 +305,8 @@ TEST_F(retail_save, CheckCommandFinishesTheReceiptInTheLoggedOrder)
     const int mark = CashLog().size();
     desk->ActionNewExecute();
     ASSERT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
-    EXPECT_TRUE(desk->ReceiptOpen());
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().ReceiptOpen());
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
     const QString log = CashLog().mid(mark);
     int at = 0;
     for (const char *line : {"Старт", "Проверка скидок", "Проверка модификаторов", "Проверка атрибутов", "Сохранение в базе",
@@ -319,13 +319,13 @@ TEST_F(retail_save, CheckCommandFinishesTheReceiptInTheLoggedOrder)
     desk->CloseNaklad();
     const int mark2 = CashLog().size();
     desk->ActionNewExecute();
-    EXPECT_TRUE(desk->ReceiptOpen());
+    EXPECT_TRUE(desk->Receipt().ReceiptOpen());
     EXPECT_EQ(CashLog().size(), mark2);
 }
 
 TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
 {
-    desk->CheckNotKassa = false;
+    desk->Register().CheckNotKassa = false;
     Exec(QStringLiteral("create exception e_test_row2 'row refused'"));
     Exec(QStringLiteral("create trigger test_out_rows_refuse2 for out_invoices_rows active before insert position 50 as "
                         "begin if (new.price = 13) then exception e_test_row2; end"));
@@ -346,8 +346,8 @@ TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
     desk->ActionNewExecute();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
-    EXPECT_TRUE(desk->PartlyPrinted());
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_TRUE(desk->Register().PartlyPrinted());
     drop();
     desk->ActionNewExecute();
     const QList<qint64> docs = NewDocs();
@@ -355,7 +355,7 @@ TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
     EXPECT_EQ(Value(QStringLiteral("select cash_serial_num from out_invoices where id = :id"), {Variant(docs[0])}).toString(),
               QStringLiteral("0001234"));
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-    EXPECT_FALSE(desk->PartlyPrinted());
+    EXPECT_FALSE(desk->Register().PartlyPrinted());
 }
 
 TEST_F(retail_save, CheckCommandRefusals)
@@ -370,8 +370,8 @@ TEST_F(retail_save, CheckCommandRefusals)
         ini->SetEgaisMaxTime(0);
         ini->SetCashMessagesAuto(false);
         ini->SetBlockNotInfoPreqFromInfoPreqIn(false);
-        desk->ShowCashMessagesAuto = {};
-        desk->CheckNotKassa = true;
+        desk->Save().ShowCashMessagesAuto = {};
+        desk->Register().CheckNotKassa = true;
     };
     struct Case
     {
@@ -379,9 +379,9 @@ TEST_F(retail_save, CheckCommandRefusals)
         std::function<void()> arrange;
         QString expected; // an alert "header|text" prefix, "box:" + a message box text, or "log:" + a cash log line
     } cases[] = {
-        {"zero quantity", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->TaThis.Post(); },
+        {"zero quantity", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->Receipt().TaThis.Post(); },
          u"box:Удалите из чека строки с нулевыми количествами!"_s},
-        {"no storage", [&] { desk->CurrStorage = 0; }, u"Ошибка сохранения|"_s},
+        {"no storage", [&] { desk->Receipt().CurrStorage = 0; }, u"Ошибка сохранения|"_s},
         {"received below the total", [&] { desk->Head().ReceivedSum = Currency::fromDouble(50); },
          u"|Сумма \"получено\" меньше суммы чека, операция остановлена"_s},
         {"certificate without a sum",
@@ -390,7 +390,7 @@ TEST_F(retail_save, CheckCommandRefusals)
                  desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionSert"));
          },
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
-        {"mark missing", [&] { desk->TaThis.Edit(); desk->TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->TaThis.Post(); },
+        {"mark missing", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->Receipt().TaThis.Post(); },
          u"box:Не на все позиции введены марки!"_s},
         {"alcohol after the sale hours",
          [&] {
@@ -401,21 +401,21 @@ TEST_F(retail_save, CheckCommandRefusals)
         {"alcohol register without its exchange module",
          [&] {
              ini->SetEgaisRTL(true);
-             desk->CheckNotKassa = false;
+             desk->Register().CheckNotKassa = false;
          },
          u"Ошибка при работе с модулем ЕГАИС (сохранение чека)|Обмен с ЕГАИС не подключен|10"_s},
         {"request lot in an ordinary receipt",
          [&] {
              ini->SetBlockNotInfoPreqFromInfoPreqIn(true);
-             desk->TaThis.Edit();
-             desk->TaThis.FieldByName(u"info_preq"_s)->SetAsString(u"Заявка 1"_s);
-             desk->TaThis.Post();
+             desk->Receipt().TaThis.Edit();
+             desk->Receipt().TaThis.FieldByName(u"info_preq"_s)->SetAsString(u"Заявка 1"_s);
+             desk->Receipt().TaThis.Post();
          },
          u"log:Остановлено по проверкам заявок"_s},
         {"receipt notifications stop it",
          [&] {
              ini->SetCashMessagesAuto(true);
-             desk->ShowCashMessagesAuto = [](qint64) { return 2; };
+             desk->Save().ShowCashMessagesAuto = [](qint64) { return 2; };
          },
          u"log:Остановлено по дополнительным сообщениям"_s},
     };
@@ -423,7 +423,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         SCOPED_TRACE(c.name);
         reset();
         desk->CloseNaklad();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         desk->Head().ReceivedSum = Currency();
         for (const auto &m : desk->Modes())
             desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionNal"));
@@ -434,7 +434,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         const int mark = CashLog().size();
         desk->ActionNewExecute();
         EXPECT_TRUE(NewDocs().isEmpty());
-        EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
         EXPECT_TRUE(Writes(u"exec"_s).isEmpty());
         if (c.expected.startsWith(u"log:"_s)) {
             EXPECT_TRUE(CashLog().mid(mark).contains(c.expected.mid(4))) << CashLog().mid(mark).toStdString();
@@ -453,7 +453,7 @@ TEST_F(retail_save, CheckCommandRefusals)
     // Notifications seen once are not asked again for the same receipt: the next "ЧЕК" saves it.
     ini->SetCashMessagesAuto(true);
     int shown = 0;
-    desk->ShowCashMessagesAuto = [&](qint64) { return ++shown == 1 ? 2 : 0; };
+    desk->Save().ShowCashMessagesAuto = [&](qint64) { return ++shown == 1 ? 2 : 0; };
     desk->CloseNaklad();
     desk->ActionNewExecute();
     Row(100, 5);
@@ -469,7 +469,7 @@ TEST_F(retail_save, NegativeBalancesRefuseTheSaveWhenForbidden)
 {
     Row(100, 5);
     // More than the lot holds, as another workstation's sale would leave it.
-    QList<TCashDocInput> inputs = desk->CashDocInputs();
+    QList<TCashDocInput> inputs = desk->Save().CashDocInputs();
     inputs[0].Rows[0].Quantity = 6;
     struct Case
     {
@@ -494,7 +494,7 @@ TEST_F(retail_save, NegativeBalancesRefuseTheSaveWhenForbidden)
 TEST_F(retail_save, EgaisChequeStoredZipped)
 {
     Row(100, 5);
-    QList<TCashDocInput> inputs = desk->CashDocInputs();
+    QList<TCashDocInput> inputs = desk->Save().CashDocInputs();
     inputs[0].EgaisRTL = true;
     inputs[0].EgaisSign = u"SIGN-1"_s;
     inputs[0].EgaisURL = u"https://egais.example/1"_s;
@@ -524,7 +524,7 @@ TEST_F(retail_save, EgaisChequeStoredZipped)
 
 TEST_F(retail_save, CheckCommandIssuesACouponThroughItsScript)
 {
-    desk->CheckNotKassa = false;
+    desk->Register().CheckNotKassa = false;
     Exec(u"insert into discount_coupon_types (name, min_summary) values ('Купон 5%', 50)"_s);
     const qint64 type = Value(u"select max(id) from discount_coupon_types"_s).toInt64();
     // Coupons are issued only when the coupon script is set; the script sees the coupon's GUID and
@@ -579,7 +579,7 @@ TEST_F(retail_save, CancelDropsTheReceiptAndOpensAnEmptyOne)
     Row(100, 5);
     Row(50, 5, 0, 1, 2);
     Row(30, 7, 0, 2, 1);
-    ASSERT_TRUE(desk->GetQuantityByLot(L) == MakeRational(7, 2));
+    ASSERT_TRUE(desk->Receipt().GetQuantityByLot(L) == MakeRational(7, 2));
     const int mark = CashLog().size();
     desk->ActionCancelExecute();
     QFile f(path);
@@ -588,9 +588,9 @@ TEST_F(retail_save, CancelDropsTheReceiptAndOpensAnEmptyOne)
     ASSERT_EQ(lines.size(), 3);
     for (const QString &l : lines)
         EXPECT_EQ(l.split(u'\t').value(2), u"отмена чека"_s) << l.toStdString();
-    EXPECT_TRUE(desk->ReceiptOpen());
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
-    EXPECT_TRUE(desk->GetQuantityByLot(L) == RationalInit(0));
+    EXPECT_TRUE(desk->Receipt().ReceiptOpen());
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
     EXPECT_TRUE(NewDocs().isEmpty());
     // Opening the new receipt is not a finished receipt: the cash log is untouched.
     EXPECT_EQ(CashLog().size(), mark);
@@ -633,7 +633,7 @@ TEST_F(retail_save, CheckCommandAnnouncesTheAlcoholSaleHoursWhenTheyChange)
 TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegister)
 {
     TMyDBIniFile *ini = dm()->Ini();
-    desk->CheckNotKassa = false;
+    desk->Register().CheckNotKassa = false;
     const qint64 vodka = s->Goods(u"V"_s);
     const qint64 lotV = s->NewLot(Inv, vodka, 5, 1, 300, u"V1"_s, u"4600000000031"_s).Row;
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
@@ -643,23 +643,23 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
     ini->SetFilterNNEgaisBeer(u"BEER*"_s);
     ini->SetEgaisRTL(true);
     Row(100, 5);
-    EXPECT_EQ(desk->GoodsEgaisCnt(false), 0);
-    EXPECT_EQ(desk->GoodsEgaisCnt(true), 1);
+    EXPECT_EQ(desk->Save().GoodsEgaisCnt(false), 0);
+    EXPECT_EQ(desk->Save().GoodsEgaisCnt(true), 1);
     desk->ActionNewExecute();
     EXPECT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
     EXPECT_EQ(Writes(u"exec"_s).size(), 1);
     // Vodka needs the alcohol register's cheque, which cannot be sent: neither printed nor saved.
     lastDoc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     Row(100, 5);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(u"ID_GOODS"_s)->SetAsLargeInt(vodka);
-    desk->TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lotV);
-    desk->TaThis.Post();
-    EXPECT_EQ(desk->GoodsEgaisCnt(false), 1);
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->SetAsLargeInt(vodka);
+    desk->Receipt().TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lotV);
+    desk->Receipt().TaThis.Post();
+    EXPECT_EQ(desk->Save().GoodsEgaisCnt(false), 1);
     desk->ActionNewExecute();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_EQ(Writes(u"exec"_s).size(), 1);
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_TRUE(CashLog().contains(u"Ошибка при работе с модулем ЕГАИС (сохранение чека): Обмен с ЕГАИС не подключен"_s));
     ini->SetEgaisRTL(false);
     ini->SetFilterNNEgais(QString());
@@ -672,7 +672,7 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
 // then only prints it and writes the numbers: the receipt is never stored twice.
 TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
 {
-    desk->CheckNotKassa = false;
+    desk->Register().CheckNotKassa = false;
     struct Case
     {
         bool after;
@@ -690,12 +690,12 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         dev->Records.clear();
         Row(100, 5);
         const int mark = CashLog().size();
-        desk->FinishReceipt();
+        desk->Save().FinishReceipt();
         const QList<qint64> docs = NewDocs();
         ASSERT_EQ(docs.size(), 1) << Alerts().join(u'\n').toStdString();
         EXPECT_EQ(numbers(docs[0]), u"0001234/17/42"_s);
         EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-        EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
         const QString log = CashLog().mid(mark);
         EXPECT_GE(log.indexOf(QString::fromUtf8(c.first)), 0);
         EXPECT_GT(log.indexOf(QString::fromUtf8(c.second)), log.indexOf(QString::fromUtf8(c.first))) << log.toStdString();
@@ -711,8 +711,8 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         dev->Records.clear();
         ui().Clear();
         Row(100, 5);
-        desk->FinishReceipt();
-        EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+        desk->Save().FinishReceipt();
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
         EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty());
         if (!after) {
             EXPECT_TRUE(NewDocs().isEmpty());
@@ -722,20 +722,20 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         }
         ASSERT_EQ(NewDocs().size(), 1);
         EXPECT_EQ(numbers(NewDocs()[0]), u"//"_s);
-        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashDesk::SavedNotPrintedText())) << Alerts().join(u'\n').toStdString();
+        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashRegister::SavedNotPrintedText())) << Alerts().join(u'\n').toStdString();
         // Its rows cannot change.
         ui().Clear();
-        desk->TaThis.First();
-        EXPECT_ANY_THROW(desk->SetQuantity(2, 1));
-        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashDesk::SavedNotPrintedText()));
+        desk->Receipt().TaThis.First();
+        EXPECT_ANY_THROW(desk->Rows().SetQuantity(2, 1));
+        EXPECT_TRUE(Alerts().join(u'\n').contains(TCashRegister::SavedNotPrintedText()));
         // With the paper back "ЧЕК" prints it, writes the numbers and stores nothing more.
         LoadedCashScript(TCashScriptKind::Register)->SetVariable(QStringLiteral("FailReason"), Variant(QString()));
-        desk->FinishReceipt();
+        desk->Save().FinishReceipt();
         ASSERT_EQ(NewDocs().size(), 1);
         EXPECT_EQ(numbers(NewDocs()[0]), u"0001234/17/42"_s);
         EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-        EXPECT_EQ(desk->TaThis.RecordCount(), 0);
-        EXPECT_FALSE(desk->PartlyPrinted());
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+        EXPECT_FALSE(desk->Register().PartlyPrinted());
     }
     dm()->Ini()->SetSaveInCashAfterSaveInBase(false);
 }
@@ -776,10 +776,10 @@ TEST_F(retail_save, AnEmptiedLotSetsTheGoodsListPriceFromTheLotsLeft)
         SCOPED_TRACE(c.name);
         dm()->Ini()->SetCenaCheckAfterSaveDoc(c.recount);
         Row(100, 5, 0, c.quantity);
-        desk->TaThis.Edit();
-        desk->TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.lot);
-        desk->TaThis.Post();
-        ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(u'\n').toStdString();
+        desk->Receipt().TaThis.Edit();
+        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.lot);
+        desk->Receipt().TaThis.Post();
+        ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
         EXPECT_EQ(prices(), c.prices);
         desk->CloseNaklad();
         desk->OpenNaklad();

@@ -11,13 +11,13 @@ namespace {
 QString Scan(TCashDesk &desk, const QString &code, bool fromScanner = true)
 {
     QString c = code;
-    desk.zvBarCodeScanerReceiverScannerEvent(fromScanner, c);
+    desk.Scan().zvBarCodeScanerReceiverScannerEvent(fromScanner, c);
     return c;
 }
 
 Currency RowPrice(TCashDesk &desk)
 {
-    return desk.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
+    return desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
 }
 
 } // namespace
@@ -73,18 +73,18 @@ TEST_F(retail_marks, ScanDispatchTable)
         {"a client's card of a cash client", QStringLiteral("2800000000017"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card);
-             EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont1")));
+             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
          },
          QStringLiteral("*")},
         {"a card that is also a sale-mode barcode", QStringLiteral("2800000000024"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card2);
-             EXPECT_TRUE(desk->Checked(QStringLiteral("ActionDiskont")));
-             EXPECT_FALSE(desk->Checked(QStringLiteral("ActionPension")));
+             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont")));
+             EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionPension")));
          },
          QStringLiteral("*")},
         {"the cashless sale-mode barcode", QStringLiteral("2700000000018"),
-         [&] { EXPECT_TRUE(desk->Checked(QStringLiteral("ActionBeznal"))); }, QStringLiteral("*")},
+         [&] { EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal"))); }, QStringLiteral("*")},
         {"an expired coupon", expired, [&] { EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, 0); },
          QStringLiteral("Указанный дисконтный купон просрочен: Дата выпуска: ") + DateToStr(Today() - 31)
              + QStringLiteral("\r\nОграничение в днях: 30")},
@@ -97,7 +97,7 @@ TEST_F(retail_marks, ScanDispatchTable)
          },
          QStringLiteral("Применена скидка -10%\r по скидочному купону (") + valid + QLatin1Char(')')},
         {"a 40-character code that is no coupon goes on as a mark", QStringLiteral("0499999999999912345678901234567890123456"),
-         [&] { EXPECT_EQ(desk->TaThis.RecordCount(), 1); },
+         [&] { EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1); },
          QStringLiteral("Не найдено данных, связанных с выбранным 2D-кодом")},
     };
     for (const Case &c : cases) {
@@ -114,11 +114,11 @@ TEST_F(retail_marks, ScanDispatchTable)
             EXPECT_EQ(h.isEmpty() ? QString() : h.last(), c.Hint);
     }
     // While the receipt prints, a scan does nothing and is left to others.
-    desk->FCashPrinting = 1;
-    const int rows = desk->TaThis.RecordCount();
+    desk->Register().FCashPrinting = 1;
+    const int rows = desk->Receipt().TaThis.RecordCount();
     EXPECT_EQ(Scan(*desk, QStringLiteral("4600000000017")), QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->TaThis.RecordCount(), rows);
-    desk->FCashPrinting = 0;
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), rows);
+    desk->Register().FCashPrinting = 0;
 }
 
 TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
@@ -126,15 +126,15 @@ TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
     app->SetRosnEnterAfterScaner(true);
     // The medicine needs a code: its row stays current.
     Scan(*desk, QStringLiteral("4601234567893"));
-    ASSERT_EQ(desk->TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(F("ID"), LM);
     // Its code fills it, then an empty row waits for the next scan.
     Scan(*desk, MedCode("SER0000000001"));
-    EXPECT_EQ(desk->TaThis.State(), dsInsert);
+    EXPECT_EQ(desk->Receipt().TaThis.State(), dsInsert);
     EXPECT_EQ(Rows().first(), QStringLiteral("%1 1/1 %2 %3SER0000000001").arg(LM).arg(MedCode("SER0000000001"), MedGtin()));
     // The next goods scan takes a new row, and again an empty one waits.
     Scan(*desk, QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->TaThis.State(), dsInsert);
+    EXPECT_EQ(desk->Receipt().TaThis.State(), dsInsert);
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows.last().startsWith(QString::number(L) + QLatin1Char(' ')));
@@ -142,5 +142,5 @@ TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
     EXPECT_TRUE(desk->GridTypeIn(QStringLiteral("BARCODE"), QStringLiteral("4608000000019")));
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_EQ(F("ID"), LB);
-    EXPECT_NE(desk->TaThis.State(), dsInsert);
+    EXPECT_NE(desk->Receipt().TaThis.State(), dsInsert);
 }

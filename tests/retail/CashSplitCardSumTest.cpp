@@ -12,7 +12,7 @@ QStringList SplitRows(TCashDesk &desk)
 {
     QStringList r;
     MemDataSet c;
-    c.CloneCursor(desk.TaThis);
+    c.CloneCursor(desk.Receipt().TaThis);
     for (c.First(); !c.Eof(); c.Next())
         r << c.FieldByName(QStringLiteral("QUANTITY"))->AsString() + QLatin1Char('/')
                  + c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsString() + QLatin1Char(' ')
@@ -33,7 +33,7 @@ protected:
             Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
                                 "values (:id, :code, :name, 1, 1) matching (id)"),
                  {Variant(r), Variant(QStringLiteral("R%1").arg(r)), Variant(QStringLiteral("Продажа %1").arg(r))});
-        desk->StopRestoreCashSession = true;
+        desk->Receipt().StopRestoreCashSession = true;
         desk->OpenNaklad();
     }
     void TearDown() override
@@ -49,7 +49,7 @@ TEST_F(retail_split, CertificateSplitsTheRows)
     Row(600);
     Row(300);
     Row(100);
-    desk->DivideCashWithSummary(Currency::fromDouble(700), QStringLiteral("7"));
+    desk->SaleModes().DivideCashWithSummary(Currency::fromDouble(700), QStringLiteral("7"));
     const QString l = QString::number(L);
     EXPECT_EQ(SplitRows(*desk), (QStringList{QStringLiteral("1/1 0 ") + l, QStringLiteral("1/1 7 ") + l, QStringLiteral("1/1 0 ") + l}));
     // A row with its own reason that moves to cash keeps it; rows that stay lose theirs.
@@ -57,13 +57,13 @@ TEST_F(retail_split, CertificateSplitsTheRows)
     Row(600, 5);
     Row(300, 5);
     Row(100);
-    desk->DivideCashWithSummary(Currency::fromDouble(700), QStringLiteral("7"));
+    desk->SaleModes().DivideCashWithSummary(Currency::fromDouble(700), QStringLiteral("7"));
     EXPECT_EQ(SplitRows(*desk), (QStringList{QStringLiteral("1/1 0 ") + l, QStringLiteral("1/1 5 ") + l, QStringLiteral("1/1 0 ") + l}));
     // What one package cannot cover moves as a fraction of six decimals: 50 of 300.
     desk->ActionCancelExecute();
     Row(300);
     Row(100, 5);
-    desk->DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));
+    desk->SaleModes().DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));
     EXPECT_EQ(SplitRows(*desk), (QStringList{QStringLiteral("833333/1000000 0 ") + l, QStringLiteral("1/1 5 ") + l,
                                              QStringLiteral("166667/1000000 7 ") + l}));
 }
@@ -79,11 +79,11 @@ TEST_F(retail_split, SplitRowKeepsItsLotAndSellsTheWholeQuantity)
     SetCashSaleReason();
     // 5 packages at 100.00, certificate 250.00: 2.5 under the certificate, 2.5 to cash, one lot.
     Row(100, 0, 0, 5, 1);
-    desk->DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));
+    desk->SaleModes().DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));
     EXPECT_EQ(SplitRows(*desk), (QStringList{QStringLiteral("5/2 0 %1").arg(L), QStringLiteral("5/2 7 %1").arg(L)}));
     dm()->Ini()->SetRosnDivideByOsn(true);
-    desk->CheckNotKassa = true;
-    ASSERT_TRUE(desk->SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
+    desk->Register().CheckNotKassa = true;
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(before - balance(), RationalInit(5));
     const fb::VarArr in = uib::UIBQueryValuesDB(QStringLiteral("select quantity, quantity_dnmr from in_invoices_rows where id = :l"),
                                                {L}, db());
@@ -109,18 +109,18 @@ TEST_F(retail_split, StockCardNumber)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(desk->GridTypeIn(QStringLiteral("ID_CARDS"), QString::number(card)));
     EXPECT_EQ(SplitRows(*desk), QStringList{QStringLiteral("3/1 0 %1").arg(L)});
-    desk->SetCard(QString::number(card));
+    desk->Scan().SetCard(QString::number(card));
     EXPECT_EQ(Hints().last(), QStringLiteral("Нет в наличии такого товара или Вы уже выбрали все, что оставалось, в чек!"));
-    desk->SetCard(QStringLiteral("x"));
+    desk->Scan().SetCard(QStringLiteral("x"));
     EXPECT_EQ(Hints().last(), QStringLiteral("Нет в наличии товаров с данной карточкой"));
     // Alcohol sold under EGAIS: a row per entry.
     desk->ActionCancelExecute();
     Exec(QStringLiteral("update goods set code = 'ALC1' where id = :g"), {G});
     dm()->Ini()->SetFilterNNEgais(QStringLiteral("ALC*"));
     dm()->Ini()->SetEgaisRTL(true);
-    desk->SetCard(QString::number(card));
-    desk->SetCard(QString::number(card));
-    EXPECT_EQ(desk->TaThis.RecordCount(), 2);
+    desk->Scan().SetCard(QString::number(card));
+    desk->Scan().SetCard(QString::number(card));
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
     dm()->Ini()->SetEgaisRTL(false);
     dm()->Ini()->SetFilterNNEgais(QString());
 }
@@ -149,33 +149,33 @@ TEST_F(retail_split, SumWithoutGoods)
     app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
     Row(40);
     const qint64 outBefore = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
-    QList<TCashDesk::TSumWithoutGoods> answers;
-    TCashDesk::TSumWithoutGoods zero;
-    TCashDesk::TSumWithoutGoods entry;
+    QList<TCashRegister::TSumWithoutGoods> answers;
+    TCashRegister::TSumWithoutGoods zero;
+    TCashRegister::TSumWithoutGoods entry;
     entry.Sum = Currency::fromDouble(150);
     entry.Section = 2;
     entry.CheckType = 1;
     entry.TaxTypeNum = 1;
     answers << zero << entry;
-    desk->AskSumWithoutGoods = [&](TCashDesk::TSumWithoutGoods &e) {
+    desk->Register().AskSumWithoutGoods = [&](TCashRegister::TSumWithoutGoods &e) {
         if (answers.isEmpty())
             return false;
         e = answers.takeFirst();
         return true;
     };
-    desk->ActionSummaWithoutTovarExecute();
+    desk->Register().ActionSummaWithoutTovarExecute();
     EXPECT_TRUE(Hints().contains(QStringLiteral("Нельзя пробить нулевую сумму"))) << Alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Writes(QStringLiteral("row;")).join(QLatin1Char('|')), QStringLiteral("row;default;1;150;2;3;%1;False;1").arg(int(tcBeznal))) << Alerts().join(QLatin1Char('\n')).toStdString() << CashLog().right(2000).toStdString();
-    EXPECT_TRUE(desk->TaThis.Active());
-    EXPECT_EQ(desk->TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().TaThis.Active());
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), outBefore);
     // The return prints as one and leaves the flag off.
     answers << entry;
-    desk->ActionVozvratWithoutTovarExecute();
+    desk->Register().ActionVozvratWithoutTovarExecute();
     EXPECT_EQ(Writes(QStringLiteral("row;")).last().toStdString(), QStringLiteral("row;default;1;150;2;3;%1;True;1").arg(int(tcBeznal)).toStdString());
-    EXPECT_FALSE(desk->IsVozvrat);
+    EXPECT_FALSE(desk->Register().IsVozvrat);
     // Cancel keeps the receipt.
     Row(40);
-    desk->ActionSummaWithoutTovarExecute();
-    EXPECT_EQ(desk->TaThis.RecordCount(), 1);
+    desk->Register().ActionSummaWithoutTovarExecute();
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
 }

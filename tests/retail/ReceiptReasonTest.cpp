@@ -73,22 +73,22 @@ TEST_F(retail_reason, FromSettingsPaymentAndMode)
 
 TEST_F(retail_reason, DeskAndDocumentsFollowTheRule)
 {
-    desk->StopRestoreCashSession = true;
+    desk->Receipt().StopRestoreCashSession = true;
     desk->OpenNaklad();
     auto reasons = [&] {
         QList<qint64> r;
-        for (const TCashDocInput &in : desk->CashDocInputs())
+        for (const TCashDocInput &in : desk->Save().CashDocInputs())
             r << in.DocReason;
         return r;
     };
     // The payment buttons and a discount mode choose the receipt's reason.
-    desk->ActionDiskontExecute(QStringLiteral("ActionBeznal"));
-    EXPECT_EQ(desk->GetOsnov(), 2);
-    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
-    EXPECT_EQ(desk->GetOsnov(), 12);
-    desk->ActionDiskontExecute(QStringLiteral("ActionPension"));
-    desk->ActionDiskontExecute(QStringLiteral("ActionNal"));
-    EXPECT_EQ(desk->GetOsnov(), 1);
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionBeznal"));
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 2);
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 12);
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionNal"));
+    EXPECT_EQ(desk->Receipt().GetOsnov(), 1);
     // Rows sharing a fixed reason are stored under it; rows of two reasons under the receipt's,
     // unless the receipt is divided by reason.
     Row(100, 5);

@@ -37,19 +37,19 @@ TEST_F(retail_journal, RowsOfTheReceiptInTheDaysFile)
 {
     Row(100, 5);
     Row(35.5, 5, 0, 1, 2);
-    desk->TaThis.Edit();
-    desk->TaThis.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Бинт\tстерильный"));
-    desk->TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("010460\r\n010461"));
-    desk->TaThis.Post();
+    desk->Receipt().TaThis.Edit();
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Бинт\tстерильный"));
+    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("010460\r\n010461"));
+    desk->Receipt().TaThis.Post();
     desk->Percents().ActiveNakladNacenka = -2.5;
 
     // Another mode writes nothing.
     app->SetCheckRosnJournal(3);
-    EXPECT_TRUE(desk->WriteReserveJournalRows(5));
+    EXPECT_TRUE(desk->Save().WriteReserveJournalRows(5));
     EXPECT_FALSE(QFileInfo::exists(ReserveJournalFileName()));
 
     app->SetCheckRosnJournal(5);
-    ASSERT_TRUE(desk->WriteReserveJournalRows(5)) << Alerts().join(u'\n').toStdString();
+    ASSERT_TRUE(desk->Save().WriteReserveJournalRows(5)) << Alerts().join(u'\n').toStdString();
     EXPECT_TRUE(ReserveJournalFileName().endsWith(QStringLiteral("/journal1/") + dt::ToQDateTime(dt::Now()).toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".txt")));
     const QByteArray bytes = Bytes();
     ASSERT_TRUE(bytes.endsWith("\r\n"));
@@ -76,7 +76,7 @@ TEST_F(retail_journal, RowsOfTheReceiptInTheDaysFile)
     EXPECT_TRUE(QString::fromUtf8(iconv.readAllStandardOutput()).contains(QStringLiteral("\tБинт стерильный\t")));
 
     // A second write appends without a second header.
-    ASSERT_TRUE(desk->WriteReserveJournalRows(5));
+    ASSERT_TRUE(desk->Save().WriteReserveJournalRows(5));
     EXPECT_EQ(Codepage::fromAnsi(Bytes()).count(QStringLiteral("regdt\t")), 1);
     EXPECT_EQ(Codepage::fromAnsi(Bytes()).count(QStringLiteral("\r\n")), 5);
 }
@@ -89,7 +89,7 @@ TEST_F(retail_journal, FileErrorsAreShownUnderTheirMode)
     ASSERT_TRUE(QDir().mkpath(ReserveJournalFileName()));
     ui().Clear();
     const int mark = CashLog().size();
-    EXPECT_FALSE(desk->WriteReserveJournalRows(4));
+    EXPECT_FALSE(desk->Save().WriteReserveJournalRows(4));
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().startsWith(QStringLiteral("Резервный журнал (4)|")));
     EXPECT_TRUE(CashLog().mid(mark).contains(QStringLiteral("Резервный журнал (4): ")));

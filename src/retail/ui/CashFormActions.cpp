@@ -143,18 +143,18 @@ void TCashFormActions::buildActions()
             ~Finished()
             {
                 f.ActionNew->setEnabled(true);
-                f.FGrid->setEnabled(f.FDesk->ReceiptOpen());
+                f.FGrid->setEnabled(f.FDesk->Receipt().ReceiptOpen());
             }
         };
-        const bool hadRows = FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty();
-        const Currency sum = FDesk->FShowSumma;
+        const bool hadRows = FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty();
+        const Currency sum = FDesk->Receipt().FShowSumma;
         {
             Finished finished{*this};
             run([this] { FDesk->ActionNewExecute(); });
         }
         FGrid->setFocus();
         // A receipt finished and a new one opened: the save phrase, and the new receipt's first key.
-        if (hadRows && FDesk->ReceiptOpen() && FDesk->TaThis.IsEmpty()) {
+        if (hadRows && FDesk->Receipt().ReceiptOpen() && FDesk->Receipt().TaThis.IsEmpty()) {
             IsFirstKeyUp = true;
             if (SaveSpeakApplies(CheckSpeak->isChecked(), sum))
                 speak(SpeakPageSave);
@@ -163,18 +163,18 @@ void TCashFormActions::buildActions()
     add(ActionCancel, "ActionCancel", "Отмена чека", QKeySequence(Qt::ALT | Qt::Key_F3),
         [this] { run([this] { FDesk->ActionCancelExecute(); }); });
     add(ActionGetBarCode, "ActionGetBarCode", "", QKeySequence(Qt::CTRL | Qt::Key_B), [this] {
-        run([this] { FDesk->ActionGetBarCodeExecute(); });
+        run([this] { FDesk->Rows().ActionGetBarCodeExecute(); });
         if (barcodeColumn() >= 0)
             FGrid->SetSelectedIndex(barcodeColumn());
         FGrid->setFocus();
     });
     add(ActionIncKol, "ActionIncKol", "Увеличить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-        [this] { run([this] { FDesk->ActionIncKolExecute(); }); });
+        [this] { run([this] { FDesk->Rows().ActionIncKolExecute(); }); });
     add(ActionDecKol, "ActionDecKol", "Уменьшить кол-во в строке", QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-        [this] { run([this] { FDesk->ActionDecKolExecute(); }); });
+        [this] { run([this] { FDesk->Rows().ActionDecKolExecute(); }); });
     add(ActionDelRow, "ActionDelRow", "Удалить строку", QKeySequence(Qt::Key_Delete), [this] {
         if (FGrid->hasFocus() || !isActiveWindow())
-            run([this] { FDesk->DelRecord(); });
+            run([this] { FDesk->Rows().DelRecord(); });
     });
     add(ActionEditField, "ActionEditField", "Редактировать поле", QKeySequence(Qt::Key_F2), [this] { GridTypeIn(QString()); });
 }
@@ -185,7 +185,7 @@ void TCashFormActions::buildActionTable()
     // Commands of this window.
     connect(make("ActionF6"), &QAction::triggered, this, [this] {
         FDesk->ResetReceivedSum();
-        OpenRefGoods(FDesk->CurrStorage);
+        OpenRefGoods(FDesk->Receipt().CurrStorage);
     });
     connect(make("ActionEMailOrPhone"), &QAction::triggered, this, [this] {
         if (EditEMail->hasFocus()) {
@@ -204,8 +204,8 @@ void TCashFormActions::buildActionTable()
     connect(make("ActionAltStorage"), &QAction::triggered, this, [this] { ActionAltStorageExecute(); });
     connect(make("ActionDefect"), &QAction::triggered, this, [this] {
         run([this] {
-            if (FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty() && DM())
-                DM()->RefLookups().Orgs.AddToManualDefect(FDesk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->CurrStorage);
+            if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty() && DM())
+                DM()->RefLookups().Orgs.AddToManualDefect(FDesk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->Receipt().CurrStorage);
         });
     });
     connect(make("ActionReserv"), &QAction::triggered, this, [] { ShowSeeReservForm(); });
@@ -218,11 +218,11 @@ void TCashFormActions::buildActionTable()
     // The notifications on demand; the cashier's "Пробить чек" runs "ЧЕК".
     connect(make("ActionCashMessages"), &QAction::triggered, this, [this] {
         bool close = false;
-        run([this, &close] { close = FDesk->CashMessagesOnDemand(); });
+        run([this, &close] { close = FDesk->Links().CashMessagesOnDemand(); });
         if (close)
             ActionNew->trigger();
     });
-    connect(make("ActionGoodsJoinCash"), &QAction::triggered, this, [this] { run([this] { FDesk->CheckGoodsJoinCash(); }); });
+    connect(make("ActionGoodsJoinCash"), &QAction::triggered, this, [this] { run([this] { FDesk->Links().CheckGoodsJoinCash(); }); });
     for (const char *name : kLinkedWindows)
         make(name);
     ConnectCashWindowLinks(&Form());
@@ -371,7 +371,7 @@ void TCashFormActions::refreshActions()
         if (QAction *a = Action(QLatin1String(j.Action)))
             a->setVisible(!FindKnownForm(QLatin1String(j.Window)).isEmpty());
     if (QAction *d = Action(QStringLiteral("ActionDefect")))
-        d->setEnabled(FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty());
+        d->setEnabled(FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty());
 }
 
 void TCashFormActions::openJournal(const QString &ClassName, bool Cash, bool CurrentUser)
@@ -402,17 +402,17 @@ void TCashFormActions::openJournal(const QString &ClassName, bool Cash, bool Cur
 
 void TCashFormActions::ActionAltStorageExecute()
 {
-    if (FDesk->ReceiptOpen() && !FDesk->TaThis.IsEmpty()) {
+    if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty()) {
         CreateHintW(QStringLiteral("Нельзя переключать склады, если в чеке набран товар.\rУдалите товары из чека."), QString(), 5);
         return;
     }
-    const qint64 id = GetRosnStorage(FDesk->CurrStorage);
+    const qint64 id = GetRosnStorage(FDesk->Receipt().CurrStorage);
     run([this, id] { FDesk->SwitchStorage(id); });
 }
 
 void TCashFormActions::ShowGoodsInfo()
 {
-    if (!FDesk->ReceiptOpen() || FDesk->TaThis.IsEmpty())
+    if (!FDesk->Receipt().ReceiptOpen() || FDesk->Receipt().TaThis.IsEmpty())
         return;
-    ShowTovarInfo(FDesk->TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), this);
+    ShowTovarInfo(FDesk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), this);
 }

@@ -21,7 +21,7 @@ void TCashFormClient::buildClientFields()
     FAgent = BindComboEditToElement(EditAgent, RefElementClass<tp2RefElementOrgs>(), QStringLiteral("FilterIsOutOrgs"));
     FAgent->SetOnSetID([this](QObject *) {
         if (!FSyncing)
-            run([this] { FDesk->ApplyClientPercents(FAgent->IDInt()); });
+            run([this] { FDesk->Discounts().ApplyClientPercents(FAgent->IDInt()); });
     });
     auto line = [&](QLineEdit *&e, const char *name) {
         e = new QLineEdit(this);
@@ -83,7 +83,7 @@ void TCashFormClient::buildClientBar(QVBoxLayout *layout)
 void TCashFormClient::bindClient()
 {
     // The dispatch sets the client from a card.
-    FDesk->ClientChosen = [this](qint64) {
+    FDesk->Scan().ClientChosen = [this](qint64) {
         FSyncing = true;
         FAgent->SetIDInt(FDesk->Head().ClientID);
         FSyncing = false;

@@ -69,7 +69,7 @@ QAction *TCashFormGrid::newAction(const char *Name, const char *Caption)
 
 void TCashFormGrid::buildGrid()
 {
-    FSource = new DataSource(this, &FDesk->TaThis);
+    FSource = new DataSource(this, &FDesk->Receipt().TaThis);
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
     for (const auto &c : kColumns) {
@@ -129,15 +129,15 @@ void TCashFormGrid::buildBalancesTimer()
 
 void TCashFormGrid::bindGrid()
 {
-    FDesk->TaThis.AfterScroll = [this](DataSet &) { showRow(); };
-    FDesk->FocusGrid = [this] { FGrid->setFocus(); };
+    FDesk->Receipt().TaThis.AfterScroll = [this](DataSet &) { showRow(); };
+    FDesk->Discounts().FocusGrid = [this] { FGrid->setFocus(); };
     // The dispatch selects the quantity after a code.
-    FDesk->SelectColumn = [this](const QString &column) {
+    FDesk->Links().SelectColumn = [this](const QString &column) {
         for (int i = 0; i < FGrid->Columns().Count(); ++i)
             if (FGrid->Columns()[i]->FieldName().compare(column, Qt::CaseInsensitive) == 0)
                 FGrid->SetSelectedIndex(i);
     };
-    FDesk->GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->GoodsJoinInfo.join(QLatin1Char('\n'))); };
+    FDesk->Links().GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->Links().GoodsJoinInfo.join(QLatin1Char('\n'))); };
 }
 
 void TCashFormGrid::defineColourRules()
@@ -165,7 +165,7 @@ void TCashFormGrid::defineColourRules()
     FGrid->SetShowColumnProperty(QStringLiteral("NEEDMARK"), QString(), cashColour(a->ColorNeedMark()), cashColour(a->ColorNeedMarkBG()), zvUnassigned);
 
     FGrid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
-        DataSet &t = FDesk->TaThis;
+        DataSet &t = FDesk->Receipt().TaThis;
         if (!f || !t.Active() || t.IsEmpty())
             return;
         TAppIniFile *app = GetAppIniFile();
@@ -219,7 +219,7 @@ void TCashFormGrid::showError(const Exception &e)
 
 void TCashFormGrid::showRow()
 {
-    DataSet &t = FDesk->TaThis;
+    DataSet &t = FDesk->Receipt().TaThis;
     Form().updateStatusLabel();
     if (!t.Active() || t.IsEmpty()) {
         MemoInfo->clear();
@@ -230,7 +230,7 @@ void TCashFormGrid::showRow()
 
 void TCashFormGrid::showRowName()
 {
-    DataSet &t = FDesk->TaThis;
+    DataSet &t = FDesk->Receipt().TaThis;
     if (!t.Active() || t.IsEmpty())
         return;
     const QModelIndex current = FGrid->currentIndex();
@@ -245,9 +245,9 @@ void TCashFormGrid::showRowName()
 
 void TCashFormGrid::appendRow()
 {
-    if (!FDesk->ReceiptOpen())
+    if (!FDesk->Receipt().ReceiptOpen())
         return;
-    run([this] { FDesk->ActionGetBarCodeExecute(); });
+    run([this] { FDesk->Rows().ActionGetBarCodeExecute(); });
 }
 
 int TCashFormGrid::barcodeColumn() const
@@ -260,7 +260,7 @@ int TCashFormGrid::barcodeColumn() const
 
 void TCashFormGrid::GridTypeIn(const QString &Text)
 {
-    if (!FDesk->ReceiptOpen())
+    if (!FDesk->Receipt().ReceiptOpen())
         return;
     int index = FGrid->SelectedIndex();
     ::Field *f = FGrid->SelectedField();

@@ -25,7 +25,7 @@ void TCashFormActions::buildScanner()
 // window is the active one) go through the receipt's dispatcher.
 void TCashFormActions::scannerEvent(QString &ScanCode)
 {
-    if (ScanCode.trimmed().isEmpty() || !isVisible() || !FDesk->ReceiptOpen())
+    if (ScanCode.trimmed().isEmpty() || !isVisible() || !FDesk->Receipt().ReceiptOpen())
         return;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         if (QMdiArea *area = sub->mdiArea(); area && area->activeSubWindow() && area->activeSubWindow() != sub)
@@ -33,7 +33,7 @@ void TCashFormActions::scannerEvent(QString &ScanCode)
     closeCellEdit();
     syncFields();
     QString code = ScanCode.trimmed();
-    FDesk->zvBarCodeScanerReceiverScannerEvent(true, code);
+    FDesk->Scan().zvBarCodeScanerReceiverScannerEvent(true, code);
     ScanCode.clear();
     Form().RefreshView();
     showRowName();
@@ -55,8 +55,8 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) {
             const bool up = k->key() == Qt::Key_Up, down = k->key() == Qt::Key_Down;
             AcceptCellEdit();
-            if (!FCellEdit && (up || down) && FDesk->TaThis.Active())
-                up ? FDesk->TaThis.Prior() : FDesk->TaThis.Next();
+            if (!FCellEdit && (up || down) && FDesk->Receipt().TaThis.Active())
+                up ? FDesk->Receipt().TaThis.Prior() : FDesk->Receipt().TaThis.Next();
             return true;
         }
         return false;
@@ -75,7 +75,7 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
         // Enter in a field: to the grid and a new row (unless one is being edited); never typed.
         if (isVisible() && FGrid->isEnabled() && FGrid->isVisible()) {
             FGrid->setFocus();
-            if (FDesk->TaThis.State() != dsInsert && FDesk->TaThis.State() != dsEdit) {
+            if (FDesk->Receipt().TaThis.State() != dsInsert && FDesk->Receipt().TaThis.State() != dsEdit) {
                 try {
                     appendRow();
                 } catch (...) {
@@ -86,7 +86,7 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == FGrid) {
         FDesk->ResetReceivedSum();
-        DataSet &t = FDesk->TaThis;
+        DataSet &t = FDesk->Receipt().TaThis;
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && t.Active()) {
             appendRow();
             return true;
@@ -120,7 +120,7 @@ void TCashFormActions::firstKeyUp()
 {
     // The first key released in a new receipt plays its phrase once.
     TAppIniFile *a = GetAppIniFile();
-    if (IsFirstKeyUp && CheckSpeak->isChecked() && a && a->CheckNewSpeak() && FDesk->ReceiptOpen()) {
+    if (IsFirstKeyUp && CheckSpeak->isChecked() && a && a->CheckNewSpeak() && FDesk->Receipt().ReceiptOpen()) {
         IsFirstKeyUp = false;
         speak(SpeakPageNew);
     }

@@ -24,13 +24,13 @@ void TCashFormModes::buildDiscountActions()
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(a, &QAction::triggered, this, [this, command] {
             syncFields();
-            run([this, command] { (FDesk.get()->*command)(); });
+            run([this, command] { (FDesk->Discounts().*command)(); });
         });
         addAction(a);
         return a;
     };
-    ActionNacenka = add("ActionNacenka", "СК. %", QKeySequence(Qt::Key_F10), &TCashDesk::ActionNacenkaExecute);
-    ActionNacDef = add("ActionNacDef", "-%", QKeySequence(Qt::ALT | Qt::Key_F10), &TCashDesk::ActionNacDefExecute);
+    ActionNacenka = add("ActionNacenka", "СК. %", QKeySequence(Qt::Key_F10), &TCashDiscounts::ActionNacenkaExecute);
+    ActionNacDef = add("ActionNacDef", "-%", QKeySequence(Qt::ALT | Qt::Key_F10), &TCashDiscounts::ActionNacDefExecute);
     ActionNacDef->setToolTip(QStringLiteral("Жесткая скидка"));
     ButtonNacDef = new QToolButton(this);
     ButtonNacDef->setObjectName(QStringLiteral("ButtonNacDef"));
@@ -41,12 +41,12 @@ void TCashFormModes::buildModes()
 {
     FModesBar = new QToolBar(this);
     FModesBar->setObjectName(QStringLiteral("ToolBarBtn"));
-    for (const TCashDesk::TSaleMode &m : FDesk->Modes()) {
+    for (const TCashModeState::TSaleMode &m : FDesk->Modes()) {
         auto *a = new QAction(QString::fromUtf8(m.Caption), this);
         a->setObjectName(QLatin1String(m.Name));
         a->setCheckable(true);
         const QString name = QLatin1String(m.Name);
-        connect(a, &QAction::triggered, this, [this, name] { run([this, name] { FDesk->ActionDiskontExecute(name); }); });
+        connect(a, &QAction::triggered, this, [this, name] { run([this, name] { FDesk->SaleModes().ActionDiskontExecute(name); }); });
         FModes.insert(name, a);
     }
 }
@@ -85,7 +85,7 @@ void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
 
 void TCashFormModes::buildPriceScripts()
 {
-    for (const TCashDesk::TPriceScriptButton &b : FDesk->PriceScripts) {
+    for (const TCashDiscounts::TPriceScriptButton &b : FDesk->Discounts().PriceScripts) {
         auto *a = new QAction(b.Caption, this);
         a->setToolTip(b.Hint);
         a->setShortcut(QKeySequence(b.ShortCut));
@@ -95,7 +95,7 @@ void TCashFormModes::buildPriceScripts()
         a->setProperty("Category", b.Category);
         connect(a, &QAction::triggered, this, [this, b] {
             syncFields();
-            run([this, b] { FDesk->PriceScriptActionExecute(b); });
+            run([this, b] { FDesk->Discounts().PriceScriptActionExecute(b); });
         });
         addAction(a);
         auto *button = new QToolButton(PanelDiscount);
@@ -126,7 +126,7 @@ void TCashFormModes::buildBarSizesMenu(QWidget *CommandBar)
 
 void TCashFormModes::refreshModes()
 {
-    for (const TCashDesk::TSaleMode &m : FDesk->Modes()) {
+    for (const TCashModeState::TSaleMode &m : FDesk->Modes()) {
         QAction *a = FModes.value(QLatin1String(m.Name));
         a->setChecked(m.Checked);
         a->setEnabled(m.Enabled);
@@ -137,10 +137,10 @@ void TCashFormModes::refreshModes()
 void TCashFormModes::refreshDiscounts(bool Open)
 {
     ActionNacenka->setEnabled(Open);
-    FDesk->ActionNacenkaEnabled = Open;
-    FDesk->SetNacBtnCap();
-    ActionNacDef->setEnabled(FDesk->ActionNacDefEnabled);
-    ButtonNacDef->setText(FDesk->ButtonNacDefCaption);
+    FDesk->Discounts().ActionNacenkaEnabled = Open;
+    FDesk->Discounts().SetNacBtnCap();
+    ActionNacDef->setEnabled(FDesk->Discounts().ActionNacDefEnabled);
+    ButtonNacDef->setText(FDesk->Discounts().ButtonNacDefCaption);
     LabDiscount->setText(FDesk->DiscountLabel);
 }
 

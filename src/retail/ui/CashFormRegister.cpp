@@ -55,9 +55,9 @@ void TCashFormRegister::buildCashActions()
     CheckNotKassa->setCheckable(true);
     CheckNotCards->setCheckable(true);
     for (QAction *a : {SpButtonDoCash, CheckNotKassa})
-        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchKassa(); }); });
+        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->Register().SwitchKassa(); }); });
     for (QAction *a : {SpButtonDoCards, CheckNotCards})
-        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->SwitchCards(); }); });
+        connect(a, &QAction::triggered, this, [this] { run([this] { FDesk->Register().SwitchCards(); }); });
     SpButtonDoCash->setToolTip(QStringLiteral("Статус кассы"));
     SpButtonDoCards->setToolTip(QStringLiteral("Статус терминала оплаты картами"));
 
@@ -65,15 +65,15 @@ void TCashFormRegister::buildCashActions()
     CashAdvMenu->setObjectName(QStringLiteral("CashAdvMenu"));
     make(NSysAdminCancelCheck, "NSysAdminCancelCheck", "Отмена зависшего чека");
     make(NContinuePrint, "NContinuePrint", "Продолжить печать после зависания");
-    connect(NSysAdminCancelCheck, &QAction::triggered, this, [this] { run([this] { FDesk->SysAdminCancelCheck(); }); });
-    connect(NContinuePrint, &QAction::triggered, this, [this] { run([this] { FDesk->ContinuePrint(); }); });
+    connect(NSysAdminCancelCheck, &QAction::triggered, this, [this] { run([this] { FDesk->Register().SysAdminCancelCheck(); }); });
+    connect(NContinuePrint, &QAction::triggered, this, [this] { run([this] { FDesk->Register().ContinuePrint(); }); });
     make(ActionSummaWithoutTovar, "ActionSummaWithoutTovar", "Пробить чек на сумму");
     make(ActionVozvratWithoutTovar, "ActionVozvratWithoutTovar", "Пробить Возврат на сумму");
     connect(ActionSummaWithoutTovar, &QAction::triggered, this,
-            [this] { run([this] { FDesk->ActionSummaWithoutTovarExecute(); }); });
+            [this] { run([this] { FDesk->Register().ActionSummaWithoutTovarExecute(); }); });
     connect(ActionVozvratWithoutTovar, &QAction::triggered, this,
-            [this] { run([this] { FDesk->ActionVozvratWithoutTovarExecute(); }); });
-    FDesk->AskSumWithoutGoods = [this](TCashDesk::TSumWithoutGoods &e) {
+            [this] { run([this] { FDesk->Register().ActionVozvratWithoutTovarExecute(); }); });
+    FDesk->Register().AskSumWithoutGoods = [this](TCashRegister::TSumWithoutGoods &e) {
         QApplication::processEvents();
         return TGetSumCashWithoutGoodsForm::Ask(e, this);
     };
@@ -117,7 +117,7 @@ void TCashFormRegister::fillCashAdvMenu()
     try {
         IniFile ini(CashAdvScriptsFileName());
         AddIniMenuItems(ini, QLatin1String(CashAdvScriptsSection), CashAdvMenu, [this](QAction *item) {
-            run([this, item] { RunCashAdvScript(item->toolTip(), item->text(), &FDesk->TaThis); });
+            run([this, item] { RunCashAdvScript(item->toolTip(), item->text(), &FDesk->Receipt().TaThis); });
         });
     } catch (const Exception &e) {
         CreateHintE(e.message());
@@ -127,9 +127,9 @@ void TCashFormRegister::fillCashAdvMenu()
 void TCashFormRegister::refreshRegister()
 {
     // The register and terminal switches, and the recovery commands while the register is used.
-    const bool kassaUsed = !FDesk->CheckNotKassa;
-    CheckNotKassa->setChecked(FDesk->CheckNotKassa);
-    CheckNotCards->setChecked(FDesk->CheckNotCards || FDesk->CheckNotKassa);
+    const bool kassaUsed = !FDesk->Register().CheckNotKassa;
+    CheckNotKassa->setChecked(FDesk->Register().CheckNotKassa);
+    CheckNotCards->setChecked(FDesk->Register().CheckNotCards || FDesk->Register().CheckNotKassa);
     const bool canCash = Holds(QStringLiteral("OPER:CASH_INVOICES:CASH_DISABLE"));
     const bool canCards = Holds(QStringLiteral("OPER:CASH_INVOICES:CARDS_DISABLE"));
     SpButtonDoCash->setEnabled(canCash);
@@ -154,9 +154,9 @@ void TCashFormRegister::ActionPrintExecute()
     closeCellEdit();
     syncFields();
     try {
-        for (const auto &v : FDesk->PrintReportVariables())
+        for (const auto &v : FDesk->Register().PrintReportVariables())
             RepoManager->SetVariable(v.first, v.second);
-        RepoManager->SetDataSet(&FDesk->TaThis);
+        RepoManager->SetDataSet(&FDesk->Receipt().TaThis);
         RepoManager->Execute(0);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QString(), 10);

@@ -8,7 +8,7 @@
 bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
 {
     TCashDesk &d = *FDesk;
-    d.StopRestoreCashSession = true;
+    d.Receipt().StopRestoreCashSession = true;
     d.NewOpen();
     if (!Header.DocReasonAdv.isEmpty()) {
         d.Head().EditAddInfo = Header.DocReasonAdv;
@@ -18,24 +18,24 @@ bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
         d.Head().EditInfoPreq = Header.InfoPreq;
         EditInfoPreq->setText(Header.InfoPreq);
     }
-    if (!d.ReceiptOpen())
+    if (!d.Receipt().ReceiptOpen())
         return false;
-    d.DisableAutoShowSummary();
+    d.Receipt().DisableAutoShowSummary();
     return true;
 }
 
 void TCashForm::PerebrosAppendRow(const TPerebrosRow &Row)
 {
-    MemDataSet &t = FDesk->TaThis;
+    MemDataSet &t = FDesk->Receipt().TaThis;
     auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
     auto append = [&](TRational quantity, const TPerebrosMark *mark) {
         t.Append();
         F("ID")->SetAsLargeInt(Row.ID);
         F("ID_CARDS")->SetAsLargeInt(Row.ID_CARDS);
         F("ID_GOODS")->SetAsLargeInt(Row.ID_GOODS);
-        FDesk->SetRecord();
+        FDesk->Rows().SetRecord();
         F("PRICE")->SetAsCurrency(Row.Price);
-        FDesk->SetQuantity(quantity);
+        FDesk->Rows().SetQuantity(quantity);
         F("NDS")->SetAsInteger(Row.NDS);
         if (mark) {
             F("MARKS_BARCODES")->SetAsString(mark->BARCODE);
@@ -53,8 +53,8 @@ void TCashForm::PerebrosAppendRow(const TPerebrosRow &Row)
 
 void TCashForm::PerebrosFinish()
 {
-    FDesk->EnableAutoShowSummary();
-    FDesk->ShowSumma();
+    FDesk->Receipt().EnableAutoShowSummary();
+    FDesk->Receipt().ShowSumma();
     RefreshView();
     show();
 }

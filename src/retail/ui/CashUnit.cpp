@@ -87,7 +87,7 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
     setObjectName(FreeFormName());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Розница:"));
-    FDesk->Name = objectName();
+    FDesk->Receipt().Name = objectName();
     if (!FirstCashForm())
         FirstCashForm() = this;
 
@@ -103,7 +103,7 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
     buildTotals();
     // The desk's alerts stay inside its window, and its errors go when their cause does.
     HostAlerts(this);
-    FDesk->ErrorsSettled = [this](DateTime shownUpTo) { CloseHintsIn(this, mtError, shownUpTo); };
+    FDesk->Register().ErrorsSettled = [this](DateTime shownUpTo) { CloseHintsIn(this, mtError, shownUpTo); };
     buildGrid();
     buildScanner();
     buildMemos();
@@ -130,11 +130,11 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
 TCashForm::~TCashForm()
 {
     if (TAppIniFile *app = GetAppIniFile())
-        app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->CheckNotKassa);
+        app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->Register().CheckNotKassa);
     writeWindowState();
     if (FirstCashForm() == this)
         FirstCashForm() = nullptr;
-    FDesk->TaThis.AfterScroll = nullptr;
+    FDesk->Receipt().TaThis.AfterScroll = nullptr;
     FGrid->SetDataSource(nullptr);
 }
 
@@ -167,7 +167,7 @@ void TCashForm::refreshFromModel()
 {
     // The state's refresh goes to the first row: the row the cashier is on stays current, and a
     // row being typed is left alone.
-    DataSet &rows = FDesk->TaThis;
+    DataSet &rows = FDesk->Receipt().TaThis;
     if (rows.State() != dsInsert && rows.State() != dsEdit) {
         const int rec = rows.Active() && !rows.IsEmpty() ? rows.RecNo() : 0;
         FDesk->RefreshCashState();
@@ -176,7 +176,7 @@ void TCashForm::refreshFromModel()
     }
     setWindowTitle(FDesk->Caption);
     refreshModes();
-    const bool open = FDesk->ReceiptOpen();
+    const bool open = FDesk->Receipt().ReceiptOpen();
     FGrid->setEnabled(open);
     ActionCancel->setEnabled(open);
     refreshTotals();
@@ -256,8 +256,8 @@ void TCashForm::changeEvent(QEvent *event)
         FGrid->setFocus();
 }
 
-void TCashForm::SetMNN(const QString &Value) { run([&] { FDesk->SetMNN(Value); }); }
-void TCashForm::SetMNNLike(const QString &Value) { run([&] { FDesk->SetMNNLike(Value); }); }
+void TCashForm::SetMNN(const QString &Value) { run([&] { FDesk->Scan().SetMNN(Value); }); }
+void TCashForm::SetMNNLike(const QString &Value) { run([&] { FDesk->Scan().SetMNNLike(Value); }); }
 
 void TCashForm::ShowForm()
 {
@@ -267,11 +267,11 @@ void TCashForm::ShowForm()
 qint64 TCashForm::AddFromRefGoods(qint64 ID)
 {
     qint64 r = 0;
-    run([&] { r = FDesk->AddFromRefGoods(ID); });
+    run([&] { r = FDesk->Rows().AddFromRefGoods(ID); });
     return r;
 }
 
-void TCashForm::SetIDGoods(qint64 Value) { run([&] { FDesk->SetIDGOODS(Value); }); }
+void TCashForm::SetIDGoods(qint64 Value) { run([&] { FDesk->Rows().SetIDGOODS(Value); }); }
 
 void RegisterCashUnit()
 {

@@ -33,7 +33,7 @@ public:
     void ShowForm() override;
     qint64 AddFromRefGoods(qint64 ID) override;
     void SetIDGoods(qint64 Value) override;
-    qint64 GetIDGoods() override { return FDesk->GetIDGoods(); }
+    qint64 GetIDGoods() override { return FDesk->Rows().GetIDGoods(); }
     // Goods passed on from an incoming invoice (CashPerebrosTarget.cpp): a new receipt, one row
     // per lot (per free mark for marked goods), the totals.
     bool PerebrosStart(bool NewDocument, const TPerebrosHeader &Header) override;

@@ -89,9 +89,9 @@ TGetSumCashWithoutGoodsForm::~TGetSumCashWithoutGoodsForm()
     }
 }
 
-TCashDesk::TSumWithoutGoods TGetSumCashWithoutGoodsForm::Values() const
+TCashRegister::TSumWithoutGoods TGetSumCashWithoutGoodsForm::Values() const
 {
-    TCashDesk::TSumWithoutGoods v;
+    TCashRegister::TSumWithoutGoods v;
     v.Sum = Currency::fromDouble(EditSum->value());
     v.Section = EditSection->value();
     v.CheckType = EditCheckType->currentIndex();
@@ -113,7 +113,7 @@ void TGetSumCashWithoutGoodsForm::EditList()
     EditGoodsName->setEditText(current);
 }
 
-bool TGetSumCashWithoutGoodsForm::Ask(TCashDesk::TSumWithoutGoods &Entry, QWidget *parent)
+bool TGetSumCashWithoutGoodsForm::Ask(TCashRegister::TSumWithoutGoods &Entry, QWidget *parent)
 {
     TGetSumCashWithoutGoodsForm f(parent);
     if (Entry.Sum != Currency())

@@ -1,7 +1,7 @@
 #pragma once
 // "Пробить чек на сумму..." (TGetSumCashWithoutGoodsForm): the amount, section, payment kind,
 // tax kind, goods name (a list kept in the local settings, edited with "...") and client of a
-// receipt or return for a sum without goods. Values travel as TCashDesk::TSumWithoutGoods.
+// receipt or return for a sum without goods. Values travel as TCashRegister::TSumWithoutGoods.
 #include "CashDesk.h"
 
 #include <QDialog>
@@ -28,11 +28,11 @@ public:
     QPushButton *ButtonEditList = nullptr;
     TzvComboEdit *EditAgent = nullptr;
 
-    TCashDesk::TSumWithoutGoods Values() const;
+    TCashRegister::TSumWithoutGoods Values() const;
     // The goods name list ("..."): replaced by the lines accepted in the text dialog.
     void EditList();
     // Shows the dialog for the desk; false on "Отмена".
-    static bool Ask(TCashDesk::TSumWithoutGoods &Entry, QWidget *parent);
+    static bool Ask(TCashRegister::TSumWithoutGoods &Entry, QWidget *parent);
 
 private:
     TzvRefElement *FAgent = nullptr;

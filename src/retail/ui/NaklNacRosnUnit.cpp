@@ -130,7 +130,7 @@ void TNaklNacRosnForm::GetParams(double &Nacen, int &Rovn, bool &RovnUp, int &Ro
 
 void RegisterNaklNacRosnDialog()
 {
-    TCashDesk::SetNacenkaDialog([](TCashDesk::TNacenParams &p) {
+    TCashDiscounts::SetNacenkaDialog([](TCashDiscounts::TNacenParams &p) {
         TNaklNacRosnForm f(QApplication::activeWindow());
         f.SetParams(p.Nacen, p.Rovn, p.RovnUp, p.RovnIsLiveneed, p.RovnUpIsLiveneed, p.CheckMaxCena, p.CheckMaxCenaIsLiveneed);
         if (f.exec() != QDialog::Accepted)

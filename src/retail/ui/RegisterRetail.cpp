@@ -19,7 +19,7 @@ void RegisterRetail()
     RegisterDiscountBooks();
     RegisterCashMessages();
     RegisterDiscountPercentsEngine();
-    TCashDesk::SetDiscountOrgDialog(&SelectDiscountOrg);
+    TCashDiscounts::SetDiscountOrgDialog(&SelectDiscountOrg);
     RegisterNaklNacRosnDialog();
     RegisterKnownForm<TDiscountPercentsForm>();
     RegisterCashReturnUnit();

@@ -155,11 +155,11 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
     ASSERT_EQ(forms.size(), 1);
     TCashForm *f = forms.first();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Новый чек, Склад: Аптека на Садовой"));
-    ASSERT_TRUE(f->Desk().ReceiptOpen());
+    ASSERT_TRUE(f->Desk().Receipt().ReceiptOpen());
 
-    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->RefreshView();
-    ASSERT_EQ(f->Desk().TaThis.RecordCount(), 1);
+    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 1);
     selectColumn(f, "QUANTITY_STRING");
     // Typing opens the cell's box with the first character; Enter confirms it.
     key(f->Grid(), Qt::Key_3, QStringLiteral("3"));
@@ -167,7 +167,7 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
     EXPECT_EQ(f->CellEdit()->text(), QStringLiteral("3"));
     f->CellEdit()->setText(QStringLiteral("3/2"));
     key(f->CellEdit(), Qt::Key_Return);
-    DataSet &t = f->Desk().TaThis;
+    DataSet &t = f->Desk().Receipt().TaThis;
     EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
     EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger(), 2);
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("150,00 ₽"));
@@ -192,9 +192,9 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
 
     // What a person sees: three rows (one half package), the pensioner mode, a received sum
     // and its change.
-    f->Desk().SetBarCode(QStringLiteral("4600000000024"));
-    f->Desk().SetBarCode(QStringLiteral("4600000000031"));
-    f->Desk().TaThis.First();
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000024"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000031"));
+    f->Desk().Receipt().TaThis.First();
     ASSERT_TRUE(f->Desk().GridTypeIn(QStringLiteral("QUANTITY_STRING"), QStringLiteral("1/2")));
     QAction *pension = f->findChild<QAction *>(QStringLiteral("ActionPension"));
     ASSERT_TRUE(pension->isVisible());
@@ -337,7 +337,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();
-    EXPECT_FALSE(f->Desk().CheckNotKassa);
+    EXPECT_FALSE(f->Desk().Register().CheckNotKassa);
     ASSERT_EQ(dev->Writes(), QStringList{QStringLiteral("main")}) << hintHeaders().join(u'|').toStdString()
                                                                   << port->Records(UiRecord::PrepareHint).value(0).Text.toStdString();
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text(), QStringLiteral("Касса активна!"));
@@ -365,7 +365,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     EXPECT_EQ(port->Records(UiRecord::PrepareHint).last().Text, QStringLiteral("Операция завершена"));
 
     // What a person sees: the receipt window with the menu open on the two commands.
-    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->RefreshView();
     f->parentWidget()->resize(1150, 560);
     QCoreApplication::processEvents();
@@ -390,13 +390,13 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     print->trigger();
     ASSERT_EQ(seen.Shown, 1);
     EXPECT_EQ(seen.Group, QStringLiteral("Чек розницы"));
-    EXPECT_EQ(seen.Data, &f->Desk().TaThis);
+    EXPECT_EQ(seen.Data, &f->Desk().Receipt().TaThis);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARCURRENCYSUMM")).toDouble(), 200.0);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARClientID")).toInt64(), 0);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARADDINFO")).toString(), QStringLiteral("к заказу 7"));
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARSTORAGE")).toInt64(), St);
     EXPECT_TRUE(seen.Vars.contains(QStringLiteral("VarReceptDate")));
-    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Чек розницы[Основной]"), f->Desk().TaThis).join(u", ").toStdString(), "");
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Чек розницы[Основной]"), f->Desk().Receipt().TaThis).join(u", ").toStdString(), "");
 
     // "Касса" on a connected register: the question, then the script released.
     port->Clear();
@@ -405,7 +405,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     ASSERT_FALSE(port->Records(UiRecord::Confirm).isEmpty());
     EXPECT_EQ(port->Records(UiRecord::Confirm).first().Text,
               QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?"));
-    EXPECT_TRUE(f->Desk().CheckNotKassa);
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
     EXPECT_FALSE(adv->isEnabled());
     EXPECT_TRUE(f->findChild<QAction *>(QStringLiteral("CheckNotKassa"))->isChecked());
@@ -453,7 +453,7 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();
-    ASSERT_FALSE(f->Desk().CheckNotKassa);
+    ASSERT_FALSE(f->Desk().Register().CheckNotKassa);
     f->parentWidget()->showMaximized();
     QCoreApplication::processEvents();
 
@@ -493,18 +493,18 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     // "Касса": the register switched off takes the error away.
     OnModal([](QDialog *d) { Click(d, "BtnOk"); });
     f->findChild<QAction *>(QStringLiteral("SpButtonDoCash"))->trigger();
-    ASSERT_TRUE(f->Desk().CheckNotKassa);
+    ASSERT_TRUE(f->Desk().Register().CheckNotKassa);
     EXPECT_TRUE(alerts().isEmpty()) << alerts().value(0)->Message().toStdString();
 
     // A receipt saved takes away the errors shown before it; a warning stays.
     CreateHintE(QStringLiteral("Сумма \"получено\" меньше суммы чека, операция остановлена"), QString(), 10);
     CreateHintW(QStringLiteral("Нет в наличии такого товара: 7"), QString(), 10);
     ASSERT_EQ(alerts().size(), 2);
-    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->RefreshView();
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
     f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
-    ASSERT_EQ(f->Desk().TaThis.RecordCount(), 0) << "the receipt was not saved";
+    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0) << "the receipt was not saved";
     const QList<TDesktopAlert *> left = alerts();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first()->Kind(), mtWarning);
@@ -542,15 +542,15 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
     const qint64 before = stored();
 
     // Three rows, a received sum; F3 stores the receipt and opens an empty one.
-    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
-    f->Desk().SetBarCode(QStringLiteral("4600000000024"));
-    f->Desk().SetBarCode(QStringLiteral("4600000000031"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000024"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000031"));
     f->RefreshView();
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
     QAction *ok = f->findChild<QAction *>(QStringLiteral("ActionNew"));
     ok->trigger();
     EXPECT_EQ(stored(), before + 1) << hintHeaders().join(u'|').toStdString();
-    EXPECT_EQ(f->Desk().TaThis.RecordCount(), 0);
+    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_TRUE(f->Grid()->isEnabled());
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabItogNal"))->text(), QStringLiteral("16,50 ₽"));
@@ -560,13 +560,13 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
     EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/retail_cash_after_check.png")));
 
     // The keypad "*" finishes the next receipt and is not typed into the grid.
-    f->Desk().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->RefreshView();
     QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
     QApplication::sendEvent(f->Grid(), &star);
     EXPECT_EQ(f->CellEdit(), nullptr);
     EXPECT_EQ(stored(), before + 2);
-    EXPECT_EQ(f->Desk().TaThis.RecordCount(), 0);
+    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
 }
 
 // The first barcode of an empty receipt adds its goods, as on a receipt with rows: typed into
@@ -590,8 +590,8 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
         TCashForm *f = cashForms().last();
         f->parentWidget()->resize(1150, 560);
         f->Grid()->setFocus();
-        ASSERT_TRUE(f->Desk().ReceiptOpen());
-        ASSERT_EQ(f->Desk().TaThis.RecordCount(), 0);
+        ASSERT_TRUE(f->Desk().Receipt().ReceiptOpen());
+        ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
         if (c.scanner) {
             EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
         } else {
@@ -605,7 +605,7 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
             f->CellEdit()->setText(QStringLiteral("4600000000017"));
             key(f->CellEdit(), Qt::Key_Return);
         }
-        DataSet &t = f->Desk().TaThis;
+        DataSet &t = f->Desk().Receipt().TaThis;
         t.CheckBrowseMode();
         ASSERT_EQ(t.RecordCount(), 1) << hintHeaders().join(u'|').toStdString();
         t.First();
@@ -634,7 +634,7 @@ TEST_F(retail_window, AScanShowsTheNameOfWhatWasScanned)
         if (g->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
             name = i;
     ASSERT_GE(name, 0);
-    DataSet &t = f->Desk().TaThis;
+    DataSet &t = f->Desk().Receipt().TaThis;
     // The name cell of the receipt's row of a goods item is inside the grid's view.
     auto nameInView = [&](const QString &goods) {
         for (int row = 0; row < g->model()->rowCount(); ++row)
@@ -695,11 +695,11 @@ TEST_F(retail_window, ScansOfMarksAndACoupon)
     GetAppIniFile()->SetRosnEnterAfterScaner(true);
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     TCashForm *f = cashForms().first();
-    ASSERT_TRUE(f->Desk().ReceiptOpen());
+    ASSERT_TRUE(f->Desk().Receipt().ReceiptOpen());
     EXPECT_NE(f->findChild<ScannerReceiver *>(QStringLiteral("zvBarCodeScanerReceiver")), nullptr);
 
     EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
-    MemDataSet &t = f->Desk().TaThis;
+    MemDataSet &t = f->Desk().Receipt().TaThis;
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_TRUE(t.FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
     EXPECT_TRUE(InjectScannedCode(medCode));
@@ -740,7 +740,7 @@ TEST_F(retail_window, SumWithoutGoodsDialogAndBarcodeEditor)
         d.findChild<QComboBox *>(QStringLiteral("EditCheckType"))->setCurrentIndex(1);
         d.findChild<QComboBox *>(QStringLiteral("EditTaxTypeNum"))->setCurrentIndex(1);
         d.findChild<QComboBox *>(QStringLiteral("EditGoodsName"))->setEditText(QStringLiteral("Пакет"));
-        const TCashDesk::TSumWithoutGoods v = d.Values();
+        const TCashRegister::TSumWithoutGoods v = d.Values();
         EXPECT_EQ(v.Sum, Currency::fromDouble(150));
         EXPECT_EQ(v.Section, 2);
         EXPECT_EQ(v.CheckType, 1);

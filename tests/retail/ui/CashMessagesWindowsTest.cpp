@@ -255,8 +255,8 @@ TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
     }
     DM()->Ini()->SetCashMessagesAuto(true);
     TCashDesk &d = cash->Desk();
-    d.SetIDGOODS(Aspirin, false);
-    ASSERT_EQ(d.TaThis.RecordCount(), 1);
+    d.Rows().SetIDGOODS(Aspirin, false);
+    ASSERT_EQ(d.Receipt().TaThis.RecordCount(), 1);
     cash->RefreshView();
     settle();
     bool shown = false;
@@ -280,7 +280,7 @@ TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
     });
     cash->Action(u"ActionNew"_s)->trigger();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(d.TaThis.RecordCount(), 1) << "the receipt stays open";
+    EXPECT_EQ(d.Receipt().TaThis.RecordCount(), 1) << "the receipt stays open";
     EXPECT_TRUE(d.Head().FCAshMessagesAutoChecked);
     DM()->Ini()->SetCashMessagesAuto(false);
 }
@@ -299,8 +299,8 @@ TEST_F(retail_messages_window, CashWindowMemoAndRelatedGoodsActions)
     offer->trigger();
     EXPECT_EQ(hints(), QStringList{u"Нет товаров в чеке"_s});
     TCashDesk &d = cash->Desk();
-    d.SetIDGOODS(Aspirin, false);
-    d.SetIDGOODS(Bint, false);
+    d.Rows().SetIDGOODS(Aspirin, false);
+    d.Rows().SetIDGOODS(Bint, false);
     auto *memo = cash->findChild<QPlainTextEdit *>(u"MemoGoodsJoinCodes"_s);
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->toPlainText(), u"Вата 100 г"_s);

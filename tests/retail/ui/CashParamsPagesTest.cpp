@@ -131,7 +131,7 @@ protected:
     TCashDesk &newDesk()
     {
         desk = std::make_unique<TCashDesk>();
-        desk->CurrStorage = St;
+        desk->Receipt().CurrStorage = St;
         return *desk;
     }
     QStringList hints()
@@ -207,9 +207,9 @@ TEST_F(retail_params, ReceiptsPageExpiryLimitReachesTheReceipt)
         saveAndClose();
         EXPECT_EQ(storedDB(u"rosnbadsrok"_s), QString::number(c.Limit));
         port->Clear();
-        newDesk().SetBarCode(kBarcode);
-        ASSERT_EQ(desk->TaThis.RecordCount(), 1);
-        EXPECT_EQ(desk->TaThis.FieldByName(u"QUANTITY"_s)->AsLargeInt(), c.Quantity);
+        newDesk().Rows().SetBarCode(kBarcode);
+        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"QUANTITY"_s)->AsLargeInt(), c.Quantity);
         const QStringList h = hints();
         ASSERT_EQ(h.size(), 1) << h.join(u"\n"_s).toStdString();
         EXPECT_TRUE(h[0].endsWith(QString::fromUtf8(c.Ending))) << h[0].toStdString();
@@ -346,16 +346,16 @@ TEST_F(retail_params, MatrixFeedsTheReceipt)
     dm->Ini()->SetDefaultOsnov(u"Pension"_s, u"BN"_s, reasons[0]);
     dm->Ini()->SetMinRosnSummaryForDiscount(0);
     TCashDesk &r = newDesk();
-    r.SetBarCode(kBarcode);
-    r.SetBarCode(kVitalBarcode);
-    ASSERT_EQ(r.TaThis.RecordCount(), 2);
-    r.ActionDiskontExecute(u"ActionBeznal"_s);
-    r.ActionDiskontExecute(u"ActionPension"_s);
+    r.Rows().SetBarCode(kBarcode);
+    r.Rows().SetBarCode(kVitalBarcode);
+    ASSERT_EQ(r.Receipt().TaThis.RecordCount(), 2);
+    r.SaleModes().ActionDiskontExecute(u"ActionBeznal"_s);
+    r.SaleModes().ActionDiskontExecute(u"ActionPension"_s);
     EXPECT_EQ(r.Percents().ActiveNakladNacenka, -10);
     EXPECT_EQ(r.Percents().ActiveNakladNacenkaIsLiveneed, -6);
     QMap<qint64, Currency> prices;
-    for (r.TaThis.First(); !r.TaThis.Eof(); r.TaThis.Next())
-        prices[r.TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt()] = r.TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
+    for (r.Receipt().TaThis.First(); !r.Receipt().TaThis.Eof(); r.Receipt().TaThis.Next())
+        prices[r.Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt()] = r.Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
     EXPECT_EQ(prices.value(G), Currency::fromDouble(90));
     EXPECT_EQ(prices.value(V), Currency::fromDouble(94));
 }
@@ -395,9 +395,9 @@ TEST_F(retail_params, ReasonsClearedKeptAndComparedByTheReceipt)
         d.Modes().SetChecked(QLatin1String(m.Name), false);
     d.Modes().SetChecked(u"ActionKredit"_s, true);
     d.Modes().SetChecked(u"ActionDiskont"_s, true);
-    EXPECT_EQ(d.GetOsnov(), reasons[1]);
-    EXPECT_EQ(d.GetTypeClose(reasons[1]), tcKredit);
-    EXPECT_TRUE(d.GetIsDisabledFixOsn());
+    EXPECT_EQ(d.Receipt().GetOsnov(), reasons[1]);
+    EXPECT_EQ(d.Register().GetTypeClose(reasons[1]), tcKredit);
+    EXPECT_TRUE(d.Register().GetIsDisabledFixOsn());
 }
 
 TEST_F(retail_params, RoutingGridWritesWholeListsOnly)

@@ -78,8 +78,8 @@ TEST_F(retail_window_dump, CashWindowAsBeforeOpenAndWithAReceipt)
     QString dump = QStringLiteral("==== a new receipt\n") + vex::test::DumpWidget(f);
 
     for (const char *code : {"4600000000017", "4600000000024", "4600000000031"})
-        f->Desk().SetBarCode(QLatin1String(code));
-    f->Desk().TaThis.First();
+        f->Desk().Rows().SetBarCode(QLatin1String(code));
+    f->Desk().Receipt().TaThis.First();
     ASSERT_TRUE(f->Desk().GridTypeIn(QStringLiteral("QUANTITY_STRING"), QStringLiteral("3/2")));
     f->findChild<QAction *>(QStringLiteral("ActionPension"))->trigger();
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("500"));

@@ -126,17 +126,17 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
     DM()->Ini()->SetDefaultOsnov(u"Diskont1"_s, QString(), 13);
     exec(u"update orgs_cash_discounts set discount_percent = 6, mg_discount_percent = 20 where id_orgs = %1"_s.arg(Clients[0]));
     int asked = 0;
-    TCashDesk::SetDiscountOrgDialog([&] {
+    TCashDiscounts::SetDiscountOrgDialog([&] {
         ++asked;
         return choose(u"иван"_s);
     });
     TCashDesk desk;
-    desk.CurrStorage = St;
-    desk.ActionDiskontExecute(u"ActionDiskont1"_s);
-    TCashDesk::SetDiscountOrgDialog({});
+    desk.Receipt().CurrStorage = St;
+    desk.SaleModes().ActionDiskontExecute(u"ActionDiskont1"_s);
+    TCashDiscounts::SetDiscountOrgDialog({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(desk.Head().ClientID, Clients[0]);
-    EXPECT_TRUE(desk.Checked(u"ActionDiskont1"_s));
+    EXPECT_TRUE(desk.SaleModes().Checked(u"ActionDiskont1"_s));
     EXPECT_EQ(desk.Percents().ActiveNakladNacenka, -6);
     EXPECT_EQ(desk.Percents().ActiveNakladNacenkaMG, -20);
 }

@@ -202,14 +202,14 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
             if (auto *c = qobject_cast<TCashForm *>(s->widget()))
                 cash = c;
         ASSERT_NE(cash, nullptr) << alertText().toStdString();
-        ASSERT_TRUE(cash->Desk().ReceiptOpen()) << alertText().toStdString();
+        ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << alertText().toStdString();
         cash->Grid()->setFocus();
         gridtyping::SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
         ASSERT_NE(cash->CellEdit(), nullptr);
         gridtyping::TypeText(cash->CellEdit(), kBarcode.mid(1));
         gridtyping::SendKey(cash->CellEdit(), Qt::Key_Return);
-        cash->Desk().TaThis.CheckBrowseMode();
-        ASSERT_EQ(cash->Desk().TaThis.RecordCount(), 1) << alertText().toStdString();
+        cash->Desk().Receipt().TaThis.CheckBrowseMode();
+        ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << alertText().toStdString();
         QAction *check = cash->findChild<QAction *>(u"ActionNew"_s);
         ASSERT_NE(check, nullptr);
         port->Clear();
@@ -230,8 +230,8 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         checkDownEnabled = check->isEnabled();
         waitFor(kOutageMs - 1500 - down.elapsed());
         downWindows = windowList();
-        rowsDown = cash->Desk().TaThis.RecordCount();
-        recoveryDown = recoveryRows(cash->Desk().RecoveryFileName());
+        rowsDown = cash->Desk().Receipt().TaThis.RecordCount();
+        recoveryDown = recoveryRows(cash->Desk().Receipt().RecoveryFileName());
         waitFor(kOutageMs - down.elapsed());
         ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
 
@@ -247,12 +247,12 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         modals = watch.Seen();
         newEnabledAfter = check->isEnabled();
         gridEnabledAfter = cash->Grid()->isEnabled();
-        rowsAfter = cash->Desk().TaThis.RecordCount();
+        rowsAfter = cash->Desk().Receipt().TaThis.RecordCount();
         // The receipt kept through the outage is finished now.
         press(check);
         programrun::Settle();
         saved = DM()->QueryValue(u"select count(*) from out_invoices"_s).toInt64();
-        EXPECT_EQ(cash->Desk().TaThis.RecordCount(), 0) << alertText().toStdString();
+        EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0) << alertText().toStdString();
         cash->parentWidget()->close();
         programrun::Settle();
     }, [this] { return alertText(); });

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""The cash desk's parts reach only what they are given: a member function of a part is compiled
+(syntax only, with the retail library's own flags) once as it may be written and once with one
+reach planted into it: another part's state it is not given, the desk above it, a part's private
+state through a part it is given. Each planted reach must fail to compile, with the compiler naming
+the reached name; each legal variant must compile, so a planted failure is not a broken command.
+
+    planted_test.py <C++ compiler> <file with the retail library's -I/-D flags, one a line>
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+compiler = sys.argv[1]
+flags = [line.strip() for line in open(sys.argv[2], encoding="utf-8")]
+# The compiler's own folders stay its own (an -I of /usr/include breaks the library's include_next).
+flags = [f for f in flags if f not in ("", "-I", "-D", "-I/usr/include")]
+
+HEAD = '#include "CashDesk.h"\n'
+
+# (member function as it may be written, the same with one reach planted, the name the error names)
+CASES = [
+    # the discounts read the sale modes they are given; the register's switch is not theirs
+    ("void TCashDiscounts::ActionNacDefExecute() { FSaleModes.CheckSKRovn(); }",
+     "void TCashDiscounts::ActionNacDefExecute() { FRegister.CheckNotKassa = false; }", "FRegister"),
+    # the rows refuse a partly printed receipt through their step, not by reaching the desk
+    ("void TCashReceiptRows::DelRecord() { FSteps.refusePartlyPrinted(); }",
+     "void TCashReceiptRows::DelRecord() { Desk().Register().refusePartlyPrinted(); }", "Desk"),
+    # the marking codes fill the rows they are given, not the discounts
+    ("int TCashMarks::GoodsBadCNT() { FRows.SetRecord(); return 0; }",
+     "int TCashMarks::GoodsBadCNT() { FDiscounts.RepriceRows(); return 0; }", "FDiscounts"),
+    # the save is given the register, but not the register's own steps
+    ("bool TCashReceiptSave::SaveInvoice() { return FRegister.PrintCash(); }",
+     "bool TCashReceiptSave::SaveInvoice() { FRegister.FSteps.RefreshCashState(); return true; }", "FSteps"),
+    # the scan dispatch asks whether the receipt is busy; the save's counter is not its own
+    ("void TCashScanDispatch::SetSeria(const QString &) { (void)FSteps.Busy(); }",
+     "void TCashScanDispatch::SetSeria(const QString &) { (void)FSave.FInvoiceSaving; }", "FSave"),
+]
+
+
+def compile_text(text):
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "PartsReach.cpp")
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(HEAD + text + "\n")
+        p = subprocess.run([compiler, "-fsyntax-only", *flags, src], capture_output=True, text=True,
+                           env=dict(os.environ, LC_ALL="C"))
+        return p.returncode, p.stderr
+
+
+# The legal variants together in one source (each defines another function), then each planted one
+# alone, two compilers at a time.
+failures = []
+rc, err = compile_text("\n".join(legal for legal, _, _ in CASES))
+if rc != 0:
+    failures.append(f"the legal variants do not compile:\n{err[-3000:]}")
+else:
+    with ThreadPoolExecutor(2) as pool:
+        results = list(pool.map(lambda case: compile_text(case[1]), CASES))
+    for (legal, planted, name), (rc, err) in zip(CASES, results):
+        if rc == 0:
+            failures.append(f"planted reach compiles: {planted}")
+        elif not re.search(r"error: .*\b%s\b" % name, err):
+            failures.append(f"planted reach fails for another reason than '{name}': {planted}\n{err[-2000:]}")
+for f in failures:
+    print(f)
+print(f"{len(CASES) - len(failures)} of {len(CASES)} cases as expected")
+sys.exit(1 if failures else 0)
