@@ -9,13 +9,13 @@
 
 set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# Shared precompiled headers (GCC builds), off by default: the Qt, standard and GoogleTest headers
-# most files include, precompiled once per kind of target and reused by every target of that kind
-# (logic libraries, window libraries, logic tests, window tests). Measured with the unity batches
-# below, they cost more than they save: loading a header image of a few hundred megabytes into
-# every compile took more system time than parsing the headers once per batch (23 % more CPU on
-# two test binaries and their libraries). Only system headers go in, so the generated header names
-# no path of the checkout. A file still includes what it uses; the precompiled header only comes first.
+# Shared precompiled headers (GCC builds): the Qt, standard and GoogleTest headers most files
+# include, precompiled once per kind of target and reused by every target of that kind (logic
+# libraries, window libraries, logic tests, window tests; the benchmark programs take the logic
+# libraries' one). Even in unity batches most of a compile was those headers: with them, a cold
+# build of two test binaries and their libraries took 14 % less CPU (1,550 s against 1,796 s) and
+# 18 % less wall. Only system headers go in, so the generated header names no path of the
+# checkout. A file still includes what it uses; the precompiled header only comes first.
 set(VEX_PCH_LOGIC
   <algorithm> <cmath> <functional> <map> <memory> <mutex> <optional> <set> <string> <utility> <vector>
   <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer>
@@ -27,7 +27,7 @@ set(VEX_PCH_UI ${VEX_PCH_LOGIC}
   <QToolButton> <QVBoxLayout> <QWidget>)
 set(VEX_PCH_TEST <gtest/gtest.h> <QCoreApplication> <QProcess> <QTemporaryDir>)
 
-option(VEX_PCH "Shared precompiled headers (GCC builds)" OFF)
+option(VEX_PCH "Shared precompiled headers (GCC builds)" ON)
 set(VEX_USE_PCH OFF)
 if(VEX_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VEX_FUZZ)
   set(VEX_USE_PCH ON)

@@ -11,8 +11,6 @@ class QMenu;
 
 class TCashFormTotals : public TCashFormGrid
 {
-    friend class TCashFormGrid;
-
 public:
     // Size step of the totals panel.
     int IncPanelSummarySizes() const { return FIncPanelSummarySizes; }
