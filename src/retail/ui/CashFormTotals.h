@@ -15,8 +15,9 @@ public:
     // Size step of the totals panel.
     int IncPanelSummarySizes() const { return FIncPanelSummarySizes; }
     void SetIncPanelSummarySizes(int Value);
-    // The text of the status label (row ":" rows).
+    // The text of the status label (row ":" rows), and the label set to it (the grid's row moved).
     QString StatusText() const;
+    void updateStatusLabel();
 
 protected:
     explicit TCashFormTotals(QWidget *parent);
@@ -47,5 +48,4 @@ protected:
     void fontStep(QWidget *w, int delta);
     // "Цвет шрифта" of the totals control the menu was opened on.
     void chooseFontColour();
-    void updateStatusLabel();
 };
