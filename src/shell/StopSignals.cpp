@@ -109,6 +109,7 @@ void ArmStopSignalsForScripts()
     ensurePipe();
     installHandlers();
     fb::OnShutdownBySignal(&onEngineStop);
+    fb::OnEngineSignalsChanged(&installHandlers);
 }
 
 int StopSignalReceived() { return int(gStopping); }
@@ -120,4 +121,5 @@ void InstallStopSignals(std::function<void()> Stop)
     gStop = std::move(Stop);
     ensurePipe();
     installHandlers();
+    fb::OnEngineSignalsChanged(&installHandlers);
 }

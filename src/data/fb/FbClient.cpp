@@ -49,6 +49,23 @@ void OnShutdownBySignal(void (*notify)())
         fb_shut_confirmation, nullptr);
 }
 
+namespace {
+std::atomic<void (*)()> gRestoreSignals{nullptr};
+
+void restoreSignals()
+{
+    if (void (*r)() = gRestoreSignals.load())
+        r();
+}
+} // namespace
+
+void OnEngineSignalsChanged(void (*restore)())
+{
+    void (*none)() = nullptr;
+    if (restore)
+        gRestoreSignals.compare_exchange_strong(none, restore);
+}
+
 Client::Client()
 {
     // The embedded engine keeps its lock files in /tmp/firebird unless FIREBIRD_LOCK names
@@ -423,6 +440,7 @@ void Database::Attach()
     QByteArray dpb = buildDpb(false, 0);
     IAttachment *a = Client::instance().provider()->attachDatabase(
         st.w(), DatabaseName.toUtf8().constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char *>(dpb.constData()));
+    restoreSignals();
     try {
         st.check();
     } catch (const EFbError &e) {
@@ -446,6 +464,7 @@ void Database::Create(int pageSize)
     QByteArray dpb = buildDpb(true, pageSize);
     IAttachment *a = Client::instance().provider()->createDatabase(
         st.w(), DatabaseName.toUtf8().constData(), unsigned(dpb.size()), reinterpret_cast<const unsigned char *>(dpb.constData()));
+    restoreSignals();
     st.check();
     FAttachment = a;
     FLost = false;
@@ -489,6 +508,7 @@ void Database::Detach()
     IAttachment *a = FAttachment;
     FAttachment = nullptr;
     a->detach(st.w());
+    restoreSignals();
     if (st.failed()) {
         a->release();
         if (!FLost)

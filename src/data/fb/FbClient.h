@@ -53,6 +53,12 @@ private:
 // change nothing.
 void OnShutdownBySignal(void (*notify)());
 
+// Calls restore after every attachment and detachment this layer makes: loading and unloading the
+// database engine puts signal handlers of its own in place (or takes them away), and restore puts
+// the program's own back. restore runs on the thread that attached or detached. Registered once;
+// later calls change nothing.
+void OnEngineSignalsChanged(void (*restore)());
+
 // A status vector for one call. check() throws EFbError with the server's message and codes.
 class Status
 {
