@@ -2,9 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Run after a test binary is linked (cmake -P): lists its GoogleTest tests and writes the CTest
 # file that registers them. Every test stays a CTest test of its own name, but the tests of a
 # suite run in one process: a test named after the suite runs them all (tests/support/suite_run.sh)
-# and each test's own CTest test reports its result and output from that run (a CTest fixture,
-# so "ctest -R <suite.test>" runs the suite's process first). A suite of one test, and the suites
-# named in APART (whose tests need a process each), run a process per test as before.
+# and each test's own CTest test prints its output from that run and takes its result from it
+# (a CTest fixture, so "ctest -R <suite.test>" runs the suite's process first). A suite of one
+# test, and the suites named in APART (whose tests need a process each), run a process per test.
 #
 #   -D EXE=<binary> -D OUT=<ctest file> -D WORKDIR=<folder> -D RUNNER=<suite_run.sh>
 #   -D RESULTS=<folder of the runs' outputs> [-D FILTER=<negative gtest filter>] [-D APART=<suite;...>]
@@ -77,9 +77,15 @@ foreach(suite IN LISTS suites)
            "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
            " FIXTURES_SETUP [==[suite:${exe_name}:${suite}]==])\n")
     foreach(t IN LISTS tests_${suite})
-      string(APPEND text "add_test([==[${suite}.${t}]==] /bin/sh [==[${RUNNER}]==] check [==[${dir}]==] [==[${suite}.${t}]==])\n"
+      # The test's text from the suite's run; its result is GoogleTest's closing line for it there
+      # (cat's exit code is not read: a missing text fails for want of that line).
+      string(REPLACE "/" "%" file "${suite}.${t}")
+      string(REPLACE "." "\\." name_re "${suite}.${t}")
+      string(APPEND text "add_test([==[${suite}.${t}]==] cat [==[${dir}/${file}.txt]==])\n"
              "set_tests_properties([==[${suite}.${t}]==] PROPERTIES FIXTURES_REQUIRED [==[suite:${exe_name}:${suite}]==]"
-             " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+             " PASS_REGULAR_EXPRESSION [==[\\[       OK \\] ${name_re} \\(]==]"
+             " FAIL_REGULAR_EXPRESSION [==[\\[  FAILED  \\] ${name_re} \\(]==]"
+             " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] ${name_re} \\(]==])\n")
     endforeach()
   endif()
 endforeach()

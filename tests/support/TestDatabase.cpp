@@ -22,6 +22,25 @@ QString copyTo(const QString &from, const QString &name)
     return path;
 }
 
+// The tests' template: the schema database with a page cache of 64 pages written in its header.
+// A test's database is small and lives for one test, and the engine maps and clears its whole
+// page cache (2,048 pages of 16 KB by default) for every database it opens: about a tenth of a
+// short test's processor time. Benchmarks keep the default (their template is SchemaTemplate()).
+const QString &TestTemplate()
+{
+    static const QString path = CachedFile(SchemaKey() + QStringLiteral("-buffers64"), [](const QString &own) {
+        CopyDatabase(SchemaTemplate(), own);
+        QProcess p;
+        p.start(QStringLiteral("fbsvcmgr"), {QStringLiteral("service_mgr"), QStringLiteral("user"), QStringLiteral("SYSDBA"),
+                                             QStringLiteral("action_properties"), QStringLiteral("dbname"), own,
+                                             QStringLiteral("prp_page_buffers"), QStringLiteral("64")});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw EInOutError(QStringLiteral("fbsvcmgr не задал размер кэша тестовой базы: ")
+                              + QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput()));
+    });
+    return path;
+}
+
 } // namespace
 
 QString Folder()
@@ -33,13 +52,13 @@ QString Folder()
 
 QString FreshCopy(const QString &name)
 {
-    return copyTo(SchemaTemplate(), name);
+    return copyTo(TestTemplate(), name);
 }
 
 QString PreparedCopy(const QString &key, const std::function<void(const QString &path)> &fill, const QString &name)
 {
     const QString prepared = CachedFile(SchemaKey() + QLatin1Char('-') + key, [&](const QString &own) {
-        CopyDatabase(SchemaTemplate(), own);
+        CopyDatabase(TestTemplate(), own);
         fill(own);
     });
     return copyTo(prepared, name);

@@ -3,13 +3,13 @@
 #
 #   suite_run.sh run <test binary> <suite> <folder> [<negative filter>]
 #     The suite's tests in one process (the binary's start-up, the Qt application and the
-#     attachment paid once), its output split per test into <folder>/<test>.out with the result in
-#     <folder>/<test>.rc (0 passed, 1 failed, skip). A test the process never finished (a crash, an
-#     abort) and every test after it run again alone, each in its own process, as they would
-#     without the suite's process. The negative filter ("-a.b:c.d") leaves tests out as
-#     discovery did. Exits 0 once every listed test has a result.
-#   suite_run.sh check <folder> <suite.test>
-#     The test's own output and its result as the exit code ([  SKIPPED ] printed for a skip).
+#     attachment paid once), its output split per test into <folder>/<test>.txt, which each test's
+#     own CTest test prints; CTest reads the test's result from GoogleTest's closing line for it in
+#     that text (cmake/VexSuiteTests.cmake), so reporting a test costs one "cat" and no shell. A test
+#     the process never finished (a crash, an abort) and every test after it run again alone, each
+#     in its own process, as they would without the suite's process; its text then holds both runs.
+#     Until the run has finished, each test's text says that it has no result. The negative filter
+#     ("-a.b:c.d") leaves tests out as discovery did. Exits 0 once every listed test has a result.
 set -u
 
 file_of() { printf '%s/%s' "$1" "$(printf '%s' "$2" | tr '/' '%')"; }
@@ -44,6 +44,9 @@ run)
     echo "no test of $suite listed by $exe"
     exit 1
   fi
+  while read -r t; do
+    echo "$t: no result; its suite's run (the test named after the suite) did not finish" > "$(file_of "$dir" "$t").txt"
+  done < "$dir/tests"
   "$exe" "--gtest_filter=$suite.*$neg" > "$dir/suite.log" 2>&1
   rc=$?
   split_output "$dir" < "$dir/suite.log"
@@ -63,25 +66,19 @@ run)
       echo 1 > "$f.rc"
     fi
   done < "$dir/tests"
+  # Each test's text as its CTest test prints it.
+  while read -r t; do
+    f=$(file_of "$dir" "$t")
+    if [ -f "$f.in-suite" ]; then
+      { echo "--- in the suite's process:"; cat "$f.in-suite"; echo "--- alone:"; cat "$f.out"; } > "$f.txt"
+    else
+      cp "$f.out" "$f.txt"
+    fi
+  done < "$dir/tests"
   exit 0
   ;;
-check)
-  dir=$2 t=$3
-  f=$(file_of "$dir" "$t")
-  if [ ! -f "$f.rc" ]; then
-    echo "$t: no result; its suite's run (the test named after the suite) did not finish"
-    exit 1
-  fi
-  [ -f "$f.in-suite" ] && { echo "--- in the suite's process:"; cat "$f.in-suite"; echo "--- alone:"; }
-  cat "$f.out"
-  case $(cat "$f.rc") in
-  0) exit 0 ;;
-  skip) echo "[  SKIPPED ] $t"; exit 0 ;;
-  *) exit 1 ;;
-  esac
-  ;;
 *)
-  echo "usage: suite_run.sh run <binary> <suite> <folder> [<negative filter>] | check <folder> <suite.test>" >&2
+  echo "usage: suite_run.sh run <binary> <suite> <folder> [<negative filter>]" >&2
   exit 2
   ;;
 esac
