@@ -9,3 +9,7 @@ inline int BenchSize(int full, int smoke) { return BenchSmoke() ? smoke : full; 
 // A time target's verdict for the exit code: at the tiny volume only the comparison of results
 // counts, so a missed time target does not fail the run.
 inline bool WithinTarget(bool ok) { return ok || BenchSmoke(); }
+// The rounds of a measurement: `full` of them, one at the tiny volume, where no time is judged
+// and a warm-up would only run the same comparison again.
+inline int BenchRounds(int full) { return BenchSmoke() ? 1 : full; }
+inline bool BenchWarmUp() { return !BenchSmoke(); }

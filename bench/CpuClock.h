@@ -2,6 +2,8 @@
 // Processor time of the whole process. The embedded database runs in the process, so this
 // counts its work as well, and other load on the machine disturbs it far less than the wall
 // clock.
+#include "BenchSize.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -77,9 +79,11 @@ inline QString threadTimesText(const std::map<int, ThreadTime> &before, const st
 // Waits until the process's other threads (the embedded engine's background work: garbage
 // collection of what a large fill left behind, page writing) have stayed idle for three seconds,
 // at most maxSeconds, so that a timed window is not charged with work it did not cause. Returns
-// the seconds waited.
+// the seconds waited. At the tiny volume nothing is judged by its time, so it does not wait.
 inline double waitForIdleThreads(double maxSeconds = 120)
 {
+    if (BenchSmoke())
+        return 0;
     timespec wall0{};
     clock_gettime(CLOCK_MONOTONIC, &wall0);
     auto wall = [&wall0] {

@@ -4,6 +4,7 @@
 // else) that the report's own run is measured against; and the check that the report's result
 // holds the bare side's rows (or totals), whose difference makes the program exit 1
 // (VEX_BENCH_BREAK=1 spoils the report's side on purpose).
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "FbStatement.h"
 #include "WorkScope.h"
@@ -253,7 +254,8 @@ inline BenchRows BenchBareRowsKept(const QString &path, const BenchStatement &st
 
 // One report job measured against its statement fetched bare: a warm-up run, then three rounds of
 // the measured run (statement, run, copy into the in-memory result, the job's own work) and the bare
-// fetch of the same statement with the parameters of Names that the job sets. Prints one line with
+// fetch of the same statement with the parameters of Names that the job sets (at the tiny volume one
+// round and no warm-up: only the comparison counts there). Prints one line with
 // the medians of wall and of processor time (the database works inside the process, so processor
 // time counts it too and is far less disturbed by other load on the machine); the target, 1.3 x,
 // is judged on processor time.
@@ -266,7 +268,7 @@ inline void BenchMeasureReportJob(const char *what, const QString &path, const Q
         t->start();
         WaitProcessingEvents([&p] { return !p.isNull(); });
     };
-    {
+    if (BenchWarmUp()) {
         MemDataSet warm;
         run(make(warm));
     }
@@ -284,7 +286,8 @@ inline void BenchMeasureReportJob(const char *what, const QString &path, const Q
     // against them after its timing.
     const BenchRows bareRows = keep ? BenchBareRowsKept(path, st, keep) : BenchBareRows(path, st);
     BenchRows jobRows;
-    for (int round = 0; round < 3; ++round) {
+    const int rounds = BenchRounds(3);
+    for (int round = 0; round < rounds; ++round) {
         auto job = [&] {
             MemDataSet result;
             QElapsedTimer t;
@@ -317,12 +320,12 @@ inline void BenchMeasureReportJob(const char *what, const QString &path, const Q
     }
     auto median = [](std::vector<double> &v) {
         std::sort(v.begin(), v.end());
-        return v[1];
+        return v[v.size() / 2];
     };
     const double took = median(jobs), bare = median(bares), tookCpu = median(jobsCpu), bareCpu = median(baresCpu);
     std::printf("%-52s rows %6d (bare %6d) wall %8.3f s against %8.3f s = %5.2f x; processor %8.3f s against %8.3f s = %5.2f x"
-                " (medians of three)%s\n",
-                what, rowsJob, n, took, bare, took / bare, tookCpu, bareCpu, tookCpu / bareCpu,
+                " (medians of %d)%s\n",
+                what, rowsJob, n, took, bare, took / bare, tookCpu, bareCpu, tookCpu / bareCpu, rounds,
                 tookCpu / bareCpu <= 1.3 ? "  within target" : "  ABOVE TARGET");
     std::fflush(stdout);
     BenchCompareRows(what, jobRows, bareRows);

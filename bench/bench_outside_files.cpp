@@ -13,6 +13,7 @@
 #include "SpreadsheetReader.h"
 
 #include "Exceptions.h"
+#include "BenchSize.h"
 #include "SidesCheck.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,11 @@ void writeWidePacket(const QString &path, int columns)
 }
 
 // The workbook of xlsx_zip_bomb_gen.py: a header row and 1,200 MB of blanks in its one sheet.
+// A sheet of `megabytes` MB of blanks after its first row, packed to a thousandth of that (the
+// full run's 1.2 GB; a tenth of it at the smoke volume, packed as tightly, so the reader's refusal
+// of the ratio is the same).
+const int BombMegabytes = BenchSize(1200, 120);
+
 void writeZipBomb(const QString &path)
 {
     const QByteArray head = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>";
@@ -106,8 +112,8 @@ void writeZipBomb(const QString &path)
               wholeEntry("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>"),
               wholeEntry("xl/_rels/workbook.xml.rels",
                          "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"),
-              {"xl/worksheets/sheet1.xml", head.size() + 1200LL * blanks.size() + tail.size(),
-               [=](int k) { return k == 0 ? head : k <= 1200 ? blanks : k == 1201 ? tail : QByteArray(); }}});
+              {"xl/worksheets/sheet1.xml", head.size() + qint64(BombMegabytes) * blanks.size() + tail.size(),
+               [=](int k) { return k == 0 ? head : k <= BombMegabytes ? blanks : k == BombMegabytes + 1 ? tail : QByteArray(); }}});
 }
 
 struct Case
@@ -240,7 +246,7 @@ int main(int argc, char **argv)
     }
     const QString bomb = tmp.filePath("bomb.xlsx");
     writeZipBomb(bomb);
-    cases.push_back({QStringLiteral("zip bomb: %1 KB book, 1.2 GB sheet").arg(QFileInfo(bomb).size() / 1024),
+    cases.push_back({QStringLiteral("zip bomb: %1 KB book, %2 MB sheet").arg(QFileInfo(bomb).size() / 1024).arg(BombMegabytes),
                      [bomb] { return readSheet(bomb); }});
 
     std::printf("%-44s %10s\n", "case", "time");

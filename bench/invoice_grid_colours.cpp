@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     for (const auto profile : {TInvoiceProfile::Incoming, TInvoiceProfile::Outgoing}) {
         double bareMs = 1e9, rulesMs = 1e9;
         qint64 sink = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0, rounds = BenchRounds(3); round < rounds; ++round) {
             QElapsedTimer t;
             t.start();
             for (ds.First(); !ds.Eof(); ds.Next())
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
         }
         grid.grab();
         double best = 1e9;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0, rounds = BenchRounds(5); round < rounds; ++round) {
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < 10; ++i)

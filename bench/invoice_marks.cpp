@@ -257,7 +257,7 @@ void registrar(fb::Database *db, const QString &Side)
     model();
     double took = 1e9, bareTook = 1e9, statusTook = 1e9, fullTook = 1e9;
     int n = 0, bareN = 0, fullN = 0;
-    for (int run = 0; run < (Side.isEmpty() ? 7 : 10); ++run) {
+    for (int run = 0, runs = BenchRounds(Side.isEmpty() ? 7 : 10); run < runs; ++run) {
         CpuTimer t;
         if (Side != QLatin1String("model")) {
             emptyHistory();

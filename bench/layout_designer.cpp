@@ -63,7 +63,7 @@ int main()
     bool same = true;
     // The two paths take turns, so a busy machine slows both alike; the best round of each counts.
     double bare = 1e18, designer = 1e18;
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0, rounds = BenchRounds(30); round < rounds; ++round) {
         bare = std::min(bare, bestMs(1, [&] {
             const LayoutText parsed = LayoutText::Parse(text);
             sink += size_t(parsed.Sections.size()) + size_t(LayoutToText(built).size());
@@ -77,8 +77,8 @@ int main()
             sink += size_t(saved.size());
         }));
     }
-    const double parseOnly = bestMs(15, [&] { sink += size_t(LayoutText::Parse(text).Sections.size()); });
-    const double writeOnly = bestMs(15, [&] { sink += size_t(LayoutToText(built).size()); });
+    const double parseOnly = bestMs(BenchRounds(15), [&] { sink += size_t(LayoutText::Parse(text).Sections.size()); });
+    const double writeOnly = bestMs(BenchRounds(15), [&] { sink += size_t(LayoutToText(built).size()); });
     std::printf("parse %.2f ms, write %.2f ms\n", parseOnly, writeOnly);
     const double ratio = designer / bare;
     std::printf("objects 2000, text %lld chars\n", static_cast<long long>(text.size()));

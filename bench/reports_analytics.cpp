@@ -65,7 +65,8 @@ void measure(const char *what, const QString &path, const ThreadMaker &make)
     };
     std::unique_ptr<TDBThread> twin(make(nullptr));
     const BenchStatement st = analyticStatement(*twin);
-    once();
+    if (BenchWarmUp())
+        once();
     // The bare rows with their digest (untimed); the result of the last timed run is checked.
     const BenchRows bareRows = BenchBareRows(path, st);
     double took = 1e9, bare = 1e9;

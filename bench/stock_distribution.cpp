@@ -12,6 +12,7 @@
 // Usage: bench_stock_distribution [donor goods] [sales rows] [speed records] [incoming invoices]
 //        [transfer rows] — smaller numbers for a quick look.
 #include "BenchDatabase.h"
+#include "BenchSize.h"
 #include "CpuClock.h"
 #include "DBThread.h"
 #include "DM.h"
@@ -53,19 +54,22 @@ void report(const char *what, double took, double bare, double target)
                 took / bare <= target ? "  within target" : "  ABOVE TARGET");
 }
 
-// Warm both sides once, then the best of three of each, alternating, so that a busy machine
+// Warm both sides once, then the best of three of each (one run each, unwarmed, at the tiny
+// volume), alternating, so that a busy machine
 // weighs on both alike. Before runs each side's preparation (not timed).
 void bestOfThree(const std::function<void()> &prepare, const std::function<void()> &bare, const std::function<void()> &model,
                  double &bareBest, double &modelBest)
 {
-    prepare();
-    bare();
-    std::printf("  warm bare run done\n");
-    prepare();
-    model();
-    std::printf("  warm run done\n");
+    if (BenchWarmUp()) {
+        prepare();
+        bare();
+        std::printf("  warm bare run done\n");
+        prepare();
+        model();
+        std::printf("  warm run done\n");
+    }
     bareBest = modelBest = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0, runs = BenchRounds(3); run < runs; ++run) {
         prepare();
         CpuTimer c;
         bare();
@@ -299,10 +303,13 @@ int main(int argc, char **argv)
                                    "abc = substring('ABC' from mod(id_goods, 3) + 1 for 1) where id_storage = :d"),
                     {donor}, db);
     std::printf("balance registers in %.1f s\n", seconds(t));
-    // index statistics as the maintenance command leaves them on a working database
-    t.restart();
-    dm.Catalog().CheckIndexStatistics({});
-    std::printf("index statistics in %.1f s\n", seconds(t));
+    // index statistics as the maintenance command leaves them on a working database (they choose
+    // the plans the full run times; the tiny run compares rows alone)
+    if (!BenchSmoke()) {
+        t.restart();
+        dm.Catalog().CheckIndexStatistics({});
+        std::printf("index statistics in %.1f s\n", seconds(t));
+    }
 
     // ==== the distribution
     {

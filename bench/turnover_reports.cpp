@@ -79,11 +79,11 @@ void report(const char *what, double took, double bare, double target)
                 took / bare <= target ? "  within target" : "  ABOVE TARGET");
 }
 
-// One report: a job made by make (its statement written), run end to end after a warm-up, then
-// the same statement bare.
+// One report: a job made by make (its statement written), run end to end after a warm-up (none at
+// the tiny volume), then the same statement bare.
 void measure(const char *what, const QString &path, double target, const std::function<TDBThread *(MemDataSet &)> &make)
 {
-    {
+    if (BenchWarmUp()) {
         MemDataSet warm;
         runThread(make(warm));
     }
@@ -94,13 +94,20 @@ void measure(const char *what, const QString &path, double target, const std::fu
     const double took = seconds(t);
     MemDataSet unused;
     std::unique_ptr<TDBThread> twin(make(unused));
+    // The job's rows against the bare rows of its statement, read again untimed after the timed
+    // bare fetch; at the tiny volume, where no time is judged, that one reading serves both.
     t.restart();
-    const int n = bareRun(path, *twin);
-    const double bare = seconds(t);
+    const BenchRows bareRows = BenchBareRows(path, BenchStatementOf(*twin));
+    double bare = seconds(t);
+    int n = bareRows.rows;
+    if (!BenchSmoke()) {
+        t.restart();
+        n = bareRun(path, *twin);
+        bare = seconds(t);
+    }
     std::printf("%s: rows %d (bare %d)\n", what, result.RecordCount(), n);
     report(what, took, bare, target);
-    // The job's rows against the bare rows of its statement (read again, untimed).
-    BenchCompareRows(what, result, BenchBareRows(path, BenchStatementOf(*twin)));
+    BenchCompareRows(what, result, bareRows);
 }
 
 } // namespace
