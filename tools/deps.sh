@@ -14,7 +14,7 @@ PACKAGES=(
   python3 qt6-image-formats-plugins qt6-translations-l10n xvfb
   python3-openpyxl python3-xlwt python3-dbfread dbview unrtf libdbd-xbase-perl
   fonts-liberation2 fonts-dejavu-core poppler-utils zbar-tools
-  eatmydata mold
+  eatmydata mold libfaketime
 )
 
 # Only for "make fuzz" (bash tools/deps.sh fuzz): clang and its libFuzzer and sanitizer runtimes.

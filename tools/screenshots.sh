@@ -43,10 +43,25 @@ if [ ${#suites[@]} -eq 0 ]; then
 fi
 pattern="^($(printf '%s\n' "${suites[@]}" | sort -u | paste -sd'|'))\\."
 
+# The tests' processes start on the pictures' own day (libfaketime, Debian's libfaketime; the
+# clock runs on from there, the monotonic clock stays the machine's): a date the database computes
+# (current_date in a statement, which no test can set) is then the same in every drawing.
+day="${VEX_SCREENSHOT_DAY:-2026-12-18 12:00:00}"
+faketime=""
+for lib in /usr/lib/*/faketime/libfaketimeMT.so.1 /usr/lib/faketime/libfaketimeMT.so.1; do
+  [ -f "$lib" ] && { faketime="$lib"; break; }
+done
+if [ -z "$faketime" ]; then
+  echo "libfaketime is not installed (tools/deps.sh installs it)"
+  exit 1
+fi
+
 # One test at a time: a picture taken from the screen would show the windows of a test beside it.
 cd "$build"
 VEX_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 \
-  xvfb-run -a -s "-screen 0 1600x1000x24" ctest -R "$pattern" -j 1 --output-on-failure
+  xvfb-run -a -s "-screen 0 1600x1000x24" \
+  env LD_PRELOAD="$faketime" FAKETIME="@$day" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  ctest -R "$pattern" -j 1 --output-on-failure
 
 diff="$build/bin/picture_diff"
 [ -x "$diff" ] || diff=$(find "$build" -name picture_diff -type f -perm -u+x | head -n 1)
