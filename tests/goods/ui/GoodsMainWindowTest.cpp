@@ -176,7 +176,7 @@ TEST_F(goods_main, TheGoodsBookShowsItsRowsAtOpen)
     EXPECT_EQ(book->Grid->model()->rowCount(), 2);
     EXPECT_EQ(book->findChild<QLabel *>(QStringLiteral("DBStatusLabel1"))->text(), QStringLiteral("1:2"));
     EXPECT_TRUE(book->Table->AllFetched());
-    EXPECT_TRUE(form.grab().save(vex::test::BinaryDir(u"/goods_book_two_goods.png")));
+    EXPECT_TRUE(form.grab().save(vex::test::PictureDir() + QStringLiteral("/goods_book_two_goods.png")));
     book->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -467,7 +467,7 @@ TEST_F(printing_LayoutPrint, PreviewAndPdfNeedNoPrinter)
         });
         saved = w->SaveToFile();
         w->resize(900, 700);
-        w->grab().save(vex::test::BinaryDir(u"/preview_without_printer.png"));
+        w->grab().save(vex::test::PictureDir() + QStringLiteral("/preview_without_printer.png"));
         w->close();
     });
     edit.DoReportWTDialog(false);

@@ -613,7 +613,7 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
         EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("100,00 ₽"));
         if (c.scanner) {
             QCoreApplication::processEvents();
-            EXPECT_TRUE(f->grab().save(vex::test::BinaryDir(u"/cash_receipt_first_scan.png")));
+            EXPECT_TRUE(f->grab().save(vex::test::PictureDir() + QStringLiteral("/cash_receipt_first_scan.png")));
         }
     }
     EXPECT_EQ(cashForms().size(), 3);

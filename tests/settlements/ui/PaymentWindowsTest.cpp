@@ -168,7 +168,7 @@ TEST_F(settlements_ui, RegisterShowsAPeriodWithItsBindingsAndAPicture)
     f.Grid->OnGetCellParams(f.Grid, f.Journal.CDS.FieldByName(QStringLiteral("SUMMARY_BAD")), font, bg, false);
     EXPECT_EQ(font.Color, TColor(IniColorValue(QStringLiteral("ColorBadSummaryJoin"), 0x000000C0u)));
 
-    const QString shot = vex::test::BinaryDir(u"/payments_register.png");
+    const QString shot = vex::test::PictureDir() + QStringLiteral("/payments_register.png");
     f.Journal.CDS.First();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.grab().save(shot));

@@ -100,7 +100,7 @@ TEST_F(incoming_Form, PictureOfASavedInvoice)
     form->Open(inv, 0);
     ASSERT_TRUE(form->IsOpened());
     form->show();
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_window.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("in_invoice_window.png"));
     EXPECT_TRUE(form->grab().save(file));
     form->Document().NoDialog = true;
     form->close();
@@ -129,7 +129,7 @@ TEST_F(incoming_Form, PictureAfterTheSaveAction)
     form->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
     EXPECT_FALSE(form->Document().DocIsChanged());
     EXPECT_EQ(form->Document().CDSMarks.RecordCount(), 4);
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_saved.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("in_invoice_saved.png"));
     EXPECT_TRUE(form->grab().save(file));
     form->Document().NoDialog = true;
     form->close();

@@ -76,7 +76,7 @@ TEST_F(incoming_Scan, FourScannedMarksAreSavedAndPictured)
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabCntMarking"))->text(), QStringLiteral("6"));
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabCNTMarkingRows"))->text(), QStringLiteral("1"));
     form->Document().TaThis.First();
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_scanned_marks.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("in_invoice_scanned_marks.png"));
     EXPECT_TRUE(form->grab().save(file));
 
     // An organisation's internal code makes it the supplier.

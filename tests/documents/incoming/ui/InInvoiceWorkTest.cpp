@@ -139,7 +139,7 @@ TEST_F(incoming_Work, LotColumnsAreTypedInTheGridAndReachTheSavedLot)
     // The last row is still in edit; the totals line already counts it.
     EXPECT_EQ(labelText(form, "LabSummaKol"), QStringLiteral("10"));
     form->show();
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("in_invoice_series_expiry.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("in_invoice_series_expiry.png"));
     EXPECT_TRUE(form->grab().save(file));
 
     form->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();

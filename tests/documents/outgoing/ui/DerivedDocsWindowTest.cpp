@@ -85,7 +85,7 @@ protected:
                 r << f;
         return r;
     }
-    QString Picture(const char *name) { return QDir(vex::test::BinaryDir()).filePath(QLatin1String(name)); }
+    QString Picture(const char *name) { return QDir(vex::test::PictureDir()).filePath(QLatin1String(name)); }
     QMainWindow *FMain = nullptr;
     QMdiArea *FArea = nullptr;
 };

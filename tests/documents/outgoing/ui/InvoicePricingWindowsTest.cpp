@@ -288,8 +288,7 @@ TEST_F(outgoing_PricingWindows, PictureOfSpecificationPricingWithTheMenuOpen)
         << f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text().toStdString();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QString dir = qEnvironmentVariable("VEX_SCREENSHOT_DIR");
-    const QString file = QDir(dir.isEmpty() ? vex::test::BinaryDir() : dir).filePath(QStringLiteral("out_invoice_spec_pricing.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("out_invoice_spec_pricing.png"));
     // The menu is open while the picture is taken: the window and the menu over it.
     QPixmap picture;
     QTimer::singleShot(0, [&] {

@@ -135,7 +135,7 @@ TEST_F(outgoing_Window, PictureOfASavedInvoice)
     ASSERT_TRUE(f->IsOpened());
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_window.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("out_invoice_window.png"));
     EXPECT_TRUE(f->grab().save(file));
     EXPECT_EQ(f->findChild<QLineEdit *>(QStringLiteral("EditContracts"))->text(), QStringLiteral("12 (опт) от 15.01.2024"));
     f->close();

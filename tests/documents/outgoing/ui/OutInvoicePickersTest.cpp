@@ -150,7 +150,7 @@ TEST_F(outgoing_Pickers, TheAccountButtonOpensTheRecipientsAccountsAndTheChoiceR
         EXPECT_EQ(RowIDs(w), (std::vector<qint64>{A1, A2}));
         EXPECT_EQ(w->Grid->currentRow(), RowOf(w, A1));
         EXPECT_EQ(w->Grid->item(RowOf(w, A2), 1)->text(), QStringLiteral("Банк Верхний"));
-        const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_account_picker.png"));
+        const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("out_invoice_account_picker.png"));
         EXPECT_TRUE(w->grab().save(file));
         w->Grid->setCurrentCell(RowOf(w, A2), 0);
         w->BtnOK->click();

@@ -404,7 +404,7 @@ TEST_F(outgoing_Printing, PictureOfThePrintPreview)
 {
     TOutInvoiceForm *f = nullptr;
     TOutInvoicePrinting *p = Opened(f, Inv);
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_print_preview.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("out_invoice_print_preview.png"));
     auto shot = std::make_shared<PreviewShot>(file);
     SetRepoEditOutput(shot);
     p->PrintNaklad(QString(), 2, QStringLiteral("Основной"), rtQR, 1);
@@ -483,7 +483,7 @@ TEST_F(outgoing_Printing, PacketEditorKindsSavingBindingAndPicture)
     e.show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_TRUE(e.grab().save(QDir(vex::test::BinaryDir()).filePath(QStringLiteral("print_packet_editor.png"))));
+    EXPECT_TRUE(e.grab().save(QDir(vex::test::PictureDir()).filePath(QStringLiteral("print_packet_editor.png"))));
     FPort->PushAnswer(1);
     e.DeleteVariant();
     EXPECT_EQ(e.EditType->count(), 1);

@@ -175,7 +175,7 @@ TEST_F(outgoing_RowEntryWindow, PictureAfterScans)
         Form->resize(1480, 720);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    const QString file = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("out_invoice_scans.png"));
+    const QString file = QDir(vex::test::PictureDir()).filePath(QStringLiteral("out_invoice_scans.png"));
     EXPECT_TRUE(Form->grab().save(file));
 }
 

@@ -130,7 +130,7 @@ TEST_F(MarkSendWindow, TheDirectAcceptanceGoesToTheServiceAndTheListReloads)
         EXPECT_EQ(Cell(w->Table, "IO_LAST_DOC_TYPE"), QStringLiteral("415"));
         EXPECT_EQ(Cell(w->Table, "IO_LAST_DOC_TYPE_NAME"), QStringLiteral("Отгрузка ЛП со склада"));
     }
-    EXPECT_TRUE(w->grab().save(vex::test::BinaryDir(u"/marks_outgoing_sent.png")));
+    EXPECT_TRUE(w->grab().save(vex::test::PictureDir() + QStringLiteral("/marks_outgoing_sent.png")));
 
     // The same two marks selected and accepted row by row: one request each (the question on a
     // requested mark answered OK).
@@ -262,7 +262,7 @@ TEST_F(MarkSendWindow, IncomingRunsOfARegisteredPortAskTheWindowsDialogs)
     EXPECT_EQ(senders->Calls[0].ID, I1);
     EXPECT_EQ(senders->Calls[0].ReasonCode, QStringLiteral("4"));
     EXPECT_TRUE(w.MemoLog->toPlainText().contains(QStringLiteral("01/03/24 10:00:05: Отправка повторного ввода (391) в МДЛП на накладную: ")));
-    EXPECT_TRUE(w.grab().save(vex::test::BinaryDir(u"/marks_incoming_391.png")));
+    EXPECT_TRUE(w.grab().save(vex::test::PictureDir() + QStringLiteral("/marks_incoming_391.png")));
 }
 
 TEST_F(MarkSendWindow, TheReverseAcceptanceOfAnIncomingInvoiceGoesToTheService)

@@ -257,7 +257,7 @@ TEST_F(cross_dates_reasons_ui, Screenshot)
     ASSERT_TRUE(f->CDS->Active());
     EXPECT_EQ(f->CDS->RecordCount(), 12);
     QCoreApplication::processEvents();
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/CrossOutDatesAndDocReasonsForm.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("CrossOutDatesAndDocReasonsForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->hide();

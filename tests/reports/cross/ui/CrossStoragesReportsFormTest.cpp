@@ -66,7 +66,7 @@ void uncheckTrees(TCrossReportForm *f)
 QString shot(QWidget *w, const QString &name)
 {
     QCoreApplication::processEvents();
-    const QString path = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
+    const QString path = QDir(vex::test::PictureDir()).filePath(name + QStringLiteral(".png"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     EXPECT_TRUE(w->grab().save(path));
     return path;

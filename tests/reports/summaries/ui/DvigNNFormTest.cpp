@@ -195,7 +195,7 @@ TEST_F(summaries_ui_Report, ScreenshotOfTheWholeMovement)
     EXPECT_EQ(f.MainDS()->RecordCount(), 6);
     QCoreApplication::processEvents();
     // The window as a person sees it, in the build folder.
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/DvigNNForm.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("DvigNNForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;

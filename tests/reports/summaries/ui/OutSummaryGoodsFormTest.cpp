@@ -307,7 +307,7 @@ TEST_F(summaries_ui_SalesStatement, Screenshot)
     ASSERT_TRUE(f->IsShown());
     EXPECT_EQ(f->ResultDataSet()->RecordCount(), 4);
     QCoreApplication::processEvents();
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OutSummaryGoodsForm.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OutSummaryGoodsForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;

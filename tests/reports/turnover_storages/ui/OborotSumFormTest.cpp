@@ -106,7 +106,7 @@ TEST_F(turnover_storages_ui_GoodsReport, FiltersSurviveReopeningAndStorageDetail
     EXPECT_TRUE(r.contains(QStringLiteral("Приходы|Орг S2|200")));
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OborotSumForm.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OborotSumForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;

@@ -165,7 +165,7 @@ TEST_F(turnover_suppliers_ui_Oborot, ScreenshotWithLotDetail)
     run(f);
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
-    const QString shot = QDir(vex::test::BinaryDir()).filePath(QStringLiteral("screenshots/OborotForm.png"));
+    const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OborotForm.png"));
     QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
