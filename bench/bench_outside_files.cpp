@@ -96,10 +96,9 @@ void writeWidePacket(const QString &path, int columns)
                                                                    Codepage::Cp1251))});
 }
 
-// The workbook of xlsx_zip_bomb_gen.py: a header row and 1,200 MB of blanks in its one sheet.
-// A sheet of `megabytes` MB of blanks after its first row, packed to a thousandth of that (the
-// full run's 1.2 GB; a tenth of it at the smoke volume, packed as tightly, so the reader's refusal
-// of the ratio is the same).
+// The workbook of xlsx_zip_bomb_gen.py: a header row and BombMegabytes MB of blanks in its one
+// sheet, packed to about a thousandth (1,200 MB; 120 MB at the tiny volume, packed as tightly, so
+// the reader refuses it for the same ratio).
 const int BombMegabytes = BenchSize(1200, 120);
 
 void writeZipBomb(const QString &path)

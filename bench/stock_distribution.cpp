@@ -54,9 +54,9 @@ void report(const char *what, double took, double bare, double target)
                 took / bare <= target ? "  within target" : "  ABOVE TARGET");
 }
 
-// Warm both sides once, then the best of three of each (one run each, unwarmed, at the tiny
-// volume), alternating, so that a busy machine
-// weighs on both alike. Before runs each side's preparation (not timed).
+// Warm both sides once, then the best of three of each, alternating, so that a busy machine
+// weighs on both alike (at the tiny volume one run of each, unwarmed). Before runs each side's
+// preparation (not timed).
 void bestOfThree(const std::function<void()> &prepare, const std::function<void()> &bare, const std::function<void()> &model,
                  double &bareBest, double &modelBest)
 {

@@ -94,15 +94,15 @@ void measure(const char *what, const QString &path, double target, const std::fu
     const double took = seconds(t);
     MemDataSet unused;
     std::unique_ptr<TDBThread> twin(make(unused));
-    // The job's rows against the bare rows of its statement, read again untimed after the timed
-    // bare fetch; at the tiny volume, where no time is judged, that one reading serves both.
+    // The timed bare fetch, then the bare rows of the statement read again untimed for the
+    // comparison; at the tiny volume, where no time is judged, that one reading serves both.
+    t.restart();
+    int n = BenchSmoke() ? 0 : bareRun(path, *twin);
+    double bare = seconds(t);
     t.restart();
     const BenchRows bareRows = BenchBareRows(path, BenchStatementOf(*twin));
-    double bare = seconds(t);
-    int n = bareRows.rows;
-    if (!BenchSmoke()) {
-        t.restart();
-        n = bareRun(path, *twin);
+    if (BenchSmoke()) {
+        n = bareRows.rows;
         bare = seconds(t);
     }
     std::printf("%s: rows %d (bare %d)\n", what, result.RecordCount(), n);

@@ -252,7 +252,6 @@ TEST_F(cross_balances_goods_ui, Screenshot)
     f->Grid->viewport()->update();
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("BalancesGoodsForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;
     f->hide();

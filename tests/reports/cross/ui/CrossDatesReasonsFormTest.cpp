@@ -258,7 +258,6 @@ TEST_F(cross_dates_reasons_ui, Screenshot)
     EXPECT_EQ(f->CDS->RecordCount(), 12);
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("CrossOutDatesAndDocReasonsForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->hide();
 }

@@ -67,7 +67,6 @@ QString shot(QWidget *w, const QString &name)
 {
     QCoreApplication::processEvents();
     const QString path = QDir(vex::test::PictureDir()).filePath(name + QStringLiteral(".png"));
-    QDir().mkpath(QFileInfo(path).absolutePath());
     EXPECT_TRUE(w->grab().save(path));
     return path;
 }

@@ -196,7 +196,6 @@ TEST_F(summaries_ui_Report, ScreenshotOfTheWholeMovement)
     QCoreApplication::processEvents();
     // The window as a person sees it, in the build folder.
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("DvigNNForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;
     f.hide();
@@ -732,7 +731,6 @@ TEST_F(summaries_ui_Report, MovementColumnsHaveTitlesAndTheFooterExplainsUnshipp
     EXPECT_TRUE(note.contains(QStringLiteral("не отгруженные документы"))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("(приход 0, расход ")) && !note.contains(QStringLiteral("расход 0)"))) << note.toStdString();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("goods_movement_titles.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
     f.NotSave = true;

@@ -308,7 +308,6 @@ TEST_F(summaries_ui_SalesStatement, Screenshot)
     EXPECT_EQ(f->ResultDataSet()->RecordCount(), 4);
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OutSummaryGoodsForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f->grab().save(shot));
     f->NotSave = true;
     f->hide();

@@ -107,7 +107,6 @@ TEST_F(turnover_storages_ui_GoodsReport, FiltersSurviveReopeningAndStorageDetail
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OborotSumForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;
     f.hide();

@@ -99,7 +99,6 @@ TEST_F(turnover_storages_ui_SummaryTurnover, ScreenshotWithTotals)
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OborotSummaryStoragesForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.NotSave = true;
     f.hide();

@@ -166,7 +166,6 @@ TEST_F(turnover_suppliers_ui_Oborot, ScreenshotWithLotDetail)
     f.PageControl->setCurrentIndex(0);
     QCoreApplication::processEvents();
     const QString shot = QDir(vex::test::PictureDir()).filePath(QStringLiteral("OborotForm.png"));
-    QDir().mkpath(QFileInfo(shot).absolutePath());
     EXPECT_TRUE(f.grab().save(shot));
     f.hide();
 }
