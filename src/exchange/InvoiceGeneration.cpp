@@ -211,6 +211,20 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         doc = imp.InInvoiceForm();
     if (!doc)
         throw Exception(QStringLiteral("Не указана приходная накладная для импорта"));
+    // Whatever became of the document, its window shows it as it is now.
+    struct ShowAgain
+    {
+        InInvoiceDocument *d;
+        ~ShowAgain()
+        {
+            if (!d->OnShowAgain)
+                return;
+            try {
+                d->OnShowAgain();
+            } catch (const Exception &) {
+            }
+        }
+    } showAgain{doc};
 
     // 3. Storage.
     TMyDBIniFile *ini = dm->Ini();
@@ -327,6 +341,11 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                         name = h.Values(QStringLiteral("Склад наименование")).trimmed();
                     if (!name.isEmpty())
                         supplier = idOf(kOrgByName, {Variant(name)});
+                    // A supplier we do not know by the packet is asked, searched by its name;
+                    // none chosen leaves the supplier field empty for the user.
+                    if (supplier == 0 && !imp.FNoDialog)
+                        supplier = dm->RefLookups().Orgs.SelectOrg(atInOrg, name, 0, QString(),
+                                                                   QStringLiteral("Укажите поставщика накладной"));
                 }
             }
             if (supplier != 0) {
