@@ -548,6 +548,41 @@ void excelCheck(const char *err, const char *step)
 
 } // namespace
 
+bool IsTimeOfDayColumn(DataSet *Data, const Field *F)
+{
+    if (!F)
+        return false;
+    if (F->DataType() == ftTime)
+        return true;
+    if (F->DataType() != ftDateTime)
+        return false;
+    // "hh:nn", "hh:mm:ss" … without a day, a month name or a year
+    const QString format = F->DisplayFormat.toLower();
+    if (!format.isEmpty() && format.contains(QLatin1Char('h')) && !format.contains(QLatin1Char('d'))
+        && !format.contains(QLatin1Char('y')) && !format.contains(QLatin1Char('c')))
+        return true;
+    if (!Data || !Data->Active())
+        return false;
+    const int shown = Data->DisplayRecord();
+    bool any = false, zeroDay = true;
+    const int count = Data->DisplayRowCount();
+    for (int row = 0; row < count && zeroDay; ++row) {
+        Data->SetDisplayRecord(row);
+        if (F->IsNull())
+            continue;
+        const DateTime d = F->AsDateTime();
+        any = true;
+        zeroDay = d >= 0 && d < 1;
+    }
+    Data->SetDisplayRecord(shown);
+    return any && zeroDay;
+}
+
+::DataType ExportSourceType(DataSet *Data, const Field *F)
+{
+    return IsTimeOfDayColumn(Data, F) ? ftTime : F->DataType();
+}
+
 void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringList *Fields, TMyWait *WF,
                         bool ShowResult, bool p0asNULL, bool UseOle, bool)
 {
@@ -589,7 +624,7 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
         const int bold = book.AddStyle(true, QString());
         QHash<QString, int> styles;
         for (ExcelColumn &c : columns) {
-            const QString code = c.field ? ExcelColumnFormat(c.field->DataType()) : QStringLiteral("@");
+            const QString code = c.field ? ExcelColumnFormat(ExportSourceType(Dataset, c.field)) : QStringLiteral("@");
             if (code.isEmpty())
                 continue;
             int &style = styles[code];

@@ -111,6 +111,15 @@ void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QStrin
 // The number format of an export column by field type ("@" text, "0" integers, "#.###" float,
 // "#0.00" currency, "dd/mm/yyyy" dates, "hh:mm:ss" times); empty keeps the general format.
 QString ExcelColumnFormat(::DataType type);
+// Whether a column holds times of day: a time field; a date-time field whose display format
+// shows a time without a date; a date-time field whose values (one at least) all lie on the
+// zero day 30.12.1899, as a journal's time of day read into a date-time does. The rows are
+// read as a grid paints them: the cursor does not move. The exports write such a column as a
+// time.
+bool IsTimeOfDayColumn(DataSet *Data, const Field *F);
+// The field's type as the exports write it: ftTime for a column of times of day
+// (IsTimeOfDayColumn), else its own.
+::DataType ExportSourceType(DataSet *Data, const Field *F);
 
 // Writes a file through a temporary name in the target's folder, renamed over the target when
 // write(tempName) returns; on an exception the temporary file is removed and the target kept.
