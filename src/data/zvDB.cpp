@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,19 +452,64 @@ QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields, bool p0A
     return Codepage::fromAnsi(bytes);
 }
 
+QString FileWriteErrorText(int error, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Нет права записи в папку ") + shown;
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Диск заполнен: ") + shown;
+    case ENOENT:
+        return QStringLiteral("Нет папки ") + shown;
+    case ENOTDIR:
+        return shown + QStringLiteral(" - не папка");
+    default:
+        return QString();
+    }
+}
+
+namespace {
+
+// Whether the disk of the folder has no room left for an ordinary user.
+bool DiskFull(const QString &folder)
+{
+    struct statvfs st;
+    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 && st.f_bavail == 0;
+}
+
+} // namespace
+
 void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write)
 {
     const QFileInfo info(target);
+    const QString folder = info.absolutePath();
     QString temp;
     for (int i = 0;; ++i) {
-        temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
+        temp = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
         if (!QFileInfo::exists(temp))
             break;
     }
+    // The folder is tried first: its refusal is told in the user's words, not the writer's.
+    const int probe = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        const int error = errno;
+        const QString text = FileWriteErrorText(error, folder);
+        throw EInOutError(!text.isEmpty() ? text
+                                          : QStringLiteral("Не удалось создать файл ") + target + QStringLiteral(": ")
+                                                + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    ::close(probe);
+    ::unlink(QFile::encodeName(temp).constData());
     try {
         write(temp);
     } catch (...) {
         QFile::remove(temp);
+        if (DiskFull(folder))
+            throw EInOutError(FileWriteErrorText(ENOSPC, folder));
         throw;
     }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {

@@ -123,7 +123,14 @@ bool IsTimeOfDayColumn(DataSet *Data, const Field *F);
 
 // Writes a file through a temporary name in the target's folder, renamed over the target when
 // write(tempName) returns; on an exception the temporary file is removed and the target kept.
+// Before writing, the folder is tried with the temporary file itself: a folder that cannot be
+// written raises EInOutError "Нет права записи в папку <folder>", a missing one "Нет папки
+// <folder>", a file in the way of the folder "<path> - не папка", a full disk "Диск заполнен:
+// <folder>"; a write that fails on a disk left without room gives "Диск заполнен: <folder>" too.
 void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write);
+// The Russian text of a file-write failure in folder (errno as the system gave it), empty when
+// the error has none of its own.
+QString FileWriteErrorText(int error, const QString &folder);
 
 // ---- copying ----
 
