@@ -483,27 +483,46 @@ bool DiskFull(const QString &folder)
 
 } // namespace
 
-void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write)
+namespace {
+
+// A name beside the target that no file has yet.
+QString freeTempName(const QFileInfo &info)
 {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    QString temp;
     for (int i = 0;; ++i) {
-        temp = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
+        const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
         if (!QFileInfo::exists(temp))
-            break;
+            return temp;
     }
-    // The folder is tried first: its refusal is told in the user's words, not the writer's.
+}
+
+// Creates and removes the file: its refusal is told in the user's words, not the writer's.
+void probeFile(const QString &temp, const QString &target)
+{
     const int probe = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (probe < 0) {
         const int error = errno;
-        const QString text = FileWriteErrorText(error, folder);
+        const QString text = FileWriteErrorText(error, QFileInfo(target).absolutePath());
         throw EInOutError(!text.isEmpty() ? text
                                           : QStringLiteral("Не удалось создать файл ") + target + QStringLiteral(": ")
                                                 + QString::fromLocal8Bit(std::strerror(error)));
     }
     ::close(probe);
     ::unlink(QFile::encodeName(temp).constData());
+}
+
+} // namespace
+
+void CheckFolderWritable(const QString &target)
+{
+    probeFile(freeTempName(QFileInfo(target)), target);
+}
+
+void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString temp = freeTempName(info);
+    probeFile(temp, target);
     try {
         write(temp);
     } catch (...) {

@@ -128,6 +128,9 @@ bool IsTimeOfDayColumn(DataSet *Data, const Field *F);
 // <folder>", a file in the way of the folder "<path> - не папка", a full disk "Диск заполнен:
 // <folder>"; a write that fails on a disk left without room gives "Диск заполнен: <folder>" too.
 void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write);
+// The target's folder tried as WriteFileReplacing tries it, with the same refusals, for writers
+// that write the target themselves.
+void CheckFolderWritable(const QString &target);
 // The Russian text of a file-write failure in folder (errno as the system gave it), empty when
 // the error has none of its own.
 QString FileWriteErrorText(int error, const QString &folder);
