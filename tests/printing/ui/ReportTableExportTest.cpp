@@ -393,6 +393,21 @@ TEST_F(printing_ReportTableExport, PreviewSaveIntoAFolderThatCannotBeWritten)
         chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), locked});
         immutable = chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
     }
+    // The folder made writable again however the test ends, so that it can be removed.
+    struct Unlock
+    {
+        QString folder;
+        bool immutable;
+        ~Unlock()
+        {
+            if (immutable) {
+                QProcess chattr;
+                chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+                chattr.waitForFinished(30000);
+            }
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+    } unlock{locked, immutable};
     for (const char *name : {"r.pdf", "r.qrp", "r.csv", "r.xlsx", "r.rtf"}) {
         SCOPED_TRACE(name);
         QTimer::singleShot(0, [&] {
@@ -418,12 +433,6 @@ TEST_F(printing_ReportTableExport, PreviewSaveIntoAFolderThatCannotBeWritten)
         EXPECT_EQ(Port->Records(UiRecord::Message)[0].Text, QStringLiteral("Нет права записи в папку ") + locked);
         EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
-    if (immutable) {
-        QProcess chattr;
-        chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
-        chattr.waitForFinished(30000);
-    }
-    ::chmod(folder.constData(), 0755);
 }
 
 // A total printed under the last of three columns stays under it in every table format, and

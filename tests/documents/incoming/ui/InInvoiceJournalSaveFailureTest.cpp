@@ -118,6 +118,18 @@ TEST_F(incoming_JournalSaveFailure, TheMenuAnswersTheMouseAfterAFailedSave)
         immutable = RunProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), locked});
     else
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The folder made writable again however the test ends, so that it can be removed.
+    struct Unlock
+    {
+        QString folder;
+        bool immutable;
+        ~Unlock()
+        {
+            if (immutable)
+                RunProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    } unlock{locked, immutable};
     if (root && !immutable) {
         // The save then runs as nobody: the folder is root's and read-only; the settings the
         // save remembers stay writable for it.
@@ -179,8 +191,5 @@ TEST_F(incoming_JournalSaveFailure, TheMenuAnswersTheMouseAfterAFailedSave)
         menu->hide();
         QApplication::processEvents();
     }
-    if (immutable)
-        RunProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), locked});
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetUiPort(before);
 }
