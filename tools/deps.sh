@@ -15,6 +15,7 @@ PACKAGES=(
   python3-openpyxl python3-xlwt python3-dbfread dbview unrtf libdbd-xbase-perl
   fonts-liberation2 fonts-dejavu-core poppler-utils zbar-tools
   eatmydata mold libfaketime
+  xdotool e2fsprogs util-linux
 )
 
 # Only for "make fuzz" (bash tools/deps.sh fuzz): clang and its libFuzzer and sanitizer runtimes.

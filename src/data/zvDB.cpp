@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,19 +452,83 @@ QString SaveDatasetToString(DataSet *Dataset, const StringList *Fields, bool p0A
     return Codepage::fromAnsi(bytes);
 }
 
+QString FileWriteErrorText(int error, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Нет права записи в папку ") + shown;
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Диск заполнен: ") + shown;
+    case ENOENT:
+        return QStringLiteral("Нет папки ") + shown;
+    case ENOTDIR:
+        return shown + QStringLiteral(" - не папка");
+    default:
+        return QString();
+    }
+}
+
+namespace {
+
+// Whether the disk of the folder has no room left for an ordinary user.
+bool DiskFull(const QString &folder)
+{
+    struct statvfs st;
+    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 && st.f_bavail == 0;
+}
+
+} // namespace
+
+namespace {
+
+// A name beside the target that no file has yet.
+QString freeTempName(const QFileInfo &info)
+{
+    for (int i = 0;; ++i) {
+        const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
+        if (!QFileInfo::exists(temp))
+            return temp;
+    }
+}
+
+// Creates and removes the file: its refusal is told in the user's words, not the writer's.
+void probeFile(const QString &temp, const QString &target)
+{
+    const int probe = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        const int error = errno;
+        const QString text = FileWriteErrorText(error, QFileInfo(target).absolutePath());
+        throw EInOutError(!text.isEmpty() ? text
+                                          : QStringLiteral("Не удалось создать файл ") + target + QStringLiteral(": ")
+                                                + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    ::close(probe);
+    ::unlink(QFile::encodeName(temp).constData());
+}
+
+} // namespace
+
+void CheckFolderWritable(const QString &target)
+{
+    probeFile(freeTempName(QFileInfo(target)), target);
+}
+
 void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write)
 {
     const QFileInfo info(target);
-    QString temp;
-    for (int i = 0;; ++i) {
-        temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(i);
-        if (!QFileInfo::exists(temp))
-            break;
-    }
+    const QString folder = info.absolutePath();
+    const QString temp = freeTempName(info);
+    probeFile(temp, target);
     try {
         write(temp);
     } catch (...) {
         QFile::remove(temp);
+        if (DiskFull(folder))
+            throw EInOutError(FileWriteErrorText(ENOSPC, folder));
         throw;
     }
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
@@ -548,6 +615,41 @@ void excelCheck(const char *err, const char *step)
 
 } // namespace
 
+bool IsTimeOfDayColumn(DataSet *Data, const Field *F)
+{
+    if (!F)
+        return false;
+    if (F->DataType() == ftTime)
+        return true;
+    if (F->DataType() != ftDateTime)
+        return false;
+    // "hh:nn", "hh:mm:ss" … without a day, a month name or a year
+    const QString format = F->DisplayFormat.toLower();
+    if (!format.isEmpty() && format.contains(QLatin1Char('h')) && !format.contains(QLatin1Char('d'))
+        && !format.contains(QLatin1Char('y')) && !format.contains(QLatin1Char('c')))
+        return true;
+    if (!Data || !Data->Active())
+        return false;
+    const int shown = Data->DisplayRecord();
+    bool any = false, zeroDay = true;
+    const int count = Data->DisplayRowCount();
+    for (int row = 0; row < count && zeroDay; ++row) {
+        Data->SetDisplayRecord(row);
+        if (F->IsNull())
+            continue;
+        const DateTime d = F->AsDateTime();
+        any = true;
+        zeroDay = d >= 0 && d < 1;
+    }
+    Data->SetDisplayRecord(shown);
+    return any && zeroDay;
+}
+
+::DataType ExportSourceType(DataSet *Data, const Field *F)
+{
+    return IsTimeOfDayColumn(Data, F) ? ftTime : F->DataType();
+}
+
 void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringList *Fields, TMyWait *WF,
                         bool ShowResult, bool p0asNULL, bool UseOle, bool)
 {
@@ -589,7 +691,7 @@ void SaveDatasetToExcel(const QString &FileName, DataSet *Dataset, const StringL
         const int bold = book.AddStyle(true, QString());
         QHash<QString, int> styles;
         for (ExcelColumn &c : columns) {
-            const QString code = c.field ? ExcelColumnFormat(c.field->DataType()) : QStringLiteral("@");
+            const QString code = c.field ? ExcelColumnFormat(ExportSourceType(Dataset, c.field)) : QStringLiteral("@");
             if (code.isEmpty())
                 continue;
             int &style = styles[code];

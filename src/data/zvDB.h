@@ -111,10 +111,29 @@ void SaveDatasetToExcel1(const QString &FileName, DataSet *Dataset, const QStrin
 // The number format of an export column by field type ("@" text, "0" integers, "#.###" float,
 // "#0.00" currency, "dd/mm/yyyy" dates, "hh:mm:ss" times); empty keeps the general format.
 QString ExcelColumnFormat(::DataType type);
+// Whether a column holds times of day: a time field; a date-time field whose display format
+// shows a time without a date; a date-time field whose values (one at least) all lie on the
+// zero day 30.12.1899, as a journal's time of day read into a date-time does. The rows are
+// read as a grid paints them: the cursor does not move. The exports write such a column as a
+// time.
+bool IsTimeOfDayColumn(DataSet *Data, const Field *F);
+// The field's type as the exports write it: ftTime for a column of times of day
+// (IsTimeOfDayColumn), else its own.
+::DataType ExportSourceType(DataSet *Data, const Field *F);
 
 // Writes a file through a temporary name in the target's folder, renamed over the target when
 // write(tempName) returns; on an exception the temporary file is removed and the target kept.
+// Before writing, the folder is tried with the temporary file itself: a folder that cannot be
+// written raises EInOutError "Нет права записи в папку <folder>", a missing one "Нет папки
+// <folder>", a file in the way of the folder "<path> - не папка", a full disk "Диск заполнен:
+// <folder>"; a write that fails on a disk left without room gives "Диск заполнен: <folder>" too.
 void WriteFileReplacing(const QString &target, const std::function<void(const QString &tempName)> &write);
+// The target's folder tried as WriteFileReplacing tries it, with the same refusals, for writers
+// that write the target themselves.
+void CheckFolderWritable(const QString &target);
+// The Russian text of a file-write failure in folder (errno as the system gave it), empty when
+// the error has none of its own.
+QString FileWriteErrorText(int error, const QString &folder);
 
 // ---- copying ----
 

@@ -8,6 +8,7 @@
 #include "MyDBIniFile.h"
 #include "PeloriaPackage.h"
 #include "PreparedSQL.h"
+#include "SupplierFileImport.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
@@ -325,7 +326,7 @@ void TImportInvoice::ImportInvoiceFromPeloriaPackage(const QString &FileName)
         std::map<std::pair<const QString *, qint64>, fb::VarArr> read;
         FReadRows = &read;
         try {
-            ReadPeloriaPackage(&Table, &FHeader, FileName);
+            ReadPacketIntoImportDataset(Table, FHeader, FileName);
         } catch (...) {
             FReadRows = nullptr;
             Table.EnableControls();

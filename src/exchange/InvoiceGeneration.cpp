@@ -35,6 +35,8 @@ const QString kGenerated = QStringLiteral(
     "select count(*) from import_invoices a join in_invoices b on a.id = b.id_import_invoices "
     "where a.id_orgs = :id_org and a.date_doc = :date_doc and a.number_doc = :number_doc");
 const QString kOrgById = QStringLiteral("select id from orgs where id = :id");
+const QString kReceived = QStringLiteral(
+    "select count(*) from in_invoices where id_orgs = :id_org and number_doc_orgs = :number and date_doc_orgs = :date_doc");
 const QString kOrgByCode = QStringLiteral("select id from orgs where code = :code or code1 = :code1");
 const QString kOrgByName = QStringLiteral(
     "select id from orgs where upper(name) = upper(:name) or name_norm = (select result from get_normalize_name_org(:name))");
@@ -174,6 +176,62 @@ bool CheckGeneratedDocsFromJournal(TDM *dm, const StringList &Header)
                .toInt64() == 0;
 }
 
+namespace {
+
+// The supplier the header names (the generation's step for the supplier): the number in
+// "Склад №" or "Поставщик №" when it is one of ours, else the code of "Поставщик АЛЬТ.КОД" or
+// "Склад АЛЬТ.КОД", else the name of "Поставщик наименование" or "Склад наименование"; 0 when
+// none is found.
+qint64 HeaderSupplier(const StringList &h, const std::function<qint64(const QString &, const fb::VarArr &)> &idOf)
+{
+    auto either = [&](const char *first, const char *second) {
+        const QString v = h.Values(QString::fromUtf8(first)).trimmed();
+        return v.isEmpty() ? h.Values(QString::fromUtf8(second)).trimmed() : v;
+    };
+    if (const QString number = either("Склад №", "Поставщик №"); !number.isEmpty())
+        if (const qint64 id = StrToInt64Def(number, 0); id != 0) // IDs are 64-bit
+            if (const qint64 found = idOf(kOrgById, {Variant(id)}); found != 0)
+                return found;
+    if (const QString code = either("Поставщик АЛЬТ.КОД", "Склад АЛЬТ.КОД"); !code.isEmpty())
+        if (const qint64 found = idOf(kOrgByCode, {Variant(code), Variant(code)}); found != 0)
+            return found;
+    if (const QString name = either("Поставщик наименование", "Склад наименование"); !name.isEmpty())
+        return idOf(kOrgByName, {Variant(name)});
+    return 0;
+}
+
+// The supplier's invoice number as the generation puts it into the document.
+QString HeaderNumber(const StringList &h)
+{
+    QString docNumber = h.Values(QStringLiteral("№"));
+    const QString docCode = h.Values(QStringLiteral("КОД ДОКУМ."));
+    if (!docCode.isEmpty()) {
+        if (docNumber.isEmpty())
+            docNumber = docCode;
+        else if (docNumber != docCode)
+            docNumber += QStringLiteral(" (") + docCode + QLatin1Char(')');
+    }
+    return docNumber;
+}
+
+} // namespace
+
+bool CheckReceivedBefore(TDM *dm, const StringList &Header)
+{
+    const QString number = HeaderNumber(Header);
+    const DateTime date = HeaderDate(Header, "ДАТА");
+    if (number.isEmpty() || date == 0)
+        return true;
+    const qint64 supplier = HeaderSupplier(Header, [dm](const QString &sql, const fb::VarArr &params) {
+        const Variant v = uib::UIBQueryValueDB(sql, params, dm->GetDB());
+        return v.isNullOrEmpty() ? qint64(0) : v.toInt64();
+    });
+    if (supplier == 0)
+        return true;
+    return uib::UIBQueryValueDB(kReceived, {Variant(supplier), Variant(number), Variant::fromDateTime(date)}, dm->GetDB())
+               .toInt64() == 0;
+}
+
 TInvoiceGeneration::TInvoiceGeneration(TImportInvoice &import) : FImport(import) {}
 
 bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
@@ -200,8 +258,10 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
     };
     RowErrors.clear();
 
-    // 1. Already generated from this supplier's number and date?
-    if (!CheckGeneratedDocsFromJournal(dm, h)) {
+    // 1. Already generated from this supplier's number and date? A packet read straight
+    // from its file left no register entry: a saved receipt of the same supplier, number and
+    // date says it came before.
+    if (!CheckGeneratedDocsFromJournal(dm, h) || !CheckReceivedBefore(dm, h)) {
         if (imp.FNoDialog)
             throw Exception(kAlreadyGenerated);
         if (GetConfirm(kAlreadyGenerated + QStringLiteral("\r\nПродолжить?")) != 1)
@@ -211,6 +271,20 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         doc = imp.InInvoiceForm();
     if (!doc)
         throw Exception(QStringLiteral("Не указана приходная накладная для импорта"));
+    // Whatever became of the document, its window shows it as it is now.
+    struct ShowAgain
+    {
+        InInvoiceDocument *d;
+        ~ShowAgain()
+        {
+            if (!d->OnShowAgain)
+                return;
+            try {
+                d->OnShowAgain();
+            } catch (const Exception &) {
+            }
+        }
+    } showAgain{doc};
 
     // 3. Storage.
     TMyDBIniFile *ini = dm->Ini();
@@ -306,28 +380,14 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
         bool supplierWithoutNds = false;
         // 11. Header.
         if (h.Count() > 0) {
-            QString number = h.Values(QStringLiteral("Склад №")).trimmed();
-            if (number.isEmpty())
-                number = h.Values(QStringLiteral("Поставщик №")).trimmed();
-            qint64 supplier = 0;
-            if (!number.isEmpty()) {
-                const qint64 id = StrToInt64Def(number, 0); // IDs are 64-bit
-                if (id != 0)
-                    supplier = idOf(kOrgById, {Variant(id)});
-            }
-            if (supplier == 0) {
-                QString code = h.Values(QStringLiteral("Поставщик АЛЬТ.КОД")).trimmed();
-                if (code.isEmpty())
-                    code = h.Values(QStringLiteral("Склад АЛЬТ.КОД")).trimmed();
-                if (!code.isEmpty())
-                    supplier = idOf(kOrgByCode, {Variant(code), Variant(code)});
-                if (supplier == 0) {
-                    QString name = h.Values(QStringLiteral("Поставщик наименование")).trimmed();
-                    if (name.isEmpty())
-                        name = h.Values(QStringLiteral("Склад наименование")).trimmed();
-                    if (!name.isEmpty())
-                        supplier = idOf(kOrgByName, {Variant(name)});
-                }
+            qint64 supplier = HeaderSupplier(h, idOf);
+            // A supplier we do not know by the packet is asked, searched by its name; none
+            // chosen leaves the supplier field empty for the user.
+            if (supplier == 0 && !imp.FNoDialog) {
+                QString name = h.Values(QStringLiteral("Поставщик наименование")).trimmed();
+                if (name.isEmpty())
+                    name = h.Values(QStringLiteral("Склад наименование")).trimmed();
+                supplier = dm->RefLookups().Orgs.SelectOrg(atInOrg, name, 0, QString(), QStringLiteral("Укажите поставщика накладной"));
             }
             if (supplier != 0) {
                 doc->SupplierChosen(supplier);
@@ -348,14 +408,7 @@ bool TInvoiceGeneration::SpButtonImportRegisterClick(InInvoiceDocument *doc)
                     doc->IDConsignor = consignor;
                 }
             }
-            QString docNumber = h.Values(QStringLiteral("№"));
-            const QString docCode = h.Values(QStringLiteral("КОД ДОКУМ."));
-            if (!docCode.isEmpty()) {
-                if (docNumber.isEmpty())
-                    docNumber = docCode;
-                else if (docNumber != docCode)
-                    docNumber += QStringLiteral(" (") + docCode + QLatin1Char(')');
-            }
+            const QString docNumber = HeaderNumber(h);
             if (!docNumber.isEmpty())
                 doc->NumberDocOrgs = docNumber;
             if (const DateTime d = HeaderDate(h, "ДАТА"); d != 0) {

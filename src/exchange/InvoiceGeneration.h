@@ -41,6 +41,10 @@ int NDSRateFromValue(double Value);
 // False when an incoming invoice was already generated from this supplier's invoice with the
 // header's number and date (true when the header names no supplier, number or date).
 bool CheckGeneratedDocsFromJournal(TDM *dm, const StringList &Header);
+// False when a saved incoming invoice of the supplier the header names (found as the
+// generation finds it) has the header's number and date as the supplier's (true when the
+// header names no known supplier, number or date): the same packet received again.
+bool CheckReceivedBefore(TDM *dm, const StringList &Header);
 
 class TInvoiceGeneration
 {

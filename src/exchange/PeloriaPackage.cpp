@@ -263,7 +263,7 @@ QString GetDBFFieldName(const QString &Name)
 
 namespace {
 
-void ReadPackage(MemDataSet *Rows, StringList *Header, const QString &FileName)
+void ReadPackage(MemDataSet *Rows, StringList *Header, const QString &FileName, QStringList *FieldNames)
 {
     if (FileName.isEmpty())
         throw Exception(kPrefix + QStringLiteral("не указан файл"));
@@ -301,6 +301,11 @@ void ReadPackage(MemDataSet *Rows, StringList *Header, const QString &FileName)
 
     MemDataSet table;
     ReadRowsTable(rowsFile, table);
+    if (FieldNames) {
+        FieldNames->clear();
+        for (int i = 0; i < table.FieldCount(); ++i)
+            *FieldNames << table.Fields(i)->FieldName();
+    }
 
     if (!Rows)
         return;
@@ -323,10 +328,10 @@ void ReadPackage(MemDataSet *Rows, StringList *Header, const QString &FileName)
 
 } // namespace
 
-void ReadPeloriaPackage(MemDataSet *Rows, StringList *Header, const QString &FileName)
+void ReadPeloriaPackage(MemDataSet *Rows, StringList *Header, const QString &FileName, QStringList *FieldNames)
 {
     try {
-        ReadPackage(Rows, Header, FileName);
+        ReadPackage(Rows, Header, FileName, FieldNames);
     } catch (...) {
         // Nothing half-read stays: the rows go, the header was not touched.
         if (Rows && Rows->Active()) {

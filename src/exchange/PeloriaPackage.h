@@ -13,6 +13,7 @@
 // missing, or the rows table cannot be read (the reader's text follows the table's name). On
 // any failure Rows is left empty and Header as it was.
 #include <QString>
+#include <QStringList>
 
 class MemDataSet;
 class StringList;
@@ -25,5 +26,6 @@ QString GetDBFFieldName(const QString &Name);
 
 // Reads the packet FileName into Rows (emptied, or created from its field definitions; left on
 // its first record) and Header (replaced by the normalised header: each organisation's code key
-// takes the number key's value when it has none, and the number key is removed).
-void ReadPeloriaPackage(MemDataSet *Rows, StringList *Header, const QString &FileName);
+// takes the number key's value when it has none, and the number key is removed). FieldNames,
+// when given, receives the names of the rows table's fields as the table has them.
+void ReadPeloriaPackage(MemDataSet *Rows, StringList *Header, const QString &FileName, QStringList *FieldNames = nullptr);

@@ -4,6 +4,8 @@
 #include "DM.h"
 #include "RefLookups.h"
 #include "DateTime.h"
+#include "ExportInvoiceRows.h"
+#include "LogFileUnit.h"
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "ImportDataset.h"
@@ -23,6 +25,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,12 +51,15 @@ struct RowColumn
     Put put;
 };
 
-// The register row's columns and where they come from. A pair "a; b" also tells the invoice
-// loader that its target a lands in the dataset's field b.
+// The register row's columns and where they come from. A list "a; …; b" also names the import
+// dataset's field last (b) and before it the exchange packet's fields that land in it; the
+// first of them is the invoice loader's target that lands there too. It is the one table of
+// those names: the packet is taken onto the dataset through it (ReadPacketIntoImportDataset).
 const RowColumn kRowColumns[] = {
-    {"PRICE", "cena; price", Put::MoneyOrNull},
+    // The packet reader leaves cena out: the packet's final price (equal to it) stands in.
+    {"PRICE", "cena; itogcena; price", Put::MoneyOrNull},
     {"PRICE_WO_NDS", "cenanotnds; price_wo_nds", Put::MoneyOrNull},
-    {"SUMMARY", "SUMMA; SUMMARY", Put::NumberOrNull},
+    {"SUMMARY", "SUMMA; itogsumma; SUMMARY", Put::NumberOrNull},
     {"SUMMARY_WO_NDS", "SUMMAWITHOUTNDS; SUMMARY_WO_NDS", Put::NumberOrNull},
     {"SUMMARY_NDS", "SUMMANDS; SUMMARY_NDS", Put::NumberOrNull},
     {"PRICE_OUT", "rs_cena; PRICE_OUT", Put::NumberOrNull},
@@ -60,7 +68,7 @@ const RowColumn kRowColumns[] = {
     {"MNN", "mnn", Put::TextOrNull},
     {"SHELF_LIFE", "srok; shelf_life", Put::DateOrNull},
     {"NAME_CERTIFICATE", "sertifname; name_certificate", Put::TextOrNull},
-    {"NAME_COUNTRY", "countryname; name_country", Put::TextOrNull},
+    {"NAME_COUNTRY", "countryname; producercountryname; name_country", Put::TextOrNull},
     {"QUANTITY", "kol; quantity", Put::Number},
     {"QUANTITY_REFUSED", "kol_refused; quantity_refused", Put::NumberText},
     {"PLACE_CAP", "em; place_cap", Put::IntOrNull},
@@ -322,7 +330,7 @@ void ReadByMethod(TDM *dm, qint64 idOrg, const QString &fileName, MemDataSet &ds
     else if (!p.Variant.isEmpty())
         LoadInvoiceByVariant(ds, p.Variant, idOrg, fileName);
     else if (p.PeloriaPeloria)
-        ReadPeloriaPackage(&ds, &header, fileName);
+        ReadPacketIntoImportDataset(ds, header, fileName);
     else
         throw Exception(QStringLiteral("Не определен способ импорта файла для контрагента: ") + QString::number(idOrg));
 }
@@ -364,8 +372,8 @@ QString ImportLoaderField(const MemDataSet &Dataset, const QString &Target)
     const QString target = Norm(Target);
     for (const RowColumn &c : kRowColumns) {
         const QStringList names = QString::fromLatin1(c.sources).split(QLatin1Char(';'));
-        if (names.size() == 2 && Norm(names[0]) == target)
-            return usable(names[1].trimmed());
+        if (names.size() >= 2 && Norm(names[0]) == target)
+            return usable(names.last().trimmed());
     }
     static const QRegularExpression advPrice(QStringLiteral("^advpricein(\\d+)$"));
     if (const auto m = advPrice.match(target); m.hasMatch())
@@ -373,6 +381,100 @@ QString ImportLoaderField(const MemDataSet &Dataset, const QString &Target)
     if (target == QLatin1String("advpricesin"))
         return usable(QStringLiteral("adv_prices_in"));
     return QString();
+}
+
+void ReadPacketIntoImportDataset(MemDataSet &Dataset, StringList &Header, const QString &FileName)
+{
+    if (!Dataset.Active())
+        CreateImportDataset(Dataset);
+    // The row set the reader copies into: the dataset's own stored fields, then every packet
+    // name of the mapping (and its DBF short name) typed as the field it lands in.
+    struct Target
+    {
+        Field *to;
+        QStringList names; // the packet's names first, the field's own name last
+    };
+    std::vector<Target> targets;
+    MemDataSet packet;
+    FieldDefs &defs = packet.GetFieldDefs();
+    QSet<QString> known;
+    auto define = [&](const QString &name, const Field *like) {
+        if (known.contains(name.toLower()))
+            return false;
+        known.insert(name.toLower());
+        defs.Add(name, like->DataType(), like->Size());
+        return true;
+    };
+    for (Field *f : Dataset.FieldList())
+        if (f->Kind() == fkData && f->DataType() != ftAutoInc && define(f->FieldName(), f))
+            targets.push_back({f, {f->FieldName()}});
+    for (const RowColumn &c : kRowColumns) {
+        const QStringList names = QString::fromLatin1(c.sources).split(QLatin1Char(';'));
+        Field *to = names.size() >= 2 ? Dataset.FindField(names.last().trimmed()) : nullptr;
+        auto it = std::find_if(targets.begin(), targets.end(), [&](const Target &t) { return t.to == to; });
+        if (!to || it == targets.end())
+            continue;
+        QStringList outside;
+        for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+            const QString name = names[i].trimmed();
+            for (const QString &n : {name, GetDBFFieldName(name)})
+                if (define(n, to))
+                    outside << n;
+        }
+        it->names = outside + it->names;
+    }
+    for (const TPacketField &f : ExportPacketFields()) {
+        known.insert(QString::fromLatin1(f.Name).toLower());
+        known.insert(GetDBFFieldName(QString::fromLatin1(f.Name)).toLower());
+    }
+    // The VAT rate under its other name, which the reader takes itself.
+    known.insert(QStringLiteral("procnds"));
+    packet.CreateDataSet();
+    packet.SetLogChanges(false);
+
+    QStringList fieldNames;
+    try {
+        ReadPeloriaPackage(&packet, &Header, FileName, &fieldNames);
+    } catch (...) {
+        Dataset.EmptyDataSet();
+        throw;
+    }
+
+    QStringList unknown;
+    for (const QString &name : fieldNames)
+        if (!known.contains(name.toLower()) && !unknown.contains(name, Qt::CaseInsensitive))
+            unknown << name;
+    if (!unknown.isEmpty())
+        TLogFile(QStringLiteral("ImportInvoice"))
+            .AddStr(QStringLiteral("Пакет ") + FileName + QStringLiteral(": не принимаются поля ") + unknown.join(QStringLiteral(", ")));
+
+    struct Move
+    {
+        Field *to;
+        std::vector<Field *> from;
+    };
+    std::vector<Move> moves;
+    for (const Target &t : targets) {
+        Move m{t.to, {}};
+        for (const QString &n : t.names)
+            m.from.push_back(packet.FieldByName(n));
+        moves.push_back(std::move(m));
+    }
+    Dataset.EmptyDataSet();
+    for (packet.First(); !packet.Eof(); packet.Next()) {
+        Dataset.Append();
+        for (const Move &m : moves)
+            for (Field *from : m.from)
+                if (!from->IsNull()) {
+                    try {
+                        m.to->SetValue(from->AsVariant());
+                    } catch (const Exception &) {
+                    }
+                    break;
+                }
+        Dataset.Post();
+    }
+    Dataset.First();
 }
 
 void LoadInvoiceByVariant(MemDataSet &Dataset, const QString &VariantName, qint64 IDOrg, const QString &FileName)

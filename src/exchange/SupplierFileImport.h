@@ -22,6 +22,7 @@
 #include <QString>
 
 class MemDataSet;
+class StringList;
 class TDM;
 
 // Imports the file; returns the new entry's ID.
@@ -36,6 +37,16 @@ void LoadInvoiceByVariant(MemDataSet &Dataset, const QString &VariantName, qint6
 // trimmed, any other part the mark's code; a bare code gives its box (an SSCC) or its SGTIN
 // (GTIN + serial of a data matrix).
 ImportRegisterMark ParseImportMarkLine(const QString &Line);
+
+// An exchange packet read into an import dataset (opened when it is not; its rows replaced):
+// the packet reader copies by name into a row set of the dataset's own fields and of the
+// packet's names the row mapping pairs with them (kol, cena's stand-in itogcena, srok,
+// firstcena, producername … and the DBF short names such as PRODUCERNM), and each dataset field
+// then takes the first of its names that holds a value, the packet's before its own. Header
+// receives the packet's header. A field of the packet that neither the packet's format nor
+// the dataset knows is named once in the log "ImportInvoice". The reader's faults pass on, the
+// dataset left empty.
+void ReadPacketIntoImportDataset(MemDataSet &Dataset, StringList &Header, const QString &FileName);
 
 // The field of an import dataset that a loader target name fills (empty: none).
 QString ImportLoaderField(const MemDataSet &Dataset, const QString &Target);

@@ -340,11 +340,12 @@ struct TableCopy
     std::vector<CopyKind> kinds;
     std::vector<DateCopyCache> dates;
     std::vector<int> cut;
+    std::vector<::DataType> types; // each column's type as it is written (a time of day as ftTime)
 };
 
 // Defines the output table (opened, empty) and how each taking-part row is copied into it.
-TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWriter writer, TExportTableType type,
-                      bool xml)
+TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TExportWriter writer,
+                      TExportTableType type, bool xml)
 {
     TableCopy c;
     QStringList titles;
@@ -364,9 +365,12 @@ TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWri
     QSet<QString> seen;
     for (size_t i = 0; i < c.taking.size(); ++i) {
         const Field *src = c.taking[i]->FieldRef;
-        const ::DataType t = ExportFieldType(writer, type, src->DataType());
+        // a journal's time of day read into a date-time is written as the time it is
+        const ::DataType srcType = ExportSourceType(data, src);
+        c.types.push_back(srcType);
+        const ::DataType t = ExportFieldType(writer, type, srcType);
         int size = DataTypeHasSize(t) ? src->Size() : 0;
-        if (src->DataType() == ftTime && t == ftString)
+        if (srcType == ftTime && t == ftString)
             size = 8;
         if ((t == ftFloat && src->DataType() != ftFloat) || (t == ftCurrency && writer != TExportWriter::ClientDataSet))
             size = 0;
@@ -397,10 +401,10 @@ TableCopy defineTable(MemDataSet &out, std::vector<TExportRow> &rows, TExportWri
 }
 
 // The text form of a date, a time or both, as AsString gives it, with the given settings.
-QString dateText(const Field &f, const Variant &v, const FormatSettings &fs)
+QString dateText(::DataType type, const Variant &v, const FormatSettings &fs)
 {
     const DateTime d = v.toDateTime();
-    switch (f.DataType()) {
+    switch (type) {
     case ftDate: return DateToStr(d, fs);
     case ftTime: return TimeToStr(d, fs);
     default: return DateTimeToStr(d, fs);
@@ -436,7 +440,7 @@ void copyRows(TableCopy &c, DataSet *data, TMyWait *wf, QStringList &warnings,
             } else if (!copyByValue(c.kinds[i], value, *c.dst[i], v)) {
                 const Field &dst = *c.dst[i];
                 // dates by a text with a four-digit year, which reads back in the same century
-                QString text = src->IsDateTimeField() ? dateText(*src, value, fs) : src->AsString();
+                QString text = src->IsDateTimeField() ? dateText(c.types[i], value, fs) : src->AsString();
                 if (dst.DataType() == ftString && dst.Size() > 0 && text.size() > dst.Size()) {
                     ++c.cut[i];
                     text = text.left(dst.Size());
@@ -457,7 +461,7 @@ void copyRows(TableCopy &c, DataSet *data, TMyWait *wf, QStringList &warnings,
 void fillTable(MemDataSet &out, std::vector<TExportRow> &rows, DataSet *data, TExportWriter writer,
                TExportTableType type, TMyWait *wf, QStringList &warnings, bool xml = false)
 {
-    TableCopy c = defineTable(out, rows, writer, type, xml);
+    TableCopy c = defineTable(out, rows, data, writer, type, xml);
     out.ReserveRows(size_t(std::max(data->Active() ? data->RecordCount() : 0, 0)));
     // Rows are packed straight into the table: it has no events, no required fields, no
     // counters and no change log, so this is what appending and posting each row would store.
@@ -475,7 +479,7 @@ void writeBinaryPacket(const QString &fileName, std::vector<TExportRow> &rows, D
                        QStringList &warnings)
 {
     MemDataSet out;
-    TableCopy c = defineTable(out, rows, TExportWriter::ClientDataSet, TExportTableType::None, false);
+    TableCopy c = defineTable(out, rows, data, TExportWriter::ClientDataSet, TExportTableType::None, false);
     DataPacketWriter packet(out.GetFieldDefs());
     copyRows(c, data, wf, warnings, [&](const std::vector<Variant> &values) { packet.AddRow(values); });
     const QByteArray bytes = packet.Finish();

@@ -128,6 +128,9 @@ public:
     std::function<void()> OnChanged;
     // ShowSummary has new totals (the window refreshes the labels under the grid).
     std::function<void()> OnTotals;
+    // The document was opened or filled from outside the window (the generation from an
+    // import): the window shows its header, rights and state again.
+    std::function<void()> OnShowAgain;
 
     // The number a new document holds until it is saved (the saver forgets it).
     TNewInvoiceNumber NewNumber;

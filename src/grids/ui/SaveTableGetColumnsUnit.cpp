@@ -387,6 +387,18 @@ void TSaveTableGetColumnsForm::chooseVariant(bool editable)
         LoadVar(file);
 }
 
+int TSaveTableGetColumnsForm::exec()
+{
+    int result = Rejected;
+    do {
+        FRunAgain = false;
+        FInExec = true;
+        result = QDialog::exec();
+        FInExec = false;
+    } while (FRunAgain);
+    return result;
+}
+
 bool TSaveTableGetColumnsForm::BtnOkClick()
 {
     // A format without a writer here is refused before anything is hidden, waited on or written.
@@ -426,8 +438,12 @@ bool TSaveTableGetColumnsForm::BtnOkClick()
     QApplication::processEvents();
     if (!ok) {
         zvMessageError(failure);
-        if (wasShown)
-            show();
+        if (wasShown) {
+            if (FInExec)
+                FRunAgain = true;
+            else
+                show();
+        }
         return false;
     }
     SaveVar(SaverFileName);

@@ -67,6 +67,11 @@ public:
     void MoveRow(int from, int to);
     // What the last successful export asked to show.
     TExportShow LastShow() const { return FLastShow; }
+    // Runs the dialog modal. The save hides it, which ends a modal run; after a failed save
+    // it is run again, modal, for the user to change the choice and retry (a dialog shown
+    // again outside its run would stay modal after the run and keep the mouse from the
+    // program's other windows).
+    int exec() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,6 +83,8 @@ private:
     bool FDragging = false;
     TExportShow FLastShow = TExportShow::None;
     bool FFilling = false;
+    bool FInExec = false;    // inside exec()
+    bool FRunAgain = false;  // a failed save asks exec() for another run
     void fillGrid();
     void swapRows(int a, int b);
     void showRowHint(int row);

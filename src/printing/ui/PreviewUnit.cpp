@@ -14,6 +14,7 @@
 #include "zvControls.h"
 #include "zvFiles.h"
 #include "zvMessageUnit.h"
+#include "zvDB.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -356,6 +357,7 @@ QString TRepoEditPreview::SaveToFile()
     if (!prepared && table == ReportTableFormat::None && suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         name += QStringLiteral(".pdf");
     try {
+        CheckFolderWritable(name);
         if (prepared)
             SavePreparedReportFile(FReport, name);
         else if (table != ReportTableFormat::None)

@@ -1141,17 +1141,14 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     struct Case { const char *file; int kind; };
-    // "file" is a file in the way of a folder; "locked" a folder without the right to write
-    // (which only a user other than root is refused)
+    // "file" is a file in the way of a folder. A folder without the right to write, and a real
+    // mouse click after it, is tried on a display server of its own with the journal's save
+    // (incoming_JournalSaveFailure).
     QFile blocker(dir.filePath(u("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u("locked")));
-    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    std::vector<Case> cases = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
-                               {"missing/a.xlsx", 8}, {"file/a.xlsx", 8}, {"file/a.csv", 10}};
-    if (::geteuid() != 0)
-        cases.insert(cases.end(), {{"locked/a.xlsx", 8}, {"locked/a.csv", 10}});
+    const std::vector<Case> cases = {{"a.doc", 10}, {"a.txt", 7}, {"a.xls", 8}, {"missing/a.dbf", 3}, {"missing/a.csv", 10},
+                                     {"missing/a.xlsx", 8}, {"file/a.xlsx", 8}, {"file/a.csv", 10}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         watching->Clear();
@@ -1167,7 +1164,6 @@ TEST_F(grids_TableExport, AFailedSaveLeavesTheProgramUsable)
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu opens";
         menu->hide();
     }
-    QFile::setPermissions(dir.filePath(u("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetUiPort(port);
 }
 

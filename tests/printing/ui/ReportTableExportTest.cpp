@@ -288,7 +288,7 @@ TEST_F(printing_ReportTableExport, RefusedSaveKeepsTheOldFileAndUnknownFormatsAr
             EXPECT_TRUE(ThrowsWithText([&] { ExportPreparedReport(Report, target); },
                                        // the workbook writer's refusal is the system's own text
                                        QByteArray(ext) == "xlsx" ? QString()
-                                       : readOnly                ? QStringLiteral("Не удалось создать файл")
+                                       : readOnly                ? QStringLiteral("Нет права записи в папку ") + sub
                                                                  : QStringLiteral("Ошибка записи")));
             ::setrlimit(RLIMIT_FSIZE, &old);
             ::signal(SIGXFSZ, oldSignal);
@@ -374,6 +374,65 @@ TEST_F(printing_ReportTableExport, PreviewSaveDialogOffersTheTableFormats)
               QStringLiteral("Книги Excel 97-2003 (.xls) в этой системе не записываются: сохраните книгу как .xlsx"));
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("old.xls")));
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("old.xls.pdf")));
+}
+
+// The preview's save into a folder nobody may write (immutable for root, read-only for anyone
+// else; root without the flag gives up its user for the save): one Russian message naming the
+// folder, for every kind the dialog offers, and nothing written.
+TEST_F(printing_ReportTableExport, PreviewSaveIntoAFolderThatCannotBeWritten)
+{
+    TRepoEditPreview w(Report, nullptr, QString());
+    const QString locked = Dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QByteArray folder = QFile::encodeName(locked);
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    const bool root = ::geteuid() == 0;
+    bool immutable = false;
+    if (root) {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), locked});
+        immutable = chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    }
+    // The folder made writable again however the test ends, so that it can be removed.
+    struct Unlock
+    {
+        QString folder;
+        bool immutable;
+        ~Unlock()
+        {
+            if (immutable) {
+                QProcess chattr;
+                chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+                chattr.waitForFinished(30000);
+            }
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+    } unlock{locked, immutable};
+    for (const char *name : {"r.pdf", "r.qrp", "r.csv", "r.xlsx", "r.rtf"}) {
+        SCOPED_TRACE(name);
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dlg->selectFile(QDir(locked).filePath(QString::fromLatin1(name)));
+                static_cast<QDialog *>(dlg)->accept();
+            }
+        });
+        Port->Clear();
+        QString saved = QStringLiteral("-");
+        const bool drop = root && !immutable;
+        if (drop) {
+            ASSERT_EQ(::setegid(65534), 0);
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        saved = w.SaveToFile();
+        if (drop) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+        EXPECT_EQ(saved, QString());
+        ASSERT_EQ(Port->Records(UiRecord::Message).size(), 1);
+        EXPECT_EQ(Port->Records(UiRecord::Message)[0].Text, QStringLiteral("Нет права записи в папку ") + locked);
+        EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
 }
 
 // A total printed under the last of three columns stays under it in every table format, and

@@ -286,9 +286,10 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     ref(EditOrg, FOrg, "EditOrg", "От Кого: ", 1, 0, true, "FilterIsInOrgsOrStorage", [this] {
         FDoc->IDOrg = FOrg->IDInt();
         FDoc->NameOrg = FOrg->GetNameValue();
-        // A new document takes the supplier's manager and payment term.
+        // A new document takes the supplier's manager and, when no due date is set yet, the
+        // supplier's payment term: a due date typed or imported stays.
         const int days = FDoc->SupplierChosen(FDoc->IDOrg);
-        if (days >= 0)
+        if (days >= 0 && FDoc->PayDeadline == 0)
             FDoc->PayDeadline = srokBase() + days;
         consignorFilter();
         FDoc->SetDocIsChanged(true);
@@ -439,6 +440,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     };
     FDoc->OnChanged = [this] { docform::ShowChangedColour(LabUserName, FDoc->IsOpened(), FDoc->DocIsChanged()); };
     FDoc->OnTotals = [this] { ShowSummary(); };
+    FDoc->OnShowAgain = [this] { SetCaption(); };
     if (!UserProgram()->CheckPolicy(QStringLiteral("OPER:IN_INVOICES"))) {
         FCanOpen = false;
         CreateHintW(QStringLiteral("Запрещена операция для данной группы пользователей"));
@@ -477,6 +479,7 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
 TInInvoiceForm::~TInInvoiceForm()
 {
     FDoc->OnTotals = nullptr;
+    FDoc->OnShowAgain = nullptr;
     try {
         TAppIniFile *ini = GetAppIniFile();
         ini->WriteBool(kSection, QStringLiteral("CheckInsProducer"), NInsProducer->isChecked());

@@ -5,6 +5,9 @@
 
 #include "InInvoiceUnit.h"
 #include "KnownForms.h"
+#include "Formatting.h"
+#include "zvComboEdit.h"
+#include "zvRefElementUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +142,60 @@ TEST_F(incoming_HeaderEdits, ShowStoredValuesAndWriteTypedOnes)
     EXPECT_EQ(edit("EditDateShipping")->text(), QStringLiteral("10.03.2024"));
     EXPECT_TRUE(edit("EditNumberDocOrg")->isEnabled());
     doc.NoDialog = true;
+    EXPECT_TRUE(form->close());
+    ClearKnownForms();
+}
+
+// The supplier's payment term fills an empty due date of a new invoice; a due date typed before
+// the supplier is chosen is the one saved.
+TEST_F(incoming_HeaderEdits, SupplierTermOnlyFillsAnEmptyDueDate)
+{
+    RegisterInInvoiceUnit();
+    GetAppIniFile()->WriteString(QStringLiteral("TInInvoiceForm"), QStringLiteral("LastOsnov"), QString::number(R01));
+    const qint64 seasonal = Id("insert into orgs (name, pay_period_s, pay_period_w) values ('Поставщик 14', 14, 14) returning id");
+    QPointer<QWidget> form = CreateKnownForm(QStringLiteral("TInInvoiceForm"));
+    ASSERT_TRUE(form);
+    auto *f = static_cast<TInInvoiceForm *>(form.data());
+    f->SetIDStorage(S1);
+    InInvoiceDocument &doc = f->Document();
+    auto edit = [&](const char *name) { return form->findChild<QLineEdit *>(QLatin1String(name)); };
+    auto *supplier = qobject_cast<TzvRefElement *>(GetRefElementBase(form->findChild<TzvComboEdit *>(QStringLiteral("EditOrg")), true));
+    ASSERT_NE(supplier, nullptr);
+    struct Case
+    {
+        const char *what;
+        QString typed; // the due date typed before the supplier is chosen
+        DateTime due;
+    };
+    const Case cases[] = {
+        {"nothing typed", QString(), Today() + 14},
+        {"typed first", QStringLiteral("02.01.2025"), dt::EncodeDate(2025, 1, 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.NoDialog = true;
+        form->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+        ASSERT_TRUE(f->IsOpened());
+        if (!c.typed.isEmpty())
+            Type(edit("SROKEdit"), c.typed);
+        supplier->SetID(QString::number(seasonal));
+        EXPECT_EQ(doc.IDOrg, seasonal);
+        EXPECT_EQ(doc.PayDeadline, c.due);
+        EXPECT_EQ(edit("SROKEdit")->text(), DateToStr(c.due));
+    }
+    // The typed one is what the save stores.
+    doc.NoDialog = true;
+    doc.IDDocReason = R01;
+    doc.TaThis.Append();
+    doc.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G1);
+    doc.TaThis.FieldByName(QStringLiteral("QUANTITY_STRING"))->SetAsString(QStringLiteral("2"));
+    doc.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsString(QStringLiteral("10"));
+    doc.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsString(QStringLiteral("12"));
+    doc.TaThis.Post();
+    ASSERT_TRUE(form->findChild<QAction *>(QStringLiteral("ActionSave"))->isEnabled());
+    form->findChild<QAction *>(QStringLiteral("ActionSave"))->trigger();
+    EXPECT_EQ(Value("select pay_deadline from in_invoices where id_orgs = :o", {seasonal}).toDateTime(), dt::EncodeDate(2025, 1, 2))
+        << Alerts(mtError).join('\n').toStdString();
     EXPECT_TRUE(form->close());
     ClearKnownForms();
 }
