@@ -3,10 +3,12 @@
 #include "QtUiPort.h"
 #include "ReadableCaptions.h"
 #include "ScannerWindowOrder.h"
+#include "ToolbarOverflow.h"
 
 void RegisterFoundation()
 {
     InstallQtUiPort();
     InstallScannerWindowOrder();
     InstallReadableCaptions();
+    InstallToolbarOverflow();
 }
