@@ -1,5 +1,6 @@
 #include "RegisterFoundation.h"
 
+#include "NumberBoxes.h"
 #include "QtUiPort.h"
 #include "ReadableCaptions.h"
 #include "ScannerWindowOrder.h"
@@ -11,4 +12,5 @@ void RegisterFoundation()
     InstallScannerWindowOrder();
     InstallReadableCaptions();
     InstallToolbarOverflow();
+    InstallNumberBoxes();
 }
