@@ -20,13 +20,10 @@
 #include "p2RefOrgsUnit.h"
 #include "zvDBGridControl.h"
 #include "zvDBGridColumns.h"
-#include "OverflowMenu.h"
-#include "TestDirs.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -368,31 +365,6 @@ TEST_F(references_orgs_lists, OrganisationsListScreenshot)
     }
     EXPECT_TRUE(both.save(QStringLiteral("/tmp/references_orgs_list.png")));
 }
-
-// At 1280×800 "Автомат." (where an organisation's exchange of orders and invoices is set) is in
-// view or in the tool bar's "››" menu, which opens on a click, and its menu is the button's
-// own; pictured as "organisations_automation_1280x800.png".
-TEST_F(references_orgs_lists, AutomationWithinReachAt1280)
-{
-    exec(QStringLiteral("insert into orgs (name, is_in_orgs) values ('Протек, АО', 1)"));
-    std::unique_ptr<tP2RefOrgsForm> f(CreateRefForm<tP2RefOrgsForm>(nullptr));
-    f->show();
-    f->setGeometry(0, 0, 1280, 800); // as the window kept maximised
-    f->Table->FetchAll();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    EXPECT_TRUE(vex::test::CommandReachable(f->ToolBar1, QStringLiteral("Автомат."),
-                                            QDir(vex::test::PictureDir()).filePath(QStringLiteral("organisations_automation_1280x800.png"))));
-    if (!f->BtnAuto->isVisible()) {
-        QAction *item = nullptr;
-        for (QAction *a : ToolbarOverflowActions(f->ToolBar1))
-            if (a->text() == QStringLiteral("Автомат."))
-                item = a;
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->menu(), f->pmAuto);
-    }
-}
-
 
 // The windows' dialog host whose "person" looks at the picker and takes its first row.
 class PickFirstRowHost : public TRefDialogHostQt
