@@ -357,7 +357,9 @@ bool LoginUser(bool OnlyAdmins, const QString &UserName, bool NoSave, const QStr
 
     bool firstPass = !UserName.isEmpty();
     for (;;) {
-        bool checked = firstPass && model.LogOn();
+        // Without a password there is nothing to try: the window asks for it, with no alert about
+        // a password nobody has had the chance to type yet.
+        bool checked = firstPass && !model.Password.isEmpty() && model.LogOn();
         firstPass = false;
         if (!checked) {
             std::shared_ptr<ILoginDialogPort> port = dialogPort();

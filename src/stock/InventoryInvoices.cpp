@@ -11,6 +11,7 @@
 #include "InInvoiceSaver.h"
 #include "InventorySheet.h"
 #include "MemDataSet.h"
+#include "MoneyText.h"
 #include "MyDBIniFile.h"
 #include "OutInvoiceDocument.h"
 #include "OutInvoiceSaver.h"
@@ -308,12 +309,20 @@ QString TInventoryInvoices::Check()
     return checkLines(Lines(scope.transaction()));
 }
 
+QString TInventoryInvoices::UncountedQuestion(int uncounted)
+{
+    return QString::number(uncounted) + QLatin1Char(' ')
+           + WordFormByNumber(uncounted, QStringLiteral("строк не пересчитаны"), QStringLiteral("строка не пересчитана"),
+                              QStringLiteral("строки не пересчитаны"))
+           + QStringLiteral(": списать ") + WordFormByNumber(uncounted, QStringLiteral("их"), QStringLiteral("её"), QStringLiteral("их"))
+           + QStringLiteral(" остаток как недостачу или оставить как есть?");
+}
+
 bool TInventoryInvoices::ask(int uncounted)
 {
     FUncounted = UncountedRows == Uncounted::Ask ? Uncounted::Keep : UncountedRows;
     if (uncounted > 0 && UncountedRows == Uncounted::Ask && !NoDialog) {
-        const int answer = GetConfirm(QString::number(uncounted)
-                                          + QStringLiteral(" строк не пересчитаны: списать их остаток как недостачу или оставить как есть?"),
+        const int answer = GetConfirm(UncountedQuestion(uncounted),
                                       QStringLiteral("Оставить как есть"), QStringLiteral("Списать как недостачу"),
                                       QStringLiteral("Отмена"), TInventorySheet::Caption());
         if (answer == 1)

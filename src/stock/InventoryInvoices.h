@@ -90,6 +90,9 @@ public:
     // The invoices already made from a sheet, as the refusal names them ("" when none), and who
     // applied it when ("NAME, dd.mm.yyyy hh:nn"; left empty when unknown).
     static QString AppliedInvoices(TDM *dm, qint64 sheet, QString *appliedBy = nullptr);
+    // The question about the rows never counted, its words agreeing with the number: "1 строка не
+    // пересчитана: списать её остаток …", "3 строки не пересчитаны: списать их остаток …".
+    static QString UncountedQuestion(int uncounted);
 
 private:
     TDM *FDM;

@@ -1668,13 +1668,13 @@ void app_WorkingDay::weekEnd(TMainVexlagerForm *main)
     emit inv->ComboStatus->activated(2);
     settle();
     ASSERT_EQ(value(u"select doc_status from inventories where id = :s"_s, {inventory}).toInt(), 1) << errors().toStdString();
-    port->PushAnswer(1);   // "1 строк не пересчитаны": "Списать как недостачу"
+    port->PushAnswer(1);   // "1 строка не пересчитана": "Списать как недостачу"
     port->PushAnswer(1);   // "Оформить"
     action(inv, "SpButtonDoNaklad")->trigger();
     settle();
     const QList<UiRecord> asked = port->Records(UiRecord::Confirm);
     ASSERT_GE(asked.size(), 3) << errors().toStdString();
-    EXPECT_TRUE(asked[1].Text.startsWith(u"1 строк не пересчитаны"_s)) << asked[1].Text.toStdString();
+    EXPECT_TRUE(asked[1].Text.startsWith(u"1 строка не пересчитана"_s)) << asked[1].Text.toStdString();
     EXPECT_TRUE(asked[2].Text.contains(kMarked.Name)) << asked[2].Text.toStdString();
     const qint64 shortage =
         value(u"select id_out_invoices from inventories_invoices where id_inventories = :s and id_out_invoices is not null"_s, {inventory})

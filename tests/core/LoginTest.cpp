@@ -353,6 +353,24 @@ TEST_F(core_Login, WrongPasswordShowsTheFilledDialog)
     EXPECT_EQ(iniValue(QString::fromLatin1(TFBLoginModel::SectionName), QStringLiteral("USERNAMELOC")), QStringLiteral("<none>"));
 }
 
+// A user name given without a password opens the window filled with it, with no alert about the
+// password before the user could type one; an empty password pressed in the window is refused.
+TEST_F(core_Login, GivenUserWithoutPasswordAsksInTheWindowFirst)
+{
+    auto dialog = std::make_shared<QueueDialog>();
+    SetLoginDialogPort(dialog);
+    dialog->answers.push_back([this](TFBLoginModel &m) {
+        EXPECT_FALSE(alerts().contains(QStringLiteral("Укажите пароль!"))) << "nothing typed yet";
+        EXPECT_EQ(m.FocusRequest, TLoginFocus::Password);
+        return m.Accept();
+    });
+    dialog->answers.push_back(typeAndAccept(QStringLiteral("Иванов"), QStringLiteral("Пароль1")));
+    EXPECT_TRUE(LoginUser(false, QStringLiteral("Иванов"), true, QString(), QString(), path(), QString()));
+    ASSERT_EQ(dialog->seen.size(), 1);
+    EXPECT_EQ(dialog->seen[0].User, QStringLiteral("Иванов"));
+    EXPECT_EQ(alerts().count(QStringLiteral("Укажите пароль!")), 1) << "once, for the press with no password";
+}
+
 TEST_F(core_Login, NewDatabaseGoesToTheListAndAFailedConnectionAsksAgain)
 {
     ini()->WriteString(QStringLiteral("logdatabases"), QStringLiteral("item0"), QStringLiteral("/old/base.fdb"));

@@ -275,7 +275,7 @@ TEST_F(stock_InventoryInvoices, RowsNeverCountedAreWrittenOffOrKeptAsTheUserAnsw
         EXPECT_EQ(apply.Run(), c.applied) << apply.MSGResult.toStdString();
         const QList<UiRecord> asked = port->Records(UiRecord::Confirm);
         ASSERT_FALSE(asked.isEmpty());
-        EXPECT_TRUE(asked.first().Text.startsWith(QStringLiteral("1 строк не пересчитаны: списать их остаток как недостачу")))
+        EXPECT_TRUE(asked.first().Text.startsWith(QStringLiteral("1 строка не пересчитана: списать её остаток как недостачу")))
             << asked.first().Text.toStdString();
         if (c.applied) {
             ASSERT_EQ(asked.size(), 2);
@@ -288,6 +288,28 @@ TEST_F(stock_InventoryInvoices, RowsNeverCountedAreWrittenOffOrKeptAsTheUserAnsw
              {Variant(Sheet)});
         exec(QStringLiteral("delete from in_invoices where id in (select id_in_invoices from inventories_invoices where id_inventories = :s)"),
              {Variant(Sheet)});
+    }
+}
+
+// The question's words agree with the number of rows.
+TEST(stock_InventoryUncounted, QuestionAgreesWithTheNumber)
+{
+    const struct
+    {
+        int n;
+        const char *start;
+    } cases[] = {
+        {1, "1 строка не пересчитана: списать её остаток"},   {2, "2 строки не пересчитаны: списать их остаток"},
+        {4, "4 строки не пересчитаны: списать их остаток"},   {5, "5 строк не пересчитаны: списать их остаток"},
+        {11, "11 строк не пересчитаны: списать их остаток"},  {12, "12 строк не пересчитаны: списать их остаток"},
+        {21, "21 строка не пересчитана: списать её остаток"}, {22, "22 строки не пересчитаны: списать их остаток"},
+        {111, "111 строк не пересчитаны: списать их остаток"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.n);
+        const QString q = TInventoryInvoices::UncountedQuestion(c.n);
+        EXPECT_TRUE(q.startsWith(QString::fromUtf8(c.start))) << q.toStdString();
+        EXPECT_TRUE(q.endsWith(QStringLiteral(" остаток как недостачу или оставить как есть?")));
     }
 }
 

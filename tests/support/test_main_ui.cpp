@@ -1,5 +1,6 @@
 #include "ProcessStateReset.h"
 #include "QtTranslations.h"
+#include "ToolbarOverflow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     // not here, for a test that sees whether the program's own start-up installs them.
     if (qEnvironmentVariableIsEmpty("VEX_TEST_NO_TRANSLATOR"))
         InstallQtRussianTranslations();
+    // Tool bars too narrow for their buttons offer the rest behind "››", as in the program.
+    InstallToolbarOverflow();
     // The program's plugins are found beside the test programs, also by a copy of the program
     // that a test starts in a folder of its own.
     if (qEnvironmentVariableIsEmpty("VEX_PLUGIN_PATH"))

@@ -75,6 +75,13 @@ TEditClubmansForm::TEditClubmansForm(QWidget *parent) : TRefCardForm(parent)
     AddEdit(f, "EditSkype", QStringLiteral("Skype"));
     AddEdit(f, "EditICQ", QStringLiteral("ICQ"));
     AddEdit(f, "EditINN", QStringLiteral("ИНН"), true);
+    // The second column: the bindings, the card's values and the flags, so that the card with its
+    // "Принять" fits a screen of 1280×800.
+    leftBox->addStretch(1);
+    auto *rightBox = new QVBoxLayout;
+    main->addLayout(rightBox, 1);
+    f = new QFormLayout;
+    rightBox->addLayout(f);
     AddRef(f, "EditGroup", QStringLiteral("группа"), RefElementClass<tp2RefElementOrgGroups>());
     AddRef(f, "EditManager", QStringLiteral("менеджер"), RefElementClass<tp2RefElementManagers>());
     AddRef(f, "EditCurator", QStringLiteral("куратор"), RefElementClass<tp2RefElementCurators>());
@@ -108,15 +115,16 @@ TEditClubmansForm::TEditClubmansForm(QWidget *parent) : TRefCardForm(parent)
     AddDate(f, "EditDateDisabled", QStringLiteral("дата активации/отключения"));
     auto *comment = new QPlainTextEdit(this);
     comment->setObjectName(QStringLiteral("EditComment"));
-    comment->setMaximumHeight(60);
+    comment->setMaximumHeight(qMax(60, comment->minimumSizeHint().height()));
     f->addRow(QStringLiteral("комментарий"), comment);
     AddEdit(f, "EditID", QStringLiteral("код"), true)->setEnabled(false);
     auto *flags = new QHBoxLayout;
-    leftBox->addLayout(flags);
+    rightBox->addLayout(flags);
     auto *flagsBox = new QVBoxLayout;
     flags->addLayout(flagsBox);
     AddCheck(flagsBox, "CheckIsPotential", QStringLiteral("Потенциальный"));
     AddCheck(flagsBox, "CheckIsEnabled", QStringLiteral("Активен"));
+    rightBox->addStretch(1);
 
     // The picture.
     auto *pic = new QVBoxLayout;

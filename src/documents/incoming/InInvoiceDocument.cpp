@@ -4,6 +4,7 @@
 // (InInvoiceRowSources.cpp), barcodes and marks (InInvoiceBarcodes.cpp) and the save
 // (InInvoiceSaveHandOff.cpp).
 #include "InInvoiceDocument.h"
+#include "DocDates.h"
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
@@ -675,9 +676,8 @@ InInvoiceCaptionState InInvoiceDocument::SetCaption()
         s.BodyEnabled = policy(QLatin1String(kRightBody));
         s.GridReadOnly = !s.BodyEnabled;
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
-        FormatSettings slash = GetFormatSettings();
-        slash.DateSeparator = QLatin1Char('/');
-        s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ") + NumberDoc.trimmed()
+        // The date in the one form of the program's titles and forms (dd.mm.yyyy).
+        s.Caption += QStringLiteral(" от ") + DocDateText(DateDoc) + QStringLiteral(" № ") + NumberDoc.trimmed()
                      + QStringLiteral(" Склад: ") + storageName;
     } else {
         s.StorageEnabled = !GetAppIniFile()->UseOnlyCurrentStorage();

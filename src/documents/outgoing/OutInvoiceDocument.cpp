@@ -2,6 +2,7 @@
 // (header, additional fields, rows, marks), new, cancel, find and close, the caption state, and
 // the header rules the window calls when a reference field changes.
 #include "OutInvoiceDocument.h"
+#include "DocDates.h"
 #include "InvoiceRowCommands.h"
 
 #include "AppIniFile.h"
@@ -483,9 +484,8 @@ OutInvoiceCaptionState OutInvoiceDocument::SetCaption()
         s.SaveEnabled = policy(QLatin1String(kRightEdit));
         s.DocButtonsEnabled = true;
         s.KartEnabled = policy(QStringLiteral("OPER:OUT_INVOICES:EDIT:BODY:CARDS"));
-        FormatSettings slash = GetFormatSettings();
-        slash.DateSeparator = QLatin1Char('/');
-        s.Caption += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd/mm/yyyy"), DateDoc, slash) + QStringLiteral(" № ")
+        // The date in the one form of the program's titles and forms (dd.mm.yyyy).
+        s.Caption += QStringLiteral(" от ") + DocDateText(DateDoc) + QStringLiteral(" № ")
                      + NumberDoc.trimmed() + QStringLiteral(" Склад: ")
                      + (IDStorage ? asText(cachedValue(QStringLiteral("select name from orgs where id = :id"), {IDStorage}))
                                   : QString());

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -91,6 +92,19 @@ int pastKeptClear(const QList<QRect> &rects, int left, int top, QSize size, bool
         top = up ? hit->top() - 10 - size.height() : hit->bottom() + 1 + 10;
     }
     return top;
+}
+
+// The screen rectangles of the visible tool bars of a window (a document window's own among
+// them): no alert covers the buttons a person works with.
+QList<QRect> toolBarRects(QWidget *window)
+{
+    QList<QRect> rects;
+    if (!window || !window->isVisible() || window->isMinimized())
+        return rects;
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (bar->isVisible() && !bar->window()->isMinimized())
+            rects << QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    return rects;
 }
 
 // The windows that keep their alerts inside (HostAlerts).
@@ -436,9 +450,10 @@ void TDesktopAlert::SuspendDisplay()
 
 void TDesktopAlert::ResumeDisplay()
 {
-    if (FSavedDisplayTime <= 0)
+    // Only an alert the off-screen rule stopped starts its time again: one whose time runs goes
+    // when it is over, however often the stack is laid out meanwhile.
+    if (FSavedDisplayTime <= 0 || FDisplayTime > 0 || FPinned)
         return;
-    // The saved time is kept: every later re-layout restarts the countdown again.
     FDisplayTime = FSavedDisplayTime;
     if (FState == Displaying)
         startDisplayPhase();
@@ -632,6 +647,14 @@ void TmyDesktopAlertStack::layout(QList<TDesktopAlert *> order, TDesktopAlert *o
         std::reverse(order.begin(), order.end());
     const bool bottom = HintsBottom();
     const QList<QRect> clear = keptClearRects();
+    // The desktop's column passes the tool bars of the window the user works in and the main
+    // window's; a host's column passes the host's own.
+    QList<QRect> desktopClear = clear;
+    QWidget *active = QApplication::activeWindow();
+    if (active && !qobject_cast<TDesktopAlert *>(active))
+        desktopClear << toolBarRects(active);
+    if (MainForm() && MainForm() != active)
+        desktopClear << toolBarRects(MainForm());
     // The desktop's column, and one column inside each host window.
     QList<TDesktopAlert *> desktop;
     QList<QWidget *> hosts;
@@ -657,11 +680,11 @@ void TmyDesktopAlertStack::layout(QList<TDesktopAlert *> order, TDesktopAlert *o
                     running = qMax(running, wf->y() + wf->height());
             }
         }
-        placeColumn(desktop, area, running, bottom, clear, only);
+        placeColumn(desktop, area, running, bottom, desktopClear, only);
     }
     for (QWidget *h : std::as_const(hosts)) {
         QList<QRect> local;
-        for (const QRect &r : clear)
+        for (const QRect &r : clear + toolBarRects(h))
             local << QRect(h->mapFromGlobal(r.topLeft()), r.size());
         const QRect area = h->rect();
         placeColumn(hosted.value(h), area, bottom ? area.height() - 10 : 10, bottom, local, only);

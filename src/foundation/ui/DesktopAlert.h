@@ -118,7 +118,8 @@ private:
 // collapsed into one re-layout by a 310 ms timer. At the top right the stack starts below the
 // title-bar buttons of the active window (its own and those of its active document window),
 // so that alerts never cover them; an alert that would cover a field the user works in (see
-// KeepAlertsClearOf) goes past it. An alert shown with the kind, header and text of one already
+// KeepAlertsClearOf) or a tool bar of the window the user works in (inside a host window: of
+// the host) goes past it. An alert shown with the kind, header and text of one already
 // in the stack takes that one's place: a repeated message shows once.
 class TmyDesktopAlertStack : public QObject
 {

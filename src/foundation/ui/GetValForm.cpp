@@ -9,6 +9,8 @@
 #include <QDoubleValidator>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -111,10 +113,37 @@ TGetValForm::TGetValForm(QWidget *parent) : TInPlaceEditorForm(parent)
 void TGetValForm::SetCoord(QWidget *Control, const QRect &Rect, bool SetSizes, bool OnlyMaxWidth)
 {
     placeAt(Control, Rect);
-    if (!SetSizes)
+    const QPoint cell = pos();
+    if (SetSizes) {
+        const int w = OnlyMaxWidth ? qMax(Rect.width(), EditValue->width()) : Rect.width();
+        placeControls(w, Rect.height());
+    }
+    keepWithinScreen(cell);
+}
+
+void TGetValForm::keepWithinScreen(const QPoint &cell)
+{
+    QScreen *s = QGuiApplication::screenAt(cell);
+    if (!s)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
         return;
-    const int w = OnlyMaxWidth ? qMax(Rect.width(), EditValue->width()) : Rect.width();
-    placeControls(w, Rect.height());
+    const QRect area = s->availableGeometry();
+    const int right = area.x() + area.width(), bottom = area.y() + area.height();
+    const int editH = EditValue->height(), listsH = height() - editH - 1;
+    // Left: the lists reach back from the cell as far as they must; the edit stays on the cell
+    // (moving too only when the cell itself passes the edge).
+    const int over = std::max(0, cell.x() + width() - right);
+    const int shift = std::min(over, width() - EditValue->width());
+    const int left = cell.x() - over;
+    // Down: below the screen's bottom the lists go above the edit.
+    const bool above = cell.y() + height() > bottom && cell.y() - listsH - 1 >= area.y();
+    const int top = above ? cell.y() - listsH - 1 : std::min(cell.y(), bottom - height());
+    EditValue->move(shift, above ? listsH + 1 : 0);
+    const int listsTop = above ? 0 : editH + 1;
+    EditRovn->move(0, listsTop);
+    EditRovnUp->move(0, listsTop + EditRovn->height() + 1);
+    move(std::max(area.x(), left), std::max(area.y(), top));
 }
 
 void TGetValForm::placeControls(int Width, int Height)

@@ -45,7 +45,10 @@ public:
 
     // Rect in Control's client coordinates. With SetSizes the edit takes the rectangle's
     // width (or the larger of it and its own with OnlyMaxWidth) and height, and the list and
-    // check box follow below it, as wide as the edit or as their texts need if wider.
+    // check box follow below it, as wide as the edit or as their texts need if wider. The editor
+    // stays within the screen: where it would pass the screen's right edge, the list and the
+    // check box reach left from the cell, the edit staying on the cell; where it would pass the
+    // bottom edge, they stand above the edit.
     void SetCoord(QWidget *Control, const QRect &Rect, bool SetSizes, bool OnlyMaxWidth);
 
     QLineEdit *EditValue = nullptr;
@@ -58,4 +61,5 @@ protected:
 
 private:
     void placeControls(int Width, int Height);
+    void keepWithinScreen(const QPoint &cell);
 };

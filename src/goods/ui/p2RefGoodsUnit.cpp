@@ -272,7 +272,8 @@ tP2RefGoodsForm::tP2RefGoodsForm(QObject *aOwner) : Tp2RefForm(aOwner)
     ToolBar1->addAction(ActionKart);
     ToolBar1->addAction(ActionDvigNN);
     Grid->PopupMenu()->addSeparator();
-    for (QAction *a : {ActionReturn, ActionChangeFilterBalances, ActionEditField, ActionSearchMNN, ActionKart, ActionDvigNN})
+    // "Выбрать" and "Вернуться" also where the row is, whatever the width leaves of the bar.
+    for (QAction *a : {ActionOk, ActionReturn, ActionChangeFilterBalances, ActionEditField, ActionSearchMNN, ActionKart, ActionDvigNN})
         Grid->PopupMenu()->addAction(a);
 
     // The windows these open are not part of this build yet.

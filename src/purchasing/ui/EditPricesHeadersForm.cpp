@@ -22,7 +22,10 @@ TEditPricesHeadersForm::TEditPricesHeadersForm(QWidget *parent) : TRefCardForm(p
     auto *main = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     main->addLayout(form);
-    EditOrg = AddRef(form, "EditOrg", QStringLiteral("Поставщик:"), RefElementClass<tp2RefElementOrgs>());
+    // The picker of a price list's supplier lists the suppliers ("Поставщики"), not the storages
+    // and clients.
+    EditOrg = AddRef(form, "EditOrg", QStringLiteral("Поставщик:"), RefElementClass<tp2RefElementOrgs>(), {},
+                     QStringLiteral("FilterIsInOrgs"));
     EditID = AddEdit(form, "EditID", QStringLiteral("ID:"));
     EditID->setReadOnly(true);
     EditDiscount = new QDoubleSpinBox(this);

@@ -1,4 +1,5 @@
 #include "p2EditPReqUnit.h"
+#include "DocDates.h"
 
 #include "DateEdit.h"
 #include "Formatting.h"
@@ -47,7 +48,7 @@ TEditPReqForm::TEditPReqForm(QWidget *parent) : TRefCardForm(parent)
 void TEditPReqForm::FormatCaption()
 {
     const DateTime d = edit_DATE_DOC->Date();
-    setWindowTitle(QStringLiteral("Заявка %1 от %2").arg(edit_NUMBER_DOC->text(), d == 0 ? QString() : DateToStr(d)));
+    setWindowTitle(QStringLiteral("Заявка %1 от %2").arg(edit_NUMBER_DOC->text(), DocDateText(d)));
 }
 
 void TEditPReqForm::edit_ID_ORGSSetID()

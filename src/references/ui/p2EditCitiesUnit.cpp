@@ -16,7 +16,7 @@ TEditCitiesForm::TEditCitiesForm(QWidget *parent) : TRefCardForm(parent)
     main->addLayout(f);
     AddEdit(f, "EditName", QStringLiteral("название"));
     AddRef(f, "EditCountry", QStringLiteral("-страна"), RefElementClass<Tp2RefElementCountries>());
-    AddEdit(f, "EditNameEng", QStringLiteral("-eng"));
+    AddEdit(f, "EditNameEng", QStringLiteral("-англ. название"));
     AddEdit(f, "EditID", QStringLiteral("-код"), true)->setEnabled(false);
     AddButtons(main);
 }

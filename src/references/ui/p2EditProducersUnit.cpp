@@ -35,8 +35,8 @@ TEditProducersForm::TEditProducersForm(QWidget *parent) : TRefCardForm(parent)
     SpeedButton11 = button("SpeedButton11", QStringLiteral("A→А"), QStringLiteral("Перевести в кириллицу"));
     buttons->addStretch();
     f->addRow(QString(), buttons);
-    AddEdit(f, "EditNameEng", QStringLiteral("-eng"));
-    AddRef(f, "EditCountry", QStringLiteral("-cтрана"), RefElementClass<Tp2RefElementCountries>());
+    AddEdit(f, "EditNameEng", QStringLiteral("-англ. название"));
+    AddRef(f, "EditCountry", QStringLiteral("-страна"), RefElementClass<Tp2RefElementCountries>());
     auto *parentEdit = new TzvComboEdit(this);
     parentEdit->setObjectName(QStringLiteral("EditParent"));
     BindComboEditToElement(parentEdit, RefElementClass<tp2RefElementProducers>(), QStringLiteral("FilterOnlyIsParent"));

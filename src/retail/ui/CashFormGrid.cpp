@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -237,8 +239,19 @@ void TCashFormGrid::showRowName()
     const int row = current.isValid() ? current.row() : t.RecNo() - 1;
     for (int i = 0; i < FGrid->Columns().Count(); ++i)
         if (FGrid->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0) {
-            if (FGrid->Columns()[i]->Visible() && !FGrid->isColumnHidden(i))
-                FGrid->scrollTo(FGrid->model()->index(row, i));
+            if (!FGrid->Columns()[i]->Visible() || FGrid->isColumnHidden(i))
+                return;
+            // The grid from its first columns on, the row's name among them; again once the
+            // grid has followed its cursor to a column on the right (which it does after the
+            // events of the scan).
+            const auto show = [grid = QPointer<TzvDBGrid>(FGrid), i, row] {
+                if (!grid || !grid->model() || row < 0 || row >= grid->model()->rowCount())
+                    return;
+                grid->horizontalScrollBar()->setValue(0);
+                grid->scrollTo(grid->model()->index(row, i));
+            };
+            show();
+            QTimer::singleShot(0, FGrid, show);
             return;
         }
 }
@@ -303,10 +316,14 @@ void TCashFormGrid::AcceptCellEdit()
     Form().RefreshView();
     // The cell stays selected (the table's refresh moves the grid's column).
     FGrid->SetSelectedIndex(FCellIndex);
-    if (!accepted)
+    if (!accepted) {
         GridTypeIn(text); // the box opens again with what was typed
-    else
+    } else {
         FGrid->setFocus();
+        // A code typed in (by hand or by a keyboard scanner) shows what it added.
+        if (column.compare(QLatin1String("BARCODE"), Qt::CaseInsensitive) == 0)
+            showRowName();
+    }
 }
 
 void TCashFormGrid::closeCellEdit()

@@ -887,8 +887,15 @@ TMainWindowHandle::~TMainWindowHandle() { delete FForm.data(); }
 
 void TMainWindowHandle::ShowMainWindow()
 {
-    if (FForm)
-        FForm->showMaximized();
+    if (!FForm)
+        return;
+    // Bounds and state as the user left them (maximised the first time), set before the window
+    // shows: a window shown maximised and then put back to its kept size would have the display
+    // server's late answer to the first request maximise it again.
+    auto *saver = FForm->findChild<TzvFormSaver *>(u"FormSaver"_s, Qt::FindDirectChildrenOnly);
+    if (saver && !saver->FIsRestored)
+        saver->Restore();
+    FForm->show();
 }
 
 void TMainWindowHandle::SetTrayActive(bool Active)

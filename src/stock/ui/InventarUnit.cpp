@@ -304,7 +304,8 @@ void TInventarForm::buildToolbar(QVBoxLayout *layout)
     ActionUsers = action(QStringLiteral("Пользователи"), "ActionUsers", QStringLiteral("Пользователи, вводившие марки"));
     ActionBarcode = action(QStringLiteral("Штрихкод"), "ActionBarcode", QStringLiteral("Ввести вручную штрихкод или марку"));
     ActionDoNaklad = action(QString(), "SpButtonDoNaklad", QStringLiteral("Оформить накладные"));
-    ActionDoNaklad->setIconText(QStringLiteral("Накладные"));
+    // Shown under the name the refusals give it («нажмите «Оформить накладные» снова»).
+    ActionDoNaklad->setIconText(QStringLiteral("Оформить накладные"));
     ActionDoNaklad->setEnabled(policy("OPER:INVENTAR:INVOICE"));
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -531,8 +532,15 @@ void TInventarForm::LoadInventory(qint64 ID)
         ID = FSheet->ID();
         if (!SelectInventory(ID))
             return;
-        if (ID == 0 && !createSheet(ID))
+        if (ID == 0) {
+            if (!createSheet(ID))
+                return;
+            // A sheet just made is to be filled: its rows are shown, not the settings.
+            load(ID);
+            if (FSheet->ID() == ID)
+                PageControl->setCurrentWidget(TabData);
             return;
+        }
     }
     load(ID);
 }

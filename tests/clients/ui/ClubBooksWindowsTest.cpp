@@ -20,6 +20,8 @@
 #include "p2AdvFindClubManUnit.h"
 #include "p2EditClubmansUnit.h"
 #include "RepoManagerService.h"
+#include "ScreenFit.h"
+#include "TestDirs.h"
 #include "p2RefClubMansUnit.h"
 #include "p2RefServiceJobsUnit.h"
 #include "zvComboEdit.h"
@@ -222,6 +224,25 @@ TEST_F(clients_ui_Windows, ClientCardTakesAPictureFileAndChecksNamesakes)
     });
     ASSERT_TRUE(e.UpdateDialog());
     EXPECT_EQ(Count(QStringLiteral("select count(*) from orgs_images where id_orgs = :i"), {id}), 0);
+}
+
+// The client card opens within the screen, "Принять" and "Отмена" in view, every control in view
+// and none squeezed (ctest runs this again on screens of 1280×800 and 1600×1000).
+TEST_F(clients_ui_Windows, ClientCardFitsTheScreen)
+{
+    TEditClubmansForm card;
+    card.show();
+    QCoreApplication::processEvents();
+    const QStringList faults = vex::test::OutsideTheScreen(&card);
+    EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&card).toStdString() << "\n" << faults.join(u'\n').toStdString();
+    EXPECT_LE(card.frameGeometry().height(), 800);
+    EXPECT_LE(card.frameGeometry().width(), 1280);
+    for (QPushButton *b : {card.BtnOk, card.BtnCancel}) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_LE(b->mapTo(&card, QPoint(0, b->height())).y(), card.height());
+    }
+    card.grab().save(QDir(vex::test::PictureDir()).filePath(QStringLiteral("clients_card_fits.png")));
 }
 
 TEST_F(clients_ui_Windows, ClientSearchFindsTelephonesAndKeepsItsHistories)

@@ -50,7 +50,7 @@ TEST_F(outgoing_Lifecycle, NewDrawsExactlyOneNumberPerDocument)
         EXPECT_FALSE(Doc().DocIsChanged());
     }
     const OutInvoiceCaptionState s = Doc().SetCaption();
-    EXPECT_EQ(s.Caption, QStringLiteral("Расходная накладная:  от 10/03/2024 № ") + Doc().NumberDoc + QStringLiteral(" Склад: Склад 1"));
+    EXPECT_EQ(s.Caption, QStringLiteral("Расходная накладная:  от 10.03.2024 № ") + Doc().NumberDoc + QStringLiteral(" Склад: Склад 1"));
     EXPECT_TRUE(s.SaveEnabled);
     EXPECT_FALSE(s.StorageEnabled);
 }

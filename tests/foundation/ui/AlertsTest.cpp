@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -476,5 +478,64 @@ TEST_F(foundation_ui_Alerts, TheWholeTextShows)
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the last line is cut";
         EXPECT_LE(label->geometry().bottom(), a->height());
         EXPECT_GE(a->height(), TDesktopAlert::AlertHeight);
+    }
+}
+
+// An alert leaves when its time is over, also after the off-screen rule held it back once and
+// while the stack is laid out again and again (a window moving, a field kept clear changing).
+TEST_F(foundation_ui_Alerts, AnAlertLeavesAfterItsTimeHoweverOftenTheStackIsLaidOut)
+{
+    const int fit = (area.height() - 10) / 75;
+    QList<TDesktopAlert *> alerts;
+    for (int n = 0; n < fit + 1; ++n)
+        alerts << alert(CreateHintI(QStringLiteral("n%1").arg(n), {}, 0));
+    QPointer<TDesktopAlert> late = alert(CreateHintW(QStringLiteral("экспорт отклонён"), {}, 1));
+    ASSERT_EQ(late->DisplayTime(), 0) << "held back below the screen";
+    for (TDesktopAlert *a : alerts)
+        a->CloseNow();
+    AlertStack().RemovalTimerFired();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->DisplayTime(), 1000);
+    QElapsedTimer t;
+    t.start();
+    while (late && late->AlertState() != TDesktopAlert::Closed && t.elapsed() < 4000) {
+        AlertStack().Relayout();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_TRUE(!late || late->AlertState() == TDesktopAlert::Closed) << "still shown after " << t.elapsed() << " ms";
+    EXPECT_LT(t.elapsed(), 2500);
+}
+
+// No alert covers a tool bar: neither one shown inside a window that keeps its alerts (at the
+// window's top right, where its tool bar is) nor one on the desktop over the active window.
+TEST_F(foundation_ui_Alerts, AlertsNeverCoverAToolBar)
+{
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "inside the window" : "on the desktop");
+        QWidget window;
+        auto *bar = new QToolBar(&window);
+        for (const char *t : {"Новый", "Сохранить", "Экспорт", "Закрыть"})
+            bar->addAction(QString::fromUtf8(t));
+        window.setGeometry(area.x() + area.width() - 700, area.y(), 700, 400);
+        bar->setGeometry(0, 0, 700, 40);
+        auto *field = new QLineEdit(&window);
+        field->setGeometry(10, 60, 200, 24);
+        if (hosted)
+            HostAlerts(&window);
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+        QCoreApplication::processEvents();
+        TDesktopAlert *a = alert(CreateHintE(QStringLiteral("Экспорт не выполнен")));
+        TDesktopAlert *b = alert(CreateHintW(QStringLiteral("Статус изменён")));
+        const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        for (TDesktopAlert *x : {a, b}) {
+            EXPECT_EQ(x->Host() != nullptr, hosted);
+            const QRect r(x->mapToGlobal(QPoint(0, 0)), x->size());
+            EXPECT_FALSE(r.intersects(barRect)) << r.y() << " against the bar's bottom " << barRect.bottom();
+        }
+        CloseHints();
+        AlertStack().RemovalTimerFired();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -31,6 +31,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <functional>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "ModalHelper.h"
@@ -287,6 +289,40 @@ TEST_F(foundation_Dialogs, InPlaceEditorsCloseByKey)
         OnModal([&](QDialog *) { Key(g.EditValue, c.key); });
         EXPECT_EQ(g.exec(), c.result) << c.key;
         EXPECT_EQ(g.LastKey, c.lastKey);
+    }
+}
+
+// The number editor of a cell at the screen's right or bottom edge stays within the screen, its
+// box on the cell and the rounding list and check box whole beside it.
+TEST_F(foundation_Dialogs, NumberEditorStaysWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right = area.x() + area.width(), bottom = area.y() + area.height();
+    QWidget host;
+    host.setGeometry(area);
+    host.show();
+    const struct
+    {
+        const char *where;
+        QPoint cell; // in the host
+    } cases[] = {
+        {"middle", QPoint(area.width() / 2 - 100, 100)},
+        {"right edge", QPoint(area.width() - 70, 100)},
+        {"bottom right corner", QPoint(area.width() - 70, area.height() - 30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        TGetValForm f;
+        f.SetCoord(&host, QRect(c.cell, QSize(60, 24)), true, false);
+        const QRect r = f.frameGeometry();
+        EXPECT_GE(r.left(), area.x());
+        EXPECT_LE(r.x() + r.width(), right);
+        EXPECT_LE(r.y() + r.height(), bottom);
+        EXPECT_EQ(f.EditValue->mapToGlobal(QPoint(0, 0)), host.mapToGlobal(c.cell)) << "the box stays on its cell";
+        for (QWidget *w : {static_cast<QWidget *>(f.EditRovn), static_cast<QWidget *>(f.EditRovnUp)}) {
+            EXPECT_TRUE(f.rect().contains(w->geometry()));
+            EXPECT_FALSE(w->geometry().intersects(f.EditValue->geometry()));
+        }
     }
 }
 

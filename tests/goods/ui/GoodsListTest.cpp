@@ -17,6 +17,8 @@
 #include "p2RefGoodsUnit.h"
 #include "zvControls.h"
 #include "zvDBGridControl.h"
+#include "OverflowMenu.h"
+#include "TestDirs.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSplitter>
@@ -250,6 +253,38 @@ TEST_F(goods_list, SelectHandsTheGoodsToTheWindowInFront)
     EXPECT_FALSE(f->ActionOk->isVisible());
     EXPECT_FALSE(f->ActionReturn->isEnabled());
     f->parentWidget()->close();
+}
+
+// In a main window of 1280×800 with a document open, the goods book (maximised in it) offers
+// "Выбрать" and "Вернуться" in view or in its tool bar's "››" menu, which opens on a click, and
+// in the grid's menu; pictured as "goods_book_select_1280x800.png".
+TEST_F(goods_list, SelectAndReturnWithinReachAt1280)
+{
+    const qint64 g = NewGoods(QStringLiteral("Аспирин"));
+    QMainWindow main;
+    QMdiArea *area = MainWithMdiArea(main);
+    main.setGeometry(0, 0, 1280, 800);
+    auto *taker = new TakerWindow(QStringLiteral("W1"));
+    area->addSubWindow(taker)->show();
+    tP2RefGoodsForm *f = CreateRefForm<tP2RefGoodsForm>(nullptr);
+    f->show();
+    auto *sub = qobject_cast<QMdiSubWindow *>(f->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showMaximized();
+    f->UpdateDestinationActions();
+    Locate(*f, g);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(vex::test::CommandReachable(f->ToolBar1, QStringLiteral("Выбрать"),
+                                            QDir(vex::test::PictureDir()).filePath(QStringLiteral("goods_book_select_1280x800.png"))));
+    EXPECT_TRUE(vex::test::CommandReachable(f->ToolBar1, QStringLiteral("Вернуться")));
+    const QList<QAction *> gridMenu = f->Grid->PopupMenu()->actions();
+    EXPECT_TRUE(gridMenu.contains(f->ActionOk));
+    EXPECT_TRUE(gridMenu.contains(f->ActionReturn));
+    // Chosen from the grid's menu, the goods go to the document.
+    f->Grid->PopupMenu()->actions().at(gridMenu.indexOf(f->ActionOk))->trigger();
+    EXPECT_EQ(taker->Got, QList<qint64>{g});
+    sub->close();
 }
 
 TEST_F(goods_list, OpeningFromDocumentsNeedsTheRightAndRefreshesShownBalances)

@@ -13,6 +13,8 @@
 #include "RecordingUiPort.h"
 #include "UiPort.h"
 #include "ThrowsWithText.h"
+#include "OverflowMenu.h"
+#include "TestDirs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -615,4 +618,22 @@ TEST(printing_ReportTableExportColumns, CellTextsAsSheetValues)
             EXPECT_EQ(format, QString::fromUtf8(c.format));
         }
     }
+}
+
+// The preview opens at its own size, within a screen of 1280×800, and its "Сохранить в файле" is
+// in view or in the "››" menu, which opens on a click; pictured as
+// "preview_save_to_file_1280x800.png".
+TEST_F(printing_ReportTableExport, PreviewSaveToFileWithinReachAt1280)
+{
+    TRepoEditPreview w(Report, nullptr, QString());
+    w.show();
+    EXPECT_LE(w.width(), 1280);
+    EXPECT_LE(w.height(), 800);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    auto *bar = w.findChild<QToolBar *>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(vex::test::CommandReachable(bar, QStringLiteral("Сохранить в файле"),
+                                            QDir(vex::test::PictureDir()).filePath(QStringLiteral("preview_save_to_file_1280x800.png"))));
+    w.close();
 }

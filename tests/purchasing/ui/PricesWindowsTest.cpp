@@ -1,6 +1,8 @@
 // The price-list windows offscreen: the catalogue's header list under its right, the header
 // dialog's refusal and a header made through it, and a picture of the header list after the
 // lists of five suppliers were loaded.
+#include "zvComboEdit.h"
+#include "ComboeditClassHelper.h"
 #include "../PriceFixture.h"
 
 #include "ActionCatalogue.h"
@@ -80,6 +82,9 @@ TEST_F(purchasing, HeaderDialogWantsASupplierAndMakesAReadyList)
     TEditPricesHeadersForm dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Атрибуты прайс-листа"));
+    // The supplier's picker opens on the suppliers.
+    ASSERT_NE(GetElement(dialog.EditOrg, false), nullptr);
+    EXPECT_EQ(GetElement(dialog.EditOrg, false)->DefaultSelectFilterAction(), QStringLiteral("FilterIsInOrgs"));
     EXPECT_TRUE(dialog.BtnIni->isVisible());
     dialog.EditCode->setText(QStringLiteral("ОСН"));
     dialog.EditCanUse->setChecked(true);

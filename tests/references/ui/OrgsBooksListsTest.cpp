@@ -366,7 +366,6 @@ TEST_F(references_orgs_lists, OrganisationsListScreenshot)
     EXPECT_TRUE(both.save(QStringLiteral("/tmp/references_orgs_list.png")));
 }
 
-
 // The windows' dialog host whose "person" looks at the picker and takes its first row.
 class PickFirstRowHost : public TRefDialogHostQt
 {

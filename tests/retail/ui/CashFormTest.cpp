@@ -667,6 +667,63 @@ TEST_F(retail_window, AScanShowsTheNameOfWhatWasScanned)
     t.CheckBrowseMode();
 }
 
+// In a cash window of 1280 pixels, a code scanned or typed into the grid (keystrokes and Enter, as
+// a keyboard scanner sends them) while the grid sits scrolled to the right leaves the grid from its
+// first columns on: "№ п.п.", "Код" and "Наименование" in view, also once the events of the scan
+// have run.
+TEST_F(retail_window, AScanAt1280KeepsTheFirstColumnsInView)
+{
+    GetAppIniFile()->SetRosnEnterAfterScaner(false);
+    struct Restore
+    {
+        ~Restore() { GetAppIniFile()->SetRosnEnterAfterScaner(true); }
+    } restore;
+    openMain(QStringLiteral("admin"));
+    main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+    TCashForm *f = cashForms().last();
+    f->parentWidget()->resize(1280, 700);
+    QApplication::processEvents();
+    TzvDBGrid *g = f->Grid();
+    int name = -1;
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (g->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
+            name = i;
+    ASSERT_GE(name, 0);
+    const struct
+    {
+        const char *way, *code;
+        bool scanner;
+    } cases[] = {{"scanner", "4600000000017", true}, {"typed into the grid", "4600000000024", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        g->setFocus();
+        selectColumn(f, "BARCODE");
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        if (c.scanner) {
+            ASSERT_TRUE(InjectScannedCode(QLatin1String(c.code)));
+        } else {
+            const QString code = QLatin1String(c.code);
+            key(g, Qt::Key(Qt::Key_0 + code.at(0).digitValue()), code.left(1));
+            ASSERT_NE(f->CellEdit(), nullptr);
+            for (const QChar ch : code.mid(1))
+                key(f->CellEdit(), Qt::Key(Qt::Key_0 + ch.digitValue()), QString(ch));
+            key(f->CellEdit(), Qt::Key_Return);
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+        const int row = g->currentIndex().isValid() ? g->currentIndex().row() : 0;
+        for (int col = 0; col <= name; ++col) {
+            if (g->isColumnHidden(col))
+                continue;
+            const QRect cell = g->visualRect(g->model()->index(row, col));
+            EXPECT_TRUE(cell.left() >= 0 && cell.right() <= g->viewport()->width()) << "column " << col;
+        }
+    }
+    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 2);
+}
+
 // Scans reach the open receipt through the window's scanner receiver: a medicine that needs a
 // code, its code, a tobacco code and a coupon; the window after them is what a person sees.
 TEST_F(retail_window, ScansOfMarksAndACoupon)

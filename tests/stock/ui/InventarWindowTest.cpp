@@ -209,6 +209,7 @@ TEST_F(stock_Window, CreatingThroughTheDialogs)
     EXPECT_EQ(value(QStringLiteral("select name from inventories where id = :id"), {Variant(f.ID())}).toString(), QStringLiteral("Годовая"));
     EXPECT_EQ(f.Sheet().Table.RecordCount(), 2);
     EXPECT_EQ(f.ComboStatus->currentText(), QStringLiteral("Создание"));
+    EXPECT_EQ(f.PageControl->currentWidget(), f.TabData) << "a sheet just made shows its rows";
 
     // Cancelling the creation dialog leaves the window as it was.
     const qint64 before = f.ID();
@@ -248,6 +249,7 @@ TEST_F(stock_Window, SelectionDialogChoosesDeletesAndFilters)
     });
     f.LoadInventory(0);
     EXPECT_EQ(f.ID(), a);
+    EXPECT_EQ(f.PageControl->currentWidget(), f.TabGeneral) << "a sheet chosen opens as the window was";
 
     // The storage field narrows the list; "Удалить" removes the highlighted sheet with its rows
     // and marks, asking nothing, and reads the list again.
@@ -507,6 +509,8 @@ TEST_F(stock_Window, InvoicesFromTheCountedSheet)
     QAction *apply = f.findChild<QAction *>(QStringLiteral("SpButtonDoNaklad"));
     ASSERT_NE(apply, nullptr);
     EXPECT_TRUE(apply->isEnabled());
+    // The button reads as the refusals name it.
+    EXPECT_EQ(apply->iconText(), QStringLiteral("Оформить накладные"));
 
     // Still being counted: refused with its status named.
     port->Clear();

@@ -32,7 +32,7 @@ TEST_F(incoming_Form, OpenedByClassNameAndInterfaces)
     id->SetID(inv);
     EXPECT_EQ(id->GetID(), inv);
     EXPECT_TRUE(WaitOpen(form));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Приходная накладная:  от 10/03/2024 № 7 Склад: Склад 1"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Приходная накладная:  от 10.03.2024 № 7 Склад: Склад 1"));
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("LabSummaKol"))->text(), QStringLiteral("3"));
     // The other capabilities read and write the shown document.
     auto *number = dynamic_cast<IInterfaceNumberDoc *>(form.data());

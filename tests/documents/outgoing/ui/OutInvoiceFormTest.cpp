@@ -87,7 +87,7 @@ TEST_F(outgoing_Window, TheSaveActionStoresAndReopens)
     f->show();
     f->SetID(id);
     ASSERT_TRUE(f->IsOpened());
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("Расходная накладная:  от 10/03/2024 № 7 Склад: Склад 1"));
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Расходная накладная:  от 10.03.2024 № 7 Склад: Склад 1"));
     f->Document().NoDialog = true;
     f->Document().AddRow(L1, RationalInit(2), Currency::fromDouble(12), false);
     FPort->Clear();
