@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -140,6 +141,11 @@ void checkReceiptLots(fb::Database *db, const TCashDocInput &in)
                                 .arg(i + 1)
                                 .arg(lot[2].isNullOrEmpty() ? r.Name : lot[2].toString())
                                 .arg(r.Id);
+        // The row's sum is stored as NUMERIC(18,4): a quantity whose sum could not be stored is
+        // no quantity a cash window rings up.
+        const long double sum = (long double)r.Price.toDouble() * (long double)r.Quantity / (r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr);
+        if (!(std::fabs((double)sum) < 1e14))
+            throw Exception(row + QStringLiteral("количество %1 вне допустимого (сумма строки не умещается в документе)").arg(r.Quantity));
         if (lot[0].isNullOrEmpty() || lot[0].toInt64() != in.Storage)
             throw Exception(row + QStringLiteral("партия не на складе чека %1").arg(storageName(db, in.Storage)));
         if (!lot[1].isNullOrEmpty() && lot[1].toInt() == 0)

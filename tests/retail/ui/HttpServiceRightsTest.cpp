@@ -289,6 +289,14 @@ TEST_F(retail_HttpServiceRights, AReceiptSellsOnlyThePostedLotsOfItsStorage)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(post(QStringLiteral("admin"), QStringLiteral("a"), c.head, c.lot), c.answer);
     }
+    // A quantity of 2^62: its sum cannot be stored.
+    const CurlAnswer huge = Curl(QStringLiteral("/SAVECASHDOC"),
+                                 QStringLiteral("{\"ID_DB_USER\":\"0\",%1\"SUMMARY\":\"0\",\"DataSet\":\"%2\"}")
+                                     .arg(at, Receipt({{goods1, lot1.Row, 4611686018427387904LL, 1, 65}}))
+                                     .toUtf8(),
+                                 QStringLiteral("admin"), QStringLiteral("a"));
+    EXPECT_EQ(Json(huge.Body).value(QStringLiteral("RESULT_TEXT")).toString(),
+              row.arg(lot1.Row) + QStringLiteral("количество 4611686018427387904 вне допустимого (сумма строки не умещается в документе)"));
     // A user without a storage in his card, on a workstation that names none, among several
     // storages: the window would not know where it sells.
     Exec(server.get(), "update db_users set id_storage = null where id = :u", {cashier});
