@@ -7,6 +7,7 @@
 #include "HttpLink.h"
 
 #include "Formatting.h"
+#include "HttpRequest.h"
 #include "HttpStandIn.h"
 #include "HttpStatusTexts.h"
 #include "MarkStatus.h"
@@ -806,4 +807,51 @@ TEST_F(core_HttpService, PlainHttpToAnotherComputerCarriesNoPassword)
     client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
     ASSERT_EQ(here.Requests().size(), 1u);
     EXPECT_TRUE(here.Requests()[0].Header("Authorization").startsWith("Basic "));
+}
+
+// "This computer" is the host libcurl connects to, read by libcurl's own parser: only localhost
+// and loopback address literals. An address whose text merely begins like one, or hides one
+// behind a fragment, names another computer: mapped by libcurl onto a stand-in on the loopback
+// (libcurl still believes it talks to that computer), the stand-in receives no Authorization.
+TEST_F(core_HttpService, ThisComputerIsTheHostLibcurlConnectsTo)
+{
+    HttpStandIn peer([](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Body = "{}";
+        return a;
+    });
+    const QByteArray port = QByteArray::number(peer.Port());
+    THttpRequest::SetConnectTo({"192.0.2.2:28330:127.0.0.1:" + port, "127.0.0.1.example.org:28331:127.0.0.1:" + port});
+    struct Case
+    {
+        const char *what;
+        QString host, port;
+        QByteArray hostHeader;
+        bool password;
+    };
+    const Case cases[] = {
+        {"a fragment with a loopback after @", QStringLiteral("http://192.0.2.2:28330#@127.0.0.1"), QString(), "192.0.2.2:28330", false},
+        {"a name that begins with 127.", QStringLiteral("http://127.0.0.1.example.org"), QStringLiteral("28331"),
+         "127.0.0.1.example.org:28331", false},
+        {"localhost", QStringLiteral("http://localhost"), QString::fromLatin1(port), "localhost:" + port, true},
+        {"a loopback literal", QStringLiteral("http://127.0.0.1"), QString::fromLatin1(port), "127.0.0.1:" + port, true},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        app()->SetHTTPClientHost(c.host);
+        app()->SetHTTPClientPort(c.port);
+        try {
+            client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        const std::vector<HttpStandInRequest> requests = peer.Requests();
+        ASSERT_EQ(requests.size(), seen + 1);
+        const HttpStandInRequest &r = requests.back();
+        ++seen;
+        EXPECT_EQ(r.Header("Host"), c.hostHeader);
+        EXPECT_EQ(r.Header("Authorization").startsWith("Basic "), c.password) << r.Header("Authorization").toStdString();
+    }
+    THttpRequest::SetConnectTo({});
 }
