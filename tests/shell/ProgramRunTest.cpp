@@ -690,3 +690,40 @@ TEST_F(shell_ProgramRun, AStopBetweenTheStatementsOfAStraightScriptEndsIt)
         u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
         << lines.join(u'\n').toStdString();
 }
+
+// SIGTERM while one long statement of a script runs in the engine: the stop cancels the
+// statement at once instead of waiting for its end (minutes here), its work is rolled back (the
+// row it wrote first is not in the database), the script's next step is not run, and the program
+// ends with code 1 and its stop line.
+TEST_F(shell_ProgramRun, AStopCancelsTheStatementAScriptIsRunning)
+{
+    script(u"long.pas"_s,
+           u"var f: TStringList;\nbegin\n  f := TStringList.Create; f.Add('began'); f.SaveToFile('%1');\n"
+           u"  DBExecSQL('execute block as declare i integer = 0; begin insert into orgs (name) values (''stop-probe''); "
+           u"while (i < 1000000000) do i = i + 1; end', []);\n"
+           u"  f.SaveToFile('%2');\nend.\n"_s.arg(dir.filePath(u"began.txt"_s), dir.filePath(u"after.txt"_s)));
+    QProcess p;
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+              dir.filePath(u"long.pas"_s)});
+    for (int i = 0; i < 12000 && p.state() == QProcess::Running && !QFile::exists(dir.filePath(u"began.txt"_s)); ++i)
+        p.waitForFinished(5);
+    ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    // Well inside the statement.
+    p.waitForFinished(1000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after the stop signal: the statement was not cancelled";
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"after.txt"_s))) << "the script went on after the stop";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(
+        u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
+        << lines.join(u'\n').toStdString();
+    auto att = testdb::Attach(db);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from orgs where name = 'stop-probe'"_s, {}, att.get()).toInt(), 0);
+}
