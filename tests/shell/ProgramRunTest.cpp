@@ -80,9 +80,12 @@ protected:
             ADD_FAILURE() << "the program did not end within 30 s";
             return -1;
         }
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+        lastErr = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << lastErr.toStdString();
         return p.exitCode();
     }
+    // The standard error of the last run().
+    QString lastErr;
 
     QStringList logLines(const QString &name)
     {
@@ -238,6 +241,10 @@ TEST_F(shell_ProgramRun, CommandLineScriptsNeedTheScriptsRight)
                                      u"правом \"SQL-скрипты и скрипты, изменяющие данные\"."_s)
                         && !log.contains(u"DBExecSQL"_s))
                 << log.toStdString();
+        // and on the terminal the program was started from
+        if (!c.runs)
+            EXPECT_TRUE(lastErr.contains(u"promote.pas\": Скрипты, изменяющие данные, доступны только администраторам"_s))
+                << lastErr.toStdString();
     }
 }
 
