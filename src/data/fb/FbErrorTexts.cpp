@@ -165,6 +165,9 @@ QString UserErrorText(const EFbError &e)
     if (has(m, "Database already opened with engine instance"))
         return QStringLiteral("База данных уже открыта другой программой на этом компьютере; для работы нескольких рабочих "
                               "мест нужен сервер (README)");
+    if (code == isc_login)
+        return QStringLiteral("Сервер не принял учетную запись базы данных: неверное имя или пароль ([security] DBUser и "
+                              "DBPassword локальных настроек)");
     if (code == isc_no_priv) {
         const QString object = capture(m, "access to ([A-Z]+ [A-Za-z0-9_$\"]+)");
         return QStringLiteral("Учетной записи базы данных не выданы права (%1): попросите администратора выполнить "

@@ -9,7 +9,8 @@
 // - a foreign key (oeForeignKey) and a unique key (oeUniqueViolation) naming the document and
 //   the field, a check constraint (oeCheck);
 // - the embedded database file held by another program on this computer;
-// - an account of the database that was never given the rights of the schema.
+// - an account of the database the server does not know, or that was never given the rights of
+//   the schema (the administrator's "vexctl db account").
 // Each kind asked by an option of the error handler is translated only while that option is on
 // (the data module sets them all); the others always. Empty when the error is none of these.
 #include "Exceptions.h"
