@@ -58,6 +58,9 @@ CURLcode deviceSslContext(CURL *, void *sslCtx, void *request)
     return CURLE_OK;
 }
 
+std::mutex connectToLock;
+QList<QByteArray> connectToMappings;
+
 void globalInit()
 {
     static const bool done = [] {
@@ -105,6 +108,8 @@ THttpRequest::~THttpRequest()
         curl_multi_cleanup(multi(FMulti));
     if (FHeaderList)
         curl_slist_free_all(static_cast<curl_slist *>(FHeaderList));
+    if (FConnectToList)
+        curl_slist_free_all(static_cast<curl_slist *>(FConnectToList));
     delete FBodyFileDevice;
 }
 
@@ -213,6 +218,16 @@ void THttpRequest::Send()
     FEasy = curl_easy_init();
     CURL *e = easy(FEasy);
     curl_easy_setopt(e, CURLOPT_URL, FUrl.constData());
+    {
+        std::lock_guard<std::mutex> g(connectToLock);
+        if (!connectToMappings.isEmpty()) {
+            struct curl_slist *mappings = nullptr;
+            for (const QByteArray &m : connectToMappings)
+                mappings = curl_slist_append(mappings, m.constData());
+            FConnectToList = mappings;
+            curl_easy_setopt(e, CURLOPT_CONNECT_TO, mappings);
+        }
+    }
     // a device's certificate is looked at on every connection: its sessions are not resumed
     if (CURLSH *sh = sharedSessions(); sh && !FAcceptDeviceCertificate)
         curl_easy_setopt(e, CURLOPT_SHARE, sh);
@@ -373,4 +388,42 @@ QByteArray THttpMultipart::Finish()
 {
     FBody += "\r\n--" + FBoundary + "--\r\n";
     return FBody;
+}
+
+bool THttpRequest::UrlSchemeAndHost(const QString &url, QString *scheme, QString *host)
+{
+    globalInit();
+    scheme->clear();
+    host->clear();
+    CURLU *u = curl_url();
+    if (!u)
+        return false;
+    bool ok = curl_url_set(u, CURLUPART_URL, url.trimmed().toUtf8().constData(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
+              == CURLUE_OK;
+    char *part = nullptr;
+    if (ok && curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
+        *scheme = QString::fromUtf8(part).toLower();
+        curl_free(part);
+        part = nullptr;
+    } else {
+        ok = false;
+    }
+    if (ok && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+        *host = QString::fromUtf8(part);
+        curl_free(part);
+    } else {
+        ok = false;
+    }
+    curl_url_cleanup(u);
+    if (!ok) {
+        scheme->clear();
+        host->clear();
+    }
+    return ok;
+}
+
+void THttpRequest::SetConnectTo(const QList<QByteArray> &mappings)
+{
+    std::lock_guard<std::mutex> g(connectToLock);
+    connectToMappings = mappings;
 }

@@ -91,6 +91,14 @@ public:
     bool Aborted() const { return FAborted; }
     // The address for logs: the query and any user information cut off.
     static QString LogUrl(const QString &url);
+    // The scheme (lower case) and host of an address as libcurl reads it when it connects (an
+    // address without a scheme as libcurl guesses one; an IPv6 host in brackets, an IPv4 one
+    // in its dotted form); false, with both empty, for an address libcurl does not read.
+    static bool UrlSchemeAndHost(const QString &url, QString *scheme, QString *host);
+    // Connections of every request of the process to HOST:PORT go to another host and port
+    // instead ("HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT", libcurl's CONNECT_TO), the request
+    // itself unchanged: tests reach a local stand-in under another computer's name. Empty: none.
+    static void SetConnectTo(const QList<QByteArray> &mappings);
 
 private:
     static size_t onBody(char *data, size_t size, size_t n, void *self);
@@ -116,6 +124,7 @@ private:
     void *FMulti = nullptr;
     void *FEasy = nullptr;
     void *FHeaderList = nullptr;
+    void *FConnectToList = nullptr;
     bool FAdded = false;
     bool FDone = false;
     bool FAborted = false;

@@ -19,6 +19,7 @@
 #include "AppIniFile.h"
 #include "AutoScanWatch.h"
 #include "FbErrorOptions.h"
+#include "FbErrorTexts.h"
 #include "Balances.h"
 #include "GridLayoutList.h"
 #include "HardDisconnect.h"
@@ -182,6 +183,11 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
 {
     // The error handler's options, all five, for every statement while the module lives.
     fb::SetErrorHandlerOptions(fb::AllErrorHandlerOptions);
+    // Error windows show an engine error in the user's words.
+    SetExceptionTextHook([](const std::exception &e) {
+        const auto *fe = dynamic_cast<const EFbError *>(&e);
+        return fe ? fb::UserErrorText(*fe) : QString();
+    });
     RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     TimerReconnectInterval.setInterval(0);
     FServices = std::make_unique<TServices>(*this);
@@ -245,6 +251,7 @@ TDM::~TDM()
     auto &hooks = restoredHooks();
     hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [this](const TRestoredHook &h) { return h.Module == this; }), hooks.end());
     fb::SetErrorHandlerOptions(0);
+    SetExceptionTextHook({});
     // A running balance catch-up is stopped and undone before the module goes.
     FServices->Stock.reset();
     // No request may run once the module starts going.

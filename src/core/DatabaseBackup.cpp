@@ -344,6 +344,13 @@ void WriteSysdbaPasswordFileSetting(const QString &File)
 
 TDatabaseRestore::TDatabaseRestore() : Connection(TBackupConnection::FromCurrentUser()), Now([] { return dt::Now(); }) {}
 
+namespace {
+QString existingTargetText(const QString &file)
+{
+    return QStringLiteral("Файл %1 уже существует: восстановление выполняется только в новый файл").arg(file);
+}
+} // namespace
+
 void TDatabaseRestore::check() const
 {
     if (BackupFile.trimmed().isEmpty())
@@ -353,9 +360,10 @@ void TDatabaseRestore::check() const
     const QString open = Connection.DatabaseName;
     if (!open.isEmpty() && (QFileInfo(TargetFile).absoluteFilePath() == QFileInfo(open).absoluteFilePath() || sameFile(TargetFile, open)))
         throw Exception(QStringLiteral("Восстановление в файл открытой базы данных невозможно: укажите новый файл"));
-    // A server's file may not be visible here; the engine refuses an existing one itself.
+    // A server's file may not be visible here; the engine refuses an existing one itself (and
+    // Run says it in these words).
     if (QFileInfo::exists(TargetFile))
-        throw Exception(QStringLiteral("Файл %1 уже существует: восстановление выполняется только в новый файл").arg(TargetFile));
+        throw Exception(existingTargetText(TargetFile));
 }
 
 void TDatabaseRestore::runService(const QString &Target, TLogFile &Log, const std::function<void(const QString &)> &Line)
@@ -429,7 +437,11 @@ void TDatabaseRestore::Run()
     } catch (const EAbort &e) {
         FResult = StoppedLine + e.message();
     } catch (const Exception &e) {
-        FResult = ErrorLine + e.message();
+        // The engine's refusal of an existing file ("database … already exists. To replace it,
+        // use the -REP switch") as the check above says it.
+        const bool exists = e.message().contains(QLatin1String("already exists"), Qt::CaseInsensitive)
+                            && e.message().contains(QLatin1String("-REP"));
+        FResult = ErrorLine + (exists ? existingTargetText(TargetFile) : e.message());
     }
     if (!FResult.isEmpty())
         line(FResult);

@@ -1,4 +1,5 @@
 #include "FBLoginModel.h"
+#include "FbErrorTexts.h"
 
 #include "AppIniFile.h"
 #include "FbOneCall.h"
@@ -196,7 +197,7 @@ bool TFBLoginModel::TestConnect()
         FUsers.clear();
         FTestDB->Detach();
         CreateHint(QStringLiteral("Невозможно подключиться к указанной базе данных: <%1>!\r\nОшибка: %2")
-                       .arg(connectString, e.message()),
+                       .arg(connectString, fb::UserErrorText(e)),
                    kHeader);
         return false;
     }

@@ -423,7 +423,16 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
     // An invoice that is not there is an error, not a save of nothing.
     if (fb::QueryValue(tr, QStringLiteral("select count(*) from ") + header + QStringLiteral(" where id = :id"), {Variant(id)}).toInt() == 0)
         throw invoiceNotFound(id);
-    fb::QueryValue(tr, QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 2 where id = :id"), {Variant(id)});
+    // The save changes marks only. The invoice's status stays as it is: a draft stays a draft,
+    // since holding an invoice (its balances, dates and checks) is the invoice saver's work, and
+    // a held one stays held with the balances it has.
+    const QString rows = invoiceSql(k.Rows), rowLink = invoiceSql(k.RowLink), markLink = invoiceSql(k.MarkLink);
+    // Every row and mark the request names belongs to this invoice; nothing is stored otherwise.
+    const QString rowOfInvoice = QStringLiteral("select count(*) from ") + rows + QStringLiteral(" where id = :row and ") + rowLink
+                                 + QStringLiteral(" = :invoice");
+    const QString markOfInvoice = QStringLiteral("select count(*) from ") + markTable + QStringLiteral(" m join ") + rows
+                                  + QStringLiteral(" r on r.id = m.") + markLink + QStringLiteral(" where m.id = :mark and r.") + rowLink
+                                  + QStringLiteral(" = :invoice");
 
     if (r.Object.contains(QStringLiteral("MARKS_DELETED"))) {
         const QJsonValue deleted = r.Object.value(QStringLiteral("MARKS_DELETED"));
@@ -435,6 +444,8 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
             const qint64 mark = text.trimmed().toLongLong(&ok);
             if (!ok || mark == 0)
                 throw Exception(QStringLiteral("Неожиданный ID удаляемой марки: ") + text);
+            if (fb::QueryValue(tr, markOfInvoice, {Variant(mark), Variant(id)}).toInt() == 0)
+                throw Exception(QStringLiteral("Марка с ID=%1 не относится к накладной с ID=%2: удаление отменено").arg(mark).arg(id));
             fb::QueryValue(tr, QStringLiteral("delete from ") + markTable + QStringLiteral(" where id = :id"), {Variant(mark)});
         }
     }
@@ -453,6 +464,8 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
             const qint64 rowId = jsonText(row.value(QStringLiteral("ID"))).trimmed().toLongLong();
             if (rowId == 0)
                 throw Exception(QStringLiteral("Неверно указан ID строки документа"));
+            if (fb::QueryValue(tr, rowOfInvoice, {Variant(rowId), Variant(id)}).toInt() == 0)
+                throw Exception(QStringLiteral("Строка с ID=%1 не относится к накладной с ID=%2: марки не сохранены").arg(rowId).arg(id));
             if (!row.contains(QStringLiteral("MARKS_NEW")))
                 continue;
             const QJsonValue marks = row.value(QStringLiteral("MARKS_NEW"));
@@ -472,7 +485,6 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
             }
         }
     }
-    fb::QueryValue(tr, QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 1 where id = :id"), {Variant(id)});
     scope.Commit();
     return THttpJsonAnswer().Text();
 }

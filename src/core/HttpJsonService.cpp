@@ -20,6 +20,7 @@
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "FBLoginModel.h"
+#include "FbErrorTexts.h"
 #include "FbOneCall.h"
 #include "GroupPolicies.h"
 #include "LogFileUnit.h"
@@ -68,12 +69,8 @@ const QString kTooManyLogins =
 const char *const kJsonType = "application/json; charset=UTF-8";
 const char *const kTextType = "text/plain; charset=UTF-8";
 
-QString messageOfError(const std::exception &e)
-{
-    if (const auto *x = dynamic_cast<const Exception *>(&e))
-        return x->message();
-    return QString::fromLocal8Bit(e.what());
-}
+// The answer's text of a failure: an engine error as the user reads it, never in its English.
+QString messageOfError(const std::exception &e) { return fb::UserErrorText(e); }
 
 void serviceLog(const QString &text)
 {

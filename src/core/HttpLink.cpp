@@ -37,40 +37,38 @@ bool isFullURL(const QString &text)
     return lower.contains(QLatin1String("http://")) || lower.contains(QLatin1String("https://"));
 }
 
-// localhost, 127.x.x.x, ::1: this computer.
+// This computer: the name localhost or a loopback address literal (127.0.0.0/8, ::1), as
+// libcurl reads the host from the address it connects to. No other name counts, however it
+// begins ("127.0.0.1.example.org" is a computer of example.org).
 bool hostIsLoopback(const QString &host)
 {
     const QString h = host.trimmed().toLower();
-    return h == QLatin1String("localhost") || h == QLatin1String("::1") || h.startsWith(QLatin1String("127."))
-           || h.startsWith(QLatin1String("::ffff:127."));
+    if (h == QLatin1String("localhost") || h == QLatin1String("[::1]") || h == QLatin1String("::1"))
+        return true;
+    const QStringList parts = h.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        if (!ok || p.isEmpty() || p.size() > 3 || n < 0 || n > 255 || !p.at(0).isDigit())
+            return false;
+    }
+    return parts[0].toInt() == 127;
 }
 
 const QString kPlainRemote = QStringLiteral(
     "Пароль пользователя не передается на другой компьютер по HTTP без шифрования: укажите в настройке "
     "HTTP-клиента \"хост для клиентских запросов\" ([httpclient] host) адрес с https://");
 
-// The host of an address: what follows the scheme, up to the port or the path ("[::1]" as "::1").
-QString hostOf(const QString &address)
+// The password goes only over https, or over plain http to this computer; an address libcurl
+// does not read gets none.
+bool withoutPassword(const QString &url)
 {
-    QString rest = address.trimmed();
-    const int scheme = rest.indexOf(QLatin1String("://"));
-    if (scheme >= 0)
-        rest = rest.mid(scheme + 3);
-    rest = rest.left(rest.indexOf(QLatin1Char('/')) < 0 ? rest.size() : rest.indexOf(QLatin1Char('/')));
-    const int at = rest.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        rest = rest.mid(at + 1);
-    if (rest.startsWith(QLatin1Char('[')))
-        return rest.mid(1, rest.indexOf(QLatin1Char(']')) - 1);
-    if (rest.count(QLatin1Char(':')) == 1)
-        rest = rest.left(rest.indexOf(QLatin1Char(':')));
-    return rest;
-}
-
-// Plain http to another computer: the password is never sent there.
-bool plainToAnotherComputer(const QString &url)
-{
-    return url.trimmed().toLower().startsWith(QLatin1String("http://")) && !hostIsLoopback(hostOf(url));
+    QString scheme, host;
+    if (!THttpRequest::UrlSchemeAndHost(url, &scheme, &host))
+        return true;
+    return !(scheme == QLatin1String("https") || (scheme == QLatin1String("http") && hostIsLoopback(host)));
 }
 
 QString basicAuthorization()
@@ -94,8 +92,11 @@ QString THttpLink::HttpClientURL(const QString &PROCNAME, const QString &Host, c
     QString url = Host;
     if (!Port.isEmpty())
         url += QLatin1Char(':') + Port;
-    if (!isFullURL(url))
-        url = (hostIsLoopback(hostOf(url)) ? QStringLiteral("http://") : QStringLiteral("https://")) + url;
+    if (!isFullURL(url)) {
+        QString scheme, host;
+        THttpRequest::UrlSchemeAndHost(url, &scheme, &host);
+        url = (hostIsLoopback(host) ? QStringLiteral("http://") : QStringLiteral("https://")) + url;
+    }
     if (!PROCNAME.contains(QLatin1Char('/')))
         url += QLatin1Char('/');
     return url + PROCNAME;
@@ -122,7 +123,7 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
     const qint64 budgetMs = qint64(seconds) * 1000;
     try {
         const QString url = THttpLink::HttpClientURL(PROCNAME, app->HTTPClientHost().trimmed(), app->HTTPClientPort().trimmed());
-        const bool withoutPassword = plainToAnotherComputer(url);
+        const bool noPassword = withoutPassword(url);
         THttpRequest request(METHOD, url);
         request.SetConnectTimeout(int(budgetMs));
         request.SetTotalTimeout(int(budgetMs));
@@ -135,7 +136,7 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         request.SetHeader(QStringLiteral("Content-type"), QStringLiteral("application/json; charset=UTF-8"));
         request.SetHeader(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
         request.SetHeader(QStringLiteral("Accept-Language"), QStringLiteral("ru"));
-        if (!withoutPassword)
+        if (!noPassword)
             request.SetHeader(QStringLiteral("Authorization"), basicAuthorization());
         request.SetBody(PostData.toUtf8());
         request.Send();
@@ -172,7 +173,7 @@ bool queryAnswer(const QString &METHOD, const QString &PROCNAME, const QString &
         if (state == THttpRequest::Failed)
             throw Exception(request.ErrorText());
         const int status = request.Status();
-        if (status == 401 && withoutPassword)
+        if (status == 401 && noPassword)
             throw EHTTPCommon(kPlainRemote);
         if (status != 200) {
             // A refusal of our own service comes with its Russian text; other peers' reasons.

@@ -129,9 +129,10 @@ QString XmlErrorText(const QString &fileName, const QString &fallback)
         XMLReadNext(x);
     if (!x.hasError())
         return fallback;
+    // The reader's own refusal (an entity declaration) as it is; its other faults in Russian.
     if (x.error() == QXmlStreamReader::CustomError)
         return x.errorString();
-    return QStringLiteral("строка %1, столбец %2: %3").arg(x.lineNumber()).arg(x.columnNumber()).arg(x.errorString());
+    return XMLStreamErrorText(x);
 }
 
 StringList TextLines(const QString &fileName)

@@ -108,11 +108,26 @@ std::function<bool(const std::exception &)> &silentFilter()
 
 void SetSilentExceptionFilter(std::function<bool(const std::exception &e)> filter) { silentFilter() = std::move(filter); }
 
+namespace {
+std::function<QString(const std::exception &)> &textHook()
+{
+    static std::function<QString(const std::exception &)> hook;
+    return hook;
+}
+} // namespace
+
+void SetExceptionTextHook(std::function<QString(const std::exception &e)> hook) { textHook() = std::move(hook); }
+
 TExceptionInfo DescribeException(const std::exception &e)
 {
     TExceptionInfo info;
     if (const auto *ex = dynamic_cast<const Exception *>(&e)) {
         info.Message = ex->message();
+        if (textHook()) {
+            const QString text = textHook()(e);
+            if (!text.isEmpty())
+                info.Message = text;
+        }
         info.ClassName = QString::fromLatin1(ex->className());
         info.Stack = FormatStackFrames(ex->stack());
         info.Silent = dynamic_cast<const EAbort *>(&e) != nullptr || (silentFilter() && silentFilter()(e));

@@ -38,6 +38,9 @@ struct TExceptionInfo
     bool Silent = false;         // the user's cancellation (EAbort)
 };
 TExceptionInfo DescribeException(const std::exception &e);
+// The text the report shows for an exception in place of its message (an engine error in the
+// user's words); empty keeps the message. The data module installs it; none by default.
+void SetExceptionTextHook(std::function<QString(const std::exception &e)> hook);
 // Exceptions the report passes over silently besides EAbort: the data module installs the loss
 // of the database connection, of which its own alert tells (one per outage) while it restores
 // the connections. Empty by default.

@@ -12,7 +12,9 @@
 #include "zvShowHintUnit.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const QString CtFieldsSection = QStringLiteral("FIELDS");
@@ -30,8 +32,33 @@ TTab2TabPlaceDialog &copyPlaceHook()
     return hook;
 }
 
-// The value of text for the destination field; false when the field is to be skipped.
-bool ctConvertText(Field *f, const QString &text, Variant &out)
+// A whole number's text: an optional sign and decimal digits, a fraction of zeros allowed
+// ("5,00"); false for anything else (hexadecimal, units after the number, a true fraction)
+// and for a number beyond 64 bits.
+bool ctInteger(const QString &text, qint64 &out)
+{
+    QString t = text.trimmed();
+    const int point = std::max(t.indexOf(QLatin1Char(',')), t.indexOf(QLatin1Char('.')));
+    if (point >= 0) {
+        for (int i = point + 1; i < t.size(); ++i)
+            if (t.at(i) != QLatin1Char('0'))
+                return false;
+        t.truncate(point);
+    }
+    const int start = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (t.size() == start)
+        return false;
+    for (int i = start; i < t.size(); ++i)
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    out = t.toLongLong(&ok, 10);
+    return ok;
+}
+
+// The value of text for the destination field; false when the field is to be skipped. A text
+// an integer field cannot hold is refused (where: the row and column named for the message).
+bool ctConvertText(Field *f, const QString &text, Variant &out, const std::function<QString()> &where)
 {
     if (f->IsBooleanField()) {
         out = Variant(StrToBoolProtected(text));
@@ -44,10 +71,20 @@ bool ctConvertText(Field *f, const QString &text, Variant &out)
         out = Variant::fromDateTime(d);
     } else if (f->IsIntegerField() || f->IsLargeintField()) {
         const QString u = text.trimmed().toUpper();
+        qint64 n = 0;
         if (u == QLatin1String("TRUE") || u == QStringLiteral("ИСТИНА") || u == QStringLiteral("ДА"))
             out = Variant(1);
+        else if (u == QLatin1String("FALSE") || u == QStringLiteral("ЛОЖЬ") || u == QStringLiteral("НЕТ"))
+            out = Variant(0);
+        else if (!ctInteger(text, n))
+            throw EConvertError(where() + QStringLiteral("\"%1\" не целое число").arg(text.trimmed()));
+        else if (f->IsLargeintField())
+            out = Variant(n);
+        else if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()
+                 || (f->DataType() == ftSmallint && (n < -32768 || n > 32767)))
+            throw EConvertError(where() + QStringLiteral("число %1 не умещается в поле \"%2\"").arg(n).arg(f->DisplayLabel()));
         else
-            out = Variant(StrToIntDef(text.trimmed(), 0));
+            out = Variant(int(n));
     } else {
         out = Variant(text);
     }
@@ -356,7 +393,10 @@ void TCopyTab2TabModel::Copy(DataSet *Destination, bool ClearBefore)
                 const QString text = p.source->AsString();
                 if (text.isEmpty())
                     continue;
-                if (ctConvertText(p.target, text, v))
+                const auto where = [&] {
+                    return QStringLiteral("Строка %1, столбец \"%2\": ").arg(n + 1).arg(p.source->DisplayLabel());
+                };
+                if (ctConvertText(p.target, text, v, where))
                     p.target->SetValue(v);
             }
             Destination->Post();

@@ -8,8 +8,11 @@
 //
 // The copy appends one destination row per source row (through the source's filter) and converts
 // each mapped value by the destination field's type: Boolean StrToBoolProtected, float
-// StrToFloatProtected, date StrToDateProtected (an unreadable date skips the field), integer 1
-// for "TRUE", "ИСТИНА" or "ДА" (any case) else the leading integer or 0, anything else the text.
+// StrToFloatProtected, date StrToDateProtected (an unreadable date skips the field), integer
+// (BIGINT and NUMERIC(18,0) with all 64 bits) 1 for "TRUE", "ИСТИНА" or "ДА" and 0 for "FALSE",
+// "ЛОЖЬ" or "НЕТ" (any case), else the decimal whole number the text is (a sign allowed, a
+// fraction only of zeros); a text that is no such number, or one the field cannot hold, fails
+// the copy naming its row and source column. Anything else takes the text.
 // A copy that fails takes back the rows it appended (deleted from the dataset; a database
 // destination rolls back with its unit of work), so trying again never doubles rows.
 // The source filter is an equality condition on the chosen field, never a filter text.

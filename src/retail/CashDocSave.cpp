@@ -5,6 +5,7 @@
 #include "DbFilesStore.h"
 #include "Exceptions.h"
 #include "FbClient.h"
+#include "FbErrorTexts.h"
 #include "FbOneCall.h"
 #include "IssueLots.h"
 #include "KeptAttachments.h"
@@ -352,7 +353,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         // refusal of the save itself leaves it sound.
         if (lease && dynamic_cast<const EFbError *>(&e))
             lease->Fail();
-        const QString msg = QStringLiteral("Сохранение чека розницы: ") + e.message();
+        const QString msg = QStringLiteral("Сохранение чека розницы: ") + fb::UserErrorText(e);
         saveLog(msg);
         throw Exception(msg);
     }

@@ -1,7 +1,9 @@
 // The receipt of a remote cash desk, saved through this workstation's HTTP JSON service.
 #include "CashDocSave.h"
 
+#include "AppIniFile.h"
 #include "CashDesk.h"
+#include "CashStorage.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "HttpJsonService.h"
@@ -9,6 +11,9 @@
 #include "MyDBIniFile.h"
 #include "UibHelpers.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -74,11 +79,78 @@ qint64 receiptReason(THttpJsonRequest &Request, TMyDBIniFile &ini, qint64 given,
         // None preset (0): the save refuses the receipt.
         return ReceiptReason(ini, {kind, QString(), 0, false});
     }
-    const Variant type = uib::UIBQueryValueDB(QStringLiteral("select coalesce(invoice_type, 0) from doc_reasons where id = :id"),
+    // A reason of sales (or of the cash desk's receipts), not a transfer's nor a return's.
+    const Variant type = uib::UIBQueryValueDB(QStringLiteral("select coalesce(invoice_type, 0) from doc_reasons where id = :id "
+                                                             "and (is_out = 1 or is_cash_reason = 1)"),
                                               {Variant(given)}, Request.Database());
     if (type.isNullOrEmpty() || type.toInt() == 1 || type.toInt() == 2)
         throw Exception(QStringLiteral("Неверно выбрано основание в накладной!"));
     return given;
+}
+
+QString storageName(fb::Database *db, qint64 id)
+{
+    const Variant name = uib::UIBQueryValueDB(QStringLiteral("select name from orgs where id = :id"), {Variant(id)}, db);
+    return name.isNullOrEmpty() ? QStringLiteral("ID=%1").arg(id) : QStringLiteral("«%1»").arg(name.toString());
+}
+
+// The storage of a remote receipt: one the cash window would sell from for this user here —
+// the storage of the user's card, or this workstation's storage as the window takes it, or one
+// of the workstation's additional storages the window may switch to. A receipt that names none
+// is of the first of them.
+qint64 receiptStorage(THttpJsonRequest &Request, qint64 asked)
+{
+    fb::Database *db = Request.Database();
+    TAppIniFile *app = GetAppIniFile();
+    const CashStorageInput input = ReadCashStorageInput(app, db, Request.UserID, false);
+    QList<qint64> allowed;
+    if (input.UserStorage > 0)
+        allowed << input.UserStorage;
+    const CashStorageChoice window = ChooseCashStorage(input);
+    if (window.Storage > 0 && !allowed.contains(window.Storage))
+        allowed << window.Storage;
+    if (app)
+        for (const QString &part : app->AdvStorages().split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+            const qint64 id = part.trimmed().toLongLong();
+            if (id > 0 && !allowed.contains(id))
+                allowed << id;
+        }
+    if (allowed.isEmpty())
+        throw Exception(NoStorageText(false));
+    if (asked == 0)
+        return allowed.first();
+    if (!allowed.contains(asked))
+        throw Exception(QStringLiteral("Чек склада %1 не сохранен: пользователь продает со склада %2")
+                            .arg(storageName(db, asked), storageName(db, allowed.first())));
+    return asked;
+}
+
+// Every row sells a lot of the receipt's storage whose receipt is posted, as the cash window's
+// picker offers them; each refusal names the row. A lot that is none is refused by the save.
+void checkReceiptLots(fb::Database *db, const TCashDocInput &in)
+{
+    for (int i = 0; i < in.Rows.size(); ++i) {
+        const TCashDocRow &r = in.Rows[i];
+        const fb::VarArr lot = uib::UIBQueryValuesDB(QStringLiteral("select h.id_storage, h.doc_status, g.name from in_invoices_rows l "
+                                                                    "join in_invoices h on h.id = l.id_in_invoices "
+                                                                    "left join goods g on g.id = l.id_goods where l.id = :id"),
+                                                     {Variant(r.Id)}, db);
+        if (lot.size() < 3 || (lot[0].isNullOrEmpty() && lot[1].isNullOrEmpty() && lot[2].isNullOrEmpty()))
+            continue;
+        const QString row = QStringLiteral("Строка %1 чека (%2, партия %3): ")
+                                .arg(i + 1)
+                                .arg(lot[2].isNullOrEmpty() ? r.Name : lot[2].toString())
+                                .arg(r.Id);
+        // The row's sum is stored as NUMERIC(18,4): a quantity whose sum could not be stored is
+        // no quantity a cash window rings up.
+        const long double sum = (long double)r.Price.toDouble() * (long double)r.Quantity / (r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr);
+        if (!(std::fabs((double)sum) < 1e14))
+            throw Exception(row + QStringLiteral("количество %1 вне допустимого (сумма строки не умещается в документе)").arg(r.Quantity));
+        if (lot[0].isNullOrEmpty() || lot[0].toInt64() != in.Storage)
+            throw Exception(row + QStringLiteral("партия не на складе чека %1").arg(storageName(db, in.Storage)));
+        if (!lot[1].isNullOrEmpty() && lot[1].toInt() == 0)
+            throw Exception(row + QStringLiteral("приходная накладная партии не проведена (черновик)"));
+    }
 }
 
 } // namespace
@@ -107,13 +179,17 @@ QString SaveCashDocService(THttpJsonRequest &Request)
 
     TCashDocInput in;
     in.DocReason = Request.Int64(QStringLiteral("DOCREASON"));
-    in.Storage = Request.Int64(QStringLiteral("STORAGE"));
+    in.Storage = receiptStorage(Request, Request.Int64(QStringLiteral("STORAGE")));
     in.IdOrgTo = Request.Int64(QStringLiteral("ID_ORG_TO"));
     in.NameOrgTo = Request.Text(QStringLiteral("NAME_ORG_TO"));
     in.MarginPercent = Request.Real(QStringLiteral("MARGINPERCENT"));
     in.MarginWithSummary = Request.Real(QStringLiteral("MARGINWITHSUMMARY"));
     in.Summary = Request.Real(QStringLiteral("SUMMARY"));
     in.PayType = Request.Int(QStringLiteral("PAYTYPE"));
+    // The cash desk's payment kinds: 1 cash, 2 bank card, 3 non-cash, 4 certificate (0: none
+    // checked, as cash).
+    if (in.PayType < 0 || in.PayType > 4)
+        throw Exception(QStringLiteral("Неизвестный вид оплаты чека (PAYTYPE): %1").arg(Request.Text(QStringLiteral("PAYTYPE"))));
     in.ClientType = Request.Int(QStringLiteral("CLIENTTYPE"));
     in.EgaisSign = Request.Text(QStringLiteral("EGAISSIGN"));
     in.EgaisURL = Request.Text(QStringLiteral("EGAISURL"));
@@ -147,6 +223,7 @@ QString SaveCashDocService(THttpJsonRequest &Request)
     for (const TCashDocRow &r : in.Rows)
         if (r.Id == 0)
             throw Exception(QStringLiteral("Удалите из чека строки без карточки товара!"));
+    checkReceiptLots(Request.Database(), in);
 
     const TCashDocResult saved = SaveCashDoc(in);
     THttpJsonAnswer answer;

@@ -154,8 +154,7 @@ std::vector<TUserMenuEntry> ReadUserMenu(const QByteArray &Xml)
         while (!r.atEnd())
             r.readNext();
     if (r.hasError())
-        throw Exception(r.errorString() + QStringLiteral(" (строка ") + QString::number(r.lineNumber())
-                        + QStringLiteral(", позиция ") + QString::number(r.columnNumber()) + QLatin1Char(')'));
+        throw Exception(XMLStreamErrorText(r));
     return items;
 }
 

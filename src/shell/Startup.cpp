@@ -12,6 +12,8 @@
 #include "FBLoginModel.h"
 #include "FBUserProgram.h"
 #include "ScriptRight.h"
+
+#include <cstdio>
 #include "FibHelpers.h"
 #include "GlobalExceptReport.h"
 #include "LogFileUnit.h"
@@ -176,6 +178,10 @@ int ExecMainScripts(const QStringList &Arguments, const TScriptRunner &Run, cons
                 log.AddStr(cmd + u": "_s + result);
             } catch (...) {
             }
+            // The command line's user sees it where he started the program, as well (a run
+            // without a window shows no alert).
+            std::fputs((u"Ошибка при выполнении скрипта \""_s + cmd + u"\": "_s + result + u'\n').toUtf8().constData(), stderr);
+            std::fflush(stderr);
             try {
                 CreateHintE(u"Ошибка при выполнении скрипта \""_s + cmd + u"\":"_s + result);
             } catch (...) {

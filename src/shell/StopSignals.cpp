@@ -7,12 +7,17 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 int gPipe[2] = {-1, -1};
+// The pipe of the canceller: a thread of its own that, woken by the first stop, cancels the
+// statement every attachment is running. The main thread may be the one waiting in that
+// statement, so the loop's notifier cannot do it; the handler itself must not call the engine.
+int gCancelPipe[2] = {-1, -1};
 volatile sig_atomic_t gStopping = 0;
 // The signals this program's own handler took. The database library notes a stop on its own
 // thread as well (onEngineStop), often before the same signal reaches this handler through the
@@ -32,6 +37,8 @@ void noteStop(int sig)
     const int saved = errno;
     if (gPipe[1] >= 0)
         (void)!::write(gPipe[1], &c, 1);
+    if (gCancelPipe[1] >= 0)
+        (void)!::write(gCancelPipe[1], &c, 1);
     errno = saved;
 }
 
@@ -72,6 +79,31 @@ void installHandlers()
         ::sigaction(sig, &sa, nullptr);
 }
 
+// The canceller's thread, started once: it waits for the stop and then cancels the running
+// statements, so a stop never waits for a long statement to end (its transaction is rolled back
+// by the caller the engine's refusal reaches).
+void ensureCanceller()
+{
+    if (gCancelPipe[0] >= 0)
+        return;
+    if (::pipe2(gCancelPipe, O_CLOEXEC) != 0)
+        return;
+    std::thread([] {
+        char c;
+        for (;;) {
+            const ssize_t n = ::read(gCancelPipe[0], &c, 1);
+            if (n == 1)
+                break;
+            if (n < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+        // Once: the stopped script starts no other statement, and the ending program's own
+        // last writes must not be cancelled.
+        fb::CancelRunningStatements();
+    }).detach();
+}
+
 // The pipe the handler writes to and the notifier that reads it in the main thread. Before the
 // program has its own routine (a run without a user that is still logging in, a dialog of the
 // login open), a stop ends every running event loop, so a dialog waiting for a user returns and
@@ -106,6 +138,7 @@ void ensurePipe()
 void ArmStopSignalsForScripts()
 {
     gEndScripts = 1;
+    ensureCanceller();
     ensurePipe();
     installHandlers();
     fb::OnShutdownBySignal(&onEngineStop);
@@ -119,6 +152,7 @@ bool StopSignalStoppedScript() { return gScriptStopped != 0; }
 void InstallStopSignals(std::function<void()> Stop)
 {
     gStop = std::move(Stop);
+    ensureCanceller();
     ensurePipe();
     installHandlers();
     fb::OnEngineSignalsChanged(&installHandlers);

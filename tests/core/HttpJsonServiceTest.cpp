@@ -7,6 +7,7 @@
 #include "HttpLink.h"
 
 #include "Formatting.h"
+#include "HttpRequest.h"
 #include "HttpStandIn.h"
 #include "HttpStatusTexts.h"
 #include "MarkStatus.h"
@@ -481,7 +482,101 @@ TEST_F(core_HttpService, InvoicePaths)
     EXPECT_EQ(stored[0].toString(), QStringLiteral("046000000000000001"));
     EXPECT_EQ(stored[1].toString(), QStringLiteral("NULL"));
     EXPECT_EQ(stored[2].toString(), QStringLiteral("NULL"));
-    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {first}).toInt(), 1);
+    // The marks' save leaves the draft a draft.
+    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {first}).toInt(), 0);
+}
+
+// A save of an invoice's marks works on that invoice alone: a row or a mark of another invoice
+// is refused with nothing stored, and the invoice keeps its status. A draft outgoing invoice
+// selling more than its lot holds is not held by a save of no marks at all; a held one stays
+// held with its balances.
+TEST_F(core_HttpService, InvoiceSavesKeepToTheirInvoiceAndItsStatus)
+{
+    fb::Database *s = server.get();
+    const qint64 storage = Id(s, "insert into orgs (name, is_storage) values ('Склад 1', 1) returning id");
+    const qint64 supplier = Id(s, "insert into orgs (name, is_in_orgs) values ('ООО Поставщик', 1) returning id");
+    const qint64 buyer = Id(s, "insert into orgs (name, is_out_orgs) values ('Аптека №5', 1) returning id");
+    const qint64 goods = Id(s, "insert into goods (code, name) values ('T1', 'Парацетамол') returning id");
+    auto incoming = [&](int status) {
+        return Id(s, "insert into in_invoices (date_doc, number_doc, id_storage, id_orgs, doc_status) "
+                     "values (current_date, 1, :s, :o, :st) returning id",
+                  {storage, supplier, status});
+    };
+    auto inRow = [&](qint64 invoice, int quantity) {
+        const qint64 card = Id(s, "insert into cards (id_goods, seria) values (:g, 'A1') returning id", {goods});
+        return Id(s, "insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, price_out) "
+                     "values (:i, :g, :c, :q, 1, 50, 65) returning id",
+                  {invoice, goods, card, quantity});
+    };
+    const qint64 held = incoming(0);
+    const qint64 lot = inRow(held, 7);
+    Exec(s, "update in_invoices set doc_status = 1 where id = :id", {held});
+    Exec(s, "select count(*) from set_goods_balances(:d, 1)", {held});
+    const qint64 draft = incoming(0);
+    const qint64 draftRow = inRow(draft, 3);
+    const qint64 draftMark = Id(s, "insert into in_invoices_marks (id_in_invoices_rows, sgtin) values (:r, 'OTHERINVOICE1') returning id",
+                                {draftRow});
+    const qint64 outDraft = Id(s, "insert into out_invoices (date_doc, number_doc, id_storage, id_orgs, doc_status) "
+                                  "values (current_date, 77, :s, :o, 0) returning id",
+                               {storage, buyer});
+    Exec(s, "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price) "
+            "values (:o, :l, :g, 20, 1, 65)",
+         {outDraft, lot, goods});
+    const qint64 outOther = Id(s, "insert into out_invoices (date_doc, number_doc, id_storage, id_orgs, doc_status) "
+                                  "values (current_date, 78, :s, :o, 0) returning id",
+                               {storage, buyer});
+    const qint64 otherOutRow = Id(s, "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, "
+                                     "quantity_dnmr, price) values (:o, :l, :g, 1, 1, 65) returning id",
+                                  {outOther, lot, goods});
+    auto balance = [&] { return Value(s, "select balance from in_invoices_rows_reg where id_in_invoices_rows = :l", {lot}).toInt(); };
+    ASSERT_EQ(balance(), 7);
+
+    auto save = [&](const char *path, const QString &body) {
+        const QJsonObject o = Json(client->Http().HttpClientQueryData(QStringLiteral("POST"), QString::fromLatin1(path), body, 10));
+        return o.value(QStringLiteral("RESULT")).toString() == QStringLiteral("SUCCESS") ? QStringLiteral("SUCCESS")
+                                                                                        : o.value(QStringLiteral("RESULT_TEXT")).toString();
+    };
+    const QString me = QString::number(cashier);
+    struct Case
+    {
+        const char *what;
+        const char *path;
+        QString body;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"a new mark on a row of another invoice", "SAVEININVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[{\"ID\":\"%3\",\"MARKS_NEW\":[{\"SGTIN\":\"PLANTED1\"}]}]}")
+             .arg(me).arg(held).arg(draftRow),
+         QStringLiteral("Строка с ID=%1 не относится к накладной с ID=%2: марки не сохранены").arg(draftRow).arg(held)},
+        {"a deletion of another invoice's mark", "SAVEININVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"MARKS_DELETED\":[\"%3\"]}").arg(me).arg(held).arg(draftMark),
+         QStringLiteral("Марка с ID=%1 не относится к накладной с ID=%2: удаление отменено").arg(draftMark).arg(held)},
+        {"a new mark on a row of another outgoing invoice", "SAVEOUTINVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[{\"ID\":\"%3\",\"MARKS_NEW\":[{\"SGTIN\":\"PLANTED2\"}]}]}")
+             .arg(me).arg(outDraft).arg(otherOutRow),
+         QStringLiteral("Строка с ID=%1 не относится к накладной с ID=%2: марки не сохранены").arg(otherOutRow).arg(outDraft)},
+        {"the draft incoming invoice, no marks", "SAVEININVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[]}").arg(me).arg(draft), QStringLiteral("SUCCESS")},
+        {"the draft outgoing invoice of 20 from a lot of 7, no marks", "SAVEOUTINVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[]}").arg(me).arg(outDraft), QStringLiteral("SUCCESS")},
+        {"a mark on the held invoice's own row", "SAVEININVOICE",
+         QStringLiteral("{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[{\"ID\":\"%3\",\"MARKS_NEW\":[{\"SGTIN\":\"OWN1\"}]}]}")
+             .arg(me).arg(held).arg(lot),
+         QStringLiteral("SUCCESS")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(save(c.path, c.body), c.answer);
+    }
+    EXPECT_EQ(Value(s, "select count(*) from in_invoices_marks where id_in_invoices_rows = :r", {draftRow}).toInt(), 1);
+    EXPECT_EQ(Value(s, "select sgtin from in_invoices_marks where id = :m", {draftMark}).toString(), QStringLiteral("OTHERINVOICE1"));
+    EXPECT_EQ(Value(s, "select count(*) from out_invoices_marks").toInt(), 0);
+    EXPECT_EQ(Value(s, "select list(sgtin) from in_invoices_marks where id_in_invoices_rows = :r", {lot}).toString(), QStringLiteral("OWN1"));
+    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {draft}).toInt(), 0);
+    EXPECT_EQ(Value(s, "select doc_status from in_invoices where id = :id", {held}).toInt(), 1);
+    EXPECT_EQ(Value(s, "select doc_status from out_invoices where id = :id", {outDraft}).toInt(), 0);
+    EXPECT_EQ(balance(), 7);
 }
 
 namespace {
@@ -712,4 +807,51 @@ TEST_F(core_HttpService, PlainHttpToAnotherComputerCarriesNoPassword)
     client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
     ASSERT_EQ(here.Requests().size(), 1u);
     EXPECT_TRUE(here.Requests()[0].Header("Authorization").startsWith("Basic "));
+}
+
+// "This computer" is the host libcurl connects to, read by libcurl's own parser: only localhost
+// and loopback address literals. An address whose text merely begins like one, or hides one
+// behind a fragment, names another computer: mapped by libcurl onto a stand-in on the loopback
+// (libcurl still believes it talks to that computer), the stand-in receives no Authorization.
+TEST_F(core_HttpService, ThisComputerIsTheHostLibcurlConnectsTo)
+{
+    HttpStandIn peer([](const HttpStandInRequest &) {
+        HttpStandInAnswer a;
+        a.Body = "{}";
+        return a;
+    });
+    const QByteArray port = QByteArray::number(peer.Port());
+    THttpRequest::SetConnectTo({"192.0.2.2:28330:127.0.0.1:" + port, "127.0.0.1.example.org:28331:127.0.0.1:" + port});
+    struct Case
+    {
+        const char *what;
+        QString host, port;
+        QByteArray hostHeader;
+        bool password;
+    };
+    const Case cases[] = {
+        {"a fragment with a loopback after @", QStringLiteral("http://192.0.2.2:28330#@127.0.0.1"), QString(), "192.0.2.2:28330", false},
+        {"a name that begins with 127.", QStringLiteral("http://127.0.0.1.example.org"), QStringLiteral("28331"),
+         "127.0.0.1.example.org:28331", false},
+        {"localhost", QStringLiteral("http://localhost"), QString::fromLatin1(port), "localhost:" + port, true},
+        {"a loopback literal", QStringLiteral("http://127.0.0.1"), QString::fromLatin1(port), "127.0.0.1:" + port, true},
+    };
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        app()->SetHTTPClientHost(c.host);
+        app()->SetHTTPClientPort(c.port);
+        try {
+            client->Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("TEST"), QStringLiteral("{}"), 10);
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        const std::vector<HttpStandInRequest> requests = peer.Requests();
+        ASSERT_EQ(requests.size(), seen + 1);
+        const HttpStandInRequest &r = requests.back();
+        ++seen;
+        EXPECT_EQ(r.Header("Host"), c.hostHeader);
+        EXPECT_EQ(r.Header("Authorization").startsWith("Basic "), c.password) << r.Header("Authorization").toStdString();
+    }
+    THttpRequest::SetConnectTo({});
 }

@@ -14,6 +14,7 @@
 #include "TestDirs.h"
 #include "ThrowsWithText.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <QTemporaryDir>
@@ -720,4 +721,38 @@ TEST(data, LocalSqlUpdatesParadoxRecordsInPlace)
     EXPECT_EQ(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"insert into p (CODE, TITLE) values (301, 'new')"_s, {}), 1);
     ParadoxTable::ReadFile(p, back);
     EXPECT_EQ(back.RecordCount(), 301);
+}
+
+// A Visual FoxPro table whose header does not flag the memo its columns use (no memo file
+// beside it): a write-back leaves only the table's own files in its folder, no hidden copy of a
+// memo the writer made for its working copy, and the table reads back with the change.
+TEST(data, LocalSqlWriteBackOfATableWithAnUnflaggedMemoLeavesNoStrayFile)
+{
+    QTemporaryDir dir;
+    const QString t = dir.filePath(u"t.dbf"_s);
+    ASSERT_TRUE(QFile::copy(vex::test::SourceDir(u"/tests/data/data/localsql/memo_not_flagged.dbf"_s), t));
+    QFile::setPermissions(t, QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_GE(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"update t set TXT = 'x'"_s, {}), 1);
+    const QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &f : after)
+        EXPECT_FALSE(f.startsWith(QLatin1Char('.'))) << f.toStdString();
+    EXPECT_TRUE(after.contains(u"t.dbf"_s));
+    MemDataSet read;
+    DbfTable::ReadFileWithMemo(t, read);
+    bool changed = false;
+    for (read.First(); !read.Eof(); read.Next())
+        changed = changed || read.FieldByName(u"TXT"_s)->AsString().trimmed() == u"x"_s;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(before, QStringList{u"t.dbf"_s});
+    EXPECT_EQ(after, QStringList{u"t.dbf"_s});
+    // A memo text written: the memo the writer made becomes the table's own, and reads back.
+    EXPECT_GE(LocalSQL::Exec(dir.path() + QLatin1Char('/'), u"update t set M = 'заметка'"_s, {}), 1);
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &f : written)
+        EXPECT_FALSE(f.startsWith(QLatin1Char('.'))) << f.toStdString();
+    MemDataSet memo;
+    DbfTable::ReadFileWithMemo(t, memo);
+    ASSERT_GE(memo.RecordCount(), 1);
+    EXPECT_EQ(memo.FieldByName(u"M"_s)->AsString(), u"заметка"_s);
 }

@@ -262,7 +262,7 @@ TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
          },
          prefix + "файл " + notZip + " не является zip-архивом"},
         {"broken xml", [&] { return Zip({{"header.txt", head}, {"naklad.xml", XmlRows().left(300)}}); },
-         prefix + "ошибка чтения naklad.xml: строка 1, столбец …"},
+         prefix + "ошибка чтения naklad.xml: документ XML неожиданно закончился (строка 1, позиция 300)"},
         {"unknown code page", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", badCodePage}}); },
          prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: неизвестный байт драйвера языка 0x99"},
         {"unknown field type", [&] { return Zip({{"header.txt", head}, {"naklad.dbf", badType}}); },
@@ -271,6 +271,11 @@ TEST_F(exchange_packet, BadPacketsAreRefusedAndLeaveNothing)
          prefix + "ошибка чтения naklad.dbf: Таблица DBF повреждена: файл короче заявленных 2 записей"},
         // an XML rows table declaring an entity: refused at once, the error's text included
         // (once 2.4 GB and 100 s for 1.2 KB, or the reader's English)
+        // an ill-formed rows table: the fault in Russian with its place (once the reader's English)
+        {"an end tag that is not the open one", [] { return fuzzFile(u"xml/packet_tag_mismatch.zip"); },
+         prefix + "ошибка чтения naklad.xml: текст не является правильно составленным XML (строка 1, позиция …"},
+        {"an attribute twice", [] { return fuzzFile(u"xml/packet_attribute_twice.zip"); },
+         prefix + "ошибка чтения naklad.xml: текст не является правильно составленным XML (строка 1, позиция …"},
         {"an entity used 300,000 times", [] { return fuzzFile(u"xml/packet_entity_quadratic.zip"); },
          prefix + "ошибка чтения naklad.xml: В XML недопустимы объявления сущностей (DOCTYPE)"},
         {"entities past the expansion limit", [] { return fuzzFile(u"xml/packet_entity_laughs.zip"); },

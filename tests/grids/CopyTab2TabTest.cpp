@@ -1,6 +1,7 @@
 // Saved variants in their three places, and the copy of rows through a field mapping.
 #include "Codepage.h"
 #include "CopyTab2Tab.h"
+#include "DataSetLoading.h"
 #include "DbFilesStore.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
@@ -15,6 +16,7 @@
 #include "TestDatabase.h"
 #include "zvFiles.h"
 #include "ThrowsWithText.h"
+#include "QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,7 +184,7 @@ TEST_F(grids_Tab2Tab, ValuesAreConvertedByTheDestinationType)
 {
     MemDataSet src, dst;
     ctFill(src, {"N", "D", "T", "F"},
-           {{"да", "31.12.2024", "первая", "1,5"}, {"12abc", "abc", "", "x"}, {"ИСТИНА", "", "третья", ""}});
+           {{"да", "31.12.2024", "первая", "1,5"}, {" 12 ", "abc", "", "x"}, {"ИСТИНА", "", "третья", ""}});
     dst.GetFieldDefs().Add("NUM", ftInteger);
     dst.GetFieldDefs().Add("DAT", ftDate);
     dst.GetFieldDefs().Add("TXT", ftString, 20);
@@ -196,13 +198,74 @@ TEST_F(grids_Tab2Tab, ValuesAreConvertedByTheDestinationType)
         return true;
     });
     ASSERT_TRUE(CopyTab2TabSimple(&src, &dst, nullptr, true));
-    EXPECT_EQ(ctValues(dst, "NUM"), (QStringList{"1", "0", "1"}));
+    EXPECT_EQ(ctValues(dst, "NUM"), (QStringList{"1", "12", "1"}));
     EXPECT_EQ(ctValues(dst, "DAT"), (QStringList{"31.12.2024", "-", "-"}));
     EXPECT_EQ(ctValues(dst, "TXT"), (QStringList{"первая", "-", "третья"}));
     EXPECT_DOUBLE_EQ(dst.Locate("TXT", Variant("первая")) ? dst.FieldByName("FLT")->AsFloat() : 0, 1.5);
     // without ClearBefore the rows are appended after those present
     ASSERT_TRUE(CopyTab2TabSimple(&src, &dst, nullptr, false));
     EXPECT_EQ(dst.RecordCount(), 6);
+}
+
+// A price list read from its delimited file, its quantity column copied into 64-bit and 32-bit
+// integer fields: large numbers and barcodes keep every digit; a text that is no whole number
+// (hexadecimal, units after the number) or one the field cannot hold fails the copy naming the
+// row and the column, and the rows appended so far are taken back.
+TEST_F(grids_Tab2Tab, IntegersKeepTheir64BitsAndATextThatIsNoNumberIsRefused)
+{
+    QTemporaryDir dir;
+    auto read = [&](MemDataSet &src, const QByteArray &rows) {
+        const QString file = dir.filePath(QStringLiteral("price.csv"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xEF\xBB\xBF" "code;name;price;qty;date\r\n" + rows);
+        f.close();
+        ASSERT_TRUE(ReadTXT(&src, file, QStringLiteral(";")));
+    };
+    auto copy = [&](MemDataSet &src, MemDataSet &dst) {
+        port->Clear();
+        SetCopyTab2TabDialog([shown = 0](TCopyTab2TabModel &m) mutable {
+            m.SetMapping(0, "qty");
+            return ++shown == 1;
+        });
+        return CopyTab2TabSimple(&src, &dst, nullptr, true);
+    };
+    {
+        MemDataSet src, dst;
+        read(src, "1;A;1,5;5000000000;01.01.2027\r\n2;B;2;4600000000017;\r\n3;C;1;-9223372036854775808;\r\n4;D;1;5,00;\r\n");
+        dst.GetFieldDefs().Add("QTY", ftLargeint);
+        dst.CreateDataSet();
+        ASSERT_TRUE(copy(src, dst));
+        EXPECT_EQ(ctValues(dst, "QTY"), (QStringList{"5000000000", "4600000000017", "-9223372036854775808", "5"}));
+    }
+    struct Case
+    {
+        const char *what;
+        ::DataType type;
+        QByteArray rows;
+        QString message;
+    };
+    const Case cases[] = {
+        {"hexadecimal", ftLargeint, "1;A;1;7;\r\n2;B;1;XCCCCCCCC;\r\n",
+         QStringLiteral("Строка 2, столбец \"qty\": \"XCCCCCCCC\" не целое число")},
+        {"units after the number", ftLargeint, "1;A;1;12 шт;\r\n", QStringLiteral("Строка 1, столбец \"qty\": \"12 шт\" не целое число")},
+        {"a fraction", ftLargeint, "1;A;1;1,5;\r\n", QStringLiteral("Строка 1, столбец \"qty\": \"1,5\" не целое число")},
+        {"beyond 64 bits", ftLargeint, "1;A;1;9223372036854775808;\r\n",
+         QStringLiteral("Строка 1, столбец \"qty\": \"9223372036854775808\" не целое число")},
+        {"beyond a 32-bit field", ftInteger, "1;A;1;1;\r\n2;B;1;5000000000;\r\n",
+         QStringLiteral("Строка 2, столбец \"qty\": число 5000000000 не умещается в поле \"QTY\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemDataSet src, dst;
+        read(src, c.rows);
+        dst.GetFieldDefs().Add("QTY", c.type);
+        dst.CreateDataSet();
+        EXPECT_FALSE(copy(src, dst));
+        EXPECT_EQ(dst.RecordCount(), 0);
+        ASSERT_EQ(port->Records(UiRecord::Message).size(), 1u);
+        EXPECT_EQ(port->Records(UiRecord::Message)[0].Text, QStringLiteral("Ошибка\r") + c.message);
+    }
 }
 
 TEST_F(grids_Tab2Tab, CancelLeavesTheDatasetsAsTheyWere)

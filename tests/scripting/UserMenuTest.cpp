@@ -8,6 +8,7 @@
 #include "SettingsLinks.h"
 #include "TestDatabase.h"
 #include "UserMenu.h"
+#include "TestDirs.h"
 #include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,16 @@ TEST(scripting_UserMenu, ReadsByThePrologsEncodingAndAnyLetterCase)
         EXPECT_TRUE(e.Items[1].FreeScript) << "missing FreeScript is true";
         EXPECT_EQ(items[1].Name, u"Б"_s);
     }
-    EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu("<usrmenu><item Name=\"a\"></usrmenu>"); }, QStringLiteral("Opening and ending tag mismatch")));
+    EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu("<usrmenu><item Name=\"a\"></usrmenu>"); },
+                               QStringLiteral("текст не является правильно составленным XML (строка 1, позиция 34)")));
+    {
+        // a user-menu file whose end tag is not the open one: in Russian with its place
+        QFile f(vex::test::SourceDir(u"/tests/scripting/data/usermenu_tag_mismatch.xml"_s));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bad = f.readAll();
+        EXPECT_TRUE(ThrowsWithText([&] { ReadUserMenu(bad); },
+                                   QStringLiteral("текст не является правильно составленным XML (строка 1, позиция 52)")));
+    }
     // a menu file declaring an entity is refused before it expands, whatever "]" its DOCTYPE holds
     QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE usrmenu [<!-- ] --><!ENTITY a \"" + QByteArray(4000, 'x') + "\">]><usrmenu>";
     for (int i = 0; i < 200; ++i)

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Workstation.h"
 
@@ -475,4 +476,85 @@ TEST_F(server_Program, VexctlBacksUpAndRestoresEmbeddedAndServerDatabases)
     const Ran refused = ws.Vexctl({QStringLiteral("db"), QStringLiteral("backup"), server, srv.DataFolder() + QStringLiteral("/x.fbk")});
     EXPECT_EQ(refused.Code, 1);
     EXPECT_TRUE(refused.Output.contains(QStringLiteral("нужен файл с паролем SYSDBA"))) << refused.Output.toStdString();
+}
+
+// The README's ordinary user backs up a server's database into a folder of the server he cannot
+// look into: an earlier file there cannot be seen, so a backup without --force is refused in
+// Russian naming the file and --force, and the copy made before stays byte for byte; a restore
+// onto a file there that already exists is refused in the words a user who sees it gets.
+TEST_F(server_Program, AnOrdinaryUsersBackupIntoAServerFolderHeCannotSeeReplacesNothingWithoutForce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run vexctl as another user";
+    const QString database = srv.FreshDatabase(QStringLiteral("hidden_source.fdb"));
+    const QString hidden = srv.DataFolder() + QStringLiteral("/hidden_backups");
+    QDir(hidden).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    QFile::setPermissions(hidden, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The ordinary user's home and his copy of the SYSDBA password file.
+    QTemporaryDir home;
+    const QString pass = home.path() + QStringLiteral("/sysdba.pass");
+    {
+        QFile f(pass);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(srv.Sysdba().Password.toUtf8() + '\n');
+    }
+    QFile::setPermissions(pass, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString &path : {home.path(), pass})
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    auto asUser = [&](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), home.path() + QStringLiteral("/lock"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(home.path());
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                       QStringLiteral("--clear-groups"), vex::test::BinaryDir(QStringLiteral("/bin/vexctl"))}
+                                               + args + QStringList{QStringLiteral("--sysdba-password-file"), pass});
+        Ran r;
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.Output = QString::fromUtf8(p.readAll());
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return r;
+    };
+    const QString copy = hidden + QStringLiteral("/base.fbk");
+    const QStringList backup{QStringLiteral("db"), QStringLiteral("backup"), database, copy};
+    const Ran refusedFirst = asUser(backup);
+    EXPECT_EQ(refusedFirst.Code, 1) << refusedFirst.Output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    const Ran first = asUser(backup + QStringList{QStringLiteral("--force")});
+    ASSERT_EQ(first.Code, 0) << first.Output.toStdString();
+    QFile made(copy);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray bytes = made.readAll();
+    made.close();
+    ASSERT_FALSE(bytes.isEmpty());
+    const Ran second = asUser(backup);
+    EXPECT_EQ(second.Code, 1);
+    EXPECT_EQ(second.Output.trimmed(),
+              QStringLiteral("Папка %1 сервера не видна с этого компьютера: нельзя проверить, есть ли уже файл %2; резервная копия не "
+                             "сделана. Укажите новое имя файла (например, с датой) или --force, чтобы заменить прежний")
+                  .arg(hidden, copy));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), bytes) << "the earlier backup was replaced";
+    made.close();
+
+    // A restore onto a database file there that already exists.
+    const QString existing = QStringLiteral("hidden_backups/existing.fdb");
+    const Ran restored = asUser({QStringLiteral("db"), QStringLiteral("restore"), copy, srv.DatabaseString(existing)});
+    ASSERT_EQ(restored.Code, 0) << restored.Output.toStdString();
+    const Ran again = asUser({QStringLiteral("db"), QStringLiteral("restore"), copy, srv.DatabaseString(existing)});
+    EXPECT_EQ(again.Code, 1);
+    EXPECT_TRUE(again.Output.contains(QStringLiteral("уже существует: восстановление выполняется только в новый файл")))
+        << again.Output.toStdString();
+    EXPECT_FALSE(again.Output.contains(QStringLiteral("-REP"))) << again.Output.toStdString();
+    QDir(hidden).removeRecursively();
 }

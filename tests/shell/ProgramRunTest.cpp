@@ -80,9 +80,12 @@ protected:
             ADD_FAILURE() << "the program did not end within 30 s";
             return -1;
         }
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+        lastErr = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << lastErr.toStdString();
         return p.exitCode();
     }
+    // The standard error of the last run().
+    QString lastErr;
 
     QStringList logLines(const QString &name)
     {
@@ -238,6 +241,10 @@ TEST_F(shell_ProgramRun, CommandLineScriptsNeedTheScriptsRight)
                                      u"правом \"SQL-скрипты и скрипты, изменяющие данные\"."_s)
                         && !log.contains(u"DBExecSQL"_s))
                 << log.toStdString();
+        // and on the terminal the program was started from
+        if (!c.runs)
+            EXPECT_TRUE(lastErr.contains(u"promote.pas\": Скрипты, изменяющие данные, доступны только администраторам"_s))
+                << lastErr.toStdString();
     }
 }
 
@@ -689,4 +696,122 @@ TEST_F(shell_ProgramRun, AStopBetweenTheStatementsOfAStraightScriptEndsIt)
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(
         u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
         << lines.join(u'\n').toStdString();
+}
+
+// SIGTERM while one long statement of a script runs in the engine: the stop cancels the
+// statement at once instead of waiting for its end (minutes here), its work is rolled back (the
+// row it wrote first is not in the database), the script's next step is not run, and the program
+// ends with code 1 and its stop line.
+TEST_F(shell_ProgramRun, AStopCancelsTheStatementAScriptIsRunning)
+{
+    script(u"long.pas"_s,
+           u"var f: TStringList;\nbegin\n  f := TStringList.Create; f.Add('began'); f.SaveToFile('%1');\n"
+           u"  DBExecSQL('execute block as declare i integer = 0; begin insert into orgs (name) values (''stop-probe''); "
+           u"while (i < 1000000000) do i = i + 1; end', []);\n"
+           u"  f.SaveToFile('%2');\nend.\n"_s.arg(dir.filePath(u"began.txt"_s), dir.filePath(u"after.txt"_s)));
+    QProcess p;
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s,
+              dir.filePath(u"long.pas"_s)});
+    for (int i = 0; i < 12000 && p.state() == QProcess::Running && !QFile::exists(dir.filePath(u"began.txt"_s)); ++i)
+        p.waitForFinished(5);
+    ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    // Well inside the statement.
+    p.waitForFinished(1000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after the stop signal: the statement was not cancelled";
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"after.txt"_s))) << "the script went on after the stop";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QStringList lines = logLines(u"StartExit.log"_s);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(
+        u"Получен сигнал остановки SIGTERM: выполнение скрипта прервано, программа завершается с кодом 1"_s))
+        << lines.join(u'\n').toStdString();
+    auto att = testdb::Attach(db);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from orgs where name = 'stop-probe'"_s, {}, att.get()).toInt(), 0);
+}
+
+// The real program in automatic mode serving its HTTP JSON service, called by curl as another
+// program would: a save of a draft outgoing invoice selling 20 units of a lot that holds 7, with
+// no marks at all, leaves it a draft (holding it is the outgoing saver's work), and a mark on a
+// row of another invoice is refused in Russian with nothing stored.
+TEST_F(shell_ProgramRun, TheServiceOfARunningProgramSavesOnlyWhatTheWindowWould)
+{
+    qint64 adminId = 0, draft = 0, otherRow = 0;
+    {
+        auto att = testdb::Attach(db);
+        auto id = [&](const QString &sql, const fb::VarArr &params = {}) { return uib::UIBExecSQL(sql, params, att.get()).toInt64(); };
+        adminId = uib::UIBQueryValueDB(u"select id from db_users where name = 'admin'"_s, {}, att.get()).toInt64();
+        const qint64 storage = id(u"insert into orgs (name, is_storage) values ('Склад', 1) returning id"_s);
+        const qint64 goods = id(u"insert into goods (code, name) values ('T1', 'Парацетамол') returning id"_s);
+        const qint64 in = id(u"insert into in_invoices (date_doc, number_doc, id_storage, doc_status) values (current_date, 1, :s, 0) "
+                             u"returning id"_s,
+                             {storage});
+        const qint64 card = id(u"insert into cards (id_goods, seria) values (:g, 'A1') returning id"_s, {goods});
+        const qint64 lot = id(u"insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
+                              u"price_out) values (:i, :g, :c, 7, 1, 50, 65) returning id"_s,
+                              {in, goods, card});
+        id(u"update in_invoices set doc_status = 1 where id = :i returning id"_s, {in});
+        draft = id(u"insert into out_invoices (date_doc, number_doc, id_storage, doc_status) values (current_date, 77, :s, 0) "
+                   u"returning id"_s,
+                   {storage});
+        id(u"insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price) "
+           u"values (:o, :l, :g, 20, 1, 65) returning id"_s,
+           {draft, lot, goods});
+        const qint64 other = id(u"insert into out_invoices (date_doc, number_doc, id_storage, doc_status) values (current_date, 78, :s, 0) "
+                                u"returning id"_s,
+                                {storage});
+        otherRow = id(u"insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price) "
+                      u"values (:o, :l, :g, 1, 1, 65) returning id"_s,
+                      {other, lot, goods});
+        att->Detach();
+    }
+    // A port nobody listens on now, for the service's own settings.
+    int port = 0;
+    {
+        QProcess py;
+        py.start(u"python3"_s, {u"-c"_s, u"import socket; s=socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])"_s});
+        py.waitForFinished(10000);
+        port = QString::fromLatin1(py.readAllStandardOutput()).trimmed().toInt();
+    }
+    ASSERT_GT(port, 0);
+    {
+        QFile ini(dir.filePath(u"vexlager.ini"_s));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[httpserver]\r\nActive=1\r\nPort=%1\r\n").arg(port).toLatin1());
+    }
+    script(u"wait.pas"_s, u"var i: integer; f: TStringList;\nbegin\n  f := TStringList.Create; f.Add('in'); f.SaveToFile('%1');\n"
+                          u"  for i := 1 to 600 do Sleep(100);\nend.\n"_s.arg(dir.filePath(u"in.txt"_s)));
+    QProcess p;
+    start(p, {u"-USER"_s, u"admin"_s, u"-PASSWORD"_s, u"Zx9-secret"_s, u"-DATABASE"_s, db, u"-EXIT"_s, u"-SCRIPT"_s, dir.filePath(u"wait.pas"_s)});
+    for (int i = 0; i < 12000 && p.state() == QProcess::Running && !QFile::exists(dir.filePath(u"in.txt"_s)); ++i)
+        p.waitForFinished(5);
+    ASSERT_EQ(p.state(), QProcess::Running) << logLines(u"StartExit.log"_s).join(u'\n').toStdString();
+    auto curl = [&](const QString &path, const QString &body) {
+        QProcess c;
+        c.start(u"curl"_s, {u"-s"_s, u"-m"_s, u"20"_s, u"-u"_s, u"admin:Zx9-secret"_s, u"--data-binary"_s, body,
+                            u"http://127.0.0.1:%1%2"_s.arg(port).arg(path)});
+        c.waitForFinished(30000);
+        return QString::fromUtf8(c.readAllStandardOutput());
+    };
+    const QString saved = curl(u"/SAVEOUTINVOICE"_s, u"{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[]}"_s.arg(adminId).arg(draft));
+    const QString planted = curl(u"/SAVEOUTINVOICE"_s, u"{\"ID_DB_USER\":\"%1\",\"ID\":\"%2\",\"DATA\":[{\"ID\":\"%3\",\"MARKS_NEW\":"
+                                                       u"[{\"SGTIN\":\"PLANTED1\"}]}]}"_s.arg(adminId).arg(draft).arg(otherRow));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "the program did not end after the stop signal";
+    }
+    EXPECT_EQ(saved, u"{\"RESULT\":\"SUCCESS\"}"_s);
+    EXPECT_EQ(planted, u"{\"RESULT\":\"ERROR\",\"RESULT_TEXT\":\"Строка с ID=%1 не относится к накладной с ID=%2: марки не сохранены\"}"_s
+                           .arg(otherRow)
+                           .arg(draft));
+    auto att = testdb::Attach(db);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select doc_status from out_invoices where id = :id"_s, {draft}, att.get()).toInt(), 0);
+    EXPECT_EQ(uib::UIBQueryValueDB(u"select count(*) from out_invoices_marks"_s, {}, att.get()).toInt(), 0);
 }

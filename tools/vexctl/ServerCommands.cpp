@@ -13,9 +13,11 @@
 #include "Schema.h"
 #include "UibHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -303,6 +305,23 @@ void armBackupStop()
 
 } // namespace
 
+namespace {
+
+// Whether this computer sees into the folder a server writes a backup to: the server runs here
+// (a loopback name) and the folder is one this user may look into.
+bool serverFolderVisible(const QString &server, const QString &dir)
+{
+    const QString host = server.trimmed().toLower();
+    const bool here = host == QLatin1String("localhost") || host == QLatin1String("::1")
+                      || QRegularExpression(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$")).match(host).hasMatch();
+    if (!here)
+        return false;
+    const QFileInfo folder(dir);
+    return folder.isDir() && ::access(QFile::encodeName(dir).constData(), X_OK) == 0;
+}
+
+} // namespace
+
 int DbBackup(const QStringList &args)
 {
     QStringList rest;
@@ -324,7 +343,16 @@ int DbBackup(const QStringList &args)
         err(QStringLiteral("Файл резервной копии должен иметь расширение .fbk: %1\n").arg(rest[1]));
         return 1;
     }
-    // An earlier backup is replaced only when asked to.
+    // An earlier backup is replaced only when asked to. A server writes the file in its own
+    // folder: where this computer cannot look into that folder (the server's account owns it,
+    // or the server is another computer), an earlier file cannot be seen, and the backup is not
+    // made without --force.
+    if (!force && run.Connection.OnServer() && !serverFolderVisible(run.Connection.ServerName, run.Dir)) {
+        err(QStringLiteral("Папка %1 сервера не видна с этого компьютера: нельзя проверить, есть ли уже файл %2; резервная копия "
+                           "не сделана. Укажите новое имя файла (например, с датой) или --force, чтобы заменить прежний\n")
+                .arg(run.Dir, target));
+        return 1;
+    }
     if (!force && QFileInfo::exists(target)) {
         err(QStringLiteral("Файл %1 уже существует, резервная копия не сделана; --force заменяет его\n").arg(target));
         return 1;

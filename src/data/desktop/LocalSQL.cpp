@@ -541,12 +541,31 @@ struct Sqlite
             QFile::setPermissions(copy, QFile::permissions(t.Path));
             if (!memo.isEmpty() && ::rename(QFile::encodeName(memoCopy).constData(), QFile::encodeName(memo).constData()) != 0)
                 throw Exception(QStringLiteral("Не удалось записать файл ") + memo);
+            // A table with memo columns but no memo file of the name its header gives: the
+            // writer made an empty one for the working copy. What it wrote there becomes the
+            // table's memo; a memo nothing was written to goes.
+            if (memo.isEmpty() && t.Header.HasMemo())
+                for (const QString &ext : {QStringLiteral("fpt"), QStringLiteral("FPT"), QStringLiteral("dbt"), QStringLiteral("DBT")}) {
+                    const QString made = stem + QLatin1Char('.') + ext;
+                    if (!QFileInfo::exists(made))
+                        continue;
+                    const QString own = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('.') + ext;
+                    if (QFileInfo(made).size() <= 512 || QFileInfo::exists(own)) {
+                        QFile::remove(made);
+                    } else {
+                        QFile::setPermissions(made, QFile::permissions(t.Path));
+                        if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(own).constData()) != 0)
+                            throw Exception(QStringLiteral("Не удалось записать файл ") + own);
+                    }
+                }
             if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(t.Path).constData()) != 0)
                 throw Exception(QStringLiteral("Не удалось записать файл ") + t.Path);
         } catch (...) {
             QFile::remove(copy);
             if (!memoCopy.isEmpty())
                 QFile::remove(memoCopy);
+            for (const QString &ext : {QStringLiteral("fpt"), QStringLiteral("FPT"), QStringLiteral("dbt"), QStringLiteral("DBT")})
+                QFile::remove(stem + QLatin1Char('.') + ext);
             ::close(fd);
             throw;
         }

@@ -14,9 +14,12 @@
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 using namespace Firebird;
 
@@ -64,6 +67,38 @@ void OnEngineSignalsChanged(void (*restore)())
     void (*none)() = nullptr;
     if (restore)
         gRestoreSignals.compare_exchange_strong(none, restore);
+}
+
+namespace {
+// Every attachment of the process while it is made, for a stop that cancels what they run. An
+// attachment leaves the list before it is detached, under the same lock as a cancel.
+std::mutex gLiveLock;
+std::vector<IAttachment *> gLive;
+
+void liveAdd(IAttachment *a)
+{
+    std::lock_guard<std::mutex> g(gLiveLock);
+    gLive.push_back(a);
+}
+void liveRemove(IAttachment *a)
+{
+    std::lock_guard<std::mutex> g(gLiveLock);
+    gLive.erase(std::remove(gLive.begin(), gLive.end(), a), gLive.end());
+}
+} // namespace
+
+int CancelRunningStatements()
+{
+    std::lock_guard<std::mutex> g(gLiveLock);
+    int cancelled = 0;
+    for (IAttachment *a : gLive) {
+        Status st;
+        a->cancelOperation(st.w(), fb_cancel_raise);
+        // An attachment running nothing answers that there is nothing to cancel.
+        if (!st.failed())
+            ++cancelled;
+    }
+    return cancelled;
 }
 
 Client::Client()
@@ -452,6 +487,7 @@ void Database::Attach()
     }
     FAttachment = a;
     FLost = false;
+    liveAdd(a);
 }
 
 void Database::Create(int pageSize)
@@ -468,6 +504,7 @@ void Database::Create(int pageSize)
     st.check();
     FAttachment = a;
     FLost = false;
+    liveAdd(a);
 }
 
 void Database::endTransactions()
@@ -507,6 +544,7 @@ void Database::Detach()
     Status st;
     IAttachment *a = FAttachment;
     FAttachment = nullptr;
+    liveRemove(a);
     a->detach(st.w());
     restoreSignals();
     if (st.failed()) {

@@ -59,6 +59,12 @@ void OnShutdownBySignal(void (*notify)());
 // later calls change nothing.
 void OnEngineSignalsChanged(void (*restore)());
 
+// Cancels the statement every attachment of the process is running (the engine's
+// cancelOperation with fb_cancel_raise): it fails with the engine's "operation was cancelled"
+// and its caller rolls its transaction back. An attachment running nothing is left alone.
+// Returns how many were running a statement. Any thread, never a signal handler.
+int CancelRunningStatements();
+
 // A status vector for one call. check() throws EFbError with the server's message and codes.
 class Status
 {

@@ -55,6 +55,8 @@ TEST_F(retail_HttpService, RemoteReceipt)
     const qint64 in = s.Invoice(st, dt::EncodeDate(2024, 3, 1));
     const LotsSeed::Lot l1 = s.NewLot(in, g1, 10, 1, 45.5);
     const LotsSeed::Lot l2 = s.NewLot(in, g2, 10, 1, 45.5);
+    // The cashier sells from this storage, as the administrator wrote it in his card.
+    Exec(server.get(), "update db_users set id_storage = :s where id = :u", {st, cashier});
 
     // The cash desk's preset sale reasons: cash and bank card; none for certificates.
     auto reason = [this](const char *code, const char *name, int type) {

@@ -10,6 +10,7 @@
 
 #include "CardsQuery.h"
 #include "CashDocSave.h"
+#include "CashStorage.h"
 #include "CashUnit.h"
 #include "DataSetLoading.h"
 #include "MemDataSet.h"
@@ -41,6 +42,8 @@ protected:
                                              "values ('11', 'Продажа', 0, 1, 1) returning id");
         TMyDBIniFile ini(server.get());
         ini.SetDefaultOsnov(QStringLiteral("Default"), QString(), sale);
+        // Every user sells from this storage, as the administrator wrote it in the users' cards.
+        Exec(server.get(), "update db_users set id_storage = :s", {storage});
     }
 };
 
@@ -86,6 +89,7 @@ TEST_F(retail_HttpServiceRights, EveryPathAsksTheKeysOfItsWindow)
     const qint64 newGroup = Id(server.get(), "insert into db_users_groups (name, admins) values ('Кассиры', 0) returning id");
     const QString pw = QStringLiteral("Kassa-Pw-1!");
     const qint64 kassir = AddProgramUser(server.get(), QStringLiteral("kassir"), pw, newGroup);
+    Exec(server.get(), "update db_users set id_storage = :s where id = :u", {storage, kassir});
     const QString me = QString::number(kassir);
 
     struct PathCase
@@ -228,4 +232,81 @@ TEST_F(retail_HttpServiceRights, AReceiptIsCheckedRowByRowAsTheCashWindowMakesIt
     EXPECT_EQ(rows[3].toInt64(), 1);
     EXPECT_EQ(rows[4].toInt64(), 1);
     EXPECT_DOUBLE_EQ(rows[5].toDouble(), 65.0);
+}
+
+// A remote receipt sells as the cash window sells: from the storage of the user's card (or the
+// workstation's), only lots lying in that storage whose receipt is posted, with one of the cash
+// desk's payment kinds and a reason of sales. Every refusal is Russian, names the row where a
+// row is at fault, and stores nothing.
+TEST_F(retail_HttpServiceRights, AReceiptSellsOnlyThePostedLotsOfItsStorage)
+{
+    Seed();
+    LotsSeed s(server.get());
+    const qint64 other = s.Org(QStringLiteral("Второй склад"), true);
+    const LotsSeed::Lot otherLot = s.NewLot(s.Invoice(other, dt::EncodeDate(2026, 12, 1)), goods1, 5, 1, 65, QStringLiteral("C3"));
+    const qint64 draft = s.Invoice(storage, dt::EncodeDate(2026, 12, 1));
+    const LotsSeed::Lot draftLot = s.NewLot(draft, goods1, 5, 1, 65, QStringLiteral("D4"));
+    Exec(server.get(), "update in_invoices set doc_status = 0 where id = :id", {draft});
+    Exec(server.get(), "update in_invoices set doc_status = 1 where id = :id", {inInvoice});
+    const qint64 incomingReason = Id(server.get(), "insert into doc_reasons (code, name, invoice_type, is_in, is_out) "
+                                                   "values ('21', 'Приход', 0, 1, 0) returning id");
+
+    auto post = [&](const QString &user, const QString &password, const QString &head, qint64 lot) {
+        const CurlAnswer a = Curl(QStringLiteral("/SAVECASHDOC"),
+                                  QStringLiteral("{\"ID_DB_USER\":\"0\",%1\"SUMMARY\":\"0\",\"DataSet\":\"%2\"}")
+                                      .arg(head, Receipt({{goods1, lot, 1, 1, 65}}))
+                                      .toUtf8(),
+                                  user, password);
+        EXPECT_EQ(a.Status, 200);
+        const QJsonObject o = Json(a.Body);
+        return o.value(QStringLiteral("RESULT")).toString() == QStringLiteral("SUCCESS") ? QStringLiteral("SUCCESS")
+                                                                                        : o.value(QStringLiteral("RESULT_TEXT")).toString();
+    };
+    const QString at = QStringLiteral("\"STORAGE\":\"%1\",\"PAYTYPE\":\"1\",").arg(storage);
+    const QString row = QStringLiteral("Строка 1 чека (Парацетамол 500мг №10, партия %1): ");
+    struct Case
+    {
+        const char *what;
+        QString head;
+        qint64 lot;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"another storage named", QStringLiteral("\"STORAGE\":\"%1\",\"PAYTYPE\":\"1\",").arg(other), lot1.Row,
+         QStringLiteral("Чек склада «Второй склад» не сохранен: пользователь продает со склада «Основной склад»")},
+        {"a storage that is none", QStringLiteral("\"STORAGE\":\"999\",\"PAYTYPE\":\"1\","), lot1.Row,
+         QStringLiteral("Чек склада ID=999 не сохранен: пользователь продает со склада «Основной склад»")},
+        {"a lot of another storage", at, otherLot.Row, row.arg(otherLot.Row) + QStringLiteral("партия не на складе чека «Основной склад»")},
+        {"a lot of a draft receipt", at, draftLot.Row,
+         row.arg(draftLot.Row) + QStringLiteral("приходная накладная партии не проведена (черновик)")},
+        {"payment kind 99", QStringLiteral("\"STORAGE\":\"%1\",\"PAYTYPE\":\"99\",").arg(storage), lot1.Row,
+         QStringLiteral("Неизвестный вид оплаты чека (PAYTYPE): 99")},
+        {"an incoming invoice's reason", at + QStringLiteral("\"DOCREASON\":\"%1\",").arg(incomingReason), lot1.Row,
+         QStringLiteral("Неверно выбрано основание в накладной!")},
+        {"no storage named: the user's", QStringLiteral("\"PAYTYPE\":\"1\","), lot1.Row, QStringLiteral("SUCCESS")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(post(QStringLiteral("admin"), QStringLiteral("a"), c.head, c.lot), c.answer);
+    }
+    // A quantity of 2^62: its sum cannot be stored.
+    const CurlAnswer huge = Curl(QStringLiteral("/SAVECASHDOC"),
+                                 QStringLiteral("{\"ID_DB_USER\":\"0\",%1\"SUMMARY\":\"0\",\"DataSet\":\"%2\"}")
+                                     .arg(at, Receipt({{goods1, lot1.Row, 4611686018427387904LL, 1, 65}}))
+                                     .toUtf8(),
+                                 QStringLiteral("admin"), QStringLiteral("a"));
+    EXPECT_EQ(Json(huge.Body).value(QStringLiteral("RESULT_TEXT")).toString(),
+              row.arg(lot1.Row) + QStringLiteral("количество 4611686018427387904 вне допустимого (сумма строки не умещается в документе)"));
+    // A user without a storage in his card, on a workstation that names none, among several
+    // storages: the window would not know where it sells.
+    Exec(server.get(), "update db_users set id_storage = null where id = :u", {cashier});
+    EXPECT_EQ(post(QStringLiteral("Кассир"), cashierPassword, at, lot1.Row), NoStorageText(false));
+
+    const fb::VarArr stored = uib::UIBQueryValuesDB(QStringLiteral("select count(*), min(a.id_storage), min(r.id_in_invoices_rows) "
+                                                                   "from out_invoices a join out_invoices_rows r on r.id_out_invoices = a.id"),
+                                                    {}, server.get());
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].toInt(), 1);
+    EXPECT_EQ(stored[1].toInt64(), storage);
+    EXPECT_EQ(stored[2].toInt64(), lot1.Row);
 }

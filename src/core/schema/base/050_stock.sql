@@ -602,8 +602,10 @@ BEGIN
 END^
 
 /* Locks the lot's row until the end of the transaction. A lot another transaction holds is
-   refused with E_LOT_HELD and LOT_HELD_TEXT (a waiting transaction tries once more after the
-   holder ended: read committed then takes the committed row), never with the engine's text. */
+   refused with E_LOT_HELD and LOT_HELD_TEXT, never with the engine's text. Nothing here waits:
+   every transaction of the program is no-wait, so the second try meets the same lock and the
+   refusal comes at once; the program's savers try their save again for a while before they show
+   it, a script's own SQL is refused at the first try. */
 CREATE PROCEDURE LOCK_LOT (ID_IN_INVOICES_ROWS BIGINT)
 AS
   DECLARE LOCKED BIGINT;
