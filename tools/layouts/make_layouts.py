@@ -32,6 +32,9 @@ KINDS = {
     "qty": (1, 60, None, False),
     "num": (1, 60, None, False),
     "money": (1, 80, MONEY_MASK, False),
+    # the same text on every row ({'text': ...}), and an expression over the row ({'expr': ...})
+    "const": (2, 60, None, True),
+    "expr": (1, 50, None, False),
 }
 
 
@@ -78,6 +81,7 @@ def columns_of(spec, width):
         align, w, mask, wrap = KINDS[kind]
         cols.append({"field": field, "caption": caption, "kind": kind, "align": align,
                      "width": opts.get("width", w), "mask": opts.get("mask", mask), "wrap": wrap,
+                     "text": opts.get("text", ""), "expr": opts.get("expr", ""),
                      "sum": opts.get("sum", kind == "money" and spec.get("totals", True))})
     total = sum(c["width"] for c in cols)
     left = 0
@@ -130,6 +134,14 @@ def layout_text(spec):
             w.control(f"QRSysDataNo{i + 1}", "TQRSYSDATA", "DetailBand1", 0, c["left"], c["width"], 20, size, 2,
                       ["DATA=6", "TEXT="], frame=True)
             continue
+        if c["kind"] == "const":
+            w.control(f"QRLabelRow{i + 1}", "TQRLABEL", "DetailBand1", 0, c["left"], c["width"], 20, size, 2,
+                      ["WordWrap=1", "CAPTION=" + c["text"]], frame=True)
+            continue
+        if c["kind"] == "expr":
+            w.control(f"QRExprRow{i + 1}", "TQREXPR", "DetailBand1", 0, c["left"], c["width"], 20, size, c["align"],
+                      ["EXPRESSION=" + c["expr"]], frame=True)
+            continue
         extra = []
         if c["wrap"]:
             extra += ["Stretch=1", "WordWrap=1"]
@@ -152,7 +164,7 @@ def finish(w, spec, cols, width, size):
             first = min(c["left"] for c in sums)
             label_w = min(first, 180)
             w.control("QRLabelTotal", "TQRLABEL", "SummaryBand1", 4, first - label_w, label_w, 20, size, 1,
-                      ["CAPTION=Итого:"], bold=True)
+                      ["CAPTION=" + spec.get("total_label", "Итого:")], bold=True)
             for i, c in enumerate(sums):
                 w.control(f"QRExprTotal{i + 1}", "TQREXPR", "SummaryBand1", 4, c["left"], c["width"], 20, size, 1,
                           ["MASK=" + (c["mask"] or MONEY_MASK), "EXPRESSION=SUM(" + c["field"] + ")",

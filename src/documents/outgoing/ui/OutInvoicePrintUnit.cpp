@@ -80,7 +80,7 @@ void TOutInvoicePrinting::NeedRepoData()
     if (!FForm)
         return;
     OutInvoiceDocument &doc = FForm->Document();
-    OutInvoiceCopyPrintRows(doc, *CDSPrint);
+    OutInvoiceCopyPrintRows(doc, *CDSPrint, DM() ? DM()->GetDB() : nullptr);
     for (const auto &[name, value] : OutInvoicePrintVariables(doc, DM() ? DM()->GetDB() : nullptr))
         RepoManager->SetVariable(name, value);
 }
