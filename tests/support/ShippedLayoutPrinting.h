@@ -66,6 +66,11 @@ public:
         return QString();
     }
 
+    // The printed page as pdftotext -layout sets it out.
+    QString LayoutText() const { return pdfText({QStringLiteral("-layout")}); }
+    // The file the last print went to.
+    QString PdfPath() const { return FPdf; }
+
     bool Ready = false;
     QString Group;         // the print group the dialog was shown for
     QStringList Offered;   // the variants it offered

@@ -248,6 +248,25 @@ void AddPrintRowDetails(MemDataSet &p, fb::Database *db)
 {
     if (!p.Active())
         return;
+    // The copy's fields and rows as they are, plus the detail fields.
+    if (!p.FindField(PrintRowDetailFields().front())) {
+        FieldDefs defs;
+        const std::vector<Field *> fields = p.FieldList();
+        for (Field *f : fields)
+            defs.Add(f->FieldName(), f->DataType(), f->Size(), false).Precision = f->Precision;
+        for (const QString &name : PrintRowDetailFields())
+            defs.Add(name, ftString, 300, false);
+        std::vector<std::vector<Variant>> rows;
+        for (p.First(); !p.Eof(); p.Next()) {
+            std::vector<Variant> values;
+            for (Field *f : fields)
+                values.push_back(f->Value());
+            values.resize(values.size() + PrintRowDetailFields().size());
+            rows.push_back(std::move(values));
+        }
+        p.AssignData(defs, std::move(rows));
+        p.SetLogChanges(false);
+    }
     auto text = [&p](const char *name) {
         Field *f = p.FindField(QString::fromLatin1(name));
         return f ? f->AsString().trimmed() : QString();
@@ -284,7 +303,7 @@ void AddPrintRowDetails(MemDataSet &p, fb::Database *db)
         // The price without VAT is worked out for the rows shown; the copy works it out alike.
         Field *net = p.FindField(QStringLiteral("PRICE_WITHOUT_NDS")), *price = p.FindField(QStringLiteral("PRICE")),
               *nds = p.FindField(QStringLiteral("NDS"));
-        if (net && price && nds && net->IsNull())
+        if (net && price && nds && (net->IsNull() || net->AsCurrency().isZero()))
             net->SetAsCurrency(Currency::fromDouble(zvRoundTo(price->AsCurrency().toDouble() / (1 + nds->AsInteger() / 100.0), -4)));
         p.Post();
     }

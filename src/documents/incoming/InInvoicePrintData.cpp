@@ -10,7 +10,7 @@
 
 void InInvoiceCopyPrintRows(InInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db)
 {
-    ReadDataSet(&CDSPrint, &Doc.TaThis, PrintRowDetailFields(), {ftString}, {}, {300});
+    ReadDataSet(&CDSPrint, &Doc.TaThis);
     AddPrintRowDetails(CDSPrint, db);
 }
 

@@ -77,7 +77,7 @@ TPrintVariables OutInvoicePrintVariables(OutInvoiceDocument &Doc, fb::Database *
 
 void OutInvoiceCopyPrintRows(OutInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db)
 {
-    ReadDataSet(&CDSPrint, &Doc.TaThis, PrintRowDetailFields(), {ftString}, {}, {300});
+    ReadDataSet(&CDSPrint, &Doc.TaThis);
     AddPrintRowDetails(CDSPrint, db);
 }
 
