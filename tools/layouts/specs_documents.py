@@ -1,9 +1,8 @@
 """The documents' layouts and those of windows that name their print group indirectly."""
 
 # The documents, written by hand. Both invoice kinds share "Счет-фактура": the seller and the
-# buyer change places with IsOutInvoice. "Приходный ордер" serves the receipt order window
-# (VARNOMER, VARDATE, VARAGENTNAME ...) and the outgoing invoice (VarNumberDoc, VarDateDoc):
-# a variable a caller does not publish prints as nothing.
+# buyer change places with IsOutInvoice. "Приходный ордер" serves the receipt order window and
+# the outgoing invoice, which both hand over the order's VARNOMER, VARDATE, VARAGENTNAME ...
 DOCUMENTS = [
     {'group': 'Расходная накладная',
      'source': 'src/documents/incoming/ui/InvoicePrintingBase.cpp',
@@ -72,6 +71,29 @@ DOCUMENTS = [
      'footer': ["'Руководитель организации или иное уполномоченное лицо: ____________________ ' + VARFORM_SELLER_HEAD",
                 "'Главный бухгалтер или иное уполномоченное лицо: ____________________'",
                 "'Индивидуальный предприниматель: ____________________'"]},
+    # "Вторая форма накладной" of the other-forms dialog: the goods invoice with the lots' papers
+    # (producer, country, certificate), for either invoice kind.
+] + [
+    {'group': group + 'Var2', 'page_title': group,
+     'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',
+     'title': "'" + group + " № ' + VARNUMBER_DOC + ' от ' + VARFORM_DOC_DATE",
+     'header': ["'Поставщик: ' + VARFORM_SELLER + ', ИНН/КПП ' + VARFORM_SELLER_INN_KPP + ', ' + VARFORM_SELLER_ADDRESS",
+                "'Покупатель: ' + VARFORM_BUYER + ', ИНН/КПП ' + VARFORM_BUYER_INN_KPP + ', ' + VARFORM_BUYER_ADDRESS",
+                "'Грузополучатель: ' + VARFORM_CONSIGNEE",
+                "'Основание: ' + VARFORM_BASIS"],
+     'landscape': True,
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 220}),
+                 ('NAME_PRODUCERS', 'Производитель', 'text', {'width': 120}), ('COUNTRY_NAME', 'Страна', 'text', {'width': 80}),
+                 ('SERIA', 'Серия', 'code'), ('SHELF_LIFE', 'Срок годности', 'date'),
+                 ('CERTIFICATE', 'Сертификат', 'code', {'width': 90}), ('QUANTITY_STRING', 'Кол-во', 'qty', {'width': 50}),
+                 ('PRICE', 'Цена', 'money', {'sum': False}),
+                 ('', 'Ставка НДС', 'expr', {'width': 45, 'expr': "STR(NDS) + '%'"}),
+                 ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Сумма с НДС', 'money', {'width': 90})],
+     'footer': ["'В том числе по ставкам: ' + VARFORM_BY_RATE",
+                "'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS",
+                "'Отпустил: ____________________        Получил: ____________________'"]}
+    for group in ('Расходная накладная', 'Приходная накладная')
+] + [
     {'group': 'Чек розницы',
      'source': 'src/retail/ui/CashFormRegister.cpp',
      'title': "'Товарный чек'",
@@ -89,7 +111,7 @@ DOCUMENTS = [
                  ('PRICE', 'Цена', 'money', {'sum': False}), ('SUMMARY', 'Сумма', 'money')]},
     {'group': 'Приходный ордер',
      'source': 'src/retail/ui/PrihOrdUnit.cpp',
-     'title': "'Приходный кассовый ордер № ' + VARNOMER + VarNumberDoc + ' от ' + VARDATE + VarDateDoc",
+     'title': "'Приходный кассовый ордер № ' + VARNOMER + ' от ' + VARDATE",
      'header': ["'Организация: ' + VARSTORAGENAME", "'Принято от: ' + VARAGENTNAME + ' ' + VARADVAGENT",
                 "'Основание: ' + VARREASON", "'Сумма: ' + STR(VARSUMM)", "'В том числе НДС: ' + STR(VARNDS)",
                 "'Приложение: ' + VARADVREASON",

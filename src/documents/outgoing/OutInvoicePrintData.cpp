@@ -111,7 +111,8 @@ TPrihOrdInvoice OutInvoicePrihOrdData(OutInvoiceDocument &Doc)
     i.NumberFact = Doc.NumberFact;
     i.DateDoc = Doc.DateDoc;
     i.Summary = Doc.ThSummary.GetSummaryOut();
-    i.NDS = Doc.ThSummary.GetSummaryNDSOUT();
+    // the VAT to the kopeck, as the rows and the invoice-factura carry it
+    i.NDS = Currency::fromDouble(zvRoundTo(Doc.ThSummary.GetSummaryNDSOUT().toDouble(), -2));
     return i;
 }
 

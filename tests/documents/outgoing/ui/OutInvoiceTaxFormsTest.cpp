@@ -10,6 +10,8 @@
 
 #include "FormatSettings.h"
 #include "InInvoicePrintUnit.h"
+#include "LayoutHandOver.h"
+#include "NewPrihOrdUnit.h"
 #include "OutInvoicePrintUnit.h"
 #include "OutInvoiceUnit.h"
 #include "RepoManager.h"
@@ -313,6 +315,68 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
             EXPECT_EQ(p.exitCode(), 0);
         }
     }
+    form->Document().NoDialog = true;
+    form->close();
+}
+
+// Every shipped form of the window's print menu and of "Другие формы...", printed from the
+// invoice: each prints only the fields and variables the window handed its report manager, and
+// totals only numeric columns.
+TEST_F(outgoing_TaxForms, EveryFormOfThePrintMenuPrintsOnlyWhatTheWindowHandsOver)
+{
+    TOutInvoiceForm *form = SavedInvoice();
+    ASSERT_TRUE(form->IsOpened());
+    TOutInvoicePrinting *printing = InstallOutInvoicePrinting(form);
+    const char *box = nullptr;
+    printing->ExecDialog = [&box](QDialog &d) {
+        if (auto *choose = qobject_cast<TGetNaklRepoForm *>(&d)) {
+            choose->SetAll(false);
+            choose->Box(box)->setChecked(true);
+            return int(QDialog::Accepted);
+        }
+        if (auto *order = qobject_cast<TNewPrihOrdForm *>(&d)) {
+            order->EditNomer->setText(QStringLiteral("ПКО-5"));
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    };
+    const struct
+    {
+        const char *action, *box, *layout;
+        bool order; // the receipt order's own manager
+    } cases[] = {
+        {"ActionPrintNaklad", nullptr, "Расходная накладная", false},
+        {"NFactura", nullptr, "Счет-фактура", false},
+        {"ActionPrintOther", "CheckNakl2", "Расходная накладнаяVar2", false},
+        {"ActionPrintOther", "CheckProtocol", "Протокол согласования цен", false},
+        {"ActionPrintOther", "CheckReestr", "Реестр цен", false},
+        {"ActionPrintOther", "CheckRegister", "Лист регистрации", false},
+        {"ActionPrintOther", "CheckShet", "Счет", false},
+        {"ActionPrintOther", "CheckPril", "Приложение", false},
+        {"ActionPrintOther", "CheckNaklCheck", "Товарный чек", false},
+        {"ActionPrintOther", "CheckPrihOrd", "Приходный ордер", true},
+    };
+    QStringList layouts;
+    for (const auto &c : cases)
+        layouts << QString::fromUtf8(c.layout) + QStringLiteral("[Основной]");
+    ShippedLayoutPrinting shipped(layouts);
+    ASSERT_TRUE(shipped.Ready);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        box = c.box;
+        shipped.Group.clear();
+        shipped.Offered.clear();
+        form->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
+        EXPECT_EQ(shipped.Offered, QStringList{QStringLiteral("Основной")}) << "printed from the shipped layout";
+        TRepoManager *m = c.order ? printing->RepoManager1 : printing->RepoManager;
+        EXPECT_EQ(LayoutHandOver::Faults(QString::fromUtf8(c.layout) + QStringLiteral("[Основной]"), m->DataSet(), *m).join(u", ").toStdString(), "");
+    }
+    // The receipt order carries its own number, the payer, the reason and the sum.
+    const QString order = shipped.Text();
+    for (const QString &s : {QStringLiteral("Приходный кассовый ордер № ПКО-5 от 10.03.2024"), QStringLiteral("Организация: ООО Фарм-Опт"),
+                             QStringLiteral("Принято от: ООО Аптека Здоровье"), QStringLiteral("Основание: Накладная N 27 от 10.03.2024"),
+                             QStringLiteral("Сумма: 6880"), QStringLiteral("В том числе НДС: 896,67")})
+        EXPECT_TRUE(order.contains(s)) << s.toStdString() << " in: " << order.toStdString();
     form->Document().NoDialog = true;
     form->close();
 }
