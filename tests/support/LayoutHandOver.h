@@ -7,6 +7,7 @@
 #include "DataSet.h"
 #include "Field.h"
 #include "RepoManager.h"
+#include "StringList.h"
 #include "TestDirs.h"
 
 #include <QFile>
@@ -18,14 +19,21 @@ struct LayoutHandOver
 {
     // The faults of the layout printed over the data set and the manager's variables, each as
     // "field X", "variable X" or "total of X"; empty when the window hands over all it prints.
-    static QStringList Faults(const QString &layout, const DataSet *ds, const TRepoManager &m)
+    static QStringList Faults(const QString &layout, const DataSet *ds, const TRepoManager &m) { return Faults(layout, ds, m.VarList()); }
+    // The same over a data set, its detail data set (a sub-detail band's fields) and a list of
+    // variables as the report manager hands them to its back end.
+    static QStringList Faults(const QString &layout, const DataSet *ds, const StringList &vars, const DataSet *detail = nullptr)
     {
         QFile f(vex::test::SourceDir(u"/src/printing/layouts/") + layout + QStringLiteral(".ini"));
         if (!f.open(QIODevice::ReadOnly))
             return {QStringLiteral("<no layout ") + layout + QLatin1Char('>')};
         QSet<QString> given;
-        for (int i = 0; i < m.VarList().Count(); ++i)
-            given.insert(m.VarList().Names(i).trimmed().toUpper());
+        for (int i = 0; i < vars.Count(); ++i)
+            given.insert(vars.Names(i).trimmed().toUpper());
+        auto find = [ds, detail](const QString &field) -> const Field * {
+            const Field *f = ds ? ds->FindField(field) : nullptr;
+            return f ? f : detail ? detail->FindField(field) : nullptr;
+        };
         static const QRegularExpression var(QStringLiteral(R"(\b(VAR\w+))"), QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression sum(QStringLiteral(R"(\bSUM\((\w+)\))"), QRegularExpression::CaseInsensitiveOption);
         QStringList faults;
@@ -37,7 +45,7 @@ struct LayoutHandOver
             const QString line = raw.trimmed();
             if (line.startsWith(u"Field=", Qt::CaseInsensitive)) {
                 const QString field = line.mid(6).trimmed();
-                if (!ds || !ds->FindField(field))
+                if (!find(field))
                     fault(QStringLiteral("field ") + field);
             } else if (line.startsWith(u"EXPRESSION=")) {
                 QString expr = line.mid(11);
@@ -49,7 +57,7 @@ struct LayoutHandOver
                 }
                 for (auto m = sum.globalMatch(expr); m.hasNext();) {
                     const QString field = m.next().captured(1);
-                    const Field *fd = ds ? ds->FindField(field) : nullptr;
+                    const Field *fd = find(field);
                     if (!fd) {
                         fault(QStringLiteral("field ") + field);
                         continue;

@@ -17,6 +17,10 @@
 #include "RefCardForm.h"
 #include "RegisterLedgerUnit.h"
 #include "RepoManagerService.h"
+#include "RepoManagerFactory.h"
+#include "ServiceRegistry.h"
+#include "ShippedLayoutPrinting.h"
+#include "Formatting.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
@@ -122,6 +126,24 @@ TEST_F(settlements_ui_LedgerReports, MovementOnABalancesLineOpensTheCardWithItsA
     EXPECT_EQ(card->Totals.Debet1, M("100"));
     EXPECT_EQ(card->Totals.Debet2, M("120.15"));
     EXPECT_EQ(card->LabDebet2->text(), QStringLiteral("120,15"));
+    // Its print carries the closing balance of the summary, totals only the sums and prints
+    // only what the window hands over.
+    {
+        struct Factory
+        {
+            Factory() { RegisterRepoManagerFactory(); }
+            ~Factory() { ServiceRegistry::instance().Unregister<IRepoManagerFactory>(); }
+        } factory;
+        ShippedLayoutPrinting shipped({QStringLiteral("Движение по счету[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        card->ActionPrint->trigger();
+        EXPECT_EQ(shipped.Group, QStringLiteral("Движение по счету"));
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+        const QString text = shipped.Text();
+        const QString closing = QStringLiteral("Конечное сальдо: дебет ") + CurrToStr(card->Totals.Debet2);
+        EXPECT_TRUE(text.contains(closing)) << closing.toStdString() << " in: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+    }
     delete card;
 
     // A synthetic line gives the card its code.

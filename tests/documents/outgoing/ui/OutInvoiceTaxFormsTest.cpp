@@ -366,8 +366,11 @@ TEST_F(outgoing_TaxForms, EveryFormOfThePrintMenuPrintsOnlyWhatTheWindowHandsOve
         box = c.box;
         shipped.Group.clear();
         shipped.Offered.clear();
+        shipped.ForgetHandOver();
         form->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
         EXPECT_EQ(shipped.Offered, QStringList{QStringLiteral("Основной")}) << "printed from the shipped layout";
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+        // (the receipt order through its own manager)
         TRepoManager *m = c.order ? printing->RepoManager1 : printing->RepoManager;
         EXPECT_EQ(LayoutHandOver::Faults(QString::fromUtf8(c.layout) + QStringLiteral("[Основной]"), m->DataSet(), *m).join(u", ").toStdString(), "");
     }
