@@ -37,8 +37,9 @@ TEST_F(incoming_SalesJournal, PresetJournalHandsHalfAPackageBack)
     Exec("update cards set id_in_invoices_rows = :x where id = :l", {x, lot});
     const qint64 out = Id("insert into out_invoices (number_doc, date_doc, id_storage, id_orgs) values (1, :d, :s, :o) returning id",
                           {Variant::fromDateTime(dt::Date()), S1, P1});
-    const qint64 sold = Id("insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr) "
-                           "values (:o, :g, :x, 3, 1) returning id",
+    // (sold at 12.00 with VAT 20 %: the lot came in at 5.00 and 10 %)
+    const qint64 sold = Id("insert into out_invoices_rows (id_out_invoices, id_goods, id_in_invoices_rows, quantity, quantity_dnmr, "
+                           "price, nds) values (:o, :g, :x, 3, 1, 12, 20) returning id",
                            {out, G1, x});
 
     TInInvoiceForm *form = NewForm();
@@ -71,6 +72,12 @@ TEST_F(incoming_SalesJournal, PresetJournalHandsHalfAPackageBack)
     EXPECT_EQ(f2("QUANTITY")->AsLargeInt(), 1);
     EXPECT_EQ(f2("QUANTITY_DNMR")->AsInteger(), 2);
     EXPECT_EQ(f2("ID_CARDS")->AsLargeInt(), lot);
+    // the return takes the sale's price and VAT rate
+    EXPECT_EQ(f2("PRICE")->AsCurrency(), Currency::fromDouble(12));
+    EXPECT_EQ(f2("NDS")->AsInteger(), 20);
+    EXPECT_EQ(f2("NDS_OUT")->AsInteger(), 20);
+    EXPECT_EQ(f2("SUMMARY")->AsCurrency(), Currency::fromDouble(6));
+    EXPECT_EQ(f2("SUMMARY_NDS")->AsCurrency(), Currency::fromDouble(1));
     journal->close();
     SetGoodsJournalDialogs(saved);
 }
