@@ -76,7 +76,7 @@ DOCUMENTS = [
 ] + [
     {'group': group + 'Var2', 'page_title': group,
      'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',
-     'title': "'" + group + " № ' + VARNUMBER_DOC + ' от ' + VARFORM_DOC_DATE",
+     'title': "'" + group + " № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
      'header': ["'Поставщик: ' + VARFORM_SELLER + ', ИНН/КПП ' + VARFORM_SELLER_INN_KPP + ', ' + VARFORM_SELLER_ADDRESS",
                 "'Покупатель: ' + VARFORM_BUYER + ', ИНН/КПП ' + VARFORM_BUYER_INN_KPP + ', ' + VARFORM_BUYER_ADDRESS",
                 "'Грузополучатель: ' + VARFORM_CONSIGNEE",
