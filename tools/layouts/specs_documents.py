@@ -1,5 +1,10 @@
 """The documents' layouts and those of windows that name their print group indirectly."""
 
+
+def q(text):
+    """A text literal of the expression language."""
+    return "'" + text.replace("'", "''") + "'"
+
 # The documents, written by hand. Both invoice kinds share "Счет-фактура": the seller and the
 # buyer change places with IsOutInvoice. "Приходный ордер" serves the receipt order window and
 # the outgoing invoice, which both hand over the order's VARNOMER, VARDATE, VARAGENTNAME ...
@@ -226,7 +231,6 @@ MARKS_OUT_COLUMNS = [('', '№', 'no'), ('DATE_DOC', 'Дата', 'date'), ('NUMB
                      ('NAME_ORG', 'Контрагент', 'text'), ('NAME', 'Товар', 'text', {'width': 220}),
                      ('CODE_GOODS', 'Код', 'code'), ('SGTIN', 'SGTIN', 'code', {'width': 130}),
                      ('IO_STATUS_TEXT', 'Текущий статус', 'text'), ('PRICE', 'Цена', 'money', {'sum': False})]
-CROSS_COLUMNS = [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 400}), ('SUMMARYALL', 'Итого', 'money')]
 OTHER_WINDOWS = [
     {'group': 'Путевой лист',
      'source': 'src/stock/ui/WayBillUnit.cpp',
@@ -295,13 +299,24 @@ OTHER_WINDOWS = [
     for g in ('МаркиРасходыОпт', 'МаркиРасходыПеребросы', 'МаркиРасходыСписания', 'МаркиРасходыРВ')
 ] + [
     # The cross reports add a column per date, storage or reason at run time; the shipped
-    # variant prints the rows and their totals.
-    {'group': g, 'source': 'src/reports/cross/ui', 'columns': CROSS_COLUMNS}
-    for g in ('КроссОтчетКонтрагентыИДатыВПриходныхДокументах', 'КроссОтчетКонтрагентыИДатыВРасходныхДокументах',
-              'КроссОтчетСкладыИДатыВПриходныхДокументах', 'КроссОтчетСкладыИДатыВРасходныхДокументах',
-              'КроссОтчетСкладыИОснованияВПриходныхДокументах', 'КроссОтчетСкладыИОснованияВРасходныхДокументах',
-              'КроссОтчетДатыИОснованияВРасходныхДокументах', 'КроссОтчетСкладыИДатыВОстатках',
-              'КроссОтчетДинамикаЦенВПриходныхНакладных')
+    # variant prints the rows' names, titled as their windows are, and their totals.
+    {'group': g, 'source': 'src/reports/cross/ui', 'title': q(title), 'page_title': title,
+     'columns': [('', '№', 'no'), (name, caption, 'text', {'width': 400}), ('SUMMARYALL', 'Итого', 'money')]}
+    for g, title, name, caption in (
+        ('КроссОтчетКонтрагентыИДатыВПриходныхДокументах', 'Кросс-отчет: контрагенты (поставщики)/даты в приходных документах',
+         'NAME_ORG', 'Контрагент'),
+        ('КроссОтчетКонтрагентыИДатыВРасходныхДокументах', 'Кросс-отчет: контрагенты (покупатели)/даты в расходных документах',
+         'NAME_ORG', 'Контрагент'),
+        ('КроссОтчетСкладыИДатыВПриходныхДокументах', 'Кросс-отчет: склады/даты в приходных документах', 'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИДатыВРасходныхДокументах', 'Кросс-отчет: склады/даты в расходных документах', 'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИОснованияВПриходныхДокументах', 'Кросс-отчет: склады/основания в приходных документах',
+         'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИОснованияВРасходныхДокументах', 'Кросс-отчет: склады и основания в расходных документах',
+         'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетДатыИОснованияВРасходныхДокументах', 'Кросс-отчет: временные интервалы/основания', 'NAME', 'Основание'),
+        ('КроссОтчетСкладыИДатыВОстатках', 'Кросс-отчет: склады/даты в остатках', 'NAME', 'Наименование'),
+        ('КроссОтчетДинамикаЦенВПриходныхНакладных', 'Кросс-отчет: поставщики/цены (динамика цен в приходных документах)',
+         'NAME', 'Наименование'))
 ] + [
     {'group': g, 'source': 'src/reports/cross/ui/GoodsPlanReportBase.cpp', 'landscape': True,
      'columns': [('', '№', 'no'), ('CODE', 'Код', 'code'), ('NAME', 'Наименование', 'text', {'width': 260}), ('MNN', 'МНН', 'text'),

@@ -7,6 +7,13 @@
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
 #include "CrossBalancesStoragesAndDatesUnit.h"
+#include "CrossInDatesAndDocReasonsUnit.h"
+#include "CrossInOrgsAndDatesUnit.h"
+#include "CrossInStoragesAndDatesUnit.h"
+#include "CrossInStoragesAndDocReasonsUnit.h"
+#include "CrossOutDatesAndDocReasonsUnit.h"
+#include "RepoManager.h"
+#include "ShippedLayoutPrinting.h"
 #include "CrossGroupBalancesUnit.h"
 #include "CrossInOrgsAndDatesPricesUnit.h"
 #include "CrossOutOrgsAndDatesUnit.h"
@@ -492,4 +499,35 @@ TEST_F(cross_windows_ui, AStoppedRunShowsItsRowsOnlyInThePricesWindow)
     storages->OpenTerminate(&stopped);
     EXPECT_FALSE(storages->CDS->Active());
     EXPECT_FALSE(storages->CDSSummary->Active());
+}
+
+// Each cross report printed through its shipped layout: its title in words, its rows' names and
+// totals, nothing the window does not hand over.
+TEST_F(cross_windows_ui, EachCrossReportPrintsItsTitleNamesAndTotals)
+{
+    auto print = [&](auto f, const QString &caption) {
+        SCOPED_TRACE(caption.toStdString());
+        f->Open(true);
+        ASSERT_TRUE(f->CDS->Active()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(f->CDS->IsEmpty());
+        const QString layout = f->RepoManager->GroupName + QStringLiteral("[Основной]");
+        ShippedLayoutPrinting shipped({layout});
+        ASSERT_TRUE(shipped.Ready);
+        f->SpButtonPrintClick();
+        ASSERT_EQ(shipped.Group, f->RepoManager->GroupName);
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "") << ShippedLayoutFields::FieldNames(*f->CDS);
+        const QString text = shipped.Text();
+        EXPECT_TRUE(text.contains(caption)) << text.toStdString();
+        EXPECT_FALSE(text.contains(f->RepoManager->GroupName.mid(12))) << "no identifier: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+    };
+    print(window<TCrossOutOrgsAndDatesForm>(), TCrossOutOrgsAndDatesForm::Caption());
+    print(window<TCrossInOrgsAndDatesForm>(), TCrossInOrgsAndDatesForm::Caption());
+    print(window<TCrossOutStoragesAndDatesForm>(), QStringLiteral("Кросс-отчет: склады/даты в расходных документах"));
+    print(window<TCrossInStoragesAndDatesForm>(), QStringLiteral("Кросс-отчет: склады/даты в приходных документах"));
+    print(window<TCrossOutStoragesAndDocReasonsForm>(), TCrossOutStoragesAndDocReasonsForm::Caption());
+    print(window<TCrossInStoragesAndDocReasonsForm>(), TCrossInStoragesAndDocReasonsForm::Caption());
+    // (both directions print under one group)
+    print(window<TCrossOutDatesAndDocReasonsForm>(), QStringLiteral("Кросс-отчет: временные интервалы/основания"));
+    print(window<TCrossInDatesAndDocReasonsForm>(), QStringLiteral("Кросс-отчет: временные интервалы/основания"));
 }
