@@ -81,7 +81,7 @@ def columns_of(spec, width):
         align, w, mask, wrap = KINDS[kind]
         cols.append({"field": field, "caption": caption, "kind": kind, "align": align,
                      "width": opts.get("width", w), "mask": opts.get("mask", mask), "wrap": wrap,
-                     "text": opts.get("text", ""), "expr": opts.get("expr", ""),
+                     "text": opts.get("text", ""), "expr": opts.get("expr", ""), "title_expr": opts.get("title_expr", ""),
                      "sum": opts.get("sum", kind == "money" and spec.get("totals", True))})
     total = sum(c["width"] for c in cols)
     for c in cols:
@@ -162,6 +162,10 @@ def layout_text(spec):
     head_h = max(24, math.ceil(size * 1.6) * lines + 6)
     w.band("ColumnHeaderBand1", 8, head_h, width)
     for i, c in enumerate(cols):
+        if c["title_expr"]:  # a title the window hands over at run time
+            w.control(f"QRExprHead{i + 1}", "TQREXPR", "ColumnHeaderBand1", 0, c["left"], c["width"], head_h, size, 2,
+                      ["Stretch=1", "WordWrap=1", "EXPRESSION=" + c["title_expr"]], bold=True, frame=True)
+            continue
         w.control(f"QRLabelHead{i + 1}", "TQRLABEL", "ColumnHeaderBand1", 0, c["left"], c["width"], head_h, size, 2,
                   ["Stretch=1", "WordWrap=1", "CAPTION=" + c["caption"]], bold=True, frame=True)
 

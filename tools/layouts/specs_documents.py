@@ -299,9 +299,13 @@ OTHER_WINDOWS = [
     for g in ('МаркиРасходыОпт', 'МаркиРасходыПеребросы', 'МаркиРасходыСписания', 'МаркиРасходыРВ')
 ] + [
     # The cross reports add a column per date, storage or reason at run time; the shipped
-    # variant prints the rows' names, titled as their windows are, and their totals.
-    {'group': g, 'source': 'src/reports/cross/ui', 'title': q(title), 'page_title': title,
-     'columns': [('', '№', 'no'), (name, caption, 'text', {'width': 400}), ('SUMMARYALL', 'Итого', 'money')]}
+    # variant prints the rows' names, titled as their windows are, the first twelve run-time
+    # columns as the window hands them over (CROSS_COL1.., titled VARCROSS_COL1..) and the totals.
+    {'group': g, 'source': 'src/reports/cross/ui', 'title': q(title), 'page_title': title, 'landscape': True, 'font': 7,
+     'columns': [('', '№', 'no'), (name, caption, 'text', {'width': 200})]
+                + [('CROSS_COL%d' % i, '', 'money', {'width': 62, 'title_expr': 'VARCROSS_COL%d' % i}) for i in range(1, 13)]
+                + [('SUMMARYALL', 'Итого', 'money', {'width': 75})],
+     'footer': ['VARCROSS_NOTE']}
     for g, title, name, caption in (
         ('КроссОтчетКонтрагентыИДатыВПриходныхДокументах', 'Кросс-отчет: контрагенты (поставщики)/даты в приходных документах',
          'NAME_ORG', 'Контрагент'),

@@ -14,6 +14,8 @@
 #include "CrossOutDatesAndDocReasonsUnit.h"
 #include "RepoManager.h"
 #include "ShippedLayoutPrinting.h"
+#include "Formatting.h"
+#include "zvDBGridColumns.h"
 #include "CrossGroupBalancesUnit.h"
 #include "CrossInOrgsAndDatesPricesUnit.h"
 #include "CrossOutOrgsAndDatesUnit.h"
@@ -520,6 +522,26 @@ TEST_F(cross_windows_ui, EachCrossReportPrintsItsTitleNamesAndTotals)
         EXPECT_TRUE(text.contains(caption)) << text.toStdString();
         EXPECT_FALSE(text.contains(f->RepoManager->GroupName.mid(12))) << "no identifier: " << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+        // the run-time columns the grid shows, with their titles and the first row's figures
+        int shown = 0;
+        f->CDS->First();
+        for (int i = 0; i < f->Grid->Columns().Count(); ++i) {
+            const TzvColumn *c = f->Grid->Columns()[i];
+            const QString field = c->FieldName().toUpper();
+            if (!c->Showing() || !field.startsWith(u"SUMMARY") || field == u"SUMMARYALL" || field == u"SUMMARYAVG")
+                continue;
+            if (++shown > 12)
+                continue; // (the print shows the first twelve)
+            const QString title = QString(c->Title().Caption).replace(QLatin1Char('|'), QLatin1Char(' '));
+            EXPECT_TRUE(text.contains(title.split(QLatin1Char(' ')).first())) << title.toStdString() << " in: " << text.toStdString();
+            const Variant v = f->CDS->FieldByName(field)->Value();
+            if (!v.isNullOrEmpty() && !v.toCurrency().isZero())
+                EXPECT_TRUE(text.contains(FormatCurr(QStringLiteral("#,##0.00"), v.toCurrency()).replace(QChar(0x00A0), QLatin1Char(' '))))
+                    << field.toStdString() << " in: " << text.toStdString();
+        }
+        EXPECT_GT(shown, 0) << "run-time columns";
+        if (shown > 12)
+            EXPECT_TRUE(text.contains(QStringLiteral("Показаны первые 12 колонок из"))) << text.toStdString();
     };
     print(window<TCrossOutOrgsAndDatesForm>(), TCrossOutOrgsAndDatesForm::Caption());
     print(window<TCrossInOrgsAndDatesForm>(), TCrossInOrgsAndDatesForm::Caption());
