@@ -25,7 +25,7 @@
 namespace {
 
 // A sum as the forms print it: "6 140,91".
-QString money(qint64 kopecks)
+QString taxFormMoney(qint64 kopecks)
 {
     QString digits = QString::number(kopecks / 100);
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
@@ -34,7 +34,7 @@ QString money(qint64 kopecks)
 }
 
 // The names a layout reads: its fields and the variables of its expressions.
-QSet<QString> layoutNames(const QString &group)
+QSet<QString> taxFormLayoutNames(const QString &group)
 {
     QFile f(vex::test::SourceDir(u"/src/printing/layouts/") + group + QStringLiteral("[Основной].ini"));
     QSet<QString> names;
@@ -171,11 +171,11 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
         byRate[r.Rate == 10 ? 0 : 1][0] += r.Vat();
         byRate[r.Rate == 10 ? 0 : 1][1] += r.Gross;
     }
-    const QString total = money(gross), totalVat = money(vat), totalNet = money(gross - vat);
+    const QString total = taxFormMoney(gross), totalVat = taxFormMoney(vat), totalNet = taxFormMoney(gross - vat);
     const QString words = QStringLiteral("Шесть тысяч восемьсот восемьдесят рублей 00 копеек");
     ASSERT_EQ(total, QStringLiteral("6 880,00")) << "the fixture's rows";
     const QString rates = QStringLiteral("НДС 10 %: %1, сумма с НДС %2; НДС 20 %: %3, сумма с НДС %4")
-                              .arg(money(byRate[0][0]), money(byRate[0][1]), money(byRate[1][0]), money(byRate[1][1]));
+                              .arg(taxFormMoney(byRate[0][0]), taxFormMoney(byRate[0][1]), taxFormMoney(byRate[1][0]), taxFormMoney(byRate[1][1]));
     const QString sellerLine = QStringLiteral("ООО Фарм-Опт"), sellerAddress = QStringLiteral("123456, г. Москва, ул. Складская, д. 1");
     const QString buyerAddress = QStringLiteral("170000, г. Тверь, ул. Советская, д. 5");
 
@@ -209,8 +209,8 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
          [](const Row &r) {
              const qint64 net = r.Gross - r.Vat();
              QStringList c = {QStringLiteral("—"), QStringLiteral("778"), QStringLiteral("уп"), QString::number(r.Quantity),
-                              money(qint64(std::llround(double(r.Gross) / r.Quantity * 100 / (100 + r.Rate)))), money(net),
-                              QStringLiteral("без акциза"), QString::number(r.Rate) + QLatin1Char('%'), money(r.Vat()), money(r.Gross),
+                              taxFormMoney(qint64(std::llround(double(r.Gross) / r.Quantity * 100 / (100 + r.Rate)))), taxFormMoney(net),
+                              QStringLiteral("без акциза"), QString::number(r.Rate) + QLatin1Char('%'), taxFormMoney(r.Vat()), taxFormMoney(r.Gross),
                               QStringLiteral("643"), QStringLiteral("РОССИЯ")};
              c << (r.Name.startsWith(u"Ингалятор") ? QStringLiteral("10130010/150124/0012345") : QStringLiteral("—"));
              return c;
@@ -233,8 +233,8 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
           {QStringLiteral("Отпустил:"), QStringLiteral("____")},
           {QStringLiteral("Получил:"), QStringLiteral("____")}},
          [](const Row &r) {
-             return QStringList{QStringLiteral("уп"), QString::number(r.Quantity), money(r.Gross / r.Quantity),
-                                QString::number(r.Rate) + QLatin1Char('%'), money(r.Vat()), money(r.Gross)};
+             return QStringList{QStringLiteral("уп"), QString::number(r.Quantity), taxFormMoney(r.Gross / r.Quantity),
+                                QString::number(r.Rate) + QLatin1Char('%'), taxFormMoney(r.Vat()), taxFormMoney(r.Gross)};
          },
          QStringLiteral("Итого:"), {totalVat, total}},
         {"ActionPrintOther", "Счет",
@@ -250,8 +250,8 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
           {QStringLiteral("Сумма прописью:"), words},
           {QStringLiteral("Руководитель:"), QStringLiteral("____________________ Иванов И. И.")}},
          [](const Row &r) {
-             return QStringList{QStringLiteral("уп"), QString::number(r.Quantity), money(r.Gross / r.Quantity),
-                                QString::number(r.Rate) + QLatin1Char('%'), money(r.Vat()), money(r.Gross)};
+             return QStringList{QStringLiteral("уп"), QString::number(r.Quantity), taxFormMoney(r.Gross / r.Quantity),
+                                QString::number(r.Rate) + QLatin1Char('%'), taxFormMoney(r.Vat()), taxFormMoney(r.Gross)};
          },
          QStringLiteral("Итого:"), {totalVat, total}},
     };
@@ -295,7 +295,7 @@ TEST_F(outgoing_TaxForms, TheInvoiceFacturaGoodsInvoiceAndBillHoldEveryLineWithI
                                        << page.toStdString();
         EXPECT_TRUE(totals.contains(c.totals.join(QLatin1Char(' ')))) << totals.toStdString();
         // nothing printed that the layout names, no Boolean, no zero date
-        const QSet<QString> names = layoutNames(QString::fromUtf8(c.group));
+        const QSet<QString> names = taxFormLayoutNames(QString::fromUtf8(c.group));
         for (auto m = upperName.globalMatch(page); m.hasNext();) {
             const QString word = m.next().captured(0);
             EXPECT_FALSE(names.contains(word)) << word.toStdString() << " printed in:\n" << page.toStdString();
