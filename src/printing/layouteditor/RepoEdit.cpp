@@ -544,8 +544,12 @@ void TRepoEdit::CheckData()
     }
     // The copy of the data the detail band runs over, made after the data step.
     FFrds = std::make_unique<MemDataSet>();
-    if (DataSet_ && DataSet_->Active())
+    if (DataSet_ && DataSet_->Active()) {
+        // (the window's own row stays current: a print never moves its cursor)
+        const Bookmark at = DataSet_->GetBookmark();
         ReadDataSet(FFrds.get(), DataSet_);
+        DataSet_->GotoBookmark(at);
+    }
 }
 
 void TRepoEdit::AFterREportProc()
