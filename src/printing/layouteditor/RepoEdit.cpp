@@ -548,7 +548,8 @@ void TRepoEdit::CheckData()
         // (the window's own row stays current: a print never moves its cursor)
         const Bookmark at = DataSet_->GetBookmark();
         ReadDataSet(FFrds.get(), DataSet_);
-        DataSet_->GotoBookmark(at);
+        if (DataSet_->BookmarkValid(at))
+            DataSet_->GotoBookmark(at);
     }
 }
 
