@@ -7,6 +7,7 @@
 #include "GoodsHooks.h"
 #include "MemDataSet.h"
 #include "OutJournalGoodsUnit.h"
+#include "ShippedLayoutPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +67,16 @@ TEST_F(incoming_SalesJournal, PresetJournalHandsHalfAPackageBack)
     ASSERT_EQ(journal->MainDS()->RecordCount(), 1);
     ASSERT_TRUE(journal->MainDS()->Locate(QStringLiteral("ID"), Variant(sold)));
 
+    // The journal's "Печать" through the shipped "Журнал продаж" prints only what it hands over.
+    {
+        ShippedLayoutPrinting shipped({QStringLiteral("Журнал продаж[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        journal->SpButtonPrint->trigger();
+        EXPECT_EQ(shipped.Group, QStringLiteral("Журнал продаж"));
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "") << ShippedLayoutFields::FieldNames(*journal->MainDS());
+        EXPECT_FALSE(shipped.Text().contains(QStringLiteral("30.12.1899"))) << shipped.Text().toStdString();
+    }
+    ASSERT_TRUE(journal->MainDS()->Locate(QStringLiteral("ID"), Variant(sold)));
     journal->ActionEnter->trigger();
     ASSERT_EQ(form->Document().TaThis.RecordCount(), 1);
     auto f2 = [form](const char *name) { return form->Document().TaThis.FieldByName(QString::fromLatin1(name)); };
