@@ -487,7 +487,7 @@ TRepoExecuteResult TRepoManager::runBackend(int code, const TPrintManagerState &
 
     // 10. Routing.
     if (code == rmExport && node && nodeKind != rtFR && nodeKind != rtXLS) {
-        const QString text = QStringLiteral("Функция не предусмотрена для данного вида отчетов (только FastReport)");
+        const QString text = QStringLiteral("Экспорт доступен для отчетов-таблиц");
         CreateHintW(text);
         return {TRepoExecuteResult::Refused, text};
     }

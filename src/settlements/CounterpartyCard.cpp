@@ -133,11 +133,12 @@ QString PeriodSelect(const Conds &c)
         const QString side = out ? QStringLiteral("out") : QStringLiteral("in");
         const QString sum = Money(QStringLiteral("p.summary"));
         const QString zero = Money(QStringLiteral("0"));
-        return row({QStringLiteral("cast(%1 + p.type_doc as smallint)").arg(out ? 100 : 200),
+        // (a receipt order written without its kind is kind 1, "Наличный расчет - приходные ордера")
+        return row({QStringLiteral("cast(%1 + %2 as smallint)").arg(out ? 100 : 200).arg(out ? QStringLiteral("p.type_doc") : QStringLiteral("coalesce(p.type_doc, 1)")),
                     QStringLiteral("cast(%1 as smallint)").arg(out ? 100 : 200),
                     Text(out ? L("'Исходящая выплата '") : L("'Входящая выплата '"), 300), QStringLiteral("p.id"),
                     QStringLiteral("p.date_doc"), QStringLiteral("p.time_doc"), Text(QStringLiteral("p.number_doc")), nullId,
-                    Text(QStringLiteral("get_payment_type_doc_name(p.type_doc)")), nullDate, Text(QStringLiteral("p.comments")),
+                    Text(out ? QStringLiteral("get_payment_type_doc_name(p.type_doc)") : QStringLiteral("get_payment_type_doc_name(coalesce(p.type_doc, 1))")), nullDate, Text(QStringLiteral("p.comments")),
                     QStringLiteral("p.id_storage"), out ? sum : zero, out ? zero : sum, nullDate, zero,
                     QStringLiteral("cast(p.is_without_joins as smallint)"),
                     Money(QStringLiteral("coalesce((select sum(j.summary) from %1_payment_joins j where j.id_%1_payments = p.id), 0)").arg(side))},

@@ -133,7 +133,7 @@ TEST_F(printing_Manager, DirectModesRefuseAndFail)
         {"no variant", QStringLiteral("Пустая группа"), {}, 1, TRepoExecuteResult::Refused,
          QStringLiteral("Нет вариантов печатных форм"), {}, {}, false, true},
         {"export of a layout", Group, QStringLiteral("Форма"), 5, TRepoExecuteResult::Refused,
-         QStringLiteral("Функция не предусмотрена для данного вида отчетов (только FastReport)"), {}, {}, true, true},
+         QStringLiteral("Экспорт доступен для отчетов-таблиц"), {}, {}, true, true},
         {"FastReport", QStringLiteral("Счет"), QStringLiteral("Быстрый"), 1, TRepoExecuteResult::Failed, {}, {},
          QStringLiteral("Ошибка: Не поддерживается в этой версии: отчеты FastReport (.FR3)"), false, false},
         {"spreadsheet", QStringLiteral("Счет"), QStringLiteral("Таблица"), 1, TRepoExecuteResult::Failed, {}, {},

@@ -5,6 +5,8 @@
 // variants offered, takes the first, the PDF printer "TestPDF", and prints), and the printed
 // PDF is read back with pdftotext. Only for test binaries that link the printing windows.
 #include "LayoutFormat.h"
+#include "LayoutHandOver.h"
+#include "ReportBackend.h"
 #include "RepoEdit.h"
 #include "RepoEditOutput.h"
 #include "RepoManager.h"
@@ -36,6 +38,10 @@ public:
             return p;
         });
         InstallRepoEditUi();
+        // The layout engine runs as ever; afterwards what the window handed over (its data sets
+        // and variables, the data step run) is checked against the layout printed.
+        FEngine = FindReportBackend(rtQR);
+        RegisterReportBackend(rtQR, std::make_shared<Capture>(this, FEngine));
         FOldDialog = GetPrintManagerDialogFactory();
         SetPrintManagerDialogFactory([this](TRepoManager &owner) { return std::make_unique<Answer>(this, owner.GroupName); });
         Ready = true;
@@ -49,6 +55,7 @@ public:
     ~ShippedLayoutPrinting()
     {
         SetPrintManagerDialogFactory(FOldDialog);
+        RegisterReportBackend(rtQR, FEngine);
         UnregisterReportPrinter(QStringLiteral("TestPDF"));
         SetReportSharedDir(QString());
     }
@@ -66,7 +73,17 @@ public:
         return QString();
     }
 
+    // The printed page as pdftotext -layout sets it out.
+    QString LayoutText() const { return pdfText({QStringLiteral("-layout")}); }
+    // The file the last print went to.
+    QString PdfPath() const { return FPdf; }
+
     bool Ready = false;
+    // The faults of the last print (LayoutHandOver::Faults): the fields and variables its layout
+    // prints that the window did not hand over, and its totals of non-numeric columns.
+    // "<nothing printed>" until a print ran (ForgetHandOver sets it again).
+    QStringList HandOverFaults{QStringLiteral("<nothing printed>")};
+    void ForgetHandOver() { HandOverFaults = QStringList{QStringLiteral("<nothing printed>")}; }
     QString Group;         // the print group the dialog was shown for
     QStringList Offered;   // the variants it offered
 
@@ -98,7 +115,20 @@ private:
         ShippedLayoutPrinting *Owner;
         QString GroupName;
     };
+    struct Capture : IReportBackend
+    {
+        Capture(ShippedLayoutPrinting *owner, std::shared_ptr<IReportBackend> engine) : Owner(owner), Engine(std::move(engine)) {}
+        void Run(TReportRunRequest &r) override
+        {
+            Engine->Run(r);
+            Owner->HandOverFaults = LayoutHandOver::Faults(r.ReportName + QLatin1Char('[') + r.VariantName + QLatin1Char(']'),
+                                                           r.MasterDataSet, *r.VarList, r.DetailDataSet);
+        }
+        ShippedLayoutPrinting *Owner;
+        std::shared_ptr<IReportBackend> Engine;
+    };
     QTemporaryDir FDir;
     QString FPdf;
+    std::shared_ptr<IReportBackend> FEngine;
     TPrintManagerDialogFactory FOldDialog;
 };

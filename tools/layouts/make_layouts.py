@@ -32,6 +32,9 @@ KINDS = {
     "qty": (1, 60, None, False),
     "num": (1, 60, None, False),
     "money": (1, 80, MONEY_MASK, False),
+    # the same text on every row ({'text': ...}), and an expression over the row ({'expr': ...})
+    "const": (2, 60, None, True),
+    "expr": (1, 50, None, False),
 }
 
 
@@ -78,14 +81,51 @@ def columns_of(spec, width):
         align, w, mask, wrap = KINDS[kind]
         cols.append({"field": field, "caption": caption, "kind": kind, "align": align,
                      "width": opts.get("width", w), "mask": opts.get("mask", mask), "wrap": wrap,
+                     "text": opts.get("text", ""), "expr": opts.get("expr", ""), "title_expr": opts.get("title_expr", ""),
                      "sum": opts.get("sum", kind == "money" and spec.get("totals", True))})
     total = sum(c["width"] for c in cols)
+    for c in cols:
+        c["width"] = max(20, round(c["width"] * width / total))
+    # A column is as wide as the longest word of its title, so that a title wraps between words
+    # and never inside one; the widest text columns give up what that takes.
+    size = spec.get("font", 9 if len(cols) > 7 else 10)
+    for c in cols:
+        c["min"] = max(20, max((word_width(w, size) for w in c["caption"].split()), default=0) + 6)
+    need = sum(max(0, c["min"] - c["width"]) for c in cols)
+    for c in cols:
+        c["width"] = max(c["width"], c["min"])
+    for c in sorted(cols, key=lambda c: -c["width"]):
+        if need <= 0:
+            break
+        spare = c["width"] - max(c["min"], 60 if c["kind"] == "text" else c["min"])
+        take = min(spare, need)
+        if take > 0:
+            c["width"] -= take
+            need -= take
     left = 0
     for i, c in enumerate(cols):
         c["left"] = left
-        c["width"] = width - left if i == len(cols) - 1 else max(20, round(c["width"] * width / total))
+        if i == len(cols) - 1:
+            c["width"] = width - left
         left += c["width"]
     return cols
+
+
+def word_width(word, size):
+    """The width of a word of a bold column title, in layout units (a generous estimate)."""
+    return math.ceil(len(word) * size * 0.85)
+
+
+def title_lines(caption, width, size):
+    """The lines a column title takes when it wraps between words."""
+    lines, line = 1, 0
+    for word in caption.split():
+        w = word_width(word + " ", size)
+        if line and line + w > width - 6:
+            lines += 1
+            line = 0
+        line += w
+    return lines
 
 
 def layout_text(spec):
@@ -117,18 +157,31 @@ def layout_text(spec):
     if not cols:
         return finish(w, spec, cols, width, size)
     # the column titles wrap: the band is as high as the title of most lines
-    lines = max(math.ceil(len(c["caption"]) * 7.5 / max(c["width"] - 4, 1)) for c in cols)
-    head_h = max(24, 14 * lines + 6)
+    # (and the band stretches with a title that takes more lines than counted here)
+    lines = max(title_lines(c["caption"], c["width"], size) for c in cols)
+    head_h = max(24, math.ceil(size * 1.6) * lines + 6)
     w.band("ColumnHeaderBand1", 8, head_h, width)
     for i, c in enumerate(cols):
+        if c["title_expr"]:  # a title the window hands over at run time
+            w.control(f"QRExprHead{i + 1}", "TQREXPR", "ColumnHeaderBand1", 0, c["left"], c["width"], head_h, size, 2,
+                      ["Stretch=1", "WordWrap=1", "EXPRESSION=" + c["title_expr"]], bold=True, frame=True)
+            continue
         w.control(f"QRLabelHead{i + 1}", "TQRLABEL", "ColumnHeaderBand1", 0, c["left"], c["width"], head_h, size, 2,
-                  ["WordWrap=1", "CAPTION=" + c["caption"]], bold=True, frame=True)
+                  ["Stretch=1", "WordWrap=1", "CAPTION=" + c["caption"]], bold=True, frame=True)
 
     w.band("DetailBand1", 2, 20, width)
     for i, c in enumerate(cols):
         if c["kind"] == "no":
             w.control(f"QRSysDataNo{i + 1}", "TQRSYSDATA", "DetailBand1", 0, c["left"], c["width"], 20, size, 2,
                       ["DATA=6", "TEXT="], frame=True)
+            continue
+        if c["kind"] == "const":
+            w.control(f"QRLabelRow{i + 1}", "TQRLABEL", "DetailBand1", 0, c["left"], c["width"], 20, size, 2,
+                      ["WordWrap=1", "CAPTION=" + c["text"]], frame=True)
+            continue
+        if c["kind"] == "expr":
+            w.control(f"QRExprRow{i + 1}", "TQREXPR", "DetailBand1", 0, c["left"], c["width"], 20, size, c["align"],
+                      ["EXPRESSION=" + c["expr"]], frame=True)
             continue
         extra = []
         if c["wrap"]:
@@ -152,7 +205,7 @@ def finish(w, spec, cols, width, size):
             first = min(c["left"] for c in sums)
             label_w = min(first, 180)
             w.control("QRLabelTotal", "TQRLABEL", "SummaryBand1", 4, first - label_w, label_w, 20, size, 1,
-                      ["CAPTION=Итого:"], bold=True)
+                      ["CAPTION=" + spec.get("total_label", "Итого:")], bold=True)
             for i, c in enumerate(sums):
                 w.control(f"QRExprTotal{i + 1}", "TQREXPR", "SummaryBand1", 4, c["left"], c["width"], 20, size, 1,
                           ["MASK=" + (c["mask"] or MONEY_MASK), "EXPRESSION=SUM(" + c["field"] + ")",

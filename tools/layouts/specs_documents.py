@@ -1,33 +1,104 @@
 """The documents' layouts and those of windows that name their print group indirectly."""
 
+
+def q(text):
+    """A text literal of the expression language."""
+    return "'" + text.replace("'", "''") + "'"
+
 # The documents, written by hand. Both invoice kinds share "Счет-фактура": the seller and the
-# buyer change places with IsOutInvoice. "Приходный ордер" serves the receipt order window
-# (VARNOMER, VARDATE, VARAGENTNAME ...) and the outgoing invoice (VarNumberDoc, VarDateDoc):
-# a variable a caller does not publish prints as nothing.
+# buyer change places with IsOutInvoice. "Приходный ордер" serves the receipt order window and
+# the outgoing invoice, which both hand over the order's VARNOMER, VARDATE, VARAGENTNAME ...
 DOCUMENTS = [
     {'group': 'Расходная накладная',
      'source': 'src/documents/incoming/ui/InvoicePrintingBase.cpp',
-     'title': "'Расходная накладная № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
-     'header': ["'Поставщик: ' + VARNAME_STORAGE", "'Покупатель: ' + VARNAME_ORG",
-                "'Грузополучатель: ' + VARNAME_ORG2", "'Основание: ' + VARNAME_DOC_REASON"],
-     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 230}), ('SERIA', 'Серия', 'code'),
-                 ('SHELF_LIFE', 'Срок годности', 'date'), ('QUANTITY_STRING', 'Кол-во', 'qty'),
-                 ('PRICE', 'Цена', 'money', {'sum': False}), ('NDS', 'НДС, %', 'num', {'width': 40}),
-                 ('SUMMARY', 'Сумма', 'money')],
-     'footer': ["'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS", "'Отпустил: ____________________        Получил: ____________________'"]},
+     'title': "'Расходная накладная № ' + VARNUMBER_DOC + ' от ' + VARFORM_DOC_DATE",
+     'header': ["'Поставщик: ' + VARFORM_SELLER + ', ИНН/КПП ' + VARFORM_SELLER_INN_KPP",
+                "'Адрес поставщика: ' + VARFORM_SELLER_ADDRESS",
+                "'Счет поставщика: р/с ' + VARFORM_SELLER_ACCOUNT + ' в ' + VARFORM_SELLER_BANK + ', БИК ' + VARFORM_SELLER_BIK + ', к/с ' + VARFORM_SELLER_CORR_ACCOUNT",
+                "'Покупатель: ' + VARFORM_BUYER + ', ИНН/КПП ' + VARFORM_BUYER_INN_KPP",
+                "'Адрес покупателя: ' + VARFORM_BUYER_ADDRESS",
+                "'Счет покупателя: р/с ' + VARFORM_BUYER_ACCOUNT + ' в ' + VARFORM_BUYER_BANK + ', БИК ' + VARFORM_BUYER_BIK",
+                "'Грузополучатель: ' + VARFORM_CONSIGNEE",
+                "'Плательщик: ' + VARFORM_BUYER",
+                "'Основание: ' + VARFORM_BASIS"],
+     'landscape': True,
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 250}), ('SERIA', 'Серия', 'code'),
+                 ('SHELF_LIFE', 'Срок годности', 'date'), ('UNITS_NAME', 'Ед. изм.', 'code', {'width': 45}),
+                 ('QUANTITY_STRING', 'Кол-во', 'qty'),
+                 ('PRICE', 'Цена с НДС', 'money', {'sum': False}),
+                 ('', 'Ставка НДС', 'expr', {'width': 45, 'expr': "STR(NDS) + '%'"}),
+                 ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Сумма с НДС', 'money', {'width': 90})],
+     'footer': ["'В том числе по ставкам: ' + VARFORM_BY_RATE",
+                "'Всего НДС: ' + VARFORM_TOTAL_NDS + ', всего с НДС: ' + VARFORM_TOTAL",
+                "'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS",
+                "'Отпустил: ____________________        Получил: ____________________'"]},
+    {'group': 'Приходная накладная',
+     'source': 'src/documents/incoming/ui/InvoicePrintingBase.cpp',
+     'title': "'Приходная накладная № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
+     'header': ["'Поставщик: ' + VARNAME_ORG", "'Получатель: ' + VARNAME_STORAGE",
+                "'Накладная поставщика ' + VARFORM_SHIPPING_DOC + ', счет-фактура № ' + VARFORM_FACTURA_NUMBER + ' от ' + VARFORM_FACTURA_DATE"],
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 190}), ('SERIA', 'Серия', 'code'),
+                 ('SHELF_LIFE', 'Срок годности', 'date'), ('QUANTITY_STRING', 'Кол-во', 'qty', {'width': 50}),
+                 ('PRICE', 'Цена', 'money', {'sum': False}),
+                 ('', 'Ставка НДС', 'expr', {'width': 45, 'expr': "STR(NDS) + '%'"}),
+                 ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Сумма', 'money', {'width': 90})],
+     'footer': ["'В том числе по ставкам: ' + VARFORM_BY_RATE", "'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS"]},
     {'group': 'Счет-фактура',
      'source': 'src/documents/incoming/ui/InvoicePrintingBase.cpp',
-     'title': "'Счет-фактура № ' + IF(ISOUTINVOICE = 'True', VARNUMBER_FACT, VARNUMBER_FACT_ORGS) + ' от ' + VARDATE_DOC",
-     'header': ["'Продавец: ' + IF(ISOUTINVOICE = 'True', VARNAME_STORAGE, VARNAME_ORG)",
-                "'ИНН/КПП продавца: ' + IF(ISOUTINVOICE = 'True', VARINN_STORAGE + '/' + VARKPP_STORAGE, VARINN_ORG + '/' + VARKPP_ORG)",
-                "'Покупатель: ' + IF(ISOUTINVOICE = 'True', VARNAME_ORG, VARNAME_STORAGE)",
-                "'ИНН/КПП покупателя: ' + IF(ISOUTINVOICE = 'True', VARINN_ORG + '/' + VARKPP_ORG, VARINN_STORAGE + '/' + VARKPP_STORAGE)",
-                "'К накладной № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC"],
-     'columns': [('', '№', 'no'), ('NAME', 'Наименование товара', 'text', {'width': 210}), ('QUANTITY_STRING', 'Кол-во', 'qty'),
-                 ('PRICE_WITHOUT_NDS', 'Цена без НДС', 'money', {'sum': False}),
-                 ('SUMMARY_WITHOUT_NDS', 'Стоимость без НДС', 'money'), ('NDS', 'Ставка НДС', 'num', {'width': 45}),
-                 ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Стоимость с НДС', 'money')],
-     'footer': ["'Руководитель: ____________________        Главный бухгалтер: ____________________'"]},
+     'title': "'Счет-фактура № ' + VARFORM_FACTURA_NUMBER + ' от ' + VARFORM_FACTURA_DATE",
+     'header': ["'Исправление № — от —'",
+                "'Продавец: ' + VARFORM_SELLER",
+                "'Адрес: ' + VARFORM_SELLER_ADDRESS",
+                "'ИНН/КПП продавца: ' + VARFORM_SELLER_INN_KPP",
+                "'Грузоотправитель и его адрес: ' + VARFORM_SHIPPER",
+                "'Грузополучатель и его адрес: ' + VARFORM_CONSIGNEE",
+                "'К платежно-расчетному документу ' + VARFORM_PAYMENT_DOC",
+                "'Документ об отгрузке ' + VARFORM_SHIPPING_DOC",
+                "'Покупатель: ' + VARFORM_BUYER",
+                "'Адрес: ' + VARFORM_BUYER_ADDRESS",
+                "'ИНН/КПП покупателя: ' + VARFORM_BUYER_INN_KPP",
+                "'Валюта: наименование, код: ' + VARFORM_CURRENCY"],
+     'landscape': True, 'font': 7, 'total_label': 'Всего к оплате:',
+     'columns': [('NAME', 'Наименование товара', 'text', {'width': 140}),
+                 ('', 'Код вида товара', 'const', {'width': 40, 'text': '—'}),
+                 ('UNITS_CODE', 'Ед. изм. код', 'code', {'width': 35}),
+                 ('UNITS_NAME', 'Ед. изм. обозначение', 'code', {'width': 58}),
+                 ('QUANTITY_STRING', 'Количество', 'qty', {'width': 52}),
+                 ('PRICE_WITHOUT_NDS', 'Цена за единицу', 'money', {'sum': False, 'width': 60}),
+                 ('SUMMARY_WITHOUT_NDS', 'Стоимость без налога', 'money', {'width': 70}),
+                 ('', 'В том числе акциз', 'const', {'width': 45, 'text': 'без акциза'}),
+                 ('', 'Налоговая ставка', 'expr', {'width': 48, 'expr': "STR(NDS) + '%'"}),
+                 ('SUMMARY_NDS', 'Сумма налога', 'money', {'width': 65}),
+                 ('SUMMARY', 'Стоимость с налогом', 'money', {'width': 70}),
+                 ('COUNTRY_CODE', 'Страна код', 'code', {'width': 35}),
+                 ('COUNTRY_NAME', 'Страна наименование', 'text', {'width': 62}),
+                 ('DECLARATION', 'Номер декларации на товары', 'code', {'width': 105})],
+     'footer': ["'Руководитель организации или иное уполномоченное лицо: ____________________ ' + VARFORM_SELLER_HEAD",
+                "'Главный бухгалтер или иное уполномоченное лицо: ____________________'",
+                "'Индивидуальный предприниматель: ____________________'"]},
+    # "Вторая форма накладной" of the other-forms dialog: the goods invoice with the lots' papers
+    # (producer, country, certificate), for either invoice kind.
+] + [
+    {'group': group + 'Var2', 'page_title': group,
+     'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',
+     'title': "'" + group + " № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
+     'header': ["'Поставщик: ' + VARFORM_SELLER + ', ИНН/КПП ' + VARFORM_SELLER_INN_KPP + ', ' + VARFORM_SELLER_ADDRESS",
+                "'Покупатель: ' + VARFORM_BUYER + ', ИНН/КПП ' + VARFORM_BUYER_INN_KPP + ', ' + VARFORM_BUYER_ADDRESS",
+                "'Грузополучатель: ' + VARFORM_CONSIGNEE",
+                "'Основание: ' + VARFORM_BASIS"],
+     'landscape': True,
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 220}),
+                 ('NAME_PRODUCERS', 'Производитель', 'text', {'width': 120}), ('COUNTRY_NAME', 'Страна', 'text', {'width': 80}),
+                 ('SERIA', 'Серия', 'code'), ('SHELF_LIFE', 'Срок годности', 'date'),
+                 ('CERTIFICATE', 'Сертификат', 'code', {'width': 90}), ('QUANTITY_STRING', 'Кол-во', 'qty', {'width': 50}),
+                 ('PRICE', 'Цена', 'money', {'sum': False}),
+                 ('', 'Ставка НДС', 'expr', {'width': 45, 'expr': "STR(NDS) + '%'"}),
+                 ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Сумма с НДС', 'money', {'width': 90})],
+     'footer': ["'В том числе по ставкам: ' + VARFORM_BY_RATE",
+                "'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS",
+                "'Отпустил: ____________________        Получил: ____________________'"]}
+    for group in ('Расходная накладная', 'Приходная накладная')
+] + [
     {'group': 'Чек розницы',
      'source': 'src/retail/ui/CashFormRegister.cpp',
      'title': "'Товарный чек'",
@@ -45,7 +116,7 @@ DOCUMENTS = [
                  ('PRICE', 'Цена', 'money', {'sum': False}), ('SUMMARY', 'Сумма', 'money')]},
     {'group': 'Приходный ордер',
      'source': 'src/retail/ui/PrihOrdUnit.cpp',
-     'title': "'Приходный кассовый ордер № ' + VARNOMER + VarNumberDoc + ' от ' + VARDATE + VarDateDoc",
+     'title': "'Приходный кассовый ордер № ' + VARNOMER + ' от ' + VARDATE",
      'header': ["'Организация: ' + VARSTORAGENAME", "'Принято от: ' + VARAGENTNAME + ' ' + VARADVAGENT",
                 "'Основание: ' + VARREASON", "'Сумма: ' + STR(VARSUMM)", "'В том числе НДС: ' + STR(VARNDS)",
                 "'Приложение: ' + VARADVREASON",
@@ -130,12 +201,22 @@ INVOICE_FORMS = [
                  ('QUANTITY_STRING', 'Кол-во', 'qty')]},
     {'group': 'Счет',
      'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',
-     'title': "'Счет на оплату № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
-     'header': ["'Поставщик: ' + VARNAME_STORAGE", "'Покупатель: ' + VARNAME_ORG"],
-     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 260}), ('QUANTITY_STRING', 'Кол-во', 'qty'),
-                 ('PRICE', 'Цена', 'money', {'sum': False}), ('NDS', 'НДС, %', 'num', {'width': 40}),
+     'title': "'Счет на оплату № ' + VARNUMBER_DOC + ' от ' + VARFORM_DOC_DATE",
+     'header': ["'Получатель: ' + VARFORM_SELLER + ', ИНН ' + VARFORM_SELLER_INN + ', КПП ' + VARFORM_SELLER_KPP",
+                "'Банк получателя: ' + VARFORM_SELLER_BANK + ', БИК ' + VARFORM_SELLER_BIK",
+                "'Сч. № ' + VARFORM_SELLER_ACCOUNT + ', к/с ' + VARFORM_SELLER_CORR_ACCOUNT",
+                "'Поставщик: ' + VARFORM_SELLER + ', ' + VARFORM_SELLER_ADDRESS",
+                "'Покупатель: ' + VARFORM_BUYER + ', ИНН/КПП ' + VARFORM_BUYER_INN_KPP + ', ' + VARFORM_BUYER_ADDRESS",
+                "'Назначение платежа: ' + VARFORM_PURPOSE"],
+     'columns': [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 230}),
+                 ('UNITS_NAME', 'Ед. изм.', 'code', {'width': 40}), ('QUANTITY_STRING', 'Кол-во', 'qty'),
+                 ('PRICE', 'Цена', 'money', {'sum': False}),
+                 ('', 'Ставка НДС', 'expr', {'width': 45, 'expr': "STR(NDS) + '%'"}),
                  ('SUMMARY_NDS', 'Сумма НДС', 'money'), ('SUMMARY', 'Сумма', 'money')],
-     'footer': ["'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS"]},
+     'footer': ["'В том числе по ставкам: ' + VARFORM_BY_RATE",
+                "'Всего к оплате: ' + VARFORM_TOTAL + ', в т.ч. НДС ' + VARFORM_TOTAL_NDS",
+                "'Сумма прописью: ' + VARSUMMARY_INVOICE_IN_WORDS",
+                "'Руководитель: ____________________ ' + VARFORM_SELLER_HEAD + '        Бухгалтер: ____________________'"]},
     {'group': 'Товарный чек',
      'source': 'src/documents/incoming/ui/InInvoicePrintUnit.cpp',
      'title': "'Товарный чек к накладной № ' + VARNUMBER_DOC + ' от ' + VARDATE_DOC",
@@ -150,7 +231,6 @@ MARKS_OUT_COLUMNS = [('', '№', 'no'), ('DATE_DOC', 'Дата', 'date'), ('NUMB
                      ('NAME_ORG', 'Контрагент', 'text'), ('NAME', 'Товар', 'text', {'width': 220}),
                      ('CODE_GOODS', 'Код', 'code'), ('SGTIN', 'SGTIN', 'code', {'width': 130}),
                      ('IO_STATUS_TEXT', 'Текущий статус', 'text'), ('PRICE', 'Цена', 'money', {'sum': False})]
-CROSS_COLUMNS = [('', '№', 'no'), ('NAME', 'Наименование', 'text', {'width': 400}), ('SUMMARYALL', 'Итого', 'money')]
 OTHER_WINDOWS = [
     {'group': 'Путевой лист',
      'source': 'src/stock/ui/WayBillUnit.cpp',
@@ -219,13 +299,28 @@ OTHER_WINDOWS = [
     for g in ('МаркиРасходыОпт', 'МаркиРасходыПеребросы', 'МаркиРасходыСписания', 'МаркиРасходыРВ')
 ] + [
     # The cross reports add a column per date, storage or reason at run time; the shipped
-    # variant prints the rows and their totals.
-    {'group': g, 'source': 'src/reports/cross/ui', 'columns': CROSS_COLUMNS}
-    for g in ('КроссОтчетКонтрагентыИДатыВПриходныхДокументах', 'КроссОтчетКонтрагентыИДатыВРасходныхДокументах',
-              'КроссОтчетСкладыИДатыВПриходныхДокументах', 'КроссОтчетСкладыИДатыВРасходныхДокументах',
-              'КроссОтчетСкладыИОснованияВПриходныхДокументах', 'КроссОтчетСкладыИОснованияВРасходныхДокументах',
-              'КроссОтчетДатыИОснованияВРасходныхДокументах', 'КроссОтчетСкладыИДатыВОстатках',
-              'КроссОтчетДинамикаЦенВПриходныхНакладных')
+    # variant prints the rows' names, titled as their windows are, the first twelve run-time
+    # columns as the window hands them over (CROSS_COL1.., titled VARCROSS_COL1..) and the totals.
+    {'group': g, 'source': 'src/reports/cross/ui', 'title': q(title), 'page_title': title, 'landscape': True, 'font': 7,
+     'columns': [('', '№', 'no'), (name, caption, 'text', {'width': 200})]
+                + [('CROSS_COL%d' % i, '', 'money', {'width': 62, 'title_expr': 'VARCROSS_COL%d' % i}) for i in range(1, 13)]
+                + [('SUMMARYALL', 'Итого', 'money', {'width': 75})],
+     'footer': ['VARCROSS_NOTE']}
+    for g, title, name, caption in (
+        ('КроссОтчетКонтрагентыИДатыВПриходныхДокументах', 'Кросс-отчет: контрагенты (поставщики)/даты в приходных документах',
+         'NAME_ORG', 'Контрагент'),
+        ('КроссОтчетКонтрагентыИДатыВРасходныхДокументах', 'Кросс-отчет: контрагенты (покупатели)/даты в расходных документах',
+         'NAME_ORG', 'Контрагент'),
+        ('КроссОтчетСкладыИДатыВПриходныхДокументах', 'Кросс-отчет: склады/даты в приходных документах', 'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИДатыВРасходныхДокументах', 'Кросс-отчет: склады/даты в расходных документах', 'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИОснованияВПриходныхДокументах', 'Кросс-отчет: склады/основания в приходных документах',
+         'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетСкладыИОснованияВРасходныхДокументах', 'Кросс-отчет: склады и основания в расходных документах',
+         'NAME_STORAGE', 'Склад'),
+        ('КроссОтчетДатыИОснованияВРасходныхДокументах', 'Кросс-отчет: временные интервалы/основания', 'NAME', 'Основание'),
+        ('КроссОтчетСкладыИДатыВОстатках', 'Кросс-отчет: склады/даты в остатках', 'NAME', 'Наименование'),
+        ('КроссОтчетДинамикаЦенВПриходныхНакладных', 'Кросс-отчет: поставщики/цены (динамика цен в приходных документах)',
+         'NAME', 'Наименование'))
 ] + [
     {'group': g, 'source': 'src/reports/cross/ui/GoodsPlanReportBase.cpp', 'landscape': True,
      'columns': [('', '№', 'no'), ('CODE', 'Код', 'code'), ('NAME', 'Наименование', 'text', {'width': 260}), ('MNN', 'МНН', 'text'),

@@ -5,6 +5,7 @@
 // a total in Russian words.
 #include "AddInfoTypesUnit.h"
 #include "Currency.h"
+#include "DateTime.h"
 #include "Variant.h"
 
 #include <QList>
@@ -13,6 +14,8 @@
 #include <map>
 
 namespace fb { class Database; }
+class DataSet;
+class MemDataSet;
 
 using TPrintVariables = QList<QPair<QString, Variant>>;
 
@@ -33,5 +36,38 @@ QString PrintQuotedText(const QString &Text);
 // The name of a record of a reference table (a checked identifier); empty for 0 or none.
 QString PrintRefName(fb::Database *db, const char *Table, qint64 ID);
 
-// VARSUMMARY_INVOICE_IN_WORDS: the total in words with the money routine's default options.
+// VARSUMMARY_INVOICE_IN_WORDS: the total in words as a form prints it, with its kopecks in
+// digits and one blank between words ("Шесть тысяч восемьсот восемьдесят рублей 00 копеек").
+// The script function MoneyText keeps its own text.
 Variant PrintSummaryInWords(Currency Total);
+
+// The sides and papers of an invoice-factura, a goods invoice and a bill, whichever invoice
+// prints them: the seller and the buyer, who ships (0: the seller itself, "он же") and who
+// receives (0: the buyer), the invoice-factura's number and date, the shipping document's (the
+// invoice's own), the payment document's (none: empty number) and the contract
+// (out_orgs_contracts or in_orgs_contracts by ContractTable; 0 none).
+struct TPrintFormSides
+{
+    qint64 Seller = 0, Buyer = 0, Shipper = 0, Consignee = 0;
+    QString FacturaNumber, ShippingNumber, PaymentNumber;
+    DateTime FacturaDate = 0, ShippingDate = 0, PaymentDate = 0;
+    qint64 Contract = 0;
+    const char *ContractTable = "out_orgs_contracts";
+    QString ReasonName; // the basis when no contract is set
+};
+
+// The form lines of those sides as texts ready to print, "—" where the database holds no value
+// (never a 0 or an empty field): VARFORM_FACTURA_NUMBER, VARFORM_FACTURA_DATE, VARFORM_DOC_DATE;
+// VARFORM_SELLER, _ADDRESS, _INN_KPP, _ACCOUNT, _BANK, _BIK, _CORR_ACCOUNT, _HEAD; the same
+// for VARFORM_BUYER; VARFORM_SHIPPER and VARFORM_CONSIGNEE (name, address); VARFORM_PAYMENT_DOC
+// and VARFORM_SHIPPING_DOC ("№ 27 от 10.03.2024"); VARFORM_BASIS; VARFORM_CURRENCY; and from
+// the rows (NDS, SUMMARY_NDS, SUMMARY with VAT) VARFORM_BY_RATE (the VAT and the sum by rate),
+// VARFORM_TOTAL, VARFORM_TOTAL_NDS and VARFORM_PURPOSE (the bill's payment purpose).
+void AddPrintFormBlocks(TPrintVariables &v, fb::Database *db, const TPrintFormSides &Sides, DataSet *Rows);
+
+// The printed rows' fields that the reference books complete (filled with db, "—" when none):
+// UNITS_CODE and UNITS_NAME (the unit of the row's UNITS text), COUNTRY_CODE and COUNTRY_NAME
+// (the row's country, else its producer's) and DECLARATION (the customs declaration).
+void AddPrintRowDetails(MemDataSet &CDSPrint, fb::Database *db);
+// The names of those fields, for the copy that makes them.
+QStringList PrintRowDetailFields();

@@ -1,13 +1,18 @@
 #include "InInvoicePrintData.h"
 
 #include "DataSetLoading.h"
+#include "Field.h"
 #include "InInvoiceDocument.h"
 #include "MemDataSet.h"
 #include "InvoicePrintVariables.h"
 #include "TaxSummary.h"
 #include "UibHelpers.h"
 
-void InInvoiceCopyPrintRows(InInvoiceDocument &Doc, MemDataSet &CDSPrint) { ReadDataSet(&CDSPrint, &Doc.TaThis); }
+void InInvoiceCopyPrintRows(InInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db)
+{
+    ReadDataSet(&CDSPrint, &Doc.TaThis);
+    AddPrintRowDetails(CDSPrint, db);
+}
 
 TPrintVariables InInvoicePrintVariables(InInvoiceDocument &Doc, fb::Database *db)
 {
@@ -50,5 +55,22 @@ TPrintVariables InInvoicePrintVariables(InInvoiceDocument &Doc, fb::Database *db
     v << qMakePair(QStringLiteral("VARSUMMARY_INVOICE_IN_WORDS"),
                    PrintSummaryInWords(Doc.ThSummary.GetSummarySup(-1, -1)));
     AddPrintAdvInfo(v, db, QStringLiteral("in_invoices_adv_names"), Doc.AdvInfoValues);
+
+    // The supplier's papers: its invoice-factura's number and date (its invoice's date when the
+    // factura's is not typed, our receipt's only when neither is), its own invoice as the
+    // shipping document, the consignor as the shipper; we are the buyer and the consignee.
+    TPrintFormSides sides;
+    sides.Seller = Doc.IDOrg;
+    sides.Buyer = Doc.IDStorage;
+    sides.Shipper = Doc.IDConsignor;
+    sides.Consignee = Doc.IDStorage;
+    sides.FacturaNumber = Doc.NumberFactOrgs;
+    sides.FacturaDate = Doc.DateFactOrgs >= 2 ? Doc.DateFactOrgs : Doc.DateDocOrgs >= 2 ? Doc.DateDocOrgs : Doc.DateDoc;
+    sides.ShippingNumber = Doc.NumberDocOrgs.trimmed().isEmpty() ? Doc.NumberDoc : Doc.NumberDocOrgs;
+    sides.ShippingDate = Doc.DateDocOrgs >= 2 ? Doc.DateDocOrgs : Doc.DateDoc;
+    sides.Contract = Doc.FID_CONTRACTS;
+    sides.ContractTable = "in_orgs_contracts";
+    sides.ReasonName = PrintRefName(db, "doc_reasons", Doc.IDDocReason);
+    AddPrintFormBlocks(v, db, sides, &Doc.TaThis);
     return v;
 }

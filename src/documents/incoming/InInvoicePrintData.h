@@ -13,4 +13,4 @@ namespace fb { class Database; }
 // read from. A missing reference gives an empty string or 0.
 TPrintVariables InInvoicePrintVariables(InInvoiceDocument &Doc, fb::Database *db);
 // CDSPrint becomes a copy of the document's rows (fields and rows as the rows dataset shows them).
-void InInvoiceCopyPrintRows(InInvoiceDocument &Doc, MemDataSet &CDSPrint);
+void InInvoiceCopyPrintRows(InInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db = nullptr);

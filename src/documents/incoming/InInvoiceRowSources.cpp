@@ -622,7 +622,7 @@ void InInvoiceDocument::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)
         throw Exception(QStringLiteral("Накладная возврата не открыта!"));
     if (TaThis.State() != dsBrowse)
         TaThis.Post();
-    const auto sold = cached(QStringLiteral("select a.id, a.id_in_invoices_rows, r.id_cards from out_invoices_rows a "
+    const auto sold = cached(QStringLiteral("select a.id, a.id_in_invoices_rows, r.id_cards, a.price, a.nds from out_invoices_rows a "
                                             "left join in_invoices_rows r on r.id = a.id_in_invoices_rows where a.id = :id"),
                              {ID});
     if (sold.empty())
@@ -647,6 +647,16 @@ void InInvoiceDocument::SetRowFromOutJournalGoods(TRational Quantity, qint64 ID)
         }
         fld(QStringLiteral("ID_CARDS"))->SetValue(sold[0][2].isNullOrEmpty() ? Variant::null() : sold[0][2]);
         fld(QStringLiteral("ID_OUT_INVOICES_ROWS"))->SetAsLargeInt(ID);
+        // The goods come back at the price and VAT rate they were sold at (as a cash-desk
+        // return takes them): the receipt row's own price and rate are the lot's, not the sale's.
+        if (!sold[0][3].isNullOrEmpty()) {
+            fld(QStringLiteral("PRICE"))->SetAsCurrency(sold[0][3].toCurrency());
+            fld(QStringLiteral("PRICE_OUT"))->SetAsCurrency(sold[0][3].toCurrency());
+        }
+        if (!sold[0][4].isNullOrEmpty()) {
+            fld(QStringLiteral("NDS"))->SetAsInteger(sold[0][4].toInt());
+            fld(QStringLiteral("NDS_OUT"))->SetAsInteger(sold[0][4].toInt());
+        }
         SetRecordSummary();
     } catch (...) {
         if (TaThis.State() != dsBrowse)

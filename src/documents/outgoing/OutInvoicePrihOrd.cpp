@@ -68,9 +68,11 @@ qint64 TPrihOrdStore::Write(const TPrihOrdInvoice &I, qint64 OrderID, const QStr
                                                     {I.ID}, tr);
         if (firstRow.isNullOrEmpty())
             throw Exception(QStringLiteral("Накладная не содержит строк"));
+        // The order is a payment of its kind 1, "Наличный расчет - приходные ордера": without a
+        // kind the payment lists and the counterparty card could not count it as a payment.
         id = uib::UIBExecSQLTr(QStringLiteral("insert into in_payments ( id_storage,id_orgs,nm_storage,nm_org,number_doc,date_doc,summary,"
-                                              "nds,doc_reason_ext ) values ( :id_storage,:id_orgs,:nm_storage,:nm_org,:number_doc,"
-                                              ":date_doc,:summary,:nds,:doc_reason_ext) returning(id)"),
+                                              "nds,doc_reason_ext,type_doc ) values ( :id_storage,:id_orgs,:nm_storage,:nm_org,:number_doc,"
+                                              ":date_doc,:summary,:nds,:doc_reason_ext,1) returning(id)"),
                                values, tr)
                  .toInt64();
         uib::UIBExecSQLTr(QStringLiteral("insert into in_payment_joins (id_in_payments, id_out_invoices_rows, summary) values (:p, :r, :s)"),

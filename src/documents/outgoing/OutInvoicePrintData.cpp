@@ -49,10 +49,37 @@ TPrintVariables OutInvoicePrintVariables(OutInvoiceDocument &Doc, fb::Database *
     add("VARADV_DOC_REASON", Variant(Doc.InfoReason));
     add("VARSUMMARY_INVOICE_IN_WORDS", PrintSummaryInWords(Doc.ThSummary.GetSummaryOut()));
     AddPrintAdvInfo(v, db, QString::fromLatin1(OutInvoiceAdvNamesTable), Doc.AdvInfoValues);
+
+    // The invoice-factura, the goods invoice and the bill: we sell from the storage and ship
+    // ourselves; the consignee receives when chosen, else the buyer; the payment document is
+    // the receipt order joined to the invoice, when there is one.
+    TPrintFormSides sides;
+    sides.Seller = Doc.IDStorage;
+    sides.Buyer = Doc.IDOrg;
+    sides.Consignee = Doc.IDConsignee;
+    sides.FacturaNumber = Doc.NumberFact;
+    sides.FacturaDate = Doc.DateDoc;
+    sides.ShippingNumber = Doc.NumberDoc;
+    sides.ShippingDate = Doc.DateDoc;
+    sides.Contract = Doc.FID_CONTRACTS;
+    sides.ContractTable = "out_orgs_contracts";
+    sides.ReasonName = PrintRefName(db, "doc_reasons", Doc.IDDocReason);
+    if (db && Doc.ActiveID() != 0) {
+        const TPrihOrdFound order = TPrihOrdStore(db).Find(Doc.ActiveID());
+        if (order.ID != 0) {
+            sides.PaymentNumber = order.NumberDoc;
+            sides.PaymentDate = order.DateDoc;
+        }
+    }
+    AddPrintFormBlocks(v, db, sides, &Doc.TaThis);
     return v;
 }
 
-void OutInvoiceCopyPrintRows(OutInvoiceDocument &Doc, MemDataSet &CDSPrint) { ReadDataSet(&CDSPrint, &Doc.TaThis); }
+void OutInvoiceCopyPrintRows(OutInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db)
+{
+    ReadDataSet(&CDSPrint, &Doc.TaThis);
+    AddPrintRowDetails(CDSPrint, db);
+}
 
 void GetNewFactura(OutInvoiceDocument &Doc)
 {
@@ -84,7 +111,8 @@ TPrihOrdInvoice OutInvoicePrihOrdData(OutInvoiceDocument &Doc)
     i.NumberFact = Doc.NumberFact;
     i.DateDoc = Doc.DateDoc;
     i.Summary = Doc.ThSummary.GetSummaryOut();
-    i.NDS = Doc.ThSummary.GetSummaryNDSOUT();
+    // the VAT to the kopeck, as the rows and the invoice-factura carry it
+    i.NDS = Currency::fromDouble(zvRoundTo(Doc.ThSummary.GetSummaryNDSOUT().toDouble(), -2));
     return i;
 }
 

@@ -20,8 +20,9 @@ inline const char OutInvoiceTemplatesSection[] = "out_invoices_templates";
 // The variables of the document as it stands; db is the connection the reference books are
 // read from.
 TPrintVariables OutInvoicePrintVariables(OutInvoiceDocument &Doc, fb::Database *db);
-// CDSPrint becomes a copy of the document's rows.
-void OutInvoiceCopyPrintRows(OutInvoiceDocument &Doc, MemDataSet &CDSPrint);
+// CDSPrint becomes a copy of the document's rows, with the units', countries' and declarations'
+// print fields (AddPrintRowDetails) read through db.
+void OutInvoiceCopyPrintRows(OutInvoiceDocument &Doc, MemDataSet &CDSPrint, fb::Database *db = nullptr);
 
 // "Создать новый номер для счет-фактуры": with ParallelFactura the document number, otherwise the
 // next number of the invoice-factura kind for the header's storage and reason and today's date

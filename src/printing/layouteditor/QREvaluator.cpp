@@ -1,4 +1,6 @@
 #include "QREvaluator.h"
+
+#include "DocDates.h"
 #include "QRArguments.h"
 
 #include "Exceptions.h"
@@ -68,7 +70,11 @@ QString ResultToText(const TQREvResult &r, const QString &mask, const FormatSett
     case TQREvResult::resDate:
         if (!mask.isEmpty())
             return FormatDateTime(mask, r.dblResult, fs);
-        return r.dblResult == std::floor(r.dblResult) ? DateToStr(r.dblResult, fs) : DateTimeToStr(r.dblResult, fs);
+        // A whole day prints as a document's date, dd.mm.yyyy; no date (a zero field, an empty
+        // period end) prints empty, never as 30.12.1899.
+        if (r.dblResult == std::floor(r.dblResult))
+            return DocDateText(r.dblResult);
+        return DateTimeToStr(r.dblResult, fs);
     case TQREvResult::resBool:
         return r.booResult ? QStringLiteral("True") : QStringLiteral("False");
     case TQREvResult::resString:

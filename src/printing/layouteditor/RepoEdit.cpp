@@ -1,5 +1,7 @@
 #include "RepoEdit.h"
 
+#include "DocDates.h"
+
 #include "AppDataFolderUnit.h"
 #include "DataModule.h"
 #include "DataSetLoading.h"
@@ -517,7 +519,6 @@ void TRepoEdit::CheckData()
     }
     FConstants = TQREvEnvironment();
     if (VarList) {
-        const FormatSettings &fs = GetFormatSettings();
         for (int i = 0; i < VarList->Count(); ++i) {
             const QString line = VarList->Strings(i);
             const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -528,7 +529,8 @@ void TRepoEdit::CheckData()
             if (auto obj = std::dynamic_pointer_cast<TVarListObject>(VarList->Objects(i))) {
                 const Variant &v = obj->Value;
                 if (v.type() == Variant::DateTimeT) {
-                    value = QuoteString(FormatDateTime(QStringLiteral("dd/mm/yyyy"), v.toDateTime(), fs));
+                    // a document's date, dd.mm.yyyy; no date (an empty period end) prints empty
+                    value = QuoteString(DocDateText(v.toDateTime()));
                 } else if (v.type() == Variant::String) {
                     value = v.toString();
                     if (!IsEnclosedText(value))
@@ -542,8 +544,13 @@ void TRepoEdit::CheckData()
     }
     // The copy of the data the detail band runs over, made after the data step.
     FFrds = std::make_unique<MemDataSet>();
-    if (DataSet_ && DataSet_->Active())
+    if (DataSet_ && DataSet_->Active()) {
+        // (the window's own row stays current: a print never moves its cursor)
+        const Bookmark at = DataSet_->GetBookmark();
         ReadDataSet(FFrds.get(), DataSet_);
+        if (DataSet_->BookmarkValid(at))
+            DataSet_->GotoBookmark(at);
+    }
 }
 
 void TRepoEdit::AFterREportProc()

@@ -447,6 +447,16 @@ void TAccMovementForm::SetPrintVariables(IRepoManager &Repo)
     Repo.SetVariable(QStringLiteral("VarOperTypeID"), Variant(in.IDOperTypes));
     Repo.SetVariable(QStringLiteral("VArOperTypeName"), Variant(EditOperType->text()));
     Repo.SetVariable(QStringLiteral("VarBalanceOnlyWithCorrAccount"), Variant(CheckBalanceOnlyWithCorrAccount->isChecked()));
+    // The window's own opening balance, turnover and closing balance, as its summary shows them.
+    auto money = [&Repo](const char *name, Currency v) { Repo.SetVariable(QLatin1String(name), Variant(v)); };
+    money("VarDebet1", Totals.Debet1);
+    money("VarKredit1", Totals.Kredit1);
+    money("VarBalance1", Totals.Balance1());
+    money("VarOborotDebet", Totals.OborotDebet);
+    money("VarOborotKredit", Totals.OborotKredit);
+    money("VarDebet2", Totals.Debet2);
+    money("VarKredit2", Totals.Kredit2);
+    money("VarBalance2", Totals.Balance2());
 }
 
 void TAccMovementForm::ActionPrintExecute()

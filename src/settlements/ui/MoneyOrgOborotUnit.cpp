@@ -8,6 +8,7 @@
 #include "GridColumnHelpers.h"
 #include "KnownForms.h"
 #include "PaymentFormsCommon.h"
+#include "Field.h"
 #include "RepoManager.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
@@ -181,8 +182,39 @@ void TMoneyOrgOborotForm::SetPrintVariables()
 void TMoneyOrgOborotForm::SpButtonPrintClick()
 {
     SetPrintVariables();
-    RepoManager->SetDataSet(&CDS);
+    // The group's shipped layout lists the debts as the balances window has them (DEBET_BALANCE,
+    // KREDIT_BALANCE): the print gets the result with the closing balances under those names too,
+    // every field of the result kept.
+    FieldDefs defs;
+    const std::vector<Field *> source = CDS.FieldList();
+    for (Field *f : source)
+        defs.Add(f->FieldName(), f->DataType(), f->Size(), false).Precision = f->Precision;
+    Field *debet = CDS.FindField(QStringLiteral("DEBET_BALANCE2")), *kredit = CDS.FindField(QStringLiteral("KREDIT_BALANCE2"));
+    const bool closing = debet && kredit && !CDS.FindField(QStringLiteral("DEBET_BALANCE"));
+    if (closing) {
+        defs.Add(QStringLiteral("DEBET_BALANCE"), debet->DataType(), 0, false).Precision = debet->Precision;
+        defs.Add(QStringLiteral("KREDIT_BALANCE"), kredit->DataType(), 0, false).Precision = kredit->Precision;
+    }
+    std::vector<std::vector<Variant>> rows;
+    if (CDS.Active()) {
+        ControlsDisabler off(&CDS);
+        const Bookmark at = CDS.GetBookmark();
+        for (CDS.First(); !CDS.Eof(); CDS.Next()) {
+            std::vector<Variant> values;
+            for (Field *f : source)
+                values.push_back(f->Value());
+            if (closing)
+                values.push_back(debet->Value()), values.push_back(kredit->Value());
+            rows.push_back(std::move(values));
+        }
+        CDS.GotoBookmark(at);
+    }
+    MemDataSet print;
+    print.AssignData(defs, std::move(rows));
+    print.SetLogChanges(false);
+    RepoManager->SetDataSet(&print);
     RepoManager->Execute(0);
+    RepoManager->SetDataSet(&CDS);
 }
 
 void RegisterMoneyOrgOborot()

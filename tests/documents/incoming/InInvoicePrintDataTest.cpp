@@ -54,7 +54,11 @@ TEST_F(incoming_PrintData, SavedInvoiceGivesDocumentPartyAndFieldVariables)
     EXPECT_EQ(v.at(QStringLiteral("VARNAME_DOC_REASON")).toString(), QStringLiteral("Закупка"));
     const Currency total = Doc().ThSummary.GetSummarySup(-1, -1);
     EXPECT_NE(total, Currency());
-    EXPECT_EQ(v.at(QStringLiteral("VARSUMMARY_INVOICE_IN_WORDS")).toString(), MoneyText(total.toDouble()));
+    // the form's words: the kopecks in digits, one blank between words
+    const QString words = v.at(QStringLiteral("VARSUMMARY_INVOICE_IN_WORDS")).toString();
+    EXPECT_EQ(words, MoneyText(total.toDouble(), false, true, true).simplified());
+    EXPECT_TRUE(words.contains(QStringLiteral(" коп"))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("  "))) << words.toStdString();
     EXPECT_EQ(v.at(QStringLiteral("VARAdvInfo_") + QString::number(text)).toString(), QStringLiteral("'O''Brien'"));
     EXPECT_TRUE(v.at(QStringLiteral("VARAdvInfo_") + QString::number(flag)).toBool());
     // The storage has no default account: empty strings and zero IDs.

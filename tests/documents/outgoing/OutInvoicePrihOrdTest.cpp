@@ -2,6 +2,8 @@
 // in_payments row with its join (found and updated the second time), an invoice without an
 // order finds none, and a write that fails half-way leaves nothing.
 #include "OutInvoiceFixture.h"
+#include "CounterpartyCard.h"
+#include "MemDataSet.h"
 #include "OutInvoicePrihOrd.h"
 #include "ThrowsWithText.h"
 
@@ -66,4 +68,32 @@ TEST_F(outgoing_PrihOrd, AFailingWriteLeavesNothing)
     e.ID = empty;
     EXPECT_TRUE(ThrowsWithText([&] { store.Write(e, 0, QString()); }, QStringLiteral("Накладная не содержит строк")));
     EXPECT_EQ(Orders(), 0);
+}
+
+// The order is a receipt-order payment ("Наличный расчет - приходные ордера") of the buyer: the
+// counterparty card counts it in its turnover as its running balance does, so the summary and
+// the closing balance agree.
+TEST_F(outgoing_PrihOrd, TheCounterpartyCardCountsTheOrderInItsTurnoverAndBalance)
+{
+    Exec("update doc_reasons set is_money_client = 1 where id = :r", {R01});
+    Exec("update out_invoices set summary_price = 24 where id = :i", {Inv.ID});
+    Inv.Summary = Currency::fromInt(20);
+    const qint64 id = TPrihOrdStore(db()).Write(Inv, 0, QStringLiteral("ПО-1"));
+    EXPECT_EQ(Value("select coalesce(type_doc, -1) from in_payments where id = :p", {id}).toInt(), 1);
+    // (and an order stored before without its kind counts the same)
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored without its kind" : "written now");
+        if (stored)
+            Exec("update in_payments set type_doc = null where id = :p", {id});
+        TCounterpartyCard card;
+        card.IdOrg = B1;
+        MemDataSet rows;
+        card.Open(db(), &rows);
+        const TCardSummary s = TCardSummary::FromRows(rows);
+        EXPECT_EQ(s.DebetSummary, Currency::fromInt(24));
+        EXPECT_EQ(s.KreditSummary, Currency::fromInt(20));
+        EXPECT_EQ(s.KreditPayments, Currency::fromInt(20));
+        EXPECT_EQ(s.Balance2(), s.Balance1() + s.Summary()) << "the closing balance is the opening plus the turnover";
+        EXPECT_EQ(s.Balance2(), Currency::fromInt(4));
+    }
 }

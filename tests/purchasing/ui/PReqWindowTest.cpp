@@ -659,6 +659,7 @@ TEST_F(purchasing_PReqWindow, PrintCommandsFindAShippedLayout)
         f->findChild<QAction *>(QLatin1String(c.action))->trigger();
         EXPECT_EQ(printing.Group, c.group);
         EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
+        EXPECT_EQ(printing.HandOverFaults.join(u", ").toStdString(), "") << "prints only what the window hands over";
         // Each text on one printed line.
         for (const QString &p : c.printed)
             EXPECT_FALSE(printing.Line(p).isEmpty()) << p.toStdString() << " in: " << printing.Text().toStdString();

@@ -2,6 +2,8 @@
 // its panel and colours (and its picture), paying off a debit and a credit balance with only
 // that row recomputed, the turnover keeping its row after a reload, the card's check button,
 // and the supplier list's "Новый" presets.
+#include "ShippedLayoutPrinting.h"
+#include "RepoManager.h"
 #include "SettlementsFixture.h"
 
 #include "CheckPayTovarUnit.h"
@@ -119,6 +121,15 @@ TEST_F(settlements_ui_Balances, LoadsThePanelAndPaysOffBalancesRecomputingOnlyTh
         << "the fixture's own contracts have no deadline: overdue only where one has passed";
     EXPECT_TRUE(f.LabDebetSummaryDeadline2->font().bold());
     EXPECT_TRUE(f.grab().save(ScreenshotPath(QStringLiteral("settlements_counterparty_balances.png"))));
+    // "Печать" through the shipped layout prints only what the window hands over.
+    {
+        ShippedLayoutPrinting shipped({f.RepoManager->GroupName + QStringLiteral("[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        f.SpButtonPrint->trigger();
+        EXPECT_EQ(shipped.Group, f.RepoManager->GroupName);
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "") << ShippedLayoutFields::FieldNames(f.CDS);
+        EXPECT_TRUE(shipped.Text().contains(QStringLiteral("ГБУЗ \"Городская больница №3\""))) << shipped.Text().toStdString();
+    }
 
     // A debit balance proposes an incoming payment of it; only that row changes.
     ASSERT_TRUE(GoTo(f.CDS, QStringLiteral("ООО \"Аптека Здоровье\"")));
@@ -170,6 +181,14 @@ TEST_F(settlements_ui_Balances, TurnoverReturnsToTheCurrentCounterpartyAndCannot
     const qint64 current = f.CurrentOrg();
     EXPECT_EQ(f.LabBalance2->text(), MoneyText(f.Totals.Balance2()));
     EXPECT_EQ(f.Totals.Balance2(), f.Totals.Balance1() + f.Totals.Summary());
+    {
+        ShippedLayoutPrinting shipped({f.RepoManager->GroupName + QStringLiteral("[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        f.SpButtonPrint->trigger();
+        EXPECT_EQ(shipped.Group, f.RepoManager->GroupName);
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "") << ShippedLayoutFields::FieldNames(f.CDS);
+        EXPECT_FALSE(shipped.Text().contains(QStringLiteral("30.12.1899"))) << shipped.Text().toStdString();
+    }
     f.SpButtonRefresh->trigger();
     ASSERT_TRUE(WaitForBalances([&] { return !f.IsLoading(); }));
     EXPECT_EQ(f.CurrentOrg(), current);

@@ -20,7 +20,9 @@
 #include "MoneyOrgCardUnit.h"
 #include "PaymentFormsCommon.h"
 #include "RegisterSettlementsUnit.h"
+#include "Formatting.h"
 #include "RepoManager.h"
+#include "ShippedLayoutPrinting.h"
 #include "StringList.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
@@ -145,6 +147,22 @@ TEST_F(settlements_ui_Card, AYearOfACounterpartyLoadsAndAPaymentIsDeleted)
                              "VARSUMMARY", "VARDEBET_INVOICES", "VARKREDIT_INVOICES", "VARDEBET_CONTRACTS", "VARKREDIT_CONTRACTS",
                              "VARDEBET_PAYMENTS", "VARKREDIT_PAYMENTS", "VARDEBET_SERVICE_JOBS"})
         EXPECT_GE(vars.IndexOfName(QLatin1String(name)), 0) << name;
+
+    // "Печать" through the shipped layout: it prints only what the window hands over, its closing
+    // balance as the panel shows it, and an empty start date as nothing.
+    {
+        ShippedLayoutPrinting shipped({QStringLiteral("Карточка покупателя[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        f.SpButtonPrint->trigger();
+        EXPECT_EQ(shipped.Group, QStringLiteral("Карточка покупателя"));
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+        const QString text = shipped.Text();
+        const QString closing = QStringLiteral("Конечное сальдо: дебет ") + CurrToStr(f.Summary.DebetBalance2) + QStringLiteral(", кредит ")
+                                + CurrToStr(f.Summary.KreditBalance2) + QStringLiteral(", +/- ") + CurrToStr(f.Summary.Balance2());
+        EXPECT_TRUE(text.contains(closing)) << closing.toStdString() << " in: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Итого:")), 1);
+    }
 
     // Delete the first incoming payment, answering the question with OK.
     ASSERT_TRUE(f.Table.Locate(QStringLiteral("TYPE_DOC"), Variant(qint32(200))));

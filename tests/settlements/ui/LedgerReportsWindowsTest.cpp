@@ -17,6 +17,10 @@
 #include "RefCardForm.h"
 #include "RegisterLedgerUnit.h"
 #include "RepoManagerService.h"
+#include "RepoManagerFactory.h"
+#include "ServiceRegistry.h"
+#include "ShippedLayoutPrinting.h"
+#include "Formatting.h"
 #include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
@@ -122,6 +126,24 @@ TEST_F(settlements_ui_LedgerReports, MovementOnABalancesLineOpensTheCardWithItsA
     EXPECT_EQ(card->Totals.Debet1, M("100"));
     EXPECT_EQ(card->Totals.Debet2, M("120.15"));
     EXPECT_EQ(card->LabDebet2->text(), QStringLiteral("120,15"));
+    // Its print carries the closing balance of the summary, totals only the sums and prints
+    // only what the window hands over.
+    {
+        struct Factory
+        {
+            Factory() { RegisterRepoManagerFactory(); }
+            ~Factory() { ServiceRegistry::instance().Unregister<IRepoManagerFactory>(); }
+        } factory;
+        ShippedLayoutPrinting shipped({QStringLiteral("Движение по счету[Основной]")});
+        ASSERT_TRUE(shipped.Ready);
+        card->ActionPrint->trigger();
+        EXPECT_EQ(shipped.Group, QStringLiteral("Движение по счету"));
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+        const QString text = shipped.Text();
+        const QString closing = QStringLiteral("Конечное сальдо: дебет ") + CurrToStr(card->Totals.Debet2);
+        EXPECT_TRUE(text.contains(closing)) << closing.toStdString() << " in: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+    }
     delete card;
 
     // A synthetic line gives the card its code.
@@ -199,6 +221,51 @@ TEST_F(settlements_ui_LedgerReports, PrintingHandsTheVariablesToTheReportManager
     delete oborot;
     delete summ;
     delete card;
+}
+
+// The turnover sheet and the account balances printed through their shipped layouts: they print
+// only what the window hands over, their totals are the window's own ("Итого" once per line,
+// not a sum over the synthetic and the analytic lines together), the closing balance included.
+TEST_F(settlements_ui_LedgerReports, TheTurnoverSheetAndTheBalancesPrintTheWindowsTotals)
+{
+    struct Factory
+    {
+        Factory() { RegisterRepoManagerFactory(); }
+        ~Factory() { ServiceRegistry::instance().Unregister<IRepoManagerFactory>(); }
+    } factory;
+    ShippedLayoutPrinting shipped({QStringLiteral("Оборотно-сальдовая ведомость[Основной]"), QStringLiteral("Остатки на счетах[Основной]")});
+    ASSERT_TRUE(shipped.Ready);
+    auto *oborot = new TAccountsOborotForm;
+    oborot->EditMinDate->SetDate(dt::EncodeDate(2024, 1, 1));
+    oborot->EditMaxDate->SetDate(dt::EncodeDate(2024, 12, 31));
+    oborot->Open(true);
+    ASSERT_TRUE(oborot->Table.Active());
+    oborot->ActionPrint->trigger();
+    EXPECT_EQ(shipped.Group, QStringLiteral("Оборотно-сальдовая ведомость"));
+    EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+    QString text = shipped.Text();
+    auto label = [](QWidget *w, const char *name) { return w->findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    for (const QString &line : {QStringLiteral("Итого начальное сальдо: дебет ") + CurrToStr(M("100")) + QStringLiteral(", кредит ") + CurrToStr(M("30")),
+                                QStringLiteral("Итого оборот: дебет ") + CurrToStr(M("27.48")),
+                                QStringLiteral("Итого конечное сальдо: дебет ")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in: " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Итого:"))) << "no sum over the lines: " << text.toStdString();
+    EXPECT_FALSE(label(oborot, "LabDebet2").isEmpty());
+    delete oborot;
+
+    auto *balances = new TAccountsBalancesForm;
+    balances->show();
+    balances->EditDate->SetDate(dt::EncodeDate(2024, 1, 31));
+    balances->ActionRefresh->trigger();
+    ASSERT_TRUE(ReportsWaitFor([&] { return !balances->IsLoading(); }));
+    ASSERT_TRUE(balances->Table.Active());
+    balances->ActionPrint->trigger();
+    EXPECT_EQ(shipped.Group, QStringLiteral("Остатки на счетах"));
+    EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "");
+    text = shipped.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("На дату: 31.01.2024"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Итого остаток: дебет "))) << text.toStdString();
+    delete balances;
 }
 
 TEST_F(settlements_ui_LedgerReports, FixedIDsAbove32BitsSurviveClosingAndReopening)

@@ -584,6 +584,7 @@ TEST_F(stock_Window, PrintFindsTheShippedLayout)
     f.ActionPrint->trigger();
     EXPECT_EQ(printing.Group, QStringLiteral("Инвентарная ведомость"));
     EXPECT_EQ(printing.Offered, QStringList{QStringLiteral("Основной")});
+    EXPECT_EQ(printing.HandOverFaults.join(u", ").toStdString(), "") << "prints only what the window hands over";
     const QString text = printing.Text();
     for (const QString &s : {QStringLiteral("Инвентарная ведомость Плановая инвентаризация от 10.03.2024"),
                              QStringLiteral("Склад: Аптека №1"), QStringLiteral("Остаток по учету"), QStringLiteral("Остаток по факту")})

@@ -193,7 +193,7 @@ void TInInvoicePrinting::NeedRepoData()
     if (!FForm)
         return;
     InInvoiceDocument &doc = FForm->Document();
-    InInvoiceCopyPrintRows(doc, *CDSPrint);
+    InInvoiceCopyPrintRows(doc, *CDSPrint, DM() ? DMDB() : nullptr);
     for (const auto &[name, value] : InInvoicePrintVariables(doc, DM() ? DMDB() : nullptr))
         RepoManager->SetVariable(name, value);
 }

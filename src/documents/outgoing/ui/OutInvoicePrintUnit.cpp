@@ -80,7 +80,7 @@ void TOutInvoicePrinting::NeedRepoData()
     if (!FForm)
         return;
     OutInvoiceDocument &doc = FForm->Document();
-    OutInvoiceCopyPrintRows(doc, *CDSPrint);
+    OutInvoiceCopyPrintRows(doc, *CDSPrint, DM() ? DM()->GetDB() : nullptr);
     for (const auto &[name, value] : OutInvoicePrintVariables(doc, DM() ? DM()->GetDB() : nullptr))
         RepoManager->SetVariable(name, value);
 }
@@ -91,6 +91,9 @@ void TOutInvoicePrinting::NeedRepoPrihData()
         throw EAbort(QString());
     OutInvoiceDocument &doc = FForm->Document();
     qint64 order = 0;
+    QString number;
+    DateTime date = 0;
+    TPrihOrdInvoice invoice;
     try {
         TNewPrihOrdForm dialog(FForm);
         DrawFacturaIfBlank(doc);
@@ -106,7 +109,10 @@ void TOutInvoicePrinting::NeedRepoPrihData()
         if (RunDialog(dialog) != QDialog::Accepted)
             throw EAbort(QString());
         RecalcTotals();
-        order = store.Write(OutInvoicePrihOrdData(doc), found.ID, dialog.EditNomer->text().trimmed());
+        invoice = OutInvoicePrihOrdData(doc);
+        number = dialog.EditNomer->text().trimmed();
+        date = dialog.Date();
+        order = store.Write(invoice, found.ID, number);
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
@@ -116,6 +122,21 @@ void TOutInvoicePrinting::NeedRepoPrihData()
     RepoManager1->SetVariable(QStringLiteral("VarDateDoc"), Variant::fromDateTime(doc.DateDoc));
     RepoManager1->SetVariable(QStringLiteral("VarNumberDoc"), Variant(doc.NumberDoc));
     RepoManager1->SetVariable(QStringLiteral("ID"), Variant(order));
+    // The order as its own window hands it to the same layouts: its number and date as typed,
+    // our storage, the payer, the reason written into the order, the sum and its VAT.
+    auto set = [this](const char *n, const Variant &v) { RepoManager1->SetVariable(QString::fromLatin1(n), v); };
+    set("VARNOMER", Variant(number));
+    set("VARDATE", Variant::fromDateTime(date));
+    set("VARSTORAGE", Variant(doc.IDStorage));
+    set("VARSTORAGENAME", Variant(PrintRefName(DM()->GetDB(), "orgs", doc.IDStorage)));
+    set("VARADVSTORAGE", Variant(QString()));
+    set("VARAGENT", Variant(doc.IDOrg));
+    set("VARAGENTNAME", Variant(doc.IDOrg ? PrintRefName(DM()->GetDB(), "orgs", doc.IDOrg) : doc.NameOrg));
+    set("VARADVAGENT", Variant(QString()));
+    set("VARREASON", Variant(TPrihOrdStore::DocReasonExt(invoice).replace(QLatin1Char('\r'), QStringLiteral("; "))));
+    set("VARADVREASON", Variant(QString()));
+    set("VARSUMM", Variant(invoice.Summary));
+    set("VARNDS", Variant(invoice.NDS));
 }
 
 QList<TInvoiceScriptVar> TOutInvoicePrinting::DocumentScriptVars()

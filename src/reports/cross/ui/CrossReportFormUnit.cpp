@@ -8,7 +8,9 @@
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
+#include "Field.h"
 #include "GridColumnHelpers.h"
+#include "zvDBGridColumns.h"
 #include "MemDataSet.h"
 #include "NNVariantsFilter.h"
 #include "NNVariantsUnit.h"
@@ -158,6 +160,7 @@ TCrossReportForm::~TCrossReportForm()
     DSSum->SetDataSet(nullptr);
     RepoManager->SetDataSet(nullptr);
     delete CDSSummary;
+    delete CDSPrint;
 }
 
 QWidget *TCrossReportForm::AddPage(const QString &Caption, const char *Name)
@@ -532,9 +535,53 @@ void TCrossReportForm::SpButtonPrintClick()
         CreateHintE(QStringLiteral("Таблица не открыта!"));
         return;
     }
-    RepoManager->SetDataSet(CDS);
+    // The run-time columns the grid shows (a date, a storage, a reason each), in its order.
+    QStringList fields, titles;
+    for (int i = 0; Grid && i < Grid->Columns().Count(); ++i) {
+        const TzvColumn *c = Grid->Columns()[i];
+        const QString f = c->FieldName().toUpper();
+        if (c->Showing() && f.startsWith(u"SUMMARY") && f != u"SUMMARYALL" && f != u"SUMMARYAVG" && CDS->FindField(f))
+            {
+            fields << f;
+            titles << QString(c->Title().Caption).replace(QLatin1Char('|'), QLatin1Char(' '));
+        }
+    }
+    if (!CDSPrint)
+        CDSPrint = new MemDataSet;
+    FieldDefs defs;
+    const std::vector<Field *> source = CDS->FieldList();
+    for (Field *f : source)
+        defs.Add(f->FieldName(), f->DataType(), f->Size(), false).Precision = f->Precision;
+    for (int i = 1; i <= CrossPrintColumns; ++i)
+        defs.Add(QStringLiteral("CROSS_COL%1").arg(i), ftCurrency, 0, false);
+    std::vector<std::vector<Variant>> rows;
+    {
+        ControlsDisabler off(CDS);
+        const Bookmark at = CDS->GetBookmark();
+        for (CDS->First(); !CDS->Eof(); CDS->Next()) {
+            std::vector<Variant> values;
+            for (Field *f : source)
+                values.push_back(f->Value());
+            for (int i = 0; i < CrossPrintColumns; ++i)
+                values.push_back(i < fields.size() ? CDS->FieldByName(fields[i])->Value() : Variant::null());
+            rows.push_back(std::move(values));
+        }
+        CDS->GotoBookmark(at);
+    }
+    CDSPrint->AssignData(defs, std::move(rows));
+    CDSPrint->SetLogChanges(false);
+    RepoManager->SetDataSet(CDSPrint);
     if (FOptions.Summary)
         RepoManager->AddDataset(CDSSummary);
     SetPrintVariables();
+    RepoManager->SetVariable(QStringLiteral("VARCROSS_COLS"), Variant(qint32(fields.size())));
+    RepoManager->SetVariable(QStringLiteral("VARCROSS_NOTE"),
+                             Variant(fields.size() > CrossPrintColumns ? QStringLiteral("Показаны первые %1 колонок из %2, итог по всем")
+                                                                             .arg(CrossPrintColumns)
+                                                                             .arg(fields.size())
+                                                                       : QString()));
+    for (int i = 1; i <= CrossPrintColumns; ++i)
+        RepoManager->SetVariable(QStringLiteral("VARCROSS_COL%1").arg(i), Variant(i <= titles.size() ? titles[i - 1] : QString()));
     RepoManager->Execute(0);
+    RepoManager->SetDataSet(CDS);
 }

@@ -77,6 +77,12 @@ public:
     QWidget *TabSheetNNVariants = nullptr;
     TNNVariantsForm *NNVariants = nullptr;
     MemDataSet *CDS = nullptr, *CDSSummary = nullptr;
+    // What "Печать" hands the report manager: the result with its run-time columns again under
+    // the fixed names CROSS_COL1..CROSS_COL<CrossPrintColumns> in the grid's order (their titles
+    // in VARCROSS_COL1.., their number in VARCROSS_COLS, VARCROSS_NOTE saying when there are more),
+    // every field of the result kept.
+    MemDataSet *CDSPrint = nullptr;
+    static constexpr int CrossPrintColumns = 12;
     DataSource *DSSum = nullptr;
 
     // Today for the period (the program's clock unless replaced).

@@ -60,7 +60,7 @@ TEST_F(incoming_PrintCommands, F5PrintsTheInvoiceToPdfAndFollowsTheChangedFlag)
     p->PrintNaklad(QString(), 1, QStringLiteral("Основной"), rtQR, 1);
     const QString text = FPrinting->Text();
     EXPECT_TRUE(text.contains(QStringLiteral("Приходная накладная № 4711"))) << text.toStdString();
-    const QString words = MoneyText(form->Document().ThSummary.GetSummarySup(-1, -1).toDouble());
+    const QString words = MoneyText(form->Document().ThSummary.GetSummarySup(-1, -1).toDouble(), false, true, true).simplified();
     EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString();
     EXPECT_EQ(p->CDSPrint->RecordCount(), 2);
 

@@ -53,7 +53,7 @@ TEST_F(incoming_PrintPdf, TheShippedLayoutPrintsNumberRowsAndTotalInWords)
     EXPECT_TRUE(text.contains(QStringLiteral("Приходная накладная № 4711"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Товар 1")));
     EXPECT_TRUE(text.contains(QStringLiteral("Склад 1")));
-    const QString words = MoneyText(Doc().ThSummary.GetSummarySup(-1, -1).toDouble());
+    const QString words = MoneyText(Doc().ThSummary.GetSummarySup(-1, -1).toDouble(), false, true, true).simplified();
     EXPECT_TRUE(text.contains(words.left(30))) << words.toStdString() << "\n" << text.toStdString();
 }
 
@@ -69,8 +69,14 @@ TEST_F(incoming_PrintPdf, TheSharedShippedFormsReadTheIncomingRows)
     Doc().OpenInvoice(inv, 0);
     ASSERT_TRUE(Doc().IsOpened());
     Doc().ShowSummary();
+    // the supplier's invoice-factura typed in the header: the form carries its number and date,
+    // not our receipt's
+    Doc().NumberFactOrgs = QStringLiteral("СФ-9");
+    Doc().DateFactOrgs = dt::EncodeDate(2026, 11, 30);
+    Doc().NumberDocOrgs = QStringLiteral("Н-9");
+    Doc().DateDocOrgs = dt::EncodeDate(2026, 11, 29);
     MemDataSet rows;
-    InInvoiceCopyPrintRows(Doc(), rows);
+    InInvoiceCopyPrintRows(Doc(), rows, db());
     for (const char *group : {"Счет-фактура", "Протокол согласования цен", "Реестр цен", "Лист регистрации", "Приложение"})
         EXPECT_EQ(ShippedLayoutPrinting::MissingFields(QString::fromUtf8(group) + QStringLiteral("[Основной]"), rows).join(u", ").toStdString(),
                   "")
@@ -87,7 +93,8 @@ TEST_F(incoming_PrintPdf, TheSharedShippedFormsReadTheIncomingRows)
     manager.SetVariable(QStringLiteral("IsOutInvoice"), Variant(false));
     EXPECT_EQ(manager.Execute(0).status, TRepoExecuteResult::Done);
     const QString text = printing.Text();
-    for (const QString &s : {QStringLiteral("Продавец: Поставщик 1"), QStringLiteral("Покупатель: Склад 1"), QStringLiteral("К накладной № 4712")})
+    for (const QString &s : {QStringLiteral("Продавец: Поставщик 1"), QStringLiteral("Покупатель: Склад 1"), QStringLiteral("Счет-фактура № СФ-9 от 30.11.2026"),
+                             QStringLiteral("Документ об отгрузке № Н-9 от 29.11.2026"), QStringLiteral("Грузополучатель и его адрес: Склад 1")})
         EXPECT_TRUE(text.contains(s)) << s.toStdString() << " in: " << text.toStdString();
     EXPECT_TRUE(printing.Line(QStringLiteral("Товар 1")).contains(QStringLiteral(" 2 "))) << text.toStdString();
     EXPECT_TRUE(printing.Line(QStringLiteral("Товар 2")).contains(QStringLiteral(" 3 "))) << text.toStdString();

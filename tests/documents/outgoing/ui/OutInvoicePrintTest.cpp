@@ -178,7 +178,7 @@ TEST_F(outgoing_Printing, FormsGetTheRowsAndTheInvoicesVariables)
         {"VARNAME_SUBAGENT", QStringLiteral("Менеджер 1")},
         {"VARNAME_DOC_REASON", QStringLiteral("Продажа")},
         {"VARISPRIHOD", QStringLiteral("1")},
-        {"VARSUMMARY_INVOICE_IN_WORDS", MoneyText(49.0)},
+        {"VARSUMMARY_INVOICE_IN_WORDS", QStringLiteral("Сорок девять рублей 00 копеек")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Var(v, c.name), c.value) << c.name;
@@ -190,7 +190,7 @@ TEST_F(outgoing_Printing, FormsGetTheRowsAndTheInvoicesVariables)
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].contains(QStringLiteral("Расходная накладная № 15"))) << printed[0].toStdString();
     EXPECT_TRUE(printed[0].contains(QStringLiteral("Покупатель: Покупатель 1")));
-    EXPECT_TRUE(printed[0].contains(MoneyText(49.0).left(25)));
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("Сумма прописью: Сорок девять рублей 00 копеек")));
 
     // The print items and the receipt follow the changed flag.
     d.SetDocIsChanged(true);

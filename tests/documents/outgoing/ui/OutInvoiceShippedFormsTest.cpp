@@ -47,10 +47,10 @@ TEST_F(outgoing_ShippedForms, TheInvoiceAndTheFacturaPrintTheSavedRows)
     } cases[] = {
         {"ActionPrintNaklad", "Расходная накладная",
          {QStringLiteral("Расходная накладная № 27"), QStringLiteral("Поставщик: Склад 1"), QStringLiteral("Покупатель: Покупатель 1"),
-          QStringLiteral("Основание: Продажа"), QStringLiteral("Итого: 86,00"), QStringLiteral("Сумма прописью: ") + MoneyText(86.0).left(20)}},
+          QStringLiteral("Основание: Продажа"), QStringLiteral("Итого: 11,61 86,00"), QStringLiteral("Сумма прописью: Восемьдесят шесть рублей 00 копеек")}},
         {"NFactura", "Счет-фактура",
          {QStringLiteral("Счет-фактура № 31 от 10.03.2024"), QStringLiteral("Продавец: Склад 1"), QStringLiteral("Покупатель: Покупатель 1"),
-          QStringLiteral("К накладной № 27"), QStringLiteral("Итого: 74,39 11,61 86,00")}},
+          QStringLiteral("Документ об отгрузке № 27 от 10.03.2024"), }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.group);
@@ -77,6 +77,10 @@ TEST_F(outgoing_ShippedForms, TheInvoiceAndTheFacturaPrintTheSavedRows)
         for (const char *group : {c.group, "Протокол согласования цен", "Реестр цен", "Лист регистрации", "Приложение", "Счет", "Товарный чек"})
             EXPECT_EQ(missing(group), "") << group;
         const QString text = shipped.Text();
+        // the totals on their line under their columns
+        const QString totals = shipped.Line(QString::fromUtf8(c.group) == u"Счет-фактура" ? QStringLiteral("Всего к оплате") : QStringLiteral("Итого:"));
+        EXPECT_TRUE(totals.contains(QString::fromUtf8(c.group) == u"Счет-фактура" ? QStringLiteral("74,39 11,61 86,00") : QStringLiteral("11,61 86,00")))
+            << totals.toStdString();
         for (const QString &s : c.shows)
             EXPECT_TRUE(text.contains(s)) << s.toStdString() << " in: " << text.toStdString();
         // the goods and their quantities, each on its own printed line

@@ -7,6 +7,15 @@
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
 #include "CrossBalancesStoragesAndDatesUnit.h"
+#include "CrossInDatesAndDocReasonsUnit.h"
+#include "CrossInOrgsAndDatesUnit.h"
+#include "CrossInStoragesAndDatesUnit.h"
+#include "CrossInStoragesAndDocReasonsUnit.h"
+#include "CrossOutDatesAndDocReasonsUnit.h"
+#include "RepoManager.h"
+#include "ShippedLayoutPrinting.h"
+#include "Formatting.h"
+#include "zvDBGridColumns.h"
 #include "CrossGroupBalancesUnit.h"
 #include "CrossInOrgsAndDatesPricesUnit.h"
 #include "CrossOutOrgsAndDatesUnit.h"
@@ -492,4 +501,55 @@ TEST_F(cross_windows_ui, AStoppedRunShowsItsRowsOnlyInThePricesWindow)
     storages->OpenTerminate(&stopped);
     EXPECT_FALSE(storages->CDS->Active());
     EXPECT_FALSE(storages->CDSSummary->Active());
+}
+
+// Each cross report printed through its shipped layout: its title in words, its rows' names and
+// totals, nothing the window does not hand over.
+TEST_F(cross_windows_ui, EachCrossReportPrintsItsTitleNamesAndTotals)
+{
+    auto print = [&](auto f, const QString &caption) {
+        SCOPED_TRACE(caption.toStdString());
+        f->Open(true);
+        ASSERT_TRUE(f->CDS->Active()) << Alerts(mtError).join(QLatin1Char('\n')).toStdString();
+        ASSERT_FALSE(f->CDS->IsEmpty());
+        const QString layout = f->RepoManager->GroupName + QStringLiteral("[Основной]");
+        ShippedLayoutPrinting shipped({layout});
+        ASSERT_TRUE(shipped.Ready);
+        f->SpButtonPrintClick();
+        ASSERT_EQ(shipped.Group, f->RepoManager->GroupName);
+        EXPECT_EQ(shipped.HandOverFaults.join(u", ").toStdString(), "") << ShippedLayoutFields::FieldNames(*f->CDS);
+        const QString text = shipped.Text();
+        EXPECT_TRUE(text.contains(caption)) << text.toStdString();
+        EXPECT_FALSE(text.contains(f->RepoManager->GroupName.mid(12))) << "no identifier: " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("30.12.1899"))) << text.toStdString();
+        // the run-time columns the grid shows, with their titles and the first row's figures
+        int shown = 0;
+        f->CDS->First();
+        for (int i = 0; i < f->Grid->Columns().Count(); ++i) {
+            const TzvColumn *c = f->Grid->Columns()[i];
+            const QString field = c->FieldName().toUpper();
+            if (!c->Showing() || !field.startsWith(u"SUMMARY") || field == u"SUMMARYALL" || field == u"SUMMARYAVG")
+                continue;
+            if (++shown > 12)
+                continue; // (the print shows the first twelve)
+            const QString title = QString(c->Title().Caption).replace(QLatin1Char('|'), QLatin1Char(' '));
+            EXPECT_TRUE(text.contains(title.split(QLatin1Char(' ')).first())) << title.toStdString() << " in: " << text.toStdString();
+            const Variant v = f->CDS->FieldByName(field)->Value();
+            if (!v.isNullOrEmpty() && !v.toCurrency().isZero())
+                EXPECT_TRUE(text.contains(FormatCurr(QStringLiteral("#,##0.00"), v.toCurrency()).replace(QChar(0x00A0), QLatin1Char(' '))))
+                    << field.toStdString() << " in: " << text.toStdString();
+        }
+        EXPECT_GT(shown, 0) << "run-time columns";
+        if (shown > 12)
+            EXPECT_TRUE(text.contains(QStringLiteral("Показаны первые 12 колонок из"))) << text.toStdString();
+    };
+    print(window<TCrossOutOrgsAndDatesForm>(), TCrossOutOrgsAndDatesForm::Caption());
+    print(window<TCrossInOrgsAndDatesForm>(), TCrossInOrgsAndDatesForm::Caption());
+    print(window<TCrossOutStoragesAndDatesForm>(), QStringLiteral("Кросс-отчет: склады/даты в расходных документах"));
+    print(window<TCrossInStoragesAndDatesForm>(), QStringLiteral("Кросс-отчет: склады/даты в приходных документах"));
+    print(window<TCrossOutStoragesAndDocReasonsForm>(), TCrossOutStoragesAndDocReasonsForm::Caption());
+    print(window<TCrossInStoragesAndDocReasonsForm>(), TCrossInStoragesAndDocReasonsForm::Caption());
+    // (both directions print under one group)
+    print(window<TCrossOutDatesAndDocReasonsForm>(), QStringLiteral("Кросс-отчет: временные интервалы/основания"));
+    print(window<TCrossInDatesAndDocReasonsForm>(), QStringLiteral("Кросс-отчет: временные интервалы/основания"));
 }
