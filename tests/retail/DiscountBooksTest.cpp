@@ -572,3 +572,23 @@ TEST_F(retail_books, RuleBooksSayWhatTheyNeed)
         ini->SetFixedDiscountsDays(d, false);
     EXPECT_EQ(FixedDiscountsNeeds(*ini), QString());
 }
+
+// A barcode discount saved with its storage: its scan at that storage's desk takes the percent
+// and adds no row; a code of another storage (or none) is refused when it is entered.
+TEST_F(retail_books, ABarcodeDiscountScanTakesThePercentAndAddsNoRow)
+{
+    TDiscountByBarcode v;
+    v.Barcode = QStringLiteral("2000000000015");
+    v.Percent = -7;
+    EXPECT_TRUE(CheckDiscountByBarcode(0, v).startsWith(QStringLiteral("Не указан склад")));
+    v.IDStorage = St;
+    ASSERT_EQ(CheckDiscountByBarcode(0, v), QString());
+    SaveDiscountByBarcode(0, v);
+    desk->OpenNaklad();
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    QString code = QStringLiteral("2000000000015");
+    desk->Scan().zvBarCodeScanerReceiverScannerEvent(true, code);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
+}
