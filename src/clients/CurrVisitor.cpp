@@ -117,8 +117,11 @@ QString TCurrVisitor::StatusText(DateTime Start, DateTime Now)
     const qint64 n = std::llround((Now - s) * 86400.0);
     const bool withDate = dt::DateOf(Now) - s >= 1.0;
     const QString f = withDate ? QStringLiteral("dd/mm/yy hh:nn:ss") : QStringLiteral("hh:nn:ss");
-    return QStringLiteral("Завершение\rпосещения:\rc ") + FormatDateTime(f, s) + QStringLiteral("\r= ")
-           + TVisitors::ElapsedText(std::max<qint64>(0, n)) + QLatin1Char('\r');
+    // Under a minute has no day, hour or minute part: the dialog says so instead of ending in "=".
+    QString elapsed = TVisitors::ElapsedText(std::max<qint64>(0, n));
+    if (elapsed.trimmed().isEmpty())
+        elapsed = QStringLiteral("менее 1 м");
+    return QStringLiteral("Завершение\rпосещения:\rc ") + FormatDateTime(f, s) + QStringLiteral("\r= ") + elapsed + QLatin1Char('\r');
 }
 
 QString TCurrVisitor::BirthdayText(DateTime Birthday, DateTime Today, QColor *Color)

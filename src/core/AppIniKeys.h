@@ -277,6 +277,7 @@
     X(L, Str, MarksCSPTool, "marks", "csptool", "") \
     X(L, Str, MDLPHost, "mdlp", "host", "") \
     X(L, Str, MDLPSandboxHost, "mdlp", "sandboxhost", "") \
+    X(L, Bool, MDLPSandbox, "mdlp", "sandbox", false) \
     X(L, Str, MDLPCAFile, "mdlp", "cafile", "") \
     X(L, Str, MDLPCertStore, "mdlp", "certstore", "") \
     X(L, Int, MDLPTicketTimeout, "mdlp", "mdlptickettimeout3", 30) \

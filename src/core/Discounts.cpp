@@ -275,8 +275,10 @@ TGoodsGiftRec TDiscounts::GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage)
             r.ID_STORAGE = i64("ID_STORAGE");
             r.ID_GOODS = i64("ID_GOODS");
             r.ID_GOODS_GIFT = i64("ID_GOODS_GIFT");
-            r.QUANTITY = MakeRational(i64("QUANTITY"), int32_t(i64("QUANTITY_DNMR")));
-            r.QUANTITY_GIFT = MakeRational(i64("QUANTITY_GIFT"), int32_t(i64("QUANTITY_GIFT_DNMR")));
+            // A whole quantity is kept without its denominator (null): that is 1, never 0.
+            auto dnmr = [&](const char *name) { return i64(name) == 0 ? 1 : int32_t(i64(name)); };
+            r.QUANTITY = MakeRational(i64("QUANTITY"), dnmr("QUANTITY_DNMR"));
+            r.QUANTITY_GIFT = MakeRational(i64("QUANTITY_GIFT"), dnmr("QUANTITY_GIFT_DNMR"));
             r.MULTIPLE_QNT = i64("MULTIPLE_QNT") == 1;
             r.PRICE = AsCurrency(q.Value(QStringLiteral("PRICE")), Currency());
             r.PERCENT = AsFloat(q.Value(QStringLiteral("PERCENT")), 0);

@@ -83,8 +83,13 @@ void TEgaisDocList::CreateDataSet()
 
 bool TEgaisDocList::readList(QByteArray &bytes, QDomDocument &doc)
 {
-    if (!FTransport.Get(FTransport.Url(QStringLiteral("/opt/out")), bytes)) {
+    const QString url = FTransport.Url(QStringLiteral("/opt/out"));
+    if (!FTransport.Get(url, bytes)) {
         CreateHintE(kNoAnswer + FTransport.BaseUrl());
+        return false;
+    }
+    if (const QString refused = FTransport.StatusError(url); !refused.isEmpty()) {
+        CreateHintE(refused);
         return false;
     }
     // The list is read with the encoding it declares.

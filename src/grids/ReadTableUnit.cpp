@@ -65,7 +65,7 @@ int OfferedTableDriver(int Driver)
 }
 
 const QStringList TableDecodeCaptions = {QStringLiteral("ANSI->OEM"), QStringLiteral("Без изменений"),
-                                         QStringLiteral("OEM->ANSI")};
+                                         QStringLiteral("OEM->ANSI"), QStringLiteral("UTF-8 -> текст программы")};
 const QStringList TableDecodeDBFCaptions = {QStringLiteral("Без изменений"), QStringLiteral("ANSI (Windows)"),
                                             QStringLiteral("OEM (DOS)"), QStringLiteral("Русская Windows (1251)"),
                                             QStringLiteral("Русская DOS (866)")};
@@ -83,6 +83,27 @@ const QString RtXls = QStringLiteral("xls");
 
 bool rtIsTableDriver(int d) { return (d >= 1 && d <= 4) || d == 6 || d == 10; }
 bool rtIsDbfDriver(int d) { return d == 2 || d == 3 || d == 6 || d == 10; }
+
+// The decode choice of a text file read as UTF-8 (with or without its byte-order mark).
+constexpr int kDecodeUtf8 = 3;
+
+// The lines of a delimited text: UTF-8 for that choice, else as the file's mark says (CP1251 without one).
+StringList rtTextLines(const QString &file, int decode)
+{
+    StringList lines;
+    if (decode != kDecodeUtf8) {
+        lines.LoadFromFile(file);
+        return lines;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Не удалось открыть файл ") + file + QStringLiteral(": ") + f.errorString());
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    lines.SetText(QString::fromUtf8(bytes));
+    return lines;
+}
 
 ConversionTypes rtConversionOf(int decode)
 {
@@ -508,8 +529,12 @@ bool ReadTableFromParams(MemDataSet *pCDS, TReadTableParams p, const QString &St
             CopyClientDataSetData(&packet, pCDS);
     } else if (driver == 5) {
         const QString delimiter = p.CheckTab || p.Delimiter.isEmpty() ? QStringLiteral("\t") : p.Delimiter;
-        ReadTXT(pCDS, copy.FileName(), delimiter, !p.NoHeader, p.NoString, conv, p.NullF, p.NullFNum,
-                p.NoCSVAlgoritm, p.MissRows, p.MissRowsToString, p.StopField);
+        if (p.Decode == kDecodeUtf8)
+            ReadTXTList(pCDS, rtTextLines(copy.FileName(), p.Decode), delimiter, !p.NoHeader, p.NoString, conv, p.NullF,
+                        p.NullFNum, p.NoCSVAlgoritm, p.MissRows, p.MissRowsToString, p.StopField);
+        else
+            ReadTXT(pCDS, copy.FileName(), delimiter, !p.NoHeader, p.NoString, conv, p.NullF, p.NullFNum,
+                    p.NoCSVAlgoritm, p.MissRows, p.MissRowsToString, p.StopField);
     } else if (driver >= 7 && driver <= 9) {
         ReadXLS(pCDS, copy.FileName(), driver >= 8, !p.NoHeader, p.MissRows, driver == 9, p.MissRowsToString,
                 p.StopField, true, nullptr, false, p.UseFormatCells);
@@ -615,8 +640,7 @@ QString ReadTablePreview(const TReadTableParams &p)
             lines << line;
         }
     } else if (driver == 5) {
-        StringList all;
-        all.LoadFromFile(copy.FileName());
+        const StringList all = rtTextLines(copy.FileName(), p.Decode);
         for (int i = 0; i < all.Count() && i < 10; ++i)
             lines << ConversionString(all[i], conv);
     } else if ((driver >= 7 && driver <= 9) || (driver == 0 && type == rtXLS)) {

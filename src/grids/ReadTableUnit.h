@@ -40,6 +40,8 @@ const std::vector<TTableDriverChoice> &TableDriverChoices();
 // The offered reader that reads what a stored driver number names: 2, 3, 6 → 10 (our DBF
 // reader), 8, 9 → 7 (the built-in Excel reader), 4 → 5 (delimited text); others unchanged.
 int OfferedTableDriver(int Driver);
+// Decode choices: 0 ANSI->OEM, 1 none, 2 OEM->ANSI, 3 a delimited text read as UTF-8 with or
+// without its byte-order mark (without the choice a text is CP1251 unless a mark says otherwise).
 extern const QStringList TableDecodeCaptions;
 extern const QStringList TableDecodeDBFCaptions;
 extern const QStringList TableFormatCellsCaptions;

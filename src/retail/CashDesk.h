@@ -108,6 +108,7 @@ private:
     void afterNewOrEdit();
     void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
+    QString FKassaFailure;  // why the register could not be switched on (shown in KassaHint)
     struct TParts;
     std::unique_ptr<TParts> P;
 };

@@ -200,16 +200,30 @@ void TCashDesk::RefreshCashState()
     }
     // The register script is loaded when the register is switched on and released when it is
     // switched off (the refreshes in between leave it, so a failure is shown once).
+    // A script that cannot be loaded leaves the register autonomous, the reason in the hint.
     if (FKassaApplied != int(Register().CheckNotKassa)) {
-        FKassaApplied = int(Register().CheckNotKassa);
         if (Register().CheckNotKassa) {
+            FKassaFailure.clear();
             if (LoadedCashScript(TCashScriptKind::Register))
                 DoneCashDevice();
         } else if (!LoadedCashScript(TCashScriptKind::Register)) {
-            InitCashDevice();
+            FKassaFailure.clear();
+            // Without a script named the register stays on: a receipt is refused with what to set.
+            if (!InitCashDevice(&FKassaFailure) && !CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
+                Register().CheckNotKassa = true;
+                Register().CheckNotCards = true;
+            }
         }
+        if (!Register().CheckNotKassa)
+            FKassaFailure.clear();
+        FKassaApplied = int(Register().CheckNotKassa);
     }
-    KassaHint = Register().CheckNotKassa ? QStringLiteral("Касса работает автономно либо отключена") : QStringLiteral("Касса активна!");
+    if (!Register().CheckNotKassa)
+        KassaHint = QStringLiteral("Касса активна!");
+    else if (!FKassaFailure.isEmpty())
+        KassaHint = QStringLiteral("Касса не подключена: ") + FKassaFailure;
+    else
+        KassaHint = QStringLiteral("Касса работает автономно либо отключена");
     TAppIniFile *app = GetAppIniFile();
     const bool noCards = Register().CheckNotCards || Register().CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
     CardsHint = noCards ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")

@@ -259,7 +259,7 @@ bool TCashRegister::PrintCash()
             double summaNotNullField = 0;
             // The pass's rows as the scripts' Dataset: a cursor of its own over the receipt.
             MemDataSet passRows;
-            passRows.CloneCursor(FReceipt.TaThis);
+            FReceipt.CloneWithCalcFields(passRows);
             if (FReceipt.TaThis.Filtered() && FReceipt.TaThis.OnFilterRecord) {
                 passRows.OnFilterRecord = FReceipt.TaThis.OnFilterRecord;
                 passRows.SetFiltered(true);

@@ -263,9 +263,10 @@ void TCashReceipt::refreshFutureBalances()
 
 // ---- calculated fields and totals
 
-void TCashReceipt::calcFields()
+void TCashReceipt::calcFields() { calcRowFields(TaThis); }
+
+void TCashReceipt::calcRowFields(DataSet &t)
 {
-    DataSet &t = TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     try {
         f("RECN")->SetAsInteger(t.RecNo());
@@ -282,6 +283,19 @@ void TCashReceipt::calcFields()
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Калькуляция полей"), 3);
     }
+}
+
+void TCashReceipt::CloneWithCalcFields(MemDataSet &c)
+{
+    c.Close();
+    c.ClearFields();
+    for (const Def &d : kCalcFields) {
+        Field *f = c.CreateField(QString::fromLatin1(d.Name), d.Type, d.Size, fkCalculated);
+        if (d.Type == ftCurrency)
+            f->Currency = true;
+    }
+    c.OnCalcFields = [](DataSet &ds) { calcRowFields(ds); };
+    c.CloneCursor(TaThis);
 }
 
 Currency TCashReceipt::ShowSummaWithNalog(bool OnlyCalc, const QString &OnlyGroup, Currency &thNacenSumma)

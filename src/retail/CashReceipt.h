@@ -94,6 +94,9 @@ public:
 
     // The receipt table (opened by the constructor).
     MemDataSet TaThis;
+    // A cursor of its own over the table with the calculated fields too (SUMMA …), as the
+    // scripts get the rows.
+    void CloneWithCalcFields(MemDataSet &c);
     // ---- window state
     qint64 CurrStorage = 0;
     // The storage's flags: it sells wholesale, its first mark-up rules.
@@ -172,6 +175,9 @@ public:
 private:
     void defineTable();
     void calcFields();
+    // The calculated fields of a row (RECN, SUMMA, PRICE_DNMR, DISCOUNTPERCENT) of the table or a
+    // cursor over it.
+    static void calcRowFields(DataSet &t);
     const TRowEvents FEvents;
     Variant FOldGoods, FOldPrice;
     qint64 FReason = 0;

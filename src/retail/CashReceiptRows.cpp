@@ -14,6 +14,7 @@
 #include "MarkService.h"
 #include "DateTime.h"
 #include "Field.h"
+#include "Formatting.h"
 #include "MoneyText.h"
 #include "MyDBIniFile.h"
 #include "Rounding.h"
@@ -220,7 +221,19 @@ void TCashReceiptRows::SetRecord()
             f("NAME_BSL")->SetValue(v("RESULT_NAME_LETTER"));
             f("TYPENAME_BS")->SetValue(v("RESULT_TYPENAME"));
             f("DATE_DOC_BSL")->SetValue(v("RESULT_DATE_DOC_LETTER"));
-            CreateHintW(QStringLiteral("БРАК"), QStringLiteral("Забракованные серии"), 10);
+            // What the cashier needs to hold the lot back: the series and the letter that rejected it.
+            QString text = QStringLiteral("БРАК");
+            const QString seria = v("RESULT_SERIA").isNullOrEmpty() ? f("SERIA")->AsString() : v("RESULT_SERIA").toString();
+            if (!seria.trimmed().isEmpty())
+                text += QStringLiteral(": серия ") + seria.trimmed();
+            if (const Variant letter = v("RESULT_NAME_LETTER"); !letter.isNullOrEmpty()) {
+                text += QStringLiteral(", письмо ") + letter.toString().trimmed();
+                if (Field *d = f("DATE_DOC_BSL"); !d->IsNull())
+                    text += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd.mm.yyyy"), d->AsDateTime());
+            }
+            if (const Variant param = v("RESULT_PARAM"); !param.isNullOrEmpty() && !param.toString().trimmed().isEmpty())
+                text += QStringLiteral(" (") + param.toString().trimmed() + QLatin1Char(')');
+            CreateHintW(text, QStringLiteral("Забракованные серии"), 10);
         }
     }
     checkExpiry();

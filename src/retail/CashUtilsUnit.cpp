@@ -114,7 +114,7 @@ TMyFastScript *GetMainCashScript() { return HoldCashScript(TCashScriptKind::Regi
 
 void FreeMainCashScript() { FreeCashScript(TCashScriptKind::Register); }
 
-bool InitCashDevice()
+bool InitCashDevice(QString *Reason)
 {
     try {
         if (CashScriptSetting(TCashScriptKind::Register).isEmpty())
@@ -122,6 +122,9 @@ bool InitCashDevice()
         HoldCashScript(TCashScriptKind::Register);
         return true;
     } catch (const Exception &e) {
+        FreeMainCashScript();
+        if (Reason)
+            *Reason = e.message();
         CreateHintE(e.message(), QStringLiteral("Ошибка инициализации кассы"));
     }
     return false;

@@ -51,8 +51,10 @@ QString NoCashScriptText();
 // raises the host's error text (the instance stays until unloaded).
 TMyFastScript *GetMainCashScript();
 void FreeMainCashScript();
-// The register switched on: loads the script; errors under "Ошибка инициализации кассы".
-bool InitCashDevice();
+// The register switched on: loads the script; errors under "Ошибка инициализации кассы", their
+// text also in Reason when given. A script that fails to load, compile or run its main block is
+// unloaded again, so that the next switch loads the file afresh.
+bool InitCashDevice(QString *Reason = nullptr);
 // The register switched off: unloads it; errors under "Ошибка при освобождении модулей кассового аппарата!".
 void DoneCashDevice();
 // The script's device (its VarDevice after CASH_CheckDevice); empty without that function.

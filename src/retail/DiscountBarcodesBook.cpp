@@ -36,6 +36,9 @@ QString CheckDiscountByBarcode(qint64 ID, const TDiscountByBarcode &Value)
 {
     if (Value.Barcode.trimmed().isEmpty())
         return QStringLiteral("Не указан штрихкод");
+    // The receipt looks a code up for its own storage only: a code without one acts nowhere.
+    if (Value.IDStorage == 0)
+        return QStringLiteral("Не указан склад: скидка по штрихкоду действует только в чеках своего склада, без склада - ни в одном");
     if (ID != 0 && DM()->QueryValues(QString::fromLatin1(BarcodeExists), {Variant(ID)}).empty())
         return QStringLiteral("Данный ID = ") + QString::number(ID) + QStringLiteral(" не найден в базе");
     return QString();

@@ -5,7 +5,9 @@
 //
 // - The barcode is stored trimmed; an empty percent field is Null; storage 0 and empty dates
 //   are Null.
-// - CheckDiscountByBarcode: "Не указан штрихкод" for a blank code, "Данный ID = " + ID +
+// - CheckDiscountByBarcode: "Не указан штрихкод" for a blank code, "Не указан склад: …" for a
+//   code without a storage (the receipt looks codes up for its own storage, so such a code would
+//   act nowhere), "Данный ID = " + ID +
 //   " не найден в базе" for a row that is gone; empty when it may be saved.
 // - The list statement: a chosen storage, else storages whose name holds the typed text (a bound
 //   parameter), then the order ("Штрихкод" or "Склад").

@@ -18,6 +18,8 @@ TEST_F(ServiceJobsTest, VisitorStatusAndBirthdayTexts)
         {dt::EncodeDateTime(2024, 3, 9, 23, 10, 45, 0), "Завершение\rпосещения:\rc 23:10:00\r= 16 ч 20 м\r"},
         {dt::EncodeDateTime(2024, 3, 8, 15, 25, 0, 0), "Завершение\rпосещения:\rc 08.03.24 15:25:00\r= 2 дн 5 м\r"},
         {0, "Новый\rпосетитель:\r15:30\r"},
+        // Closed within the minute it began: no day, hour or minute part.
+        {dt::EncodeDateTime(2024, 3, 10, 15, 30, 0, 0), "Завершение\rпосещения:\rc 15:30:00\r= менее 1 м\r"},
     };
     for (const Status &s : statuses)
         EXPECT_EQ(TCurrVisitor::StatusText(s.start, now), QString::fromUtf8(s.text));

@@ -23,6 +23,22 @@ TEST_F(exchange_egais_doc_list, OnlyTheVersionMeansAnEmptyList)
     EXPECT_TRUE(list.CDS.IsEmpty());
 }
 
+// A module that answers with an error status is reported as refusing, with the status and the
+// address, instead of as an answer of an unknown format.
+TEST_F(exchange_egais_doc_list, AnErrorStatusIsReportedAsSuch)
+{
+    const QString url = Transport->Url(QStringLiteral("/opt/out"));
+    const QString said = QStringLiteral("Транспортный модуль ответил ошибкой 404 по адресу ") + url;
+    StandInAnswer notFound;
+    notFound.Status = 404;
+    notFound.Body = "<html><body>Not Found</body></html>";
+    Module->Script(QStringLiteral("/opt/out"), notFound);
+    TEgaisDocList list(*Transport);
+    EXPECT_FALSE(list.Refresh());
+    EXPECT_EQ(Alerts(mtError).value(0), QStringLiteral("Ошибка|") + said);
+    EXPECT_EQ(Transport->LastStatus(), 404);
+}
+
 TEST_F(exchange_egais_doc_list, WaybillValuesVersionRowDeleteAndSavedLists)
 {
     egaisdocs::Waybill w;

@@ -509,3 +509,36 @@ TEST_F(grids_ReadTable, TheDialogRulesFollowTheFile)
     EXPECT_TRUE(p.Delimiter.isEmpty());
     EXPECT_EQ(PreviewDelimiters("a;b, c\t1;2"), QString(";,\t"));
 }
+
+// A rejected-series list saved by a spreadsheet program as UTF-8, with and without its mark, and
+// the same list in Windows-1251: each read with the choice that fits it, the preview as well.
+TEST_F(grids_ReadTable, Utf8AndWindows1251TextFiles)
+{
+    const QString text = QStringLiteral("Наименование;Серия;Производитель\r\nАмоксициллин;А123;Синтез\r\n");
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int Decode;
+    } cases[] = {
+        {"UTF-8 with its mark, read as UTF-8", "\xEF\xBB\xBF" + text.toUtf8(), 3},
+        {"UTF-8 with its mark, no decode", "\xEF\xBB\xBF" + text.toUtf8(), 1},
+        {"UTF-8 without a mark, read as UTF-8", text.toUtf8(), 3},
+        {"Windows-1251, no decode", Codepage::fromUnicode(text, Codepage::Cp1251), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        rtWriteBytes(file("bs.csv"), c.Bytes);
+        MemDataSet csv;
+        ASSERT_TRUE(ReadTableFromParams(&csv, file("bs.csv"), QString(), QString(), QString(), 5, c.Decode, 0, false, 0, QString(),
+                                        false, ";"));
+        EXPECT_EQ(rtColumn(csv, "Серия"), QStringList{"А123"});
+        EXPECT_EQ(rtColumn(csv, "Производитель"), QStringList{"Синтез"});
+        TReadTableParams p;
+        p.FileName = file("bs.csv");
+        p.Driver = 5;
+        p.Decode = c.Decode;
+        EXPECT_TRUE(ReadTablePreview(p).startsWith(QStringLiteral("Наименование;Серия"))) << ReadTablePreview(p).toStdString();
+    }
+    EXPECT_EQ(TableDecodeCaptions.value(3), QStringLiteral("UTF-8 -> текст программы"));
+}

@@ -257,14 +257,15 @@ TEST_F(retail, RejectedSeriesMarksTheRow)
         "result_param varchar(1000), result_id_letter bigint, result_name_letter varchar(1000), "
         "result_date_doc_letter date, result_date_reg_letter date, result_word_count smallint) as "
         "begin result_isbadseria = iif(seria = 'S1', 1, 0); result_typename = 'Брак'; result_seria = seria; "
-        "result_name_letter = 'Письмо'; suspend; end"));
+        "result_name_letter = '04И-1234/24'; result_date_doc_letter = '2024-03-05'; suspend; end"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
     EXPECT_EQ(F("TYPE_BS"), 1);
     EXPECT_EQ(S("TYPENAME_BS"), QStringLiteral("Брак"));
-    EXPECT_EQ(S("NAME_BSL"), QStringLiteral("Письмо"));
+    EXPECT_EQ(S("NAME_BSL"), QStringLiteral("04И-1234/24"));
     ASSERT_EQ(ui().Records(UiRecord::PrepareHint).size(), 1);
-    EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Text, QStringLiteral("БРАК"));
+    // The cashier is told which series and which letter.
+    EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Text, QStringLiteral("БРАК: серия S1, письмо 04И-1234/24 от 05.03.2024"));
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint)[0].Header, QStringLiteral("Забракованные серии"));
 }
 

@@ -4,6 +4,7 @@
 #include "StockService.h"
 
 #include "DiscountBooks.h"
+#include "DiscountBookNeeds.h"
 #include "DiscountBarcodesBook.h"
 #include "DiscountCouponTypesBook.h"
 #include "Exceptions.h"
@@ -538,4 +539,56 @@ TEST_F(retail_books, EveryBookLogsUpdatesAndDeletes)
         EXPECT_FALSE(logged(0, "old_sid").isNull());
         EXPECT_FALSE(logged(1, "regdt").isNull());
     }
+}
+
+// The club buttons' line: which of "Ди" and "Ди1" the receipt hides for want of a reason, and the
+// fixed discounts' weekdays.
+TEST_F(retail_books, RuleBooksSayWhatTheyNeed)
+{
+    TMyDBIniFile *ini = dm()->Ini();
+    const QString page = QStringLiteral("Установки → Документы → Накладные → Чеки ТЗ → Скидки по типам операций");
+    struct Case
+    {
+        qint64 Diskont, Diskont1;
+        QString Said;
+    } cases[] = {
+        {0, 0, QStringLiteral("Кнопки \"Ди\" и \"Ди1\" в чеке скрыты: укажите для них основания в ") + page},
+        {9001, 0, QStringLiteral("Кнопка \"Ди1\" в чеке скрыта: укажите для нее основание в ") + page},
+        {9001, 9001, QString()},
+    };
+    Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (9001, 'DK', 'Дисконт', 1, 1) "
+                        "matching (id)"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Said.toStdString());
+        ini->SetDefaultOsnov(QStringLiteral("Diskont"), QString(), c.Diskont);
+        ini->SetDefaultOsnov(QStringLiteral("Diskont1"), QString(), c.Diskont1);
+        EXPECT_EQ(ClubButtonsNeeds(*ini), c.Said);
+    }
+    ini->SetCheckFixedDiscounts(true);
+    for (quint8 d = 1; d <= 7; ++d)
+        ini->SetFixedDiscountsDays(d, d == 3);
+    EXPECT_TRUE(FixedDiscountsNeeds(*ini).startsWith(QStringLiteral("Фиксированные скидки действуют только в отмеченные дни недели")));
+    for (quint8 d = 1; d <= 7; ++d)
+        ini->SetFixedDiscountsDays(d, false);
+    EXPECT_EQ(FixedDiscountsNeeds(*ini), QString());
+}
+
+// A barcode discount saved with its storage: its scan at that storage's desk takes the percent
+// and adds no row; a code of another storage (or none) is refused when it is entered.
+TEST_F(retail_books, ABarcodeDiscountScanTakesThePercentAndAddsNoRow)
+{
+    TDiscountByBarcode v;
+    v.Barcode = QStringLiteral("2000000000015");
+    v.Percent = -7;
+    EXPECT_TRUE(CheckDiscountByBarcode(0, v).startsWith(QStringLiteral("Не указан склад")));
+    v.IDStorage = St;
+    ASSERT_EQ(CheckDiscountByBarcode(0, v), QString());
+    SaveDiscountByBarcode(0, v);
+    desk->OpenNaklad();
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    QString code = QStringLiteral("2000000000015");
+    desk->Scan().zvBarCodeScanerReceiverScannerEvent(true, code);
+    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
 }

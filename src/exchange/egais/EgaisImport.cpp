@@ -129,9 +129,14 @@ QString TEgaisImport::Run()
     line(QStringLiteral("Импорт данных из ЕГАИС:"));
     try {
         QByteArray listBytes;
-        if (!FTransport->Get(FTransport->Url(QStringLiteral("/opt/out")), listBytes)) {
+        const QString listUrl = FTransport->Url(QStringLiteral("/opt/out"));
+        if (!FTransport->Get(listUrl, listBytes)) {
             line(QStringLiteral("Ошибка: Данные не получены, проверьте функциональность транспортного модуля по адресу: ") +
                  FTransport->BaseUrl());
+            return FLines.join(kCrLf);
+        }
+        if (const QString refused = FTransport->StatusError(listUrl); !refused.isEmpty()) {
+            line(QStringLiteral("Ошибка: ") + refused);
             return FLines.join(kCrLf);
         }
         QDomDocument doc;

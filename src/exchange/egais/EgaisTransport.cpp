@@ -145,6 +145,7 @@ bool TEgaisTransport::send(const QString &method, const QString &url, const QByt
                            const QByteArray &body, QByteArray &answer)
 {
     answer.clear();
+    FLastStatus = 0;
     THttpRequest r(method, url);
     r.SetSchemes(THttpRequest::SchemeAny);
     r.SetConnectTimeout(ConnectTimeout);
@@ -155,8 +156,17 @@ bool TEgaisTransport::send(const QString &method, const QString &url, const QByt
     }
     if (!r.Perform())
         return false;
+    FLastStatus = r.Status();
     answer = r.Body();
     return true;
+}
+
+QString TEgaisTransport::StatusError(const QString &address) const
+{
+    if (FLastStatus < 400)
+        return QString();
+    return QStringLiteral("Транспортный модуль ответил ошибкой ") + QString::number(FLastStatus) + QStringLiteral(" по адресу ")
+        + address;
 }
 
 bool TEgaisTransport::Get(const QString &address, QByteArray &answer)

@@ -5,7 +5,7 @@
 // The base address is the local setting EgaisUrl; paths are appended to it, document addresses
 // are used whole as the module hands them out (http or https only: any other scheme fails
 // before a connection is made). A call fails only when no HTTP answer arrives at all; the
-// status code is not looked at, as the module's contract says. Nothing here raises for the
+// status code is kept (LastStatus) for the callers to report a refusal. Nothing here raises for the
 // network: the caller gets false and writes its own protocol line.
 #include <QByteArray>
 #include <QString>
@@ -33,6 +33,11 @@ public:
 
     // GET of a whole address; false when no answer arrived.
     bool Get(const QString &address, QByteArray &answer);
+    // The HTTP status of the last answer (0 before any); a status from 400 up is the module's
+    // refusal, which the callers report as such (StatusError) instead of reading its page.
+    int LastStatus() const { return FLastStatus; }
+    // "Транспортный модуль ответил ошибкой 404 по адресу …" for such a status, else empty.
+    QString StatusError(const QString &address) const;
     // DELETE of a whole address; false when no answer arrived.
     bool Delete(const QString &address);
     // POST of the document to the base address + path as "multipart/form-data" with one part:
@@ -50,4 +55,5 @@ private:
     bool send(const QString &method, const QString &url, const QByteArray &contentType, const QByteArray &body,
               QByteArray &answer);
     QString FBaseUrl;
+    int FLastStatus = 0;
 };

@@ -31,12 +31,46 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 const QString DragMime = QStringLiteral("application/x-vex-tab2tab-field");
+
+// The mapping cell: the source fields to choose from by click or keyboard (an empty line unmaps).
+class TTab2TabSourceDelegate : public QStyledItemDelegate
+{
+public:
+    TTab2TabSourceDelegate(QObject *parent, QStringList names) : QStyledItemDelegate(parent), FNames(std::move(names)) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("EditSourceField"));
+        box->addItem(QString());
+        box->addItems(FNames);
+        // A choice by click or key is taken at once.
+        auto *self = const_cast<TTab2TabSourceDelegate *>(this);
+        QObject::connect(box, &QComboBox::activated, self, [self, box] {
+            emit self->commitData(box);
+            emit self->closeEditor(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(std::max(0, box->findText(index.data(Qt::EditRole).toString())));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+
+private:
+    QStringList FNames;
+};
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
@@ -146,6 +180,11 @@ TCopyTab2TabForm::TCopyTab2TabForm(TCopyTab2TabModel &Model, QWidget *parent) : 
         });
     }
 
+    // A mapping is chosen in its cell (a click, F2 or typing opens the list), dropped, or set
+    // by a double click.
+    GridDestination->setItemDelegateForColumn(1, new TTab2TabSourceDelegate(GridDestination, FModel.SourceNames));
+    GridDestination->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::AnyKeyPressed);
     for (const QString &n : FModel.SourceNames) {
         const int r = GridSource->rowCount();
         GridSource->insertRow(r);

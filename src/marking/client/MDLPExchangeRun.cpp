@@ -1,6 +1,11 @@
 #include "MDLPExchangeRun.h"
 
 #include "DMQueries.h"
+#include "AppIniFile.h"
+#include "DM.h"
+#include "MarkService.h"
+#include "MDLPOrgData.h"
+#include "MDLPUtilsUnit.h"
 #include "MyDBIniFile.h"
 #include "LogFileUnit.h"
 #include "MDLPExchangeRunParts.h"
@@ -98,8 +103,28 @@ private:
 
 } // namespace
 
+QString MDLPExchangeSetupMissing()
+{
+    const bool sandbox = MDLPUsesSandbox();
+    TAppIniFile *app = GetAppIniFile();
+    if ((sandbox ? app->MDLPSandboxHost() : app->MDLPHost()).trimmed().isEmpty())
+        return MDLPNoAddressText(sandbox);
+    if (DM() && DM()->Marks().MDLPGetMainOrgs().empty())
+        return QStringLiteral("Нет нашей организации для обмена с МДЛП: у организации-склада, которой подчинены склады "
+                              "аптеки, укажите ID организации в МДЛП (")
+            + QString::fromUtf8(kMDLPOrgCardField) + QLatin1Char(')');
+    return QString();
+}
+
 void MDLPLoadAndParseDocs()
 {
+    // Nothing set up: one message instead of stages that each report nothing done.
+    const QString missing = MDLPExchangeSetupMissing();
+    if (!missing.isEmpty()) {
+        CreateHintE(missing, QStringLiteral("Обмен с МДЛП не выполнен"));
+        TLogFile(QStringLiteral("MDLPLoadAndParseDocs"), false, 10000000).AddStr(missing);
+        return;
+    }
     ExchangeRun run;
     if (!run.Journal(QStringLiteral("Журналы входящих документов"),
                      [](int &t, int &a, int &u, TMyWait *w) { LoadIncomeJournal(t, a, u, 0, w); },

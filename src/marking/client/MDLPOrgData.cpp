@@ -40,6 +40,26 @@ std::vector<Variant> MDLPQueryRow(const QString &SQL, const std::vector<Variant>
     return row;
 }
 
+qint64 MDLPCallOrg(qint64 ID_ORG)
+{
+    if (ID_ORG != 0)
+        return ID_ORG;
+    std::vector<qint64> ids;
+    fb::RunOnDatabase(MDLPCallingThreadDatabase(), false, [&](fb::Transaction *tr) {
+        for (const Variant &v : fb::QueryValuesRows(tr, QStringLiteral("select id from orgs where is_storage = 1 and "
+                                                                       "nullif(trim(mdlp_sys_id), '') is not null order by id"),
+                                                    {}))
+            ids.push_back(v.toInt64());
+    });
+    if (ids.empty())
+        throw EMDLP(QStringLiteral("Не указана организация с идентификатором в МДЛП (") + QString::fromUtf8(kMDLPOrgCardField)
+                    + QLatin1Char(')'));
+    if (ids.size() > 1)
+        throw EMDLP(QStringLiteral("Идентификатор в МДЛП указан у нескольких наших организаций: выберите организацию для "
+                                   "запроса в окне (") + QString::fromUtf8(kMDLPOrgCardField) + QLatin1Char(')'));
+    return ids.front();
+}
+
 QString MDLPOrgThumbprint(qint64 ID_ORG)
 {
     QString t = GetAppIniFile()->MDLPThumbprint(ID_ORG).trimmed();

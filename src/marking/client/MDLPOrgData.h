@@ -32,3 +32,10 @@ fb::Database *MDLPCallingThreadDatabase();
 std::vector<Variant> MDLPQueryRow(const QString &SQL, const std::vector<Variant> &Params);
 // The organisation's certificate thumbprint: the workstation's setting, else the database-wide one.
 QString MDLPOrgThumbprint(qint64 ID_ORG);
+
+// The organisation a call made for no organisation (ID_ORG 0) acts for: ID_ORG itself when it
+// is set, else the one of our organisations (storages) whose marking ID (MDLP_SYS_ID) is set
+// on its card. None or several raise EMDLP naming what to set or choose.
+qint64 MDLPCallOrg(qint64 ID_ORG);
+inline constexpr char kMDLPOrgCardField[] =
+    "Справочники → Организации → карточка организации, вкладка \"МДЛП\", поле \"ID организации в МДЛП (SYS_ID)\"";

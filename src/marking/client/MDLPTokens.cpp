@@ -139,6 +139,8 @@ void MDLPCreateToken(TMyWait *Wait, QString &Token, qint64 ID_ORG)
 {
     Token.clear();
     int lifeTime = 30;
+    // A request for no organisation acts for the one whose marking ID is set on its card.
+    ID_ORG = MDLPCallOrg(ID_ORG);
     const QString id = QString::number(ID_ORG);
     const std::vector<Variant> org = MDLPQueryRow(
         QStringLiteral("select mdlp_sys_id, mdlp_client_id, mdlp_client_secret from orgs where id = :id"), {Variant(ID_ORG)});

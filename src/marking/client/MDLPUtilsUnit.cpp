@@ -1,4 +1,5 @@
 #include "MDLPUtilsUnit.h"
+#include "MDLPOrgData.h"
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
@@ -294,15 +295,23 @@ QString MDLPHTTPStatusText(int Code)
     }
 }
 
+bool MDLPUsesSandbox() { return FlagFileExists(QStringLiteral("mdlp_sandbox")) || GetAppIniFile()->MDLPSandbox(); }
+
+QString MDLPNoAddressText(bool Sandbox)
+{
+    return QStringLiteral("Не указан адрес сервиса МДЛП: укажите его в Установки → Автоматизация → Маркировка, поле \"")
+        + (Sandbox ? QStringLiteral("адрес сервиса МДЛП, тестовый контур") : QStringLiteral("адрес сервиса МДЛП, рабочий контур"))
+        + QLatin1Char('"');
+}
+
 QString GetMDLPBaseURL(bool UseSSL)
 {
     Q_UNUSED(UseSSL);
     TAppIniFile *ini = GetAppIniFile();
-    const bool sandbox = FlagFileExists(QStringLiteral("mdlp_sandbox"));
+    const bool sandbox = MDLPUsesSandbox();
     const QString host = (sandbox ? ini->MDLPSandboxHost() : ini->MDLPHost()).trimmed();
     if (host.isEmpty())
-        throw EMDLP(sandbox ? QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] sandboxhost)")
-                            : QStringLiteral("Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] host)"));
+        throw EMDLP(MDLPNoAddressText(sandbox));
     // A local test service without TLS: only as the sandbox, and only written so.
     if (sandbox && startsNoCase(host, "http://"))
         return QStringLiteral("http://") + host.mid(7) + QStringLiteral("/api/v1/");
@@ -339,8 +348,11 @@ void MDLPQueryData(const QString &Method, const QString &URL, const QString &Pos
         const qint64 budgetMs = qint64(budget) * 1000;
 
         QString token;
-        if (!NoToken)
+        if (!NoToken) {
+            // A request for no organisation acts for the one whose marking ID is set on its card.
+            ID_ORG = MDLPCallOrg(ID_ORG);
             GetCachedMDLPToken(token, ID_ORG);
+        }
 
         const QString base = GetMDLPBaseURL(ini->CHZEngineUseSSL());
         const QString address = serviceAddress(URL, base);

@@ -44,6 +44,11 @@ void MDLPQueryString(const QString &Method, const QString &URL, const QString &P
 void MDLPQuery(const QString &URL, const QString &PostData, const QString &ThrottleName, QString &Result,
                bool WaitFor404, bool NoToken, int Timeout, TMyWait *Wait, qint64 ID_ORG);
 
+// The test contour is used: "mdlp_sandbox.flag" beside the program, or the local setting
+// [mdlp] sandbox ("Установки → Автоматизация → Маркировка").
+bool MDLPUsesSandbox();
+// The refusal of a call without the service's address: the settings page and field to fill.
+QString MDLPNoAddressText(bool Sandbox);
 // "https://" + host + "/api/v1/": the local setting [mdlp] host, or [mdlp] sandboxhost while
 // "mdlp_sandbox.flag" lies beside the program. An empty host raises EMDLP. UseSSL is ignored:
 // the service is reached over HTTPS only; a sandbox host written "http://host:port" (a local

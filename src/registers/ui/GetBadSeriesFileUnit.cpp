@@ -47,6 +47,38 @@ const std::pair<const char *, const char *> FileColumns[] = {
 
 } // namespace
 
+// The fields of the preliminary table a file's columns are mapped to, by their Russian captions
+// (the others are the import's own).
+const std::pair<const char *, const char *> kBadSeriesMappedFields[] = {
+    {"NAME", "Наименование"},
+    {"SERIA", "Серия"},
+    {"PRODUCERNAME", "Производитель"},
+    {"COUNTRYNAME", "Страна"},
+    {"MESS", "Письмо (номер)"},
+    {"DATELETTER", "Дата письма"},
+    {"PARAMNAME", "Причина забраковки"},
+    {"FORM", "Форма выпуска"},
+    {"CODE", "Код в источнике"},
+    {"NAMETHIS", "Наименование в нашем справочнике"},
+    {"PRODUCERNAMETHIS", "Производитель в нашем справочнике"},
+    {"COUNTRYNAMETHIS", "Страна в нашем справочнике"},
+    {"AGENTNAME", "Упаковщик"},
+    {"POSTNAME", "Поставщик"},
+    {"BREAKDATE", "Дата внесения в источник"},
+    {"SERIA_ORIGINAL", "Серия в оригинале"},
+    {"BARCODE", "Штрихкод"},
+    {"ID_GROUP_BS", "Группа"},
+};
+
+std::vector<Tab2TabDestColumn> BadSeriesMappingColumns(DataSet *Table)
+{
+    std::vector<Tab2TabDestColumn> columns;
+    for (const auto &[name, caption] : kBadSeriesMappedFields)
+        if (::Field *f = Table->FindField(QString::fromLatin1(name)))
+            columns.push_back({f, QString::fromUtf8(caption)});
+    return columns;
+}
+
 void LoadBadSeriesFileWizard(MemDataSet *Table)
 {
     MemDataSet read;
@@ -56,7 +88,9 @@ void LoadBadSeriesFileWizard(MemDataSet *Table)
     Table->DisableControls();
     PrepareBadSeriesImportTable(Table);
     Table->EnableControls();
-    CopyTab2TabSimple(&read, Table, nullptr, true);
+    const std::vector<Tab2TabDestColumn> columns = BadSeriesMappingColumns(Table);
+    QString mapping;
+    CopyTab2Tab(&read, Table, nullptr, true, mapping, &columns);
 }
 
 TGetBadSeriesFileForm::TGetBadSeriesFileForm(QWidget *parent) : QWidget(parent, Qt::Window)

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The window "Обновление данных для списка забракованных серий": reads a source into the
 // preliminary table (the source dialog, then the reader), shows it with the three colour rules
 // and moves it into the register (ImportBadSeries), with the error dialog, report and mail.
@@ -45,3 +46,7 @@ protected:
 // The file reader: the table wizard reads a file, the user maps its columns onto the
 // preliminary table (which is rebuilt first).
 void LoadBadSeriesFileWizard(MemDataSet *Table);
+// The preliminary table's fields a file is mapped to, with their Russian captions.
+struct Tab2TabDestColumn;
+class DataSet;
+std::vector<Tab2TabDestColumn> BadSeriesMappingColumns(DataSet *Table);

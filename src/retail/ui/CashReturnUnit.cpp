@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -256,7 +257,15 @@ void TCashReturnForm::SetCaption()
             SpButtonDoCash->setToolTip(QStringLiteral("Касса работает автономно либо отключена"));
         } else {
             SpButtonDoCash->setToolTip(QStringLiteral("Касса активна!"));
-            InitCashDevice();
+            // A named script that cannot be loaded leaves the register autonomous, the reason
+            // in the button's hint.
+            QString failure;
+            if (!InitCashDevice(&failure) && !CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
+                const QSignalBlocker quiet(CheckNotKassa);
+                CheckNotKassa->setChecked(true);
+                CheckNotCards->setChecked(true);
+                SpButtonDoCash->setToolTip(QStringLiteral("Касса не подключена: ") + failure);
+            }
         }
         const bool cardsOff = CheckNotCards->isChecked() || !cardScriptNamed() || CheckNotKassa->isChecked();
         SpButtonDoCards->setToolTip(cardsOff ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")

@@ -57,6 +57,12 @@ TDiscountBookListForm::TDiscountBookListForm(QWidget *parent, const QString &Cap
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     tl->addWidget(ToolBar);
     Root->addWidget(TopPanel);
+    LabelNeeds = new QLabel(this);
+    LabelNeeds->setObjectName(QStringLiteral("LabelNeeds"));
+    LabelNeeds->setWordWrap(true);
+    LabelNeeds->setStyleSheet(QStringLiteral("QLabel { color: #a00000; padding: 2px 4px; }"));
+    LabelNeeds->hide();
+    Root->addWidget(LabelNeeds);
 
     FTable = std::make_unique<MemDataSet>();
     Table = FTable.get();
@@ -143,6 +149,19 @@ qint64 TDiscountBookListForm::CurrentID() const
     return f && !f->IsNull() ? f->AsLargeInt() : 0;
 }
 
+void TDiscountBookListForm::refreshNeeds()
+{
+    QString text;
+    try {
+        if (NeedsText)
+            text = NeedsText();
+    } catch (const Exception &) {
+        text.clear();
+    }
+    LabelNeeds->setText(text);
+    LabelNeeds->setVisible(!text.isEmpty());
+}
+
 void TDiscountBookListForm::updateStatus()
 {
     LabelStatus->setText(Table->Active() ? QString::number(Table->IsEmpty() ? 0 : Table->RecNo()) + QStringLiteral(" / ")
@@ -193,6 +212,7 @@ void TDiscountBookListForm::reread(qint64 ID, const std::function<void()> &Read)
         if (ID == 0 || Table->IsEmpty() || !Table->Locate(QStringLiteral("ID"), Variant(ID)))
             Table->First();
     }
+    refreshNeeds();
     updateStatus();
 }
 

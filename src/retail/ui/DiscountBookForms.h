@@ -50,6 +50,8 @@ public:
     MemDataSet *Table = nullptr;
     ::DataSource *DS = nullptr;
     QLabel *LabelStatus = nullptr;
+    // The line saying what the book's rules need set elsewhere (hidden when nothing is missing).
+    QLabel *LabelNeeds = nullptr;
     QAction *ActionOpen = nullptr, *ActionInsert = nullptr, *ActionEdit = nullptr, *ActionDelete = nullptr;
 
     // The current row's ID, 0 without one.
@@ -70,6 +72,9 @@ protected:
     void paintDisabled(const QString &Field, int FlagValue);
     // The status after a read.
     void updateStatus();
+    // What the rules need set elsewhere, asked again at every read; empty: nothing.
+    std::function<QString()> NeedsText;
+    void refreshNeeds();
     // Open → Open(0), add → Edit(0), edit (and a double click when it is enabled) → Edit of the
     // current row (0 on an empty list), delete → Delete.
     void connectBookActions(const std::function<void(qint64)> &Edit, const std::function<void()> &Delete);

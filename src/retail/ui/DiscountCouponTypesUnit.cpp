@@ -1,4 +1,5 @@
 #include "DiscountCouponTypesUnit.h"
+#include "DiscountBookNeeds.h"
 
 #include "AppIniFile.h"
 #include "DiscountBooks.h"
@@ -103,6 +104,7 @@ TDiscountCouponTypesForm::TDiscountCouponTypesForm(QWidget *parent)
             Open(id);
     });
     connect(ActionDelete, &QAction::triggered, this, &TDiscountCouponTypesForm::ActionDeleteExecute);
+    NeedsText = [] { return CouponTypesNeeds(*GetAppIniFile()); };
     try {
         TAppIniFile *ini = GetAppIniFile();
         const QString section = QString::fromLatin1(metaObject()->className());

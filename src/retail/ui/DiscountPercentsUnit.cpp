@@ -1,4 +1,5 @@
 #include "DiscountPercentsUnit.h"
+#include "DiscountBookNeeds.h"
 
 #include "AgentSumDetailEditUnit.h"
 #include "AppIniFile.h"
@@ -109,6 +110,14 @@ TDiscountPercentsForm::TDiscountPercentsForm(QWidget *parent) : QWidget(parent)
     SpButtonNewCena = bar->addAction(QStringLiteral("Сохранить изменения в % скидок"), this, &TDiscountPercentsForm::SaveNewPercents);
     SpButtonNewCena->setObjectName(QStringLiteral("SpButtonNewCena"));
     box->addWidget(bar);
+    // The club buttons of the receipt show only where their reasons are set.
+    auto *needs = new QLabel(this);
+    needs->setObjectName(QStringLiteral("LabelNeeds"));
+    needs->setWordWrap(true);
+    needs->setStyleSheet(QStringLiteral("QLabel { color: #a00000; padding: 2px 4px; }"));
+    needs->setText(DM() && DM()->Ini() ? ClubButtonsNeeds(*DM()->Ini()) : QString());
+    needs->setVisible(!needs->text().isEmpty());
+    box->addWidget(needs);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     box->addWidget(PageControl);

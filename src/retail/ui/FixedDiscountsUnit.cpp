@@ -3,6 +3,8 @@
 #include "AppIniFile.h"
 #include "CheckTreeView.h"
 #include "CompHelpersUi.h"
+#include "DM.h"
+#include "DiscountBookNeeds.h"
 #include "DiscountBooks.h"
 #include "EditFixedDiscountsUnit.h"
 #include "Exceptions.h"
@@ -137,6 +139,7 @@ TFixedDiscountsForm::TFixedDiscountsForm(QWidget *parent)
     connect(ActionSelectAll, &QAction::triggered, this, [this] { Selection->SetSelectionAll(TSelectionType::stAll, QStringLiteral("ID")); });
     connect(ActionInvert, &QAction::triggered, this, [this] { Selection->SetSelectionAll(TSelectionType::stInvert, QStringLiteral("ID")); });
     connect(ActionUnselect, &QAction::triggered, this, [this] { Selection->Clear(); });
+    NeedsText = [] { return DM() && DM()->Ini() ? FixedDiscountsNeeds(*DM()->Ini()) : QString(); };
     try {
         StoragesFilter = new TTreeViewHelperStorages(ListStorages);
         StoragesFilter->GenerateList();

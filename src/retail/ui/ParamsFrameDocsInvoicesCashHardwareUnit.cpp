@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -23,6 +24,28 @@ const QString kGroupsHint = QStringLiteral(
     "товары, которые имеют марку, то использовать тэг :MARK (или :MARKS)\r\nСписок оснований перечислять через запятую, "
     "необходим для ограничения действия правила для указанного списка групп \r\n(правило будет действовать только для "
     "чеков с указанными основаниями).");
+
+// What a register script must hold: the line under its edit and the edit's hint.
+const QString kRegisterScriptHelp = QStringLiteral(
+    "Скрипт объявляет в разделе var переменные программы, которые использует (Summary, Dataset, ResultSerialNumber …), "
+    "и реализует функции CASH_Execute, CASH_XReport, CASH_ZReport и другие. Образец с описанием: kkm/samples/kkm_sample.pas "
+    "(скопируйте его и удалите строку с raise).");
+const QString kRegisterScriptHint = QStringLiteral(
+    "Чек печатает скрипт: программа не содержит драйверов касс.\r\n"
+    "Программа задает переменные скрипта после его компиляции, поэтому каждую переменную, которую использует скрипт\r\n"
+    "(Summary, PaySummary, Dataset, ClientName, ID_DOC_REASONS, ResultSerialNumber, ResultSessionNumber,\r\n"
+    "ResultDocumentNumber, VarDevice …), скрипт объявляет сам в разделе var с ее типом.\r\n"
+    "Функции: CASH_Execute (печать чека), CASH_CheckDevice, CASH_GetNumbers, CASH_PrintText, CASH_OpenDrawer,\r\n"
+    "CASH_XReport, CASH_ZReport, CASH_SectionReport, CASH_UsersReport, CASH_CancelCheck, CASH_RepeatCheck,\r\n"
+    "Cash_DoSummaryIn, Cash_DoSummaryOut, Cash_ShowProperties, Cash_RegistersReport.\r\n"
+    "Образец: scripts/kkm/samples/kkm_sample.pas в папке программы. Скрипт, который не загружается,\r\n"
+    "оставляет кассу автономной, причина видна в окне чека.");
+const QString kCouponScriptHelp = QStringLiteral(
+    "Пока скрипт не указан, купоны не выдаются. Образец: kkm/samples/coupon_sample.pas (скопируйте его и удалите строку с raise).");
+const QString kCouponScriptHint = QStringLiteral(
+    "Скрипт срабатывает после печати чека, по которому выдается скидочный купон, и печатает купон.\r\n"
+    "Переменные (объявляются в разделе var скрипта): VarDevice, VARID_STorage, VARCashSerialNumber, VARCashSession,\r\n"
+    "VARCashNumberDoc, Dataset, VarDSC_CP_GUID (код купона) и VarDSC_CP_T_<поле> для полей типа купона.");
 
 // The routing table's fields: name, type, size, column title.
 struct TGroupField
@@ -88,6 +111,10 @@ TParamsFrameDocsInvoicesCashHardware::TParamsFrameDocsInvoicesCashHardware(QWidg
     service->setVisible(!FindKnownForm(QLatin1String(kCashUtilsForm)).isEmpty());
     connect(service, &QPushButton::clicked, this, [] { showCashUtils(); });
     BindText(script, PARAMS_APP(CashScriptName));
+    SetHint(script, kRegisterScriptHint);
+    QLabel *help = AddText(kRegisterScriptHelp);
+    help->setObjectName(QStringLiteral("LabelCashScriptHelp"));
+    help->setWordWrap(true);
 
     QStringList devices{QStringLiteral("Устройство по-умолчанию")};
     for (int i = 1; i <= 20; ++i)
@@ -99,8 +126,10 @@ TParamsFrameDocsInvoicesCashHardware::TParamsFrameDocsInvoicesCashHardware(QWidg
               PARAMS_APP(SaveCashNumberInDB));
     QLineEdit *coupons = AddFileEdit(QStringLiteral("EditDiscountCouponsPrintScript"),
                                      QStringLiteral("Скрипт печати скидочного купона:"), CashScriptFileFilter);
-    SetHint(coupons, QStringLiteral("Скрипт срабатывает непосредственно после печати чека, если там были ЕГАИС-товары.\r\n"
-                                    "Предполагается, что скрипт распечатает QR-код чека, полученный от системы ЕГАИС\r\n"));
+    SetHint(coupons, kCouponScriptHint);
+    QLabel *couponHelp = AddText(kCouponScriptHelp);
+    couponHelp->setObjectName(QStringLiteral("LabelCouponScriptHelp"));
+    couponHelp->setWordWrap(true);
     AddFreeScriptButton(coupons, QStringLiteral("Button7"), [] { FreeDiscountCouponsPrintScript(); });
     BindText(coupons, PARAMS_APP(CashDiscountCouponsPrintScript));
     // Plain edits as the register's scripts expect; their values are never logged nor shown in alerts.

@@ -28,7 +28,7 @@
 namespace {
 const QString SchedulerCaption = QStringLiteral("Редактор периодических функций");
 
-// The pick list of "Тип действия": the five kind names, any other text may be typed.
+// The pick list of "Тип действия": the kind names that run here, any other text may be typed.
 class TSchedulerKindDelegate : public QStyledItemDelegate
 {
 public:
@@ -37,7 +37,11 @@ public:
     {
         auto *box = new QComboBox(parent);
         box->setEditable(true);
-        box->addItems(CommandKindNames());
+        // The Windows scripting host does not exist here: its kind is read in stored rows but
+        // not offered.
+        for (const QString &k : CommandKindNames())
+            if (k != QLatin1String("Active Script"))
+                box->addItem(k);
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -112,6 +116,10 @@ TEditSchedulerForm::TEditSchedulerForm(TPeriodFuncScheduler *Scheduler, QWidget 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar1"));
     layout->addWidget(ToolBar);
+    BtnAdd = ToolBar->addAction(QStringLiteral("Добавить"));
+    BtnAdd->setObjectName(QStringLiteral("BtnAdd"));
+    BtnAdd->setToolTip(QStringLiteral("Добавить периодическую функцию (Insert)"));
+    connect(BtnAdd, &QAction::triggered, this, [this] { BtnAddClick(); });
     BtnSave = ToolBar->addAction(QStringLiteral("Сохранить"));
     BtnSave->setObjectName(QStringLiteral("BtnSave"));
     BtnSave->setToolTip(QStringLiteral("Сохранить изменения"));
@@ -137,6 +145,9 @@ TEditSchedulerForm::TEditSchedulerForm(TPeriodFuncScheduler *Scheduler, QWidget 
         else
             typeId->Clear();
     };
+    // A row begun or changed is a change to save, before the row is left.
+    Table.AfterInsert = [this](DataSet &) { BtnSave->setEnabled(true); };
+    Table.AfterEdit = [this](DataSet &) { BtnSave->setEnabled(true); };
     Table.AfterPost = [this](DataSet &) { BtnSave->setEnabled(true); };
     Table.AfterDelete = [this](DataSet &) { BtnSave->setEnabled(true); };
     Grid->OnEditButtonClick = [this](QObject *) {
@@ -205,6 +216,22 @@ void TEditSchedulerForm::CommandEditButtonClick()
     }
     Table.FieldByName(QStringLiteral("Command"))->SetAsString(chosen);
     Table.Post();
+}
+
+void TEditSchedulerForm::BtnAddClick()
+{
+    try {
+        if (!Table.Active())
+            return;
+        Table.CheckBrowseMode();
+        Table.Append();
+        const int col = FindGridColumnIndex(Grid, QStringLiteral("Name"));
+        Grid->setFocus();
+        if (col >= 0)
+            Grid->setCurrentIndex(Grid->model()->index(Table.DisplayCurrentRow(), col));
+    } catch (const Exception &e) {
+        CreateHintE(e.message(), SchedulerCaption);
+    }
 }
 
 bool TEditSchedulerForm::BtnSaveClick()

@@ -24,14 +24,16 @@ public:
     DataSource *DS = nullptr;
     TzvDBGrid *Grid = nullptr;
     QToolBar *ToolBar = nullptr;
-    QAction *BtnSave = nullptr;
+    QAction *BtnAdd = nullptr, *BtnSave = nullptr;
 
     // The file dialog of the command's ellipsis: the chosen name, empty when cancelled.
     std::function<QString(const QString &Current)> ChooseFile;
 
     // The ellipsis of "Команда": the chosen file goes into the field and is posted.
     void CommandEditButtonClick();
-    // "Сохранить": true when the schedule was written.
+    // "Добавить": a new row, the grid on its name.
+    void BtnAddClick();
+    // "Сохранить" (enabled as soon as a row is begun or changed): true when the schedule was written.
     bool BtnSaveClick();
     // The close question; false keeps the window open.
     bool FormCloseQuery();

@@ -15,8 +15,8 @@ TParamsFrameAUTOEGAIS::TParamsFrameAUTOEGAIS(QWidget *Owner) : TParamsFrameBase(
     BindText(AddEdit(QStringLiteral("EditEGAISURL"), QStringLiteral("URL для доступа к ЕГАИС:")), PARAMS_APP(EgaisUrl));
     BindText(AddEdit(QStringLiteral("EditEgaisFSRAR_ID"), QStringLiteral("FSRAR на данной точке:")),
              PARAMS_DB(EgaisFSRAR_ID));
-    AddText(QStringLiteral("- пункт главного меню \"ЕГАИС\" в программе \r\nстанет доступен после указания FSRAR \r\nи "
-                           "перезагрузки программы"));
+    AddText(QStringLiteral("- команды ЕГАИС находятся в \"Реестры → Реестр импортируемых накладных\": \r\n\"Импорт ЕГАИС\", "
+                           "\"Ответ в ЕГАИС\", \"Док-ты в ЕГАИС\"; они работают после указания URL и FSRAR"));
     BindCheck(AddCheck(QStringLiteral("CheckEGAISNotDeleteDocs"),
                        QStringLiteral("НЕ удалять автоматически документы из списка в транспортном модуле, удаление "
                                       "вручную (используется при тестировании системы, рекомендуется отключать в "

@@ -1,5 +1,7 @@
 #include "ParamsFrameAutoMarksUnit.h"
 
+#include <QLabel>
+
 namespace {
 const QString kGroupListHint = QStringLiteral(
     "Список кодовых групп перечисляется через запятую или точку с запятой.\r\nЕсли нужно указать альтернативную "
@@ -9,6 +11,17 @@ const QString kDTNowHint = QStringLiteral(
     "они не указаны явно). В противном случае запросы делаются, по возможности, от даты и времени накладной, \r\nа "
     "подтверждения - от даты и времени запроса, это необходимо для возможности продавать товар через ККМ или РВ до "
     "того, как он будет оприходован.");
+const QString kServiceHelp = QStringLiteral(
+    "Для обмена с МДЛП нужны: адрес сервиса (ниже); папка сертификатов с ключом организации (ниже) и отпечаток этого "
+    "сертификата вместе с идентификатором и секретом клиента (Маркировка → Организации → Наши организации в МДЛП); "
+    "ID организации в МДЛП (SYS_ID) в карточке организации (Справочники → Организации, вкладка \"МДЛП\").");
+const QString kHostHint = QStringLiteral(
+    "Имя сервера API МДЛП (с портом, если нужен), без \"https://\" и пути: программа обращается к https://<адрес>/api/v1/.\r\n"
+    "Тестовый контур используется, когда отмечено \"Работать с тестовым контуром МДЛП\".");
+const QString kCertStoreHint = QStringLiteral(
+    "Папка файлов PKCS#12 (.p12, .pfx) с пустым паролем или PEM-файлов с сертификатом и его ключом.\r\n"
+    "Подпись - OpenSSL; ключи ГОСТ Р 34.10-2012 - через движок gost (пакет libengine-gost-openssl).\r\n"
+    "Пусто - папка certs в папке данных пользователя.");
 } // namespace
 
 TParamsFrameAUTOMarks::TParamsFrameAUTOMarks(QWidget *Owner) : TParamsFrameBase(Owner)
@@ -18,12 +31,32 @@ TParamsFrameAUTOMarks::TParamsFrameAUTOMarks(QWidget *Owner) : TParamsFrameBase(
                                 QStringLiteral("Фильтр групп лекарственных средств, проходящих через МДЛП"));
     SetHint(filter, kGroupListHint);
     BindText(filter, PARAMS_DB(FilterNNMed));
-    BindIndex(AddCombo(QStringLiteral("EditCHZEngine"), QStringLiteral("- метод доступа к ЧЗ"),
-                       {QStringLiteral("WinHttp.WinHttpRequest.5.1 COM")}),
+    // What the exchange with the service needs: its address, the certificate and the organisation.
+    QLabel *needs = AddText(kServiceHelp);
+    needs->setObjectName(QStringLiteral("LabelMDLPHelp"));
+    needs->setWordWrap(true);
+    QLineEdit *host = AddEdit(QStringLiteral("EditMDLPHost"), QStringLiteral("- адрес сервиса МДЛП, рабочий контур"));
+    SetHint(host, kHostHint);
+    BindText(host, PARAMS_APP(MDLPHost));
+    QLineEdit *sandboxHost = AddEdit(QStringLiteral("EditMDLPSandboxHost"), QStringLiteral("- адрес сервиса МДЛП, тестовый контур"));
+    SetHint(sandboxHost, kHostHint);
+    BindText(sandboxHost, PARAMS_APP(MDLPSandboxHost));
+    BindCheck(AddCheck(QStringLiteral("CheckMDLPSandbox"), QStringLiteral("Работать с тестовым контуром МДЛП")),
+              PARAMS_APP(MDLPSandbox));
+    QLineEdit *store = AddDirEdit(QStringLiteral("EditMDLPCertStore"), QStringLiteral("- папка сертификатов с ключами"));
+    SetHint(store, kCertStoreHint);
+    BindText(store, PARAMS_APP(MDLPCertStore));
+    QLineEdit *ca = AddFileEdit(QStringLiteral("EditMDLPCAFile"), QStringLiteral("- корневой сертификат сервиса (PEM)"),
+                                QStringLiteral("PEM files (*.pem;*.crt)|*.pem;*.crt|All files (*.*)|*.*"));
+    SetHint(ca, QStringLiteral("Сертификат удостоверяющего центра, которым проверяется сервер МДЛП.\r\nПусто - "
+                               "сертификаты, установленные в системе."));
+    BindText(ca, PARAMS_APP(MDLPCAFile));
+    BindIndex(AddCombo(QStringLiteral("EditCHZEngine"), QStringLiteral("- метод доступа к ЧЗ"), {QStringLiteral("HTTPS (libcurl)")}),
               PARAMS_APP(CHZEngine));
     BindIndex(AddCombo(QStringLiteral("EditSignDataEngine"), QStringLiteral("- метод подписывания данных"),
-                       {QStringLiteral("CryptoAPI"), QStringLiteral("Capicom COM"), QStringLiteral("Capicom OLE"),
-                        QStringLiteral("CryptoPro CSPTest")}),
+                       {QStringLiteral("OpenSSL (ГОСТ - через движок gost)"),
+                        QStringLiteral("OpenSSL, только действующие сертификаты"),
+                        QStringLiteral("OpenSSL, любой сертификат с отпечатком"), QStringLiteral("КриптоПро csptest")}),
               PARAMS_APP(SignDataEngine));
     QCheckBox *https = AddCheck(QStringLiteral("CheckHTTPS"), QStringLiteral("Использовать HTTPS (иначе будет использовано HTTP)"));
     https->setChecked(true);

@@ -9,6 +9,7 @@
 #include "zvCopyTable2TableUnit.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -248,4 +249,40 @@ TEST_F(grids_ui_CopyForm, FitsTheScreen)
     QApplication::processEvents();
     const QStringList faults = vex::test::OutsideTheScreen(&form);
     EXPECT_TRUE(faults.isEmpty()) << vex::test::ScreenText(&form).toStdString() << "\n" << faults.join(u'\n').toStdString();
+}
+
+// A mapping chosen in the mapping cell from the list of source fields by the keyboard (each
+// choice taken at once), and taken back by choosing the empty line.
+TEST_F(grids_ui_CopyForm, AMappingIsChosenInItsCell)
+{
+    TCopyTab2TabModel model(&src);
+    model.SetDestination(&dst, nullptr);
+    TCopyTab2TabForm form(model);
+    auto *dest = form.findChild<QTableWidget *>("GridDestination");
+    ASSERT_TRUE(dest);
+    form.show();
+    QApplication::processEvents();
+    const QModelIndex cell = dest->model()->index(1, 1);
+    const struct
+    {
+        Qt::Key Key;
+        const char *Mapped;
+    } steps[] = {{Qt::Key_Down, "code"}, {Qt::Key_Down, "Name"}, {Qt::Key_Home, ""}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Mapped);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dest->setFocus();
+        dest->setCurrentIndex(cell);
+        QTest::keyClick(dest, Qt::Key_F2);
+        auto *box = dest->findChild<QComboBox *>("EditSourceField");
+        ASSERT_NE(box, nullptr);
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"", "code", "Name", "CITY"}));
+        QTest::keyClick(box, step.Key);
+        EXPECT_EQ(model.Rows[1].Source, QString::fromLatin1(step.Mapped));
+        EXPECT_EQ(cfMapped(dest), (QStringList{"", QString::fromLatin1(step.Mapped), ""}));
+        QApplication::processEvents();
+    }
 }

@@ -224,8 +224,14 @@ TEST_F(marking_client, AddressesHostsAndSandbox)
     ini()->SetMDLPHost(QString());
     const auto [cls, msg] = Raised([&] { get(QStringLiteral("t"), false, 0, nullptr, org, true); });
     EXPECT_EQ(cls, QStringLiteral("EMDLP"));
-    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: Не указан адрес сервиса МДЛП в локальных настройках ([mdlp] host)"));
+    EXPECT_EQ(msg, QStringLiteral("Ошибка в MDLPQueryData: Не указан адрес сервиса МДЛП: укажите его в Установки → "
+                                  "Автоматизация → Маркировка, поле \"адрес сервиса МДЛП, рабочий контур\""));
     EXPECT_TRUE(service->Requests().empty());
+
+    // The test contour chosen on the settings page, as the flag file chooses it.
+    ini()->SetMDLPSandbox(true);
+    EXPECT_EQ(GetMDLPBaseURL(false), sandbox.BaseUrl());
+    ini()->SetMDLPSandbox(false);
 }
 
 TEST_F(marking_client, A429TurnsOnTheThrottleOfItsMethodPerOrganisation)

@@ -4,6 +4,9 @@
 
 #include "AppIniFile.h"
 #include "BadSeriesImport.h"
+#include "CopyTab2Tab.h"
+#include "MemDataSet.h"
+#include "ReadTableUnit.h"
 #include "ConfirmBadImportBrakReportUnit.h"
 #include "GetBadSeriesFileUnit.h"
 #include "ModalSteps.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -135,4 +139,60 @@ TEST_F(registers_BadSeriesImportWindow, CleanTransferReportsSuccess)
     EXPECT_EQ(Value(QStringLiteral("select count(*) from bad_series")).toInt(), 2);
     if (alive)
         EXPECT_FALSE(alive->isVisible());
+}
+
+// A UTF-8 list with its byte-order mark, as spreadsheet programs save it, read from the file
+// source: the mapping offers the preliminary table's fields by their Russian captions and the
+// rows arrive readable.
+TEST_F(registers_BadSeriesImportWindow, AUtf8FileMappedByRussianCaptions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("brak.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + QStringLiteral("Препарат;Серия;Изготовитель;Письмо\r\nЙодинол 100 мл;Й0424;Фармстандарт;04И-77/24\r\n").toUtf8());
+    }
+    SetReadTableDialog([&](TReadTableRequest &r) {
+        TReadTableParams p;
+        p.FileName = file;
+        p.Driver = 5;
+        p.Delimiter = QStringLiteral(";");
+        p.Decode = 3; // "UTF-8 -> текст программы"
+        return ReadTableFromParams(r.CDS, p);
+    });
+    QStringList titles;
+    SetCopyTab2TabDialog([&](TCopyTab2TabModel &m) {
+        for (Tab2TabRow &row : m.Rows) {
+            titles << row.Title;
+            // The user's choice of a source column for each receiver.
+            const QString chosen = row.Title == QStringLiteral("Наименование") ? QStringLiteral("Препарат")
+                                 : row.Title == QStringLiteral("Серия")        ? QStringLiteral("Серия")
+                                 : row.Title == QStringLiteral("Производитель") ? QStringLiteral("Изготовитель")
+                                 : row.Title == QStringLiteral("Письмо (номер)") ? QStringLiteral("Письмо")
+                                                                               : QString();
+            row.Source = chosen;
+        }
+        return true;
+    });
+    struct Restore
+    {
+        ~Restore()
+        {
+            SetReadTableDialog(nullptr);
+            SetCopyTab2TabDialog(nullptr);
+        }
+    } restore;
+    auto *f = TGetBadSeriesFileForm::Create();
+    f->ReadSource(0);
+    for (const char *raw : {"IDPRIMARY", "NAMETHIS", "MESS", "BREAKDATE"})
+        EXPECT_FALSE(titles.contains(QLatin1String(raw))) << raw;
+    for (const char *caption : {"Наименование", "Серия", "Производитель", "Письмо (номер)", "Дата письма"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(caption))) << caption;
+    ASSERT_EQ(f->Table.RecordCount(), 1);
+    f->Table.First();
+    EXPECT_EQ(f->Table.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Йодинол 100 мл"));
+    EXPECT_EQ(f->Table.FieldByName(QStringLiteral("SERIA"))->AsString(), QStringLiteral("Й0424"));
+    EXPECT_EQ(f->Table.FieldByName(QStringLiteral("MESS"))->AsString(), QStringLiteral("04И-77/24"));
+    f->close();
 }

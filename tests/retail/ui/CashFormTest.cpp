@@ -28,6 +28,18 @@
 #include "ScannerReceiver.h"
 #include "zvDBGridControl.h"
 #include "zvShowHintUnit.h"
+#include "InterfaceParamsSaveUnit.h"
+#include "LogFileUnit.h"
+#include "MyFastScript.h"
+#include "SettingsLinks.h"
+#include "AppDataFolderUnit.h"
+#include "Formatting.h"
+#include "MemDataSet.h"
+#include "UibHelpers.h"
+#include "Codepage.h"
+#include "ParamsFramesShell.h"
+#include "ParamsRefEditsUnit.h"
+#include "p2ParamProgUnit.h"
 #include "tests/foundation/ui/ModalHelper.h"
 
 #include <ostream>
@@ -820,4 +832,166 @@ TEST_F(retail_window, SumWithoutGoodsDialogAndBarcodeEditor)
         EXPECT_FALSE(b.isVisible());
         EXPECT_TRUE(b.EditBAR->text().startsWith(QStringLiteral("460000000001")));
     }
+}
+
+// The register set up as a pharmacy does it: the shipped sample named on "Периферия" is refused
+// with its own text and the desk stays autonomous with the reason shown; a copy with the refusal
+// taken out sells a receipt with a gift and a discount, and its log holds the stored rows.
+TEST_F(retail_window, TheSampleRegisterScriptFromThePeripheryPage)
+{
+    ScriptModuleList::instance().ResetForTests();
+    RegisterScriptModules();
+    RegisterCashScripts();
+    // The script folders as the program sets them at start: its own "scripts/", then the shared one.
+    const QString previousScriptsPath = ScriptsPath();
+    InitScriptsPath();
+    GetAppIniFile()->CheckSharedDirs();
+    ClearParamsFrames();
+    RegisterShellParamsFrames();
+    RegisterParamsRefEdits();
+    RegisterCashUnit();
+    const TParamsQuitHook previousQuit = SetParamsQuitHook([] {});
+    QTemporaryDir dir;
+    struct Restore
+    {
+        TParamsQuitHook Quit;
+        QString Path;
+        ~Restore()
+        {
+            SetScriptsPath(Path);
+            delete ParamProgForm();
+            SetParamsQuitHook(Quit);
+            ClearParamsFrames();
+            FreeMainCashScript();
+            GetAppIniFile()->SetCashScriptName(QString());
+            GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
+            ScriptModuleList::instance().ResetForTests();
+        }
+    } restore{previousQuit, previousScriptsPath};
+    for (const auto &[id, name] : {std::pair{5, "Продажа"}, std::pair{11, "Пенсионер"}})
+        exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (%1, 'R%1', '%2', 1, 1) "
+                            "matching (id)")
+                 .arg(id)
+                 .arg(QString::fromUtf8(name)));
+    exec(QStringLiteral("update in_invoices_rows set nds_out = 10"));
+    openMain(QStringLiteral("admin"));
+    dm->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 5);
+    // The gift: one "Бинт" at 1 with every "Аспирин", the rule's whole quantities without denominators.
+    const qint64 gift = dm->QueryValue(QStringLiteral("select id from goods where name starting 'Бинт'")).toInt64();
+    exec(QStringLiteral("insert into goods_gifts (id_goods, id_goods_gift, quantity, quantity_gift, multiple_qnt, price) "
+                        "values (%1, %2, 1, 1, 0, 1)")
+             .arg(G)
+             .arg(gift));
+
+    auto choose = [&](const QString &file) {
+        auto *f = new Tp2ParamProgForm;
+        if (!f->SelectPath(QStringLiteral("Документы: Накладные: Чеки ТЗ: Периферия"))) {
+            ADD_FAILURE() << "no page";
+            delete f;
+            return;
+        }
+        QWidget *page = f->CurrentPage();
+        auto *help = page->findChild<QLabel *>(QStringLiteral("LabelCashScriptHelp"));
+        EXPECT_TRUE(help && help->text().contains(QStringLiteral("CASH_Execute")) && help->text().contains(QStringLiteral("var")));
+        page->findChild<QLineEdit *>(QStringLiteral("EditCashScriptName"))->setText(file);
+        port->PushAnswer(1);
+        EXPECT_TRUE(f->DoSave());
+        delete f;
+    };
+    auto openDesk = [&] {
+        for (QMdiSubWindow *w : main->MdiArea()->subWindowList())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The register as the cashier left it: switched on.
+        GetAppIniFile()->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), false);
+        port->Clear();
+        main->Action(QStringLiteral("ActionRosnOper"))->trigger();
+        return cashForms().value(0);
+    };
+
+    // The template as shipped, named as the program finds it in the script folder beside it.
+    const QString samples = GetProgramDir() + QStringLiteral("scripts/kkm/samples/");
+    QDir().mkpath(samples);
+    QFile::remove(samples + QStringLiteral("kkm_sample.pas"));
+    ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(u"/bin/scripts/kkm/samples/kkm_sample.pas"), samples + QStringLiteral("kkm_sample.pas")));
+    choose(QStringLiteral("kkm/samples/kkm_sample.pas"));
+    TCashForm *f = openDesk();
+    ASSERT_NE(f, nullptr);
+    const QString refusal = QStringLiteral("Это образец скрипта кассового аппарата: подключите скрипт вашего аппарата");
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
+    EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassaState"))->text().contains(QStringLiteral("касса автономна")));
+    EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().contains(refusal))
+        << f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().toStdString();
+    EXPECT_TRUE(hintHeaders().contains(QStringLiteral("Ошибка инициализации кассы"))) << hintHeaders().join(u'|').toStdString();
+
+    // A script that does not compile: the same, with the compiler's reason.
+    QFile broken(dir.filePath(QStringLiteral("broken.pas")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("begin\n  if then;\nend.");
+    broken.close();
+    choose(broken.fileName());
+    f = openDesk();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
+    EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassaState"))->text().contains(QStringLiteral("касса автономна")));
+    EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().startsWith(QStringLiteral("Касса не подключена: ")));
+
+    // A copy with the refusal taken out.
+    QFile shipped(GetProgramDir() + QStringLiteral("scripts/kkm/samples/kkm_sample.pas"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << shipped.fileName().toStdString();
+    QString text = QString::fromUtf8(shipped.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("  raise Exception.Create('Это образец"));
+    ASSERT_GE(at, 0);
+    text.remove(at, text.indexOf(u'\n', at) - at + 1);
+    QFile copy(dir.filePath(QStringLiteral("my_kkm.pas")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(text.toUtf8());
+    copy.close();
+    const QString log = GetLogFilesDir() + QStringLiteral("kkm_sample.log");
+    QFile::remove(log);
+    choose(copy.fileName());
+    f = openDesk();
+    ASSERT_NE(f, nullptr);
+    ASSERT_FALSE(f->Desk().Register().CheckNotKassa) << hintHeaders().join(u'|').toStdString();
+    EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text(), QStringLiteral("Касса активна!"));
+
+    // "Аспирин" and "Витамин C" at the pensioner's discount, and the gift that comes with the first.
+    f->findChild<QAction *>(QStringLiteral("ActionPension"))->trigger();
+    port->PushAnswer(1);
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
+    f->Desk().Rows().SetBarCode(QStringLiteral("4600000000031"));
+    f->RefreshView();
+    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 3) << hintHeaders().join(u'|').toStdString();
+    const qint64 before = dm->QueryValue(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+    f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
+    const qint64 doc = dm->QueryValue(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
+    ASSERT_GT(doc, before) << hintHeaders().join(u'|').toStdString();
+
+    // The log beside what a second attachment reads of the stored rows.
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    QStringList rows;
+    for (const QString &l : Codepage::fromAnsi(logFile.readAll()).split(QStringLiteral("\r\n")))
+        if (l.startsWith(QStringLiteral("Row=")))
+            rows << l;
+    MemDataSet stored;
+    uib::UIBReadQueryDB(&stored,
+                        QStringLiteral("select quantity, coalesce(quantity_dnmr, 1) dnmr, summary_price, summary_nds "
+                                       "from out_invoices_rows where id_out_invoices = :d order by id"),
+                        {Variant(doc)}, Other());
+    ASSERT_EQ(rows.size(), stored.RecordCount()) << rows.join(u'\n').toStdString();
+    int i = 0;
+    bool discounted = false;
+    for (stored.First(); !stored.Eof(); stored.Next(), ++i) {
+        SCOPED_TRACE(rows[i].toStdString());
+        auto money = [&](const char *n) { return FormatFloat(QStringLiteral("0.00"), stored.FieldByName(QLatin1String(n))->AsFloat()); };
+        EXPECT_TRUE(rows[i].contains(QStringLiteral(";QUANTITY=") + stored.FieldByName(QStringLiteral("QUANTITY"))->AsString() +
+                                     QStringLiteral(";QUANTITY_DNMR=") + stored.FieldByName(QStringLiteral("DNMR"))->AsString() +
+                                     QLatin1Char(';')));
+        EXPECT_FALSE(rows[i].contains(QStringLiteral("QUANTITY_DNMR=0;")));
+        EXPECT_TRUE(rows[i].contains(QStringLiteral(";SUMMA=") + money("SUMMARY_PRICE") + QLatin1Char(';')));
+        EXPECT_TRUE(rows[i].contains(QStringLiteral(";VAT=") + money("SUMMARY_NDS") + QLatin1Char(';')));
+        discounted = discounted || rows[i].contains(QStringLiteral(";PRICE=90,00;"));
+    }
+    EXPECT_TRUE(discounted) << rows.join(u'\n').toStdString();
 }

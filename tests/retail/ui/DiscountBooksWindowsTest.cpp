@@ -8,6 +8,14 @@
 #include "ModalSteps.h"
 
 #include "CashDiscountsByBarcodesUnit.h"
+#include "AppIniFile.h"
+#include "CashDesk.h"
+#include "DM.h"
+#include "DiscountBarcodesBook.h"
+#include "MyDBIniFile.h"
+#include "StockService.h"
+#include "DateTime.h"
+#include "zvShowHintUnit.h"
 #include "CheckTreeView.h"
 #include "DiscountBooks.h"
 #include "DiscountCouponTypesUnit.h"
@@ -380,4 +388,93 @@ TEST_F(retail_books_window, BarcodeDiscountEditorShowsPercentsWithTheDecimalComm
         EXPECT_EQ(cases[i].Edit->text(), QString::fromUtf8(cases[i].Shown));
         EXPECT_EQ(read[i], cases[i].Read);
     }
+}
+
+// A rule book whose rules need a switch or a setting elsewhere says so in its window, naming the
+// switch and its page, and says nothing once it is set; the fixed discount then reaches the desk.
+TEST_F(retail_books_window, BooksNameTheSwitchTheirRulesNeed)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    SetProcessFormatSettings(RussianFormatSettings());
+    LotsSeed s(db());
+    exec(QStringLiteral("update goods set barcode = '4600000000017' where id = %1").arg(G));
+    s.NewLot(s.Invoice(S[1], std::floor(dt::Now()) - 3), G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60);
+    ASSERT_TRUE(dm->Stock().SetGoodsBalances(0, false));
+    TFixedDiscountRule rule;
+    rule.IDGoods = G;
+    rule.Discount = -10;
+    InsertNewFixedDiscounts(rule, {S[1]}, {});
+    TMyDBIniFile *ini = dm->Ini();
+    ini->SetCheckFixedDiscounts(false);
+    GetAppIniFile()->SetCashDiscountCouponsPrintScript(QString());
+    struct Restore
+    {
+        ~Restore() { GetAppIniFile()->SetCashDiscountCouponsPrintScript(QString()); }
+    } restore;
+
+    auto fixed = std::make_unique<TFixedDiscountsForm>();
+    auto coupons = std::make_unique<TDiscountCouponTypesForm>();
+    struct Case
+    {
+        const char *Name;
+        TDiscountBookListForm *Form;
+        std::function<void(bool)> Set;
+        QStringList Said;
+    } cases[] = {
+        {"fixed discounts", fixed.get(), [&](bool on) { ini->SetCheckFixedDiscounts(on); },
+         {QStringLiteral("Фиксированные скидки не действуют"), QStringLiteral("Активизировать фиксированные скидки"),
+          QStringLiteral("Установки → Документы → Накладные → Чеки ТЗ → Скидки")}},
+        {"coupon types", coupons.get(),
+         [&](bool on) { GetAppIniFile()->SetCashDiscountCouponsPrintScript(on ? QStringLiteral("coupon.pas") : QString()); },
+         {QStringLiteral("Купоны не выдаются"), QStringLiteral("Скрипт печати скидочного купона"),
+          QStringLiteral("Установки → Документы → Накладные → Чеки ТЗ → Периферия")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Form->show();
+        c.Set(false);
+        c.Form->ActionOpen->trigger();
+        ASSERT_TRUE(c.Form->LabelNeeds->isVisible());
+        for (const QString &t : c.Said)
+            EXPECT_TRUE(c.Form->LabelNeeds->text().contains(t)) << c.Form->LabelNeeds->text().toStdString();
+        c.Set(true);
+        c.Form->ActionOpen->trigger();
+        EXPECT_FALSE(c.Form->LabelNeeds->isVisible()) << c.Form->LabelNeeds->text().toStdString();
+    }
+
+    // The switch on: the desk of the storage sells the goods at the rule's discount; off, at its price.
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        ini->SetCheckFixedDiscounts(on);
+        TCashDesk desk;
+        desk.Receipt().CurrStorage = S[1];
+        desk.OpenNaklad();
+        desk.Rows().SetBarCode(QStringLiteral("4600000000017"));
+        ASSERT_EQ(desk.Receipt().TaThis.RecordCount(), 1) << hints().join(u'\n').toStdString();
+        EXPECT_EQ(desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromInt(on ? 90 : 100));
+    }
+}
+
+// A barcode discount without a storage acts in no receipt: the editor says so and keeps it open.
+TEST_F(retail_books_window, BarcodeDiscountEditorRequiresTheStorage)
+{
+    connectAs(QStringLiteral("admin"), AdminPassword);
+    int shown = 0;
+    std::function<void(TEditRosnDiscountsByBarcodesForm *)> step = [&](TEditRosnDiscountsByBarcodesForm *d) {
+        ++shown;
+        if (shown == 1) {
+            d->EditBarcode->setText(QStringLiteral("2000000000015"));
+            d->EditPercent->setText(QStringLiteral("-5"));
+            OnModal<TEditRosnDiscountsByBarcodesForm>(step);
+            d->BtnOk->click();
+        } else {
+            d->BtnCancel->click();
+        }
+    };
+    OnModal<TEditRosnDiscountsByBarcodesForm>(step);
+    EXPECT_EQ(SaveDiscountByBarcodeDialog(0, nullptr), 0);
+    EXPECT_EQ(shown, 2);
+    ASSERT_FALSE(hints().isEmpty());
+    EXPECT_TRUE(hints().last().startsWith(QStringLiteral("Не указан склад"))) << hints().last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from discount_barcode")), 0);
 }

@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QStyleOptionViewItem>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -169,4 +171,40 @@ TEST_F(shell_SchedulerEditor, CancelClosesWithoutSaving)
     port->PushAnswer(2);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(QFile::exists(ownFile()));
+}
+
+// A row is added from the tool bar, "Сохранить" wakes as soon as the row is typed into (not only
+// after it is left) and saves the row still being edited; the Windows-only kind is not offered.
+TEST_F(shell_SchedulerEditor, AddFromTheToolBarAndSaveWhileTheRowIsEdited)
+{
+    EXPECT_FALSE(form->BtnSave->isEnabled());
+    form->BtnAdd->trigger();
+    EXPECT_EQ(form->Table.State(), dsInsert);
+    EXPECT_TRUE(form->BtnSave->isEnabled());
+    type(u"Name"_s, u"Обмен МДЛП"_s);
+    type(u"TypeName"_s, u"Встроенный скрипт"_s);
+    ASSERT_TRUE(form->BtnSaveClick());
+    MemDataSet *t = scheduler->LoadSchedulerData();
+    ASSERT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName(u"Name"_s)->AsString(), u"Обмен МДЛП"_s);
+    EXPECT_EQ(t->FieldByName(u"TypeID"_s)->AsInteger(), 3);
+
+    // Typing into a saved row wakes the button again.
+    EXPECT_FALSE(form->BtnSave->isEnabled());
+    form->Table.First();
+    form->Table.Edit();
+    EXPECT_TRUE(form->BtnSave->isEnabled());
+    form->Table.Cancel();
+
+    // The kinds offered in the cell.
+    const int col = FindGridColumnIndex(form->Grid, u"TypeName"_s);
+    const QModelIndex cell = form->Grid->model()->index(0, col);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(form->Grid->itemDelegateForColumn(col)->createEditor(form->Grid, option, cell));
+    auto *box = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(box, nullptr);
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i)
+        offered << box->itemText(i);
+    EXPECT_EQ(offered, (QStringList{u"Отключено"_s, u"Программа"_s, u"Встроенный скрипт"_s, u"Печатная форма"_s}));
 }
