@@ -36,6 +36,8 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 #include "ScannerReceiver.h"
+#include "KbScanerFilter.h"
+#include "DeviceService.h"
 #include "zvCursorUnit.h"
 #include "p2RefGoodsUnit.h"
 #include "DocInterfaces.h"
@@ -351,6 +353,7 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
 
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
+    WatchScanLikeInput(FGrid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
     FDoc->OnSupplierScanned = [this](qint64) {
         consignorFilter();
         FDoc->SetRecordF(true);
