@@ -1,5 +1,6 @@
 #include "KbScanerFilter.h"
 
+#include "ScanKeys.h"
 #include "TickStamp.h"
 #include "zvBarCodeScaner.h"
 
@@ -60,11 +61,12 @@ bool TKbScanerFilter::eventFilter(QObject *obj, QEvent *event)
     if (obj != kbTarget())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    const QString text = key->text();
+    // Ctrl+] is a GS1 code's group separator, whether its text is the character 29 or empty.
+    const QString text = ScanKeyText(key->key(), key->modifiers(), key->text());
     if (text.size() != 1)
         return false;
     const QChar c = text.at(0);
-    if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+    if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\t') && c.unicode() != ScanGroupSeparator)
         return false;
     return kb->Key(c, GetTickCount()) != TKbScaner::Pass;
 }
