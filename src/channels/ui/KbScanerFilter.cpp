@@ -1,5 +1,6 @@
 #include "KbScanerFilter.h"
 
+#include "ScanKeys.h"
 #include "TickStamp.h"
 #include "zvBarCodeScaner.h"
 #include "zvShowHintUnit.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr ushort kGroupSeparator = 29;
 // Scan-like input: at least this many characters, each at most this long after the one before.
 constexpr int kScanLikeLength = 6;
 constexpr quint32 kScanLikeGapMs = 60;
@@ -146,16 +146,12 @@ bool TKbScanerFilter::eventFilter(QObject *obj, QEvent *event)
         return false;
     }
     auto *key = static_cast<QKeyEvent *>(event);
-    QString text = key->text();
-    // The group separator inside a marking code: the character 29, which some keyboard layouts
-    // deliver as Ctrl+] without a text.
-    if (text.isEmpty() && key->key() == Qt::Key_BracketRight && (key->modifiers() & Qt::ControlModifier))
-        text = QString(QChar(kGroupSeparator));
+    // Ctrl+] is a GS1 code's group separator, whether its text is the character 29 or empty.
+    const QString text = ScanKeyText(key->key(), key->modifiers(), key->text());
     if (text.size() != 1)
         return false;
     const QChar c = text.at(0);
-    const bool separatorInScan = c.unicode() == kGroupSeparator && !kb->Data().isEmpty();
-    if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\t') && !separatorInScan)
+    if (c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\t') && c.unicode() != ScanGroupSeparator)
         return false;
     return kb->Key(c, GetTickCount()) != TKbScaner::Pass;
 }
