@@ -21,8 +21,7 @@
 // Caps Lock cannot be read here: KBConvertCapsLock is kept as a setting and has no effect.
 //
 // Without a suffix set, a CR or LF typed after six or more kept characters ends the scan at
-// once (a shorter text so ended goes back to the control with its line end); the group
-// separator (character 29) of a marking code is kept inside a scan under way.
+// once (a shorter text so ended goes back to the control with its line end).
 //
 // Delivering (DoScanData): the prefix and suffix are removed, a line end left at the end is
 // removed, AddLeadedZeroIf12Symbols puts "0"

@@ -36,8 +36,6 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 #include "ScannerReceiver.h"
-#include "KbScanerFilter.h"
-#include "DeviceService.h"
 #include "zvCursorUnit.h"
 #include "p2RefGoodsUnit.h"
 #include "DocInterfaces.h"
@@ -353,7 +351,6 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
 
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
-    WatchScanLikeInput(FGrid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
     FDoc->OnSupplierScanned = [this](qint64) {
         consignorFilter();
         FDoc->SetRecordF(true);
@@ -364,11 +361,13 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
         return InsertProducerBarcode(barcode, goods, producer, this);
     };
     FDoc->SelectColumn = [this](const QString &name) {
-        for (int i = 0; i < FGrid->Columns().Count(); ++i)
-            if (FGrid->Columns()[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
-                FGrid->SetSelectedIndex(i);
-                return;
-            }
+        // A quantity is shown and typed as its text column.
+        for (const QString &field : {name, name + QStringLiteral("_STRING")})
+            for (int i = 0; i < FGrid->Columns().Count(); ++i)
+                if (FGrid->Columns()[i]->FieldName().compare(field, Qt::CaseInsensitive) == 0) {
+                    FGrid->SetSelectedIndex(i);
+                    return;
+                }
     };
 }
 
