@@ -3,10 +3,11 @@
 // same run: the statements the lot query runs for a scanned code (the candidate lots through
 // the code indexes, then the lot statement over them), the row's lot statement, the goods
 // price read and, for a new row, the balances it shows (the goods item's, in the storage and
-// of the lot), fetched through plain statements; the rows' balances must agree as well. Target: the document within 1.5 x of the bare
-// statements. Both sides must come to the same lots and units (the bare side takes the first
-// lot of each scan, as a scan without the picker does): a difference exits 1
-// (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
+// of the lot), fetched through plain statements; the rows' balances must agree as well. Limit:
+// the document within 2 x of the bare statements (SidesWithin; judged at the full volume, the
+// default here). Both sides must come to the same lots and units (the bare side takes the
+// first lot of each scan, as a scan without the picker does): a difference, or a ratio above
+// the limit, exits 1 (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
 //
 // The default base is 20,000 goods, 40,000 lots and 100 scans; "bench_out_invoice_barcode
 // GOODS LOTS SCANS" runs another size (100000 200000 500 for the full one).
@@ -23,6 +24,7 @@
 #include "OutInvoiceDocument.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
+#include "SidesCheck.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -219,11 +221,18 @@ int main(int argc, char **argv)
                             qPrintable(text), qPrintable(bareBalances[lotId]));
                 break;
             }
-    const bool same = docUnits == bareUnits && sameBalances;
+    // The lots and units of both sides, lot by lot, as one text each.
+    auto unitsText = [](const std::map<qint64, qint64> &m) {
+        QStringList t;
+        for (const auto &[lotId, n] : m)
+            t << QStringLiteral("%1:%2").arg(lotId).arg(n);
+        return t.join(QLatin1Char(' '));
+    };
+    const bool same = SameSides("lots and units", unitsText(docUnits), unitsText(bareUnits))
+                      & SidesAgree("balances of the rows", sameBalances, QStringLiteral("see the line above"));
     std::printf("%d scans: %d rows, %lld units, picker shown %d times; bare: %d lots, %lld units, %d lot lines read%s\n", kScans,
                 doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, int(bareUnits.size()),
                 static_cast<long long>(bareUnitsSum), bareRows, same ? "  (the same lots and units)" : "  DIFFERENT");
-    std::printf("SetBarcode %8.3f s  bare %8.3f s  ratio %5.2f x  target 1.5 x%s\n", took, bare, took / bare,
-                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return same ? 0 : 1;
+    SidesWithin("SetBarcode against its bare statements", took, bare, 2.0);
+    return SidesExit();
 }
