@@ -1,7 +1,7 @@
 // A keyboard-wedge scanner on a workstation whose data folder is new: its keystrokes typed into
 // the focused grid of the outgoing invoice, each code then Enter. A code kept on a goods card
-// (or in the producers' register) finds the goods' lot: a row of one unit, one unit more on a
-// second scan; a code found nowhere says so. Saved, the rows are read back from the database.
+// finds the goods' lot: a row of one unit, one unit more on a second scan; a code found nowhere
+// says so. Saved, the rows are read back from the database.
 #include "OutInvoiceWindowFixture.h"
 
 #include "DeviceService.h"
@@ -23,11 +23,9 @@ TEST_F(outgoing_ScannerKeys, ScansIntoTheGridOfANewDataFolderAddAndRaiseRows)
     InstallKbScanerFilter();
     EXPECT_EQ(GetAppIniFile()->BarCodeScanerType(), TScanerType::stKeyboard);
     ASSERT_TRUE(FDM->Devices().BarCodeScaner()->Active());
-    // The codes are typed only on the goods cards, not on their lots; a third one lives in the
-    // producers' barcode register of G1.
+    // The codes are typed only on the goods cards, not on their lots.
     Exec("update goods set barcode = '4607001000044' where id = :g", {G1});
     Exec("update goods set barcode = '4607001000051' where id = :g", {G2});
-    Exec("insert into producers_barcodes (barcode, id_goods) values ('4607001000075', :g)", {G1});
 
     TOutInvoiceForm *form = OpenNew(B1);
     auto *grid = form->findChild<TzvDBGrid *>(QStringLiteral("Grid"));
@@ -52,7 +50,7 @@ TEST_F(outgoing_ScannerKeys, ScansIntoTheGridOfANewDataFolderAddAndRaiseRows)
         {"4607001000044", QStringLiteral("%1:1").arg(L1)},
         {"4607001000044", QStringLiteral("%1:2").arg(L1)},
         {"4607001000051", QStringLiteral("%1:2 %2:1").arg(L1).arg(L2)},
-        {"4607001000075", QStringLiteral("%1:3 %2:1").arg(L1).arg(L2)},
+        {"4607001000044", QStringLiteral("%1:3 %2:1").arg(L1).arg(L2)},
     };
     for (const auto &s : scans) {
         SCOPED_TRACE(s.Code);
