@@ -796,7 +796,10 @@ void TOutInvoiceForm::ScannerEvent(QString &code)
     const QString scanned = code;
     code.clear();
     try {
-        const TidTypeRec org = ::DM()->RefLookups().Barcodes.GetIDByBarcode(scanned, idtOrg);
+        // A code wider than the organisations' barcode column (50) is no organisation's: a
+        // marking code goes on to the rows rather than failing on the look-up.
+        const TidTypeRec org = scanned.size() <= 50 ? ::DM()->RefLookups().Barcodes.GetIDByBarcode(scanned, idtOrg)
+                                                    : TidTypeRec{idtOrg, 0};
         if (org.ID != 0 && org.IDType == idtOrg)
             SetIDORG(org.ID);
         else

@@ -158,3 +158,29 @@ TEST_F(incoming_ScannerKeys, AKeyboardScannerWithoutSuffixFindsTheGoodsCardsCode
     form->close();
     GetAppIniFile()->SetBarCodeTrailer(13, -1, -1);
 }
+
+// A marked pack's DataMatrix scanned into the new row: the goods are found by the code's GTIN
+// (the pack's EAN-13 on the goods card), the row takes one unit and the mark, no question asked.
+TEST_F(incoming_ScannerKeys, ADataMatrixIntoAnEmptyRowFindsItsGoodsByTheGtin)
+{
+    Exec("update goods set barcode = '4607001000044' where id = :g", {G1});
+    TInInvoiceForm *form = NewInvoice();
+    const QChar gs(29);
+    const QString serial = QStringLiteral("5JTGP8JQ4YEQT");
+    const QString code = QStringLiteral("0104607001000044") + QStringLiteral("21") + serial + gs + QStringLiteral("91EE07") + gs
+                         + QStringLiteral("92") + QString(44, QLatin1Char('A'));
+    scannertyping::Scan(scanGridOf(form), code);
+    InInvoiceDocument &doc = form->Document();
+    EXPECT_TRUE(Alerts(mtWarning).isEmpty()) << Alerts(mtWarning).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(FPort->Records(UiRecord::Confirm).empty()) << "no question";
+    ASSERT_EQ(doc.TaThis.RecordCount(), 1);
+    EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), G1);
+    EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("BarCode"))->AsString(), QStringLiteral("4607001000044"));
+    EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 1);
+    EXPECT_EQ(doc.TaThis.FieldByName(QStringLiteral("MARKS_COUNT"))->AsInteger(), 1);
+    ASSERT_EQ(doc.CDSMarks.RecordCount(), 1);
+    doc.CDSMarks.First();
+    EXPECT_EQ(doc.CDSMarks.FieldByName(QStringLiteral("SGTIN"))->AsString(), QStringLiteral("04607001000044") + serial);
+    form->Document().NoDialog = true;
+    form->close();
+}
