@@ -351,26 +351,28 @@ bool TLotPicker::HasMultiRecords()
 {
     if (!TaThis.Active() || TaThis.RecordCount() <= 1)
         return false;
-    MemDataSet c;
-    c.CloneCursor(TaThis);
-    c.SetIndexFieldNames(QStringLiteral("ORDER_FIELD"));
-    const QStringList keys = {QStringLiteral("ID_GOODS"), QStringLiteral("PRICE_OUT"), QStringLiteral("SERIA_CARDS"),
-                              QStringLiteral("BARCODE_CARDS")};
+    // Whether two lots with a balance (analogues aside) differ in goods, price, series or barcode:
+    // a question of the stored rows, whatever their order, so they are read as stored.
+    TaThis.CheckBrowseMode();
+    static const QString keys[] = {QStringLiteral("ID_GOODS"), QStringLiteral("PRICE_OUT"), QStringLiteral("SERIA_CARDS"),
+                                   QStringLiteral("BARCODE_CARDS")};
     QStringList first;
     int count = 0;
-    bool differ = false;
-    for (c.First(); !c.Eof(); c.Next()) {
-        if (c.FieldByName(QStringLiteral("BALANCE"))->AsLargeInt() <= 0 || c.FieldByName(QStringLiteral("ISANALOGUE"))->AsInteger() == 1)
+    for (const DataRowPtr &r : TaThis.StoredRows()) {
+        if (FieldLargeIntOf(TaThis.RowValue(*r, QStringLiteral("BALANCE"))) <= 0
+            || FieldIntegerOf(TaThis.RowValue(*r, QStringLiteral("ISANALOGUE"))) == 1)
             continue;
         QStringList values;
-        for (const QString &k : keys)
-            values << c.FieldByName(k)->AsString();
+        for (const QString &k : keys) {
+            const Variant v = TaThis.RowValue(*r, k);
+            values << (v.isNullOrEmpty() ? QString() : v.toString());
+        }
         if (count++ == 0)
             first = values;
         else if (values != first)
-            differ = true;
+            return true;
     }
-    return count > 1 && differ;
+    return false;
 }
 
 bool TLotPicker::HasDivNum()

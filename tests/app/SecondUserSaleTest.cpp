@@ -7,12 +7,14 @@
 //
 // The cashier's run is the disabled test below, started by the first as a separate process
 // (VEX_CASHIER_DB names the database, VEX_CASHIER_PASSWORD_FILE his password's file).
+#include "EventLoopWait.h"
 #include "GridTyping.h"
 #include "LotsSeed.h"
 #include "ModalSteps.h"
 #include "PrivateProgramFolder.h"
 #include "ProgramRun.h"
 #include "RecordingUiPort.h"
+#include "ScannerTyping.h"
 #include "StartupLines.h"
 #include "TestDatabase.h"
 #include "TestDirs.h"
@@ -270,10 +272,10 @@ TEST_F(app_SecondUser, DISABLED_TheCashiersSession)
         programrun::Settle();
         ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << alerts().toStdString();
         cash->Grid()->setFocus();
-        SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
-        ASSERT_NE(cash->CellEdit(), nullptr);
-        TypeText(cash->CellEdit(), seconduser::kBarcode.mid(1));
-        SendKey(cash->CellEdit(), Qt::Key_Return);
+        WaitUntil([cash] { return QApplication::focusWidget() == cash->Grid(); }, 3000);
+        // The pack's barcode as the keyboard-wedge scanner of the new data folder types it.
+        scannertyping::Scan(cash->Grid(), seconduser::kBarcode);
+        programrun::Settle();
         cash->Desk().Receipt().TaThis.CheckBrowseMode();
         ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << alerts().toStdString();
         TypeText(seconduser::child<QLineEdit>(cash, "CurrencySum"), u"100"_s);

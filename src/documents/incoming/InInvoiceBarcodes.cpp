@@ -9,6 +9,7 @@
 #include "Identifiers.h"
 #include "InInvoiceDocumentPrivate.h"
 #include "MDLPMarkCodes.h"
+#include "MarkScanCode.h"
 #include "UibHelpers.h"
 #include "zvShowHintUnit.h"
 
@@ -16,6 +17,8 @@ using namespace ininvoice;
 
 namespace {
 
+// The width of the barcode columns of goods, lots, organisations and the producers' register.
+constexpr int kBarcodeColumnWidth = 50;
 const QString kCompareOver = QStringLiteral("Количество позиций больше отмеченного в накладной");
 const QString kMedHeader = QStringLiteral("Маркированные мед.изделия");
 
@@ -203,27 +206,39 @@ void InInvoiceDocument::SetBarcode(const QString &Code)
         TaThis.Append();
     else
         ensureEdit();
+    // A pack's marking code scanned into a row without goods: the goods are looked up by the
+    // code's GTIN (the pack's EAN-13) as by a barcode, and the mark goes to that row.
+    const TMarkScanCode mark = Code.size() >= 15 ? MarkScanParse(Code) : TMarkScanCode();
+    const QString lookup = mark.IsMark() ? mark.Barcode() : Code;
+    // A code wider than the barcode columns (goods, lots, the register: 50 characters) is in
+    // none of them: not found, rather than a parameter error.
+    const bool fits = lookup.size() <= kBarcodeColumnWidth;
     if (fld(QStringLiteral("ID_GOODS"))->IsNull() && !Code.isEmpty()) {
         qint64 goods = 0;
         Variant producer;
         {
             ControlsDisabler off(&TaThis);
-            const auto g = cached(QStringLiteral("select id, id_producers from goods where barcode = :barcode"), {Code});
+            const auto g = fits ? cached(QStringLiteral("select id, id_producers from goods where barcode = :barcode"), {lookup})
+                                : std::vector<std::vector<Variant>>();
             if (!g.empty()) {
                 goods = g[0][0].toInt64();
                 producer = g[0][1];
-            } else {
+            } else if (fits) {
                 const auto p = cached(
-                    QStringLiteral("select id_goods, id_producers from producers_barcodes where barcode = :barcode"), {Code});
+                    QStringLiteral("select id_goods, id_producers from producers_barcodes where barcode = :barcode"), {lookup});
                 if (!p.empty() && !p[0][0].isNullOrEmpty()) {
                     goods = p[0][0].toInt64();
                     producer = p[0][1];
                 }
             }
+            // Where else the cash desk finds a code: a lot's barcode or GTIN, the program's own
+            // code of a goods item or of a lot.
+            if (!goods && fits)
+                goodsOfLotCode(lookup, goods, producer);
             if (goods) {
                 fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goods);
                 fld(QStringLiteral("ID_PRODUCERS"))->SetValue(producer.isNullOrEmpty() ? Variant::null() : producer);
-                fld(QStringLiteral("BarCode"))->SetAsString(Code);
+                fld(QStringLiteral("BarCode"))->SetAsString(lookup);
             }
         }
         if (!goods) {
@@ -232,7 +247,14 @@ void InInvoiceDocument::SetBarcode(const QString &Code)
             return;
         }
         SetDocIsChanged(true);
+        // The pack scanned is one unit of the row its mark goes to.
+        if (mark.IsMark() && fld(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
+            fld(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
         TaThis.Post();
+        if (mark.IsMark()) {
+            setMark(Code);
+            return;
+        }
         if (SelectColumn)
             SelectColumn(QStringLiteral("QUANTITY"));
         return;
@@ -246,6 +268,35 @@ void InInvoiceDocument::SetBarcode(const QString &Code)
         return;
     }
     setMark(Code);
+}
+
+void InInvoiceDocument::goodsOfLotCode(const QString &Code, qint64 &Goods, Variant &Producer)
+{
+    const auto l = cached(QStringLiteral("select first 1 id_goods, id_producers from cards where barcode = :barcode and id_goods "
+                                         "is not null"),
+                          {Code});
+    const auto g = !l.empty() ? l
+                              : cached(QStringLiteral("select first 1 id_goods, id_producers from cards where (gtin = :gtin or "
+                                                      "gtin = '0' || :gtin0) and id_goods is not null"),
+                                       {Code, Code});
+    if (!g.empty()) {
+        Goods = g[0][0].toInt64();
+        Producer = g[0][1];
+        return;
+    }
+    TBarcodeLookups &own = FDM->RefLookups().Barcodes;
+    if (const TidTypeRec rec = own.GetIDByBarcode(Code, idtGoods); rec.ID) {
+        Goods = rec.ID;
+        Producer = cachedValue(QStringLiteral("select id_producers from goods where id = :id"), {rec.ID});
+        return;
+    }
+    if (const TidTypeRec rec = own.GetIDByBarcode(Code, idtCards); rec.ID) {
+        const auto c = cached(QStringLiteral("select id_goods, id_producers from cards where id = :id"), {rec.ID});
+        if (!c.empty() && !c[0][0].isNullOrEmpty()) {
+            Goods = c[0][0].toInt64();
+            Producer = c[0][1];
+        }
+    }
 }
 
 void InInvoiceDocument::setMark(const QString &Code)
@@ -439,7 +490,9 @@ bool InInvoiceDocument::ScannerEvent(QString &Code)
         return false;
     const QString code = Code;
     Code.clear();
-    const TidTypeRec org = FDM->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg);
+    // A code wider than the organisations' barcode column is no organisation's.
+    const TidTypeRec org = code.size() <= kBarcodeColumnWidth ? FDM->RefLookups().Barcodes.GetIDByBarcode(code, idtOrg)
+                                                              : TidTypeRec{idtOrg, 0};
     if (org.ID) {
         IDOrg = org.ID;
         NameOrg = asText(uib::UIBQueryValueDB(QStringLiteral("select name from orgs where id = :id"), {org.ID}, DB()));

@@ -26,6 +26,8 @@
 #include "OutInvoiceSaver.h"
 #include "QueryDialogs.h"
 #include "ScannerReceiver.h"
+#include "KbScanerFilter.h"
+#include "DeviceService.h"
 #include "p2RefGoodsUnit.h"
 #include "UibHelpers.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -364,6 +366,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("BtnKart"));
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
+    WatchScanLikeInput(FGrid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
 
     // Two lines under the grid: the sums, then marking, acceptance, route sheet and author.
     auto *sums = new QHBoxLayout;
@@ -793,7 +796,10 @@ void TOutInvoiceForm::ScannerEvent(QString &code)
     const QString scanned = code;
     code.clear();
     try {
-        const TidTypeRec org = ::DM()->RefLookups().Barcodes.GetIDByBarcode(scanned, idtOrg);
+        // A code wider than the organisations' barcode column (50) is no organisation's: a
+        // marking code goes on to the rows rather than failing on the look-up.
+        const TidTypeRec org = scanned.size() <= 50 ? ::DM()->RefLookups().Barcodes.GetIDByBarcode(scanned, idtOrg)
+                                                    : TidTypeRec{idtOrg, 0};
         if (org.ID != 0 && org.IDType == idtOrg)
             SetIDORG(org.ID);
         else
