@@ -182,7 +182,8 @@ const QHash<QString, QString> &handlerEffects()
         {u"ActionLogOpen"_s, u"warning: Файл лога …"_s},
         // the Part's own refusal
         {u"ActionMCLS_Roszdravnadzor"_s, u"warning: В разработке! Обратитесь в техподдержку."_s},
-        {u"ActionMDLPCheckIncomeDocs"_s, u"information: Импорт журнала входящих документов завершен…"_s},
+        // a workstation with nothing of the service set: one notice of what to set and where
+        {u"ActionMDLPCheckIncomeDocs"_s, u"warning: Не указан адрес сервиса МДЛП: укажите его в Установки → Автоматизация → Маркировка…"_s},
         {u"ActionMDLPLoadIncomeJournal"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},
         {u"ActionMDLPLoadOutcomeJournal"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},
         {u"ActionMDLPLoadOutcomeJournal10511"_s, u"information: Прочитано: 0, Добавлено: 0, Исправлено: 0"_s},

@@ -121,7 +121,7 @@ void MDLPLoadAndParseDocs()
     // Nothing set up: one message instead of stages that each report nothing done.
     const QString missing = MDLPExchangeSetupMissing();
     if (!missing.isEmpty()) {
-        CreateHintE(missing, QStringLiteral("Обмен с МДЛП не выполнен"));
+        CreateHintW(missing, QStringLiteral("Обмен с МДЛП не выполнен"));
         TLogFile(QStringLiteral("MDLPLoadAndParseDocs"), false, 10000000).AddStr(missing);
         return;
     }
