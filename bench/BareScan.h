@@ -21,15 +21,21 @@ public:
         a.CurrStorage = Storage;
         FFastSQL = BuildCardsQuerySQL(a, Settings, 0, true);
         FContainsSQL = BuildCardsQuerySQL(a, Settings, 0, false);
+        FFastGoodsSQL = BuildCardsQuerySQL(a, Settings, 1, true);
+        FContainsGoodsSQL = BuildCardsQuerySQL(a, Settings, 1, false);
     }
 
     // The rows the program's statement gives for the code, every column.
     std::vector<std::vector<Variant>> Rows(const QString &Code)
     {
         std::vector<qint64> lots;
-        const bool fast = FindScanCandidateLots(FTr, Code, 0, lots, [this](const QString &sql) { return prepared(sql); })
-                          && !lots.empty();
-        fb::Statement *q = prepared(fast ? FFastSQL : FContainsSQL);
+        // The producers' register's goods, as the query asks it for a code that names no goods.
+        const TPreparedStatements lend = [this](const QString &sql) { return prepared(sql); };
+        const qint64 registerGoods = ProducersRegisterGoods(Code, lend);
+        const bool fast = FindScanCandidateLots(FTr, Code, registerGoods, lots, lend) && !lots.empty();
+        fb::Statement *q = prepared(fast ? (registerGoods ? FFastGoodsSQL : FFastSQL) : (registerGoods ? FContainsGoodsSQL : FContainsSQL));
+        if (registerGoods)
+            q->SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(registerGoods));
         q->SetParam(QStringLiteral("P_ID_STORAGE"), FStorage != 0 ? Variant(FStorage) : Variant::null());
         q->SetParam(QStringLiteral("P_BARCODE"), Variant(QLatin1Char('%') + Code + QLatin1Char('%')));
         if (fast)
@@ -74,6 +80,6 @@ private:
 
     fb::Transaction *FTr;
     qint64 FStorage;
-    QString FFastSQL, FContainsSQL;
+    QString FFastSQL, FContainsSQL, FFastGoodsSQL, FContainsGoodsSQL;
     std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
 };

@@ -303,6 +303,19 @@ TKbScaner::TAnswer TKbScaner::Key(QChar Ch, quint32 Tick)
         if (!FPostfix.isEmpty() && Ch == FPostfix.at(0))
             return Pass;
     }
+    // Without a suffix the line end a keyboard wedge sends by default ends the scan at once and
+    // is no part of the code; a short text ended so was typed by hand and goes back with it.
+    if (FPostfix.isEmpty() && (Ch == QLatin1Char('\r') || Ch == QLatin1Char('\n'))) {
+        if (FData.isEmpty())
+            return Pass;
+        if (FData.size() < KbShortestScan) {
+            FData += Ch;
+            replayKeys();
+            return Replay;
+        }
+        sendData();
+        return Deliver;
+    }
     FData += Ch;
     FStartedReading = scanTick(Tick);
     const int n = std::min<int>(FPrefix.size(), FData.size());
@@ -466,6 +479,9 @@ bool TzvBarCodeScaner::DoScanData(const QString &RawText, const QString &CodeTex
             FCode.remove(0, prefix.size());
         if (!postfix.isEmpty() && FCode.endsWith(postfix))
             FCode.chop(postfix.size());
+        // A line end left over (a serial scanner's CR LF with no suffix set) is no part of a code.
+        while (FCode.endsWith(QLatin1Char('\r')) || FCode.endsWith(QLatin1Char('\n')))
+            FCode.chop(1);
         if (FSettings.AddLeadedZeroIf12Symbols && FCode.size() == 12)
             FCode.prepend(QLatin1Char('0'));
         if (FSettings.TrimThirteenthSymbol && FCode.size() == 13)

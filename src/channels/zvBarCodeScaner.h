@@ -20,7 +20,11 @@
 // is kept, ended a delivered scan or made the kept characters replay to the focused control.
 // Caps Lock cannot be read here: KBConvertCapsLock is kept as a setting and has no effect.
 //
-// Delivering (DoScanData): the prefix and suffix are removed, AddLeadedZeroIf12Symbols puts "0"
+// Without a suffix set, a CR or LF typed after six or more kept characters ends the scan at
+// once (a shorter text so ended goes back to the control with its line end).
+//
+// Delivering (DoScanData): the prefix and suffix are removed, a line end left at the end is
+// removed, AddLeadedZeroIf12Symbols puts "0"
 // in front of a 12-character code, TrimThirteenthSymbol cuts a 13-character code to 12,
 // TrimZeroes removes leading zeroes; an emptied code reaches nobody. A handler's EAbort ends the
 // delivery silently, any other exception becomes the error alert "Ошибка в процедуре

@@ -203,6 +203,10 @@ std::unique_ptr<TAppIniFile> TAppIniFile::CreateLoaded(bool applyFormatSettings)
 void TAppIniFile::Load(bool applyFormatSettings)
 {
     const QString common = L(kSection);
+    // A store holding nothing yet is a new data folder: see the scanner's first value below.
+    StringList sections;
+    ReadSections(sections);
+    const bool newDataFolder = sections.Count() == 0;
     CheckSharedDirs();
 
     // The format keys are applied to a copy that becomes the process-wide settings at the end.
@@ -230,6 +234,14 @@ void TAppIniFile::Load(bool applyFormatSettings)
     for (int i = 0; i < 3; ++i) {
         FBarCodeHeader[i] = aiRead<qint16>(*this, kSection, QStringLiteral("barcodeheader%1").arg(i + 1).toLatin1().constData(), -1);
         FBarCodeTrailer[i] = aiRead<qint16>(*this, kSection, QStringLiteral("barcodetrailer%1").arg(i + 1).toLatin1().constData(), -1);
+    }
+
+    // A new workstation's scanner works at once: a keyboard wedge ending its codes with CR, as
+    // such scanners come. Written into the store, so that the data folder keeps it as its own
+    // value; a data folder that existed before keeps whatever it holds.
+    if (newDataFolder) {
+        SetBarCodeScanerType(TScanerType::stKeyboard);
+        SetBarCodeTrailer(13, -1, -1);
     }
 
     applyCursorRule(ReadString(common, QStringLiteral("CursorHourGlass"), QString()));

@@ -45,6 +45,8 @@ void TDeviceService::Checkscanerparams()
     }
 }
 
+bool TDeviceService::ScannerNotSet() const { return FBarCodeScaner->ScanerType() == TzvBarCodeScaner::stNone; }
+
 QString TDeviceService::AutoScanDirFileName()
 {
     return QFileInfo(TAppIniFile::ProgramIniFileName()).absolutePath() + QStringLiteral("/AutoScanFiles.v2.xml");

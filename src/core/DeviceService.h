@@ -23,6 +23,8 @@ public:
     TzvBarCodeScaner *BarCodeScaner() const { return FBarCodeScaner; }
     // Closes and reopens the scanner with the current local settings.
     void Checkscanerparams();
+    // Whether the workstation's scanner type is "Не выбрано" (no scanner set).
+    bool ScannerNotSet() const;
     // The watched-folder list "AutoScanFiles.v2.xml" of the data folder, as an in-memory table
     // (DirName, AliasName, DirCommand, DirFileName); a missing file gives an empty table.
     static QString AutoScanDirFileName();

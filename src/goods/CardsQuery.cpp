@@ -633,6 +633,20 @@ TCardsQueryWait TCardsQueryWait::Of(TMyWait *Wait)
     return w;
 }
 
+qint64 ProducersRegisterGoods(const QString &Code, const TPreparedStatements &Prepared)
+{
+    // Longer codes are marks, never in the register; the column is 50 characters wide.
+    if (Code.isEmpty() || Code.size() > 50 || !Prepared)
+        return 0;
+    fb::Statement *q = Prepared(QStringLiteral(
+        "select first 1 id_goods from producers_barcodes where barcode = ? and coalesce(isdisabled, 0) = 0 and id_goods is not null"));
+    q->SetParam(0, Variant(Code));
+    q->Execute();
+    const qint64 goods = !q->Eof() && !q->Value(0).isNullOrEmpty() ? q->Value(0).toInt64() : 0;
+    q->Close(fb::EndAction::StayIn);
+    return goods;
+}
+
 qint64 BarcodeGoodsID(const QString &Value, const QString &Prefix)
 {
     if (Value.length() > 11) {
@@ -842,7 +856,11 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         }
 
         tr->StartTransaction();
-        const qint64 barcodeGoods = Args.FilterType == ctBarcode ? BarcodeGoodsID(Args.FilterCode, ReadBarcodePrefix(lease)) : 0;
+        qint64 barcodeGoods = Args.FilterType == ctBarcode ? BarcodeGoodsID(Args.FilterCode, ReadBarcodePrefix(lease)) : 0;
+        // A code of the producers' barcode register names its goods, as the program's own goods
+        // code does: their lots are found as well.
+        if (Args.FilterType == ctBarcode && barcodeGoods == 0)
+            barcodeGoods = ProducersRegisterGoods(Args.FilterCode, [&lease](const QString &sql) { return lease.Query(sql); });
         // A scanned code: the lots the indexes find (none, when they promise there are none:
         // the statement then walks an empty candidate list), else (no promise that all were
         // found) the contains-search over every lot.

@@ -112,6 +112,11 @@ using TPreparedStatements = std::function<fb::Statement *(const QString &SQL)>;
 bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 BarcodeGoods, std::vector<qint64> &Lots,
                            const TPreparedStatements &Prepared = nullptr);
 
+// The goods a scanned code names in the producers' barcode register (an entry in use), or 0; a
+// scan whose BarcodeGoodsID is 0 passes it as BarcodeGoods, so the lots of that goods are found
+// as the cash desk finds them. Codes longer than the register's column give 0 unasked.
+qint64 ProducersRegisterGoods(const QString &Code, const TPreparedStatements &Prepared);
+
 // The call of a worker: fills DataSet (replaced completely).
 void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,
                    const TCardsQueryWait &Wait);

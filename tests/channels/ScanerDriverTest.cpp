@@ -150,6 +150,7 @@ TEST(channels_Scaner, NormalisingAndDelivery)
         {false, false, true, "000", nullptr},
         {false, false, false, "]4600\r", "4600"},
         {false, false, false, "]\r", nullptr},
+        {false, false, false, "]4601\r\n", "4601"},
     };
     s.BarCodeSettings().PrefixCode1.SetValue(']');
     s.BarCodeSettings().PostFixCode1.SetValue(13);
@@ -266,6 +267,11 @@ TEST(channels_Scaner, KeyboardRecogniser)
     std::vector<Step> thirteen;
     for (int i = 0; i < 13; ++i)
         thirteen.push_back({QChar('0' + (i % 10)), quint32(1000 + i * 3), A::Consume});
+    std::vector<Step> thirteenCr(thirteen), thirteenLf(thirteen);
+    thirteenCr.push_back({'\r', 1040, A::Deliver});
+    thirteenCr.push_back({'\r', 1050, A::Pass});
+    thirteenLf.push_back({'\n', 1040, A::Deliver});
+    thirteenLf.push_back({QChar(), 1300, A::Pass});
     thirteen.push_back({QChar(), 1100, A::Pass});
     thirteen.push_back({QChar(), 1200, A::Deliver});
     const Case cases[] = {
@@ -273,6 +279,12 @@ TEST(channels_Scaner, KeyboardRecogniser)
          {{'a', 1000, A::Consume}, {'b', 1150, A::Consume}, {QChar(), 1250, A::Pass}, {QChar(), 1251, A::Replay}},
          {}, {"ab"}},
         {"13 digits in 40 ms", "", "", 100, thirteen, {"0123456789012"}, {}},
+        // without a suffix the keyboard wedge's own Enter ends the scan at once, and is no part
+        // of the code; Enter alone goes to the control
+        {"13 digits and CR, no suffix set", "", "", 100, thirteenCr, {"0123456789012"}, {}},
+        {"13 digits and LF, no suffix set", "", "", 100, thirteenLf, {"0123456789012"}, {}},
+        {"two typed letters and Enter go back to the control", "", "", 100,
+         {{'a', 1000, A::Consume}, {'b', 1010, A::Consume}, {'\r', 1020, A::Replay}}, {}, {"ab\r"}},
         {"prefix ~!: x passes, ~y is replayed", "~!", "", 100,
          {{'x', 1000, A::Pass}, {'~', 1010, A::Consume}, {'y', 1020, A::Replay}, {'~', 1030, A::Consume},
           {'!', 1040, A::Consume}, {'4', 1050, A::Consume}, {QChar(), 1200, A::Replay}},

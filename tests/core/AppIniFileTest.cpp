@@ -10,6 +10,7 @@
 #include "zvStringUtils.h"
 #include "zvWaitUnit1.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 #include <sys/stat.h>
@@ -63,6 +64,11 @@ TEST_F(core_Settings, LoadingRulesTurnStoredValuesIntoProperties)
         {"[common]\nDay1=Вс\nMonth112=Дек\n", [](TAppIniFile &i) { return GetFormatSettings().LongDayNames[0] + GetFormatSettings().LongMonthNames[11]; }, "ВсДек"},
         {"[7z]\npath=/opt/7z/\n", [](TAppIniFile &i) { return SevenZipLibraryFolder(); }, "/opt/7z/"},
         {"[common]\nBarcodeScanerType=2\n", [](TAppIniFile &i) { return num(int(i.BarCodeScanerType())); }, "2"},
+        // a new data folder's scanner is a keyboard wedge ending in CR; a data folder that
+        // existed keeps what it holds, "Не выбрано" included
+        {"", [](TAppIniFile &i) { return num(int(i.BarCodeScanerType())) + QLatin1Char(' ') + num(i.BarCodeTrailer(1)); }, "1 13"},
+        {"[common]\nCurrentStorage=5\n", [](TAppIniFile &i) { return num(int(i.BarCodeScanerType())) + QLatin1Char(' ') + num(i.BarCodeTrailer(1)); }, "0 -1"},
+        {"[common]\nBarcodeScanerType=0\n", [](TAppIniFile &i) { return num(int(i.BarCodeScanerType())); }, "0"},
     };
     for (const LoadCase &c : cases) {
         SetProcessFormatSettings(RussianFormatSettings());
@@ -74,7 +80,7 @@ TEST_F(core_Settings, LoadingRulesTurnStoredValuesIntoProperties)
     }
 }
 
-TEST_F(core_Settings, WithoutFileEveryPropertyHasItsDefaultAndNothingIsWritten)
+TEST_F(core_Settings, WithoutFileEveryPropertyHasItsDefaultAndOnlyTheScannerIsWritten)
 {
     auto ini = load();
     EXPECT_EQ(ini->HTTPServerPort(), QStringLiteral("8085"));
@@ -96,7 +102,8 @@ TEST_F(core_Settings, WithoutFileEveryPropertyHasItsDefaultAndNothingIsWritten)
     EXPECT_EQ(ini->ColorSelected(), 0xFF00001Au);
     EXPECT_EQ(ini->FontTovarFormSize(), -2);
     EXPECT_EQ(ini->CalcName(), QStringLiteral("calc.exe"));
-    EXPECT_EQ(ini->BarCodeScanerType(), TScanerType::stNone);
+    EXPECT_EQ(ini->BarCodeScanerType(), TScanerType::stKeyboard);
+    EXPECT_EQ(ini->BarCodeTrailerStr(), QStringLiteral("\r"));
     EXPECT_EQ(ini->MyShortDateFormat(), QStringLiteral("dd/mm/yy"));
     EXPECT_EQ(GetFormatSettings().LongDayNames[0], QStringLiteral("Воскресенье"));
     EXPECT_EQ(GetFormatSettings().LongMonthNames[11], QStringLiteral("Декабрь"));
@@ -105,7 +112,16 @@ TEST_F(core_Settings, WithoutFileEveryPropertyHasItsDefaultAndNothingIsWritten)
     EXPECT_FALSE(ini->PlaySound(QStringLiteral("Ok")));
     EXPECT_EQ(ini->CashDeviceGroupCount(), 0);
     EXPECT_EQ(ini->DevicesList(), QList<int>{0});
-    EXPECT_FALSE(QFile::exists(iniPath()));
+    // the new data folder keeps its scanner's first value, and nothing else was written
+    StringList keys;
+    ini->ReadSectionValues(QStringLiteral("common"), keys);
+    EXPECT_EQ(keys.Text().trimmed().split(QRegularExpression(QStringLiteral("\\s+"))),
+              (QStringList{QStringLiteral("BarcodeScanerType=1"), QStringLiteral("BarCodeTrailer1=13"),
+                           QStringLiteral("BarCodeTrailer2=-1"), QStringLiteral("BarCodeTrailer3=-1")}));
+    StringList sections;
+    ini->ReadSections(sections);
+    EXPECT_EQ(sections.Count(), 1);
+    EXPECT_EQ(load()->BarCodeScanerType(), TScanerType::stKeyboard) << "the next start reads it back";
     EXPECT_FALSE(QDir(path(QStringLiteral("config"))).exists());
 }
 

@@ -5,6 +5,10 @@
 // back are sent to the focused control as key presses, synchronously, then pending events run.
 #include <QObject>
 
+#include <functional>
+
+class QWidget;
+
 class TKbScanerFilter : public QObject
 {
     Q_OBJECT
@@ -15,3 +19,12 @@ public:
 
 // Installs the filter on the application and the recogniser's replay; once.
 void InstallKbScanerFilter();
+
+// Marks an area (a document grid and what lies in it) where codes are scanned. While no
+// keyboard recogniser runs and scannerMissing answers true, the first scan-like input typed
+// there (six or more characters in quick succession, then Enter) shows once per session the
+// warning "Сканер не настроен: Администратор → Установки → Автоматизация → Штрихкоды →
+// Оборудование". The characters reach the control as typed.
+void WatchScanLikeInput(QWidget *area, std::function<bool()> scannerMissing);
+// Lets the warning show again (tests).
+void ForgetScanLikeHintShown();

@@ -220,6 +220,10 @@ void InInvoiceDocument::SetBarcode(const QString &Code)
                     producer = p[0][1];
                 }
             }
+            // Where else the cash desk finds a code: a lot's barcode or GTIN, the program's own
+            // code of a goods item or of a lot.
+            if (!goods)
+                goodsOfLotCode(Code, goods, producer);
             if (goods) {
                 fld(QStringLiteral("ID_GOODS"))->SetAsLargeInt(goods);
                 fld(QStringLiteral("ID_PRODUCERS"))->SetValue(producer.isNullOrEmpty() ? Variant::null() : producer);
@@ -246,6 +250,38 @@ void InInvoiceDocument::SetBarcode(const QString &Code)
         return;
     }
     setMark(Code);
+}
+
+void InInvoiceDocument::goodsOfLotCode(const QString &Code, qint64 &Goods, Variant &Producer)
+{
+    // Codes longer than the lots' barcode column are marks, never a lot's code.
+    if (Code.size() > 100)
+        return;
+    const auto l = cached(QStringLiteral("select first 1 id_goods, id_producers from cards where barcode = :barcode and id_goods "
+                                         "is not null"),
+                          {Code});
+    const auto g = !l.empty() ? l
+                              : cached(QStringLiteral("select first 1 id_goods, id_producers from cards where (gtin = :gtin or "
+                                                      "gtin = '0' || :gtin0) and id_goods is not null"),
+                                       {Code, Code});
+    if (!g.empty()) {
+        Goods = g[0][0].toInt64();
+        Producer = g[0][1];
+        return;
+    }
+    TBarcodeLookups &own = FDM->RefLookups().Barcodes;
+    if (const TidTypeRec rec = own.GetIDByBarcode(Code, idtGoods); rec.ID) {
+        Goods = rec.ID;
+        Producer = cachedValue(QStringLiteral("select id_producers from goods where id = :id"), {rec.ID});
+        return;
+    }
+    if (const TidTypeRec rec = own.GetIDByBarcode(Code, idtCards); rec.ID) {
+        const auto c = cached(QStringLiteral("select id_goods, id_producers from cards where id = :id"), {rec.ID});
+        if (!c.empty() && !c[0][0].isNullOrEmpty()) {
+            Goods = c[0][0].toInt64();
+            Producer = c[0][1];
+        }
+    }
 }
 
 void InInvoiceDocument::setMark(const QString &Code)

@@ -421,6 +421,9 @@ private:
     void bumpCheckCount();
     bool checkCountExceeded() const;
     void setMark(const QString &Code);
+    // The goods (and producer) of a code found neither on a goods card nor in the producers'
+    // register: a lot's barcode or GTIN, the program's own code of a goods item or a lot.
+    void goodsOfLotCode(const QString &Code, qint64 &Goods, Variant &Producer);
 
     void createRowsDataSet();
     void bindHandlers();

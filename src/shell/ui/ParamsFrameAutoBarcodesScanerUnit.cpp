@@ -9,10 +9,22 @@
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
+// What a keyboard-wedge scanner needs to reach the program's windows.
+const QString kKeyboardWedgeNote = QStringLiteral(
+    "Клавиатурный сканер (USB или PS/2, режим эмуляции клавиатуры): тип \"Клавиатурный\", окончание 13: 0D: CR "
+    "(Enter, как сканер настроен с завода), таймаут 100 мс или больше. Раскладка клавиатуры при сканировании - "
+    "английская, иначе отметьте \"Корректировать RUS/ENG\". Для кодов маркировки сканер должен передавать "
+    "разделитель GS (символ 29, Ctrl+]).");
+// The prefix settings: what they are for.
+const QString kPrefixHint = QStringLiteral(
+    "Заголовок - символы, которыми сканер начинает каждый код (например, префикс символики \"]d2\" у DataMatrix, "
+    "\"]C1\" у GS1-128); заданный заголовок удаляется из кода перед его обработкой.");
 const QString kScriptFilter = QStringLiteral("PAS files (*.pas)|*.pas|All files (*.*)|*.*");
 
 // Item 0 is empty (no code), item n + 1 is code n: "65: 41: A".
@@ -35,6 +47,9 @@ TParamsFrameAUTOBarcodesScaner::TParamsFrameAUTOBarcodesScaner(QWidget *Owner) :
     const QStringList types{ScanerTypeName(0), ScanerTypeName(1), ScanerTypeName(2)};
     BindIndex(AddCombo(QStringLiteral("CheckBarcodeScanerType"), QStringLiteral("Тип сканера:"), types),
               PARAMS_APP(BarCodeScanerType));
+    QLabel *wedge = AddText(kKeyboardWedgeNote);
+    wedge->setObjectName(QStringLiteral("LabelKeyboardWedge"));
+    wedge->setWordWrap(true);
     BindIntEdit(AddIntEdit(QStringLiteral("EditBarcodeScanerComport"), QStringLiteral("COM-порт:")),
                 PARAMS_APP(BarcodeScanerComport));
     BindIntEdit(AddIntEdit(QStringLiteral("EditBarcodeScanerComBaudrate"), QStringLiteral("Скорость:")),
@@ -69,6 +84,12 @@ TParamsFrameAUTOBarcodesScaner::TParamsFrameAUTOBarcodesScaner(QWidget *Owner) :
     };
     codes(QStringLiteral("EditBarCodeHeader"), QStringLiteral("Заголовок:"), true);
     codes(QStringLiteral("EditBarCodeTrailer"), QStringLiteral("Окончание:"), false);
+    for (int i = 1; i <= 3; ++i)
+        if (auto *box = findChild<QComboBox *>(QStringLiteral("EditBarCodeHeader") + QString::number(i)))
+            SetHint(box, kPrefixHint);
+    QLabel *prefix = AddText(kPrefixHint);
+    prefix->setObjectName(QStringLiteral("LabelBarCodeHeader"));
+    prefix->setWordWrap(true);
 
     BindCheck(AddCheck(QStringLiteral("CheckBarcodeScanerShowHint"),
                        QStringLiteral("Отражать во всплывающем окне события сканера")),

@@ -4,6 +4,7 @@
 #include "BarCodeSaveUnit.h"
 #include "CompHelpersUi.h"
 #include "ConfirmInventarChangeOstatUnit.h"
+#include "DM.h"
 #include "DMQueries.h"
 #include "MyDBIniFile.h"
 #include "CustomIniFile.h"
@@ -29,6 +30,8 @@
 #include "RepoManagerService.h"
 #include "SaveTableWithDialog.h"
 #include "ScannerReceiver.h"
+#include "KbScanerFilter.h"
+#include "DeviceService.h"
 #include "ScriptDataSets.h"
 #include "SelectInventoryUnit.h"
 #include "UiPort.h"
@@ -186,6 +189,7 @@ TInventarForm::TInventarForm(QWidget *parent) : QWidget(parent)
     Scaner = new ScannerReceiver(this);
     Scaner->setObjectName(QStringLiteral("Scaner"));
     connect(Scaner, &ScannerReceiver::scanned, this, [this](QString &code) { ScanerScannerEvent(code); });
+    WatchScanLikeInput(Grid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
 
     FSheet->SetSort(ini.ReadInteger(kInventarSection, QStringLiteral("ORDER"), 0));
     {

@@ -31,6 +31,8 @@
 #include "zvShowHintUnit.h"
 #include "zvWaitUnit1.h"
 #include "ScannerReceiver.h"
+#include "KbScanerFilter.h"
+#include "DeviceService.h"
 #include "zvCursorUnit.h"
 #include "p2RefGoodsUnit.h"
 #include "DocInterfaces.h"
@@ -355,6 +357,8 @@ TInInvoiceForm::TInInvoiceForm(QWidget *parent) : QWidget(parent)
     FSource = new DataSource(this, &FDoc->TaThis);
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
+    // Codes are scanned into the grid: a scanner left unset is announced there.
+    WatchScanLikeInput(FGrid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
     for (const auto &c : kColumns) {
         TzvColumn *col = FGrid->Columns().Add();
         col->SetFieldName(QLatin1String(c.Field));

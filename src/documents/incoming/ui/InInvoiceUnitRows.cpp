@@ -361,11 +361,13 @@ void TInInvoiceForm::buildRowSources(QToolBar *bar)
         return InsertProducerBarcode(barcode, goods, producer, this);
     };
     FDoc->SelectColumn = [this](const QString &name) {
-        for (int i = 0; i < FGrid->Columns().Count(); ++i)
-            if (FGrid->Columns()[i]->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
-                FGrid->SetSelectedIndex(i);
-                return;
-            }
+        // A quantity is shown and typed as its text column.
+        for (const QString &field : {name, name + QStringLiteral("_STRING")})
+            for (int i = 0; i < FGrid->Columns().Count(); ++i)
+                if (FGrid->Columns()[i]->FieldName().compare(field, Qt::CaseInsensitive) == 0) {
+                    FGrid->SetSelectedIndex(i);
+                    return;
+                }
     };
 }
 

@@ -26,6 +26,8 @@
 #include "OutInvoiceSaver.h"
 #include "QueryDialogs.h"
 #include "ScannerReceiver.h"
+#include "KbScanerFilter.h"
+#include "DeviceService.h"
 #include "p2RefGoodsUnit.h"
 #include "UibHelpers.h"
 #include "p2RefElementDocReasonsUnit.h"
@@ -364,6 +366,7 @@ TOutInvoiceForm::TOutInvoiceForm(QWidget *parent) : QWidget(parent)
         b->setObjectName(QStringLiteral("BtnKart"));
     FScanner = new ScannerReceiver(this);
     connect(FScanner, &ScannerReceiver::scanned, this, [this](QString &code) { ScannerEvent(code); });
+    WatchScanLikeInput(FGrid, [] { return ::DM() && ::DM()->Devices().ScannerNotSet(); });
 
     // Two lines under the grid: the sums, then marking, acceptance, route sheet and author.
     auto *sums = new QHBoxLayout;
