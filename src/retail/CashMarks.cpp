@@ -234,7 +234,7 @@ bool TCashMarks::codeOfRowGoods(const TMarkScanCode &scan)
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     const Variant known = DM()->QueryValue(
         QStringLiteral("select first 1 1 from goods g where g.id = :id and (g.barcode = :barcode or exists (select 1 from "
-                       "producers_barcodes p where p.id_goods = g.id and p.barcode = :barcode))"),
+                       "producers_barcodes p where p.id_goods = g.id and p.barcode = :barcode and coalesce(p.isdisabled, 0) = 0))"),
         {Variant(goods), Variant(barcode)});
     if (!known.isNullOrEmpty())
         return true;
