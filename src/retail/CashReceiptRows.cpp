@@ -57,8 +57,21 @@ Variant storageParam(qint64 storage)
 
 // ---- row filling
 
+bool TCashReceiptRows::lotMarked(qint64 lot)
+{
+    if (lot == 0)
+        return false;
+    if (lot != FMarkedLot || FMarkedLotAnswer < 0) {
+        FMarkedLot = lot;
+        FMarkedLotAnswer = DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0 ? 1 : 0;
+    }
+    return FMarkedLotAnswer == 1;
+}
+
 void TCashReceiptRows::SetRecord()
 {
+    // The lot's marking is read again for every row filled: its marks may have come in since.
+    FMarkedLotAnswer = -1;
     DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
@@ -273,7 +286,7 @@ void TCashReceiptRows::registerPriceAndSection()
         f("PRICE_RP")->Clear();
     else
         f("PRICE_RP")->SetAsCurrency(rp);
-    const bool marked = (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0)) ||
+    const bool marked = lotMarked(lot) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
     if (DM()->Stock().FixedDiscountsActivatedNow()) {
         const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, FReceipt.CurrStorage, f("SHELF_LIFE")->AsDateTime(),
@@ -329,7 +342,7 @@ void TCashReceiptRows::needMark()
     TMyDBIniFile *ini = Ini();
     bool need = false;
     if (goods != 0 && DM() && ini) {
-        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) >= 1)) ||
+        need = f("ismarking")->AsInteger() != 0 || lotMarked(lot) ||
                (ini->EgaisRTL() && DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) || DM()->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods) ||
                DM()->RefLookups().Filters.IDGOODSInFilterMilk(goods) || DM()->RefLookups().Filters.IDGOODSInFilterWater(goods) ||
                (!ini->FilterNNBadNeedIsMarking() && DM()->RefLookups().Filters.IDGOODSInFilterBAD(goods)) ||
