@@ -44,7 +44,7 @@ endfunction()
 # The shared comparison's verdict dropped: the difference printed, 0 returned.
 plant(marks_list.cpp "return SidesExit();" "std::printf(\"SIDES DIFFER: rows\\n\"); return 0;")
 # A program's own verdict left only in a comment.
-plant(cards_query.cpp "return gSame ? 0 : 1;" "return 0; // return gSame ? 0 : 1;")
+plant(cards_query.cpp "return SidesExit();" "return 0; // return SidesExit();")
 # The report benchmarks' verdict called but not returned.
 plant(admin_tools.cpp "return BenchReportExit();" "BenchReportExit(); return 0;")
 file(REMOVE_RECURSE ${_copy})

@@ -3,8 +3,9 @@
 // 100 barcode scans, each against the same EXECUTE BLOCK fetched bare through statements of the
 // data layer in the same run (one attachment for the bare runs, as GetCardsQuery opens its own
 // per call). The barcode scans' bare side runs the statements the query runs for a scanned code: the candidate
-// lots through the code indexes, then the statement over them. Target: within 1.5 x. Each line
-// compares the lots both sides listed, in their order, and a difference exits 1
+// lots through the code indexes, then the statement over them. Limit: every line within 2 x of
+// its bare side (SidesWithin, judged at the full volume, the default here). Each line compares
+// the lots both sides listed, in their order; a difference, or a ratio above the limit, exits 1
 // (VEX_BENCH_BREAK=1 drops the bare side's last lot of every line to show it).
 #include "BareScan.h"
 #include "BenchSize.h"
@@ -18,11 +19,13 @@
 #include "MemDataSet.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
+#include "SidesCheck.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -74,17 +77,22 @@ std::vector<qint64> lotsOf(MemDataSet &ds)
     return ids;
 }
 
-bool gSame = true;
+QString lotsText(const std::vector<qint64> &lots)
+{
+    QStringList t;
+    for (qint64 id : lots)
+        t << QString::number(id);
+    return t.join(QLatin1Char(' '));
+}
 
 void report(const char *what, double took, double bare, std::vector<qint64> ours, std::vector<qint64> bareLots)
 {
     if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bareLots.empty())
         bareLots.pop_back();
-    const bool same = ours == bareLots;
-    gSame = gSame && same;
-    std::printf("%-24s %8.3f s  bare %8.3f s  ratio %5.2f x  target 1.5 x%s  rows %d, bare %d%s\n", what, took, bare,
-                took / bare, took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET", int(ours.size()), int(bareLots.size()),
-                same ? "  (the same lots)" : "  DIFFERENT");
+    const bool same = SameSides(what, lotsText(ours), lotsText(bareLots));
+    std::printf("%-24s %8.3f s  bare %8.3f s  ratio %5.2f x  limit 2 x  rows %d, bare %d%s\n", what, took, bare, took / bare,
+                int(ours.size()), int(bareLots.size()), same ? "  (the same lots)" : "  DIFFERENT");
+    SidesWithin(what, took, bare, 2.0);
 }
 
 } // namespace
@@ -248,5 +256,5 @@ int main(int argc, char **argv)
     scanStatements.reset();
     scanScope.reset();
     bareDb.Detach();
-    return gSame ? 0 : 1;
+    return SidesExit();
 }

@@ -3,14 +3,16 @@
 // same run: the statements the lot query runs for a scanned code (the candidate lots through
 // the code indexes, then the lot statement over them), the row's lot statement, the goods
 // price read and, for a new row, the balances it shows (the goods item's, in the storage and
-// of the lot), fetched through plain statements; the rows' balances must agree as well. Target: the document within 1.5 x of the bare
-// statements. Both sides must come to the same lots and units (the bare side takes the first
-// lot of each scan, as a scan without the picker does): a difference exits 1
-// (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
+// of the lot), fetched through plain statements; the rows' balances must agree as well. Limit:
+// the document within 2 x of the bare statements (SidesWithin; judged at the full volume, the
+// default here), the best of three rounds of each side in processor time. Both sides must come to the same lots and units (the bare side takes the
+// first lot of each scan, as a scan without the picker does): a difference, or a ratio above
+// the limit, exits 1 (VEX_BENCH_BREAK=1 drops the bare side's last scan to show it).
 //
 // The default base is 20,000 goods, 40,000 lots and 100 scans; "bench_out_invoice_barcode
 // GOODS LOTS SCANS" runs another size (100000 200000 500 for the full one).
 #include "BareScan.h"
+#include "CpuClock.h"
 #include "CardsQuery.h"
 #include "Exceptions.h"
 #include "BenchDatabase.h"
@@ -23,6 +25,7 @@
 #include "OutInvoiceDocument.h"
 #include "RecordingUiPort.h"
 #include "Schema.h"
+#include "SidesCheck.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -107,8 +111,9 @@ int main(int argc, char **argv)
             return false;
         };
     };
-    OutInvoiceDocument doc(&dm);
-    newInvoice(doc);
+    // Each round scans into a new invoice; the last one's rows are compared.
+    auto doc = std::make_unique<OutInvoiceDocument>(&dm);
+    newInvoice(*doc);
 
     // Both sides are warmed by one scan of a goods item the timed scans leave alone (the
     // program's into a document of its own): the program keeps the lot query's attachment and
@@ -121,8 +126,9 @@ int main(int argc, char **argv)
         warm.SetBarcode(warmCode);
     }
     pickerCalls = 0;
-    // The bare statements, first.
+    // The bare statements, first in each round.
     const TCardsQuerySettings settings;
+    double bare = 1e9, took = 1e9;
     int bareRows = 0;
     // The units each lot got from the bare scans, and the balances its row shows.
     std::map<qint64, qint64> bareUnits;
@@ -133,7 +139,7 @@ int main(int argc, char **argv)
             balances(nullptr, scope.transaction());
         balances.SetSQL(doctools::RowBalancesSQL());
         BareScan cards(scope.transaction(), s1, settings);
-        lot.SetSQL(doc.LotStatementSQL());
+        lot.SetSQL(doc->LotStatementSQL());
         goods.SetSQL(QStringLiteral("select coalesce((select price_current from goods_registries r where r.id_goods = a.id and "
                                     "r.id_storage = :st), (select price_current from goods_registries r where r.id_goods = a.id "
                                     "and r.id_storage is null)), a.nds, a.place_cap, a.place_cap1, a.ispartial_discount from "
@@ -173,37 +179,46 @@ int main(int argc, char **argv)
             }
         };
         scan(warmCode);
-        bareRows = 0;
-        bareUnits.clear();
-        bareBalances.clear();
-        t.restart();
-        for (const QString &code : scans)
-            scan(code);
+        // Three rounds, each side in turn, the best of each counted, in processor time (the
+        // embedded database works in the process; other load on the machine disturbs it far
+        // less than the wall clock).
+        for (int round = 0; round < 3; ++round) {
+            bareRows = 0;
+            bareUnits.clear();
+            bareBalances.clear();
+            CpuTimer c;
+            for (const QString &code : scans)
+                scan(code);
+            bare = std::min(bare, c.seconds());
+            if (round > 0) {
+                doc = std::make_unique<OutInvoiceDocument>(&dm);
+                newInvoice(*doc);
+            }
+            pickerCalls = 0;
+            c.restart();
+            try {
+                for (const QString &code : scans)
+                    doc->SetBarcode(code);
+            } catch (const Exception &e) {
+                std::printf("scan failed: %s\n", e.message().toUtf8().constData());
+                return 1;
+            }
+            took = std::min(took, c.seconds());
+        }
     }
-    const double bare = seconds(t);
-
-    std::printf("bare statements %.3f s\n", bare);
-    t.restart();
-    try {
-        for (const QString &code : scans)
-            doc.SetBarcode(code);
-    } catch (const Exception &e) {
-        std::printf("scan failed: %s\n", e.message().toUtf8().constData());
-        return 1;
-    }
-    const double took = seconds(t);
+    std::printf("bare statements %.3f s, SetBarcode %.3f s (best of three, processor time)\n", bare, took);
     qint64 units = 0;
     std::map<qint64, qint64> docUnits;
     std::map<qint64, QString> docBalances;
-    for (doc.TaThis.First(); !doc.TaThis.Eof(); doc.TaThis.Next()) {
-        const qint64 q = doc.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
+    for (doc->TaThis.First(); !doc->TaThis.Eof(); doc->TaThis.Next()) {
+        const qint64 q = doc->TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt();
         units += q;
-        const qint64 lotId = doc.TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
+        const qint64 lotId = doc->TaThis.FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"))->AsLargeInt();
         docUnits[lotId] += q;
         QStringList text;
         for (const char *stem : {"BALANCE", "BALANCE_STORAGE", "BALANCE_CARDS"})
-            text << doc.TaThis.FieldByName(QLatin1String(stem))->AsString()
-                 << doc.TaThis.FieldByName(QLatin1String(stem) + QStringLiteral("_DNMR"))->AsString();
+            text << doc->TaThis.FieldByName(QLatin1String(stem))->AsString()
+                 << doc->TaThis.FieldByName(QLatin1String(stem) + QStringLiteral("_DNMR"))->AsString();
         docBalances[lotId] = text.join(QLatin1Char(' '));
     }
     if (qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1 && !bareUnits.empty() && --bareUnits.rbegin()->second == 0)
@@ -219,11 +234,18 @@ int main(int argc, char **argv)
                             qPrintable(text), qPrintable(bareBalances[lotId]));
                 break;
             }
-    const bool same = docUnits == bareUnits && sameBalances;
+    // The lots and units of both sides, lot by lot, as one text each.
+    auto unitsText = [](const std::map<qint64, qint64> &m) {
+        QStringList t;
+        for (const auto &[lotId, n] : m)
+            t << QStringLiteral("%1:%2").arg(lotId).arg(n);
+        return t.join(QLatin1Char(' '));
+    };
+    const bool same = SameSides("lots and units", unitsText(docUnits), unitsText(bareUnits))
+                      & SidesAgree("balances of the rows", sameBalances, QStringLiteral("see the line above"));
     std::printf("%d scans: %d rows, %lld units, picker shown %d times; bare: %d lots, %lld units, %d lot lines read%s\n", kScans,
-                doc.TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, int(bareUnits.size()),
+                doc->TaThis.RecordCount(), static_cast<long long>(units), pickerCalls, int(bareUnits.size()),
                 static_cast<long long>(bareUnitsSum), bareRows, same ? "  (the same lots and units)" : "  DIFFERENT");
-    std::printf("SetBarcode %8.3f s  bare %8.3f s  ratio %5.2f x  target 1.5 x%s\n", took, bare, took / bare,
-                took / bare <= 1.5 ? "  within target" : "  ABOVE TARGET");
-    return same ? 0 : 1;
+    SidesWithin("SetBarcode against its bare statements", took, bare, 2.0);
+    return SidesExit();
 }

@@ -297,6 +297,15 @@ TKbScaner::TAnswer TKbScaner::Key(QChar Ch, quint32 Tick)
         return Pass;
     if (FNeedSendRawData)
         FOwner->DoScanRAWData(QString(Ch));
+    // A scanner types ASCII only: a letter of another script (a person typing a name) is no
+    // part of a scan, unless the scanner's Cyrillic layout is to be turned back into Latin.
+    if (!FConvertRu2En && Ch.unicode() > 0x7E) {
+        if (FData.isEmpty())
+            return Pass;
+        FData += Ch;
+        replayKeys();
+        return Replay;
+    }
     if (FData.isEmpty()) {
         if (!FPrefix.isEmpty() && Ch != FPrefix.at(0))
             return Pass;
@@ -352,7 +361,12 @@ void TKbScaner::replayKeys()
     const QString chars = FData;
     FData.clear();
     FStartedReading = 0;
-    if (!kbReplayHandler())
+    replayText(chars);
+}
+
+void TKbScaner::replayText(const QString &chars)
+{
+    if (chars.isEmpty() || !kbReplayHandler())
         return;
     // the characters sent back come through Key again, synchronously, and pass unexamined
     const int before = FCancelling;
@@ -383,7 +397,10 @@ void TKbScaner::sendData()
     const QString raw = FData;
     FData.clear();
     FStartedReading = 0;
-    FOwner->DoScanData(raw, code);
+    // A scan no window takes (a plain field, a window without a receiver) reaches the focused
+    // control as the scanner typed it, as it would with no scanner set.
+    if (!FOwner->DoScanData(raw, code) && !FOwner->FLastScanFailed)
+        replayText(raw);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,6 +487,7 @@ void TzvBarCodeScaner::SetActive(bool value)
 
 bool TzvBarCodeScaner::DoScanData(const QString &RawText, const QString &CodeText)
 {
+    FLastScanFailed = false;
     try {
         FCode = CodeText;
         FRawData = RawText;
@@ -493,11 +511,17 @@ bool TzvBarCodeScaner::DoScanData(const QString &RawText, const QString &CodeTex
             return false;
         QString code = FCode;
         emit ScannerEvent(code);
+        // The driver's own handler took it.
+        if (code.isEmpty())
+            return true;
         return InjectScannedCode(code);
     } catch (const EAbort &) {
+        FLastScanFailed = true;
     } catch (const Exception &e) {
+        FLastScanFailed = true;
         CreateHintE(e.message(), QStringLiteral("Ошибка в процедуре DoScanData"));
     } catch (const std::exception &e) {
+        FLastScanFailed = true;
         CreateHintE(QString::fromLocal8Bit(e.what()), QStringLiteral("Ошибка в процедуре DoScanData"));
     }
     return false;

@@ -21,7 +21,11 @@
 // Caps Lock cannot be read here: KBConvertCapsLock is kept as a setting and has no effect.
 //
 // Without a suffix set, a CR or LF typed after six or more kept characters ends the scan at
-// once (a shorter text so ended goes back to the control with its line end).
+// once (a shorter text so ended goes back to the control with its line end). A scanner types
+// ASCII only: a character beyond it (a person typing Cyrillic) passes, and sends the kept ones
+// back before it, unless KBConvertRu2En is on. A scan that no receiver takes (and no handler
+// failed on) goes back to the focused control as typed, its suffix included, so a field of a
+// window without a receiver gets the code as from a scanner with no driver.
 //
 // Delivering (DoScanData): the prefix and suffix are removed, a line end left at the end is
 // removed, AddLeadedZeroIf12Symbols puts "0"
@@ -160,6 +164,7 @@ public:
 
 private:
     void replayKeys();
+    void replayText(const QString &chars);
     void sendData();
 
     TzvBarCodeScaner *FOwner = nullptr;
@@ -240,6 +245,8 @@ private:
     TBarcodeSettings FSettings;
     bool FActive = false;
     bool FNeedSendRawData = false;
+    // The last delivery ended in a handler's exception (the code was taken, and failed).
+    bool FLastScanFailed = false;
     QString FRawData;
     QString FCode;
     TCommScanerThread *FComThread = nullptr;

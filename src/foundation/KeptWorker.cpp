@@ -137,8 +137,15 @@ std::exception_ptr RunOnKeptWorker(const std::function<void()> &Job, const std::
     t.Job = &Job;
     w.Post(&t);
     // The task lives on this stack: whatever Poll raises waits until the worker is done with it.
+    // A short job (a scanned code's look-up) ends within the first wait, before any event is
+    // processed for it.
     std::exception_ptr polled;
     for (;;) {
+        {
+            std::unique_lock l(w.Lock);
+            if (w.Done.wait_for(l, std::chrono::milliseconds(1), [&t] { return t.Done; }))
+                break;
+        }
         if (Poll && !polled) {
             try {
                 Poll();
@@ -146,9 +153,6 @@ std::exception_ptr RunOnKeptWorker(const std::function<void()> &Job, const std::
                 polled = std::current_exception();
             }
         }
-        std::unique_lock l(w.Lock);
-        if (w.Done.wait_for(l, std::chrono::milliseconds(1), [&t] { return t.Done; }))
-            break;
     }
     if (polled)
         std::rethrow_exception(polled);

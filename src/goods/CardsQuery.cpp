@@ -552,24 +552,34 @@ bool StopRequested(const TCardsQueryWait &wait)
     return wait.Link && wait.Link->CanStop() && wait.Link->StoppingCNT() > 0;
 }
 
-// The internal-barcode prefix of goods (PrefixBarCodeGoods), read at every call on the call's
-// transaction (another workstation may change it) through a statement kept prepared on the
-// attachment; the settings table keeps sections and keys upper-cased.
-QString ReadBarcodePrefix(fb::KeptAttachmentLease &lease)
+// The goods a scanned code names: the program's own goods code (the database setting
+// PrefixBarcodeGoods, else the older BarCodeInc, before a goods ID) or, failing that, an entry of
+// the producers' barcode register in use. The prefix is read at every call on the call's
+// transaction (another workstation may change it; the settings table keeps sections and keys
+// upper-cased), in one statement kept prepared with the register's look-up, as a scan pays for
+// every statement it runs.
+qint64 ScanCodeGoods(fb::KeptAttachmentLease &lease, const QString &code)
 {
-    fb::Statement *q = lease.Query(QStringLiteral("select ident, fvalue from ini where fsection = 'COMMON' "
-                                                  "and ident in ('PREFIXBARCODEGOODS', 'BARCODEINC')"));
-    std::optional<QString> stored, older;
+    fb::Statement *q = lease.Query(QStringLiteral(
+        "select iif(exists(select 1 from ini where fsection = 'COMMON' and ident = 'PREFIXBARCODEGOODS'), 1, 0),\n"
+        " (select first 1 fvalue from ini where fsection = 'COMMON' and ident = 'PREFIXBARCODEGOODS'),\n"
+        " (select first 1 fvalue from ini where fsection = 'COMMON' and ident = 'BARCODEINC'),\n"
+        " (select first 1 id_goods from producers_barcodes where barcode = ? and coalesce(isdisabled, 0) = 0\n"
+        "   and id_goods is not null)\n"
+        "from rdb$database"));
+    // A code wider than the register's column is in no entry of it.
+    q->SetParam(0, code.size() <= kProducersBarcodeWidth ? Variant(code) : Variant::null());
     q->Execute();
-    for (; q->HasRow() && !q->Eof(); q->Next()) {
-        std::optional<QString> &slot = q->Value(0).toString() == QLatin1String("PREFIXBARCODEGOODS") ? stored : older;
-        if (!slot) {
-            const Variant v = q->Value(1);
-            slot = v.isNull() ? QString() : v.toString();
-        }
+    QString prefix;
+    qint64 registerGoods = 0;
+    if (q->HasRow() && !q->Eof()) {
+        prefix = q->Value(0).toInt() != 0 ? (q->Value(1).isNull() ? QString() : q->Value(1).toString())
+                                      : PrefixBarCodeGoodsDefault(q->Value(2).isNull() ? QString() : q->Value(2).toString());
+        registerGoods = q->Value(3).isNullOrEmpty() ? 0 : q->Value(3).toInt64();
     }
     q->Close(fb::EndAction::StayIn);
-    return stored ? *stored : PrefixBarCodeGoodsDefault(older.value_or(QString()));
+    const qint64 own = BarcodeGoodsID(code, prefix);
+    return own != 0 ? own : registerGoods;
 }
 
 // The text of BuildCardsQuerySQL, built once per shape: it depends only on what the key holds
@@ -635,8 +645,8 @@ TCardsQueryWait TCardsQueryWait::Of(TMyWait *Wait)
 
 qint64 ProducersRegisterGoods(const QString &Code, const TPreparedStatements &Prepared)
 {
-    // Longer codes are marks, never in the register; the column is 50 characters wide.
-    if (Code.isEmpty() || Code.size() > 50 || !Prepared)
+    // Longer codes are marks, never in the register.
+    if (Code.isEmpty() || Code.size() > kProducersBarcodeWidth || !Prepared)
         return 0;
     fb::Statement *q = Prepared(QStringLiteral(
         "select first 1 id_goods from producers_barcodes where barcode = ? and coalesce(isdisabled, 0) = 0 and id_goods is not null"));
@@ -856,11 +866,9 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         }
 
         tr->StartTransaction();
-        qint64 barcodeGoods = Args.FilterType == ctBarcode ? BarcodeGoodsID(Args.FilterCode, ReadBarcodePrefix(lease)) : 0;
-        // A code of the producers' barcode register names its goods, as the program's own goods
-        // code does: their lots are found as well.
-        if (Args.FilterType == ctBarcode && barcodeGoods == 0)
-            barcodeGoods = ProducersRegisterGoods(Args.FilterCode, [&lease](const QString &sql) { return lease.Query(sql); });
+        // The goods the code names (the program's own code, the producers' register): their lots
+        // are found as well.
+        const qint64 barcodeGoods = Args.FilterType == ctBarcode ? ScanCodeGoods(lease, Args.FilterCode) : 0;
         // A scanned code: the lots the indexes find (none, when they promise there are none:
         // the statement then walks an empty candidate list), else (no promise that all were
         // found) the contains-search over every lot.

@@ -116,6 +116,8 @@ bool FindScanCandidateLots(fb::Transaction *Tr, const QString &Code, qint64 Barc
 // scan whose BarcodeGoodsID is 0 passes it as BarcodeGoods, so the lots of that goods are found
 // as the cash desk finds them. Codes longer than the register's column give 0 unasked.
 qint64 ProducersRegisterGoods(const QString &Code, const TPreparedStatements &Prepared);
+// The width of the register's BARCODE column.
+constexpr int kProducersBarcodeWidth = 50;
 
 // The call of a worker: fills DataSet (replaced completely).
 void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCardsQuerySettings &Settings,

@@ -8,6 +8,7 @@
 //
 // The cashier's run is the disabled test below, started by the first as a separate process
 // (VEX_CASHIER_DB names the database, VEX_CASHIER_PASSWORD_FILE his password's file).
+#include "EventLoopWait.h"
 #include "GridTyping.h"
 #include "LotsSeed.h"
 #include "ModalSteps.h"
@@ -280,7 +281,8 @@ TEST_F(app_SecondUser, DISABLED_TheCashiersSession)
         programrun::Settle();
         ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << alerts().toStdString();
         cash->Grid()->setFocus();
-        // The scanner as it comes on a new workstation: its keys typed fast, ended by Enter.
+        WaitUntil([cash] { return QApplication::focusWidget() == cash->Grid(); }, 3000);
+        // The pack's barcode as the keyboard-wedge scanner of the new data folder types it.
         scannertyping::Scan(cash->Grid(), seconduser::kBarcode);
         programrun::Settle();
         cash->Desk().Receipt().TaThis.CheckBrowseMode();

@@ -360,6 +360,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString program = UsePrivateProgramFolder();
+        // The day is typed at a machine's pace, which the keyboard-wedge scanner's recogniser of a
+        // new data folder would take for scans: this workstation keeps "Не выбрано".
+        GetAppIniFile()->SetBarCodeScanerType(TScanerType::stNone);
         // The program's registrations, as main.cpp runs them (once a process).
         if (FindKnownForm(u"TInInvoiceForm"_s).isEmpty()) {
             for (const StartupLine &line : kStartup)

@@ -263,7 +263,7 @@ TEST(channels_Scaner, KeyboardRecogniser)
 {
     using A = TKbScaner::TAnswer;
     struct Step { QChar ch; quint32 tick; A answer; }; // ch 0: the time-out check at tick
-    struct Case { const char *name, *prefix, *postfix; int timeout; std::vector<Step> steps; QStringList codes, replays; };
+    struct Case { const char *name, *prefix, *postfix; int timeout; std::vector<Step> steps; QStringList codes, replays; bool taken = true; };
     std::vector<Step> thirteen;
     for (int i = 0; i < 13; ++i)
         thirteen.push_back({QChar('0' + (i % 10)), quint32(1000 + i * 3), A::Consume});
@@ -285,6 +285,14 @@ TEST(channels_Scaner, KeyboardRecogniser)
         {"13 digits and LF, no suffix set", "", "", 100, thirteenLf, {"0123456789012"}, {}},
         {"two typed letters and Enter go back to the control", "", "", 100,
          {{'a', 1000, A::Consume}, {'b', 1010, A::Consume}, {'\r', 1020, A::Replay}}, {}, {"ab\r"}},
+        // a scanner types no Cyrillic: a name typed fast is a person's, and goes to the control
+        {"a Cyrillic letter passes and sends the kept ones back", "", "\r", 100,
+         {{QChar(0x0424), 1000, A::Pass}, {'7', 1001, A::Consume}, {QChar(0x0430), 1002, A::Replay}}, {}, {QStringLiteral("7") + QChar(0x0430)}},
+        // a scan no window takes reaches the control as the scanner typed it
+        {"a scan nobody takes goes to the control", "", "\r", 100,
+         {{'4', 1000, A::Consume}, {'6', 1001, A::Consume}, {'0', 1002, A::Consume}, {'1', 1003, A::Consume},
+          {'2', 1004, A::Consume}, {'3', 1005, A::Consume}, {'\r', 1006, A::Deliver}},
+         {"460123"}, {"460123\r"}, false},
         {"prefix ~!: x passes, ~y is replayed", "~!", "", 100,
          {{'x', 1000, A::Pass}, {'~', 1010, A::Consume}, {'y', 1020, A::Replay}, {'~', 1030, A::Consume},
           {'!', 1040, A::Consume}, {'4', 1050, A::Consume}, {QChar(), 1200, A::Replay}},
@@ -307,6 +315,10 @@ TEST(channels_Scaner, KeyboardRecogniser)
         TzvBarCodeScaner s;
         ScanLog log;
         log.watch(s);
+        // A window's receiver takes the scans, unless the case has none.
+        ScannerReceiver receiver;
+        receiver.SetEnabled(c.taken);
+        QObject::connect(&receiver, &ScannerReceiver::scanned, [](QString &code) { code.clear(); });
         setCodes(s.BarCodeSettings().PrefixCode1, s.BarCodeSettings().PrefixCode2, QString::fromLatin1(c.prefix));
         setCodes(s.BarCodeSettings().PostFixCode1, s.BarCodeSettings().PostFixCode2, QString::fromLatin1(c.postfix));
         s.SetScanerType(TzvBarCodeScaner::stKeyboard);

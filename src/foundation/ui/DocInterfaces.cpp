@@ -31,6 +31,9 @@ IInterfaceOpen *GetIInterfaceOpen(QWidget *Form) { return interfaceOf<IInterface
 IInterfaceIDCards *GetInterfaceIDCards(QWidget *Form) { return interfaceOf<IInterfaceIDCards>(Form); }
 IInterfaceSeria *GetInterfaceSeria(QWidget *Form) { return interfaceOf<IInterfaceSeria>(Form); }
 IInterfaceIDInInvoice *GetInterfaceIDInInvoice(QWidget *Form) { return interfaceOf<IInterfaceIDInInvoice>(Form); }
+IInterfaceNumberDoc *GetInterfaceNumberDoc(QWidget *Form) { return interfaceOf<IInterfaceNumberDoc>(Form); }
+IInterfaceDateDoc *GetInterfaceDateDoc(QWidget *Form) { return interfaceOf<IInterfaceDateDoc>(Form); }
+IInterfaceIDOrg *GetInterfaceIDOrg(QWidget *Form) { return interfaceOf<IInterfaceIDOrg>(Form); }
 IInterfaceIDInInvoicesRows *GetInterfaceIDInInvoicesRows(QWidget *Form)
 {
     return interfaceOf<IInterfaceIDInInvoicesRows>(Form);

@@ -2,14 +2,17 @@
 // Getting a window's capability interface: from a given window (null when it lacks it; never
 // raises) or from the first visible window that offers it (FindFormByInterface). WaitOpen
 // waits, with the interface alive, for a window that loads in the background.
+#include "InterfaceDateDocUnit.h"
 #include "InterfaceDateIntervalUnit.h"
 #include "InterfaceIDCardsUnit.h"
 #include "InterfaceIDGoodsUnit.h"
 #include "InterfaceIDInInvoiceUnit.h"
 #include "InterfaceIDInInvoicesRowsUnit.h"
+#include "InterfaceIDOrgUnit.h"
 #include "InterfaceIDOutInvoiceUnit.h"
 #include "InterfaceIDStorageUnit.h"
 #include "InterfaceIDUnit.h"
+#include "InterfaceNumberDocUnit.h"
 #include "InterfaceOpenUnit.h"
 #include "InterfaceSeriaUnit.h"
 
@@ -23,6 +26,9 @@ IInterfaceIDCards *GetInterfaceIDCards(QWidget *Form);
 IInterfaceSeria *GetInterfaceSeria(QWidget *Form);
 IInterfaceIDInInvoice *GetInterfaceIDInInvoice(QWidget *Form);
 IInterfaceIDInInvoicesRows *GetInterfaceIDInInvoicesRows(QWidget *Form);
+IInterfaceNumberDoc *GetInterfaceNumberDoc(QWidget *Form);
+IInterfaceDateDoc *GetInterfaceDateDoc(QWidget *Form);
+IInterfaceIDOrg *GetInterfaceIDOrg(QWidget *Form);
 // No window of this build takes a period start: always null.
 IInterfaceDateInterval *GetInterfaceDateInterval(QWidget *Form);
 

@@ -165,8 +165,8 @@ public:
     QComboBox *EditDateType = nullptr, *CheckIsChecked = nullptr;
     QLineEdit *EditFilterBadSeriesParam = nullptr;
 
-    // Tests: what "Выбрать" asks (the quantity dialog); returns false for Cancel.
-    std::function<bool(TRational Max, TRational &Value)> AskQuantity;
+    // Tests: what "Выбрать" asks (the quantity dialog, with its title); returns false for Cancel.
+    std::function<bool(TRational Max, TRational &Value, const QString &Title)> AskQuantity;
     // Tests and the program: today for the colours.
     std::function<DateTime()> Today;
 

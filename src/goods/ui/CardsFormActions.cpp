@@ -14,6 +14,7 @@
 #include "DM.h"
 #include "DataSource.h"
 #include "DateEdit.h"
+#include "DocDates.h"
 #include "DocInterfaces.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
@@ -401,6 +402,32 @@ void TCardsForm::ActionInInvoiceExecute()
         o->Open(0, currentID());
 }
 
+namespace {
+
+// "Расходная накладная № 12 от 10.03.2024, Покупатель 1": what the window says of its invoice
+// (a number not yet given, a date or buyer not yet chosen are left out).
+QString outInvoiceTitle(QWidget *w)
+{
+    QString title = QStringLiteral("Расходная накладная");
+    if (IInterfaceNumberDoc *n = GetInterfaceNumberDoc(w); n && n->GetNumberDoc() != 0)
+        title += QStringLiteral(" № ") + QString::number(n->GetNumberDoc());
+    if (IInterfaceDateDoc *d = GetInterfaceDateDoc(w)) {
+        const QString date = DocDateText(d->GetDateDoc());
+        if (!date.isEmpty())
+            title += QStringLiteral(" от ") + date;
+    }
+    if (IInterfaceIDOrg *o = GetInterfaceIDOrg(w); o && o->GetIDORG() != 0) {
+        const QString buyer = DM()->QueryValue(QStringLiteral("select name from orgs where id = :id"), {Variant(o->GetIDORG())})
+                                  .toString()
+                                  .trimmed();
+        if (!buyer.isEmpty())
+            title += QStringLiteral(", ") + buyer;
+    }
+    return title;
+}
+
+} // namespace
+
 void TCardsForm::ActionChooseExecute()
 {
     if (!ActionViborNakl->isEnabled() || !IsOpened() || currentID() == 0)
@@ -418,10 +445,13 @@ void TCardsForm::ActionChooseExecute()
                 continue;
             TRational value = max;
             bool ok = false;
+            // Several invoices may be open: the dialog names the one it asks for.
+            const QString title = QStringLiteral("Выбор количества — ") + outInvoiceTitle(w);
             if (AskQuantity) {
-                ok = AskQuantity(max, value);
+                ok = AskQuantity(max, value, title);
             } else {
                 TGetQuantityForm q(this);
+                q.setWindowTitle(title);
                 q.SetMaxValue(max);
                 q.SetValue(max);
                 ok = q.exec() == QDialog::Accepted;

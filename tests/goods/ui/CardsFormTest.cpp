@@ -203,7 +203,7 @@ TEST_F(goods_CardsForm, ChooseHandsQuantityAndPriceToAnOpenOutgoingWindow)
     f.ActionViborNakl->setVisible(true);
     f.ActionViborNakl->setEnabled(true);
     TRational asked;
-    f.AskQuantity = [&asked](TRational max, TRational &value) {
+    f.AskQuantity = [&asked](TRational max, TRational &value, const QString &) {
         asked = max;
         value = MakeRational(3, 1);
         return true;

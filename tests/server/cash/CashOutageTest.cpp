@@ -13,6 +13,7 @@
 #include "PrivateServer.h"
 #include "QStringPrinter.h"
 #include "RecordingUiPort.h"
+#include "ScannerTyping.h"
 
 #include "AppIniFile.h"
 #include "CashUnit.h"
@@ -30,6 +31,7 @@
 #include "UiPort.h"
 #include "zvDBGridControl.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -204,10 +206,10 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         ASSERT_NE(cash, nullptr) << alertText().toStdString();
         ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << alertText().toStdString();
         cash->Grid()->setFocus();
-        gridtyping::SendKey(cash->Grid(), Qt::Key_4, u"4"_s);
-        ASSERT_NE(cash->CellEdit(), nullptr);
-        gridtyping::TypeText(cash->CellEdit(), kBarcode.mid(1));
-        gridtyping::SendKey(cash->CellEdit(), Qt::Key_Return);
+        waitFor(3000, [cash] { return QApplication::focusWidget() == cash->Grid(); });
+        // The pack's barcode as the keyboard-wedge scanner of the new data folder types it.
+        scannertyping::Scan(cash->Grid(), kBarcode);
+        programrun::Settle();
         cash->Desk().Receipt().TaThis.CheckBrowseMode();
         ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << alertText().toStdString();
         QAction *check = cash->findChild<QAction *>(u"ActionNew"_s);

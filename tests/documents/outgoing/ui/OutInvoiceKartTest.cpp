@@ -88,7 +88,7 @@ TEST_F(outgoing_Kart, LockedToTheStorageHandingLotsBack)
 
     // "Выбрать" on a lot with 2 answered: a row of 2 from that lot.
     ASSERT_TRUE(c->MainDS()->Locate(QStringLiteral("ID"), Variant(L2)));
-    c->AskQuantity = [](TRational, TRational &v) {
+    c->AskQuantity = [](TRational, TRational &v, const QString &) {
         v = RationalInit(2);
         return true;
     };
