@@ -365,6 +365,10 @@ bool TLotPicker::HasMultiRecords()
         QStringList values;
         for (const QString &k : keys)
             values << c.FieldByName(k)->AsString();
+        // A card without a barcode of its own is sold under its goods' barcode: a lot whose card
+        // was given that barcode (an inventory's surplus) is the same pack.
+        if (values.last().isEmpty())
+            values.last() = c.FieldByName(QStringLiteral("BARCODE_GOODS"))->AsString();
         if (count++ == 0)
             first = values;
         else if (values != first)
