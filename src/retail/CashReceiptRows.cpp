@@ -641,7 +641,8 @@ void TCashReceiptRows::rowChecks()
     if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
         CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
     if (f("ISREQUIRED")->AsInteger() > 0) {
-        if (!ini->CheckRequiredBlock().isEmpty() && left <= RationalInit(0)) {
+        // The setting is read only when the goods ran out: a scan of goods in stock asks nothing.
+        if (left <= RationalInit(0) && !ini->CheckRequiredBlock().isEmpty()) {
             CreateHintE(ini->CheckRequiredBlock(), QStringLiteral("Ошибка выбора товара"), 5);
             setQuantityQuietly(RationalInit(0));
         } else if (!ini->CheckRequiredWarning().isEmpty() && left <= RationalInit(ini->CheckRequiredMinValue())) {
