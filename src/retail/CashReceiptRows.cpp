@@ -91,7 +91,10 @@ void TCashReceiptRows::SetRecord()
                                        "c.individual_order, c.barcode, c.gtin, p.id as producer_id, p.name as name_producer, "
                                        "p.id_countries, n.name as name_country, c.id_doc_reasons as card_doc_reasons, "
                                        "rc.code as card_doc_reasons_code, c.id_orgs as card_orgs, oc.name as card_orgs_name, "
-                                       "c.date_doc as card_date_doc, g.id as goods_id, ")
+                                       "c.date_doc as card_date_doc, g.id as goods_id, "
+                                       // what the lot's marking is asked by (TMarkService::IsMarking, HasMarks)
+                                       "(select cm.ismarking from cards cm where cm.id = a.id) as lot_card_ismarking, "
+                                       "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = a.id) as lot_marks, ")
                             + QLatin1String(kGoodsColumns) + QLatin1String(kAttributeColumns)
                             + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
                                                         "left join orgs o on o.id = b.id_orgs "
@@ -108,6 +111,12 @@ void TCashReceiptRows::SetRecord()
             f("ID_GOODS")->Clear();
         } else {
             auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
+            const Variant cardMarking = v("LOT_CARD_ISMARKING"), marks = v("LOT_MARKS");
+            FMarkedLot = lot;
+            FMarkedLotAnswer = (!cardMarking.isNullOrEmpty() && cardMarking.toInt() == 1)
+                                       || (!marks.isNullOrEmpty() && marks.toInt64() > 0)
+                                   ? 1
+                                   : 0;
             f("ID_CARDS")->SetValue(v("ID_CARDS"));
             f("ID_GOODS")->SetValue(v("ID_GOODS"));
             f("PRICE_OUT")->SetValue(v("PRICE_OUT"));
