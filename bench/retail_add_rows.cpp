@@ -22,7 +22,8 @@
 // every column fetched), as the lot query's and the outgoing invoice's scan benches count them;
 // that line is shown for comparison.
 //
-// Targets: the median scan at most 20 ms, all scans within 2 x the bare look-ups. Scans of
+// Targets: the median scan at most 20 ms, all scans within 2 x the bare look-ups with the lot
+// query's statements (the verdict: above it the program exits non-zero). Scans of
 // unknown codes (which the indexed look-up answers without the contains-search over every lot)
 // are timed apart: at most 0.5 s each, and the receipt gains no row.
 #include "CashDesk.h"
@@ -40,6 +41,7 @@
 #include "FormatSettings.h"
 #include "AppDataFolderUnit.h"
 #include "RecordingUiPort.h"
+#include "SidesCheck.h"
 #include "Schema.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -390,6 +392,8 @@ int main(int argc, char **argv)
                 took / bareTook <= 2.0 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s  bare with the lot query's statements %8.3f s  ratio %5.2f x\n", "", took, bareLotTook,
                 took / bareLotTook);
+    // The verdict: the scans within 2 x the statements the desk's lot query needs for them.
+    SidesWithin("cash desk's scans against the lot query's statements", took, bareLotTook, 2.0);
     // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
     {
         TCashDesk desk;
@@ -431,5 +435,6 @@ int main(int argc, char **argv)
     if (differ == 0)
         std::printf("the bare side read the same %d figures of each of the %zu rows as the desk\n", kFigureCount,
                     deskRows.size());
-    return rows == bareRows && differ == 0 ? 0 : 1;
+    SameSides("receipt rows against the bare look-ups' rows", rows, bareRows);
+    return differ == 0 ? SidesExit() : 1;
 }

@@ -56,7 +56,10 @@ TidTypeRec TBarcodeLookups::GetIDByBarcode(const QString &Scancode, TIDType IDTy
         if (IDType != idtUnknown && t != IDType)
             continue;
         const QString table = TableOf(t); // one of the fixed names above
-        if (!fieldName(table, QStringLiteral("BARCODE")).isEmpty()) {
+        // The code is compared with the column only when it fits it: a longer one (a marking
+        // code) is in no row, and binding it would fail.
+        const int width = fieldLength(table, QStringLiteral("BARCODE"));
+        if (width >= 0 && (width == 0 || code.size() <= width)) {
             const Variant v = value(QStringLiteral("select id from ") + table + QStringLiteral(" where barcode = :barcode"),
                                     {Variant(code)});
             if (!v.isNull() && v.toInt64() != 0)

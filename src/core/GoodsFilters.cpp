@@ -169,6 +169,11 @@ QString TGoodsFilters::IDGOODSIsNotOtherMarksSQL(const QString &ID_GOODS_FIELD, 
 
 int TGoodsFilters::FindGOODSInDeviceGroups(qint64 ID_GOODS, const QString &NDS, bool HASMARKS)
 {
+    // No device group set on this workstation: no goods is in one, and nothing is read.
+    TAppIniFile *appIni = AppIni ? AppIni : GetAppIniFile();
+    const int count = appIni ? appIni->CashDeviceGroupCount() : 0;
+    if (count <= 0)
+        return -1;
     const fb::VarArr goods = firstRow(QStringLiteral("select code,nds from goods goods where id=:id"), {Variant(ID_GOODS)});
     if (goods.empty())
         return -1;
@@ -179,9 +184,7 @@ int TGoodsFilters::FindGOODSInDeviceGroups(qint64 ID_GOODS, const QString &NDS, 
                                    {Variant(ID_GOODS)}))
         groupItems << QStringLiteral("ID:") + QString::number(g.toInt64());
 
-    TAppIniFile *appIni = AppIni ? AppIni : GetAppIniFile();
     int found = -1;
-    const int count = appIni->CashDeviceGroupCount();
     for (int k = 0; k < count; ++k) {
         for (const QString &item : StringToArray(appIni->CashCheckDeviceGroup(k), QStringLiteral(";, "))) {
             if (item.isEmpty())

@@ -79,7 +79,9 @@ Currency TPriceRegisters::GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODU
 double TPriceRegisters::GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage)
 {
     const QString code = barcode.trimmed();
-    if (code.isEmpty())
+    // A code wider than discount_barcode.barcode (a marking code) is no discount barcode.
+    constexpr int kDiscountBarcodeWidth = 50;
+    if (code.isEmpty() || code.size() > kDiscountBarcodeWidth)
         return 0;
     const Variant today = Variant::fromDateTime(dt::Date());
     const Variant v = uib::UIBQueryValueDB(

@@ -74,6 +74,19 @@ QString TRefLookupBase::fieldName(const QString &table, const QString &field)
     return fib::FindTableField(fields, f).FieldName;
 }
 
+int TRefLookupBase::fieldLength(const QString &table, const QString &field)
+{
+    const QString f = field.trimmed();
+    if (f.isEmpty())
+        return -1;
+    fib::TableFieldARR fields;
+    fib::GetTableFields(FDb, table, fields);
+    const fib::TableFieldREC rec = fib::FindTableField(fields, f);
+    if (rec.FieldName.isEmpty())
+        return -1;
+    return rec.DataType == ftString || rec.DataType == ftWideString ? rec.CharacterLength : 0;
+}
+
 Variant TRefLookupBase::idOrNull(qint64 id) { return id == 0 ? Variant::null() : Variant(id); }
 
 QString TRefLookupBase::errorText(const std::exception &e)

@@ -38,6 +38,8 @@ public:
     QString tableName(const QString &name);
     // The column's name as the metadata spells it, or empty when the table has no such column.
     QString fieldName(const QString &table, const QString &field);
+    // The character length of a text column (0 for other types), -1 when there is no such column.
+    int fieldLength(const QString &table, const QString &field);
 
     // Null for an ID of 0, else the ID.
     static Variant idOrNull(qint64 id);

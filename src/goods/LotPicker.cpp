@@ -367,6 +367,12 @@ bool TLotPicker::HasMultiRecords()
             const Variant v = TaThis.RowValue(*r, k);
             values << (v.isNullOrEmpty() ? QString() : v.toString());
         }
+        // A card without a barcode of its own is sold under its goods' barcode: a lot whose card
+        // was given that barcode (an inventory's surplus) is the same pack.
+        if (values.last().isEmpty()) {
+            const Variant g = TaThis.RowValue(*r, QStringLiteral("BARCODE_GOODS"));
+            values.last() = g.isNullOrEmpty() ? QString() : g.toString();
+        }
         if (count++ == 0)
             first = values;
         else if (values != first)

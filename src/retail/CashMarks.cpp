@@ -14,12 +14,16 @@
 #include "MarkService.h"
 #include "Field.h"
 #include "Identifiers.h"
+#include "LotPicker.h"
 #include "MDLPMarkCodes.h"
+#include "MarkScanCode.h"
 #include "MarkStatus.h"
 #include "MyDBIniFile.h"
 #include "zvShowHintUnit.h"
 
 #include <QStringList>
+
+#include <vector>
 
 using namespace cashdesk;
 
@@ -44,6 +48,27 @@ const QString kGoodsMismatch = QStringLiteral("Код товара в чеке �
 const QString kBarcodeMismatch = QStringLiteral("Штрихкод в чеке не совпадает со штрихкодом товара в марке. Попробуйте "
                                                 "ввести товар прямым сканированием марки.");
 const QString kBadIOStatus = QStringLiteral("Запрещено отпускать марки, имеющие неподходящий статус: ");
+const QString kOtherGoods = QStringLiteral("Марка другого товара: строка ожидает марку товара \"%1\"");
+const QString kNoOutgo = QStringLiteral("Марка не может быть списана в расходе");
+
+// A refusal that names the goods it is about.
+QString NamingGoods(const QString &text, const QString &goods)
+{
+    return goods.isEmpty() ? text : text + QStringLiteral("\rТовар: ") + goods;
+}
+
+// The goods of an incoming mark found by the code (any state), empty when none is; Found set
+// when there is such a mark.
+QString IncomingMarkGoods(const QString &code, const QString &sgtin, bool &found)
+{
+    const Variant row = DM()->QueryValues2D(
+        QStringLiteral("select first 1 a.id, g.name from in_invoices_marks a join in_invoices_rows r on r.id = "
+                       "a.id_in_invoices_rows left join goods g on g.id = r.id_goods where a.barcode_hash = "
+                       "hash(cast(:bc as varchar(1000))) or (a.sgtin = :sgtin and a.sgtin <> '')"),
+        {Variant(NormalizedMarkCode(code)), sgtin.isEmpty() ? Variant::null() : Variant(sgtin)});
+    found = row.isArray() && row.count(2) > 0;
+    return found && !row.at(1, 0).isNullOrEmpty() ? row.at(1, 0).toString() : QString();
+}
 
 // The marked kinds in the order a row's goods is tried: alcohol first, medicines last.
 enum MarkKind { mkAlcohol, mkTobacco, mkMilk, mkWater, mkBad, mkMizd, mkAsept, mkMed };
@@ -121,24 +146,39 @@ QString Text(const Variant &v) { return v.isNullOrEmpty() ? QString() : v.toStri
 
 bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentRecord)
 {
+    QString goods;
+    return rowWithMark(Barcode, SkipCurrentRecord, goods);
+}
+
+bool TCashMarks::rowWithMark(const QString &Barcode, bool SkipCurrentRecord, QString &Goods)
+{
+    Goods.clear();
     if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() || Barcode.isEmpty())
         return false;
-    const QString sgtin = MDLPMarkToSGTIN(Barcode);
+    // The pack is one whatever form its code came in: the SGTIN of every code line counts.
+    const QString sgtin = MarkScanParse(Barcode).SGTIN();
     const Variant current = FReceipt.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
     MemDataSet c;
     c.CloneCursor(FReceipt.TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
         if (SkipCurrentRecord && VarSameValue(c.FieldByName(QStringLiteral("IDPRIMARY"))->Value(), current))
             continue;
+        bool found = false;
         const QStringList codes = c.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().split(QLatin1Char('\n'));
-        for (const QString &line : codes)
-            if (line.trimmed() == Barcode)
-                return true;
+        for (const QString &line : codes) {
+            const QString l = line.trimmed();
+            if (!l.isEmpty() && (l == Barcode || (!sgtin.isEmpty() && MarkScanParse(l).SGTIN() == sgtin)))
+                found = true;
+        }
         const QStringList sgtins = c.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().split(QLatin1Char('\n'));
         for (const QString &line : sgtins) {
             const QString l = line.trimmed();
             if (!l.isEmpty() && (l == Barcode || (!sgtin.isEmpty() && l == sgtin)))
-                return true;
+                found = true;
+        }
+        if (found) {
+            Goods = c.FieldByName(QStringLiteral("NAME"))->AsString();
+            return true;
         }
     }
     return false;
@@ -170,11 +210,36 @@ bool TCashMarks::SetMark(const QString &Value, bool ToCurrentRecord)
         CreateHintW(QStringLiteral("Требуется 2D-код. Введенный код ") + Value + QStringLiteral(" слишком короткий"), kAttention, 5);
         return false;
     }
-    if (MARK_BARCODEISInTable(Value, ToCurrentRecord)) {
-        CreateHintW(kAlreadyIn, kAttention, 5);
+    // A GS1 code in its stored form, whichever way the scanner sent its separators.
+    const TMarkScanCode scan = MarkScanParse(Value);
+    const QString code = scan.IsMark() ? scan.Code : Value;
+    QString holder;
+    if (rowWithMark(code, ToCurrentRecord, holder)) {
+        CreateHintW(NamingGoods(kAlreadyIn, holder), kAttention, 5);
         return false;
     }
-    return ToCurrentRecord ? markCurrentRow(Value) : markNewRow(Value);
+    return ToCurrentRecord ? markCurrentRow(code) : markNewRow(code);
+}
+
+// The current row's goods is the code's: its GTIN is the row's, or its barcode the row's, the
+// goods card's or one of the producers' register for the goods. A row that carries no code
+// of its own to compare is taken as the code's.
+bool TCashMarks::codeOfRowGoods(const TMarkScanCode &scan)
+{
+    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    const QString rowGtin = f("GTIN")->AsString(), rowBarcode = f("BARCODE")->AsString();
+    const QString barcode = scan.Barcode();
+    if ((!rowGtin.isEmpty() && rowGtin == scan.GTIN) || (!rowBarcode.isEmpty() && rowBarcode == barcode))
+        return true;
+    const qint64 goods = f("ID_GOODS")->AsLargeInt();
+    const Variant known = DM()->QueryValue(
+        QStringLiteral("select first 1 1 from goods g where g.id = :id and (g.barcode = :barcode or exists (select 1 from "
+                       "producers_barcodes p where p.id_goods = g.id and p.barcode = :barcode and coalesce(p.isdisabled, 0) = 0))"),
+        {Variant(goods), Variant(barcode)});
+    if (!known.isNullOrEmpty())
+        return true;
+    const Variant own = DM()->QueryValue(QStringLiteral("select barcode from goods where id = :id"), {Variant(goods)});
+    return rowGtin.isEmpty() && rowBarcode.isEmpty() && own.isNullOrEmpty();
 }
 
 // The code attached to the current row after the checks of its kind.
@@ -247,12 +312,36 @@ bool TCashMarks::markCurrentRow(const QString &code)
         CreateHintW(kMedUnreadable, kAttention, 60);
         return false;
     }
+    const QString name = f("NAME")->AsString();
+    // The row waits for a pack of its own goods: another goods' pack is refused by name.
+    if (const TMarkScanCode scan = MarkScanParse(code); scan.IsMark() && !codeOfRowGoods(scan)) {
+        CreateHintW(kOtherGoods.arg(name), kAttention, 10);
+        return false;
+    }
     const TMarkStatus st = DM()->Marks().MarkStatus(lot, code, code.size() == 27 ? mtSGTIN : mtMark, false);
     switch (st.Status) {
-    case mrsNotShipped: CreateHintW(kNotShipped, kAttention, 5); return false;
-    case mrsIsOut: CreateHintW(kWasOut, kAttention, 5); return false;
-    case mrsDisabled: CreateHintW(kDisabled, kAttention, 5); return false;
-    case mrsNotFound: CreateHintW(kNotInRow, kAttention, 5); return false;
+    case mrsNotShipped: CreateHintW(NamingGoods(kNotShipped, name), kAttention, 5); return false;
+    case mrsIsOut: CreateHintW(NamingGoods(kWasOut, name), kAttention, 5); return false;
+    case mrsDisabled: CreateHintW(NamingGoods(kDisabled, name), kAttention, 5); return false;
+    case mrsNotFound:
+        // A lot whose marks never came in sells the pack by its code, once.
+        if (DM()->Marks().HasMarks(lot) == 0) {
+            bool known = false;
+            const QString sgtin = gtin + serial;
+            const QString goods = IncomingMarkGoods(code, sgtin, known);
+            if (known) {
+                CreateHintW(NamingGoods(kNoOutgo, goods), kAttention, 5);
+                return false;
+            }
+            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
+                CreateHintW(NamingGoods(kSold, name), kAttention, 10);
+                return false;
+            }
+            writeMarkOnly(StoredForm(code), sgtin);
+            return true;
+        }
+        CreateHintW(NamingGoods(kNotInRow, name), kAttention, 5);
+        return false;
     case mrsReady:
     case mrsReadyPartial: return acceptMark(st, StoredForm(code), true, gtin + serial, false);
     }
@@ -260,10 +349,12 @@ bool TCashMarks::markCurrentRow(const QString &code)
 }
 
 // A code that never came in, on the current row as it is.
-void TCashMarks::writeMarkOnly(const QString &code)
+void TCashMarks::writeMarkOnly(const QString &code, const QString &sgtin)
 {
     FReceipt.TaThis.Edit();
     FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
+    if (!sgtin.isEmpty())
+        FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(sgtin);
     FRows.SetRecord();
     FReceipt.TaThis.Post();
     FReceipt.AutoShowSumma();
@@ -356,26 +447,33 @@ bool TCashMarks::markNewRow(const QString &code)
         return added;
     }
     // Goods that came in without codes: the code's GTIN leads to a lot of the storage.
-    const QString gtin = code.left(14);
+    const TMarkScanCode scan = MarkScanParse(code);
+    const QString gtin = scan.IsMark() ? scan.GTIN : code.left(14);
     bool number = false;
     const qint64 gtinValue = gtin.toLongLong(&number);
     if (code.size() < 21 || code.size() > 149 || gtin.size() != 14 || !number || gtinValue == 0) {
         CreateHintW(QStringLiteral("Не найден выбранный 2D-код в списке актуальных на складе марок"), kAttention, 5);
         return false;
     }
-    const QString sgtin = MDLPMarkToSGTIN(code);
-    const Variant known = DM()->QueryValue(
-        QStringLiteral("select first 1 a.id from in_invoices_marks a where a.barcode_hash = hash(cast(:bc as varchar(1000))) "
-                       "or (a.sgtin = :sgtin and :sgtin <> '')"),
-        {Variant(NormalizedMarkCode(code)), Variant(sgtin)});
-    if (!known.isNullOrEmpty()) {
-        CreateHintW(QStringLiteral("Марка не может быть списана в расходе"), QStringLiteral("Внимание"), 5);
+    const QString sgtin = scan.IsMark() ? scan.SGTIN() : MDLPMarkToSGTIN(code);
+    bool known = false;
+    const QString knownGoods = IncomingMarkGoods(code, sgtin, known);
+    const bool sold = DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code);
+    if (known) {
+        // A pack that came in with its code and left already, or is not ready here.
+        CreateHintW(NamingGoods(sold ? kSold : kNoOutgo, knownGoods), QStringLiteral("Внимание"), sold ? 60 : 5);
         return false;
     }
-    if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
+    if (sold) {
         CreateHintW(kSold, QStringLiteral("Списание марки без прихода"), 60);
         return false;
     }
+    struct Candidate
+    {
+        qint64 Lot, Goods;
+        TRational Balance;
+    };
+    std::vector<Candidate> candidates;
     QString sql = QStringLiteral(
         " select b.id,b.id_goods,bal.balance,bal.balance_dnmr from in_invoices a join in_invoices_rows b on a.id = "
         "b.id_in_invoices join cards c on b.id_cards = c.id left join get_balances(b.id) bal on 1=1 where (c.barcode = "
@@ -388,14 +486,31 @@ bool TCashMarks::markNewRow(const QString &code)
     sql += QStringLiteral(" order by b.id");
     const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(FReceipt.CurrStorage)});
     const int count = lots.isArray() ? lots.count(2) : 0;
-    for (int r = 0; r < count; ++r) {
-        const qint64 lot = lots.at(0, r).toInt64(), goods = lots.at(1, r).toInt64();
-        if (!SoldOneByOne(KindOf(goods)))
+    for (int r = 0; r < count; ++r)
+        candidates.push_back({lots.at(0, r).toInt64(), lots.at(1, r).toInt64(), RationalOf(lots.at(2, r), lots.at(3, r))});
+    // Then the lots the pack's barcode finds as a scanned barcode does (the goods card's
+    // barcode, the producers' register), in the lot order.
+    const QString barcode = scan.IsMark() ? scan.Barcode() : CorrectBarCode(gtin.mid(1), false, false, false, false);
+    if (!barcode.isEmpty()) {
+        TLotPicker picker;
+        picker.ThSTORAGE = FReceipt.CurrStorage;
+        picker.SetBarCode(barcode);
+        DataSet &l = picker.TaThis;
+        if (l.Active())
+            for (l.First(); !l.Eof(); l.Next())
+                candidates.push_back({l.FieldByName(QStringLiteral("ID"))->AsLargeInt(), l.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(),
+                                      RationalOf(l.FieldByName(QStringLiteral("BALANCE"))->Value(),
+                                                 l.FieldByName(QStringLiteral("BALANCE_DNMR"))->Value())});
+    }
+    for (const Candidate &c : candidates) {
+        const MarkKind kind = KindOf(c.Goods);
+        // Medicines only from a lot whose marks never came in: a lot that holds marks sells
+        // its own.
+        if (!SoldOneByOne(kind) && !(kind == mkMed && DM()->Marks().HasMarks(c.Lot) == 0))
             continue;
-        const TRational left = RationalOf(lots.at(2, r), lots.at(3, r)) - FRows.lotInReceipt(lot);
-        if (left < RationalInit(1))
+        if (c.Balance - FRows.lotInReceipt(c.Lot) < RationalInit(1))
             continue;
-        const bool added = AddRowFromMark(lot, code, 0);
+        const bool added = AddRowFromMark(c.Lot, code, 0, kind == mkMed ? sgtin : QString());
         if (added) {
             FLinks.CheckGifts();
             FReceipt.AutoShowSumma();
@@ -408,7 +523,7 @@ bool TCashMarks::markNewRow(const QString &code)
     return false;
 }
 
-bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
+bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark, const QString &SGTIN)
 {
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
@@ -427,7 +542,9 @@ bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark)
         const Variant v = IDMark == 0 ? Variant::null()
                                       : DM()->QueryValue(QStringLiteral("select sgtin from in_invoices_marks where id = :id"),
                                                          {Variant(IDMark)});
-        if (v.isNullOrEmpty())
+        if (v.isNullOrEmpty() && !SGTIN.isEmpty())
+            sgtin->SetAsString(SGTIN);
+        else if (v.isNullOrEmpty())
             sgtin->Clear();
         else
             sgtin->SetAsString(v.toString());

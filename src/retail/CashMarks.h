@@ -9,6 +9,7 @@ class TCashReceiptRows;
 class TCashGoodsLinks;
 class TGoodsFilters;
 struct TMarkStatus;
+struct TMarkScanCode;
 
 class TCashMarks
 {
@@ -38,11 +39,14 @@ public:
     int GoodsASEPTCnt();
 
 private:
+    // MARK_BARCODEISInTable that names the goods of the row holding the code.
+    bool rowWithMark(const QString &Barcode, bool SkipCurrentRecord, QString &Goods);
+    bool codeOfRowGoods(const TMarkScanCode &scan);
     bool markCurrentRow(const QString &code);
     bool markNewRow(const QString &code);
-    void writeMarkOnly(const QString &code);
+    void writeMarkOnly(const QString &code, const QString &sgtin = QString());
     bool acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot);
-    bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark);
+    bool AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark, const QString &SGTIN = QString());
     int countRowsOf(bool (TGoodsFilters::*InFilter)(qint64));
     TCashReceipt &FReceipt;
     TCashReceiptRows &FRows;

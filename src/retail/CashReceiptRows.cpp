@@ -58,8 +58,21 @@ Variant storageParam(qint64 storage)
 
 // ---- row filling
 
+bool TCashReceiptRows::lotMarked(qint64 lot)
+{
+    if (lot == 0)
+        return false;
+    if (lot != FMarkedLot || FMarkedLotAnswer < 0) {
+        FMarkedLot = lot;
+        FMarkedLotAnswer = DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0 ? 1 : 0;
+    }
+    return FMarkedLotAnswer == 1;
+}
+
 void TCashReceiptRows::SetRecord()
 {
+    // The lot's marking is read again for every row filled: its marks may have come in since.
+    FMarkedLotAnswer = -1;
     DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
@@ -79,7 +92,10 @@ void TCashReceiptRows::SetRecord()
                                        "c.individual_order, c.barcode, c.gtin, p.id as producer_id, p.name as name_producer, "
                                        "p.id_countries, n.name as name_country, c.id_doc_reasons as card_doc_reasons, "
                                        "rc.code as card_doc_reasons_code, c.id_orgs as card_orgs, oc.name as card_orgs_name, "
-                                       "c.date_doc as card_date_doc, g.id as goods_id, ")
+                                       "c.date_doc as card_date_doc, g.id as goods_id, "
+                                       // what the lot's marking is asked by (TMarkService::IsMarking, HasMarks)
+                                       "(select cm.ismarking from cards cm where cm.id = a.id) as lot_card_ismarking, "
+                                       "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = a.id) as lot_marks, ")
                             + QLatin1String(kGoodsColumns) + QLatin1String(kAttributeColumns)
                             + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
                                                         "left join orgs o on o.id = b.id_orgs "
@@ -96,6 +112,12 @@ void TCashReceiptRows::SetRecord()
             f("ID_GOODS")->Clear();
         } else {
             auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
+            const Variant cardMarking = v("LOT_CARD_ISMARKING"), marks = v("LOT_MARKS");
+            FMarkedLot = lot;
+            FMarkedLotAnswer = (!cardMarking.isNullOrEmpty() && cardMarking.toInt() == 1)
+                                       || (!marks.isNullOrEmpty() && marks.toInt64() > 0)
+                                   ? 1
+                                   : 0;
             f("ID_CARDS")->SetValue(v("ID_CARDS"));
             f("ID_GOODS")->SetValue(v("ID_GOODS"));
             f("PRICE_OUT")->SetValue(v("PRICE_OUT"));
@@ -286,7 +308,7 @@ void TCashReceiptRows::registerPriceAndSection()
         f("PRICE_RP")->Clear();
     else
         f("PRICE_RP")->SetAsCurrency(rp);
-    const bool marked = (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) > 0)) ||
+    const bool marked = lotMarked(lot) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
     if (DM()->Stock().FixedDiscountsActivatedNow()) {
         const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, FReceipt.CurrStorage, f("SHELF_LIFE")->AsDateTime(),
@@ -342,7 +364,7 @@ void TCashReceiptRows::needMark()
     TMyDBIniFile *ini = Ini();
     bool need = false;
     if (goods != 0 && DM() && ini) {
-        need = f("ismarking")->AsInteger() != 0 || (lot != 0 && (DM()->Marks().IsMarking(lot) || DM()->Marks().HasMarks(lot) >= 1)) ||
+        need = f("ismarking")->AsInteger() != 0 || lotMarked(lot) ||
                (ini->EgaisRTL() && DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods)) || DM()->RefLookups().Filters.IDGOODSInFilterTOBACCO(goods) ||
                DM()->RefLookups().Filters.IDGOODSInFilterMilk(goods) || DM()->RefLookups().Filters.IDGOODSInFilterWater(goods) ||
                (!ini->FilterNNBadNeedIsMarking() && DM()->RefLookups().Filters.IDGOODSInFilterBAD(goods)) ||
@@ -641,7 +663,8 @@ void TCashReceiptRows::rowChecks()
     if (!ini->CheckMinQuantityWarning().isEmpty() && minq != 0 && left <= RationalInit(minq))
         CreateHintI(ini->CheckMinQuantityWarning(), QString(), 5);
     if (f("ISREQUIRED")->AsInteger() > 0) {
-        if (!ini->CheckRequiredBlock().isEmpty() && left <= RationalInit(0)) {
+        // The setting is read only when the goods ran out: a scan of goods in stock asks nothing.
+        if (left <= RationalInit(0) && !ini->CheckRequiredBlock().isEmpty()) {
             CreateHintE(ini->CheckRequiredBlock(), QStringLiteral("Ошибка выбора товара"), 5);
             setQuantityQuietly(RationalInit(0));
         } else if (!ini->CheckRequiredWarning().isEmpty() && left <= RationalInit(ini->CheckRequiredMinValue())) {

@@ -76,6 +76,10 @@ private:
     void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
     void registerPriceAndSection();
     void needMark();
+    // The lot is flagged as marked or holds incoming marks; asked once per SetRecord.
+    bool lotMarked(qint64 lot);
+    qint64 FMarkedLot = 0;
+    int FMarkedLotAnswer = -1; // -1: not asked for FMarkedLot yet
     TCashReceipt &FReceipt;
     TCashModeState &FModes;
     TCashPercents &FPercents;

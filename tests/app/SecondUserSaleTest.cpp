@@ -2,7 +2,8 @@
 // the group "Кассиры" in the groups window and the cashier in the users window, giving him the
 // storage he sells from in his card; the database has two storages, so nothing chooses for him.
 // The cashier then starts the program in a process of his own, with a data folder of his own that
-// holds no settings yet, logs in, opens "Чек розницы", scans the goods, pays and presses "ЧЕК":
+// holds no settings yet, logs in, opens "Чек розницы", scans the goods with the keyboard-wedge
+// scanner a new data folder expects (its keys typed into the receipt), pays and presses "ЧЕК":
 // the receipt is stored on his storage under his name, with no administrator at his side.
 //
 // The cashier's run is the disabled test below, started by the first as a separate process
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -211,8 +213,15 @@ TEST_F(app_SecondUser, ACashierSellsOnHisFirstLoginWithoutTheAdministrator)
         seconduser::addThroughCard(users, [](QDialog *card) {
             TypeText(seconduser::child<QLineEdit>(card, "EditName"), seconduser::kCashier);
             TypeText(seconduser::child<QLineEdit>(card, "EditPassword"), u"Kassa-7-pass"_s);
+            auto *needed = seconduser::child<QLabel>(card, "LabStorageNeeded");
+            ASSERT_NE(needed, nullptr);
+            EXPECT_FALSE(needed->isVisible()) << "no group yet";
             seconduser::pickByKey(seconduser::child(card, "EditID_USERS_GROUPS"), u"Кассиры"_s);
+            // A cashier's group: the card says the storage is needed, and lets it be saved without.
+            EXPECT_TRUE(needed->isVisible());
+            EXPECT_TRUE(seconduser::child<QPushButton>(card, "BtnOk")->isEnabled());
             seconduser::pickByKey(seconduser::child(card, "EditID_STORAGE"), u"Аптека №2"_s);
+            EXPECT_FALSE(needed->isVisible());
             if (!seconduser::child<QCheckBox>(card, "EditIsEnabled")->isChecked())
                 seconduser::child<QCheckBox>(card, "EditIsEnabled")->click();
         });

@@ -60,6 +60,16 @@ TEST_F(goods, LotPickerSearchAndQuestions)
     s.NewLot(inv, twin, 2, 1, 10, QStringLiteral("S"), QStringLiteral("B"));
     const qint64 splitFirst = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S1"), QStringLiteral("B")).Row;
     const qint64 splitSecond = s.NewLot(inv, split, 1, 1, 10, QStringLiteral("S2"), QStringLiteral("B")).Row;
+    // A lot whose card carries no barcode of its own beside a lot (an inventory's surplus) whose
+    // card carries the goods' barcode; and two cards with barcodes of their own that differ.
+    const qint64 surplus = s.Goods(QStringLiteral("Излишек"));
+    s.Exec(QStringLiteral("update goods set barcode = '4600000000123' where id = :g"), {surplus});
+    s.NewLot(inv, surplus, 2, 1, 10, QStringLiteral("S"));
+    s.NewLot(inv, surplus, 1, 1, 10, QStringLiteral("S"), QStringLiteral("4600000000123"));
+    const qint64 twoCodes = s.Goods(QStringLiteral("Два штрихкода"));
+    s.Exec(QStringLiteral("update goods set barcode = '4600000000130' where id = :g"), {twoCodes});
+    s.NewLot(inv, twoCodes, 1, 1, 10, QStringLiteral("S"), QStringLiteral("4600000000147"));
+    s.NewLot(inv, twoCodes, 1, 1, 10, QStringLiteral("S"), QStringLiteral("4600000000154"));
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
 
     TLotPicker p;
@@ -82,7 +92,9 @@ TEST_F(goods, LotPickerSearchAndQuestions)
         qint64 Goods;
         bool Multi;
     };
-    for (const Case &c : {Case{"equal lots", twin, false}, Case{"two series", split, true}}) {
+    for (const Case &c : {Case{"equal lots", twin, false}, Case{"two series", split, true},
+                          Case{"a card without a barcode of its own and one with the goods'", surplus, false},
+                          Case{"two cards with barcodes of their own", twoCodes, true}}) {
         SCOPED_TRACE(c.What);
         p.SetID_GOODS(c.Goods);
         EXPECT_EQ(p.HasMultiRecords(), c.Multi);

@@ -6,7 +6,8 @@
 #include "UibHelpers.h"
 
 namespace {
-const QString kAlreadyIn = QStringLiteral("Данная марка уже присутствует в чеке");
+// The refusal names the goods of the row that holds the code.
+const QString kAlreadyIn = QStringLiteral("Данная марка уже присутствует в чеке\rТовар: Медикамент");
 }
 
 TEST_F(retail_marks, NewRowsFromCodes)
@@ -84,7 +85,7 @@ TEST_F(retail_marks, CodesOnTheCurrentRow)
     EXPECT_EQ(LastHint(), kAlreadyIn);
     // A code the row's lot never received.
     EXPECT_FALSE(desk->Marks().SetMark(QStringLiteral("01") + MedGtin() + QStringLiteral("21SER0000000099"), true));
-    EXPECT_EQ(LastHint(), QStringLiteral("Не найдена марка в данной позиции. Продажа невозможна!"));
+    EXPECT_EQ(LastHint(), QStringLiteral("Не найдена марка в данной позиции. Продажа невозможна!\rТовар: Медикамент"));
     // Dairy: a code of other goods is refused by its barcode; its own code is accepted.
     AddLot(LK);
     EXPECT_FALSE(desk->Marks().SetMark(QStringLiteral("0104601111111116") + QStringLiteral("21MILK000000009"), true));

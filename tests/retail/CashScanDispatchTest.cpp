@@ -144,3 +144,90 @@ TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
     EXPECT_EQ(F("ID"), LB);
     EXPECT_NE(desk->Receipt().TaThis.State(), dsInsert);
 }
+
+namespace {
+const QChar kDispatchGS(29);
+// A drug pack's whole DataMatrix as the scanner reads it: with its group separators, or with
+// them dropped as many keyboard-wedge scanners do.
+QString FullMedCode(const QString &shortCode, bool separators)
+{
+    const QString gs = separators ? QString(kDispatchGS) : QString();
+    return shortCode + gs + QStringLiteral("91EE06") + gs + QStringLiteral("92")
+           + QStringLiteral("dGVzdCBjcnlwdG8gdGFpbCBvZiBmb3J0eS1mb3VyIGNo").left(44);
+}
+} // namespace
+
+TEST_F(retail_marks, DataMatrixScansSellTheirPacks)
+{
+    app->SetRosnEnterAfterScaner(false);
+    const QString sgtin1 = MedGtin() + QStringLiteral("SER0000000001");
+    const QString inTheReceipt = QStringLiteral("Данная марка уже присутствует в чеке\rТовар: Медикамент");
+    struct Case
+    {
+        const char *What;
+        std::function<void()> Prepare;
+        QString Code;
+        int Rows;     // the receipt's rows afterwards
+        QString Last; // the last row afterwards ("lot quantity codes sgtin"); empty: not checked
+        QString Hint; // the new last alert; empty: none
+    };
+    const QList<Case> cases = {
+        // The whole code (83 characters and more) is no discount barcode and no client card.
+        {"a DataMatrix with separators on an empty receipt", {}, FullMedCode(MedCode("SER0000000001"), true), 1,
+         QStringLiteral("%1 1/1 %2 %3").arg(LM).arg(FullMedCode(MedCode("SER0000000001"), true), sgtin1), QString()},
+        {"the same pack without separators", {}, FullMedCode(MedCode("SER0000000001"), false), 1, QString(), inTheReceipt},
+        {"the same pack by its short code", {}, MedCode("SER0000000001"), 1, QString(), inTheReceipt},
+        {"the same pack by GTIN and serial", {}, sgtin1, 1, QString(), inTheReceipt},
+        {"a DataMatrix without separators fills the row its EAN-13 added",
+         [&] {
+             desk->ActionCancelExecute();
+             Scan(*desk, QStringLiteral("4601234567893"));
+         },
+         FullMedCode(MedCode("SER0000000001"), false), 1,
+         QStringLiteral("%1 1/1 %2 %3").arg(LM).arg(FullMedCode(MedCode("SER0000000001"), true), sgtin1), QString()},
+        {"a pack of other goods on the row that waits for a medicine's",
+         [&] {
+             desk->ActionCancelExecute();
+             Scan(*desk, QStringLiteral("4601234567893"));
+         },
+         FullMedCode(QStringLiteral("0104607000000013") + QStringLiteral("21SER0000000001"), true), 1,
+         QStringLiteral("%1 1/1  ").arg(LM),
+         QStringLiteral("Марка другого товара: строка ожидает марку товара \"Медикамент\"")},
+        // The short code the engine once refused in English: a pack nobody received.
+        {"a short code of a pack that never came in", [&] { desk->ActionCancelExecute(); },
+         MedCode("SER0000000099"), 0, QString(), QStringLiteral("Не найдено данных, связанных с выбранным 2D-кодом")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Prepare)
+            c.Prepare();
+        const int hints = Hints().size();
+        EXPECT_TRUE(Scan(*desk, c.Code).isEmpty());
+        const QStringList h = Hints();
+        if (c.Hint.isEmpty())
+            EXPECT_EQ(h.size(), hints) << h.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_EQ(h.size() > hints ? h.last() : QString(), c.Hint) << h.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
+        if (!c.Last.isEmpty() && c.Rows > 0)
+            EXPECT_EQ(Rows().last(), c.Last);
+    }
+    // Sold, the pack is refused on the next receipt by name, whatever form its code comes in.
+    desk->ActionCancelExecute();
+    Scan(*desk, FullMedCode(MedCode("SER0000000001"), true));
+    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select m.sgtin from out_invoices_marks m join out_invoices_rows r on r.id = "
+                                   "m.id_out_invoices_rows join out_invoices o on o.id = r.id_out_invoices where "
+                                   "o.id_storage = :s and m.sgtin = :g"),
+                    {St, sgtin1})
+                  .toString(),
+              sgtin1);
+    for (bool separators : {true, false}) {
+        SCOPED_TRACE(separators ? "sold, with separators" : "sold, without");
+        desk->ActionCancelExecute();
+        Scan(*desk, FullMedCode(MedCode("SER0000000001"), separators));
+        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+        EXPECT_EQ(Hints().last(), QStringLiteral("Марка уже продавалась! Отгрузка невозможна.\rТовар: Медикамент"));
+    }
+}

@@ -9,6 +9,7 @@
 #include "FBUserProgram.h"
 #include "Identifiers.h"
 #include "MDLPMarkCodes.h"
+#include "MarkScanCode.h"
 #include "QueryDialogs.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
@@ -209,13 +210,60 @@ void TMarksListEditor::append(const QString &barcode, const QString &sgtin, cons
     CDS.Post();
 }
 
+// The values the row's goods is known by: the lot's barcode and GTIN, the goods card's barcode
+// and the barcodes of the producers' register for the goods.
+TMarksListEditor::TKnownCodes TMarksListEditor::knownCodes()
+{
+    TKnownCodes k;
+    k.Barcode = FRow.Barcode;
+    k.GTIN = FRow.GTIN;
+    if (FRow.ID_GOODS != 0) {
+        const Variant card = FDM->QueryValue(QStringLiteral("select barcode from goods where id = :id"), {Variant(FRow.ID_GOODS)});
+        if (!card.isNullOrEmpty())
+            k.Barcodes << card.toString();
+        const Variant producers = FDM->QueryValues2D(
+            QStringLiteral("select barcode from producers_barcodes where id_goods = :id and barcode is not null and coalesce(isdisabled, 0) = 0"), {Variant(FRow.ID_GOODS)});
+        for (int r = 0; producers.isArray() && r < producers.count(2); ++r)
+            k.Barcodes << producers.at(0, r).toString();
+    }
+    if (k.Barcode.isEmpty() && !k.Barcodes.isEmpty())
+        k.Barcode = k.Barcodes.first();
+    return k;
+}
+
+// The question of a code whose goods differs from the row's: asked only when the row's goods is
+// known by some value and the code matches none of them; it names the values compared. True to
+// go on.
+bool TMarksListEditor::confirmCodeOfGoods(const QString &barcode, const QString &gtin)
+{
+    const TKnownCodes k = knownCodes();
+    const bool any = !FRow.Barcode.isEmpty() || !FRow.GTIN.isEmpty() || !k.Barcodes.isEmpty();
+    const bool same = (!FRow.Barcode.isEmpty() && FRow.Barcode == barcode) || (!FRow.GTIN.isEmpty() && FRow.GTIN == gtin)
+                      || k.Barcodes.contains(barcode);
+    if (!any || same)
+        return true;
+    QString shownGtin = k.GTIN;
+    if (shownGtin.isEmpty() && k.Barcode.size() == 13)
+        shownGtin = QStringLiteral("0") + k.Barcode;
+    return confirm("InvoiceMarkConfirm", QStringLiteral("Штрихкод в выбираемой позиции (") + k.Barcode
+                                             + QStringLiteral(") и штрихкод товара (") + barcode
+                                             + QStringLiteral("),\r\nа также GTIN (") + shownGtin
+                                             + QStringLiteral(") и GTIN товара (") + gtin
+                                             + QStringLiteral(") - не совпадают\r\nПродолжить?"));
+}
+
 bool TMarksListEditor::ScannerEvent(QString &Code)
 {
     if (Code.length() <= 14)
         return refuse("InvoiceMarkError", kShortCode);
-    QString gtin, serial, batch, expiry;
-    MDLPDecodeMarkMed(Code, gtin, serial, batch, expiry);
-    QString sgtin = !gtin.isEmpty() && !serial.isEmpty() ? gtin + serial : QString();
+    // The code as a scanner may send it (the scanner's prefix, separators as character 29 or
+    // dropped) in its stored form; a code that is no GS1 code stays as it came.
+    const QString stripped = MarkScanStripPrefix(Code, MarkScanScannerPrefix());
+    const TMarkScanCode scan = MarkScanParse(stripped);
+    // A bare SGTIN stays one (it joins the list as the SGTIN alone).
+    Code = scan.IsMark() && stripped != scan.SGTIN() ? scan.Code : stripped;
+    const QString gtin = scan.GTIN;
+    QString sgtin = scan.SGTIN();
     const QString sscc = MDLPExtractSSCC(Code);
     if (sgtin.isEmpty() && sscc.isEmpty()) {
         if (Code.length() == 27)
@@ -275,17 +323,12 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
             return refuse("InvoiceMarkDoubleError", QString::fromUtf8(kDupInInvoice[keyKind]));
     }
 
-    auto mismatch = [this](const QString &barcode, const QString &g) {
-        return QStringLiteral("Штрихкод в выбираемой позиции (") + FRow.Barcode + QStringLiteral(") и штрихкод товара (") + barcode
-               + QStringLiteral("),\r\nа также GTIN (") + FRow.GTIN + QStringLiteral(") и GTIN товара (") + g
-               + QStringLiteral(") - не совпадают\r\nПродолжить?");
-    };
     if (!sscc.isEmpty()) {
         append(QString(), QString(), sscc);
     } else if (!sgtin.isEmpty() && Code == sgtin) {
         const QString g = sgtin.left(14);
         const QString barcode = CorrectBarCode(g.mid(1), false, false, false, false);
-        if (FRow.Barcode != barcode && FRow.GTIN != g && !confirm("InvoiceMarkConfirm", mismatch(barcode, g)))
+        if (!confirmCodeOfGoods(barcode, g))
             return false;
         append(QString(), sgtin, QString());
     } else if (!FRow.IsMarking && !FDM->RefLookups().Filters.IDGOODSInFilterMED(FRow.ID_GOODS) && sgtin.isEmpty()) {
@@ -314,7 +357,7 @@ bool TMarksListEditor::ScannerEvent(QString &Code)
         CreateHint(kInserted, header, 1, mtCustom);
     } else {
         const QString barcode = CorrectBarCode(gtin.mid(1), false, false, false, false);
-        if (FRow.Barcode != barcode && FRow.GTIN != gtin && !confirm("InvoiceMarkConfirm", mismatch(barcode, gtin)))
+        if (!confirmCodeOfGoods(barcode, gtin))
             return false;
         append(Code, sgtin, QString());
         const bool milk = FDM->RefLookups().Filters.IDGOODSInFilterMilk(FRow.ID_GOODS);

@@ -106,6 +106,13 @@ private:
     TInvoiceProfile FKind;
     MemDataSet &FRows, &FMarks;
     TMarksEditorRow FRow;
+    struct TKnownCodes
+    {
+        QString Barcode, GTIN; // shown: the lot's, else the goods card's barcode
+        QStringList Barcodes;  // the goods card's and the producers' register's
+    };
+    TKnownCodes knownCodes();
+    bool confirmCodeOfGoods(const QString &barcode, const QString &gtin);
     double FUnits = 0;
     bool FChanged = false;
     int FNextKey = 0;

@@ -1,5 +1,6 @@
 #include "MarkScanCode.h"
 
+#include "AppIniFile.h"
 #include "Identifiers.h"
 #include "MDLPMarkCodes.h"
 
@@ -210,3 +211,19 @@ TMarkScanCode MarkScanParse(const QString &Raw, const QString &Prefix)
     read.Code = whole ? storedForm(read.GTIN, elements) : s;
     return read;
 }
+
+QString MarkScanScannerPrefix()
+{
+    const TAppIniFile *ini = GetAppIniFile();
+    QString prefix;
+    if (!ini)
+        return prefix;
+    for (int i = 1; i <= 3; ++i) {
+        const qint16 c = ini->BarCodeHeader(i);
+        if (c >= 0 && c <= 255)
+            prefix += QChar(ushort(c));
+    }
+    return prefix;
+}
+
+TMarkScanCode MarkScanParseScanned(const QString &Raw) { return MarkScanParse(Raw, MarkScanScannerPrefix()); }

@@ -59,3 +59,12 @@ QString MarkScanStripPrefix(const QString &Raw, const QString &Prefix);
 
 // The whole parse (steps 1 to 3).
 TMarkScanCode MarkScanParse(const QString &Raw, const QString &Prefix = QString());
+
+// The scanner's prefix as its settings page sets it: the set characters of the local settings'
+// prefix codes 1 to 3, in that order (as the driver's TBarcodeSettings::Prefix); empty without
+// local settings.
+QString MarkScanScannerPrefix();
+
+// MarkScanParse with the scanner's prefix: for codes typed into a box or a grid, where the
+// driver did not take the prefix off.
+TMarkScanCode MarkScanParseScanned(const QString &Raw);

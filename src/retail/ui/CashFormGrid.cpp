@@ -7,6 +7,7 @@
 #include "DM.h"
 #include "StockService.h"
 #include "RefLookups.h"
+#include "ScanKeysEdit.h"
 #include "DMConnectionRestore.h"
 #include "DataSource.h"
 #include "DesktopAlert.h"
@@ -296,6 +297,8 @@ void TCashFormGrid::GridTypeIn(const QString &Text)
     FCellEdit->setText(Text);
     FCellEdit->setGeometry(cell);
     FCellEdit->installEventFilter(this);
+    // A code typed by a keyboard scanner keeps its group separators.
+    InstallScanKeys(FCellEdit);
     FCellEdit->show();
     FCellEdit->setFocus();
     KeepAlertsClearOf(FCellEdit);

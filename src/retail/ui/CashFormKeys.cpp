@@ -3,6 +3,7 @@
 #include "CashUnit.h"
 
 #include "AppIniFile.h"
+#include "ScanKeys.h"
 #include "ScannerReceiver.h"
 #include "VoicePrompts.h"
 #include "zvComboEdit.h"
@@ -100,6 +101,11 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
         const QString text = k->text();
         if (k->key() == Qt::Key_Backspace) {
             GridTypeIn(QString());
+            return true;
+        }
+        // The group separator of a code a keyboard scanner types starts the code's box too.
+        if (IsScanGroupSeparatorKey(k->key(), k->modifiers(), text)) {
+            GridTypeIn(ScanKeyText(k->key(), k->modifiers(), text));
             return true;
         }
         if (!text.isEmpty() && text.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

@@ -13,11 +13,44 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QValidator>
 #include <cmath>
 
 namespace {
 const QString kNaklNacSection = QStringLiteral("TNaklNacRosnForm");
-}
+
+// The percent box: a sign, digits and two decimals after a comma or a point, as typed. The text
+// is never rewritten while the cashier types; a negative number becomes its absolute value
+// when the typing ends (and at once when it is set from outside the box).
+class TNacenSpinBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        Q_UNUSED(pos);
+        static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]{0,6}([.,][0-9]{0,2})?$"));
+        const QString t = text.trimmed();
+        if (!form.match(t).hasMatch())
+            return QValidator::Invalid;
+        const QString digits = QString(t).remove(QLatin1Char('+')).remove(QLatin1Char('-')).remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+        return digits.isEmpty() ? QValidator::Intermediate : QValidator::Acceptable;
+    }
+    double valueFromText(const QString &text) const override
+    {
+        QString t = text.trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return t.toDouble();
+    }
+    void fixup(QString &input) const override
+    {
+        int pos = 0;
+        if (validate(input, pos) != QValidator::Acceptable)
+            input = textFromValue(0);
+    }
+};
+} // namespace
 
 TNaklNacRosnForm::TNaklNacRosnForm(QWidget *parent) : QDialog(parent)
 {
@@ -25,13 +58,17 @@ TNaklNacRosnForm::TNaklNacRosnForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("  Наценки/скидки"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *grid = new QGridLayout(this);
-    EditNacen = new QDoubleSpinBox(this);
+    EditNacen = new TNacenSpinBox(this);
     EditNacen->setObjectName(QStringLiteral("EditNacen"));
     EditNacen->setDecimals(2);
     EditNacen->setRange(-1000000, 1000000);
     connect(EditNacen, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (v < 0)
+        if (v < 0 && !EditNacen->hasFocus())
             EditNacen->setValue(std::fabs(v));
+    });
+    connect(EditNacen, &QDoubleSpinBox::editingFinished, this, [this] {
+        if (EditNacen->value() < 0)
+            EditNacen->setValue(std::fabs(EditNacen->value()));
     });
     auto combo = [this](const char *name) {
         auto *c = new QComboBox(this);

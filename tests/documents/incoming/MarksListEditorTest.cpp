@@ -287,4 +287,74 @@ TEST_F(incoming_MarksEditor, AnOutgoingRowAsksTheLotAboutTheMark)
     }
 }
 
+// A drug pack's code as scanners send it (separators as character 29, dropped, behind the
+// scanner's prefix) joins the list in one stored form; the question about other goods is asked
+// only when the code's GTIN is none of the values the row's goods is known by, and names them.
+TEST_F(incoming_MarksEditor, ScannedFormsOfAPackAndTheQuestionAboutOtherGoods)
+{
+    const QString gs = QString(QChar(MDLPGroupSeparator));
+    const QString tail = QStringLiteral("91EE06") + gs + QStringLiteral("92") + QString(44, QLatin1Char('k'));
+    auto pack = [&](const char *serial, bool separators) {
+        const QString t = separators ? gs + tail : QString(tail).remove(gs);
+        return QStringLiteral("01") + kMedGtin + QStringLiteral("21") + QLatin1String(serial) + t;
+    };
+    const QString other = QStringLiteral("4600000000031");
+    struct Case
+    {
+        const char *what;
+        QString rowBarcode, rowGtin, cardBarcode, producerBarcode; // what the row's goods is known by
+        QString scan;
+        QString prefix; // the scanner's prefix setting
+        int answer;     // the question's answer; 0: no question asked
+        bool added;
+        QString question; // the beginning of the question
+    };
+    const std::vector<Case> cases = {
+        // The lot carries no codes of its own, the goods card does: nothing to ask.
+        {"card barcode, separators", {}, {}, kMedBarcode, {}, pack("AAAAAAAAAAAA1", true), {}, 0, true, {}},
+        {"card barcode, no separators", {}, {}, kMedBarcode, {}, pack("AAAAAAAAAAAA2", false), {}, 0, true, {}},
+        {"card barcode, symbology prefix set", {}, {}, kMedBarcode, {}, QStringLiteral("]d2") + pack("AAAAAAAAAAAA3", false),
+         QStringLiteral("]d2"), 0, true, {}},
+        {"producers' register", {}, {}, {}, kMedBarcode, pack("AAAAAAAAAAAA4", true), {}, 0, true, {}},
+        {"the lot's GTIN", other, kMedGtin, other, {}, pack("AAAAAAAAAAAA5", true), {}, 0, true, {}},
+        {"nothing known of the goods", {}, {}, {}, {}, pack("AAAAAAAAAAAA6", true), {}, 0, true, {}},
+        // Other goods: asked, with the values compared.
+        {"card of other goods, declined", {}, {}, other, {}, pack("AAAAAAAAAAAA7", true), {}, 2, false,
+         QStringLiteral("Штрихкод в выбираемой позиции (4600000000031) и штрихкод товара (4601234567890),\r\nа также GTIN "
+                        "(04600000000031) и GTIN товара (04601234567890) - не совпадают")},
+        {"lot of other goods, accepted", other, QStringLiteral("04600000000031"), {}, {}, pack("AAAAAAAAAAAA8", false), {}, 1,
+         true, QStringLiteral("Штрихкод в выбираемой позиции (4600000000031) и штрихкод товара (4601234567890),")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 goods = Id("insert into goods (code, name, nds) values ('MED2', 'Лекарство 2', 10) returning id");
+        if (!c.cardBarcode.isEmpty())
+            Exec("update goods set barcode = :b where id = :g", {c.cardBarcode, goods});
+        if (!c.producerBarcode.isEmpty())
+            Exec("insert into producers_barcodes (id_goods, barcode) values (:g, :b)", {goods, c.producerBarcode});
+        const QString prefix = c.prefix + QString(3, QChar(0xFFFF));
+        auto code = [](QChar ch) { return ch.unicode() == 0xFFFF ? qint16(-1) : qint16(ch.unicode()); };
+        GetAppIniFile()->SetBarCodeHeader(code(prefix[0]), code(prefix[1]), code(prefix[2]));
+        const qint64 p = GoodsRow(goods, "3", c.rowBarcode);
+        auto e = Editor(goods, p, 3, c.rowBarcode, c.rowGtin);
+        FPort->Clear();
+        if (c.answer)
+            FPort->PushAnswer(c.answer);
+        QString scanned = c.scan;
+        EXPECT_EQ(e->ScannerEvent(scanned), c.added);
+        const auto asked = FPort->Records(UiRecord::Confirm);
+        ASSERT_EQ(asked.size(), c.answer ? 1 : 0);
+        if (c.answer)
+            EXPECT_TRUE(asked.first().Text.startsWith(c.question)) << asked.first().Text.toStdString();
+        if (c.added) {
+            const QString serial = c.scan.mid(c.prefix.size() + 18, 13);
+            EXPECT_EQ(Column(*e, "SGTIN"), kMedGtin + serial);
+            EXPECT_EQ(Column(*e, "BARCODE"), QStringLiteral("01") + kMedGtin + QStringLiteral("21") + serial + gs + tail);
+        }
+        Exec("delete from producers_barcodes where id_goods = :g", {goods});
+        Exec("update goods set code = 'MED2-' || id where id = :g", {goods});
+    }
+    GetAppIniFile()->SetBarCodeHeader(-1, -1, -1);
+}
+
 } // namespace

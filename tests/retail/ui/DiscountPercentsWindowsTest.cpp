@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 
 #include "QStringPrinter.h"
 
@@ -188,4 +189,35 @@ TEST_F(retail_cumulative_window, MarkUpDialogTakesADiscountAndKeepsItsChoices)
     EXPECT_TRUE(again.CheckmaxCena->isChecked());
     EXPECT_TRUE(again.EditRovnUp->isChecked());
     EXPECT_FALSE(again.CheckMaxCenaIsLiveneed->isChecked());
+}
+
+// The percent typed key by key as the cashier types it: the text stays as typed (sign, comma
+// or point), and the receipt takes the number as its discount.
+TEST_F(retail_cumulative_window, MarkUpDialogKeepsWhatIsTyped)
+{
+    connectAs(u"admin"_s, AdminPassword);
+    struct Case
+    {
+        const char *typed;
+        double nacen; // the dialog's number after Enter
+    };
+    const Case cases[] = {{"-10", 10}, {"10", 10}, {"7,5", 7.5}, {"7.5", 7.5}, {"-2,25", 2.25}, {"0,5", 0.5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TNaklNacRosnForm f;
+        f.SetParams(0, 0, false, 0, false, false, false);
+        f.show();
+        f.activateWindow();
+        f.EditNacen->setFocus();
+        QApplication::processEvents();
+        f.EditNacen->selectAll();
+        QTest::keyClicks(f.EditNacen, QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.EditNacen->text(), QString::fromLatin1(c.typed));
+        QTest::keyClick(f.EditNacen, Qt::Key_Tab);
+        double nacen = -1;
+        int rovn = 0, rovnL = 0;
+        bool up = false, upL = false, maxCena = false, maxCenaL = false;
+        f.GetParams(nacen, rovn, up, rovnL, upL, maxCena, maxCenaL);
+        EXPECT_DOUBLE_EQ(nacen, c.nacen);
+    }
 }
