@@ -29,6 +29,29 @@ QString TMyRegistryThread::BadSeriesRegisterSQL(bool ReReg)
            QLatin1Char(')');
 }
 
+QString TMyRegistryThread::BadSeriesRegisteredSQL()
+{
+    return QStringLiteral("select count(*) from bad_series_reg where id_bad_series = :id");
+}
+
+QString TMyRegistryThread::BadSeriesNotFoundText()
+{
+    return QStringLiteral("Не найдено товаров по наименованию и производителю");
+}
+
+QString TMyRegistryThread::BadSeriesNotFoundHint()
+{
+    return QStringLiteral("(наименование с формой выпуска, производитель и страна записи сравниваются со справочником "
+                          "товаров и глоссарием целиком, без учета регистра и знаков препинания)");
+}
+
+void TMyRegistryThread::SetNotFoundCheck(const QString &RegisteredSQL, const QString &Text, const QString &Hint)
+{
+    FRegisteredSQL = RegisteredSQL;
+    FNotFoundText = Text;
+    FNotFoundHint = Hint;
+}
+
 QString TMyRegistryThread::ProducerReestrDeleteSQL()
 {
     return QStringLiteral("delete from registry_prices_reg where id_registry_prices = :id");
@@ -45,12 +68,16 @@ void TMyRegistryThread::Execute()
     QElapsedTimer timer;
     timer.start();
     FTotal = 0;
+    FNotFound = 0;
     ConnectDB();
     fb::Transaction *tr = Transaction();
     fb::Statement del(nullptr, tr);
     fb::Statement reg(nullptr, tr);
+    fb::Statement registered(nullptr, tr);
     del.SetSQL(FDeleteSQL);
     reg.SetSQL(FRegisterSQL);
+    if (!FRegisteredSQL.isEmpty())
+        registered.SetSQL(FRegisteredSQL);
     SetProgressMax(int(FIDs.size()));
     SetProgressText(QStringLiteral("Регистрация"));
     bool stopped = false;
@@ -62,6 +89,9 @@ void TMyRegistryThread::Execute()
                                      : QStringLiteral("Операция перерегистрации по открытому списку завершена за ") +
                                            QString::number(secs) + QStringLiteral("с.");
         ReturnStringValue = head + QStringLiteral("\r\nЗарегистрировано позиций: ") + QString::number(FTotal);
+        if (FNotFound > 0)
+            ReturnStringValue += QStringLiteral("\r\n") + FNotFoundText + QStringLiteral(": ") + QString::number(FNotFound) +
+                                 QStringLiteral(" строк") + (FNotFoundHint.isEmpty() ? QString() : QStringLiteral("\r\n") + FNotFoundHint);
     };
     try {
         StartTransaction();
@@ -76,6 +106,13 @@ void TMyRegistryThread::Execute()
             const qint64 count = reg.Eof() ? 0 : reg.Value(0).toInt64();
             reg.Close();
             FTotal += count;
+            if (count == 0 && !FRegisteredSQL.isEmpty()) {
+                registered.SetParam(QStringLiteral("id"), Variant(id));
+                registered.Execute();
+                if (registered.Eof() || registered.Value(0).toInt64() == 0)
+                    ++FNotFound;
+                registered.Close();
+            }
             SetProgressPosition(++n);
             if (count > 0)
                 SetProgressText(QStringLiteral("Зарегистрировано: ") + QString::number(FTotal));

@@ -528,6 +528,8 @@ void TbadseriesForm::AutoRegister(bool ReReg)
         ids << snapshot.FieldByName(QStringLiteral("ID"))->AsLargeInt();
     auto *th = new TMyRegistryThread(ids, TMyRegistryThread::BadSeriesDeleteSQL(),
                                      TMyRegistryThread::BadSeriesRegisterSQL(ReReg), ReReg);
+    th->SetNotFoundCheck(TMyRegistryThread::BadSeriesRegisteredSQL(), TMyRegistryThread::BadSeriesNotFoundText(),
+                         TMyRegistryThread::BadSeriesNotFoundHint());
     auto *wait = new TMyWait(QStringLiteral("Идет авторегистрация"), this, this, true, true);
     wait->SetAdvancedText(QStringLiteral("Копирование данных"));
     th->SetWaitForm(wait);

@@ -169,6 +169,10 @@ TEST_F(registers_BadSeriesWindow, ListCountersFiltersRepealAndLetterDeletion)
 
 TEST_F(registers_BadSeriesWindow, RegistrationAddsMissingAndReRegistrationRebuilds)
 {
+    // A series whose name is written otherwise than in the goods book finds no goods: the alert
+    // says so on every pass while it stays unregistered.
+    Series(L2, QStringLiteral("Йодинол р-р 100 мл"), QStringLiteral("S900"));
+    const QString notFound = QStringLiteral("\r\nНе найдено товаров по наименованию и производителю: 1 строк\r\n");
     auto *f = new TbadseriesForm;
     f->ActionOpen->trigger();
     WaitWindowLoaded(f);
@@ -187,14 +191,19 @@ TEST_F(registers_BadSeriesWindow, RegistrationAddsMissingAndReRegistrationRebuil
                 return r.Text;
         return QString();
     };
-    auto total = [](const QString &text) { return text.section(QStringLiteral("Зарегистрировано позиций: "), 1).toInt(); };
+    auto total = [](const QString &text) {
+        return text.section(QStringLiteral("Зарегистрировано позиций: "), 1).section(QLatin1Char('\r'), 0, 0).toInt();
+    };
     const QString first = runReg(f->ActionAutoReg);
     EXPECT_TRUE(first.startsWith(QStringLiteral("Операция перерегистрации по открытому списку завершена за "))) << first.toStdString();
     const int afterPlain = Value(QStringLiteral("select count(*) from bad_series_reg")).toInt();
     EXPECT_GT(total(first), 0);
+    EXPECT_TRUE(first.contains(notFound)) << first.toStdString();
     EXPECT_EQ(afterPlain - before, total(first)) << "the alert counts the registrations written";
     port().Clear();
-    EXPECT_EQ(total(runReg(f->ActionAutoReg)), 0);
+    const QString second = runReg(f->ActionAutoReg);
+    EXPECT_EQ(total(second), 0);
+    EXPECT_TRUE(second.contains(notFound)) << "registered rows are not counted: " << second.toStdString();
     EXPECT_EQ(Value(QStringLiteral("select count(*) from bad_series_reg")).toInt(), afterPlain) << "nothing missing any more";
     port().Clear();
     runReg(f->ActionReReg);
