@@ -12,8 +12,11 @@
 #include "Exceptions.h"
 #include "FbClient.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -371,15 +374,23 @@ TEST_F(stock_InventoryInvoices, TwoWorkstationsPressingAtOnceMakeOnePair)
                               .toInt64();
     uib::UIBExecSQLTr(QStringLiteral("insert into inventories_invoices (id_inventories, id_out_invoices) values (:s, :o)"),
                       {Variant(Sheet), Variant(theirs)}, holder.get());
+    // The other workstation commits only once this one is waiting for the sheet.
+    QSemaphore waiting;
     std::unique_ptr<QThread> commit(QThread::create([&] {
-        QThread::msleep(400);
+        EXPECT_TRUE(waiting.tryAcquire(1, 60000)) << "the apply never waited for the sheet";
         holder->Commit();
     }));
     commit->start();
     TInventoryInvoices apply(dm.get(), Sheet);
     apply.NoDialog = true;
+    bool signalled = false;
+    apply.LockBusy = [&] {
+        if (!std::exchange(signalled, true))
+            waiting.release();
+    };
     EXPECT_FALSE(apply.Run());
     commit->wait();
+    EXPECT_TRUE(signalled) << "the sheet was never found held";
     EXPECT_TRUE(apply.MSGResult.startsWith(QStringLiteral("Накладные по этой ведомости уже оформлены: расходная накладная № 77 от 10.03.2024")))
         << apply.MSGResult.toStdString();
     EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_invoices where id_inventories = :s"), {Variant(Sheet)}).toInt(), 1);
@@ -443,15 +454,23 @@ TEST_F(stock_InventoryInvoices, ASaleBeingSavedWhenTheApplyStartsIsCountedInIt)
                             .toInt64();
     uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity) values (:o, :l, 1)"),
                       {Variant(sale), Variant(L1)}, desk.get());
+    // The desk commits only once the apply is waiting for its lot.
+    QSemaphore waiting;
     std::unique_ptr<QThread> commit(QThread::create([&] {
-        QThread::msleep(400);
+        EXPECT_TRUE(waiting.tryAcquire(1, 60000)) << "the apply never waited for the sale";
         desk->Commit();
     }));
     commit->start();
     TInventoryInvoices apply(dm.get(), Sheet);
     apply.NoDialog = true;
+    bool signalled = false;
+    apply.LockBusy = [&] {
+        if (!std::exchange(signalled, true))
+            waiting.release();
+    };
     const bool ok = apply.Run();
     commit->wait();
+    EXPECT_TRUE(signalled) << "the lot was never found held";
     ASSERT_TRUE(ok) << apply.MSGResult.toStdString();
     EXPECT_DOUBLE_EQ(nowOf(L1), 1.0);
     EXPECT_DOUBLE_EQ(nowOf(L3), 3.0);
