@@ -8,6 +8,7 @@
 #include "InventoryInvoices.h"
 #include "InventorySheet.h"
 #include "InInvoiceDocument.h"
+#include "CashDocSave.h"
 #include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -435,6 +436,51 @@ TEST_F(stock_InventoryInvoices, MarkedGoodsLeaveWithTheCodesNotFoundAndComeInWit
                     {Variant(apply.InID), Variant(G2)})
                   .toString(),
               extra);
+}
+
+// A marked pack sold at the cash desk after the sheet was made and before it is applied: its code
+// left with the receipt, so the write-off carries only the code still missing from the shelf.
+TEST_F(stock_InventoryInvoices, AMarkSoldAtTheCashDeskDuringTheCountIsNotWrittenOffAgain)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)});
+    uncount(L3);
+    count(L1, 0, 1);
+    const qint64 l1Row = value(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                               {Variant(Sheet), Variant(L1)})
+                             .toInt64();
+    const QString onShelf = QStringLiteral("0104600000000011215SHELF01"), sold = QStringLiteral("0104600000000011215SOLD001");
+    // The sold pack's code first: as many codes leave as packs, in the order they were counted.
+    for (const QString &code : {sold, onShelf})
+        exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, sgtin, balance_part) values (:r, :b, :g, 1)"),
+             {Variant(l1Row), Variant(code), Variant(code.mid(2, 14) + code.mid(18))});
+    // The sale at the desk, with its pack's code, while the sheet waits.
+    const qint64 sale = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) "
+                                          "returning id"));
+    TCashDocInput in;
+    in.Storage = S;
+    in.DocReason = sale;
+    TCashDocRow r;
+    r.Id = L1;
+    r.IdGoods = G1;
+    r.Quantity = 1;
+    r.Price = Currency::fromDouble(12);
+    r.MarksBarcodes = sold;
+    r.MarksSgtin = sold.mid(2, 14) + sold.mid(18);
+    in.Rows << r;
+    SaveCashDoc(in);
+    ASSERT_DOUBLE_EQ(nowOf(L1), 1.0);
+
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    apply.UncountedRows = TInventoryInvoices::Uncounted::Keep;
+    ASSERT_TRUE(apply.Run()) << apply.MSGResult.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select list(m.barcode) from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows "
+                                   "where r.id_out_invoices = :o"),
+                    {Variant(apply.OutID)})
+                  .toString(),
+              onShelf);
+    EXPECT_DOUBLE_EQ(nowOf(L1), 0.0);
 }
 
 // The cash desk is saving a sale from a counted lot when the apply starts: the apply waits for
