@@ -4,10 +4,11 @@
 // and records it; main returns SidesExit(), 1 when any comparison of the run differed or a
 // ratio verdict failed, so that the smoke test fails on a wrong result and not only on a crash.
 //
-// VEX_BENCH_PLANT_DIFFERENCE=1 makes every comparison of the run see its bare side changed (a
-// count one lower, a sum one kopeck off, a text with a character more): the smoke test of every
-// program runs each once with it and expects a non-zero exit, so a program that compares nothing
-// or ignores its comparison is caught by running it. The switch lives in the benchmarks only.
+// VEX_BENCH_BREAK=1 makes every comparison of the run see its bare side changed (a count one
+// lower, a sum one kopeck off, a text with a character more), as the programs that spoil a side
+// of their own do with the same switch: every program runs once with it at its smoke volume
+// ("bench.broken.<name>") and must exit non-zero, so a program that compares nothing or ignores
+// its comparison is caught by running it. The switch lives in the benchmarks only.
 //
 // SidesWithin is the ratio verdict: the program's time against its bare side's (or the least
 // SQL's) must stay within a limit. It judges only at the full volume; at the smoke volume the
@@ -25,7 +26,7 @@ inline bool &SidesDiffered()
     return differed;
 }
 
-inline bool SidesPlanted() { return qEnvironmentVariableIntValue("VEX_BENCH_PLANT_DIFFERENCE") != 0; }
+inline bool SidesPlanted() { return qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1; }
 
 // Records the outcome of a comparison made by the caller; detail names both values. With the
 // planted difference on, every comparison counts as differing, so that a program whose own
