@@ -5,8 +5,8 @@
 // ratio verdict failed, so that the smoke test fails on a wrong result and not only on a crash.
 //
 // VEX_BENCH_BREAK=1 makes every comparison of the run see its bare side changed (a count one
-// lower, a sum one kopeck off, a text with a character more), as the programs that spoil a side
-// of their own do with the same switch: every program runs once with it at its smoke volume
+// lower, a sum one kopeck off, a text with a character more; BreakBare below for comparisons of
+// a program's own), as the programs that spoil a side of their own do with the same switch: every program runs once with it at its smoke volume
 // ("bench.broken.<name>") and must exit non-zero, so a program that compares nothing or ignores
 // its comparison is caught by running it. The switch lives in the benchmarks only.
 //
@@ -14,10 +14,13 @@
 // SQL's) must stay within a limit. It judges only at the full volume; at the smoke volume the
 // times are printed and only the comparison of results counts.
 #include "BenchSize.h"
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 inline bool &SidesDiffered()
@@ -28,13 +31,9 @@ inline bool &SidesDiffered()
 
 inline bool SidesPlanted() { return qEnvironmentVariableIntValue("VEX_BENCH_BREAK") == 1; }
 
-// Records the outcome of a comparison made by the caller; detail names both values. With the
-// planted difference on, every comparison counts as differing, so that a program whose own
-// comparisons go through its own code still proves it reaches a failing exit.
+// Records the outcome of a comparison made by the caller; detail names both values.
 inline bool SidesAgree(const char *what, bool same, const QString &detail)
 {
-    if (SidesPlanted())
-        same = false;
     if (!same) {
         std::printf("SIDES DIFFER: %s: %s%s\n", what, qPrintable(detail), SidesPlanted() ? " (planted)" : "");
         std::fflush(stdout);
@@ -62,6 +61,22 @@ inline bool SameSides(const char *what, const QString &model, const QString &bar
 {
     const QString b = SidesPlanted() ? bare + QLatin1Char('#') : bare;
     return SidesAgree(what, model == b, QStringLiteral("model \"%1\", bare \"%2\"").arg(model.left(200), b.left(200)));
+}
+
+// A program that compares its sides in code of its own breaks its bare side's result through
+// these on the way into the comparison: unchanged normally, changed with VEX_BENCH_BREAK=1 (a
+// number one lower, a text with a character more, a list without its last element).
+template <typename T> T BreakBare(T value)
+{
+    if (SidesPlanted()) {
+        if constexpr (std::is_arithmetic_v<T>)
+            value -= 1;
+        else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>)
+            value += '#';
+        else if (!value.empty())
+            value.erase(std::prev(value.end()));
+    }
+    return value;
 }
 
 // The (model, bare) counts that BestOfThree returns.
