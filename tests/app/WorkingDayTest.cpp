@@ -355,6 +355,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString program = UsePrivateProgramFolder();
+        programrun::FreshLocalSettings();
         // The program's registrations, as main.cpp runs them (once a process).
         if (FindKnownForm(u"TInInvoiceForm"_s).isEmpty()) {
             for (const StartupLine &line : kStartup)
