@@ -11,6 +11,7 @@
 // emptied target folders, so that neither pays alone for pages another one left to write.
 // Every file both sides received must equal its source byte for byte, or the run fails.
 // Arguments: files (2000), file KB (100), FTP MB (200), copy MB (1024), "no7z" to leave 7z out.
+#include "SidesCheck.h"
 #include "EventLoopWait.h"
 #include "BenchSize.h"
 #include "FtpStandIn.h"
@@ -250,7 +251,7 @@ int main(int argc, char **argv)
         same &= sameBytes(tmp.filePath(QStringLiteral("ftp1/p%1.bin").arg(i)), source);
         same &= sameBytes(tmp.filePath(QStringLiteral("ftp2/p%1.bin").arg(i)), source);
     }
-    same &= filesBelow(tmp.filePath("ftp1")).size() == ftpFiles;
+    same &= filesBelow(tmp.filePath("ftp1")).size() == BreakBare(ftpFiles);
     std::printf("ftp receive: both sides' files %s the server's\n", same ? "equal" : "DIFFER from");
     ok &= same;
     ok &= report("ftp receive", ours, bare, 1.3);

@@ -3,6 +3,7 @@
 // their subgroups, storages, goods IDs; a tenth of the notifications out of their period),
 // against the same bound statements run bare on one transaction in the same run. Target: the
 // collection within 1.3 x the bare statements. Processor time, best of the runs.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "BareStatements.h"
@@ -166,5 +167,6 @@ int main(int argc, char **argv)
     std::printf("%d goods, %d notifications, %d conditions, receipt of %d rows\n", kGoods, kMessages, kLinks, kRows);
     std::printf("collection: %.1f ms (%d entries); bare statements: %.1f ms (%d entries); ratio %.2f (target <= 1.30) %s\n",
                 bestModel * 1000, modelFound, bestBare * 1000, bareFound, ratio, ratio <= 1.3 ? "OK" : "OVER");
-    return modelFound == bareFound && WithinTarget(ratio <= 1.3) ? 0 : 1;
+    SameSides("entries found", modelFound, bareFound);
+    return WithinTarget(ratio <= 1.3) ? SidesExit() : 1;
 }

@@ -5,6 +5,7 @@
 // - ShowLastNotify(1) with 20,000 unread notifications against the bare "first 1" select of
 //   the newest unread row: at most 1.3x.
 // Arguments: files (10000), notifications (20000), rounds (5).
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "DeviceService.h"
 #include "BenchSize.h"
@@ -126,7 +127,7 @@ int main(int argc, char **argv)
         partial.SaveToFile(state);
         runner->files = 0;
         ours += timedUs([&] { dm.Devices().RunAutoScanDir(0); });
-        if (runner->files != fileCount - partial.Count()) {
+        if (runner->files != BreakBare(fileCount - partial.Count())) {
             std::printf("the run handed over %d files, not %d\n", runner->files, fileCount - partial.Count());
             ok = false;
         }
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
         bare += timedUs([&] {
             Variant rows;
             fb::RunOnDatabase(dm.GetFibDB(), false, [&](fb::Transaction *tr) { rows = fb::QueryValues2D(tr, newest, {}); });
-            selected = rows.at(0, 0).toInt64();
+            selected = BreakBare(rows.at(0, 0).toInt64());
         });
     }
     FreeNotifyManager();

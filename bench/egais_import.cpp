@@ -2,12 +2,14 @@
 // register rows, 60,000 stamps) from the transport module's stand-in on 127.0.0.1, against the
 // bare work of the same run: a GET of the list and of every document plus the same header, row
 // and stamp inserts through statements prepared once. Target: within 2 x.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "EgaisDocs.h"
 #include "EgaisImport.h"
 #include "EgaisStandIn.h"
 #include "EgaisTransport.h"
+#include "UibHelpers.h"
 #include "FbOneCall.h"
 #include "FormatSettings.h"
 #include "RecordingUiPort.h"
@@ -130,9 +132,15 @@ int main(int argc, char **argv)
             }
         }
     };
+    const auto marksStored = [&] {
+        return uib::UIBQueryValueDB(QStringLiteral("select count(*) from import_invoices_marks"), {}, dm.GetFibDB()).toInt64();
+    };
+    const qint64 imported = marksStored();
     t.restart();
     bareInserts(QStringLiteral("B1"), false);
     const double oneTransaction = seconds(t);
+    // The bare pass stored as many marks as the import.
+    SameSides("marks stored", imported, marksStored() - imported);
     t.restart();
     bareInserts(QStringLiteral("B2"), true);
     const double perDocument = seconds(t);
@@ -140,5 +148,5 @@ int main(int argc, char **argv)
                 "+ inserts committed per document %.3f s = %.3f s (ratio %.2f, target <= 2)\n",
                 took, gets, oneTransaction, gets + oneTransaction, took / (gets + oneTransaction), perDocument,
                 gets + perDocument, took / (gets + perDocument));
-    return 0;
+    return SidesExit();
 }

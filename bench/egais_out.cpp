@@ -3,6 +3,7 @@
 // the same bytes (target: within 1.5 x); a write-off act of 5,000 rows sent and kept with its
 // rows, against the bare POST of the same act plus the same header and row inserts through
 // statements prepared once (target: within 1.3 x).
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "EgaisCheque.h"
@@ -126,11 +127,9 @@ int main(int argc, char **argv)
         bareFaults += pageFaults() - faults;
     }
     // What was sent is the cheque the text alone gives, and the bare side posts those bytes.
-    if (sent != cheque || cheque != BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when,
-                                                     kCheques - 1, QStringLiteral("1"))) {
-        std::printf("the cheque sent differs from its text\n");
-        return 1;
-    }
+    SameSides("the cheque sent and the bytes the bare side posts", sent, cheque);
+    SameSides("the cheque and its text built alone", cheque,
+              BuildEgaisCheque(&dm, receipt.get(), false, QStringLiteral("0009999"), shopValues, when, kCheques - 1, QStringLiteral("1")));
     std::printf("%d cheques of %d bottles (%lld bytes), best of %d rounds: %.4f s (of which building the text %.4f s); "
                 "bare POSTs %.4f s; ratio %.2f (target <= 1.5)\n",
                 kCheques, kBottles, (long long)cheque.toUtf8().size(), kRounds, cheques, chequeText, barePosts, cheques / barePosts);
@@ -181,5 +180,5 @@ int main(int argc, char **argv)
     std::printf("a write-off act of %d rows (%lld bytes), best of %d rounds: %.3f s (of which building the text %.3f s); "
                 "bare POST + inserts %.3f s; ratio %.2f (target <= 1.3)\n",
                 kWriteOffRows, (long long)act.size(), kRounds, acts, building, bare, acts / bare);
-    return 0;
+    return SidesExit();
 }

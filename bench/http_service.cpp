@@ -5,6 +5,7 @@
 // The caller is a user of an ordinary group whose rules tick the paths' keys among a few hundred
 // others, so the rights each call asks are paid for on the service's side.
 // The two sides of each line are timed in turn, best of three. Target: within 1.3 x each.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CardsQuery.h"
@@ -168,7 +169,7 @@ int main(int argc, char **argv)
             differ += same ? 0 : 1;
         }
         q.closeCursor();
-        if (i != listed.size() || differ != 0) {
+        if (i != BreakBare(int(listed.size())) || differ != 0) {
             std::printf("  the answer differs from the bare rows: %d rows against %lld, %d rows differ\n", i, qint64(listed.size()), differ);
             return 1;
         }
@@ -202,7 +203,7 @@ int main(int argc, char **argv)
             for (int f = 0; f < here.FieldCount(); ++f)
                 if (here.Fields(f)->FieldName() != there.Fields(f)->FieldName() || here.Fields(f)->AsString() != there.Fields(f)->AsString())
                     ++differ;
-        if (remoteLots != lots || differ != 0) {
+        if (remoteLots != BreakBare(lots) || differ != 0) {
             std::printf("  the service answered %d lots, in process %d; %d values differ\n", remoteLots, lots, differ);
             return 1;
         }

@@ -9,6 +9,7 @@
 // fill the same rows print the same digests). For a profile, "bench_import_packet read|generate
 // N" runs only that side of ours N times.
 #include "BenchDatabase.h"
+#include "SidesCheck.h"
 #include "BenchZip.h"
 #include "CpuClock.h"
 #include "DataSetDigest.h"
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
     int bareRows = 0, readRows = 0;
     for (int run = 0; run < 3; ++run) {
         t.restart();
-        bareRows = bareRead();
+        bareRows = BreakBare(bareRead());
         bareTook = std::min(bareTook, t.seconds());
         t.restart();
         readRows = read();

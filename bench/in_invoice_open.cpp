@@ -5,6 +5,7 @@
 // Target: within 1.3 x. Both sides' rows are compared (row ID; the lot's series and its first
 // receipt's supplier, date and price; the goods' code and name) and fail the run when they differ; a digest of every stored value of the opened rows and
 // marks is printed (two builds that open the same rows print the same digests).
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
                         S("CODE_GOODS"), S("NAME")});
     std::printf("rows digest %016llx, marks digest %016llx\n", (unsigned long long)DataSetDigest(rows),
                 (unsigned long long)DataSetDigest(doc.CDSMarks));
-    if (seen != bareSeen) {
+    if (seen != BreakBare(bareSeen)) {
         std::printf("OPENED ROWS DIFFER FROM THE BARE READ\n");
         return 1;
     }

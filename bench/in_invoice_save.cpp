@@ -8,6 +8,7 @@
 // Filling the document as the window fills it is timed first at the rows and at four times the
 // rows on the same database: the balances of a row are read once per change of the row, so the
 // larger fill takes at most 5 times the smaller one (target).
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DM.h"
@@ -193,8 +194,10 @@ int main(int argc, char **argv)
     std::printf("%-28s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "save new rows", took, bareTook, took / bareTook,
                 took / bareTook <= 1.5 ? "  within target" : "  ABOVE TARGET");
     std::printf("%-28s %8.3f s\n", "balances after the commit", balancesTook);
-    const bool same = mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64()
-                      && mine[2].toInt64() == theirs[2].toInt64() && mine[3].toDouble() == theirs[3].toDouble()
-                      && mine[0].toInt64() == kRows;
-    return same ? 0 : 1;
+    SameSides("stored rows", mine[0].toInt64(), theirs[0].toInt64());
+    SameSides("lot prices", mine[1].toInt64(), theirs[1].toInt64());
+    SameSides("marks", mine[2].toInt64(), theirs[2].toInt64());
+    SameSums("sum", mine[3].toDouble(), theirs[3].toDouble());
+    SameSides("rows of the document", mine[0].toInt64(), kRows);
+    return SidesExit();
 }

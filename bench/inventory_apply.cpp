@@ -14,6 +14,7 @@
 // and producer, quantity, prices, rates and sums), and the balance of every lot of the storage
 // afterwards; it exits 1 on a difference.
 // Usage: bench_inventory_apply [rows] — 500 or 1,000 for the smaller volumes.
+#include "SidesCheck.h"
 #include "../tests/stock/StockSeed.h"
 #include "BareStatements.h"
 #include "BenchSize.h"
@@ -390,7 +391,9 @@ int main(int argc, char **argv)
         }
         const double bareTook = t.seconds();
         std::printf("  round %d: program %.3f s, bare %.3f s\n", round, took, bareTook);
-        if (!compare(storedOf(db, sheet, storage), storedOf(bareDb.get(), sheet, storage)))
+        Stored bareStored = storedOf(bareDb.get(), sheet, storage);
+        bareStored.Balances = BreakBare(bareStored.Balances);
+        if (!compare(storedOf(db, sheet, storage), bareStored))
             equal = false;
         undo(db, sheet);
         undo(bareDb.get(), sheet);

@@ -8,6 +8,7 @@
 // barcode list spread against its bare selects and updates in one transaction (within 1.5 x);
 // the totals against the bare sum (within 1.3 x). After each side of the scans and of the list
 // the counted balances of the sheet are compared: the run exits 1 when the sides differ.
+#include "SidesCheck.h"
 #include "../tests/stock/StockSeed.h"
 #include "BenchSize.h"
 #include "BenchDatabase.h"
@@ -71,7 +72,7 @@ void compare(const char *what, double target, const std::function<void()> &prepa
         CpuTimer t;
         bare();
         bareTook = std::min(bareTook, t.seconds());
-        const quint64 bareState = state ? state() : 0;
+        const quint64 bareState = state ? BreakBare(state()) : 0;
         prepare();
         t.restart();
         model();

@@ -10,6 +10,7 @@
 // every created sheet's rows, the model's and the bare side's, against the lots the bare
 // selects give, and the loaded rows table against the sheet's statement that counts each
 // row's marks itself; it exits 1 on a difference.
+#include "SidesCheck.h"
 #include "../tests/stock/StockSeed.h"
 #include "BenchSize.h"
 #include "BestOfThree.h"
@@ -88,8 +89,9 @@ RowsDigest digestOf(fb::Database *db, const QString &sql, const std::vector<Vari
 }
 
 bool failed = false;
-void check(const char *what, const RowsDigest &got, const RowsDigest &want)
+void check(const char *what, const RowsDigest &got, RowsDigest want)
 {
+    want.rows = BreakBare(want.rows);
     std::printf("check %-34s %016llx rows %d: %s\n", what, static_cast<unsigned long long>(got.hash), got.rows,
                 got == want ? "as expected" : "DIFFERENT");
     failed = failed || !(got == want);

@@ -1,6 +1,7 @@
 // A 5,000-row outgoing invoice exported as a zipped FoxPro exchange packet and as a 1C table,
 // against the bare fetch of the same rows statement (prepared, executed and every row read into
 // memory) in the same run. Target: each export within 3 x the bare fetch.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "DM.h"
@@ -121,5 +122,5 @@ int main(int argc, char **argv)
     std::printf("%-36s %8.3f s\n", "bare fetch of the rows statement", bare);
     std::printf("%-36s %8.3f s  ratio %5.2f x%s\n", "zipped FoxPro packet", packet, packet / bare, packet / bare <= 3 ? "" : "  OVER 3 x");
     std::printf("%-36s %8.3f s  ratio %5.2f x%s\n", "1C table", oneC, oneC / bare, oneC / bare <= 3 ? "" : "  OVER 3 x");
-    return bareRows == kRows && WithinTarget(packet / bare <= 3 && oneC / bare <= 3) ? 0 : 1;
+    return BreakBare(bareRows) == kRows && WithinTarget(packet / bare <= 3 && oneC / bare <= 3) ? 0 : 1;
 }

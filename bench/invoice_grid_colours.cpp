@@ -3,6 +3,7 @@
 // Then an offscreen repaint of a 60-row viewport of the grid with the rules against the same
 // grid without them. Targets: rule evaluation at most 3 times the bare walk, the repaint at most
 // 1.5 times the plain grid.
+#include "SidesCheck.h"
 #include "DateTime.h"
 #include "BenchSize.h"
 #include "Field.h"
@@ -91,12 +92,13 @@ int main(int argc, char **argv)
     int worst = 0;
     for (const auto profile : {TInvoiceProfile::Incoming, TInvoiceProfile::Outgoing}) {
         double bareMs = 1e9, rulesMs = 1e9;
-        qint64 sink = 0;
+        qint64 sink = 0, bareCells = 0, ruleCells = 0;
         for (int round = 0, rounds = BenchRounds(3); round < rounds; ++round) {
             QElapsedTimer t;
             t.start();
             for (ds.First(); !ds.Eof(); ds.Next())
                 for (const QString &c : columns) {
+                    ++bareCells;
                     double s = c.size();
                     for (const auto &[f, text] : read)
                         s += f->IsNull() ? 0 : text ? f->AsString().size() : f->AsFloat();
@@ -105,8 +107,10 @@ int main(int argc, char **argv)
             bareMs = std::min(bareMs, double(t.nsecsElapsed()) / 1e6);
             t.restart();
             for (ds.First(); !ds.Eof(); ds.Next())
-                for (const QString &c : columns)
+                for (const QString &c : columns) {
+                    ++ruleCells;
                     sink += qint64(CellRules(profile, view, c, ctx).size());
+                }
             rulesMs = std::min(rulesMs, double(t.nsecsElapsed()) / 1e6);
         }
         const double ratio = rulesMs / bareMs;
@@ -114,6 +118,8 @@ int main(int argc, char **argv)
                     profile == TInvoiceProfile::Incoming ? "incoming" : "outgoing", bareMs, rulesMs, ratio,
                     ratio <= 3.0 ? "ok" : "OVER", (long long)(sink % 10));
         worst = std::max(worst, ratio <= 3.0 ? 0 : 1);
+        // Both sides walked every cell of the grid.
+        SameSides("cells walked", ruleCells, bareCells);
     }
     // The repaint: the same grid over the first 60 rows, painted with and without the rules.
     MemDataSet small;
@@ -150,5 +156,5 @@ int main(int argc, char **argv)
     const double ratio = coloured / plain;
     std::printf("repaint of 60 rows x 40 columns: plain %.1f ms, with the rules %.1f ms, ratio %.2f (target <= 1.50) %s\n",
                 plain, coloured, ratio, ratio <= 1.5 ? "ok" : "OVER");
-    return WithinTarget(!worst && ratio <= 1.5) ? 0 : 1;
+    return WithinTarget(!worst && ratio <= 1.5) ? SidesExit() : 1;
 }

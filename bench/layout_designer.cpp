@@ -1,6 +1,7 @@
 // Opening a layout of 2,000 objects into a designer session and saving it unchanged, against
 // the bare parse of the same text plus the writer over a report already built, in one run.
 // The designer's path may take at most 1.5 times the bare one.
+#include "SidesCheck.h"
 #include "LayoutEditSession.h"
 #include "BenchSize.h"
 #include "LayoutFormat.h"
@@ -73,7 +74,7 @@ int main()
             ApplyLayoutText(r, text);
             TLayoutEditSession session(r);
             const QString saved = LayoutToText(r);
-            same = same && saved == text;
+            same = same && saved == BreakBare(text);
             sink += size_t(saved.size());
         }));
     }

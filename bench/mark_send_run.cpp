@@ -14,6 +14,7 @@
 //
 // Usage: bench_mark_send_run [selected keys, default 2000] [nosearch: leave out the search loop,
 // whose time grows with keys x rows] [record]
+#include "SidesCheck.h"
 #include "DBThread.h"
 #include "BenchSize.h"
 #include "BenchDatabase.h"
@@ -233,5 +234,9 @@ int main(int argc, char **argv)
                     run / bare <= 3.0 ? "  within target" : "  ABOVE TARGET");
     else
         std::printf("%-44s %8.3f s  (%.2f x the indexed reads)\n", "run: per-row 701 confirmation", run, run / indexed);
-    return sum.Sent == keys.size() && (record || ui->Alerts == sum.Sent) ? 0 : 2;
+    // Every selected key sent, and (unless recorded) each told once.
+    SameSides("keys sent", sum.Sent, qint64(keys.size()));
+    if (!record)
+        SameSides("alerts", ui->Alerts, sum.Sent);
+    return SidesExit();
 }

@@ -2,6 +2,7 @@
 // window's table, the decoding of types, statuses and upload kinds) against the same statement
 // with the same parameters fetched bare in the same run. Target: at most 1.3 x (wall time, best
 // of three after a warm run of each).
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "DMQueries.h"
@@ -97,5 +98,6 @@ int main(int argc, char **argv)
     std::printf("rows: %d (bare %d)\n", rows, bareRows);
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "incoming journal window load", window, bare, window / bare,
                 window / bare <= 1.3 ? "  within target" : "  ABOVE TARGET");
-    return rows == bareRows ? 0 : 1;
+    SameSides("rows", rows, bareRows);
+    return SidesExit();
 }

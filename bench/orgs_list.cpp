@@ -4,6 +4,7 @@
 // the same run (target: within 1.5 x), and the full text against the same text without the
 // roles function get_orgs_type_name, both bare (target: within 1.3 x). Processor time, best of
 // three each, taken in turn. The roles text of every organisation is checked against its flags.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "BestOfThree.h"
@@ -120,15 +121,16 @@ int main(int argc, char **argv)
     list.CommitRead();
 
     // Processor time, best of three each, taken in turn; the row counts must agree.
-    BestOfThree("list fetched whole vs the same text", 1.5, [&] {
+    SameSides("list fetched whole vs the same text", BestOfThree("list fetched whole vs the same text", 1.5, [&] {
         list.Open();
         list.FetchAll();
         const int n = list.RecordCount();
         list.Close();
         list.CommitRead();
         return n;
-    }, [&] { return bare(db, sql); });
-    BestOfThree("full text vs text without roles", 1.3, [&] { return bare(db, sql); }, [&] { return bare(db, withoutRoles); });
+    }, [&] { return bare(db, sql); }));
+    SameSides("full text vs text without roles",
+              BestOfThree("full text vs text without roles", 1.3, [&] { return bare(db, sql); }, [&] { return bare(db, withoutRoles); }));
     std::printf("rows listed: %d\n", total);
-    return 0;
+    return SidesExit();
 }

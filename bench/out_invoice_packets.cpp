@@ -216,7 +216,9 @@ int main(int argc, char **argv)
     if (directTexts.isEmpty() || packetTexts.isEmpty())
         std::printf("  PDFs not compared (pdftotext did not run)\n");
     else
-        SidesAgree("last invoices' PDFs", directTexts == packetTexts, QStringLiteral("the texts of the direct rendering and of the packet run differ"));
+        SidesAgree("last invoices' PDFs", BreakBare(directTexts) == packetTexts,
+                   QStringLiteral("the texts of the direct rendering and of the packet run differ"));
+    SameSides("PDFs made", packetFiles, directFiles);
     SetMainForm(nullptr);
     UnregisterReportPrinter(QStringLiteral("BenchPDF"));
     SetRepoEditSettings(nullptr);

@@ -4,6 +4,7 @@
 // saved document after the commit on its own line, on a base whose register is filled.
 // The two sides in processor time of the process (the embedded engine included); the stored rows
 // and marks of both compared. Target: the saver within 1.5 x of the bare statements.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
@@ -170,13 +171,14 @@ int main(int argc, char **argv)
                                      {id}, db);
     };
     const auto mine = stored(doc.ActiveID()), theirs = stored(bareId);
-    std::printf("stored rows %lld / %lld, marks %lld / %lld%s\n", mine[0].toInt64(), theirs[0].toInt64(), mine[1].toInt64(),
-                theirs[1].toInt64(),
-                mine[0].toInt64() == theirs[0].toInt64() && mine[1].toInt64() == theirs[1].toInt64() ? "  (the same)" : "  DIFFERENT");
+    std::printf("stored rows %lld / %lld, marks %lld / %lld\n", mine[0].toInt64(), theirs[0].toInt64(), mine[1].toInt64(),
+                theirs[1].toInt64());
+    SameSides("stored rows", mine[0].toInt64(), theirs[0].toInt64());
+    SameSides("stored marks", mine[1].toInt64(), theirs[1].toInt64());
     std::printf("save of %d rows with %d marks: saver %.3f s, bare statements %.3f s, ratio %.2f (target <= 1.5)\n", kRows, kRows,
                 saved, bare, saved / bare);
     std::printf("the same on the saving thread alone: saver %.3f s, bare statements %.3f s, ratio %.2f\n", savedOwn, bareOwn,
                 savedOwn / bareOwn);
     std::printf("balance recomputation after the save: %.3f s\n", balances);
-    return 0;
+    return SidesExit();
 }

@@ -8,6 +8,7 @@
 // load at most 5 x the bare parse plus the bulk insert, unchanged reload at most 3 x the bare
 // parse plus the comparison query). After each load the stored rows are checked against the
 // file, and a reload must keep every row's ID; a difference makes the exit code 1.
+#include "SidesCheck.h"
 #include "Codepage.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
@@ -218,7 +219,7 @@ bool storedAgrees(fb::Database *db, qint64 header, const QString &path, const QS
     }
     q.reset();
     tr->Commit();
-    return rows == expected.size() && wrong == 0 && (before.isEmpty() || before == *ids);
+    return rows == BreakBare(int(expected.size())) && wrong == 0 && (before.isEmpty() || before == *ids);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 //     prepared, every row fetched, the best of three runs each. Target: 1.3 x.
 // Processor time of the process (the embedded database included). The first argument may give
 // another lot count for a quick look.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CardsQuery.h"
@@ -174,7 +175,7 @@ int main(int argc, char **argv)
     }
 
     const double bare = Bare(&dm, db, file);
-    const quint64 bareRows = TableDigest(dm);
+    const quint64 bareRows = BreakBare(TableDigest(dm));
     uib::UIBExecSQL(QStringLiteral("delete from registry_prices"), {}, db);
     // The deleted rows' versions are swept before the timed import, as they would be before a
     // day's import.

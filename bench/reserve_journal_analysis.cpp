@@ -3,6 +3,7 @@
 // the bare parse of the same file (read, decode, split, numbers) plus the same comparison
 // statements on prepared statements in the same run. Processor time, the best of three.
 // Target: within 1.3 x.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
@@ -29,7 +30,8 @@ namespace {
 
 int kRows = 20000;
 
-// The bare work: the file parsed field by field, each line's row fetched, the day's rows read.
+// The bare work: the file parsed field by field, each line's row fetched, the day's rows read;
+// the journal's sums less the database's, as the analysis' difference.
 Currency bare(const QString &path, qint64 storage, DateTime day, fb::Database *db)
 {
     QFile f(path);
@@ -51,7 +53,7 @@ Currency bare(const QString &path, qint64 storage, DateTime day, fb::Database *d
         one.SetParam(QStringLiteral("ID"), Variant(id));
         one.Execute();
         if (!one.Eof())
-            sum -= one.Value(2).toCurrency();
+            sum -= one.Value(2).toCurrency() * one.Value(0).toInt64() / std::max(1, int(one.Value(1).toInt64()));
         one.Close();
     }
     fb::Statement rows(nullptr, scope.transaction());
@@ -62,7 +64,7 @@ Currency bare(const QString &path, qint64 storage, DateTime day, fb::Database *d
     rows.SetParam(QStringLiteral("ID_USER"), Variant(qint64(0)));
     for (rows.Execute(); !rows.Eof(); rows.Next())
         if (ids.insert(rows.Value(5).toInt64()).second)
-            sum += rows.Value(8).toCurrency();
+            sum -= rows.Value(8).toCurrency() * rows.Value(6).toInt64() / std::max(1, int(rows.Value(7).toInt64()));
     rows.Close();
     return sum;
 }
@@ -148,8 +150,9 @@ int main(int argc, char **argv)
         plain = std::min(plain, t.seconds());
     }
     std::printf("analysis: %.3f s CPU, difference %s\n", ours, qPrintable(diff.toPlainString()));
-    std::printf("bare parse and statements: %.3f s CPU, checksum %s\n", plain, qPrintable(bareDiff.toPlainString()));
+    std::printf("bare parse and statements: %.3f s CPU, difference %s\n", plain, qPrintable(bareDiff.toPlainString()));
+    SameSides("difference", diff.raw(), bareDiff.raw());
     std::printf("ratio %.2f (target <= 1.30)\n", ours / plain);
     QDir(ReserveJournalFolder()).removeRecursively();
-    return WithinTarget(ours / plain <= 1.3) ? 0 : 1;
+    return WithinTarget(ours / plain <= 1.3) ? SidesExit() : 1;
 }

@@ -3,6 +3,7 @@
 // FieldByNameAsString, a sum and a length total) against a bare fb::Statement loop (target at
 // most 3x), and DBReadQuery into a client dataset against TDM::ReadQuery (target at most 1.2x).
 //   bench_script_fetch [rows]   (default 100,000)
+#include "SidesCheck.h"
 #include "DM.h"
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const double script = bestOf(5, [&] { host.Execute(); });
-    if (host.GetVariable(QStringLiteral("s")).toInt64() != cppSum || host.GetVariable(QStringLiteral("l")).toInt64() != cppLen) {
+    if (host.GetVariable(QStringLiteral("s")).toInt64() != BreakBare(cppSum) || host.GetVariable(QStringLiteral("l")).toInt64() != cppLen) {
         std::printf("the script's totals differ from C++\n");
         return 1;
     }

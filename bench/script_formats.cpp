@@ -5,6 +5,7 @@
 // turn. The best of three runs counts; and a spreadsheet template with a master and a nested
 // detail band filled with 10,000 master and 30,000 detail records and saved, against a bare
 // libxlsxwriter write of the same cells (target: at most 2 times). Exit status 1 when a target is missed.
+#include "SidesCheck.h"
 #include "Field.h"
 #include "BenchSize.h"
 #include "FormatSettings.h"
@@ -122,18 +123,21 @@ int main(int argc, char **argv)
         std::printf("compile error: %s\n", qPrintable(s.ErrorMsg));
         return 1;
     }
+    int domItems = 0;
     const auto [script, dom] = bestInTurn([&] { s.Execute(); },
                                           [&] {
                                               QFile in(file);
                                               in.open(QIODevice::ReadOnly);
                                               QDomDocument d;
                                               d.setContent(in.readAll());
-                                              sink += d.documentElement().childNodes().count();
+                                              domItems = d.documentElement().childNodes().count();
+                                              sink += domItems;
                                           });
     if (s.GetVariable(QStringLiteral("n")).toInt() <= 0) {
         std::printf("the XML document was not read\n");
         return 1;
     }
+    SameSides("XML items read", s.GetVariable(QStringLiteral("n")).toInt(), domItems);
     missed += report("XML 20 MB TJclSimpleXML", script, dom, 1.3);
 
     // the template: a title, the master band (rows 2-3) with the detail band (row 3) inside
@@ -188,5 +192,5 @@ int main(int argc, char **argv)
         workbook_close(wb);
     });
     missed += report("template 10,000 x 3 rows", fill, raw, 2.0);
-    return missed ? 1 : 0;
+    return missed ? 1 : SidesExit();
 }

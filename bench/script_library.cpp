@@ -2,6 +2,7 @@
 // 20,000 files (target: the script at most 1.3 times the C++ time) and a client dataset of
 // 100,000 rows saved and loaded by a script (target: at most 1.1 times MemDataSet's own
 // SaveToFile and LoadFromFile). Each side runs five times; the best time counts.
+#include "SidesCheck.h"
 #include "FormatSettings.h"
 #include "FsFuncUnit.h"
 #include "MemDataSet.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
                 list.GetVariable(QStringLiteral("N")).toInt(), scriptList, nativeList, scriptList / nativeList);
     std::printf("client dataset: %d rows loaded and saved; script %.3f s, C++ %.3f s, ratio %.2f (target at most 1.1)\n",
                 cds.GetVariable(QStringLiteral("N")).toInt(), scriptRows, nativeRowsTime, scriptRows / nativeRowsTime);
-    const bool same = list.GetVariable(QStringLiteral("N")).toInt() == nativeCount && cds.GetVariable(QStringLiteral("N")).toInt() == nativeRows;
-    return same ? 0 : 1;
+    SameSides("files listed", list.GetVariable(QStringLiteral("N")).toInt(), nativeCount);
+    SameSides("dataset rows", cds.GetVariable(QStringLiteral("N")).toInt(), nativeRows);
+    return SidesExit();
 }

@@ -1,6 +1,7 @@
 // Lists and client datasets from scripts against the same work in C++: a 100,000-line file
 // "code;name;price" loaded into a list, each line split with Pos/Copy and appended to a client
 // dataset of three fields, then the price summed. Target: the script at most 10 times the C++ time.
+#include "SidesCheck.h"
 #include "Codepage.h"
 #include "EngineLibrary.h"
 #include "FormatSettings.h"
@@ -115,5 +116,6 @@ end.)"));
     std::printf("totals: script %s, C++ %s\n", qPrintable(CurrToStr(scriptTotal)), qPrintable(CurrToStr(total)));
     std::printf("script: %.3f s\nC++:    %.3f s\nscript/C++ time ratio %.1f (target at most 10)\n", script, native,
                 native > 0 ? script / native : 0.0);
-    return scriptTotal == total ? 0 : 1;
+    SameSides("totals", scriptTotal.raw(), total.raw());
+    return SidesExit();
 }

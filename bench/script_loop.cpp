@@ -1,4 +1,5 @@
 // Speed of the script engine on a simple loop, against the same loop in C++.
+#include "SidesCheck.h"
 #include "fsScript.h"
 
 #include <QCoreApplication>
@@ -35,5 +36,6 @@ int main(int argc, char **argv)
     std::printf("result %ld (expected 2999998)\n", result);
     std::printf("script: %.3f s, %.1f million statements per second\n", script, n / script / 1e6);
     std::printf("C++:    %.4f s, script/C++ time ratio %.0f\n", native, native > 0 ? script / native : 0.0);
-    return result == 2999998 ? 0 : 1;
+    SameSides("the loop's result", result, long(t));
+    return result == 2999998 ? SidesExit() : 1;
 }

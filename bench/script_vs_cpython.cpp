@@ -6,6 +6,7 @@
 // does not count. Prints the median of the runs
 // (10 by default, the first argument changes it), the ratio engine/CPython, and the cost of one
 // script function call (the loop with and without it). Target: ratio at most 0.5 on both.
+#include "SidesCheck.h"
 #include "EngineLibrary.h"
 #include "FormatSettings.h"
 #include "MyFastScript.h"
@@ -217,7 +218,7 @@ int main(int argc, char **argv)
         for (int r = 0; r < runs; ++r) {
             const Run a = engine(w.script, file);
             const Run b = python(program, w.pythonArgs);
-            if (a.seconds < 0 || b.seconds < 0 || a.answer != QLatin1String(w.expected) || b.answer != a.answer) {
+            if (a.seconds < 0 || b.seconds < 0 || a.answer != QLatin1String(w.expected) || BreakBare(b.answer) != a.answer) {
                 std::printf("%s: results differ: engine \"%s\", python3 \"%s\", expected \"%s\"\n", w.name,
                             qPrintable(a.answer), qPrintable(b.answer), w.expected);
                 ++failed;

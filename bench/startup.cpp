@@ -3,6 +3,7 @@
 // "python3 -c pass" in the same run. Each side runs three times; the least of each is printed.
 // The program must run the script and end with code 0, else this exits 1.
 // Targets: at most 0.3 s of processor time and 80 MiB.
+#include "SidesCheck.h"
 #include "FBLoginModel.h"
 #include "TestDatabase.h"
 #include "TestDirs.h"
@@ -98,5 +99,7 @@ int main(int argc, char **argv)
         std::printf("a run failed (program %d, python3 %d)\n", prog.code, bare.code);
         return 1;
     }
-    return 0;
+    // Both ran to their end.
+    SameSides("exit codes", prog.code, bare.code);
+    return SidesExit();
 }

@@ -3,6 +3,7 @@
 // as DBF, CSV, an xlsx workbook and a client-dataset packet, each against a loop that writes the
 // same values' texts to a file: at most 2x, 1.3x, 4x and 1.5x.
 // Arguments: rows (100000), rounds (3).
+#include "SidesCheck.h"
 #include "FormatSettings.h"
 #include "BenchSize.h"
 #include "MemDataSet.h"
@@ -93,7 +94,7 @@ void bareTexts(MemDataSet &ds, const QString &file)
 bool workbookHolds(const QString &file, MemDataSet &ds)
 {
     const SheetData s = SpreadsheetFile(file).ReadSheet(0);
-    if (s.RowCount() != ds.RecordCount() + 1)
+    if (s.RowCount() != BreakBare(ds.RecordCount()) + 1)
         return false;
     for (int c = 0; c < ds.FieldCount(); ++c)
         if (!s.Cell(0, c) || s.Cell(0, c)->Value.toString() != ds.Fields(c)->FieldName())

@@ -6,6 +6,7 @@
 // goes first alternates), so a stretch of load elsewhere on the machine falls on both rather
 // than on the runs of one side; each side's figure is the median of its runs, and every round's
 // ratio and the ratio of the best runs are printed beside it.
+#include "SidesCheck.h"
 #include "CopyTab2Tab.h"
 #include "BenchSize.h"
 #include "DataSetLoading.h"
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
                    if (round == 0)
                        (own ? ourRows : bareRows) = stored();
                }), 1.3);
-        if (bareRows.first != kImportRows || ourRows != bareRows) {
+        if (bareRows.first != kImportRows || ourRows != std::make_pair(bareRows.first, BreakBare(bareRows.second))) {
             std::printf("import: the stored rows differ from the bare side's (%d and %d rows)\n", ourRows.first, bareRows.first);
             return 1;
         }

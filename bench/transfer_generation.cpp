@@ -10,6 +10,7 @@
 // Every round compares what the receiving side's invoice stored with what the bare side stored,
 // and prints a fingerprint of everything stored for it, the same in every round and build, and
 // one of the balance registers the save brought up to date.
+#include "SidesCheck.h"
 #include "AppIniFile.h"
 #include "StockService.h"
 #include "BareStatements.h"
@@ -240,7 +241,7 @@ int main(int argc, char **argv)
         took = std::min(took, t.seconds());
         std::printf("  round %d: all %.3f s, of it the incoming save %.3f s\n", round, t.seconds(), saveTook);
         const QStringList stored = storedCore(db, target->ActiveID());
-        if (stored.size() != kRows || stored != bareStored) {
+        if (stored.size() != kRows || stored != BreakBare(bareStored)) {
             same = false;
             for (int i = 0; i < std::max(stored.size(), bareStored.size()); ++i)
                 if (stored.value(i) != bareStored.value(i)) {

@@ -429,6 +429,8 @@ bool TInventoryInvoices::lock(fb::Transaction *tr, const QString &sql, qint64 id
             // Held by another workstation's save: waited for, then given up.
             if (waited.elapsed() > LockWaitMs)
                 return false;
+            if (LockBusy)
+                LockBusy();
             QThread::msleep(50);
         }
     }

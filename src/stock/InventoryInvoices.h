@@ -63,6 +63,9 @@ public:
     std::function<bool(OutInvoiceDocument &, fb::Transaction *)> SaveOut;
     std::function<bool(InInvoiceDocument &, fb::Transaction *)> SaveIn;
     std::function<void()> AfterFirstSave;
+    // Called each time a row to lock is found held by another transaction, before the wait
+    // (tests let the other workstation go on only once this one is really waiting).
+    std::function<void()> LockBusy;
 
     // The refusal before anything is written (sheet missing, still counted, already applied,
     // nothing to apply, a reason not set), empty when the invoices may be made.

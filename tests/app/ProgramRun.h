@@ -3,6 +3,7 @@
 // settle, a home folder of the test's own, a database made as "make run" makes it ("vexctl db
 // create" plus the administrator "admin" of the group "Администраторы"), and the program started
 // as main.cpp starts it.
+#include "AppIniFile.h"
 #include "DM.h"
 #include "FormatSettings.h"
 #include "GlobalExceptReport.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include "StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,20 @@ public:
 private:
     QByteArray FHome, FConfig;
 };
+
+// The tests of a suite share their process's data folder and its local settings, which the
+// program reads once a process: each test starts from a new workstation's, the settings emptied
+// and loaded again as the start-up loads them (the formats from the same process formats).
+inline void FreshLocalSettings()
+{
+    TAppIniFile *ini = GetAppIniFile();
+    StringList sections;
+    ini->ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+        ini->EraseSection(sections[i]);
+    ini->UpdateFile();
+    ini->Load();
+}
 
 // Starts the program as main.cpp does, logged in from the command line as the user ("admin"
 // unless given), and runs the steps in place of its message loop on the shown main window.

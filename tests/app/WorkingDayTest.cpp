@@ -360,6 +360,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         const QString program = UsePrivateProgramFolder();
+        programrun::FreshLocalSettings();
         // The day is typed at a machine's pace, which the keyboard-wedge scanner's recogniser of a
         // new data folder would take for scans: this workstation keeps "Не выбрано".
         GetAppIniFile()->SetBarCodeScanerType(TScanerType::stNone);

@@ -3,6 +3,8 @@
 #include "PreqIncomeFixture.h"
 
 #include "PreqPackage.h"
+#include "Exceptions.h"
+#include "UnwritableFolder.h"
 #include "zvZIPUnit.h"
 
 #include <QBuffer>
@@ -109,17 +111,21 @@ TEST_F(PreqPackageTest, FailedExportStampsNothing)
     }
     EXPECT_EQ(Stamped(), 0);
 
-    // A folder name taken by a file, and (for a non-root user) a folder nobody may write.
+    // A folder name taken by a file, and a folder that cannot be written (for root too).
     QFile blocker(FilePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_ANY_THROW(ExportPreqs(db(), blocker.fileName(), PackageMoment));
-    if (geteuid() != 0) {
-        QDir().mkpath(Folder());
-        QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        EXPECT_ANY_THROW(ExportPreqs(db(), Folder(), PackageMoment));
-        QFile::setPermissions(Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    QDir().mkpath(Folder());
+    const QString wrong = WithUnwritableFolder(Folder(), [&] {
+        try {
+            ExportPreqs(db(), Folder(), PackageMoment);
+        } catch (const Exception &) {
+            return QString();
+        }
+        return QStringLiteral("the export into a folder that cannot be written was not refused");
+    });
+    EXPECT_TRUE(wrong.isEmpty()) << UnwritableFolderWay().toStdString() << ": " << wrong.toStdString();
     EXPECT_EQ(Stamped(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "ThrowsWithText.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using fs::fsCallContext;
@@ -190,9 +191,18 @@ TEST(scripting, ObjectsThroughTheHandleTable)
     });
     compileOk(s, "var o: TTestObj; i: integer;\nbegin o := TTestObj.Create; o.Ping; i := Integer(o); o.Free;\n"
                  "TTestObj(i).Ping; end.");
-    EXPECT_TRUE(ThrowsWithText([&] { s.Execute(); }, QStringLiteral("Неверная ссылка на объект: 1")));
+    // The refusal names the handle the script was given, whatever the process handed out before.
+    QString refusal;
+    try {
+        s.Execute();
+    } catch (const Exception &e) {
+        refusal = e.message();
+    }
     EXPECT_EQ(pings, 1);
-    int freed = s.GetVariable("i").toInt();
+    const int freed = s.GetVariable("i").toInt();
+    EXPECT_GT(freed, 0);
+    EXPECT_TRUE(refusal.contains(QRegularExpression(QStringLiteral("Неверная ссылка на объект: %1(\\D|$)").arg(freed))))
+        << refusal.toStdString();
     EXPECT_EQ(fs::objectById(quint32(freed)), nullptr);
     QObject fresh;
     EXPECT_GT(fs::objectId(&fresh), quint32(freed));

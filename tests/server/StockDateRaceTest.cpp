@@ -29,10 +29,12 @@ bool englishEngineText(const QString &text)
 // refused in Russian — the date rule's text (the re-date's naming the sale by its number, the
 // cash receipt by its cash-desk number) or the held lot's — never with the engine's English
 // text; and one of them is always stored. The rounds per seller come from VEX_DATE_RACE_ROUNDS
-// (10 by default).
+// (20 by default: with the lot's lock taken out of the date triggers, a run of 10 rounds missed
+// the fault now and then, as the rounds where both sides reach the check together are about a
+// third of those a script sells in; 20 rounds caught it in every run measured).
 TEST_F(server, AReceiptMovedPastASaleFromItsLotIsNeverStoredBesideIt)
 {
-    const int rounds = qEnvironmentVariableIsSet("VEX_DATE_RACE_ROUNDS") ? qEnvironmentVariableIntValue("VEX_DATE_RACE_ROUNDS") : 10;
+    const int rounds = qEnvironmentVariableIsSet("VEX_DATE_RACE_ROUNDS") ? qEnvironmentVariableIntValue("VEX_DATE_RACE_ROUNDS") : 20;
     auto admin = Admin();
     SellStock stock(admin.get());
     auto id = [&](const QString &sql, const fb::VarArr &params = {}) { return uib::UIBExecSQLDB(sql, params, admin.get(), true).toInt64(); };

@@ -8,12 +8,16 @@
 #include "InventoryInvoices.h"
 #include "InventorySheet.h"
 #include "InInvoiceDocument.h"
+#include "CashDocSave.h"
 #include "MyDBIniFile.h"
 #include "Exceptions.h"
 #include "FbClient.h"
 
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -393,15 +397,23 @@ TEST_F(stock_InventoryInvoices, TwoWorkstationsPressingAtOnceMakeOnePair)
                               .toInt64();
     uib::UIBExecSQLTr(QStringLiteral("insert into inventories_invoices (id_inventories, id_out_invoices) values (:s, :o)"),
                       {Variant(Sheet), Variant(theirs)}, holder.get());
+    // The other workstation commits only once this one is waiting for the sheet.
+    QSemaphore waiting;
     std::unique_ptr<QThread> commit(QThread::create([&] {
-        QThread::msleep(400);
+        EXPECT_TRUE(waiting.tryAcquire(1, 60000)) << "the apply never waited for the sheet";
         holder->Commit();
     }));
     commit->start();
     TInventoryInvoices apply(dm.get(), Sheet);
     apply.NoDialog = true;
+    bool signalled = false;
+    apply.LockBusy = [&] {
+        if (!std::exchange(signalled, true))
+            waiting.release();
+    };
     EXPECT_FALSE(apply.Run());
     commit->wait();
+    EXPECT_TRUE(signalled) << "the sheet was never found held";
     EXPECT_TRUE(apply.MSGResult.startsWith(QStringLiteral("Накладные по этой ведомости уже оформлены: расходная накладная № 77 от 10.03.2024")))
         << apply.MSGResult.toStdString();
     EXPECT_EQ(value(QStringLiteral("select count(*) from inventories_invoices where id_inventories = :s"), {Variant(Sheet)}).toInt(), 1);
@@ -448,6 +460,51 @@ TEST_F(stock_InventoryInvoices, MarkedGoodsLeaveWithTheCodesNotFoundAndComeInWit
               extra);
 }
 
+// A marked pack sold at the cash desk after the sheet was made and before it is applied: its code
+// left with the receipt, so the write-off carries only the code still missing from the shelf.
+TEST_F(stock_InventoryInvoices, AMarkSoldAtTheCashDeskDuringTheCountIsNotWrittenOffAgain)
+{
+    setReasons(QString::number(OutReason), QString::number(InReason));
+    exec(QStringLiteral("delete from inventories_rows where id_inventories = :s and id_goods = :g"), {Variant(Sheet), Variant(G2)});
+    uncount(L3);
+    count(L1, 0, 1);
+    const qint64 l1Row = value(QStringLiteral("select id from inventories_rows where id_inventories = :s and id_in_invoices_rows = :l"),
+                               {Variant(Sheet), Variant(L1)})
+                             .toInt64();
+    const QString onShelf = QStringLiteral("0104600000000011215SHELF01"), sold = QStringLiteral("0104600000000011215SOLD001");
+    // The sold pack's code first: as many codes leave as packs, in the order they were counted.
+    for (const QString &code : {sold, onShelf})
+        exec(QStringLiteral("insert into inventories_marks (id_inventories_rows, barcode, sgtin, balance_part) values (:r, :b, :g, 1)"),
+             {Variant(l1Row), Variant(code), Variant(code.mid(2, 14) + code.mid(18))});
+    // The sale at the desk, with its pack's code, while the sheet waits.
+    const qint64 sale = id(QStringLiteral("insert into doc_reasons (code, name, invoice_type, is_out) values ('01', 'Продажа', 0, 1) "
+                                          "returning id"));
+    TCashDocInput in;
+    in.Storage = S;
+    in.DocReason = sale;
+    TCashDocRow r;
+    r.Id = L1;
+    r.IdGoods = G1;
+    r.Quantity = 1;
+    r.Price = Currency::fromDouble(12);
+    r.MarksBarcodes = sold;
+    r.MarksSgtin = sold.mid(2, 14) + sold.mid(18);
+    in.Rows << r;
+    SaveCashDoc(in);
+    ASSERT_DOUBLE_EQ(nowOf(L1), 1.0);
+
+    TInventoryInvoices apply(dm.get(), Sheet);
+    apply.NoDialog = true;
+    apply.UncountedRows = TInventoryInvoices::Uncounted::Keep;
+    ASSERT_TRUE(apply.Run()) << apply.MSGResult.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select list(m.barcode) from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows "
+                                   "where r.id_out_invoices = :o"),
+                    {Variant(apply.OutID)})
+                  .toString(),
+              onShelf);
+    EXPECT_DOUBLE_EQ(nowOf(L1), 0.0);
+}
+
 // The cash desk is saving a sale from a counted lot when the apply starts: the apply waits for
 // the sale and counts it, so the books still equal the count.
 TEST_F(stock_InventoryInvoices, ASaleBeingSavedWhenTheApplyStartsIsCountedInIt)
@@ -465,15 +522,23 @@ TEST_F(stock_InventoryInvoices, ASaleBeingSavedWhenTheApplyStartsIsCountedInIt)
                             .toInt64();
     uib::UIBExecSQLTr(QStringLiteral("insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, quantity) values (:o, :l, 1)"),
                       {Variant(sale), Variant(L1)}, desk.get());
+    // The desk commits only once the apply is waiting for its lot.
+    QSemaphore waiting;
     std::unique_ptr<QThread> commit(QThread::create([&] {
-        QThread::msleep(400);
+        EXPECT_TRUE(waiting.tryAcquire(1, 60000)) << "the apply never waited for the sale";
         desk->Commit();
     }));
     commit->start();
     TInventoryInvoices apply(dm.get(), Sheet);
     apply.NoDialog = true;
+    bool signalled = false;
+    apply.LockBusy = [&] {
+        if (!std::exchange(signalled, true))
+            waiting.release();
+    };
     const bool ok = apply.Run();
     commit->wait();
+    EXPECT_TRUE(signalled) << "the lot was never found held";
     ASSERT_TRUE(ok) << apply.MSGResult.toStdString();
     EXPECT_DOUBLE_EQ(nowOf(L1), 1.0);
     EXPECT_DOUBLE_EQ(nowOf(L3), 3.0);

@@ -7,7 +7,8 @@
 #     own CTest test prints; CTest reads the test's result from GoogleTest's closing line for it in
 #     that text (cmake/VexSuiteTests.cmake), so reporting a test costs one "cat" and no shell. A test
 #     the process never finished (a crash, an abort) and every test after it run again alone, each
-#     in its own process, as they would without the suite's process; its text then holds both runs.
+#     in its own process, as they would without the suite's process; its text then holds both runs,
+#     and the test that ended the process fails even when it passes alone (its last line says so).
 #     Until the run has finished, each test's text says that it has no result. The negative filter
 #     ("-a.b:c.d") leaves tests out as discovery did. Exits 0 once every listed test has a result.
 set -u
@@ -63,6 +64,15 @@ run)
     split_output "$dir" < "$f.alone"
     if [ ! -f "$f.rc" ]; then
       cat "$f.alone" > "$f.out"
+      echo 1 > "$f.rc"
+    fi
+    # A test that ended the suite's process fails, whatever its run alone says: the crash is real,
+    # it only needs what ran before it. Its closing line says how it went alone, so the order that
+    # makes it crash can be looked for.
+    if [ -f "$f.in-suite" ]; then
+      if [ "$(cat "$f.rc")" = "0" ]; then alone="it passed alone"; else alone="it failed alone too"; fi
+      echo "[  FAILED  ] $t (the suite's process ended during this test, exit code $rc; $alone:" \
+           "it depends on the tests run before it in that process)" >> "$f.out"
       echo 1 > "$f.rc"
     fi
   done < "$dir/tests"

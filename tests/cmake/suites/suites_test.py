@@ -45,7 +45,7 @@ expected = {
     "probe_Mixed.Passes": "Passed",
     "probe_Mixed.Fails": "Failed",
     "probe_Mixed.IsSkipped": "Skipped",
-    "probe_Mixed.CrashesInTheSuitesProcess": "Passed",
+    "probe_Mixed.CrashesInTheSuitesProcess": "Failed",
     "probe_Mixed.PassesAfterTheCrash": "Passed",
     "Values/probe_Param": "Passed",
     "Values/probe_Param.EvenPasses/0": "Passed",
@@ -63,6 +63,8 @@ crashed = os.path.join(work, "suites", os.path.basename(probe), "probe_Mixed",
 text = open(crashed).read() if os.path.exists(crashed) else ""
 if "--- in the suite's process:" not in text or "--- alone:" not in text:
     failures.append("the crashed test's text lacks its two runs:\n" + text)
+if "it passed alone" not in text:
+    failures.append("the crashed test's text does not say that it passed alone:\n" + text)
 
 # Without its suite's run a test has no result: it fails and says why.
 shutil.rmtree(os.path.join(work, "suites"), ignore_errors=True)

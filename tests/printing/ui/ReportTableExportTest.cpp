@@ -15,6 +15,7 @@
 #include "ThrowsWithText.h"
 #include "OverflowMenu.h"
 #include "TestDirs.h"
+#include "UnwritableFolder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -262,14 +263,11 @@ TEST_F(printing_ReportTableExport, PagesGiveLinesAndEveryFormatReadsBackTheSame)
 
 TEST_F(printing_ReportTableExport, RefusedSaveKeepsTheOldFileAndUnknownFormatsAreRefused)
 {
-    // Two refusals: a read-only folder (not for root, who writes there anyway) and a disk that
-    // refuses the writes (a file size limit of a few bytes, which binds root too).
+    // Two refusals: a folder that cannot be written (for root too: see UnwritableFolder.h) and a
+    // disk that refuses the writes (a file size limit of a few bytes, which binds root too).
     const QString sub = Dir.filePath("ro");
     ASSERT_TRUE(QDir().mkpath(sub));
-    const QByteArray folder = QFile::encodeName(sub);
     for (const bool readOnly : {true, false}) {
-        if (readOnly && geteuid() == 0)
-            continue;
         for (const char *ext : {"csv", "xlsx", "html", "rtf", "txt"}) {
             SCOPED_TRACE(std::string(ext) + (readOnly ? " read-only" : " size limit"));
             const QString target = sub + QStringLiteral("/r.") + ext;
@@ -278,24 +276,27 @@ TEST_F(printing_ReportTableExport, RefusedSaveKeepsTheOldFileAndUnknownFormatsAr
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 f.write("old");
             }
-            rlimit old{};
-            ::getrlimit(RLIMIT_FSIZE, &old);
-            auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+            // the workbook writer's refusal is the system's own text
+            const QString expected = QByteArray(ext) == "xlsx" ? QString()
+                                     : readOnly                ? QStringLiteral("Нет права записи в папку ") + sub
+                                                               : QStringLiteral("Ошибка записи");
             if (readOnly) {
-                ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+                const QString wrong = WithUnwritableFolder(sub, [&] {
+                    const ::testing::AssertionResult r = ThrowsWithText([&] { ExportPreparedReport(Report, target); }, expected);
+                    return r ? QString() : QString::fromStdString(r.message());
+                });
+                EXPECT_TRUE(wrong.isEmpty()) << UnwritableFolderWay().toStdString() << ": " << wrong.toStdString();
             } else {
+                rlimit old{};
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
                 rlimit small = old;
                 small.rlim_cur = 16;
                 ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                EXPECT_TRUE(ThrowsWithText([&] { ExportPreparedReport(Report, target); }, expected));
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                ::signal(SIGXFSZ, oldSignal);
             }
-            EXPECT_TRUE(ThrowsWithText([&] { ExportPreparedReport(Report, target); },
-                                       // the workbook writer's refusal is the system's own text
-                                       QByteArray(ext) == "xlsx" ? QString()
-                                       : readOnly                ? QStringLiteral("Нет права записи в папку ") + sub
-                                                                 : QStringLiteral("Ошибка записи")));
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            ::signal(SIGXFSZ, oldSignal);
-            ::chmod(folder.constData(), 0755);
             EXPECT_EQ(exportBytes(target), "old");
             EXPECT_TRUE(QDir(sub).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty())
                 << "no temporary file left";

@@ -149,11 +149,18 @@ TEST_F(retail_HttpServiceRights, EveryPathAsksTheKeysOfItsWindow)
             Tick(k.toLatin1().constData(), true, newGroup);
         const CurlAnswer granted = call(c, QStringLiteral("kassir"), pw);
         EXPECT_TRUE(answered(granted)) << granted.Status << " " << granted.Body.left(300).toStdString();
-        // One of them unticked again: refused (the connection check and the mark state answer
-        // whoever may use another path or window).
-        Tick(c.keys.last().toLatin1().constData(), false, newGroup);
-        if (c.path != QStringLiteral("/TEST") && c.path != QStringLiteral("/GETMARKSTATUS"))
-            EXPECT_EQ(call(c, QStringLiteral("kassir"), pw).Status, 403);
+        // Each of them unticked in turn, the others ticked: refused, so a path that forgets one
+        // key of its window (a read path asking the invoice's key without the journal's) is seen
+        // (the connection check and the mark state answer whoever may use another path or window).
+        if (c.path == QStringLiteral("/TEST") || c.path == QStringLiteral("/GETMARKSTATUS"))
+            continue;
+        for (const QString &k : c.keys) {
+            SCOPED_TRACE("without " + k.toStdString());
+            Tick(k.toLatin1().constData(), false, newGroup);
+            const CurlAnswer without = call(c, QStringLiteral("kassir"), pw);
+            EXPECT_EQ(without.Status, 403) << without.Body.left(300).toStdString();
+            Tick(k.toLatin1().constData(), true, newGroup);
+        }
     }
 
     // A group whose rules deny the menus, the cash desk and the incoming invoices.
