@@ -8,5 +8,5 @@ QString DocDateText(DateTime d)
     // Day 2 is 1900-01-01: a smaller value is a zero field or a bare time of day, not a date.
     if (!std::isfinite(d) || std::floor(d) < 2)
         return QString();
-    return ToQDate(d).toString(QStringLiteral("dd.MM.yyyy"));
+    return dt::ToQDate(d).toString(QStringLiteral("dd.MM.yyyy"));
 }
