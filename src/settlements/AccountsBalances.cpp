@@ -140,36 +140,64 @@ TLedgerQuery TAccountsBalancesQuery::Query() const
         return out + QStringLiteral("\r\n");
     };
 
-    // Synthetic lines: the sums of their subtree. A synthetic account without an order sorts as
-    // order 0, as its analytic lines do, so that they follow it.
-    s += QStringLiteral("select a1.id,a1.code,a1.name,a1.account_type\r\n") + kTypeName.arg(QStringLiteral("a1"))
-        + QStringLiteral(",a1.id as id_accounts_groups\r\n"
-                         ",a1.code as code_accounts_groups,coalesce(a1.show_index,0) as show_index,a1.isdisabled\r\n"
-                         ",cast(0 as smallint) as isAnalitAcc\r\n")
-        + list(QStringLiteral("sum(acc_sum.%1) as %1"))
-        // The accounts drive the join (ACC_SUM is computed once, not once per synthetic
-        // account); the condition on a1 makes it the inner join it stands for.
-        + QStringLiteral("from acc_sum left join accounts_groups a1 on  acc_sum.code_accounts_groups starting a1.code\r\n"
-                         "where a1.id is not null\r\n"
-                         "group by a1.id,a1.code,a1.name,a1.account_type,a1.show_index,a1.isdisabled\r\n");
+    // The lines come from one reading of ACC_SUM: a common table is evaluated wherever it is
+    // named, and each reading sums the whole ledger. Every account (E) meets each synthetic
+    // account whose code begins its own (G), and the line kind (K) says what the pair counts for:
+    //   0 - the synthetic line of G, summing its subtree; a synthetic account without an order
+    //       sorts as order 0, as its analytic lines do, so that they follow it;
+    //   1 - the account's own line, at its own synthetic account (or none); with the
+    //       synthetic-only option the one line " ИТОГО: " of every account instead;
+    //   2 - the line "{Не указано}" of the accounts no synthetic code begins.
+    // E's one extra row of nulls keeps the lines of kinds 1 and 2 that sum over every account
+    // present when no account counts for them, as a sum over no rows is (its sums are null).
+    const QString own = QStringLiteral("(e.id_accounts_groups is null or g.id = e.id_accounts_groups)");
+    const QString kinds =
+        QStringLiteral("k.kind = 0 and g.id is not null or k.kind = 1 and ") +
+        (in.OnlyGroups ? own : QStringLiteral("e.id is not null and ") + own) +
+        QStringLiteral(" or k.kind = 2 and e.id_accounts_groups is null");
+    // The line's columns by kind: synthetic, own (or the total), unassigned.
+    struct LineColumn
+    {
+        const char *name, *synthetic, *own, *total, *unassigned;
+    };
+    const LineColumn lineColumns[] = {
+        {"id", "g.id", "e.id", "null", "null"},
+        {"code", "g.code", "b.code", "null", "null"},
+        {"name", "g.name", "b.name", "' ИТОГО: '", "cast('{Не указано}' as tname)"},
+        {"account_type", "g.account_type", "b.account_type", "null", "0"},
+        {"account_type_name", "case g.account_type when 1 then 'Активный' when 2 then 'Пассивный' else 'Активно-пассивный' end",
+         "case b.account_type when 1 then 'Активный' when 2 then 'Пассивный' else 'Активно-пассивный' end", "null", "null"},
+        {"id_accounts_groups", "g.id", "e.id_accounts_groups", "null", "null"},
+        {"code_accounts_groups", "g.code", "g.code", "null", "null"},
+        {"show_index", "coalesce(g.show_index,0)", "coalesce(g.show_index,0)", "65535", "0"},
+        {"isdisabled", "g.isdisabled", "b.isdisabled", "0", "0"},
+        {"isAnalitAcc", "cast(0 as smallint)", "cast(1 as smallint)", "cast(1 as smallint)", "cast(0 as smallint)"},
+    };
+    QStringList lineCols, lineNames;
+    for (const LineColumn &c : lineColumns) {
+        lineCols << QStringLiteral("case k.kind when 0 then %1 when 1 then %2 else %3 end as %4")
+                        .arg(QString::fromUtf8(c.synthetic), QString::fromUtf8(in.OnlyGroups ? c.total : c.own),
+                             QString::fromUtf8(c.unassigned), QString::fromLatin1(c.name));
+        lineNames << QString::fromLatin1(c.name);
+    }
+    s += QStringLiteral(", E as (select id,id_accounts_groups,code_accounts_groups") + list(QStringLiteral("%1"))
+        + QStringLiteral("from acc_sum union all select null,null,null") + list(QStringLiteral("null"))
+        + QStringLiteral("from rdb$database)\r\n");
+    s += QStringLiteral("select ") + lineNames.join(QLatin1Char(',')) + list(QStringLiteral("sum(l.%1) as %1"))
+        + QStringLiteral("from (select ") + lineCols.join(QStringLiteral(",\r\n")) + list(QStringLiteral("e.%1"))
+        + QStringLiteral("from E e\r\n"
+                         "left join accounts_groups g on e.code_accounts_groups starting g.code\r\n"
+                         "left join (select 0 as kind from rdb$database union all select 1 from rdb$database union all "
+                         "select 2 from rdb$database) k on ")
+        + kinds
+        + QStringLiteral("\r\nleft join accounts b on b.id = e.id\r\n"
+                         "where k.kind is not null\r\n"
+                         ") l group by ")
+        + lineNames.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     // Synthetic accounts without analytic accounts.
     s += QStringLiteral("union\r\nselect a1.id,a1.code,a1.name,a1.account_type\r\n") + kTypeName.arg(QStringLiteral("a1"))
         + QStringLiteral(",a1.id,a1.code,coalesce(a1.show_index,0),a1.isdisabled,0") + list(QStringLiteral("0"))
         + QStringLiteral("from accounts_groups a1 where not exists (select id from accounts where code starting a1.code)\r\n");
-    // The unassigned line.
-    s += QStringLiteral("union\r\nselect null,null,cast('{Не указано}' as tname),0,null,null,null,0,0\r\n,0\r\n")
-        + list(QStringLiteral("sum(%1)")) + QStringLiteral("from acc_sum where id_accounts_groups is null\r\n");
-    // Analytic lines, or the one total line.
-    if (!in.OnlyGroups)
-        s += QStringLiteral("union\r\nselect a3.id,b.code,b.name,b.account_type\r\n") + kTypeName.arg(QStringLiteral("b"))
-            + QStringLiteral(",a3.id_accounts_groups,c.code,coalesce(c.show_index,0),b.isdisabled,cast(1 as smallint)")
-            + list(QStringLiteral("a3.%1"))
-            + QStringLiteral("from acc_sum a3\r\n"
-                             "left join accounts b on a3.id=b.id\r\n"
-                             "left join accounts_groups c on a3.id_accounts_groups=c.id\r\n");
-    else
-        s += QStringLiteral("union\r\nselect null,null,' ИТОГО: ',null,null,null,null,65535,0,cast(1 as smallint)")
-            + list(QStringLiteral("sum(a3.%1)")) + QStringLiteral("from acc_sum a3\r\n");
     s += QStringLiteral(")\r\n where 1=1");
     if (in.NonZero) {
         QStringList nz;
