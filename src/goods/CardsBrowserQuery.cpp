@@ -192,31 +192,58 @@ QHash<QString, QString> SelectCache;
 // sort carries whole records, and the browser's row is several hundred columns wide: sorting
 // the keys alone (the row and its rejected-series entry, the one join that adds rows) and then
 // reading each row by them through left joins, which keep the key query's order, gives the same
-// rows in the same order at a fraction of the sort's work. The key query has every join of the
-// row except the price register's and the balance's procedures (and the balance's table) when no
-// condition names them: they neither filter nor add rows.
+// rows in the same order at a fraction of the sort's work. The key query keeps the inner joins
+// (they filter), the rejected-series entries (they add rows) and the left joins that the
+// conditions, the order or another kept join name; the others neither filter nor add rows.
+
+// The alias a join line gives its table or procedure ("left join orgs st on ..." gives "st",
+// "left join cards on ..." gives "cards").
+QString joinAlias(const QString &line)
+{
+    static const QRegularExpression re(QStringLiteral("join\\s+(\\w+)(?:\\([^)]*(?:\\([^)]*\\)[^)]*)*\\))?\\s+(?:(\\w+)\\s+)?on\\s"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(line);
+    if (!m.hasMatch())
+        return QString();
+    return (m.captured(2).isEmpty() ? m.captured(1) : m.captured(2)).toLower();
+}
+
+bool namesAlias(const QString &text, const QString &alias)
+{
+    return QRegularExpression(QStringLiteral("(?<![\\w$])") + QRegularExpression::escape(alias) + QStringLiteral("\\."),
+                              QRegularExpression::CaseInsensitiveOption)
+        .match(text)
+        .hasMatch();
+}
+
 QString TwoStageSelect(const QString &selectList, const QStringList &from, const QString &conditionsAndOrder)
 {
+    // The key query's joins, chosen from the last one back, each kept join naming what it needs.
+    std::vector<bool> kept(from.size(), false);
+    QString named = conditionsAndOrder;
+    for (int i = int(from.size()) - 1; i >= 0; --i) {
+        const QString t = from[i].trimmed();
+        const QString alias = joinAlias(t);
+        const bool inner = !t.startsWith(QLatin1String("left "), Qt::CaseInsensitive);
+        kept[i] = i == 0 || inner || alias == QLatin1String("cbs") || namesAlias(named, alias);
+        if (kept[i])
+            named += QLatin1Char(' ') + t;
+    }
     QStringList keyFrom, rowFrom;
-    for (const QString &line : from) {
-        const QString t = line.trimmed();
-        const bool price = t.endsWith(QLatin1String(" rp on 1=1")), balance = t.contains(QLatin1String(" bal on "));
-        const bool unnamed = (price && !conditionsAndOrder.contains(QLatin1String("rp."))) ||
-                             (balance && !conditionsAndOrder.contains(QLatin1String("bal.")));
-        if (!unnamed)
-            keyFrom << line;
-        if (t.startsWith(QLatin1String("from "))) {
-            rowFrom << QStringLiteral("from (");
+    for (int i = 0; i < from.size(); ++i) {
+        const QString t = from[i].trimmed();
+        if (kept[i])
+            keyFrom << from[i];
+        if (i == 0)
             continue;
-        }
         QString row = t.startsWith(QLatin1String("join ")) ? QStringLiteral("left ") + t : t;
-        if (t.contains(QLatin1String(" cards_bs cbs on ")))
+        if (joinAlias(t) == QLatin1String("cbs"))
             row += QStringLiteral(" and cbs.id = k.k_cbs");
         rowFrom << row;
     }
-    rowFrom[0] = QStringLiteral("from (\r\nselect iir.id as k_id, cbs.id as k_cbs\r\n") + keyFrom.join(CRLF) + CRLF +
-                 conditionsAndOrder + QStringLiteral("\r\n) k\r\nleft join in_invoices_rows iir on iir.id = k.k_id");
-    return selectList + CRLF + rowFrom.join(CRLF);
+    return selectList + QStringLiteral("\r\nfrom (\r\nselect iir.id as k_id, cbs.id as k_cbs\r\n") + keyFrom.join(CRLF) + CRLF +
+           conditionsAndOrder + QStringLiteral("\r\n) k\r\nleft join in_invoices_rows iir on iir.id = k.k_id\r\n") +
+           rowFrom.join(CRLF);
 }
 
 } // namespace
