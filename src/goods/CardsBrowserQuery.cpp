@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GoodsGroupLookups.h"
+#include "KeySortedSelect.h"
 #include "PriceRegisters.h"
 #include "UibHelpers.h"
 
@@ -38,7 +39,7 @@ const char *const AttrCols = "ID_GOODS,ID_STORAGE,BOX,MIN_QUANTITY,MIN_PRICE,MAX
 const char *const ProducerCols = "NAME,ID_COUNTRIES,ADDRESS,CODE,INN,KPP";
 const char *const CountryCols = "CODE,NAME,CODE_ISO_NUM,CODE_ISO_ALPHA2,CODE_ISO_ALPHA3";
 
-// The orders: caption and the order over the tables (the key query sorts by it, see below).
+// The orders: caption and the order over the tables (the key query sorts by it).
 const char *const Orders[][2] = {
     {"Код", "order by goods.code,iir.id_goods,ii.date_doc,ii.number_doc,iir.id"},
     {"Наименование", "order by goods.name,ii.date_doc,ii.number_doc"},
@@ -187,64 +188,6 @@ void threeWay(Builder &b, int item, const QString &first, const QString &second)
 
 std::mutex SelectMutex;
 QHash<QString, QString> SelectCache;
-
-// The rows are found and sorted as keys first, then their columns are read in that order. A
-// sort carries whole records, and the browser's row is several hundred columns wide: sorting
-// the keys alone (the row and its rejected-series entry, the one join that adds rows) and then
-// reading each row by them through left joins, which keep the key query's order, gives the same
-// rows in the same order at a fraction of the sort's work. The key query keeps the inner joins
-// (they filter), the rejected-series entries (they add rows) and the left joins that the
-// conditions, the order or another kept join name; the others neither filter nor add rows.
-
-// The alias a join line gives its table or procedure ("left join orgs st on ..." gives "st",
-// "left join cards on ..." gives "cards").
-QString joinAlias(const QString &line)
-{
-    static const QRegularExpression re(QStringLiteral("join\\s+(\\w+)(?:\\([^)]*(?:\\([^)]*\\)[^)]*)*\\))?\\s+(?:(\\w+)\\s+)?on\\s"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(line);
-    if (!m.hasMatch())
-        return QString();
-    return (m.captured(2).isEmpty() ? m.captured(1) : m.captured(2)).toLower();
-}
-
-bool namesAlias(const QString &text, const QString &alias)
-{
-    return QRegularExpression(QStringLiteral("(?<![\\w$])") + QRegularExpression::escape(alias) + QStringLiteral("\\."),
-                              QRegularExpression::CaseInsensitiveOption)
-        .match(text)
-        .hasMatch();
-}
-
-QString TwoStageSelect(const QString &selectList, const QStringList &from, const QString &conditionsAndOrder)
-{
-    // The key query's joins, chosen from the last one back, each kept join naming what it needs.
-    std::vector<bool> kept(from.size(), false);
-    QString named = conditionsAndOrder;
-    for (int i = int(from.size()) - 1; i >= 0; --i) {
-        const QString t = from[i].trimmed();
-        const QString alias = joinAlias(t);
-        const bool inner = !t.startsWith(QLatin1String("left "), Qt::CaseInsensitive);
-        kept[i] = i == 0 || inner || alias == QLatin1String("cbs") || namesAlias(named, alias);
-        if (kept[i])
-            named += QLatin1Char(' ') + t;
-    }
-    QStringList keyFrom, rowFrom;
-    for (int i = 0; i < from.size(); ++i) {
-        const QString t = from[i].trimmed();
-        if (kept[i])
-            keyFrom << from[i];
-        if (i == 0)
-            continue;
-        QString row = t.startsWith(QLatin1String("join ")) ? QStringLiteral("left ") + t : t;
-        if (joinAlias(t) == QLatin1String("cbs"))
-            row += QStringLiteral(" and cbs.id = k.k_cbs");
-        rowFrom << row;
-    }
-    return selectList + QStringLiteral("\r\nfrom (\r\nselect iir.id as k_id, cbs.id as k_cbs\r\n") + keyFrom.join(CRLF) + CRLF +
-           conditionsAndOrder + QStringLiteral("\r\n) k\r\nleft join in_invoices_rows iir on iir.id = k.k_id\r\n") +
-           rowFrom.join(CRLF);
-}
 
 } // namespace
 
@@ -574,6 +517,14 @@ TCardsBrowserStatement BuildCardsBrowserStatement(fb::Database *db, TCardsFilter
     }
     const int order = F.Order >= 0 && F.Order < int(std::size(Orders)) ? F.Order : 0;
     b.line(QString::fromLatin1(Orders[order][1]));
-    out.SQL = TwoStageSelect(selectList, from, b.text());
+    // The rows' keys sorted first, their columns read afterwards (KeySortedSelect.h).
+    TKeySortedSelect keyed;
+    keyed.SelectList = selectList;
+    keyed.From = from;
+    keyed.FirstJoin = 1;
+    keyed.RowKey = QStringLiteral("iir.id");
+    keyed.RowHead = {QStringLiteral("left join in_invoices_rows iir on iir.id = k.k_id")};
+    keyed.ConditionsAndOrder = b.text();
+    out.SQL = KeySortedSelectSQL(keyed);
     return out;
 }
