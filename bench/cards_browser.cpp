@@ -72,7 +72,7 @@ QString LeastCardsSQL(fb::Database *db)
         "  join in_invoices ii on ii.id = iir.id_in_invoices join goods on goods.id = iir.id_goods join orgs st on st.id = ii.id_storage\n"
         "  left join cards on cards.id = iir.id_cards left join cards_bs cbs on cbs.id_cards = cards.id\n"
         "  order by goods.name, ii.date_doc, ii.number_doc) k\n"
-        "join in_invoices_rows iir on iir.id = k.k_id\n"
+        "left join in_invoices_rows iir on iir.id = k.k_id\n"
         "left join in_invoices ii on ii.id = iir.id_in_invoices\n"
         "left join goods on goods.id = iir.id_goods\n"
         "left join orgs st on st.id = ii.id_storage\n"
