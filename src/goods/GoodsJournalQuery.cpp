@@ -341,11 +341,21 @@ const QStringList &GoodsJournalCalcFieldNames()
     return names;
 }
 
+QString InJournalGoodsSelectList(fb::Database *db)
+{
+    return cachedSelect(db, QStringLiteral("in/"), [db] { return inSelect(db); });
+}
+
+QString OutJournalGoodsSelectList(fb::Database *db)
+{
+    return cachedSelect(db, QStringLiteral("out/"), [db] { return outSelect(db); });
+}
+
 TGoodsJournalStatement BuildInJournalGoodsStatement(fb::Database *db, const TInJournalGoodsFilter &F)
 {
     TGoodsJournalStatement out;
     JournalBuilder b(out);
-    const QString selectList = cachedSelect(db, QStringLiteral("in/"), [db] { return inSelect(db); });
+    const QString selectList = InJournalGoodsSelectList(db);
     QStringList from;
     from << QStringLiteral("from in_invoices ii");
     from << QStringLiteral("join in_invoices_rows a on a.id_in_invoices = ii.id");
@@ -425,7 +435,7 @@ TGoodsJournalStatement BuildOutJournalGoodsStatement(fb::Database *db, const TOu
 {
     TGoodsJournalStatement out;
     JournalBuilder b(out);
-    const QString selectList = cachedSelect(db, QStringLiteral("out/"), [db] { return outSelect(db); });
+    const QString selectList = OutJournalGoodsSelectList(db);
     QStringList from;
     from << QStringLiteral("from out_invoices oi");
     from << QStringLiteral("join out_invoices_rows a on a.id_out_invoices = oi.id");
