@@ -7,7 +7,9 @@
 //     lots (a first scan that saves its findings, each in a commit of its own, and a second one
 //     that finds them stored);
 //   - 1,000 AddID of the price-tag buffer against the bare row query.
-// Target: within 1.3 x each.
+// Target: within 1.3 x each. The browser's rows are also compared with the least SQL for them
+// (the rows' keys sorted alone, then each row's columns read by its key through left joins):
+// the same rows, and the browser within 2 x its time.
 #include "BadSeriesScan.h"
 #include "BenchSize.h"
 #include "BenchDatabase.h"
@@ -21,6 +23,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "SidesCheck.h"
+#include "ReportBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +61,39 @@ void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 s3)
                         .arg(s3)
                         .arg(kRowsPerLot),
                     {}, db);
+}
+
+// The least SQL of the browser's rows with every balance, ordered by name, date and number: the
+// keys sorted alone, the columns read by them.
+QString LeastCardsSQL(fb::Database *db)
+{
+    return CardsBrowserSelectList(db, false) + QStringLiteral(
+        "\nfrom (select iir.id as k_id, cbs.id as k_cbs from in_invoices_rows iir\n"
+        "  join in_invoices ii on ii.id = iir.id_in_invoices join goods on goods.id = iir.id_goods join orgs st on st.id = ii.id_storage\n"
+        "  left join cards on cards.id = iir.id_cards left join cards_bs cbs on cbs.id_cards = cards.id\n"
+        "  order by goods.name, ii.date_doc, ii.number_doc) k\n"
+        "left join in_invoices_rows iir on iir.id = k.k_id\n"
+        "left join in_invoices ii on ii.id = iir.id_in_invoices\n"
+        "left join goods on goods.id = iir.id_goods\n"
+        "left join orgs st on st.id = ii.id_storage\n"
+        "left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = iir.id\n"
+        "left join cards on cards.id = iir.id_cards\n"
+        "left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows\n"
+        "left join in_invoices ii_sup on ii_sup.id = iir_sup.id_in_invoices\n"
+        "left join orgs o on o.id = ii.id_orgs\n"
+        "left join orgs o_sup on o_sup.id = cards.id_orgs\n"
+        "left join orgs st_sup on st_sup.id = cards.id_storage\n"
+        "left join cards_checked on cards_checked.id = cards.id\n"
+        "left join goods_attributes ga_all on ga_all.id_goods = iir.id_goods and ga_all.id_storage is null\n"
+        "left join goods_attributes ga on ga.id_goods = iir.id_goods and ga.id_storage = ii.id_storage\n"
+        "left join producers on producers.id = cards.id_producers\n"
+        "left join countries on countries.id = producers.id_countries\n"
+        "left join cards_bs cbs on cbs.id = k.k_cbs\n"
+        "left join bad_series bs on bs.id = cbs.id_bad_series\n"
+        "left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters\n"
+        "left join get_registry_price(iir.id_goods, cards.id_producers, cards.barcode, cards.gtin,\n"
+        "  coalesce(cards.date_producer_out, cards.date_doc, ii.date_doc), goods.isliveneed) rp on 1=1\n"
+        "left join in_invoices_rows_block iir_b on iir_b.id = iir.id");
 }
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
@@ -128,6 +164,22 @@ int main(int argc, char **argv)
     const int browserRows = browser();
     report("browser query", seconds(t), bareQuery, rows);
     SameSides("browser rows", browserRows, rows);
+    {
+        // The least SQL: its rows are the browser's (count and digest of every column), and the
+        // browser's statement takes at most twice its time.
+        const BenchStatement least{LeastCardsSQL(db), {}};
+        const BenchStatement program{st.SQL, st.Params};
+        const BenchRows leastRows = BenchBareRows(base.Path(), least);
+        const BenchRows programRows = BenchBareRows(base.Path(), program);
+        SameSides("browser rows against the least SQL",
+                  QStringLiteral("%1 rows, digest %2").arg(programRows.rows).arg(programRows.digest, 16, 16, QLatin1Char('0')),
+                  QStringLiteral("%1 rows, digest %2").arg(leastRows.rows).arg(leastRows.digest, 16, 16, QLatin1Char('0')));
+        t.restart();
+        BenchBareFetch(base.Path(), least);
+        const double leastQuery = seconds(t);
+        std::printf("%-28s %8.3f s  least SQL %8.3f s\n", "browser statement", bareQuery, leastQuery);
+        SidesWithin("browser statement against the least SQL", bareQuery, leastQuery, 2.0);
+    }
 
     // ---- the scan of 5,000 rows (a finding for every 50th lot)
     uib::UIBExecSQL(QStringLiteral("execute block as declare l bigint; declare c bigint; declare s varchar(100); declare g bigint; "

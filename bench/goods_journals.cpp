@@ -5,6 +5,9 @@
 // record also against a bare fetch that drops each row as it is read. For the record, the
 // former way once (a plain copy, then each row edited for its calculated columns) with its
 // ratio, and the count of rows whose calculated columns differ between the two (must be 0).
+// Each journal's statement is also compared with the least SQL for its rows (the keys of the
+// period's rows sorted alone, each row's columns read by its key through left joins): the same
+// rows, and the statement within 2 x its time.
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "FbStatement.h"
@@ -16,6 +19,7 @@
 #include "UibHelpers.h"
 #include "WorkScope.h"
 #include "SidesCheck.h"
+#include "ReportBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,6 +89,52 @@ void fill(fb::Database *db, qint64 s1, qint64 s2, qint64 supplier, qint64 custom
 }
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The least SQL of a journal's rows over the period, in the journal's default order (name; for
+// sales name and row).
+QString LeastJournalSQL(fb::Database *db, bool sales)
+{
+    if (!sales)
+        return InJournalGoodsSelectList(db) + QStringLiteral(
+            "\nfrom (select a.id as k_id, cbs.id as k_cbs from in_invoices ii\n"
+            "  join in_invoices_rows a on a.id_in_invoices = ii.id join goods on goods.id = a.id_goods\n"
+            "  left join cards on cards.id = a.id_cards left join cards_bs cbs on cbs.id_cards = cards.id\n"
+            "  where ii.date_doc >= :p_mindate and ii.date_doc <= :p_maxdate order by goods.name) k\n"
+            "left join in_invoices_rows a on a.id = k.k_id\n"
+            "left join in_invoices ii on ii.id = a.id_in_invoices\n"
+            "left join goods on goods.id = a.id_goods\n"
+            "left join orgs st on st.id = ii.id_storage\n"
+            "left join cards on cards.id = a.id_cards\n"
+            "left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows\n"
+            "left join in_invoices ii_sup on ii_sup.id = iir_sup.id_in_invoices\n"
+            "left join cards_bs cbs on cbs.id = k.k_cbs\n"
+            "left join bad_series bs on bs.id = cbs.id_bad_series\n"
+            "left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters\n"
+            "left join get_registry_price(a.id_goods, cards.id_producers, cards.barcode, cards.gtin,\n"
+            "  coalesce(cards.date_producer_out, cards.date_doc, ii.date_doc), goods.isliveneed) rp on 1=1\n"
+            "left join in_invoices_rows_block iir_b on iir_b.id = a.id");
+    return OutJournalGoodsSelectList(db) + QStringLiteral(
+        "\nfrom (select a.id as k_id, cbs.id as k_cbs from out_invoices oi\n"
+        "  join out_invoices_rows a on a.id_out_invoices = oi.id join goods on goods.id = a.id_goods\n"
+        "  left join in_invoices_rows iir on iir.id = a.id_in_invoices_rows left join cards on cards.id = iir.id_cards\n"
+        "  left join cards_bs cbs on cbs.id_cards = cards.id\n"
+        "  where oi.date_doc >= :p_mindate and oi.date_doc <= :p_maxdate order by goods.name, a.id) k\n"
+        "left join out_invoices_rows a on a.id = k.k_id\n"
+        "left join out_invoices oi on oi.id = a.id_out_invoices\n"
+        "left join goods on goods.id = a.id_goods\n"
+        "left join orgs st on st.id = oi.id_storage\n"
+        "left join in_invoices_rows iir on iir.id = a.id_in_invoices_rows\n"
+        "left join in_invoices ii on ii.id = iir.id_in_invoices\n"
+        "left join cards on cards.id = iir.id_cards\n"
+        "left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows\n"
+        "left join in_invoices ii_sup on ii_sup.id = iir_sup.id_in_invoices\n"
+        "left join cards_bs cbs on cbs.id = k.k_cbs\n"
+        "left join bad_series bs on bs.id = cbs.id_bad_series\n"
+        "left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters\n"
+        "left join get_registry_price(iir.id_goods, cards.id_producers, cards.barcode, cards.gtin,\n"
+        "  coalesce(cards.date_producer_out, cards.date_doc, ii.date_doc), goods.isliveneed) rp on 1=1\n"
+        "left join producers p on p.id = cards.id_producers");
+}
 
 // The statement's rows fetched bare: held in memory as the report benchmarks' bare fetch holds
 // them (a journal holds its rows too), or, for the record, each dropped as soon as it is read.
@@ -167,7 +217,7 @@ int differingRows(MemDataSet &a, MemDataSet &b)
     return differ;
 }
 
-void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &st, bool sales)
+void measure(const char *what, fb::Database *db, const QString &path, const TGoodsJournalStatement &st, bool sales)
 {
     bareFetch(db, st);
     double bare = 1e9, dropped = 1e9, took = 1e9, bareCpu = 1e9, tookCpu = 1e9;
@@ -206,6 +256,21 @@ void measure(const char *what, fb::Database *db, const TGoodsJournalStatement &s
                 before, before / bare, differing);
     SameSides(what, loaded, rows);
     SameSides("rows whose calculated columns differ from the former way", differing, 0);
+    // The least SQL: the same rows (count and digest of every column), the statement within 2 x.
+    const BenchStatement least{LeastJournalSQL(db, sales), st.Params};
+    const BenchRows leastRows = BenchBareRows(path, least);
+    const BenchRows programRows = BenchBareRows(path, BenchStatement{st.SQL, st.Params});
+    SameSides(what, QStringLiteral("%1 rows, digest %2").arg(programRows.rows).arg(programRows.digest, 16, 16, QLatin1Char('0')),
+              QStringLiteral("%1 rows, digest %2").arg(leastRows.rows).arg(leastRows.digest, 16, 16, QLatin1Char('0')));
+    double leastTime = 1e9;
+    for (int run = 0; run < BenchRounds(3); ++run) {
+        QElapsedTimer lt;
+        lt.start();
+        BenchBareFetch(path, least);
+        leastTime = std::min(leastTime, seconds(lt));
+    }
+    std::printf("%-20s statement %8.3f s  least SQL %8.3f s\n", "", bare, leastTime);
+    SidesWithin(what, bare, leastTime, 2.0);
 }
 
 } // namespace
@@ -238,10 +303,10 @@ int main(int argc, char **argv)
     TInJournalGoodsFilter in;
     in.MinDate = today - 366;
     in.MaxDate = today;
-    measure("incoming journal", db, BuildInJournalGoodsStatement(db, in), false);
+    measure("incoming journal", db, base.Path(), BuildInJournalGoodsStatement(db, in), false);
     TOutJournalGoodsFilter out;
     out.MinDate = today - 366;
     out.MaxDate = today;
-    measure("sales journal", db, BuildOutJournalGoodsStatement(db, out), true);
+    measure("sales journal", db, base.Path(), BuildOutJournalGoodsStatement(db, out), true);
     return SidesExit();
 }

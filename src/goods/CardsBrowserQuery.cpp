@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "Exceptions.h"
 #include "GoodsGroupLookups.h"
+#include "KeySortedSelect.h"
 #include "PriceRegisters.h"
 #include "UibHelpers.h"
 
@@ -38,27 +39,28 @@ const char *const AttrCols = "ID_GOODS,ID_STORAGE,BOX,MIN_QUANTITY,MIN_PRICE,MAX
 const char *const ProducerCols = "NAME,ID_COUNTRIES,ADDRESS,CODE,INN,KPP";
 const char *const CountryCols = "CODE,NAME,CODE_ISO_NUM,CODE_ISO_ALPHA2,CODE_ISO_ALPHA3";
 
+// The orders: caption and the order over the tables (the key query sorts by it).
 const char *const Orders[][2] = {
-    {"Код", "order by CODE_GOODS,iir.ID_GOODS,date_doc_ii,number_doc_ii,iir.id"},
-    {"Наименование", "order by name_goods,date_doc_ii,number_doc_ii"},
-    {"Дата,Время", "order by date_doc_ii,time_doc_ii,iir.id"},
-    {"Дата,Номер", "order by date_doc_ii,number_doc_ii,iir.id"},
-    {"Дата,Время первичные", "order by date_doc_cards,time_doc_ii_sup,iir.ID"},
-    {"Дата,Номер первичные", "order by date_doc_cards,number_doc_cards,iir.id"},
-    {"Основание", "order by CODE_DOC_REASONS,iir.ID"},
-    {"Основание первичное", "order by CODE_DOC_REASONS_FIRST,iir.ID"},
-    {"Хронология оформления", "order by iir.ID"},
-    {"Номер карточки", "order by iir.ID_CARDS,iir.ID"},
-    {"Срок действия сертификата", "order by SHELF_LIFE_CERTIFICATE_CARDS,iir.ID"},
-    {"Штрих-код", "order by cards.BARCODE,iir.ID"},
-    {"Производитель", "order by NAME_PRODUCERS,iir.ID"},
-    {"Группа товара, производитель", "order by CODE_GOODS,NAME_PRODUCERS,iir.ID"},
-    {"Артикул", "order by ARTICLE_GOODS,NAME_GOODS,iir.ID"},
-    {"Ящик", "order by BOX_TYPE_GOODS,NAME_GOODS,iir.ID"},
-    {"Срок годности на товар", "order by SHELF_LIFE_CARDS,iir.ID"},
-    {"Склад, наименование", "order by NAME_STORAGE,NAME_GOODS,iir.ID"},
-    {"Склад первичный, наиенование", "order by NAME_STORAGE_FIRST,NAME_GOODS,iir.ID"},
-    {"Последнее изменение", "order by iir.REGDT"},
+    {"Код", "order by goods.code,iir.id_goods,ii.date_doc,ii.number_doc,iir.id"},
+    {"Наименование", "order by goods.name,ii.date_doc,ii.number_doc"},
+    {"Дата,Время", "order by ii.date_doc,ii.time_doc,iir.id"},
+    {"Дата,Номер", "order by ii.date_doc,ii.number_doc,iir.id"},
+    {"Дата,Время первичные", "order by cards.date_doc,ii_sup.time_doc,iir.id"},
+    {"Дата,Номер первичные", "order by cards.date_doc,cards.number_doc,iir.id"},
+    {"Основание", "order by (select code from doc_reasons where id = ii.id_doc_reasons),iir.id"},
+    {"Основание первичное", "order by (select code from doc_reasons where id = cards.id_doc_reasons),iir.id"},
+    {"Хронология оформления", "order by iir.id"},
+    {"Номер карточки", "order by iir.id_cards,iir.id"},
+    {"Срок действия сертификата", "order by cards.shelf_life_certificate,iir.id"},
+    {"Штрих-код", "order by cards.barcode,iir.id"},
+    {"Производитель", "order by producers.name,iir.id"},
+    {"Группа товара, производитель", "order by goods.code,producers.name,iir.id"},
+    {"Артикул", "order by goods.article,goods.name,iir.id"},
+    {"Ящик", "order by goods.box_type,goods.name,iir.id"},
+    {"Срок годности на товар", "order by cards.shelf_life,iir.id"},
+    {"Склад, наименование", "order by st.name,goods.name,iir.id"},
+    {"Склад первичный, наиенование", "order by st_sup.name,goods.name,iir.id"},
+    {"Последнее изменение", "order by iir.regdt"},
 };
 
 QString fields(fb::Database *db, const QString &source, const char *cols, const QString &alias = QString())
@@ -254,36 +256,37 @@ TCardsBrowserStatement BuildCardsBrowserStatement(fb::Database *db, TCardsFilter
         if (!ok)
             throw Exception(CardsBadNumberText());
     }
-    b.line(CardsBrowserSelectList(db, F.CalcMarks));
+    const QString selectList = CardsBrowserSelectList(db, F.CalcMarks);
+    QStringList from;
     // ---- from
-    b.line(QStringLiteral("from in_invoices_rows iir"));
-    b.line(QStringLiteral("join in_invoices ii on iir.id_in_invoices = ii.id"));
-    b.line(QStringLiteral("join goods on iir.id_goods = goods.id"));
+    from << QStringLiteral("from in_invoices_rows iir");
+    from << QStringLiteral("join in_invoices ii on iir.id_in_invoices = ii.id");
+    from << QStringLiteral("join goods on iir.id_goods = goods.id");
     if (F.MaxDate != 0) {
-        b.line(QStringLiteral("left join get_balances(iir.id,:max_date) bal on 1=1"));
+        from << QStringLiteral("left join get_balances(iir.id,:max_date) bal on 1=1");
         b.param(QStringLiteral("max_date"), Variant::fromDateTime(F.MaxDate));
     } else {
-        b.line(QStringLiteral("left join in_invoices_rows_reg bal on iir.id=bal.id_in_invoices_rows"));
+        from << QStringLiteral("left join in_invoices_rows_reg bal on iir.id=bal.id_in_invoices_rows");
     }
-    b.line(QStringLiteral("left join cards on iir.id_cards = cards.id"));
-    b.line(QStringLiteral("left join in_invoices_rows iir_sup on cards.id_in_invoices_rows = iir_sup.id"));
-    b.line(QStringLiteral("left join in_invoices ii_sup on iir_sup.id_in_invoices = ii_sup.id"));
-    b.line(QStringLiteral("join orgs st on ii.id_storage = st.id"));
-    b.line(QStringLiteral("left join orgs o on ii.id_orgs = o.id"));
-    b.line(QStringLiteral("left join orgs o_sup on cards.id_orgs = o_sup.id"));
-    b.line(QStringLiteral("left join orgs st_sup on cards.id_storage = st_sup.id"));
-    b.line(QStringLiteral("left join cards_checked on cards.id = cards_checked.id"));
-    b.line(QStringLiteral("left join goods_attributes ga_all on iir.id_goods = ga_all.id_goods and ga_all.id_storage is null"));
-    b.line(QStringLiteral("left join goods_attributes ga on iir.id_goods = ga.id_goods and ii.id_storage = ga.id_storage"));
-    b.line(QStringLiteral("left join producers on cards.id_producers = producers.id"));
-    b.line(QStringLiteral("left join countries on producers.id_countries = countries.id"));
+    from << QStringLiteral("left join cards on iir.id_cards = cards.id");
+    from << QStringLiteral("left join in_invoices_rows iir_sup on cards.id_in_invoices_rows = iir_sup.id");
+    from << QStringLiteral("left join in_invoices ii_sup on iir_sup.id_in_invoices = ii_sup.id");
+    from << QStringLiteral("join orgs st on ii.id_storage = st.id");
+    from << QStringLiteral("left join orgs o on ii.id_orgs = o.id");
+    from << QStringLiteral("left join orgs o_sup on cards.id_orgs = o_sup.id");
+    from << QStringLiteral("left join orgs st_sup on cards.id_storage = st_sup.id");
+    from << QStringLiteral("left join cards_checked on cards.id = cards_checked.id");
+    from << QStringLiteral("left join goods_attributes ga_all on iir.id_goods = ga_all.id_goods and ga_all.id_storage is null");
+    from << QStringLiteral("left join goods_attributes ga on iir.id_goods = ga.id_goods and ii.id_storage = ga.id_storage");
+    from << QStringLiteral("left join producers on cards.id_producers = producers.id");
+    from << QStringLiteral("left join countries on producers.id_countries = countries.id");
     const QString bsJoin = F.FilterBadSeries ? QString() : QStringLiteral("left");
-    b.line(bsJoin + QStringLiteral(" join cards_bs cbs on cards.id = cbs.id_cards"));
-    b.line(bsJoin + QStringLiteral(" join bad_series bs on bs.id = cbs.id_bad_series"));
-    b.line(bsJoin + QStringLiteral(" join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"));
-    b.line(QStringLiteral("left join Get_Registry_price(iir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
-                          "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1"));
-    b.line(QStringLiteral("left join in_invoices_rows_block iir_b on iir.id = iir_b.id"));
+    from << bsJoin + QStringLiteral(" join cards_bs cbs on cards.id = cbs.id_cards");
+    from << bsJoin + QStringLiteral(" join bad_series bs on bs.id = cbs.id_bad_series");
+    from << bsJoin + QStringLiteral(" join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters");
+    from << QStringLiteral("left join Get_Registry_price(iir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
+                           "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1");
+    from << QStringLiteral("left join in_invoices_rows_block iir_b on iir.id = iir_b.id");
     b.line(QStringLiteral("where 1=1"));
 
     // ---- conditions, in the browser's order
@@ -514,6 +517,14 @@ TCardsBrowserStatement BuildCardsBrowserStatement(fb::Database *db, TCardsFilter
     }
     const int order = F.Order >= 0 && F.Order < int(std::size(Orders)) ? F.Order : 0;
     b.line(QString::fromLatin1(Orders[order][1]));
-    out.SQL = b.text();
+    // The rows' keys sorted first, their columns read afterwards (KeySortedSelect.h).
+    TKeySortedSelect keyed;
+    keyed.SelectList = selectList;
+    keyed.From = from;
+    keyed.FirstJoin = 1;
+    keyed.RowKey = QStringLiteral("iir.id");
+    keyed.RowHead = {QStringLiteral("left join in_invoices_rows iir on iir.id = k.k_id")};
+    keyed.ConditionsAndOrder = b.text();
+    out.SQL = KeySortedSelectSQL(keyed);
     return out;
 }

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Formatting.h"
 #include "GoodsGroupLookups.h"
+#include "KeySortedSelect.h"
 #include "UibHelpers.h"
 
 #include <QHash>
@@ -340,24 +341,35 @@ const QStringList &GoodsJournalCalcFieldNames()
     return names;
 }
 
+QString InJournalGoodsSelectList(fb::Database *db)
+{
+    return cachedSelect(db, QStringLiteral("in/"), [db] { return inSelect(db); });
+}
+
+QString OutJournalGoodsSelectList(fb::Database *db)
+{
+    return cachedSelect(db, QStringLiteral("out/"), [db] { return outSelect(db); });
+}
+
 TGoodsJournalStatement BuildInJournalGoodsStatement(fb::Database *db, const TInJournalGoodsFilter &F)
 {
     TGoodsJournalStatement out;
     JournalBuilder b(out);
-    b.line(cachedSelect(db, QStringLiteral("in/"), [db] { return inSelect(db); }));
-    b.line(QStringLiteral("from in_invoices ii"));
-    b.line(QStringLiteral("join in_invoices_rows a on a.id_in_invoices = ii.id"));
-    b.line(QStringLiteral("join goods on  a.id_goods = goods.id"));
-    b.line(QStringLiteral("left join orgs st on ii.id_storage = st.id"));
-    b.line(QStringLiteral("left join cards on  cards.id = a.id_cards"));
-    b.line(QStringLiteral("left join in_invoices_rows iir_sup on  iir_sup.id = cards.id_in_invoices_rows"));
-    b.line(QStringLiteral("left join in_invoices ii_sup on  ii_sup.id = iir_sup.id_in_invoices"));
-    b.line(QStringLiteral("left join cards_bs cbs on cbs.id_cards=cards.id "));
-    b.line(QStringLiteral("left join bad_series bs on bs.id = cbs.id_bad_series"));
-    b.line(QStringLiteral("left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"));
-    b.line(QStringLiteral("left join Get_Registry_price(a.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
-                          "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1"));
-    b.line(QStringLiteral("left join in_invoices_rows_block iir_b on a.id = iir_b.id"));
+    const QString selectList = InJournalGoodsSelectList(db);
+    QStringList from;
+    from << QStringLiteral("from in_invoices ii");
+    from << QStringLiteral("join in_invoices_rows a on a.id_in_invoices = ii.id");
+    from << QStringLiteral("join goods on  a.id_goods = goods.id");
+    from << QStringLiteral("left join orgs st on ii.id_storage = st.id");
+    from << QStringLiteral("left join cards on  cards.id = a.id_cards");
+    from << QStringLiteral("left join in_invoices_rows iir_sup on  iir_sup.id = cards.id_in_invoices_rows");
+    from << QStringLiteral("left join in_invoices ii_sup on  ii_sup.id = iir_sup.id_in_invoices");
+    from << QStringLiteral("left join cards_bs cbs on cbs.id_cards=cards.id ");
+    from << QStringLiteral("left join bad_series bs on bs.id = cbs.id_bad_series");
+    from << QStringLiteral("left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters");
+    from << QStringLiteral("left join Get_Registry_price(a.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
+                           "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1");
+    from << QStringLiteral("left join in_invoices_rows_block iir_b on a.id = iir_b.id");
     b.line(QStringLiteral(" where 1=1"));
     // Marked goods: the lot's mark, or (with the setting) marks received on the row's import row
     // (the marks belong to import rows, so they are matched through the row's import row).
@@ -407,7 +419,15 @@ TGoodsJournalStatement BuildInJournalGoodsStatement(fb::Database *db, const TInJ
     journalGoodsTail(b, out, F);
     const int order = F.Order >= 0 && F.Order < 4 ? F.Order : 0;
     b.line(QString::fromUtf8(InOrders[order][1]));
-    out.SQL = b.text();
+    // The rows' keys sorted first, their columns read afterwards (KeySortedSelect.h).
+    TKeySortedSelect keyed;
+    keyed.SelectList = selectList;
+    keyed.From = from;
+    keyed.FirstJoin = 2;
+    keyed.RowKey = QStringLiteral("a.id");
+    keyed.RowHead = {QStringLiteral("left join in_invoices_rows a on a.id = k.k_id"), QStringLiteral("left join in_invoices ii on ii.id = a.id_in_invoices")};
+    keyed.ConditionsAndOrder = b.text();
+    out.SQL = KeySortedSelectSQL(keyed);
     return out;
 }
 
@@ -415,22 +435,23 @@ TGoodsJournalStatement BuildOutJournalGoodsStatement(fb::Database *db, const TOu
 {
     TGoodsJournalStatement out;
     JournalBuilder b(out);
-    b.line(cachedSelect(db, QStringLiteral("out/"), [db] { return outSelect(db); }));
-    b.line(QStringLiteral("from out_invoices oi"));
-    b.line(QStringLiteral("join out_invoices_rows a on a.id_out_invoices = oi.id"));
-    b.line(QStringLiteral("join goods on  a.id_goods = goods.id"));
-    b.line(QStringLiteral("left join orgs st on oi.id_storage = st.id"));
-    b.line(QStringLiteral("left join in_invoices_rows iir on  iir.id = a.id_in_invoices_rows"));
-    b.line(QStringLiteral("left join in_invoices ii on  ii.id = iir.id_in_invoices"));
-    b.line(QStringLiteral("left join cards on  cards.id = iir.id_cards"));
-    b.line(QStringLiteral("left join in_invoices_rows iir_sup on  iir_sup.id = cards.id_in_invoices_rows"));
-    b.line(QStringLiteral("left join in_invoices ii_sup on  ii_sup.id = iir_sup.id_in_invoices"));
-    b.line(QStringLiteral("left join cards_bs cbs on cbs.id_cards=cards.id "));
-    b.line(QStringLiteral("left join bad_series bs on bs.id = cbs.id_bad_series"));
-    b.line(QStringLiteral("left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters"));
-    b.line(QStringLiteral("left join Get_Registry_price(iir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
-                          "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1"));
-    b.line(QStringLiteral("left join producers p on p.id = cards.id_producers"));
+    const QString selectList = OutJournalGoodsSelectList(db);
+    QStringList from;
+    from << QStringLiteral("from out_invoices oi");
+    from << QStringLiteral("join out_invoices_rows a on a.id_out_invoices = oi.id");
+    from << QStringLiteral("join goods on  a.id_goods = goods.id");
+    from << QStringLiteral("left join orgs st on oi.id_storage = st.id");
+    from << QStringLiteral("left join in_invoices_rows iir on  iir.id = a.id_in_invoices_rows");
+    from << QStringLiteral("left join in_invoices ii on  ii.id = iir.id_in_invoices");
+    from << QStringLiteral("left join cards on  cards.id = iir.id_cards");
+    from << QStringLiteral("left join in_invoices_rows iir_sup on  iir_sup.id = cards.id_in_invoices_rows");
+    from << QStringLiteral("left join in_invoices ii_sup on  ii_sup.id = iir_sup.id_in_invoices");
+    from << QStringLiteral("left join cards_bs cbs on cbs.id_cards=cards.id ");
+    from << QStringLiteral("left join bad_series bs on bs.id = cbs.id_bad_series");
+    from << QStringLiteral("left join bad_s_letters bsl on bsl.id = bs.id_bad_s_letters");
+    from << QStringLiteral("left join Get_Registry_price(iir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
+                           "coalesce(cards.date_producer_out,cards.date_doc,ii.date_doc),goods.isliveneed) rp on 1=1");
+    from << QStringLiteral("left join producers p on p.id = cards.id_producers");
     b.line(QStringLiteral(" where 1=1"));
     const struct
     {
@@ -478,6 +499,14 @@ TGoodsJournalStatement BuildOutJournalGoodsStatement(fb::Database *db, const TOu
     journalGoodsTail(b, out, F);
     const int order = F.Order >= 0 && F.Order < 9 ? F.Order : 7;
     b.line(QString::fromUtf8(OutOrders[order][1]));
-    out.SQL = b.text();
+    // The rows' keys sorted first, their columns read afterwards (KeySortedSelect.h).
+    TKeySortedSelect keyed;
+    keyed.SelectList = selectList;
+    keyed.From = from;
+    keyed.FirstJoin = 2;
+    keyed.RowKey = QStringLiteral("a.id");
+    keyed.RowHead = {QStringLiteral("left join out_invoices_rows a on a.id = k.k_id"), QStringLiteral("left join out_invoices oi on oi.id = a.id_out_invoices")};
+    keyed.ConditionsAndOrder = b.text();
+    out.SQL = KeySortedSelectSQL(keyed);
     return out;
 }

@@ -71,5 +71,8 @@ const QStringList &OutJournalGoodsOrderItems();
 // The eight calculated float columns of both journals (PERCENT … MAXPRICE_OUT_REG).
 const QStringList &GoodsJournalCalcFieldNames();
 
+// The journals' columns: the select lists of the two statements (metadata read once per file).
+QString InJournalGoodsSelectList(fb::Database *db);
+QString OutJournalGoodsSelectList(fb::Database *db);
 TGoodsJournalStatement BuildInJournalGoodsStatement(fb::Database *db, const TInJournalGoodsFilter &Filter);
 TGoodsJournalStatement BuildOutJournalGoodsStatement(fb::Database *db, const TOutJournalGoodsFilter &Filter);

@@ -67,6 +67,70 @@ protected:
 
 } // namespace
 
+// The order of a row's keys: nulls first, then by value, as the database sorts ascending.
+static int compareCardsOrderKeys(const Variant &a, const Variant &b)
+{
+    if (a.isNullOrEmpty() || b.isNullOrEmpty())
+        return int(!a.isNullOrEmpty()) - int(!b.isNullOrEmpty());
+    if (a.isNumeric() && b.isNumeric())
+        return a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    return QString::compare(a.toString(), b.toString());
+}
+
+// Every order of the list gives the rows sorted by the result's columns it names, the rows being
+// sorted as keys before their columns are read.
+TEST_F(goods_Cards, EveryOrderSortsTheRowsByItsColumns)
+{
+    const QStringList columns[] = {
+        {"CODE_GOODS", "ID_GOODS", "DATE_DOC_II", "NUMBER_DOC_II", "ID"},
+        {"NAME_GOODS", "DATE_DOC_II", "NUMBER_DOC_II"},
+        {"DATE_DOC_II", "TIME_DOC_II", "ID"},
+        {"DATE_DOC_II", "NUMBER_DOC_II", "ID"},
+        {"DATE_DOC_CARDS", "TIME_DOC_II_SUP", "ID"},
+        {"DATE_DOC_CARDS", "NUMBER_DOC_CARDS", "ID"},
+        {"CODE_DOC_REASONS", "ID"},
+        {"CODE_DOC_REASONS_FIRST", "ID"},
+        {"ID"},
+        {"ID_CARDS", "ID"},
+        {"SHELF_LIFE_CERTIFICATE_CARDS", "ID"},
+        {"BARCODE_CARDS", "ID"},
+        {"NAME_PRODUCERS", "ID"},
+        {"CODE_GOODS", "NAME_PRODUCERS", "ID"},
+        {"ARTICLE_GOODS", "NAME_GOODS", "ID"},
+        {"BOX_TYPE_GOODS", "NAME_GOODS", "ID"},
+        {"SHELF_LIFE_CARDS", "ID"},
+        {"NAME_STORAGE", "NAME_GOODS", "ID"},
+        {"NAME_STORAGE_FIRST", "NAME_GOODS", "ID"},
+        {"REGDT"},
+    };
+    ASSERT_EQ(int(std::size(columns)), CardsOrderItems().size());
+    for (int order = 0; order < CardsOrderItems().size(); ++order) {
+        SCOPED_TRACE(CardsOrderItems()[order].toStdString());
+        TCardsFilter f;
+        f.FiltOstat = 0;
+        f.Order = order;
+        const TCardsBrowserStatement st = build(f);
+        fb::WorkScope scope(db(), false);
+        fb::Statement q(nullptr, scope.transaction());
+        q.SetSQL(st.SQL);
+        std::vector<std::vector<Variant>> keys;
+        for (q.Execute(); !q.Eof(); q.Next()) {
+            std::vector<Variant> k;
+            for (const QString &c : columns[order])
+                k.push_back(q.Value(c));
+            keys.push_back(k);
+        }
+        q.closeCursor();
+        ASSERT_EQ(keys.size(), 42u);
+        for (size_t i = 1; i < keys.size(); ++i) {
+            int c = 0;
+            for (size_t j = 0; j < keys[i].size() && c == 0; ++j)
+                c = compareCardsOrderKeys(keys[i - 1][j], keys[i][j]);
+            EXPECT_LE(c, 0) << "row " << i;
+        }
+    }
+}
+
 TEST_F(goods_Cards, FiltersGiveTheirFragmentsAndRows)
 {
     struct Case
@@ -123,7 +187,7 @@ TEST_F(goods_Cards, FiltersGiveTheirFragmentsAndRows)
          {{QStringLiteral("bs_not_param0"), QStringLiteral("%ОТЗЫВ%")}, {QStringLiteral("bs_not_param1"), QStringLiteral("% БРАК%")}},
          1},
         {"order by code", [](TCardsFilter &f) { f.Order = 0; },
-         {QStringLiteral("order by CODE_GOODS,iir.ID_GOODS,date_doc_ii,number_doc_ii,iir.id")}, {}, -1},
+         {QStringLiteral("order by goods.code,iir.id_goods,ii.date_doc,ii.number_doc,iir.id")}, {}, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

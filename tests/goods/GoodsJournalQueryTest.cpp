@@ -157,15 +157,17 @@ TEST_F(goods_Journals, IncomingFiltersGiveTheirFragmentsAndRows)
     }
 }
 
+// The conditions end with the period and the order, which close the query of the rows' keys.
 TEST_F(goods_Journals, DefaultStatementsEndWithThePeriodAndTheOrder)
 {
+    const QString keysEnd = QStringLiteral("\r\n) k\r\n");
     const QString tail = QStringLiteral(" where 1=1\r\nand ii.date_doc>=:p_mindate\r\nand ii.date_doc<=:p_maxdate\r\n order by goods.name");
-    EXPECT_TRUE(in(period<TInJournalGoodsFilter>()).SQL.endsWith(tail));
+    EXPECT_TRUE(in(period<TInJournalGoodsFilter>()).SQL.contains(tail + keysEnd));
     const QString outTail =
         QStringLiteral(" where 1=1\r\nand oi.date_doc>=:p_mindate\r\nand oi.date_doc<=:p_maxdate\r\norder by goods.name,a.id");
-    EXPECT_TRUE(out(period<TOutJournalGoodsFilter>()).SQL.endsWith(outTail));
+    EXPECT_TRUE(out(period<TOutJournalGoodsFilter>()).SQL.contains(outTail + keysEnd));
     // No dates: no bounds at all.
-    EXPECT_TRUE(in(TInJournalGoodsFilter()).SQL.endsWith(QStringLiteral(" where 1=1\r\n order by goods.name")));
+    EXPECT_TRUE(in(TInJournalGoodsFilter()).SQL.contains(QStringLiteral(" where 1=1\r\n order by goods.name") + keysEnd));
 }
 
 TEST_F(goods_Journals, OutgoingFiltersGiveTheirFragmentsAndRows)

@@ -51,21 +51,21 @@ const char *const OutgoingColumns =
 const char *const CommonColumns =
     "get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as QUANTITY_STRING,\n"
     "get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6) as QUANTITY_DBL,\n"
-    "bal.BALANCE,bal.BALANCE_DNMR,\n"
-    "get_rational_norm_string(bal.balance,bal.balance_dnmr) as BALANCE_STRING,\n"
-    "get_rational_dbl(bal.balance,bal.balance_dnmr,-6) as BALANCE_DBL,\n"
+    "coalesce(bal.balance,0) as BALANCE,coalesce(nullif(bal.balance_dnmr,0),1) as BALANCE_DNMR,\n"
+    "get_rational_norm_string(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1)) as BALANCE_STRING,\n"
+    "get_rational_dbl(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1),-6) as BALANCE_DBL,\n"
     "cards.ISMARKING,\n";
 
 const char *const IncomingFrom =
     " from in_invoices i left join in_invoices_rows ir on ir.id_in_invoices = i.id left join cards on ir.id_cards = "
     "cards.id left join goods g on ir.id_goods = g.id left join doc_reasons dr on i.id_doc_reasons = dr.id left join "
-    "get_balances(ir.id) bal on 1=1 left join orgs st on i.id_storage = st.id left join orgs st_parent on st_parent.id = "
+    "in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id left join orgs st on i.id_storage = st.id left join orgs st_parent on st_parent.id = "
     "st.id_parent_org left join orgs sup on sup.id = i.id_orgs left join orgs sup_parent on sup_parent.id = "
     "sup.id_parent_org left join orgs cons on cons.id = i.id_orgs_consignor where 1=1";
 const char *const OutgoingFrom =
     " from out_invoices i left join out_invoices_rows ir on ir.id_out_invoices = i.id left join in_invoices_rows iir on "
     "ir.id_in_invoices_rows = iir.id left join cards on iir.id_cards = cards.id left join goods g on ir.id_goods = g.id "
-    "left join doc_reasons dr on i.id_doc_reasons = dr.id left join get_balances(ir.id_in_invoices_rows) bal on 1=1 left "
+    "left join doc_reasons dr on i.id_doc_reasons = dr.id left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id_in_invoices_rows left "
     "join orgs st on i.id_storage = st.id left join orgs st_parent on st_parent.id = st.id_parent_org left join orgs rec "
     "on rec.id = i.id_orgs left join orgs rec_parent on rec_parent.id = rec.id_parent_org left join orgs cons on cons.id "
     "= i.id_orgs_consignee where 1=1";

@@ -78,9 +78,9 @@ const Column incomingColumns[] = {
     {"QUANTITY", "bigint", "ir.quantity"},
     {"QUANTITY_DNMR", "integer", "ir.quantity_dnmr"},
     {"QUANTITY_STRING", "varchar(100)", "get_rational_norm_string(ir.quantity,ir.quantity_dnmr)"},
-    {"BALANCE", "bigint", "bal.balance"},
-    {"BALANCE_DNMR", "integer", "bal.balance_dnmr"},
-    {"BALANCE_STRING", "varchar(100)", "get_rational_norm_string(bal.balance,bal.balance_dnmr)"},
+    {"BALANCE", "bigint", "coalesce(bal.balance,0)"},
+    {"BALANCE_DNMR", "integer", "coalesce(nullif(bal.balance_dnmr,0),1)"},
+    {"BALANCE_STRING", "varchar(100)", "get_rational_norm_string(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1))"},
     {"ISMARKING", "smallint", "cards.ismarking"},
     {"CODE_GOODS", "varchar(50)", "g.code"},
     {"ID_GOODS", "bigint", "g.id"},
@@ -300,7 +300,7 @@ MarksQuery BuildIncomingMarksQuery(const IncomingMarksFilter &F, const MarksGrou
                           "left join orgs cons on cons.id = i.id_orgs_consignor\n"
                           "left join orgs sup_parent on sup_parent.id = sup.id_parent_org\n"
                           "left join doc_reasons dr on i.id_doc_reasons = dr.id\n"
-                          "left join get_balances(ir.id) bal on 1=1\n where 1=1\n");
+                          "left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id\n where 1=1\n");
     sql += where.join(QLatin1Char('\n'));
     sql += QStringLiteral("\norder by i.id desc\ninto ") + intos.join(QStringLiteral(", ")) + QStringLiteral("\ndo begin\n");
     sql += S("IO_LAST_ID = (select max(id) from in_invoices_marks_io where id_in_invoices_marks = :ID_IN_INVOICES_MARKS);\n"
@@ -487,9 +487,9 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
         QStringLiteral("dr.name as NAME_DOC_REASONS"), QStringLiteral("dr.code as CODE_DOC_REASONS"),
         QStringLiteral("ir.price as PRICE"), QStringLiteral("iir.price_out as PRICE_OUT"), QStringLiteral("ir.quantity"),
         QStringLiteral("ir.quantity_dnmr"), QStringLiteral("get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as QUANTITY_STRING"),
-        QStringLiteral("get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6) as QUANTITY_DBL"), QStringLiteral("bal.balance"),
-        QStringLiteral("bal.balance_dnmr"), QStringLiteral("get_rational_norm_string(bal.balance,bal.balance_dnmr) as BALANCE_STRING"),
-        QStringLiteral("get_rational_dbl(bal.balance,bal.balance_dnmr,-6) as BALANCE_DBL"), QStringLiteral("cards.ismarking"),
+        QStringLiteral("get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6) as QUANTITY_DBL"), QStringLiteral("coalesce(bal.balance,0) as BALANCE"),
+        QStringLiteral("coalesce(nullif(bal.balance_dnmr,0),1) as BALANCE_DNMR"), QStringLiteral("get_rational_norm_string(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1)) as BALANCE_STRING"),
+        QStringLiteral("get_rational_dbl(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1),-6) as BALANCE_DBL"), QStringLiteral("cards.ismarking"),
         QStringLiteral("ir.nds"), QStringLiteral("im.barcode"), QStringLiteral("im.sgtin"), QStringLiteral("im.boxnumber"),
         QStringLiteral("im.sent_type"), QStringLiteral("im.regdt as REGDT_MARKS"), QStringLiteral("im.gtin"), QStringLiteral("im.seria"),
         QStringLiteral("im.price as PRICE_MARKS"), QStringLiteral("im.summary_nds as SUMMARY_NDS_MARKS"), QStringLiteral("im.io_status"),
@@ -510,7 +510,7 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
     sql += (marksOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join out_invoices_marks im on im.id_out_invoices_rows = ir.id\n");
     sql += (goodsOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join goods g on ir.id_goods = g.id\n");
     sql += QStringLiteral(" join doc_reasons dr on i.id_doc_reasons = dr.id\n"
-                          " left join get_balances(ir.id_in_invoices_rows) bal on 1=1\n"
+                          " left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id_in_invoices_rows\n"
                           " left join orgs st on i.id_storage = st.id\n"
                           " left join orgs st_parent on st.id_parent_org = st_parent.id\n"
                           " left join orgs rec on rec.id = i.id_orgs\n"

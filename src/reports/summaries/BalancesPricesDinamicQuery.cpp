@@ -13,28 +13,32 @@
 
 namespace {
 
-const QString BpQty = QStringLiteral("cast(b.balance as tdbl)/coalesce(b.balance_dnmr,1)");
+// A lot's quantity on hand at the first (b1) and the second (b2) date.
+const QString BpQty1 = QStringLiteral("cast(b1.balance as tdbl)/coalesce(b1.balance_dnmr,1)");
+const QString BpQty2 = QStringLiteral("cast(b2.balance as tdbl)/coalesce(b2.balance_dnmr,1)");
 
-// The final select: the two dates range by range.
+// The final select: the two dates range by range, from the one pass's sums by range (columns
+// ending in 1 for the first date, 2 for the second; null where no lot of the range is on hand at
+// that date, as a sum over no rows is).
 const char *const BpFinal =
-    "select coalesce(sum1.max_price,sum2.max_price) as max_price\n"
-    "  ,sum1.price_out_avg as PRICE_OUT_AVG1,sum2.price_out_avg as PRICE_OUT_AVG2, (sum2.price_out_avg /nullif(sum1.price_out_avg,0) -1) "
+    "select s.max_price as max_price\n"
+    "  ,s.price_out_avg1 as PRICE_OUT_AVG1,s.price_out_avg2 as PRICE_OUT_AVG2, (s.price_out_avg2 /nullif(s.price_out_avg1,0) -1) "
     "*100 as percent_price_out_avg\n"
-    "  ,sum1.summary_avg as SUMMARY_AVG1,sum2.summary_avg  as SUMMARY_AVG2, (sum2.summary_avg /nullif(sum1.summary_avg,0) -1) *100 as "
+    "  ,s.summary_avg1 as SUMMARY_AVG1,s.summary_avg2  as SUMMARY_AVG2, (s.summary_avg2 /nullif(s.summary_avg1,0) -1) *100 as "
     "percent_summary_avg\n"
-    "  ,sum1.BALANCE_DBL as BALANCE_DBL1,sum2.BALANCE_DBL as BALANCE_DBL2\n"
-    "  ,sum1.SUMMARY as SUMMARY1, sum2.summary as SUMMARY2,(sum2.summary /nullif(sum1.summary,0) -1) *100 as percent_summary\n"
-    "  ,sum1.SUMMARY_sup as SUMMARY_SUP1, sum2.summary_sup as SUMMARY_SUP2,(sum2.summary_SUP /nullif(sum1.summary_SUP,0) -1) *100 as "
+    "  ,s.BALANCE_DBL1 as BALANCE_DBL1,s.BALANCE_DBL2 as BALANCE_DBL2\n"
+    "  ,s.SUMMARY1 as SUMMARY1, s.summary2 as SUMMARY2,(s.summary2 /nullif(s.summary1,0) -1) *100 as percent_summary\n"
+    "  ,s.SUMMARY_sup1 as SUMMARY_SUP1, s.summary_sup2 as SUMMARY_SUP2,(s.summary_SUP2 /nullif(s.summary_SUP1,0) -1) *100 as "
     "percent_summary_SUP\n"
-    "  ,sum1.SUMMARY-coalesce(sum1.summary_SUP,0) as SUMMARY_MARGIN1, sum2.SUMMARY-coalesce(sum2.summary_SUP,0) as SUMMARY_MARGIN2\n"
-    "    ,((sum2.SUMMARY-coalesce(sum2.summary_SUP,0)) /nullif((sum1.SUMMARY-coalesce(sum1.summary_SUP,0)),0) -1) *100 as "
+    "  ,s.SUMMARY1-coalesce(s.summary_SUP1,0) as SUMMARY_MARGIN1, s.SUMMARY2-coalesce(s.summary_SUP2,0) as SUMMARY_MARGIN2\n"
+    "    ,((s.SUMMARY2-coalesce(s.summary_SUP2,0)) /nullif((s.SUMMARY1-coalesce(s.summary_SUP1,0)),0) -1) *100 as "
     "percent_summary_margin\n"
-    "    ,(sum1.SUMMARY/nullif(sum1.SUMMARY_SUP,0)-1) *100 as percent_margin1\n"
-    "    ,(sum2.SUMMARY/nullif(sum2.SUMMARY_SUP,0)-1) *100 as percent_margin2 \n"
-    "    ,((sum2.SUMMARY/nullif(sum2.SUMMARY_SUP,0)-1) *100 /nullif((sum1.SUMMARY/nullif(sum1.SUMMARY_SUP,0)-1)*100,0) -1) *100 as "
+    "    ,(s.SUMMARY1/nullif(s.SUMMARY_SUP1,0)-1) *100 as percent_margin1\n"
+    "    ,(s.SUMMARY2/nullif(s.SUMMARY_SUP2,0)-1) *100 as percent_margin2 \n"
+    "    ,((s.SUMMARY2/nullif(s.SUMMARY_SUP2,0)-1) *100 /nullif((s.SUMMARY1/nullif(s.SUMMARY_SUP1,0)-1)*100,0) -1) *100 as "
     "percent_percent_margin\n"
-    "from SUM1 full join SUM2 on sum1.max_price = sum2.max_price\n"
-    "order by coalesce(sum1.max_price,sum2.max_price)";
+    "from S s\n"
+    "order by s.max_price";
 
 bool bpHas(const QString &s) { return !s.trimmed().isEmpty(); }
 
@@ -44,14 +48,23 @@ void bpText(TDBThread &T, const QString &cond, const char *param, const QString 
     T.SetParam(QString::fromLatin1(param), Variant(value.trimmed()));
 }
 
-void bpBlock(const TBalancesPricesParams &P, TDBThread &T, const QString &range, const char *dt, const TNNSQLFilter &set)
+// The sums by price range at both dates in one pass over the lots: each lot's balance at either
+// date once, a lot counting at a date where it is on hand then (each sum of a date takes only
+// those lots; the range of a lot is the same at both).
+void bpBlock(const TBalancesPricesParams &P, TDBThread &T, const QString &range, const TNNSQLFilter &set)
 {
     T.AddSQL(QStringLiteral("select ") + range + QStringLiteral(" as MAX_PRICE"));
-    T.AddSQL(QStringLiteral("       ,avg(a.price_out) as price_out_avg"));
-    T.AddSQL(QStringLiteral("       ,sum(") + BpQty + QStringLiteral(") as balance_dbl"));
-    T.AddSQL(QStringLiteral("       ,sum(") + BpQty + QStringLiteral(" * a.price_out)  as summary"));
-    T.AddSQL(QStringLiteral("       ,sum(") + BpQty + QStringLiteral(" * cards.price)  as summary_sup"));
-    T.AddSQL(QStringLiteral("       ,sum(") + BpQty + QStringLiteral(" * a.price_out)/sum(") + BpQty + QStringLiteral(")  as summary_avg"));
+    const QString qty[2] = {BpQty1, BpQty2};
+    for (int d = 0; d < 2; ++d) {
+        const QString n = QString::number(d + 1), on = QStringLiteral("b%1.balance>0").arg(n);
+        auto only = [&on](const QString &v) { return QStringLiteral("iif(%1,%2,null)").arg(on, v); };
+        T.AddSQL(QStringLiteral("       ,avg(") + only(QStringLiteral("a.price_out")) + QStringLiteral(") as price_out_avg") + n);
+        T.AddSQL(QStringLiteral("       ,sum(") + only(qty[d]) + QStringLiteral(") as balance_dbl") + n);
+        T.AddSQL(QStringLiteral("       ,sum(") + only(qty[d] + QStringLiteral(" * a.price_out")) + QStringLiteral(")  as summary") + n);
+        T.AddSQL(QStringLiteral("       ,sum(") + only(qty[d] + QStringLiteral(" * cards.price")) + QStringLiteral(")  as summary_sup") + n);
+        T.AddSQL(QStringLiteral("       ,sum(") + only(qty[d] + QStringLiteral(" * a.price_out")) + QStringLiteral(")/sum(") + only(qty[d]) +
+                 QStringLiteral(")  as summary_avg") + n);
+    }
     T.AddSQL(QStringLiteral("from"));
     T.AddSQL(QStringLiteral("  in_invoices_rows a"));
     T.AddSQL(QStringLiteral("  join in_invoices ii on a.id_in_invoices = ii.id"));
@@ -64,8 +77,9 @@ void bpBlock(const TBalancesPricesParams &P, TDBThread &T, const QString &range,
         T.AddSQL(QStringLiteral("left join in_invoices_rows iir_sup on cards.id_in_invoices_rows = iir_sup.id"));
         T.AddSQL(QStringLiteral("left join in_invoices ii_sup on iir_sup.id_in_invoices = ii_sup.id"));
     }
-    T.AddSQL(QStringLiteral("  left join get_balances(a.id,:%1) b on 1=1").arg(QLatin1String(dt)));
-    T.AddSQL(QStringLiteral("where b.balance>0"));
+    T.AddSQL(QStringLiteral("  left join get_balances(a.id,:dt1) b1 on 1=1"));
+    T.AddSQL(QStringLiteral("  left join get_balances(a.id,:dt2) b2 on 1=1"));
+    T.AddSQL(QStringLiteral("where (b1.balance>0 or b2.balance>0)"));
     if (SummaryTreeOn(P.ParentOrgs, false))
         T.AddSQL(QStringLiteral("and ii.id_storage in (select id from orgs where ")
                  + P.ParentOrgs->GenCheckedSQL(QStringLiteral("id_parent_org"), &T.IDArr()) + QStringLiteral(")"));
@@ -143,13 +157,9 @@ void BuildBalancesPricesDinamicSQL(const TBalancesPricesParams &P, TDBThread &T)
     const TNNSQLFilter set = P.GoodsSet ? GetSQLFilter(QStringLiteral("a.id_goods"), QStringLiteral("goods.code"), QStringLiteral("goods.name"),
                                                        P.GoodsSet)
                                         : TNNSQLFilter();
-    T.AddSQL(QStringLiteral("with SUM1 as ("));
-    bpBlock(P, T, range, "dt1", set);
+    T.AddSQL(QStringLiteral("with S as ("));
+    bpBlock(P, T, range, set);
     T.AddSQL(QStringLiteral("group by 1)"));
-    T.AddSQL(QStringLiteral(","));
-    T.AddSQL(QStringLiteral("SUM2 as ("));
-    bpBlock(P, T, range, "dt2", set);
-    T.AddSQL(QStringLiteral("group by 1 )"));
     T.AddSQL(QString::fromLatin1(BpFinal));
     T.SetParam(QStringLiteral("dt1"), Variant::fromDateTime(dt::FromQDate(P.MinDate.isValid() ? P.MinDate : P.Today)));
     T.SetParam(QStringLiteral("dt2"), Variant::fromDateTime(dt::FromQDate(P.MaxDate.isValid() ? P.MaxDate : P.Today)));

@@ -1,1 +1,1 @@
-update DB_VARS set DB_VERSION = 737;
+update DB_VARS set DB_VERSION = 738;
