@@ -2,6 +2,7 @@
 // The invoice journals' query job timed the way the window runs it (statement built, own
 // attachment, result copied into memory, totals by rate and the document count) and the same
 // SQL text executed and fetched by a plain statement that adds up the same per-rate sums.
+#include "SidesCheck.h"
 #include "CpuClock.h"
 #include "FbStatement.h"
 #include "InInvoicesListQuery.h"
@@ -94,7 +95,7 @@ inline JournalBenchFigures JournalBenchResultFigures(MemDataSet &ds, const QStri
 inline bool JournalBenchAgree(const JournalBenchFigures &ours, const JournalBenchFigures &bare, const QStringList &sums)
 {
     bool same = true;
-    if (ours.rows != bare.rows || ours.ids != bare.ids) {
+    if (ours.rows != BreakBare(bare.rows) || ours.ids != bare.ids) {
         std::printf("DIFFERENT ROWS: journal %d rows (ID digest %016llx), bare %d (%016llx)\n", ours.rows,
                     static_cast<unsigned long long>(ours.ids), bare.rows, static_cast<unsigned long long>(bare.ids));
         same = false;
