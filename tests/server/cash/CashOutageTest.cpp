@@ -307,8 +307,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     ASSERT_EQ(scanDown.size(), 1) << alertText().toStdString();
     EXPECT_TRUE(scanDown[0].Text.startsWith(u"Нет подключения к базе данных"_s)) << scanDown[0].Text.toStdString();
     EXPECT_GE(scanDownOpen, 2) << "the module's notice and the scan's alert are open while the server is away";
-    EXPECT_EQ(openAfter, QStringList{u"Подключение к БД|Подключение к базе данных восстановлено. Вы можете продолжить работу."_s})
-        << openAfter.join(u'\n').toStdString();
+    EXPECT_EQ(openAfter.join(u'\n').toStdString(), "Подключение к БД|Подключение к базе данных восстановлено. Вы можете продолжить работу.");
 }
 
 int main(int argc, char **argv)
