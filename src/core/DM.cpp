@@ -375,9 +375,10 @@ void TDM::FibDBLostConnect(fb::Database *)
 {
     if (FRestorePending)
         return;
-    CreateHint(QStringLiteral("Подключение к базе данных утеряно. Автоматическое восстановление начнется через ")
-                   + QString::number(WaitForRestoreConnect / 1000) + QStringLiteral(" секунд."),
-               ConnHeader);
+    CreateHintFor(QString::fromLatin1(fb::LostConnectionCause),
+                  QStringLiteral("Подключение к базе данных утеряно. Автоматическое восстановление начнется через ")
+                      + QString::number(WaitForRestoreConnect / 1000) + QStringLiteral(" секунд."),
+                  ConnHeader);
     scheduleRestore();
 }
 
@@ -409,8 +410,9 @@ void TDM::tryRestoreConnect()
         OpenConnection(FUIBDB);
     } catch (const Exception &) {
         ++FAttemptRestoreConn;
-        CreateHint(QStringLiteral("Попытка восстановить подключение к базе данных №") + QString::number(FAttemptRestoreConn),
-                   ConnHeader);
+        CreateHintFor(QString::fromLatin1(fb::LostConnectionCause),
+                      QStringLiteral("Попытка восстановить подключение к базе данных №") + QString::number(FAttemptRestoreConn),
+                      ConnHeader);
         scheduleRestore();
         return;
     }
@@ -429,6 +431,8 @@ void TDM::FibDBAfterRestoreConnect()
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при попытке восстановления активного состояния"), 120);
     }
+    // What told of the outage (this module's notices, the windows' refusals meanwhile) has ended.
+    CloseHintsOf(QString::fromLatin1(fb::LostConnectionCause));
     CreateHint(QStringLiteral("Подключение к базе данных восстановлено. Вы можете продолжить работу."), ConnHeader);
     // The windows that waited for the connection read again; a hook may add hooks or close its
     // window, so the list is walked as it was.

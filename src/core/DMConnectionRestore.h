@@ -17,6 +17,9 @@ bool ConnectionRestorePending(const TDM *dm);
 // of the outage once; such an error needs no alert or error window of its own.
 bool ConnectionAwayError(const TDM *dm, const std::exception &E);
 
+// The alerts of the database away carry the cause fb::LostConnectionCause (CreateHintFor): the
+// module's restore closes them all before it tells that the connection is back.
+
 // Runs Fn on the main thread each time the module's connections are restored after a loss,
 // after the module's own steps and its notice, while Context lives.
 void OnConnectionRestored(const TDM *dm, QObject *Context, std::function<void()> Fn);

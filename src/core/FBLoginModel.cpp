@@ -169,8 +169,11 @@ void TFBLoginModel::loadUsers()
 
 bool TFBLoginModel::TestConnect()
 {
-    if (!probeServer())
+    FConnectRefusalTold = false;
+    if (!probeServer()) {
+        FConnectRefusalTold = true;
         return false;
+    }
     if (DatabaseName.trimmed().isEmpty())
         return false;
     TWaitCursor wait;
@@ -199,6 +202,7 @@ bool TFBLoginModel::TestConnect()
         CreateHint(QStringLiteral("Невозможно подключиться к указанной базе данных: <%1>!\r\nОшибка: %2")
                        .arg(connectString, fb::UserErrorText(e)),
                    kHeader);
+        FConnectRefusalTold = true;
         return false;
     }
 }
@@ -223,6 +227,10 @@ bool TFBLoginModel::LogOn()
     if (!UsersLoaded())
         TestConnect();
     if (!UsersLoaded()) {
+        // The connection's refusal has told the cause in its own words; this text only where
+        // nothing was said.
+        if (FConnectRefusalTold)
+            return false;
         CreateHint(QStringLiteral("Не могу сверить данные с данными в таблице!\rCистема сообщает, что данные не открыты. "
                                   "Обратитесь в службу поддержки."),
                    kHeader);

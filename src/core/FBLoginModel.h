@@ -78,7 +78,8 @@ public:
     // Checks the typed user and password against the users list; alerts say what is wrong.
     bool LogOn();
     // Probes the server (unless NotPing), connects the test database with the program's
-    // account and loads the users list.
+    // account and loads the users list; a failure is told by an alert that names its cause,
+    // except a database not named at all.
     bool TestConnect();
     // "Принять": true when the dialog may close with OK.
     bool Accept();
@@ -96,6 +97,8 @@ private:
     std::unique_ptr<fb::Database> FTestDB;
     std::vector<TLoginUserItem> FUsers;
     bool FUsersLoaded = false;
+    // The last TestConnect failed and its alert said why.
+    bool FConnectRefusalTold = false;
 
     bool probeServer();
     void loadUsers();

@@ -69,6 +69,7 @@ static UiRecord hintRecord(UiRecord::Kind kind, HintHandle h, const HintSpec &s)
     r.Text = s.Msg;
     r.Sec = s.Sec;
     r.CommandLine = s.CommandLine;
+    r.Cause = s.Cause;
     return r;
 }
 
@@ -97,6 +98,7 @@ HintHandle TRecordingUiPort::RefreshHint(const HintSpec &spec)
             h.spec.Msg = spec.Msg;
             h.spec.Header = spec.Header;
             h.spec.Sec = spec.Sec;
+            h.spec.Cause = spec.Cause;
             add(hintRecord(UiRecord::RefreshHint, h.id, h.spec));
             return h.id;
         }
@@ -108,6 +110,15 @@ void TRecordingUiPort::CloseHints()
     FHints.clear();
     UiRecord r;
     r.Call = UiRecord::CloseHints;
+    add(r);
+}
+
+void TRecordingUiPort::CloseHintsOf(const QString &cause)
+{
+    FHints.removeIf([&](const Hint &h) { return h.spec.Cause == cause; });
+    UiRecord r;
+    r.Call = UiRecord::CloseHintsOf;
+    r.Cause = cause;
     add(r);
 }
 

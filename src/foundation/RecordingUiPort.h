@@ -11,7 +11,7 @@
 struct UiRecord
 {
     enum Kind {
-        PrepareHint, ShowHint, RefreshHint, CloseHints, Wait, Beep, Message, Confirm, Query, MessageDlg
+        PrepareHint, ShowHint, RefreshHint, CloseHints, CloseHintsOf, Wait, Beep, Message, Confirm, Query, MessageDlg
     };
     Kind Call = PrepareHint;
     HintHandle Hint = 0;
@@ -21,6 +21,7 @@ struct UiRecord
     QString Text;                  // alert text, wait main text, message or confirm text
     int Sec = 0;
     QString CommandLine;
+    QString Cause;                 // the alert's cause; CloseHintsOf: the cause closed
     // Waits.
     QString AdvancedText;
     int ProgressMin = 0, ProgressMax = 0, ProgressPos = 0;
@@ -56,6 +57,7 @@ public:
     void ShowHint(HintHandle hint) override;
     HintHandle RefreshHint(const HintSpec &spec) override;
     void CloseHints() override;
+    void CloseHintsOf(const QString &cause) override;
     int HintsCount() override;
     std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override;
     void Beep() override;

@@ -25,6 +25,9 @@ struct HintSpec
     TMsgDlgType HintType = mtCustom;
     QString CommandLine;          // run when the text is clicked; empty = no click
     DateTime Prepared = 0;        // the moment of preparing (shown in the tooltip)
+    // What the alert waits for, when it tells of a state that ends (the connection lost): the
+    // code that sees the state end closes every alert of the cause (CloseHintsOf). Empty: none.
+    QString Cause;
 };
 
 // An alert created through the port; 0 = none. Meaningful only to the port that made it.
@@ -140,6 +143,8 @@ public:
     // kept). Returns 0 when there is no alert to reuse.
     virtual HintHandle RefreshHint(const HintSpec &spec) = 0;
     virtual void CloseHints() = 0;
+    // Closes every alert of the cause, shown or prepared; the others stay where they are.
+    virtual void CloseHintsOf(const QString &cause) = 0;
     virtual int HintsCount() = 0;
 
     // The window of a wait; called once when the wait is created.

@@ -81,6 +81,22 @@ HintHandle CreateHintC(const QString &Msg, const QString &Header, int Sec, const
     return CreateHint(Msg, Header, Sec, mtConfirmation, CommandLine);
 }
 
+HintHandle CreateHintFor(const QString &Cause, const QString &Msg, const QString &Header, int Sec,
+                         TMsgDlgType HintType)
+{
+    HintSpec s = MakeHintSpec(Msg, Header, Sec, HintType, QString());
+    s.Cause = Cause;
+    const HintHandle h = UiPort().PrepareHint(s);
+    UiPort().ShowHint(h);
+    return h;
+}
+
+void CloseHintsOf(const QString &Cause)
+{
+    if (!Cause.isEmpty())
+        UiPort().CloseHintsOf(Cause);
+}
+
 HintHandle RefreshHint(const QString &Msg, const QString &Header, int Sec, TMsgDlgType HintType,
                        const QString &CommandLine)
 {

@@ -29,6 +29,13 @@ HintHandle CreateHintE(const QString &Msg, const QString &Header = {}, int Sec =
 HintHandle CreateHintI(const QString &Msg, const QString &Header = {}, int Sec = -1, const QString &CommandLine = {});
 HintHandle CreateHintC(const QString &Msg, const QString &Header = {}, int Sec = -1, const QString &CommandLine = {});
 
+// An alert that tells of a state that ends (Cause, see HintSpec): it leaves when the code that
+// sees the state end calls CloseHintsOf(Cause), or at its display time, whichever comes first.
+HintHandle CreateHintFor(const QString &Cause, const QString &Msg, const QString &Header = {}, int Sec = -1,
+                         TMsgDlgType HintType = mtCustom);
+// Closes the alerts of the cause (their state has ended); the others stay.
+void CloseHintsOf(const QString &Cause);
+
 // Reuses the oldest alert (display time Sec, or 10 s when negative; header and text
 // replaced; kind and command ignored); with no alert, CreateHint.
 HintHandle RefreshHint(const QString &Msg, const QString &Header = {}, int Sec = -1,

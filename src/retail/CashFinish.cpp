@@ -12,6 +12,7 @@
 #include "RefLookups.h"
 #include "DMConnectionRestore.h"
 #include "Exceptions.h"
+#include "FbClient.h"
 #include "Field.h"
 #include "MyDBIniFile.h"
 #include "MyFastScript.h"
@@ -37,7 +38,9 @@ void TCashReceiptSave::FinishReceipt()
     // receipt stays in the window (and its recovery file) to be finished after the restore.
     if (ConnectionRestorePending(DM())) {
         finishLog(QStringLiteral("Нет подключения к базе данных"));
-        CreateHintW(QStringLiteral("Нет подключения к базе данных. Чек остается в окне: пробейте его после восстановления подключения."));
+        CreateHintFor(QString::fromLatin1(fb::LostConnectionCause),
+                      QStringLiteral("Нет подключения к базе данных. Чек остается в окне: пробейте его после восстановления подключения."),
+                      QString(), -1, mtWarning);
         return;
     }
     FFinishing = true;

@@ -15,6 +15,9 @@
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
 #include "DM.h"
+#include "DMConnectionRestore.h"
+#include "FbClient.h"
+#include "FbErrorTexts.h"
 #include "StockService.h"
 #include "RefLookups.h"
 #include "Field.h"
@@ -107,7 +110,12 @@ void TCashScanDispatch::zvBarCodeScanerReceiverScannerEvent(bool FromScanner, QS
     } catch (const EAbort &) {
         CreateHintW(QStringLiteral("Операция остановлена пользователем"), kScanHeader);
     } catch (const Exception &e) {
-        CreateHintE(e.message(), kScanHeader);
+        // The database away is no fault of the code: told in the user's words, the alert goes
+        // when the connection is back (then the code can be scanned again).
+        if (ConnectionAwayError(DM(), e))
+            CreateHintFor(QString::fromLatin1(fb::LostConnectionCause), fb::UserErrorText(e), kScanHeader, -1, mtWarning);
+        else
+            CreateHintE(fb::UserErrorText(e), kScanHeader);
     } catch (const std::exception &e) {
         CreateHintE(QString::fromLocal8Bit(e.what()), kScanHeader);
     }

@@ -74,7 +74,7 @@ ActionState GateAction(const CatalogueRow &Row, const GateInput &In)
                          || (RuleHolds(Row.Rights, *In.User) && (!In.MenuKeys || MenuAllows(Row, *In.User))
                              && (!ownerless || (In.User->IsAdmin && In.User->IsAdmin())));
     ActionState s;
-    s.Enabled = available && allowed && !Row.DesignDisabled;
+    s.Enabled = available && allowed && !Row.DesignDisabled && (In.DatabaseOpen || OpenToEveryUser(Row.Name));
     s.Visible = available && allowed && !Row.DesignHidden;
     if (Row.Name == u"ActionExportPacketToAll"_s && In.AutoGenerateUpdates)
         s.Visible = false;

@@ -30,6 +30,10 @@ struct GateInput {
     std::function<bool(const QString &)> IsHandlerRegistered;
     bool AutoGenerateUpdates = false;                       // [common] "auto_generate_updates"
     bool MenuKeys = true;                                   // the menus' keys apply (a user is logged in)
+    // A database is open. Without one (nobody logged in: a login failed, an older database left
+    // closed) only the frame's own actions (OpenToEveryUser: windows, help, exit, another login)
+    // are enabled; the others stay where they are, greyed.
+    bool DatabaseOpen = true;
 };
 
 bool RuleHolds(const RightsRule &Rule, const UserRights &User);

@@ -55,6 +55,7 @@ public:
     void ShowHint(HintHandle hint) override { FInner->ShowHint(hint); }
     HintHandle RefreshHint(const HintSpec &spec) override { return FInner->RefreshHint(spec); }
     void CloseHints() override { FInner->CloseHints(); }
+    void CloseHintsOf(const QString &cause) override { FInner->CloseHintsOf(cause); }
     int HintsCount() override { return FInner->HintsCount(); }
     std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override { return FInner->CreateWaitView(wait); }
     void Beep() override { FInner->Beep(); }

@@ -8,6 +8,9 @@
 #include "TestDirs.h"
 
 #include "ActionCatalogue.h"
+#include "CheckDatabaseVersionUnit.h"
+#include "FbClient.h"
+#include "UibHelpers.h"
 #include "DateTime.h"
 #include "DMQueries.h"
 #include "FBLoginModel.h"
@@ -313,4 +316,81 @@ TEST(app_MainWindowRights, ACashierSeesOnlyTheCashDeskAndIsRefusedTheAdministrat
     });
     dt::SetNowForTests(0);
     SetUiPort(previousPort);
+}
+
+// An older database (one version behind the program) whose upgrade the administrator declines:
+// the database is closed, one notice says what to do, and of the main window's menus and tool
+// bar only the frame's own items (windows, help, exit, another login) stay enabled until a
+// database is open; every item that needs the database is greyed.
+TEST(app_MainWindowRights, AfterADeclinedUpgradeOnlyWhatNeedsNoDatabaseIsEnabled)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UsePrivateProgramFolder();
+    if (FindKnownForm(u"TInInvoiceForm"_s).isEmpty())
+        for (const StartupLine &line : kStartup)
+            line.call();
+    programrun::PrivateHome home(dir.path());
+    const QString db = dir.filePath(u"vexlager.fdb"_s), password = u"Older-2204"_s;
+    programrun::CreateProgramDatabase(db, dir.filePath(u"admin.password"_s), password);
+    if (HasFatalFailure())
+        return;
+    int version = 0;
+    {
+        fb::Database att;
+        att.DatabaseName = db;
+        att.Attach();
+        version = int(uib::UIBQueryValueDB(u"select db_version from db_vars"_s, {}, &att).toInt64());
+        uib::UIBExecSQLDB(u"update db_vars set db_version = :v"_s, {Variant(qint64(version - 1))}, &att, true);
+        att.Detach();
+    }
+    ASSERT_GT(version, 1);
+
+    auto port = std::make_shared<TRecordingUiPort>();
+    std::shared_ptr<IUiPort> previousPort = SetUiPort(port);
+    port->PushAnswer(mrConfirmNo); // "Произвести обновление версии базы данных?" — "Нет"
+    QStringList questions, notices, enabled;
+    bool logged = true, reconnect = false, exitEnabled = false;
+    int walked = 0;
+    programrun::RunAsMain(db, password, [&](TMainVexlagerForm *main) {
+        // The start-up's deferred check of the version asks its question.
+        WaitUntil([&] { return !port->Records(UiRecord::Confirm).isEmpty() && !UserProgram()->Logged(); }, 20000);
+        programrun::Settle();
+        for (const UiRecord &r : port->Records(UiRecord::Confirm))
+            questions << r.Text;
+        for (const UiRecord &r : port->Records(UiRecord::ShowHint))
+            notices << r.Text;
+        logged = UserProgram()->Logged();
+        QList<QPair<QString, QAction *>> items;
+        for (QAction *top : main->menuBar()->actions())
+            if (top->menu() && top->isVisible())
+                collect(top->menu(), top->text(), items);
+        for (QToolBar *bar : main->findChildren<QToolBar *>())
+            for (QAction *a : bar->actions())
+                if (!a->isSeparator() && a->isVisible() && !a->menu())
+                    items << qMakePair(u"панель"_s, a);
+        for (const auto &[top, a] : items) {
+            ++walked;
+            if (a->isEnabled() && !a->objectName().isEmpty() && !OpenToEveryUser(a->objectName()))
+                enabled << top + u" / "_s + a->objectName() + u" «"_s + a->text() + u"»"_s;
+        }
+        enabled.removeDuplicates();
+        reconnect = main->Action(u"ActionReconnect"_s)->isEnabled();
+        exitEnabled = main->Action(u"ActionExit"_s)->isEnabled();
+    }, [&] {
+        QStringList r;
+        for (const UiRecord &u : port->Records(UiRecord::ShowHint))
+            r << u.Header + u'|' + u.Text;
+        return r.join(u'\n');
+    });
+    SetUiPort(previousPort);
+
+    ASSERT_EQ(questions.size(), 1) << notices.join(u'\n').toStdString();
+    EXPECT_TRUE(questions[0].contains(u"Произвести обновление версии базы данных?"_s)) << questions[0].toStdString();
+    EXPECT_FALSE(logged);
+    EXPECT_EQ(notices.count(NotUpgradedText(version - 1, version)), 1) << notices.join(u'\n').toStdString();
+    EXPECT_GT(walked, 50) << "the menus were walked";
+    EXPECT_EQ(enabled.join(u'\n').toStdString(), std::string()) << "enabled without a database";
+    EXPECT_TRUE(reconnect) << "another login stays open";
+    EXPECT_TRUE(exitEnabled);
 }

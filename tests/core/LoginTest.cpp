@@ -129,12 +129,19 @@ TEST_F(core_Login, LogOnDecidesFromTheUsersList)
     missing.Password = QStringLiteral("o");
     EXPECT_FALSE(missing.LogOn());
     const QStringList shown = alerts();
-    ASSERT_EQ(shown.size(), 2);
+    // The refusal names its cause once; no call to the support after it.
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Невозможно подключиться к указанной базе данных: <") + missing.DatabaseName
                                     + QStringLiteral(">!\r\nОшибка: ")))
         << shown[0].toStdString();
-    EXPECT_EQ(shown[1], QStringLiteral("Не могу сверить данные с данными в таблице!\rCистема сообщает, что данные не открыты. "
-                                       "Обратитесь в службу поддержки."));
+    // Nothing named to connect to: the general text is all there is to say.
+    port->Clear();
+    TFBLoginModel unnamed;
+    unnamed.UserNameLOC = QStringLiteral("one");
+    unnamed.Password = QStringLiteral("o");
+    EXPECT_FALSE(unnamed.LogOn());
+    EXPECT_EQ(alerts(), QStringList{QStringLiteral("Не могу сверить данные с данными в таблице!\rCистема сообщает, что данные не открыты. "
+                                                   "Обратитесь в службу поддержки.")});
 }
 
 TEST_F(core_Login, StoredPasswordFormatAndItsKey)

@@ -165,14 +165,20 @@ TEST_F(shell_ProgramRun, BatchLoginNeverWaitsAndSetsTheExitCode)
         bool autoMode;
         int code;
         QString line;
+        bool held = false; // the database file open in another program on this computer
     };
     const Case cases[] = {
         {u"admin"_s, u"wrong"_s, false, 2, u"Пароль указан неверно!"_s},
         {u"kassa"_s, u"k1"_s, true, 2, u"Здесь можно входить только пользователям с правами администраторов."_s},
+        {u"admin"_s, u"Zx9-secret"_s, true, 2, u"База данных уже открыта другой программой на этом компьютере"_s, true},
         {u"admin"_s, u"Zx9-secret"_s, true, 0, QString()},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
         QDir(dir.filePath(u"logs"_s)).removeRecursively();
+        std::unique_ptr<fb::Database> holder;
+        if (c.held)
+            holder = testdb::Attach(db);
         QStringList args{u"-USER"_s, c.user, u"-PASSWORD"_s, c.password, u"-DATABASE"_s, db, u"-EXIT"_s};
         if (c.autoMode)
             args << u"-AUTO"_s;
@@ -182,6 +188,8 @@ TEST_F(shell_ProgramRun, BatchLoginNeverWaitsAndSetsTheExitCode)
         const QString log = logLines(u"StartExit.log"_s).join(u'\n');
         if (!c.line.isEmpty())
             EXPECT_TRUE(log.contains(c.line)) << log.toStdString();
+        // A refusal told in Russian is not followed by a call to the support.
+        EXPECT_FALSE(log.contains(u"Не могу сверить данные"_s)) << log.toStdString();
         if (c.code == 2) {
             const QStringList scripts = logLines(u"mainscript.log"_s);
             ASSERT_EQ(scripts.size(), 1);

@@ -215,6 +215,7 @@ void Status::check(Database *db) const
 }
 
 const char LostConnectionText[] = "Потеряно соединение с базой данных: ";
+const char LostConnectionCause[] = "fb.ConnectionLost";
 
 bool IsConnectionLost(const EFbError &e)
 {

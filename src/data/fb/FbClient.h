@@ -98,6 +98,9 @@ constexpr qint64 net_write_err = 335544727;
 // attachment was shut down. Their message starts with LostConnectionText.
 bool IsConnectionLost(const EFbError &e);
 extern const char LostConnectionText[];
+// The cause (HintSpec::Cause) of the alerts that tell of the database away: whoever attaches
+// again after the loss closes them (CloseHintsOf).
+extern const char LostConnectionCause[];
 
 // Days between Firebird's day 0 (17.11.1858) and the program's (30.12.1899).
 constexpr int IscDateOffset = 15018;

@@ -212,7 +212,7 @@ int titleButtonsBottom(const QRect &area, int column)
 // ---------------------------------------------------------------------------------------
 TDesktopAlert::TDesktopAlert(const HintSpec &spec)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FMsg(spec.Msg), FHeaderText(spec.Header), FCommandLine(spec.CommandLine), FKind(spec.HintType),
+      FMsg(spec.Msg), FHeaderText(spec.Header), FCommandLine(spec.CommandLine), FCause(spec.Cause), FKind(spec.HintType),
       FPrepared(spec.Prepared)
 {
     setObjectName(QStringLiteral("DesktopAlert"));

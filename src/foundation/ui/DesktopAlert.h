@@ -38,6 +38,9 @@ public:
     QString Message() const { return FMsg; }
     TMsgDlgType Kind() const { return FKind; }
     QString CommandLine() const { return FCommandLine; }
+    // What the alert waits for (HintSpec::Cause); a refreshed alert takes the new one.
+    QString Cause() const { return FCause; }
+    void SetCause(const QString &cause) { FCause = cause; }
     int DisplayTime() const { return FDisplayTime; }
     int SavedDisplayTime() const { return FSavedDisplayTime; }
     State AlertState() const { return FState; }
@@ -88,7 +91,7 @@ private:
     void startDisplayPhase();
     void fadeTo(qreal opacity, std::function<void()> done);
 
-    QString FMsg, FHeaderText, FCommandLine;
+    QString FMsg, FHeaderText, FCommandLine, FCause;
     TMsgDlgType FKind;
     DateTime FPrepared;
     int FDisplayTime = 0;

@@ -33,6 +33,7 @@ HintHandle TQtUiPort::RefreshHint(const HintSpec &spec)
         return 0;
     TDesktopAlert *oldest = items.first();
     oldest->Refresh(spec.Header, spec.Msg, spec.Sec * 1000);
+    oldest->SetCause(spec.Cause);
     for (auto it = FAlerts.cbegin(); it != FAlerts.cend(); ++it)
         if (it.value() == oldest)
             return it.key();
@@ -42,6 +43,23 @@ HintHandle TQtUiPort::RefreshHint(const HintSpec &spec)
 }
 
 void TQtUiPort::CloseHints() { AlertStack().CloseAll(); }
+
+void TQtUiPort::CloseHintsOf(const QString &cause)
+{
+    // Those shown leave the stack; those prepared and not shown yet go too.
+    for (TDesktopAlert *a : AlertStack().Items())
+        if (a->Cause() == cause)
+            a->CloseNow();
+    for (auto it = FAlerts.begin(); it != FAlerts.end();) {
+        TDesktopAlert *a = it.value();
+        if (a && a->Cause() == cause && a->AlertState() == TDesktopAlert::Prepared) {
+            delete a;
+            it = FAlerts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 int TQtUiPort::HintsCount() { return AlertStack().Count(); }
 

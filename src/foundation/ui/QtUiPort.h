@@ -14,6 +14,7 @@ public:
     void ShowHint(HintHandle hint) override;
     HintHandle RefreshHint(const HintSpec &spec) override;
     void CloseHints() override;
+    void CloseHintsOf(const QString &cause) override;
     int HintsCount() override;
     std::unique_ptr<IWaitView> CreateWaitView(TMyWait &wait) override;
     void Beep() override;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -49,20 +50,54 @@ struct SettingsStore
 
 } // namespace
 
+namespace {
+// The kinds the settings store by their position in the dialog's list as it once was (from 1):
+// a stored position keeps its kind. The text table with a description file (7) and the Word
+// document (9) are written by nothing here, and are no longer offered: a position stored for
+// one of them opens the dialog on the kind nearest to it.
+struct SaverKind
+{
+    int Stored;
+    const char *Filter;
+};
+const SaverKind kSaverKinds[] = {
+    {1, "Все форматы (*.*)"},
+    {2, "Файл Paradox (.db) (*.db)"},
+    {3, "Файл dBase (.dbf) (*.dbf)"},
+    {4, "Файл FoxPro (.dbf) (*.dbf)"},
+    {5, "Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"},
+    {6, "Текстовый файл-таблица (.txt) (*.txt)"},
+    {8, "Файл Excel -встроенный драйвер (.xlsx) (*.xlsx)"},
+    {10, "Файл CSV (.csv) (*.csv)"},
+    {11, "Файл XML -драйвер TClientDataset (.xml) (*.xml)"},
+    {12, "Файл TClientDataset (.cds) (*.cds)"},
+};
+constexpr int kStoredTextWithDescription = 7, kStoredTextTable = 6, kStoredWord = 9, kStoredAll = 1;
+} // namespace
+
 QStringList TableSaverFilters()
 {
-    return {QStringLiteral("Все форматы (*.*)"),
-            QStringLiteral("Файл Paradox (.db) (*.db)"),
-            QStringLiteral("Файл dBase (.dbf) (*.dbf)"),
-            QStringLiteral("Файл FoxPro (.dbf) (*.dbf)"),
-            QStringLiteral("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"),
-            QStringLiteral("Текстовый файл-таблица (.txt) (*.txt)"),
-            QStringLiteral("Текстовый файл-таблица с файлом описания (.txt) (*.txt)"),
-            QStringLiteral("Файл Excel -встроенный драйвер (.xlsx) (*.xlsx)"),
-            QStringLiteral("Файл MS Word (-OLE (с помощью MS Word) (.doc) (*.doc)"),
-            QStringLiteral("Файл CSV (.csv) (*.csv)"),
-            QStringLiteral("Файл XML -драйвер TClientDataset (.xml) (*.xml)"),
-            QStringLiteral("Файл TClientDataset (.cds) (*.cds)")};
+    QStringList list;
+    for (const SaverKind &k : kSaverKinds)
+        list << QString::fromUtf8(k.Filter);
+    return list;
+}
+
+int TableSaverDialogIndex(int Stored)
+{
+    if (Stored == kStoredTextWithDescription)
+        Stored = kStoredTextTable;
+    else if (Stored == kStoredWord)
+        Stored = kStoredAll;
+    for (int i = 0; i < int(std::size(kSaverKinds)); ++i)
+        if (kSaverKinds[i].Stored == Stored)
+            return i + 1;
+    return 1;
+}
+
+int TableSaverStoredIndex(int DialogIndex)
+{
+    return DialogIndex >= 1 && DialogIndex <= int(std::size(kSaverKinds)) ? kSaverKinds[DialogIndex - 1].Stored : kStoredAll;
 }
 
 void MigrateTableSaverMemFiles()
@@ -102,7 +137,7 @@ void SaveTableWithDialog(QObject *Source, const QString &Name, const QString &Fi
     spec.DefaultExt = QStringLiteral("DBF");
     {
         SettingsStore store;
-        spec.FilterIndex = store.ini->ReadInteger(kSection, name + QStringLiteral(".filter"), 1);
+        spec.FilterIndex = TableSaverDialogIndex(store.ini->ReadInteger(kSection, name + QStringLiteral(".filter"), 1));
         spec.Text = store.ini->ReadString(kSection, name + QStringLiteral(".dir"), QString());
     }
     if (!spec.Text.isEmpty())
@@ -118,7 +153,7 @@ void SaveTableWithDialog(QObject *Source, const QString &Name, const QString &Fi
     }
     {
         SettingsStore store;
-        store.ini->WriteInteger(kSection, name + QStringLiteral(".filter"), spec.FilterIndex);
+        store.ini->WriteInteger(kSection, name + QStringLiteral(".filter"), TableSaverStoredIndex(spec.FilterIndex));
         store.ini->WriteString(kSection, name + QStringLiteral(".dir"), spec.Text);
     }
     if (!data || !data->Active()) {
@@ -134,9 +169,9 @@ void SaveTableWithDialog(QObject *Source, const QString &Name, const QString &Fi
         return;
     }
     TSaveTableGetColumnsForm form;
-    form.Flags.UseFoxPro = spec.FilterIndex == 4;
-    form.Flags.UseNativeDBF = spec.FilterIndex == 5;
-    form.Flags.UseTXTBDE = spec.FilterIndex == 7;
+    const int kind = TableSaverStoredIndex(spec.FilterIndex);
+    form.Flags.UseFoxPro = kind == 4;
+    form.Flags.UseNativeDBF = kind == 5;
     form.Grid = grid;
     form.SaverFileName = variantFile;
     form.ThData = data;

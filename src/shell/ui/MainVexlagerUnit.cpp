@@ -625,6 +625,7 @@ void TMainVexlagerForm::ApplyRightsGate()
     in.AutoGenerateUpdates = GetAppIniFile()->AutoGenerateUpdates();
     // Nobody logged in: every keyed action is closed already; the menus stay as they are.
     in.MenuKeys = logged;
+    in.DatabaseOpen = logged;
     QHash<QString, ActionState> states;
     try {
         states = RunRightsGate(in);

@@ -539,3 +539,38 @@ TEST_F(foundation_ui_Alerts, AlertsNeverCoverAToolBar)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// Alerts of a cause leave together when the cause ends, shown, pinned or only prepared; the
+// others stay; an alert reused by RefreshHint for another text no longer waits
+// for the cause.
+TEST_F(foundation_ui_Alerts, AlertsOfACauseLeaveWhenItEnds)
+{
+    const QString away = QStringLiteral("connection away");
+    TDesktopAlert *other = alert(CreateHintE(QStringLiteral("a fault of its own")));
+    TDesktopAlert *notice = alert(CreateHintFor(away, QStringLiteral("database away"), QStringLiteral("Connection")));
+    TDesktopAlert *scan = alert(CreateHintFor(away, QStringLiteral("scan refused"), QStringLiteral("Scan"), -1, mtWarning));
+    scan->DoPinButtonClick();
+    HintSpec prepared = MakeHintSpec(QStringLiteral("not shown yet"), QString(), -1, mtWarning, QString());
+    prepared.Cause = away;
+    QPointer<TDesktopAlert> waiting = alert(port->PrepareHint(prepared));
+    const QString elsewhere = QStringLiteral("register error");
+    TDesktopAlert *device = alert(CreateHintFor(elsewhere, QStringLiteral("register"), QString(), -1, mtError));
+    ASSERT_EQ(AlertStack().Count(), 4);
+
+    CloseHintsOf(away);
+    EXPECT_EQ(notice->AlertState(), TDesktopAlert::Closed);
+    EXPECT_EQ(scan->AlertState(), TDesktopAlert::Closed) << "a pinned alert of the cause goes too";
+    EXPECT_TRUE(waiting.isNull()) << "a prepared alert of the cause goes before it is shown";
+    EXPECT_EQ(other->AlertState(), TDesktopAlert::Displaying);
+    EXPECT_EQ(device->AlertState(), TDesktopAlert::Displaying);
+    EXPECT_EQ(AlertStack().Items(), (QList<TDesktopAlert *>{other, device}));
+
+    // The oldest alert reused for a text of no cause stays when the cause ends.
+    CloseHints();
+    TDesktopAlert *again = alert(CreateHintFor(elsewhere, QStringLiteral("register again"), QString(), -1, mtError));
+    RefreshHint(QStringLiteral("renewed"), QStringLiteral("H"), 3);
+    EXPECT_EQ(again->Message(), QStringLiteral("renewed"));
+    EXPECT_EQ(again->Cause(), QString());
+    CloseHintsOf(elsewhere);
+    EXPECT_EQ(again->AlertState(), TDesktopAlert::Displaying);
+}

@@ -469,7 +469,7 @@ TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
     EXPECT_EQ(first.FilterIndex, 1);
     EXPECT_EQ(first.Text, QString());
     EXPECT_EQ(first.DefaultExt, QStringLiteral("DBF"));
-    ASSERT_EQ(first.Filters.size(), 12);
+    ASSERT_EQ(first.Filters.size(), 10);
     EXPECT_EQ(first.Filters[4], u("Файл DBF -встроенный драйвер TDBF (.dbf) (*.dbf)"));
     EXPECT_FALSE(QFileInfo::exists(file));
 
@@ -489,7 +489,7 @@ TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
     port->PushAnswer(UiAnswer{0, 0, 0, {}, 0});
     SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), true);
     const QuerySpec next = port->Records(UiRecord::Query).constLast().Query_;
-    EXPECT_EQ(next.FilterIndex, 10);
+    EXPECT_EQ(next.Filters.value(next.FilterIndex - 1), u("Файл CSV (.csv) (*.csv)")) << next.FilterIndex;
     EXPECT_EQ(next.Text, file);
     EXPECT_EQ(next.Root, dir.path());
 
@@ -499,6 +499,55 @@ TEST_F(grids_TableExport, SaveEntryRemembersAndExportsSilently)
     SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), file, false);
     ASSERT_EQ(messages().size(), 1);
     EXPECT_EQ(messages()[0].Text, u("Таблица не открыта."));
+}
+
+// The save dialog offers only what it writes; the kind kept in the settings keeps its old
+// position's meaning: a position of a kind no longer offered opens the dialog on the nearest one,
+// and the chosen kind is stored under its old position.
+TEST_F(grids_TableExport, SaveDialogOffersWhatItWritesAndKeepsTheStoredKinds)
+{
+    struct Case
+    {
+        int stored;          // in the settings before the dialog
+        const char *opensOn; // the kind the dialog opens on
+        int chosen;          // the kind the user picks (dialog index; 0: as it opened)
+        const char *file;
+        int storedAfter;
+        const char *firstLine; // of the written file
+    };
+    const Case cases[] = {
+        {10, "Файл CSV (.csv) (*.csv)", 0, "a.csv", 10, "Код;Наименование товара"},
+        {7, "Текстовый файл-таблица (.txt) (*.txt)", 0, "b.txt", 6, "Код\tНаименование товара"},
+        {9, "Все форматы (*.*)", 0, "c.csv", 1, "Код;Наименование товара"},
+        {3, "Файл dBase (.dbf) (*.dbf)", 7, "d.xlsx", 8, "PK"},
+        {1, "Все форматы (*.*)", 6, "e.txt", 6, "Код\tНаименование товара"},
+        {99, "Все форматы (*.*)", 0, "f.csv", 1, "Код;Наименование товара"},
+    };
+    const QString iniFile = QDir(GetAppLocalDataFolder()).filePath(QStringLiteral("TableSaver.ini"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            TzvIniFile ini(iniFile);
+            ini.WriteInteger(QStringLiteral("TableSaverDirs"), QStringLiteral("TExportForm.Grid.filter"), c.stored);
+            ini.UpdateFile();
+        }
+        port->Clear();
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        port->PushAnswer(UiAnswer{1, 0, 0, file, c.chosen});
+        // The dialog, then the export without its window.
+        SaveTableWithDialog(grid, QStringLiteral("TExportForm.Grid"), QString(), false);
+        ASSERT_EQ(port->Records(UiRecord::Query).size(), 1);
+        const QuerySpec q = port->Records(UiRecord::Query)[0].Query_;
+        EXPECT_EQ(q.Filters.value(q.FilterIndex - 1), u(c.opensOn));
+        EXPECT_EQ(q.Filters.filter(QStringLiteral("файлом описания")).size(), 0);
+        EXPECT_EQ(q.Filters.filter(QStringLiteral("MS Word")).size(), 0);
+        EXPECT_TRUE(messages().isEmpty()) << messages().value(0).Text.toStdString();
+        const QByteArray written = readAll(file);
+        const QString text = written.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(written.mid(3)) : QString::fromLatin1(written.left(2));
+        EXPECT_TRUE(text.startsWith(u(c.firstLine))) << text.left(80).toStdString();
+        TzvIniFile ini(iniFile);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("TableSaverDirs"), QStringLiteral("TExportForm.Grid.filter"), 0), c.storedAfter);
+    }
 }
 
 TEST_F(grids_TableExport, MemFilesMigrateOnce)
@@ -988,8 +1037,11 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
     jgrid->SetDataSource(&jsrc);
     jgrid->Loaded();
 
+    // Only kinds the export writes are offered.
     const QStringList filters = TableSaverFilters();
-    ASSERT_EQ(filters.size(), 12);
+    ASSERT_EQ(filters.size(), 10);
+    EXPECT_EQ(filters.filter(QStringLiteral("файлом описания")).size(), 0);
+    EXPECT_EQ(filters.filter(QStringLiteral("*.doc)")).size(), 0);
     EXPECT_EQ(filters.filter(QStringLiteral("*.xls)")).size(), 0) << "no workbook under the old format's name";
     EXPECT_EQ(filters.filter(QStringLiteral("OLE(с помощью самого MS Excel)")).size(), 0);
     static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
@@ -1005,21 +1057,13 @@ TEST_F(grids_TableExport, EveryListedKindOpensInAnOutsideReader)
         f.Grid = jgrid;
         f.ThData = jds.get();
         f.TableName = file;
-        f.Flags.UseFoxPro = index == 4;
-        f.Flags.UseNativeDBF = index == 5;
-        f.Flags.UseTXTBDE = index == 7;
+        f.Flags.UseFoxPro = TableSaverStoredIndex(index) == 4;
+        f.Flags.UseNativeDBF = TableSaverStoredIndex(index) == 5;
         f.SaverFileName = dir.filePath(QStringLiteral("variant.ini"));
         f.CheckShowResult->setChecked(false);
         f.FormShow();
-        const bool refused = ext == QLatin1String("doc") || index == 7;
-        EXPECT_EQ(f.BtnOkClick(), !refused) << (messages().isEmpty() ? std::string() : messages()[0].Text.toStdString());
-        if (refused) {
-            ASSERT_EQ(messages().size(), 1);
-            EXPECT_TRUE(messages()[0].Text.startsWith(u("Не могу сохранить данные"))) << messages()[0].Text.toStdString();
-            EXPECT_TRUE(port->Records(UiRecord::Wait).isEmpty()) << "refused before any wait";
-            EXPECT_FALSE(QFileInfo::exists(file));
-            continue;
-        }
+        EXPECT_TRUE(f.BtnOkClick()) << (messages().isEmpty() ? std::string() : messages()[0].Text.toStdString());
+        EXPECT_TRUE(messages().isEmpty()) << "an offered kind is written, never refused";
         ASSERT_TRUE(QFileInfo::exists(file));
         if (ext == QLatin1String("dbf")) {
             const QString got = runReader(python(), {"-c",

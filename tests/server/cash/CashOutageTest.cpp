@@ -13,6 +13,7 @@
 #include "PrivateServer.h"
 #include "QStringPrinter.h"
 #include "RecordingUiPort.h"
+#include "ScannerReceiver.h"
 #include "ScannerTyping.h"
 
 #include "AppIniFile.h"
@@ -192,6 +193,10 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     bool noticed = false, checkDownEnabled = false, newEnabledAfter = false, gridEnabledAfter = false, restored = false;
     qint64 saved = -1;
     int rowsAfter = -1;
+    bool scanDownConsumed = false;
+    QList<UiRecord> scanDown;
+    qsizetype scanDownOpen = -1;
+    QStringList openAfter;
     programrun::RunAsMain(database, adminPassword, [&](TMainVexlagerForm *main) {
         ASSERT_TRUE(DM()->Stock().SetGoodsBalances(0, false));
         // The start-up's deferred checks (the database version) run before the cashier's first
@@ -225,6 +230,13 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         // timer at the latest).
         waitFor(15000, [] { return ConnectionRestorePending(DM()); });
         noticed = ConnectionRestorePending(DM());
+        // The cashier scans the pack again while the server is away.
+        scanDownConsumed = InjectScannedCode(kBarcode);
+        programrun::Settle();
+        for (const UiRecord &u : alerts())
+            if (u.Header == u"Ввод штрихкода"_s)
+                scanDown << u;
+        scanDownOpen = port->OpenHints().size();
         // After the restore's first attempt the cashier presses "ЧЕК": the database away is
         // found before anything reaches the register.
         waitFor(kOutageMs - 3000 - down.elapsed());
@@ -246,6 +258,8 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         waitFor(4 * TDM::WaitForRestoreConnect, restoredNotice);
         restored = restoredNotice();
         programrun::Settle();
+        for (const HintSpec &h : port->OpenHints())
+            openAfter << h.Header + u'|' + h.Msg;
         modals = watch.Seen();
         newEnabledAfter = check->isEnabled();
         gridEnabledAfter = cash->Grid()->isEnabled();
@@ -287,6 +301,15 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
     EXPECT_EQ(alertText().count(u"Нет подключения к базе данных. Чек остается в окне"_s), 1) << alertText().toStdString();
     EXPECT_EQ(errors, QStringList()) << alertText().toStdString();
     EXPECT_FALSE(alertText().contains(QRegularExpression(u"[A-Za-z]{3,}"_s))) << alertText().toStdString();
+
+    // The scan while the server is away: one alert in Russian that says the database is away,
+    // open until the connection is back; then it has gone, with every other alert of the outage
+    // (the module's notices, "ЧЕК" refused), and only the notice of the restore stays.
+    EXPECT_TRUE(scanDownConsumed);
+    ASSERT_EQ(scanDown.size(), 1) << alertText().toStdString();
+    EXPECT_TRUE(scanDown[0].Text.startsWith(u"Нет подключения к базе данных"_s)) << scanDown[0].Text.toStdString();
+    EXPECT_GE(scanDownOpen, 2) << "the module's notice and the scan's alert are open while the server is away";
+    EXPECT_EQ(openAfter.join(u'\n').toStdString(), "Подключение к БД|Подключение к базе данных восстановлено. Вы можете продолжить работу.");
 }
 
 int main(int argc, char **argv)
