@@ -513,7 +513,7 @@ TEST_F(core_DM, ConnectAgainDropAndAfterConnect)
     EXPECT_EQ(FindDMInterface().get(), static_cast<IDMInterface *>(dm));
     EXPECT_EQ(GetService<IDMFibInterface>().get(), static_cast<IDMFibInterface *>(dm));
     EXPECT_EQ(ReportDefaultFibDB.data(), dm->GetFibDB());
-    EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 737);
+    EXPECT_EQ(dm->GET_DATABASE_VERSIONS_MAX(), 738);
     EXPECT_TRUE(dm->Events().EventsRegistered());
     EXPECT_EQ(dm->Ini()->ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
 

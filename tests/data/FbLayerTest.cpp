@@ -69,7 +69,7 @@ TEST(data, VexctlCreatesSchemaDatabaseAndRefusesExistingFile)
         "select trim(rdb$character_set_name) as cs from rdb$database;\n"
         "select mon$page_size as ps, mon$sql_dialect as dia, mon$forced_writes as fw from mon$database;\n"
         "select rdb$relation_type as rt from rdb$relations where rdb$relation_name = 'TEMP_IDS';\n"));
-    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+737\\s"))));
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DB_VERSION\\s+738\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("DEFAULTROUNDPARAM\\s+0\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("\\bN\\s+1\\s"))));
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("CS\\s+UTF8\\s"))));

@@ -145,7 +145,7 @@ TEST_F(core_ui_Upkeep, TheAboutBoxShowsTheVersionsOfTheProgramAndTheDatabase)
     {
         TAboutForm about(nullptr, dm);
         EXPECT_EQ(about.LabelVer->text(), QStringLiteral("Текущая версия: ") + QStringLiteral(VEX_FILE_VERSION) + QStringLiteral(" (") + date
-                                              + QStringLiteral(") [DB 737 UID 0]"));
+                                              + QStringLiteral(") [DB 738 UID 0]"));
         EXPECT_EQ(about.LabelModuleName->text(), QStringLiteral("Модуль: Vexlager - складской учет"));
         EXPECT_TRUE(about.LabDop->text().isEmpty());
         EXPECT_EQ(about.LabHomePage->isVisibleTo(&about), !QStringLiteral(VEX_HOMEPAGE).isEmpty());

@@ -2,6 +2,7 @@
 // the exchange run with its stage alerts, the processing dialogs and their reports, the sending
 // runs' summaries, the check of secondary receipts, and the journals' "Обработать".
 #include "DateEdit.h"
+#include "InterfaceUserProgram.h"
 #include "EventLoopWait.h"
 #include "MDLPExchangeRunDialogs.h"
 #include "MDLPExchangeSeed.h"
@@ -32,9 +33,12 @@ protected:
         s.Db = db();
         s.Places(org);
         s.InRow(s.InInvoice(), QStringLiteral("x"));
+        // Logged in: the main window enables what needs the database only then.
+        UserProgram()->SetLogged(true);
     }
     void TearDown() override
     {
+        UserProgram()->SetLogged(false);
         marking_client::TearDown();
         // The main window sets the format from the local settings; the next tests expect the Russian one.
         SetProcessFormatSettings(RussianFormatSettings());
