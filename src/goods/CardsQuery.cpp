@@ -778,11 +778,32 @@ struct ResultShape
     FieldDefs Columns;
     std::vector<FieldLayout> Fields;
     FieldDefs Defs;
+    // How the statement's columns go into the table: the slot of each column (-1: none),
+    // whether its value goes as it is, and whether the stored rows are copied whole.
+    struct CopyPlan
+    {
+        bool Valid = false;
+        std::vector<int> SlotOf;
+        std::vector<bool> Same;
+        bool WholeRows = false;
+    } Plan;
 };
+
+ResultShape &ShapeOfThisThread()
+{
+    thread_local ResultShape shape;
+    return shape;
+}
+
+// The copy plan of the table just shaped (kept with its shape for the next call).
+ResultShape::CopyPlan &CurrentCopyPlan()
+{
+    return ShapeOfThisThread().Plan;
+}
 
 void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
 {
-    thread_local ResultShape shape;
+    ResultShape &shape = ShapeOfThisThread();
     table->ClearFields();
     table->GetFieldDefs().Clear();
     if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
@@ -890,28 +911,47 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         // Copies by position; the calculated columns stay empty.
         const int sourceCount = ds->FieldCount();
         const int targetCount = DataSet->GetFieldDefs().Count();
+        // The plan follows from the columns and the table's shape alone, so a table shaped as
+        // before copies as before; it is worked out once per shape.
+        ResultShape::CopyPlan &plan = CurrentCopyPlan();
         std::vector<Field *> targets(size_t(sourceCount), nullptr);
-        std::vector<bool> same(size_t(sourceCount), false);
-        for (int i = 0; i < sourceCount; ++i) {
-            Field *s = ds->Fields(i);
-            targets[size_t(i)] = DataSet->FindField(s->FieldName());
-            same[size_t(i)] = targets[size_t(i)] && targets[size_t(i)]->DataType() == s->DataType()
-                              && !targets[size_t(i)]->IsStringField();
+        auto findTargets = [&] {
+            for (int i = 0; i < sourceCount; ++i)
+                targets[size_t(i)] = DataSet->FindField(ds->Fields(i)->FieldName());
+        };
+        bool targetsFound = false;
+        if (!plan.Valid || int(plan.SlotOf.size()) != sourceCount) {
+            findTargets();
+            targetsFound = true;
+            plan.Same.assign(size_t(sourceCount), false);
+            for (int i = 0; i < sourceCount; ++i) {
+                Field *s = ds->Fields(i);
+                plan.Same[size_t(i)] = targets[size_t(i)] && targets[size_t(i)]->DataType() == s->DataType()
+                                       && !targets[size_t(i)]->IsStringField();
+            }
+            plan.SlotOf.assign(size_t(sourceCount), -1);
+            for (int i = 0; i < sourceCount; ++i)
+                if (targets[size_t(i)])
+                    plan.SlotOf[size_t(i)] = DataSet->GetFieldDefs().IndexOf(targets[size_t(i)]->FieldName());
+            // The same columns in the same order and of the same types: stored rows are copied whole.
+            plan.WholeRows = sourceCount == targetCount;
+            for (int i = 0; plan.WholeRows && i < sourceCount; ++i)
+                plan.WholeRows = plan.SlotOf[size_t(i)] == i && targets[size_t(i)]->DataType() == ds->Fields(i)->DataType()
+                                 && targets[size_t(i)]->Size() == ds->Fields(i)->Size();
+            plan.Valid = true;
         }
-        std::vector<int> slotOf(size_t(sourceCount), -1);
-        for (int i = 0; i < sourceCount; ++i)
-            if (targets[size_t(i)])
-                slotOf[size_t(i)] = DataSet->GetFieldDefs().IndexOf(targets[size_t(i)]->FieldName());
-        // The same columns in the same order and of the same types: stored rows are copied whole.
-        bool wholeRows = sourceCount == targetCount;
-        for (int i = 0; wholeRows && i < sourceCount; ++i)
-            wholeRows = slotOf[size_t(i)] == i && targets[size_t(i)]->DataType() == ds->Fields(i)->DataType()
-                        && targets[size_t(i)]->Size() == ds->Fields(i)->Size();
+        const std::vector<int> &slotOf = plan.SlotOf;
+        const std::vector<bool> &same = plan.Same;
+        const bool wholeRows = plan.WholeRows;
         qint64 lastText = GetTickCount64();
         int rows = 0;
         std::vector<Variant> values;
         // One row by position, each value converted to its field where the types differ.
         auto copyByField = [&] {
+            if (!targetsFound) {
+                findTargets();
+                targetsFound = true;
+            }
             values.assign(size_t(targetCount), Variant::null());
             for (int i = 0; i < sourceCount; ++i) {
                 const int slot = slotOf[size_t(i)];

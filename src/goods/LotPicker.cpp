@@ -788,6 +788,36 @@ void TLotPicker::CalcFields()
             p->TaThis.EnableControls();
         }
     } restore{this};
+    // A list just loaded (no filter, no order) is walked itself: the same rows in the same
+    // order a cursor cloned over it walks, without building that cursor's fields. Its own
+    // events stay silent meanwhile (controls off; no excess row waits) and the posts are
+    // logged as a clone's would be.
+    if (!TaThis.Filtered() && TaThis.IndexFieldNames().isEmpty() && TaThis.IndexName().isEmpty()) {
+        const qint64 waiting = DublicateID_GOODS;
+        const bool logged = TaThis.LogChanges();
+        DublicateID_GOODS = 0;
+        TaThis.SetLogChanges(true);
+        struct Back
+        {
+            TLotPicker *p;
+            qint64 waiting;
+            bool logged;
+            ~Back()
+            {
+                p->DublicateID_GOODS = waiting;
+                p->TaThis.SetLogChanges(logged);
+            }
+        } back{this, waiting, logged};
+        const int recNo = TaThis.RecNo();
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+            TaThis.Edit();
+            CalcLotPriceFields(TaThis, defaults);
+            TaThis.Post();
+        }
+        if (recNo > 0)
+            TaThis.SetRecNo(recNo);
+        return;
+    }
     MemDataSet c;
     c.CloneCursor(TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
