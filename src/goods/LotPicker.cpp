@@ -789,25 +789,18 @@ void TLotPicker::CalcFields()
         }
     } restore{this};
     // A list just loaded (no filter, no order) is walked itself: the same rows in the same
-    // order a cursor cloned over it walks, without building that cursor's fields. Its own
-    // events stay silent meanwhile (controls off; no excess row waits) and the posts are
-    // logged as a clone's would be.
+    // order a cursor cloned over it walks (a clone logs the posts as its source does), without
+    // building that cursor's fields. Its own events stay silent meanwhile (controls off; no
+    // excess row waits).
     if (!TaThis.Filtered() && TaThis.IndexFieldNames().isEmpty() && TaThis.IndexName().isEmpty()) {
         const qint64 waiting = DublicateID_GOODS;
-        const bool logged = TaThis.LogChanges();
         DublicateID_GOODS = 0;
-        TaThis.SetLogChanges(true);
         struct Back
         {
             TLotPicker *p;
             qint64 waiting;
-            bool logged;
-            ~Back()
-            {
-                p->DublicateID_GOODS = waiting;
-                p->TaThis.SetLogChanges(logged);
-            }
-        } back{this, waiting, logged};
+            ~Back() { p->DublicateID_GOODS = waiting; }
+        } back{this, waiting};
         const int recNo = TaThis.RecNo();
         for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
             TaThis.Edit();
