@@ -801,25 +801,51 @@ ResultShape::CopyPlan &CurrentCopyPlan()
     return ShapeOfThisThread().Plan;
 }
 
+// Lays the table out again as the kept shape says.
+void LayOutKeptShape(MemDataSet *table, const ResultShape &shape)
+{
+    table->ClearFields();
+    table->GetFieldDefs().Clear();
+    for (const ResultShape::FieldLayout &s : shape.Fields) {
+        auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
+        f->Tag = s.Tag;
+        f->Currency = s.Currency;
+        f->Precision = s.Precision;
+        table->AddField(std::move(f));
+    }
+    table->SetIndexFieldNames(QString());
+    table->SetFiltered(false);
+    table->GetFieldDefs() = shape.Defs;
+    table->CreateDataSet();
+}
+
+// Whether the prepared statement's columns are those of the kept shape, compared as the
+// dataset over it defines them when it opens.
+bool ColumnsOfKeptShape(fb::Statement &q, const ResultShape &shape)
+{
+    const int columns = q.FieldCount();
+    if (shape.Columns.isEmpty() || shape.Columns.Count() != columns)
+        return false;
+    for (int i = 0; i < columns; ++i) {
+        int size = 0;
+        const fb::Column &c = q.Field(i);
+        const ::DataType t = fb::FieldTypeOfColumn(c, size);
+        const FieldDef &d = shape.Columns[i];
+        if (d.DataType != t || d.Size != size || d.Name != c.Alias)
+            return false;
+    }
+    return true;
+}
+
 void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
 {
     ResultShape &shape = ShapeOfThisThread();
-    table->ClearFields();
-    table->GetFieldDefs().Clear();
     if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
-        for (const ResultShape::FieldLayout &s : shape.Fields) {
-            auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
-            f->Tag = s.Tag;
-            f->Currency = s.Currency;
-            f->Precision = s.Precision;
-            table->AddField(std::move(f));
-        }
-        table->SetIndexFieldNames(QString());
-        table->SetFiltered(false);
-        table->GetFieldDefs() = shape.Defs;
-        table->CreateDataSet();
+        LayOutKeptShape(table, shape);
         return;
     }
+    table->ClearFields();
+    table->GetFieldDefs().Clear();
     shape = ResultShape();
     SyncDataSetFields(table, source, 0, 1 | 8 | 16 | 32);
     table->Close();
@@ -903,6 +929,52 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             q.SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(barcodeGoods));
         if (fast)
             q.SetParam(QStringLiteral("P_CANDIDATES"), Variant(ScanCandidatesText(lots)));
+
+        qint64 lastText = GetTickCount64();
+        int rows = 0;
+        // Between the rows: a stopped search drops its attachment rather than keeping it, and
+        // the wait window hears how many rows came so far.
+        auto afterRow = [&]() -> bool {
+            ++rows;
+            if (StopRequested(Wait)) {
+                lease.Fail();
+                return false;
+            }
+            const qint64 now = GetTickCount64();
+            if (Wait.Link && now - lastText > 1000) {
+                lastText = now;
+                Wait.Link->PerformText(WM_WAIT_SENDTEXT,
+                                       Wait.Text + QStringLiteral(" (") + QString::number(rows) + QLatin1Char(')'),
+                                       QString());
+            }
+            return true;
+        };
+
+        // The columns of the table laid out before and copied whole: each row goes from the
+        // statement into the table as the dataset over the statement would have stored it,
+        // without opening that dataset (its fields bound anew at every call).
+        {
+            const ResultShape &shape = ShapeOfThisThread();
+            if (shape.Plan.Valid && shape.Plan.WholeRows && ColumnsOfKeptShape(q, shape)) {
+                q.Execute();
+                LayOutKeptShape(DataSet, shape);
+                DataSet->SetLogChanges(false);
+                PackedRowBuilder builder;
+                bool pending = q.HasRow();
+                while (pending) {
+                    DataSet->AppendPackedRow(q.PackRow(builder));
+                    if (!afterRow())
+                        break;
+                    pending = q.Next();
+                }
+                q.Close(ds->OnClose);
+                tr->Abandon();
+                StampCardsOrder(DataSet, Args, Settings);
+                DataSet->First();
+                return;
+            }
+        }
+
         ds->Open();
 
         ShapeResultTable(DataSet, ds);
@@ -943,8 +1015,6 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         const std::vector<int> &slotOf = plan.SlotOf;
         const std::vector<bool> &same = plan.Same;
         const bool wholeRows = plan.WholeRows;
-        qint64 lastText = GetTickCount64();
-        int rows = 0;
         std::vector<Variant> values;
         // One row by position, each value converted to its field where the types differ.
         auto copyByField = [&] {
@@ -968,19 +1038,8 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
                 DataSet->AppendPackedRow(*stored);
             else
                 copyByField();
-            ++rows;
-            // A stopped search drops its attachment rather than keeping it.
-            if (StopRequested(Wait)) {
-                lease.Fail();
+            if (!afterRow())
                 break;
-            }
-            const qint64 now = GetTickCount64();
-            if (Wait.Link && now - lastText > 1000) {
-                lastText = now;
-                Wait.Link->PerformText(WM_WAIT_SENDTEXT,
-                                       Wait.Text + QStringLiteral(" (") + QString::number(rows) + QLatin1Char(')'),
-                                       QString());
-            }
             ds->Next();
             ds->ForgetPassedRows();
         }
