@@ -778,27 +778,74 @@ struct ResultShape
     FieldDefs Columns;
     std::vector<FieldLayout> Fields;
     FieldDefs Defs;
+    // How the statement's columns go into the table: the slot of each column (-1: none),
+    // whether its value goes as it is, and whether the stored rows are copied whole.
+    struct CopyPlan
+    {
+        bool Valid = false;
+        std::vector<int> SlotOf;
+        std::vector<bool> Same;
+        bool WholeRows = false;
+    } Plan;
 };
+
+ResultShape &ShapeOfThisThread()
+{
+    thread_local ResultShape shape;
+    return shape;
+}
+
+// The copy plan of the table just shaped (kept with its shape for the next call).
+ResultShape::CopyPlan &CurrentCopyPlan()
+{
+    return ShapeOfThisThread().Plan;
+}
+
+// Lays the table out again as the kept shape says.
+void LayOutKeptShape(MemDataSet *table, const ResultShape &shape)
+{
+    table->ClearFields();
+    table->GetFieldDefs().Clear();
+    for (const ResultShape::FieldLayout &s : shape.Fields) {
+        auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
+        f->Tag = s.Tag;
+        f->Currency = s.Currency;
+        f->Precision = s.Precision;
+        table->AddField(std::move(f));
+    }
+    table->SetIndexFieldNames(QString());
+    table->SetFiltered(false);
+    table->GetFieldDefs() = shape.Defs;
+    table->CreateDataSet();
+}
+
+// Whether the prepared statement's columns are those of the kept shape, compared as the
+// dataset over it defines them when it opens.
+bool ColumnsOfKeptShape(fb::Statement &q, const ResultShape &shape)
+{
+    const int columns = q.FieldCount();
+    if (shape.Columns.isEmpty() || shape.Columns.Count() != columns)
+        return false;
+    for (int i = 0; i < columns; ++i) {
+        int size = 0;
+        const fb::Column &c = q.Field(i);
+        const ::DataType t = fb::FieldTypeOfColumn(c, size);
+        const FieldDef &d = shape.Columns[i];
+        if (d.DataType != t || d.Size != size || d.Name != c.Alias)
+            return false;
+    }
+    return true;
+}
 
 void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
 {
-    thread_local ResultShape shape;
-    table->ClearFields();
-    table->GetFieldDefs().Clear();
+    ResultShape &shape = ShapeOfThisThread();
     if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
-        for (const ResultShape::FieldLayout &s : shape.Fields) {
-            auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
-            f->Tag = s.Tag;
-            f->Currency = s.Currency;
-            f->Precision = s.Precision;
-            table->AddField(std::move(f));
-        }
-        table->SetIndexFieldNames(QString());
-        table->SetFiltered(false);
-        table->GetFieldDefs() = shape.Defs;
-        table->CreateDataSet();
+        LayOutKeptShape(table, shape);
         return;
     }
+    table->ClearFields();
+    table->GetFieldDefs().Clear();
     shape = ResultShape();
     SyncDataSetFields(table, source, 0, 1 | 8 | 16 | 32);
     table->Close();
@@ -882,6 +929,52 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
             q.SetParam(QStringLiteral("P_BARCODE_GOODS"), Variant(barcodeGoods));
         if (fast)
             q.SetParam(QStringLiteral("P_CANDIDATES"), Variant(ScanCandidatesText(lots)));
+
+        qint64 lastText = GetTickCount64();
+        int rows = 0;
+        // Between the rows: a stopped search drops its attachment rather than keeping it, and
+        // the wait window hears how many rows came so far.
+        auto afterRow = [&]() -> bool {
+            ++rows;
+            if (StopRequested(Wait)) {
+                lease.Fail();
+                return false;
+            }
+            const qint64 now = GetTickCount64();
+            if (Wait.Link && now - lastText > 1000) {
+                lastText = now;
+                Wait.Link->PerformText(WM_WAIT_SENDTEXT,
+                                       Wait.Text + QStringLiteral(" (") + QString::number(rows) + QLatin1Char(')'),
+                                       QString());
+            }
+            return true;
+        };
+
+        // The columns of the table laid out before and copied whole: each row goes from the
+        // statement into the table as the dataset over the statement would have stored it,
+        // without opening that dataset (its fields bound anew at every call).
+        {
+            const ResultShape &shape = ShapeOfThisThread();
+            if (shape.Plan.Valid && shape.Plan.WholeRows && ColumnsOfKeptShape(q, shape)) {
+                q.Execute();
+                LayOutKeptShape(DataSet, shape);
+                DataSet->SetLogChanges(false);
+                PackedRowBuilder builder;
+                bool pending = q.HasRow();
+                while (pending) {
+                    DataSet->AppendPackedRow(q.PackRow(builder));
+                    if (!afterRow())
+                        break;
+                    pending = q.Next();
+                }
+                q.Close(ds->OnClose);
+                tr->Abandon();
+                StampCardsOrder(DataSet, Args, Settings);
+                DataSet->First();
+                return;
+            }
+        }
+
         ds->Open();
 
         ShapeResultTable(DataSet, ds);
@@ -890,28 +983,45 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         // Copies by position; the calculated columns stay empty.
         const int sourceCount = ds->FieldCount();
         const int targetCount = DataSet->GetFieldDefs().Count();
+        // The plan follows from the columns and the table's shape alone, so a table shaped as
+        // before copies as before; it is worked out once per shape.
+        ResultShape::CopyPlan &plan = CurrentCopyPlan();
         std::vector<Field *> targets(size_t(sourceCount), nullptr);
-        std::vector<bool> same(size_t(sourceCount), false);
-        for (int i = 0; i < sourceCount; ++i) {
-            Field *s = ds->Fields(i);
-            targets[size_t(i)] = DataSet->FindField(s->FieldName());
-            same[size_t(i)] = targets[size_t(i)] && targets[size_t(i)]->DataType() == s->DataType()
-                              && !targets[size_t(i)]->IsStringField();
+        auto findTargets = [&] {
+            for (int i = 0; i < sourceCount; ++i)
+                targets[size_t(i)] = DataSet->FindField(ds->Fields(i)->FieldName());
+        };
+        bool targetsFound = false;
+        if (!plan.Valid || int(plan.SlotOf.size()) != sourceCount) {
+            findTargets();
+            targetsFound = true;
+            plan.Same.assign(size_t(sourceCount), false);
+            for (int i = 0; i < sourceCount; ++i) {
+                Field *s = ds->Fields(i);
+                plan.Same[size_t(i)] = targets[size_t(i)] && targets[size_t(i)]->DataType() == s->DataType()
+                                       && !targets[size_t(i)]->IsStringField();
+            }
+            plan.SlotOf.assign(size_t(sourceCount), -1);
+            for (int i = 0; i < sourceCount; ++i)
+                if (targets[size_t(i)])
+                    plan.SlotOf[size_t(i)] = DataSet->GetFieldDefs().IndexOf(targets[size_t(i)]->FieldName());
+            // The same columns in the same order and of the same types: stored rows are copied whole.
+            plan.WholeRows = sourceCount == targetCount;
+            for (int i = 0; plan.WholeRows && i < sourceCount; ++i)
+                plan.WholeRows = plan.SlotOf[size_t(i)] == i && targets[size_t(i)]->DataType() == ds->Fields(i)->DataType()
+                                 && targets[size_t(i)]->Size() == ds->Fields(i)->Size();
+            plan.Valid = true;
         }
-        std::vector<int> slotOf(size_t(sourceCount), -1);
-        for (int i = 0; i < sourceCount; ++i)
-            if (targets[size_t(i)])
-                slotOf[size_t(i)] = DataSet->GetFieldDefs().IndexOf(targets[size_t(i)]->FieldName());
-        // The same columns in the same order and of the same types: stored rows are copied whole.
-        bool wholeRows = sourceCount == targetCount;
-        for (int i = 0; wholeRows && i < sourceCount; ++i)
-            wholeRows = slotOf[size_t(i)] == i && targets[size_t(i)]->DataType() == ds->Fields(i)->DataType()
-                        && targets[size_t(i)]->Size() == ds->Fields(i)->Size();
-        qint64 lastText = GetTickCount64();
-        int rows = 0;
+        const std::vector<int> &slotOf = plan.SlotOf;
+        const std::vector<bool> &same = plan.Same;
+        const bool wholeRows = plan.WholeRows;
         std::vector<Variant> values;
         // One row by position, each value converted to its field where the types differ.
         auto copyByField = [&] {
+            if (!targetsFound) {
+                findTargets();
+                targetsFound = true;
+            }
             values.assign(size_t(targetCount), Variant::null());
             for (int i = 0; i < sourceCount; ++i) {
                 const int slot = slotOf[size_t(i)];
@@ -928,19 +1038,8 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
                 DataSet->AppendPackedRow(*stored);
             else
                 copyByField();
-            ++rows;
-            // A stopped search drops its attachment rather than keeping it.
-            if (StopRequested(Wait)) {
-                lease.Fail();
+            if (!afterRow())
                 break;
-            }
-            const qint64 now = GetTickCount64();
-            if (Wait.Link && now - lastText > 1000) {
-                lastText = now;
-                Wait.Link->PerformText(WM_WAIT_SENDTEXT,
-                                       Wait.Text + QStringLiteral(" (") + QString::number(rows) + QLatin1Char(')'),
-                                       QString());
-            }
             ds->Next();
             ds->ForgetPassedRows();
         }

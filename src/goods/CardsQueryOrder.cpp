@@ -1,5 +1,6 @@
 #include "CardsQueryOrder.h"
 
+#include "Field.h"
 #include "MemDataSet.h"
 
 #include <QHash>
@@ -11,7 +12,19 @@
 // sorted cursor re-sorts it at every post). The cursor has none of the data's handlers.
 void StampCardsOrder(MemDataSet *data, const TCardsQueryArgs &args, const TCardsQuerySettings &settings)
 {
+    // A second cursor with only the fields read and written here, each as the cursor would
+    // make it from its definition (the sort goes by the stored columns whatever fields a cursor
+    // has); a missing one raises as before.
     MemDataSet c;
+    for (const char *name : {"ID", "ID_PARENT_ANALOGUE", "FOUND_SPEC", "ORDER_FIELD"}) {
+        const FieldDef *d = data->GetFieldDefs().Find(QLatin1String(name));
+        if (!d)
+            continue;
+        auto own = std::make_unique<Field>(d->Name, d->DataType, d->Size, fkData);
+        own->Required = d->Required;
+        own->Precision = d->Precision;
+        c.AddField(std::move(own));
+    }
     c.CloneCursor(*data);
     struct Row
     {

@@ -794,6 +794,29 @@ void TLotPicker::CalcFields()
             p->TaThis.EnableControls();
         }
     } restore{this};
+    // A list just loaded (no filter, no order) is walked itself: the same rows in the same
+    // order a cursor cloned over it walks (a clone logs the posts as its source does), without
+    // building that cursor's fields. Its own events stay silent meanwhile (controls off; no
+    // excess row waits).
+    if (!TaThis.Filtered() && TaThis.IndexFieldNames().isEmpty() && TaThis.IndexName().isEmpty()) {
+        const qint64 waiting = DublicateID_GOODS;
+        DublicateID_GOODS = 0;
+        struct Back
+        {
+            TLotPicker *p;
+            qint64 waiting;
+            ~Back() { p->DublicateID_GOODS = waiting; }
+        } back{this, waiting};
+        const int recNo = TaThis.RecNo();
+        for (TaThis.First(); !TaThis.Eof(); TaThis.Next()) {
+            TaThis.Edit();
+            CalcLotPriceFields(TaThis, defaults);
+            TaThis.Post();
+        }
+        if (recNo > 0)
+            TaThis.SetRecNo(recNo);
+        return;
+    }
     MemDataSet c;
     c.CloneCursor(TaThis);
     for (c.First(); !c.Eof(); c.Next()) {
