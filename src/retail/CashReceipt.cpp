@@ -241,6 +241,16 @@ void TCashReceipt::keepLotReads(qint64 goods, TRational goodsBalance, qint64 lot
         FBalances.Blocked.insert(lot, blocked);
 }
 
+void TCashReceipt::keepGoodsLinks(qint64 goods, bool hasRelated, bool hasGift)
+{
+    if (!FBalances.Active || goods == 0)
+        return;
+    if (!FBalances.Related.contains(goods))
+        FBalances.Related.insert(goods, hasRelated);
+    if (!FBalances.Gifts.contains(goods))
+        FBalances.Gifts.insert(goods, hasGift);
+}
+
 bool TCashReceipt::keptLotBlocked(qint64 lot, bool &known) const
 {
     const auto it = FBalances.Active ? FBalances.Blocked.constFind(lot) : FBalances.Blocked.cend();

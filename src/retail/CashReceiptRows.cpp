@@ -98,6 +98,14 @@ void TCashReceiptRows::SetRecord()
                                        "(select cm.ismarking from cards cm where cm.id = a.id) as lot_card_ismarking, "
                                        "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = a.id) as lot_marks, "
                                        "(select isenabled from in_invoices_rows_block k where k.id = a.id) as lot_blocked, "
+                                       // whether the goods has related goods and a gift rule in force (the
+                                       // receipt's links ask for them only then)
+                                       "(select first 1 1 from goods_join_cash j join goods jg on jg.id = j.id_goods_join "
+                                       "where j.id_goods = a.id_goods) as goods_has_related, "
+                                       "(select first 1 1 from goods_gifts gg where gg.id_goods = a.id_goods and "
+                                       "(gg.id_storage = cast(:id_storage as bigint) or gg.id_storage is null) and gg.isdisabled = 0 "
+                                       "and (gg.date_start is null or gg.date_start <= cast(:curr_date as date)) "
+                                       "and (gg.date_end is null or gg.date_end >= cast(:curr_date as date))) as goods_has_gift, "
                                        "rp.price as lot_registry_price, bs.result_isbadseria as bs_isbadseria, "
                                        "bs.result_id_bad_series as bs_id_bad_series, bs.result_seria as bs_seria, "
                                        "bs.result_param as bs_param, bs.result_name_letter as bs_name_letter, "
@@ -149,6 +157,8 @@ void TCashReceiptRows::SetRecord()
             FReceipt.keepLotReads(v("ID_GOODS").isNullOrEmpty() ? 0 : v("ID_GOODS").toInt64(),
                                   balance("GOODS_BALANCE", "GOODS_BALANCE_DNMR"), lot,
                                   balance("LOT_BALANCE", "LOT_BALANCE_DNMR"), !blocked.isNullOrEmpty() && blocked.toInt() != 0);
+            FReceipt.keepGoodsLinks(v("ID_GOODS").isNullOrEmpty() ? 0 : v("ID_GOODS").toInt64(),
+                                    !v("GOODS_HAS_RELATED").isNullOrEmpty(), !v("GOODS_HAS_GIFT").isNullOrEmpty());
             lotRead = true;
             FMarkedLot = lot;
             FMarkedLotAnswer = (!cardMarking.isNullOrEmpty() && cardMarking.toInt() == 1)
