@@ -38,6 +38,7 @@
 #include "StockService.h"
 #include "FBUserProgram.h"
 #include "FbStatement.h"
+#include "FbClient.h"
 #include "FormatSettings.h"
 #include "AppDataFolderUnit.h"
 #include "RecordingUiPort.h"
@@ -54,6 +55,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -380,6 +382,28 @@ int main(int argc, char **argv)
             took = took1;
             best = perScan;
         }
+    }
+    // Statements per scan of each side, counted in a run of their own (not timed); with
+    // VEX_BENCH_SQL=1 the desk's statements are listed by how often they ran.
+    {
+        std::map<QString, int> texts;
+        long long executed = 0;
+        fb::SetTraceHook([&](const QString &sql, const std::vector<Variant> &) {
+            ++executed;
+            ++texts[sql.simplified().left(110)];
+        });
+        model();
+        const long long deskStatements = executed;
+        const std::map<QString, int> deskTexts = texts;
+        executed = 0;
+        bare(true);
+        const long long bareStatements = executed;
+        fb::SetTraceHook(nullptr);
+        std::printf("statements per scan: desk %.1f, bare with the lot query's statements %.1f\n",
+                    double(deskStatements) / kScans, double(bareStatements) / kScans);
+        if (qEnvironmentVariableIntValue("VEX_BENCH_SQL") == 1)
+            for (const auto &[sql, n] : deskTexts)
+                std::printf("%6d  %s\n", n, qPrintable(sql));
     }
     std::sort(best.begin(), best.end());
     const double median = best.empty() ? 0 : best[best.size() / 2] * 1000;

@@ -79,6 +79,9 @@ void TCashGoodsLinks::CheckGifts()
         return;
     const qint64 goods = f("ID_GOODS")->AsLargeInt();
     const qint64 parent = f("IDPRIMARY")->AsLargeInt();
+    // The scan's lot read may have found that the goods has no gift rule in force.
+    if (FReceipt.keptNoGift(goods))
+        return;
     const TRational bought = SumGoodsQuantity(goods);
     const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, FReceipt.CurrStorage);
     if (rule.ID == 0)

@@ -39,6 +39,9 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
     Field *goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
     if (goods->IsNull() || goods->AsLargeInt() == 0)
         return;
+    // The scan's lot read may have found that the goods has no related goods.
+    if (FReceipt.keptNoRelatedGoods(goods->AsLargeInt()))
+        return;
     bool changed = false;
     for (const QString &name : GoodsJoinNames(goods->AsLargeInt()))
         if (!GoodsJoinInfo.contains(name)) {

@@ -228,6 +228,36 @@ TRational TCashReceipt::storedLotBalance(qint64 lot)
     return b;
 }
 
+void TCashReceipt::keepLotReads(qint64 goods, TRational goodsBalance, qint64 lot, TRational lotBalance, bool blocked)
+{
+    if (!FBalances.Active)
+        return;
+    // A figure the scan already read stays the one it sees.
+    if (goods != 0 && !FBalances.Goods.contains(goods))
+        FBalances.Goods.insert(goods, goodsBalance);
+    if (lot != 0 && !FBalances.Lots.contains(lot))
+        FBalances.Lots.insert(lot, lotBalance);
+    if (lot != 0 && !FBalances.Blocked.contains(lot))
+        FBalances.Blocked.insert(lot, blocked);
+}
+
+void TCashReceipt::keepGoodsLinks(qint64 goods, bool hasRelated, bool hasGift)
+{
+    if (!FBalances.Active || goods == 0)
+        return;
+    if (!FBalances.Related.contains(goods))
+        FBalances.Related.insert(goods, hasRelated);
+    if (!FBalances.Gifts.contains(goods))
+        FBalances.Gifts.insert(goods, hasGift);
+}
+
+bool TCashReceipt::keptLotBlocked(qint64 lot, bool &known) const
+{
+    const auto it = FBalances.Active ? FBalances.Blocked.constFind(lot) : FBalances.Blocked.cend();
+    known = it != FBalances.Blocked.cend();
+    return known && *it;
+}
+
 void TCashReceipt::RefreshRowBalances()
 {
     const qint64 goods = TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();

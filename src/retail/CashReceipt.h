@@ -152,6 +152,17 @@ public:
     // see the same figure.
     TRational storedGoodsBalance(qint64 goods);
     TRational storedLotBalance(qint64 lot);
+    // What the row's lot read brought along (the goods' and the lot's balance, the lot's block
+    // flag), kept for the rest of the scan when a scan is adding its row; outside a scan nothing
+    // is kept and each is read when asked.
+    void keepLotReads(qint64 goods, TRational goodsBalance, qint64 lot, TRational lotBalance, bool blocked);
+    // The goods has no related goods / no gift rule in force, as the scan's lot read found it
+    // (false when nothing was kept: then it is asked).
+    void keepGoodsLinks(qint64 goods, bool hasRelated, bool hasGift);
+    bool keptNoRelatedGoods(qint64 goods) const { return FBalances.Active && FBalances.Related.value(goods, true) == false; }
+    bool keptNoGift(qint64 goods) const { return FBalances.Active && FBalances.Gifts.value(goods, true) == false; }
+    // The lot's block flag as the scan's lot read found it; false in `known` when not kept.
+    bool keptLotBlocked(qint64 lot, bool &known) const;
     class BalanceScope
     {
     public:
@@ -163,6 +174,9 @@ public:
             FR.FBalances.Active = false;
             FR.FBalances.Goods.clear();
             FR.FBalances.Lots.clear();
+            FR.FBalances.Blocked.clear();
+            FR.FBalances.Related.clear();
+            FR.FBalances.Gifts.clear();
         }
         BalanceScope(const BalanceScope &) = delete;
         BalanceScope &operator=(const BalanceScope &) = delete;
@@ -185,5 +199,6 @@ private:
     {
         bool Active = false;
         QHash<qint64, TRational> Goods, Lots;
+        QHash<qint64, bool> Blocked, Related, Gifts;
     } FBalances;
 };

@@ -81,6 +81,7 @@ void TCashReceiptRows::SetRecord()
                           "CODE_DOC_REASONS_IN"})
         f(n)->Clear();
     const qint64 lot = f("ID")->AsLargeInt();
+    bool lotRead = false;
     // The lot's row, its invoice, supplier and reason, its card with producer and country, and
     // its goods come in one read: a scan fills a row at every code.
     MemDataSet q;
@@ -95,7 +96,22 @@ void TCashReceiptRows::SetRecord()
                                        "c.date_doc as card_date_doc, g.id as goods_id, "
                                        // what the lot's marking is asked by (TMarkService::IsMarking, HasMarks)
                                        "(select cm.ismarking from cards cm where cm.id = a.id) as lot_card_ismarking, "
-                                       "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = a.id) as lot_marks, ")
+                                       "(select count(*) from in_invoices_marks m where m.id_in_invoices_rows = a.id) as lot_marks, "
+                                       "(select isenabled from in_invoices_rows_block k where k.id = a.id) as lot_blocked, "
+                                       // whether the goods has related goods and a gift rule in force (the
+                                       // receipt's links ask for them only then)
+                                       "(select first 1 1 from goods_join_cash j join goods jg on jg.id = j.id_goods_join "
+                                       "where j.id_goods = a.id_goods) as goods_has_related, "
+                                       "(select first 1 1 from goods_gifts gg where gg.id_goods = a.id_goods and "
+                                       "(gg.id_storage = cast(:id_storage as bigint) or gg.id_storage is null) and gg.isdisabled = 0 "
+                                       "and (gg.date_start is null or gg.date_start <= cast(:curr_date as date)) "
+                                       "and (gg.date_end is null or gg.date_end >= cast(:curr_date as date))) as goods_has_gift, "
+                                       "rp.price as lot_registry_price, bs.result_isbadseria as bs_isbadseria, "
+                                       "bs.result_id_bad_series as bs_id_bad_series, bs.result_seria as bs_seria, "
+                                       "bs.result_param as bs_param, bs.result_name_letter as bs_name_letter, "
+                                       "bs.result_typename as bs_typename, bs.result_date_doc_letter as bs_date_doc_letter, "
+                                       "bl.balance as lot_balance, bl.balance_dnmr as lot_balance_dnmr, "
+                                       "bg.balance as goods_balance, bg.balance_dnmr as goods_balance_dnmr, ")
                             + QLatin1String(kGoodsColumns) + QLatin1String(kAttributeColumns)
                             + QStringLiteral(" from in_invoices_rows a join in_invoices b on a.id_in_invoices = b.id "
                                                         "left join orgs o on o.id = b.id_orgs "
@@ -106,13 +122,44 @@ void TCashReceiptRows::SetRecord()
                                                         "left join producers p on p.id = c.id_producers "
                                                         "left join countries n on n.id = p.id_countries "
                                                         "left join goods g on g.id = a.id_goods")
-                            + attributeJoins("a.id_goods") + QStringLiteral(" where a.id = :id");
-        DM()->ReadQuery(&q, sql, {storageParam(FReceipt.CurrStorage), Variant(lot)});
+                            + attributeJoins("a.id_goods")
+                            // What the rest of the filling asks of this lot: the registered
+                            // price, the rejected-series match, both balances and the block
+                            // flag, with the values the row takes (the card's barcode, else
+                            // the goods').
+                            + QStringLiteral(" left join get_registry_price_value(nullif(a.id_goods, 0), "
+                                             "nullif(iif(c.id is null, null, c.id_producers), 0), "
+                                             "nullif(trim(iif(c.id is null, g.barcode, coalesce(c.barcode, g.barcode))), ''), "
+                                             "nullif(trim(iif(c.id is null, null, c.gtin)), ''), "
+                                             "cast(:curr_date as date), coalesce(g.isliveneed, 0)) rp on 1=1"
+                                             " left join find_in_bad_series(a.id_goods, iif(c.id is null, null, c.id_producers), "
+                                             "iif(c.id is null, null, c.seria), g.name, "
+                                             "iif(c.id is null, g.barcode, coalesce(c.barcode, g.barcode)), "
+                                             "iif(c.id is null, null, c.gtin)) bs on 1=1"
+                                             " left join get_balances(a.id, cast(:date_required as timestamp)) bl on 1=1"
+                                             " left join get_balances1(a.id_goods, cast(:id_storage as bigint), "
+                                             "cast(:date_required as timestamp)) bg on 1=1"
+                                             " where a.id = :id");
+        const DateTime now = dt::Now();
+        DM()->ReadQuery(&q, sql, {storageParam(FReceipt.CurrStorage), Variant::fromDateTime(std::floor(now)),
+                                  Variant::fromDateTime(now), Variant(lot)});
         if (q.IsEmpty()) {
             f("ID_GOODS")->Clear();
         } else {
             auto v = [&q](const char *n) { return q.FieldByName(QString::fromLatin1(n))->Value(); };
             const Variant cardMarking = v("LOT_CARD_ISMARKING"), marks = v("LOT_MARKS");
+            auto balance = [&v](const char *n, const char *d) {
+                const Variant dn = v(d);
+                const qint64 den = dn.isNullOrEmpty() ? 0 : dn.toInt64();
+                return MakeRational(v(n).isNullOrEmpty() ? 0 : v(n).toInt64(), den == 0 ? 1 : int32_t(den));
+            };
+            const Variant blocked = v("LOT_BLOCKED");
+            FReceipt.keepLotReads(v("ID_GOODS").isNullOrEmpty() ? 0 : v("ID_GOODS").toInt64(),
+                                  balance("GOODS_BALANCE", "GOODS_BALANCE_DNMR"), lot,
+                                  balance("LOT_BALANCE", "LOT_BALANCE_DNMR"), !blocked.isNullOrEmpty() && blocked.toInt() != 0);
+            FReceipt.keepGoodsLinks(v("ID_GOODS").isNullOrEmpty() ? 0 : v("ID_GOODS").toInt64(),
+                                    !v("GOODS_HAS_RELATED").isNullOrEmpty(), !v("GOODS_HAS_GIFT").isNullOrEmpty());
+            lotRead = true;
             FMarkedLot = lot;
             FMarkedLotAnswer = (!cardMarking.isNullOrEmpty() && cardMarking.toInt() == 1)
                                        || (!marks.isNullOrEmpty() && marks.toInt64() > 0)
@@ -219,41 +266,50 @@ void TCashReceiptRows::SetRecord()
                 f("BOX")->SetValue(v("GA1_BOX"));
         }
     }
-    registerPriceAndSection();
+    Variant registryPrice;
+    if (lotRead) {
+        const Variant p = q.FieldByName(QStringLiteral("LOT_REGISTRY_PRICE"))->Value();
+        registryPrice = Variant(p.isNullOrEmpty() ? 0.0 : p.toDouble());
+    }
+    registerPriceAndSection(lotRead ? &registryPrice : nullptr);
     // A generated row keeps its list price; others take the receipt's percents.
     SetRecordPrice(f("IDPRIMARY_PARENT")->AsInteger() != 0 ? 0.0 : std::nan(""));
     checkMaxPrice();
     // Rejected series of the lot.
     if (goods != 0) {
+        // A lot's match came with its read; goods without a lot ask for it here.
         MemDataSet bs;
-        DM()->ReadQuery(&bs,
-                        QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"),
-                        {Variant(goods), f("ID_PRODUCERS")->Value(), f("SERIA")->Value(), f("NAME")->Value(),
-                         f("BARCODE")->Value(), f("GTIN")->Value()});
-        Field *isBad = bs.FindField(QStringLiteral("RESULT_ISBADSERIA"));
-        if (!bs.IsEmpty() && isBad && isBad->AsInteger() != 0) {
-            f("TYPE_BS")->SetAsInteger(isBad->AsInteger());
-            auto v = [&bs](const char *n) {
-                Field *fl = bs.FindField(QString::fromLatin1(n));
-                return fl ? fl->Value() : Variant::null();
-            };
-            f("ID_BS")->SetValue(v("RESULT_ID_BAD_SERIES"));
-            f("SERIA_BS")->SetValue(v("RESULT_SERIA"));
-            f("PARAM_BS")->SetValue(v("RESULT_PARAM"));
-            f("NAME_BSL")->SetValue(v("RESULT_NAME_LETTER"));
-            f("TYPENAME_BS")->SetValue(v("RESULT_TYPENAME"));
-            f("DATE_DOC_BSL")->SetValue(v("RESULT_DATE_DOC_LETTER"));
+        if (!lotRead)
+            DM()->ReadQuery(&bs,
+                            QStringLiteral("select * from find_in_bad_series(:id_goods,:id_producer,:seria,:name,:barcode,:gtin)"),
+                            {Variant(goods), f("ID_PRODUCERS")->Value(), f("SERIA")->Value(), f("NAME")->Value(),
+                             f("BARCODE")->Value(), f("GTIN")->Value()});
+        MemDataSet &from = lotRead ? q : bs;
+        const char *const prefix = lotRead ? "BS_" : "RESULT_";
+        auto v = [&from, prefix](const char *n) {
+            Field *fl = from.FindField(QString::fromLatin1(prefix) + QString::fromLatin1(n));
+            return fl ? fl->Value() : Variant::null();
+        };
+        const Variant isBad = v("ISBADSERIA");
+        if (!from.IsEmpty() && !isBad.isNullOrEmpty() && isBad.toInt() != 0) {
+            f("TYPE_BS")->SetAsInteger(isBad.toInt());
+            f("ID_BS")->SetValue(v("ID_BAD_SERIES"));
+            f("SERIA_BS")->SetValue(v("SERIA"));
+            f("PARAM_BS")->SetValue(v("PARAM"));
+            f("NAME_BSL")->SetValue(v("NAME_LETTER"));
+            f("TYPENAME_BS")->SetValue(v("TYPENAME"));
+            f("DATE_DOC_BSL")->SetValue(v("DATE_DOC_LETTER"));
             // What the cashier needs to hold the lot back: the series and the letter that rejected it.
             QString text = QStringLiteral("БРАК");
-            const QString seria = v("RESULT_SERIA").isNullOrEmpty() ? f("SERIA")->AsString() : v("RESULT_SERIA").toString();
+            const QString seria = v("SERIA").isNullOrEmpty() ? f("SERIA")->AsString() : v("SERIA").toString();
             if (!seria.trimmed().isEmpty())
                 text += QStringLiteral(": серия ") + seria.trimmed();
-            if (const Variant letter = v("RESULT_NAME_LETTER"); !letter.isNullOrEmpty()) {
+            if (const Variant letter = v("NAME_LETTER"); !letter.isNullOrEmpty()) {
                 text += QStringLiteral(", письмо ") + letter.toString().trimmed();
                 if (Field *d = f("DATE_DOC_BSL"); !d->IsNull())
                     text += QStringLiteral(" от ") + FormatDateTime(QStringLiteral("dd.mm.yyyy"), d->AsDateTime());
             }
-            if (const Variant param = v("RESULT_PARAM"); !param.isNullOrEmpty() && !param.toString().trimmed().isEmpty())
+            if (const Variant param = v("PARAM"); !param.isNullOrEmpty() && !param.toString().trimmed().isEmpty())
                 text += QStringLiteral(" (") + param.toString().trimmed() + QLatin1Char(')');
             CreateHintW(text, QStringLiteral("Забракованные серии"), 10);
         }
@@ -294,15 +350,16 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
-void TCashReceiptRows::registerPriceAndSection()
+void TCashReceiptRows::registerPriceAndSection(const Variant *KeptRegistryPrice)
 {
     DataSet &t = FReceipt.TaThis;
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     if (goods == 0 || !DM())
         return;
-    const Currency rp =
-        DM()->Stock().GetRegistryPriceValue(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
+    const Currency rp = KeptRegistryPrice
+        ? Currency::fromDouble(zvRoundTo(KeptRegistryPrice->toDouble(), -4))
+        : DM()->Stock().GetRegistryPriceValue(goods, f("ID_PRODUCERS")->AsLargeInt(), f("BARCODE")->AsString(), f("GTIN")->AsString(),
                                     std::floor(dt::Now()), qint16(f("ISLIVENEED")->AsInteger()));
     if (rp.isZero())
         f("PRICE_RP")->Clear();
@@ -571,7 +628,11 @@ void TCashReceiptRows::SetQuantity(TRational Value)
             }
         }
         const QString reasonIn = FReceipt.TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
-        const bool blocked = (!reasonIn.isEmpty() && DM()->RefLookups().Reasons.DocReasonIsDisabled(reasonIn)) || DM()->Marks().BlockIsEnabled(lot);
+        // The block flag the scan's lot read found, else asked now.
+        bool known = false;
+        const bool keptBlock = FReceipt.keptLotBlocked(lot, known);
+        const bool blocked = (!reasonIn.isEmpty() && DM()->RefLookups().Reasons.DocReasonIsDisabled(reasonIn))
+                             || (known ? keptBlock : DM()->Marks().BlockIsEnabled(lot));
         if (blocked && FReceipt.rowQuantity() > RationalInit(0)) {
             CreateHintW(kBlocked, QString(), 5);
             setQuantityQuietly(RationalInit(0));

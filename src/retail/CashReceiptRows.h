@@ -74,7 +74,8 @@ private:
     void checkMaxPrice();
     void checkExpiry();
     void goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial);
-    void registerPriceAndSection();
+    // KeptRegistryPrice: the registered price the row's lot read brought (none: asked here).
+    void registerPriceAndSection(const Variant *KeptRegistryPrice = nullptr);
     void needMark();
     // The lot is flagged as marked or holds incoming marks; asked once per SetRecord.
     bool lotMarked(qint64 lot);

@@ -142,6 +142,13 @@ TEST_F(retail, QuantityChecksAgainstBalancesAndBlocks)
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Данный товар запрещен к отгрузке")});
     EXPECT_EQ(F("QUANTITY"), 0);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
+
+    // The blocked lot scanned again: the scan's own reading of the lot refuses it the same way.
+    ui().Clear();
+    desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
+    EXPECT_EQ(Hints(), QStringList{QStringLiteral("Данный товар запрещен к отгрузке")});
+    EXPECT_EQ(F("QUANTITY"), 0);
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
 }
 
 TEST_F(retail, PricesOfTheRow)
