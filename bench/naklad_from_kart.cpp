@@ -7,6 +7,7 @@
 // Processor time of the process, best of three after a warm run. Every run compares the rows
 // generated (goods, lot, quantity, price, rate, in order) with the rows the bare side wrote.
 // Usage: bench_naklad_from_kart [lots] — a smaller number for a quick look.
+#include "SidesCheck.h"
 #include "BenchDatabase.h"
 #include "CpuClock.h"
 #include "DBThread.h"
@@ -238,6 +239,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const double tb = c.seconds() - readTook;
+        inserted = BreakBare(inserted);
         if (generated != inserted) {
             same = false;
             for (int i = 0; i < std::max(generated.size(), inserted.size()); ++i)
