@@ -12,12 +12,14 @@
 // Usage: bench_stock_distribution [donor goods] [sales rows] [speed records] [incoming invoices]
 //        [transfer rows] — smaller numbers for a quick look.
 #include "BenchDatabase.h"
+#include "KeptFixture.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "DBCatalog.h"
 #include "DateTime.h"
+#include "FbOneCall.h"
 #include "FbStatement.h"
 #include "Field.h"
 #include "FormatSettings.h"
@@ -31,7 +33,9 @@
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <algorithm>
 #include <cstdio>
@@ -132,18 +136,11 @@ qint64 reason(fb::Database *db, const QString &name, int isIn, int isOut, const 
 
 } // namespace
 
-int main(int argc, char **argv)
+// The fixture: the books, the distribution's stock and sales, the invoice distribution's
+// documents and the balance registers straight from the documents, with index statistics at the
+// full volume. Returns false when the lot IDs came out other than consecutive.
+bool makeFixture(TDM &dm)
 {
-    QCoreApplication app(argc, argv);
-    int *sizes[] = {&kGoods, &kSales, &kSpeedRows, &kInvoices, &kTransfers};
-    for (int i = 1; i < argc && i <= 5; ++i)
-        *sizes[i - 1] = std::max(10, atoi(argv[i]));
-    kTransfers = std::max(kRowsPerTransfer, kTransfers / kRowsPerTransfer * kRowsPerTransfer);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    SetProcessFormatSettings(RussianFormatSettings());
-    SetUiPort(std::make_shared<TRecordingUiPort>());
-    BenchDatabase base(true, true);
-    TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
     const int goodsBook = std::max(kGoods, kSpeedRows);
 
@@ -155,7 +152,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < kReceivers; ++i)
         receivers << org(db, QStringLiteral("Аптека %1").arg(i + 1), 1);
     const qint64 supplier = org(db, QStringLiteral("Поставщик"), 0);
-    const qint64 speedStorage = org(db, QStringLiteral("Склад скоростей"), 1);
+    org(db, QStringLiteral("Склад скоростей"), 1);
     const qint64 warehouse = org(db, QStringLiteral("Оптовый склад"), 1);
     QList<qint64> branches;
     for (int i = 0; i < kReceivers; ++i)
@@ -213,7 +210,7 @@ int main(int argc, char **argv)
                                 .toInt64();
     if (consecutive != kGoods + qint64(half) * kReceivers || receivers.last() - receivers.first() != kReceivers - 1) {
         std::printf("lot IDs are not consecutive (%lld of %lld)\n", consecutive, kGoods + qint64(half) * kReceivers);
-        return 1;
+        return false;
     }
     // Sales: invoices of 10 rows, one storage each (the donor and the receivers in turn), over the
     // last 60 days; the donor sells any goods, a receiver the even ones, one package a row.
@@ -310,6 +307,73 @@ int main(int argc, char **argv)
         dm.Catalog().CheckIndexStatistics({});
         std::printf("index statistics in %.1f s\n", seconds(t));
     }
+    return true;
+}
+
+// The IDs of the fixture's storages and of the first goods, read back from the file by their names.
+struct Books
+{
+    qint64 donor = 0, speedStorage = 0, warehouse = 0, g0 = 0;
+    QList<qint64> receivers;
+};
+
+Books readBooks(fb::Database *db)
+{
+    auto id = [db](const QString &sql) { return uib::UIBQueryValueDB(sql, {}, db).toInt64(); };
+    Books b;
+    b.donor = id(QStringLiteral("select id from orgs where name = 'Центральный склад'"));
+    b.speedStorage = id(QStringLiteral("select id from orgs where name = 'Склад скоростей'"));
+    b.warehouse = id(QStringLiteral("select id from orgs where name = 'Оптовый склад'"));
+    b.g0 = id(QStringLiteral("select id from goods where code = 'G000000'"));
+    fb::RunOnDatabase(db, false, [&](fb::Transaction *tr) {
+        for (const Variant &v : fb::QueryValuesRows(tr, QStringLiteral("select id from orgs where name starting 'Аптека ' order by id"), {}))
+            b.receivers << v.toInt64();
+    });
+    return b;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int *sizes[] = {&kGoods, &kSales, &kSpeedRows, &kInvoices, &kTransfers};
+    for (int i = 1; i < argc && i <= 5; ++i)
+        *sizes[i - 1] = std::max(10, atoi(argv[i]));
+    kTransfers = std::max(kRowsPerTransfer, kTransfers / kRowsPerTransfer * kRowsPerTransfer);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetProcessFormatSettings(RussianFormatSettings());
+    SetUiPort(std::make_shared<TRecordingUiPort>());
+    // The program's database and its data folder (settings, logs) in a temporary folder. At the
+    // full volume the fixture is made once and kept in the build folder (KeptFixture.h) under its
+    // sizes, the schema, this source and the day it was made (its documents are dated back from
+    // the current date, which the distribution's period starts from), and each run works on a
+    // copy; the smoke run makes its small fixture afresh.
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path()));
+    SetProgramFilePath(folder.path() + QStringLiteral("/vexlager"));
+    const QString path = folder.filePath(QStringLiteral("bench.fdb"));
+    QElapsedTimer made;
+    made.start();
+    if (!BenchSmoke()) {
+        const QString kept = benchfixture::Kept(
+            QStringLiteral("stock_distribution"),
+            QStringLiteral("%1-%2-%3-%4-%5").arg(kGoods).arg(kSales).arg(kSpeedRows).arg(kInvoices).arg(kTransfers),
+            benchfixture::SourceDigest(QStringLiteral("bench/stock_distribution.cpp")) + QDate::currentDate().toString(Qt::ISODate),
+            [](const QString &file) {
+                BenchDatabase maker(file);
+                if (!makeFixture(maker.Module()))
+                    throw Exception(QStringLiteral("lot IDs are not consecutive"));
+            });
+        testdb::CopyDatabase(kept, path);
+        std::printf("fixture ready in %.1f s (kept as %s)\n", seconds(made), qPrintable(kept));
+    }
+    BenchDatabase base(path);
+    TDM &dm = base.Module();
+    fb::Database *db = dm.GetDB();
+    if (BenchSmoke() && !makeFixture(dm))
+        return 1;
+    const Books books = readBooks(db);
+    const qint64 donor = books.donor, speedStorage = books.speedStorage, warehouse = books.warehouse, g0 = books.g0;
+    const QList<qint64> &receivers = books.receivers;
 
     // ==== the distribution
     {
@@ -358,7 +422,7 @@ int main(int argc, char **argv)
                                        "values (:g0 + :i, :s, 1, 'B', 1); i = i + 2; end end")
                             .arg(kSpeedRows),
                         {speedStorage, g0}, db);
-        const QString file = base.FilePath(QStringLiteral("speed.cds"));
+        const QString file = folder.filePath(QStringLiteral("speed.cds"));
         struct Rec
         {
             qint64 goods;
