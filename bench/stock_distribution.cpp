@@ -28,6 +28,8 @@
 #include "MyDBIniFile.h"
 #include "NaklAssignSklad.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
+#include "SidesCheck.h"
 #include "SpeedTovar.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
@@ -118,6 +120,65 @@ int bareFetch(const QString &path, const QString &sql, const Params &params)
     }
     db.Detach();
     return int(rows.size());
+}
+
+// The least SQL a Firebird developer would write for the distribution's rows at the benchmark's
+// settings (sales speed from the last N days' sales, no reasons): one pass over the balance
+// register of the storages, one over the period's sales through the date index, the pairs of
+// the donor's goods with a balance and the receiving storages, all grouped by goods and storage;
+// the donor's figures reach each receiving storage's row through a window over the goods. Whole
+// balances are added by SUM (a fractional one is summed by GET_BALANCES1, as the window does).
+QString leastDistributionSQL(qint64 donor, const QList<qint64> &receivers, int n)
+{
+    QStringList ids;
+    for (qint64 r : receivers)
+        ids << QString::number(r);
+    const QString list = ids.join(QLatin1Char(','));
+    const QString all = QString::number(donor) + QLatin1Char(',') + list;
+    const QString days = QString::number(n);
+    return QStringLiteral(
+               "select w.id_goods, g.name, g.code, cast(g.units as varchar(50)) as units, "
+               "cast(null as bigint) as quantity, cast(null as bigint) as quantity_dnmr, cast(null as varchar(100)) as quantity_string, "
+               "cast(null as bigint) as quantity1, cast(null as bigint) as quantity_dnmr1, cast(null as varchar(100)) as quantity_string1, "
+               "w.d_balance as balance, w.d_dnmr as balance_dnmr, get_rational_norm_string(w.d_balance, w.d_dnmr) as balance_string, "
+               "d.price_current as price, w.d_out as quantity_out, w.d_date as max_date_out, "
+               "datediff(day from w.d_date to current_date) as days_without_out, "
+               "w.d_out / %4 as speed, d.abc, "
+               "cast(round(coalesce(nullif(w.d_balance / (nullif(w.d_out, 0) / %4), 0), 1000000)) as integer) as balance_days, "
+               "w.balance as balance1, w.dnmr as balance_dnmr1, get_rational_norm_string(w.balance, w.dnmr) as balance_string1, "
+               "w.q_out as quantity_out1, w.max_date as max_date_out1, datediff(day from w.max_date to current_date) as days_without_out1, "
+               "w.q_out / %4 as speed1, cast(null as varchar(10)) as abc1, "
+               "cast(round(coalesce(nullif(w.balance / (nullif(w.q_out, 0) / %4), 0), 1000000)) as integer) as balance_days1, "
+               "w.id_storage as id_storage1, o.name as name_storage1, 0 as tag_filter, 0 as tag_order "
+               "from (select t.*, "
+               "  max(iif(t.id_storage = %1, t.balance, null)) over (partition by t.id_goods) as d_balance, "
+               "  max(iif(t.id_storage = %1, t.dnmr, null)) over (partition by t.id_goods) as d_dnmr, "
+               "  max(iif(t.id_storage = %1, t.q_out, null)) over (partition by t.id_goods) as d_out, "
+               "  max(iif(t.id_storage = %1, t.max_date, null)) over (partition by t.id_goods) as d_date "
+               "  from (select f.id_goods, f.id_storage, max(f.pair) as pair, sum(f.q) as q_out, max(f.d) as max_date, "
+               "    iif(max(f.frac) = 1, (select b.balance from get_balances1(f.id_goods, f.id_storage) b), coalesce(sum(f.n), 0)) as balance, "
+               "    iif(max(f.frac) = 1, (select b.balance_dnmr from get_balances1(f.id_goods, f.id_storage) b), 1) as dnmr "
+               "    from (select r.id_goods, r.id_storage, r.balance as n, iif(coalesce(r.balance_dnmr, 0) in (0, 1), 0, 1) as frac, "
+               "            cast(null as double precision) as q, cast(null as date) as d, 0 as pair "
+               "          from in_invoices_rows_reg r where r.id_storage in (%3) and r.balance <> 0 "
+               "          union all "
+               "          select ir.id_goods, i.id_storage, null, 0, "
+               "            iif(coalesce(ir.quantity_dnmr, 0) in (0, 1), ir.quantity, get_rational_dbl(ir.quantity, ir.quantity_dnmr, -6)), "
+               "            i.date_doc, 0 "
+               "          from out_invoices i join out_invoices_rows ir on ir.id_out_invoices = i.id "
+               "          where i.date_doc between :date_out1 and :date_out2 and i.id_storage in (%3) "
+               "          union all "
+               "          select dg.id_goods, o.id, null, 0, null, null, 1 "
+               "          from (select r.id_goods from in_invoices_rows_reg r where r.id_storage = %1 and r.balance <> 0 "
+               "                group by r.id_goods having max(iif(coalesce(r.balance_dnmr, 0) in (0, 1), 0, 1)) = 1 or sum(r.balance) > 0) dg "
+               "          cross join orgs o where o.id in (%2)) f "
+               "    group by f.id_goods, f.id_storage) t) w "
+               "join goods g on g.id = w.id_goods "
+               "join orgs o on o.id = w.id_storage "
+               "left join goods_registries d on d.id_goods = w.id_goods and d.id_storage = %1 "
+               "where w.pair = 1 and w.d_balance > 0")
+        .arg(donor)
+        .arg(list, all, days);
 }
 
 qint64 insertId(const QString &sql, const fb::VarArr &params, fb::Database *db) { return uib::UIBExecSQL(sql, params, db).toInt64(); }
@@ -411,6 +472,33 @@ int main(int argc, char **argv)
         bestOfThree([] {}, bare, model, bareTook, took);
         std::printf("distribution rows %d (bare %d), total %s\n", rows, bareRows, qPrintable(total.toPlainString()));
         report(qPrintable(QStringLiteral("distribution, %1 goods x %2").arg(kGoods).arg(kReceivers)), took, bareTook, 1.3);
+
+        // the least SQL of the same rows: its time against the window's, its rows against the
+        // window's table (every column but the two tags the window sets itself)
+        const BenchStatement least{leastDistributionSQL(donor, receivers, check.N),
+                                   {{QStringLiteral("DATE_OUT1"), q.Params[0].second}, {QStringLiteral("DATE_OUT2"), q.Params[1].second}}};
+        int leastRows = 0;
+        double leastTook = 1e9;
+        for (int run = 0, runs = BenchRounds(3); run < runs; ++run) {
+            CpuTimer c;
+            leastRows = BenchBareFetch(base.Path(), least);
+            leastTook = std::min(leastTook, c.seconds());
+        }
+        std::printf("distribution, least SQL: rows %d, %.3f s\n", leastRows, leastTook);
+        auto untagged = [](const QString &column) { return column != QLatin1String("TAG_FILTER") && column != QLatin1String("TAG_ORDER"); };
+        const BenchRows leastDigest = BenchBareRows(base.Path(), least, untagged);
+        MemDataSet table;
+        auto *th = new TDBThread(true, enUIB);
+        th->AddSQL(q.SQL);
+        for (const auto &p : q.Params)
+            th->SetParam(p.first, p.second);
+        th->IDArr().Add(&q.IDArr);
+        th->SetReturnData(&table);
+        runThread(th);
+        const BenchRows modelDigest = BenchDataSetRows(table, leastDigest.columns);
+        SameSides("distribution rows", modelDigest.rows, leastDigest.rows);
+        SameSides("distribution digest", QString::number(modelDigest.digest, 16), QString::number(leastDigest.digest, 16));
+        SidesWithin("distribution against its least SQL", took, leastTook, 2.0);
     }
 
     // ==== the sales-speed save: the register holds a row at the storage for every even record;
@@ -572,5 +660,5 @@ int main(int argc, char **argv)
                     qPrintable(totals.Balance.toPlainString()));
         report(qPrintable(QStringLiteral("transfers report, %1 rows").arg(kTransfers)), took, bareTook, 1.3);
     }
-    return 0;
+    return SidesExit();
 }
