@@ -5,6 +5,9 @@
 #include "Rational.h"
 #include "zvStringUtils.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <cmath>
 
 namespace {
@@ -198,16 +201,26 @@ void ApplyTransferOrder(MemDataSet &Table, int OrderItem)
     }
     Table.SetFiltered(false);
     Table.SetIndexName(name);
+    // The places are read in the order's index and written in the natural order: a row posted
+    // in a sorted view is moved to its place again, which over the whole table costs the
+    // table's size for every row.
+    Field *goodsField = fld(Table, "ID_GOODS");
+    Field *storageField = fld(Table, "ID_STORAGE1");
+    QHash<QPair<qint64, qint64>, int> places;
+    places.reserve(Table.RecordCount());
     qint64 goods = 0;
     int pos = 0;
     bool first = true;
     for (Table.First(); !Table.Eof(); Table.Next()) {
-        const qint64 g = fld(Table, "ID_GOODS")->AsLargeInt();
+        const qint64 g = goodsField->AsLargeInt();
         pos = (first || g != goods) ? 1 : pos + 1;
         goods = g;
         first = false;
-        setTag(Table, "TAG_ORDER", pos);
+        places.insert({g, storageField->AsLargeInt()}, pos);
     }
+    Table.SetIndexName(QString());
+    for (Table.First(); !Table.Eof(); Table.Next())
+        setTag(Table, "TAG_ORDER", places.value({goodsField->AsLargeInt(), storageField->AsLargeInt()}));
     if (!Table.FindIndexDef(QStringLiteral("SHOWORDER")))
         Table.AddIndex(QStringLiteral("SHOWORDER"), QStringLiteral("name;ID_GOODS;tag_order;id_storage1"));
     Table.SetIndexName(QStringLiteral("SHOWORDER"));
