@@ -30,7 +30,7 @@ QString marksColumn(const QString &table, const QString &rowField)
 // The lot columns, the same for both parts (c is the lot, i the document, g the goods).
 const char *const LotColumns =
     "c.barcode, c.gtin, c.name_original, g.isliveneed, c.id as id_cards, c.seria, c.price_first, c.price_registry, "
-    "(select first 1 rp.price from get_registry_price(c.id_goods, c.id_producers, c.barcode, c.gtin, "
+    "(select first 1 rp.price from get_registry_price_value(c.id_goods, c.id_producers, c.barcode, c.gtin, "
     "coalesce(c.date_producer_out, c.date_doc, i.date_doc, current_date), g.isliveneed) rp) as price_registry_ref, "
     "c.certificate, c.analize, c.shelf_life, c.shelf_life_certificate, c.id_producers, prod.name as name_producers, "
     "c.id_certifiers, c.id_certifiers_analize";
