@@ -67,9 +67,17 @@ inline QString Kept(const QString &name, const QString &volume, const QString &e
         for (const QFileInfo &old : QDir(Folder()).entryInfoList({name + QLatin1Char('_') + volume + QStringLiteral("_*.fdb")}, QDir::Files))
             QFile::remove(old.absoluteFilePath());
         const QString own = Folder() + QLatin1Char('/') + key + QStringLiteral(".%1.part").arg(::getpid());
-        testdb::CopyDatabase(testdb::SchemaTemplate(), own);
-        make(own);
-        testdb::SetForcedWrites(own, true);
+        try {
+            testdb::CopyDatabase(testdb::SchemaTemplate(), own);
+            make(own);
+            testdb::SetForcedWrites(own, true);
+        } catch (...) {
+            // a half-made file is never left behind for a later run to find
+            QFile::remove(own);
+            if (lock >= 0)
+                ::close(lock);
+            throw;
+        }
         QFile::rename(own, target);
     }
     if (lock >= 0)
