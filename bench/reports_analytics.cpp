@@ -7,7 +7,7 @@
 // Processor time of the process (the embedded server included).
 // Usage: bench_reports_analytics [document rows, default 1000000] [timed runs, default 3]
 // [cases: a text each measured case's title contains]. The database is kept in the build folder
-// as bench_analytics_<rows>.fdb and reused while its row count matches.
+// as bench_analytics_<rows>.fdb and reused while it holds the kept history of the schema (KeptReportsHistory.h).
 #include "AccGroupsQuery.h"
 #include "CpuClock.h"
 #include "DataModule.h"
@@ -21,6 +21,7 @@
 #include "RecordingUiPort.h"
 #include "ReportBench.h"
 #include "ReportsSeed.h"
+#include "KeptReportsHistory.h"
 #include "PreparedDatabase.h"
 #include "TestDirs.h"
 
@@ -154,8 +155,8 @@ int main(int argc, char **argv)
         Only = QString::fromLocal8Bit(argv[3]);
 
     CpuTimer t;
-    if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, t.seconds());
+    if (OpenKeptReportsHistory(path, rows))
+        std::printf("history of %d document rows made or copied from the kept one in %.1f s\n", rows, t.seconds());
     else
         std::printf("history of %d document rows reused\n", rows);
     std::vector<qint64> storages, groups;

@@ -7,7 +7,7 @@
 // turnover by suppliers over a year with the rates 0, 10, 20.
 // Usage: bench_reports_balances_turnover [document rows, default 1000000] [a word of the reports to
 // run, default all]. The database is kept in the build folder as bench_balances_turnover_<rows>.fdb
-// and reused while its row count matches.
+// and reused while it holds the kept history of the schema (KeptReportsHistory.h).
 #include "BalancesGroupQuery.h"
 #include "DBThread.h"
 #include "DataModule.h"
@@ -19,6 +19,7 @@
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "SummaryBalancesQuery.h"
+#include "KeptReportsHistory.h"
 #include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "TurnoverBySuppliersBlock.h"
@@ -62,8 +63,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, BenchSeconds(t));
+    if (OpenKeptReportsHistory(path, rows))
+        std::printf("history of %d document rows made or copied from the kept one in %.1f s\n", rows, BenchSeconds(t));
     else
         std::printf("history of %d document rows reused\n", rows);
     {

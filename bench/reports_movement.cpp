@@ -2,10 +2,16 @@
 // TDvigNNThread against the bare fetch of the same union and the same balance calls in the same
 // run (target: within 1.5 x); and a 200,000-row select through the report frame's query thread
 // into its in-memory result against its bare fetch (target: within 1.3 x).
+// The movement is also measured against the least SQL of the same figures (within 2 x): its two
+// branches as one UNION ALL (no row of one branch can equal a row of the other), the card balances
+// of the goods item summed from the balance register in one statement, and the same opening and
+// closing balances.
 // Usage: bench_reports_movement [document rows, default 1000000]. The database is kept in the
-// build folder as bench_reports_<rows>.fdb and reused while its row count matches.
+// build folder and reused while it holds the kept history of the schema (KeptReportsHistory.h).
 #include "DBThread.h"
+#include "KeptReportsHistory.h"
 #include "PreparedDatabase.h"
+#include "SidesCheck.h"
 #include "TestDirs.h"
 #include "DataModule.h"
 #include "DvigNNThread.h"
@@ -70,33 +76,18 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    qint64 g0 = 0;
-    if (QFile::exists(path)) {
-        auto db = std::make_unique<fb::Database>();
-        db->DatabaseName = path;
-        db->Attach();
-        g0 = fb::QueryValueDB(db.get(), QStringLiteral("select id from goods where code = 'G0'"), {}).toInt64();
-        const int have = fb::QueryValueDB(db.get(), QStringLiteral("select (select count(*) from in_invoices_rows) + "
-                                                                   "(select count(*) from out_invoices_rows) from rdb$database"),
-                                          {})
-                             .toInt();
-        db->Detach();
-        if (have != rows / 20 * 20 || g0 == 0) {
-            QFile::remove(path);
-            g0 = 0;
-        }
-    }
-    if (g0 == 0) {
-        CreateBenchDatabase(path);
-        auto db = std::make_unique<fb::Database>();
-        db->DatabaseName = path;
-        db->Attach();
-        g0 = ScaleReportsSeed(db.get(), rows);
-        db->Detach();
-        std::printf("history of %d document rows made in %.1f s\n", rows, seconds(t));
-    } else {
+    if (OpenKeptReportsHistory(path, rows))
+        std::printf("history of %d document rows made or copied from the kept one in %.1f s\n", rows, seconds(t));
+    else
         std::printf("history of %d document rows reused\n", rows);
-    }
+    const qint64 g0 = [&] {
+        fb::Database db;
+        db.DatabaseName = path;
+        db.Attach();
+        const qint64 id = fb::QueryValueDB(&db, QStringLiteral("select id from goods where code = 'G0'"), {}).toInt64();
+        db.Detach();
+        return id;
+    }();
 
     TCustomDM dm;
     dm.DatabaseName = path;
@@ -168,9 +159,51 @@ int main(int argc, char **argv)
             st.params.append({QStringLiteral("max_date") + QLatin1String(s), Variant::fromDateTime(day(2023, 12, 31))});
         }
         // The running balances and the row numbers are the movement's own work, not the union's.
-        BenchCompareRows("movement of the busiest goods", result, BenchBareRows(path, st, [](const QString &column) {
-                             return !column.startsWith(QLatin1String("BALANCE")) && column != QLatin1String("IDPRIMARY");
-                         }));
+        auto unionColumns = [](const QString &column) {
+            return !column.startsWith(QLatin1String("BALANCE")) && column != QLatin1String("IDPRIMARY");
+        };
+        const BenchRows bareRows = BenchBareRows(path, st, unionColumns);
+        BenchCompareRows("movement of the busiest goods", result, bareRows);
+
+        // the least SQL: the union's rows in one UNION ALL, the card balances of the goods item in
+        // one grouped statement over the register, the opening and closing balances as above
+        BenchStatement least = st;
+        if (least.sql.count(QStringLiteral(" union ")) != 1) {
+            std::printf("the movement's statement is not one union of two branches\n");
+            return 1;
+        }
+        least.sql.replace(QStringLiteral(" union "), QStringLiteral(" union all "));
+        const QString cardsSQL = QStringLiteral(
+            "select ir.id_cards, sum(coalesce(g.balance, 0)) from in_invoices_rows ir "
+            "left join in_invoices_rows_reg g on g.id_in_invoices_rows = ir.id "
+            "where ir.id_cards in (select c.id from cards c where c.id_goods = ?) group by ir.id_cards");
+        auto leastMovement = [&] {
+            const int n = BenchBareFetch(path, least);
+            fb::Database db;
+            db.DatabaseName = path;
+            db.Attach();
+            {
+                fb::WorkScope scope(&db, false);
+                fb::QueryValuesRows(scope.transaction(), cardsSQL, {Variant(g0)});
+                const QString b2 = QStringLiteral("select balance, balance_dnmr from Get_Balances2(?, ?, ?)");
+                fb::QueryValues(scope.transaction(), b2, {Variant(g0), Variant::null(), Variant::fromDateTime(day(2022, 12, 31))});
+                fb::QueryValues(scope.transaction(), b2, {Variant(g0), Variant::null(), Variant::fromDateTime(day(2023, 12, 31))});
+                for (const Variant &storage : fb::QueryValuesRows(scope.transaction(),
+                                                                  QStringLiteral("select id from orgs where code starting 'ST'"), {}))
+                    fb::QueryValues(scope.transaction(), b2, {Variant(g0), storage, Variant::fromDateTime(day(2022, 12, 31))});
+            }
+            db.Detach();
+            return n;
+        };
+        leastMovement();
+        t.restart();
+        const int leastRows = leastMovement();
+        const double leastTook = seconds(t);
+        std::printf("movement, least SQL: rows %d, %.3f s\n", leastRows, leastTook);
+        const BenchRows leastDigest = BenchBareRows(path, least, unionColumns);
+        SameSides("movement rows against the least SQL", bareRows.rows, leastDigest.rows);
+        SameSides("movement digest against the least SQL", QString::number(bareRows.digest, 16), QString::number(leastDigest.digest, 16));
+        SidesWithin("movement against its least SQL", took, leastTook, 2.0);
     }
 
     // ---- a 200,000-row select through the frame's query thread
@@ -211,5 +244,5 @@ int main(int argc, char **argv)
     std::printf("select rows %d (bare %d)\n", n1, n2);
     report("200,000-row select", took, bare, 1.3);
     BenchCompareRows("200,000-row select", selected, BenchBareRows(path, BenchStatement{select, {}}));
-    return BenchReportExit();
+    return BenchReportExit() | SidesExit();
 }

@@ -6,7 +6,7 @@
 // ranges and by 20 stepped document-sum ranges over a year, and the check of maximum sale prices
 // over every lot with a balance (the row test run on each, only the rows above their maximum kept).
 // Usage: bench_reports_periphery [document rows, default 1000000]. The database is kept in the
-// build folder as bench_periphery_<rows>.fdb and reused while its row count matches.
+// build folder as bench_periphery_<rows>.fdb and reused while it holds the kept history of the schema (KeptReportsHistory.h).
 #include "BalancesPricesDinamicQuery.h"
 #include "CheckBadFirstCenaQuery.h"
 #include "DBThread.h"
@@ -19,6 +19,7 @@
 #include "ReportBench.h"
 #include "ReportsSeed.h"
 #include "SummaryStoragesBalancesDinamicQuery.h"
+#include "KeptReportsHistory.h"
 #include "PreparedDatabase.h"
 #include "TestDirs.h"
 
@@ -55,8 +56,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, BenchSeconds(t));
+    if (OpenKeptReportsHistory(path, rows))
+        std::printf("history of %d document rows made or copied from the kept one in %.1f s\n", rows, BenchSeconds(t));
     else
         std::printf("history of %d document rows reused\n", rows);
     {

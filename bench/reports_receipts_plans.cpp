@@ -4,8 +4,9 @@
 // fetch of the same statement in the same run (target: within 1.3 x).
 // Usage: bench_reports_receipts_plans [document rows, default 1000000]. The database is kept in
 // the build folder as bench_reports_<rows>.fdb (shared with the other report benchmarks) and
-// reused while its row count matches; the plans are added once.
+// reused while it holds the kept history of the schema (KeptReportsHistory.h); the plans are added once.
 #include "DataModule.h"
+#include "KeptReportsHistory.h"
 #include "PreparedDatabase.h"
 #include "TestDirs.h"
 #include "FbOneCall.h"
@@ -86,8 +87,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
-    if (OpenScaledReportsSeed(path, rows))
-        std::printf("history of %d document rows made in %.1f s\n", rows, BenchSeconds(t));
+    if (OpenKeptReportsHistory(path, rows))
+        std::printf("history of %d document rows made or copied from the kept one in %.1f s\n", rows, BenchSeconds(t));
     else
         std::printf("history of %d document rows reused\n", rows);
 

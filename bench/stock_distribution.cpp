@@ -12,12 +12,15 @@
 // Usage: bench_stock_distribution [donor goods] [sales rows] [speed records] [incoming invoices]
 //        [transfer rows] — smaller numbers for a quick look.
 #include "BenchDatabase.h"
+#include "KeptFixture.h"
+#include "StockDistributionFixture.h"
 #include "BenchSize.h"
 #include "CpuClock.h"
 #include "DBThread.h"
 #include "DM.h"
 #include "DBCatalog.h"
 #include "DateTime.h"
+#include "FbOneCall.h"
 #include "FbStatement.h"
 #include "Field.h"
 #include "FormatSettings.h"
@@ -26,12 +29,16 @@
 #include "MyDBIniFile.h"
 #include "NaklAssignSklad.h"
 #include "RecordingUiPort.h"
+#include "ReportBench.h"
+#include "SidesCheck.h"
 #include "SpeedTovar.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +49,6 @@
 namespace {
 
 int kGoods = 20000, kSales = 1000000, kSpeedRows = 50000, kInvoices = 10000, kTransfers = 100000;
-constexpr int kReceivers = 10;
-constexpr int kLotsPerInvoice = 5;
-constexpr int kRowsPerTransfer = 10;
 
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -116,18 +120,63 @@ int bareFetch(const QString &path, const QString &sql, const Params &params)
     return int(rows.size());
 }
 
-qint64 insertId(const QString &sql, const fb::VarArr &params, fb::Database *db) { return uib::UIBExecSQL(sql, params, db).toInt64(); }
-
-qint64 org(fb::Database *db, const QString &name, int isStorage)
+// The least SQL a Firebird developer would write for the distribution's rows at the benchmark's
+// settings (sales speed from the last N days' sales, no reasons): one pass over the balance
+// register of the storages, one over the period's sales through the date index, the pairs of
+// the donor's goods with a balance and the receiving storages, all grouped by goods and storage;
+// the donor's figures reach each receiving storage's row through a window over the goods. Whole
+// balances are added by SUM (a fractional one is summed by GET_BALANCES1, as the window does).
+QString leastDistributionSQL(qint64 donor, const QList<qint64> &receivers, int n)
 {
-    return insertId(QStringLiteral("insert into orgs (name, is_storage) values (:n, :s) returning id"), {Variant(name), Variant(isStorage)},
-                    db);
-}
-
-qint64 reason(fb::Database *db, const QString &name, int isIn, int isOut, const Variant &invoiceType)
-{
-    return insertId(QStringLiteral("insert into doc_reasons (name, is_in, is_out, invoice_type) values (:n, :i, :o, :t) returning id"),
-                    {Variant(name), Variant(isIn), Variant(isOut), invoiceType}, db);
+    QStringList ids;
+    for (qint64 r : receivers)
+        ids << QString::number(r);
+    const QString list = ids.join(QLatin1Char(','));
+    const QString all = QString::number(donor) + QLatin1Char(',') + list;
+    const QString days = QString::number(n);
+    return QStringLiteral(
+               "select w.id_goods, g.name, g.code, cast(g.units as varchar(50)) as units, "
+               "cast(null as bigint) as quantity, cast(null as bigint) as quantity_dnmr, cast(null as varchar(100)) as quantity_string, "
+               "cast(null as bigint) as quantity1, cast(null as bigint) as quantity_dnmr1, cast(null as varchar(100)) as quantity_string1, "
+               "w.d_balance as balance, w.d_dnmr as balance_dnmr, get_rational_norm_string(w.d_balance, w.d_dnmr) as balance_string, "
+               "d.price_current as price, w.d_out as quantity_out, w.d_date as max_date_out, "
+               "datediff(day from w.d_date to current_date) as days_without_out, "
+               "w.d_out / %4 as speed, d.abc, "
+               "cast(round(coalesce(nullif(w.d_balance / (nullif(w.d_out, 0) / %4), 0), 1000000)) as integer) as balance_days, "
+               "w.balance as balance1, w.dnmr as balance_dnmr1, get_rational_norm_string(w.balance, w.dnmr) as balance_string1, "
+               "w.q_out as quantity_out1, w.max_date as max_date_out1, datediff(day from w.max_date to current_date) as days_without_out1, "
+               "w.q_out / %4 as speed1, cast(null as varchar(10)) as abc1, "
+               "cast(round(coalesce(nullif(w.balance / (nullif(w.q_out, 0) / %4), 0), 1000000)) as integer) as balance_days1, "
+               "w.id_storage as id_storage1, o.name as name_storage1, 0 as tag_filter, 0 as tag_order "
+               "from (select t.*, "
+               "  max(iif(t.id_storage = %1, t.balance, null)) over (partition by t.id_goods) as d_balance, "
+               "  max(iif(t.id_storage = %1, t.dnmr, null)) over (partition by t.id_goods) as d_dnmr, "
+               "  max(iif(t.id_storage = %1, t.q_out, null)) over (partition by t.id_goods) as d_out, "
+               "  max(iif(t.id_storage = %1, t.max_date, null)) over (partition by t.id_goods) as d_date "
+               "  from (select f.id_goods, f.id_storage, max(f.pair) as pair, sum(f.q) as q_out, max(f.d) as max_date, "
+               "    iif(max(f.frac) = 1, (select b.balance from get_balances1(f.id_goods, f.id_storage) b), coalesce(sum(f.n), 0)) as balance, "
+               "    iif(max(f.frac) = 1, (select b.balance_dnmr from get_balances1(f.id_goods, f.id_storage) b), 1) as dnmr "
+               "    from (select r.id_goods, r.id_storage, r.balance as n, iif(coalesce(r.balance_dnmr, 0) in (0, 1), 0, 1) as frac, "
+               "            cast(null as double precision) as q, cast(null as date) as d, 0 as pair "
+               "          from in_invoices_rows_reg r where r.id_storage in (%3) and r.balance <> 0 "
+               "          union all "
+               "          select ir.id_goods, i.id_storage, null, 0, "
+               "            iif(coalesce(ir.quantity_dnmr, 0) in (0, 1), ir.quantity, get_rational_dbl(ir.quantity, ir.quantity_dnmr, -6)), "
+               "            i.date_doc, 0 "
+               "          from out_invoices i join out_invoices_rows ir on ir.id_out_invoices = i.id "
+               "          where i.date_doc between :date_out1 and :date_out2 and i.id_storage in (%3) "
+               "          union all "
+               "          select dg.id_goods, o.id, null, 0, null, null, 1 "
+               "          from (select r.id_goods from in_invoices_rows_reg r where r.id_storage = %1 and r.balance <> 0 "
+               "                group by r.id_goods having max(iif(coalesce(r.balance_dnmr, 0) in (0, 1), 0, 1)) = 1 or sum(r.balance) > 0) dg "
+               "          cross join orgs o where o.id in (%2)) f "
+               "    group by f.id_goods, f.id_storage) t) w "
+               "join goods g on g.id = w.id_goods "
+               "join orgs o on o.id = w.id_storage "
+               "left join goods_registries d on d.id_goods = w.id_goods and d.id_storage = %1 "
+               "where w.pair = 1 and w.d_balance > 0")
+        .arg(donor)
+        .arg(list, all, days);
 }
 
 } // namespace
@@ -142,174 +191,39 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetProcessFormatSettings(RussianFormatSettings());
     SetUiPort(std::make_shared<TRecordingUiPort>());
-    BenchDatabase base(true, true);
+    // The program's database and its data folder (settings, logs) in a temporary folder. At the
+    // full volume the fixture is made once and kept in the build folder (KeptFixture.h) under its
+    // sizes, the schema, this source and the day it was made (its documents are dated back from
+    // the current date, which the distribution's period starts from), and each run works on a
+    // copy; the smoke run makes its small fixture afresh.
+    const StockFixtureSizes volume{kGoods, kSales, kSpeedRows, kInvoices, kTransfers};
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path()));
+    SetProgramFilePath(folder.path() + QStringLiteral("/vexlager"));
+    const QString path = folder.filePath(QStringLiteral("bench.fdb"));
+    QElapsedTimer made;
+    made.start();
+    if (!BenchSmoke()) {
+        const QString kept = benchfixture::Kept(
+            QStringLiteral("stock_distribution"),
+            QStringLiteral("%1-%2-%3-%4-%5").arg(kGoods).arg(kSales).arg(kSpeedRows).arg(kInvoices).arg(kTransfers),
+            benchfixture::SourceDigest(QStringLiteral("bench/StockDistributionFixture.h")) + QDate::currentDate().toString(Qt::ISODate),
+            [&](const QString &file) {
+                BenchDatabase maker(file);
+                if (!MakeStockFixture(maker.Module(), volume))
+                    throw Exception(QStringLiteral("lot IDs are not consecutive"));
+            });
+        testdb::CopyDatabase(kept, path);
+        std::printf("fixture ready in %.1f s (kept as %s)\n", seconds(made), qPrintable(kept));
+    }
+    BenchDatabase base(path);
     TDM &dm = base.Module();
     fb::Database *db = dm.GetDB();
-    const int goodsBook = std::max(kGoods, kSpeedRows);
-
-    // ---- the books
-    QElapsedTimer t;
-    t.start();
-    const qint64 donor = org(db, QStringLiteral("Центральный склад"), 1);
-    QList<qint64> receivers;
-    for (int i = 0; i < kReceivers; ++i)
-        receivers << org(db, QStringLiteral("Аптека %1").arg(i + 1), 1);
-    const qint64 supplier = org(db, QStringLiteral("Поставщик"), 0);
-    const qint64 speedStorage = org(db, QStringLiteral("Склад скоростей"), 1);
-    const qint64 warehouse = org(db, QStringLiteral("Оптовый склад"), 1);
-    QList<qint64> branches;
-    for (int i = 0; i < kReceivers; ++i)
-        branches << org(db, QStringLiteral("Филиал %1").arg(i + 1), 1);
-    const qint64 sale = reason(db, QStringLiteral("Продажа"), 0, 1, Variant::null());
-    const qint64 receipt = reason(db, QStringLiteral("Приход"), 1, 0, Variant::null());
-    const qint64 transfer = reason(db, QStringLiteral("Перемещение"), 0, 1, Variant(1));
-    const qint64 g0 = insertId(QStringLiteral("execute block returns (first_id bigint) as declare i integer = 0; declare g bigint; begin "
-                                              "while (i < %1) do begin "
-                                              "insert into goods (code, name, units) values ('G' || lpad(:i, 6, '0'), "
-                                              "'Товар ' || lpad(:i, 6, '0'), 'уп') returning id into :g; "
-                                              "if (i = 0) then first_id = g; i = i + 1; end suspend; end")
-                                   .arg(goodsBook),
-                               {}, db);
-    std::printf("%d goods in %.1f s\n", goodsBook, seconds(t));
-
-    // ---- the distribution's stock: a lot of 1000 of every goods at the donor (200 goods to an
-    // invoice), a lot of 500 of every even goods at each receiving storage; IDs are consecutive
-    // in a fresh database, which the check below confirms.
-    t.restart();
-    const qint64 donorLot0 = insertId(QStringLiteral("execute block (d bigint = :d, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
-                                                     "returns (first_id bigint) as declare i integer = 0; declare inv bigint; "
-                                                     "declare l bigint; begin "
-                                                     "while (i < %1) do begin "
-                                                     "if (mod(i, 200) = 0) then insert into in_invoices (number_doc, date_doc, id_storage, "
-                                                     "id_orgs, id_doc_reasons) values (:i, current_date - 90, :d, :o, :r) returning id into :inv; "
-                                                     "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
-                                                     "price_out, nds, nds_out) values (:inv, :g0 + :i, 1000, 1, 80, 100, 10, 10) returning id into :l; "
-                                                     "if (i = 0) then first_id = l; i = i + 1; end suspend; end")
-                                          .arg(kGoods),
-                                      {donor, supplier, receipt, g0}, db);
-    const int half = (kGoods + 1) / 2;
-    qint64 receiverLot0 = 0;
-    for (int r = 0; r < kReceivers; ++r) {
-        const qint64 first = insertId(QStringLiteral("execute block (d bigint = :d, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
-                                                     "returns (first_id bigint) as declare i integer = 0; declare inv bigint; "
-                                                     "declare l bigint; begin "
-                                                     "while (i < %1) do begin "
-                                                     "if (mod(i, 200) = 0) then insert into in_invoices (number_doc, date_doc, id_storage, "
-                                                     "id_orgs, id_doc_reasons) values (:i, current_date - 90, :d, :o, :r) returning id into :inv; "
-                                                     "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
-                                                     "price_out, nds, nds_out) values (:inv, :g0 + 2 * :i, 500, 1, 80, 100, 10, 10) "
-                                                     "returning id into :l; "
-                                                     "if (i = 0) then first_id = l; i = i + 1; end suspend; end")
-                                          .arg(half),
-                                      {receivers[r], supplier, receipt, g0}, db);
-        if (r == 0)
-            receiverLot0 = first;
-    }
-    const qint64 consecutive = uib::UIBQueryValueDB(QStringLiteral("select count(*) from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices "
-                                                                   "where (h.id_storage = :d and r.id = :dl + r.id_goods - :g0) "
-                                                                   "or (h.id_storage <> :d2 and r.id = :rl + (h.id_storage - :r0) * :h + "
-                                                                   "(r.id_goods - :g1) / 2)"),
-                                                    {donor, donorLot0, g0, donor, receiverLot0, receivers[0], half, g0}, db)
-                                .toInt64();
-    if (consecutive != kGoods + qint64(half) * kReceivers || receivers.last() - receivers.first() != kReceivers - 1) {
-        std::printf("lot IDs are not consecutive (%lld of %lld)\n", consecutive, kGoods + qint64(half) * kReceivers);
+    if (BenchSmoke() && !MakeStockFixture(dm, volume))
         return 1;
-    }
-    // Sales: invoices of 10 rows, one storage each (the donor and the receivers in turn), over the
-    // last 60 days; the donor sells any goods, a receiver the even ones, one package a row.
-    const int salesInvoices = std::max(1, kSales / 10);
-    uib::UIBExecSQL(QStringLiteral("execute block (d bigint = :d, r0 bigint = :r0, rs bigint = :rs, dl bigint = :dl, rl bigint = :rl, "
-                                   "g0 bigint = :g0, h integer = :h) as "
-                                   "declare k integer = 0; declare j integer; declare s integer; declare st bigint; declare o bigint; "
-                                   "declare x integer; begin "
-                                   "while (k < %1) do begin "
-                                   "s = mod(k, %2); st = iif(s = 0, :d, :r0 + s - 1); "
-                                   "insert into out_invoices (number_doc, date_doc, id_storage, id_doc_reasons, doc_status) "
-                                   "values (:k, current_date - mod(:k, 60), :st, :rs, 0) returning id into :o; "
-                                   "j = 0; while (j < 10) do begin "
-                                   "x = mod(k * 7919 + j * 104729, iif(s = 0, %3, :h)); "
-                                   "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
-                                   "values (:o, iif(:s = 0, :dl + :x, :rl + (:s - 1) * :h + :x), :g0 + iif(:s = 0, :x, 2 * :x), 1, 1, 100, 10); "
-                                   "j = j + 1; end "
-                                   "k = k + 1; end end")
-                        .arg(salesInvoices)
-                        .arg(kReceivers + 1)
-                        .arg(kGoods),
-                    {donor, receivers[0], sale, donorLot0, receiverLot0, g0, half}, db);
-    std::printf("distribution: %d goods, %d lots, %d sales rows in %.1f s\n", kGoods, kGoods + half * kReceivers, salesInvoices * 10,
-                seconds(t));
-
-    // ---- the invoice distribution: incoming invoices of 5 lots at the warehouse over the 100 days
-    // before the first transfer, transfers of 10 rows to its branches (every lot goes out twice, 3
-    // packages each time), each transfer with the branch's incoming invoice generated from it. A
-    // lot is never transferred before its receipt: the database refuses such a row.
-    t.restart();
-    const qint64 invLot0 = insertId(QStringLiteral("execute block (w bigint = :w, o bigint = :o, r bigint = :r, g0 bigint = :g0) "
-                                                   "returns (first_id bigint) as declare k integer = 0; declare j integer; "
-                                                   "declare inv bigint; declare l bigint; begin "
-                                                   "while (k < %1) do begin "
-                                                   "insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, "
-                                                   "summary_price, summary_nds) values (:k, current_date - 300 + mod(:k, 100), :w, :o, :r, "
-                                                   "%2 * 800, %2 * 72.73) returning id into :inv; "
-                                                   "j = 0; while (j < %2) do begin "
-                                                   "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, "
-                                                   "price_out, nds, nds_out) values (:inv, :g0 + mod(:k * %2 + :j, %3), 10, 1, 80, 100, 10, 10) "
-                                                   "returning id into :l; "
-                                                   "if (k = 0 and j = 0) then first_id = l; j = j + 1; end "
-                                                   "k = k + 1; end suspend; end")
-                                        .arg(kInvoices)
-                                        .arg(kLotsPerInvoice)
-                                        .arg(goodsBook),
-                                    {warehouse, supplier, receipt, g0}, db);
-    const int invLots = kInvoices * kLotsPerInvoice;
-    uib::UIBExecSQL(QStringLiteral("execute block (w bigint = :w, b0 bigint = :b0, tr bigint = :tr, rc bigint = :rc, l0 bigint = :l0) as "
-                                   "declare t integer = 0; declare j integer; declare b bigint; declare o bigint; declare ii bigint; "
-                                   "declare lot bigint; declare g bigint; declare orow bigint; declare irow bigint; begin "
-                                   "while (t < %1) do begin "
-                                   "b = :b0 + mod(t, %2); "
-                                   "insert into out_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons, doc_status) "
-                                   "values (:t, current_date - 200 + mod(:t, 190), :w, :b, :tr, 0) returning id into :o; "
-                                   "insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, id_doc_reasons) "
-                                   "values (:t, current_date - 200 + mod(:t, 190), :b, :w, :rc) returning id into :ii; "
-                                   "j = 0; while (j < %3) do begin "
-                                   "lot = :l0 + mod(:t * %3 + :j, %4); "
-                                   "select id_goods from in_invoices_rows where id = :lot into :g; "
-                                   "insert into out_invoices_rows (id_out_invoices, id_in_invoices_rows, id_goods, quantity, quantity_dnmr, price, nds) "
-                                   "values (:o, :lot, :g, 3, 1, 90, 10) returning id into :orow; "
-                                   "insert into in_invoices_rows (id_in_invoices, id_goods, quantity, quantity_dnmr, price, price_out, nds, nds_out) "
-                                   "values (:ii, :g, 3, 1, 90, 110, 10, 10) returning id into :irow; "
-                                   "insert into in_invoices_rows_join (id_in_invoices_rows, id_out_invoices_rows) values (:irow, :orow); "
-                                   "j = j + 1; end "
-                                   "update out_invoices set doc_status = 1 where id = :o; "
-                                   "t = t + 1; end end")
-                        .arg(kTransfers / kRowsPerTransfer)
-                        .arg(kReceivers)
-                        .arg(kRowsPerTransfer)
-                        .arg(invLots),
-                    {warehouse, branches[0], transfer, receipt, invLot0}, db);
-    std::printf("invoices: %d incoming invoices, %d transfer rows in %.1f s\n", kInvoices, kTransfers, seconds(t));
-
-    // ---- the balance registers straight from the documents (the queue is not worked through)
-    t.restart();
-    uib::UIBExecSQL(QStringLiteral("delete from goods_balances_queue"), {}, db);
-    uib::UIBExecSQL(QStringLiteral("insert into in_invoices_rows_reg (id_in_invoices_rows, id_goods, id_storage, balance, balance_dnmr, "
-                                   "balance_isnot0) select id, id_goods, id_storage, n, 1, iif(n <> 0, 1, 0) from ("
-                                   "select r.id, r.id_goods, h.id_storage, r.quantity - coalesce((select sum(o.quantity) "
-                                   "from out_invoices_rows o where o.id_in_invoices_rows = r.id), 0) as n "
-                                   "from in_invoices_rows r join in_invoices h on h.id = r.id_in_invoices)"),
-                    {}, db);
-    // the donor's prices, speeds and classes in the goods register
-    uib::UIBExecSQL(QStringLiteral("update goods_registries set price_current = 100 + mod(id_goods, 50), speed = mod(id_goods, 9) / 4.0, "
-                                   "abc = substring('ABC' from mod(id_goods, 3) + 1 for 1) where id_storage = :d"),
-                    {donor}, db);
-    std::printf("balance registers in %.1f s\n", seconds(t));
-    // index statistics as the maintenance command leaves them on a working database (they choose
-    // the plans the full run times; the tiny run compares rows alone)
-    if (!BenchSmoke()) {
-        t.restart();
-        dm.Catalog().CheckIndexStatistics({});
-        std::printf("index statistics in %.1f s\n", seconds(t));
-    }
+    const StockBooks books = ReadStockBooks(db);
+    const qint64 donor = books.donor, speedStorage = books.speedStorage, warehouse = books.warehouse, g0 = books.g0;
+    const QList<qint64> &receivers = books.receivers;
 
     // ==== the distribution
     {
@@ -347,6 +261,33 @@ int main(int argc, char **argv)
         bestOfThree([] {}, bare, model, bareTook, took);
         std::printf("distribution rows %d (bare %d), total %s\n", rows, bareRows, qPrintable(total.toPlainString()));
         report(qPrintable(QStringLiteral("distribution, %1 goods x %2").arg(kGoods).arg(kReceivers)), took, bareTook, 1.3);
+
+        // the least SQL of the same rows: its time against the window's, its rows against the
+        // window's table (every column but the two tags the window sets itself)
+        const BenchStatement least{leastDistributionSQL(donor, receivers, check.N),
+                                   {{QStringLiteral("DATE_OUT1"), q.Params[0].second}, {QStringLiteral("DATE_OUT2"), q.Params[1].second}}};
+        int leastRows = 0;
+        double leastTook = 1e9;
+        for (int run = 0, runs = BenchRounds(3); run < runs; ++run) {
+            CpuTimer c;
+            leastRows = BenchBareFetch(base.Path(), least);
+            leastTook = std::min(leastTook, c.seconds());
+        }
+        std::printf("distribution, least SQL: rows %d, %.3f s\n", leastRows, leastTook);
+        auto untagged = [](const QString &column) { return column != QLatin1String("TAG_FILTER") && column != QLatin1String("TAG_ORDER"); };
+        const BenchRows leastDigest = BenchBareRows(base.Path(), least, untagged);
+        MemDataSet table;
+        auto *th = new TDBThread(true, enUIB);
+        th->AddSQL(q.SQL);
+        for (const auto &p : q.Params)
+            th->SetParam(p.first, p.second);
+        th->IDArr().Add(&q.IDArr);
+        th->SetReturnData(&table);
+        runThread(th);
+        const BenchRows modelDigest = BenchDataSetRows(table, leastDigest.columns);
+        SameSides("distribution rows", modelDigest.rows, leastDigest.rows);
+        SameSides("distribution digest", QString::number(modelDigest.digest, 16), QString::number(leastDigest.digest, 16));
+        SidesWithin("distribution against its least SQL", took, leastTook, 2.0);
     }
 
     // ==== the sales-speed save: the register holds a row at the storage for every even record;
@@ -358,7 +299,7 @@ int main(int argc, char **argv)
                                        "values (:g0 + :i, :s, 1, 'B', 1); i = i + 2; end end")
                             .arg(kSpeedRows),
                         {speedStorage, g0}, db);
-        const QString file = base.FilePath(QStringLiteral("speed.cds"));
+        const QString file = folder.filePath(QStringLiteral("speed.cds"));
         struct Rec
         {
             qint64 goods;
@@ -508,5 +449,5 @@ int main(int argc, char **argv)
                     qPrintable(totals.Balance.toPlainString()));
         report(qPrintable(QStringLiteral("transfers report, %1 rows").arg(kTransfers)), took, bareTook, 1.3);
     }
-    return 0;
+    return SidesExit();
 }

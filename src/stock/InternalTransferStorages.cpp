@@ -5,6 +5,9 @@
 #include "Rational.h"
 #include "zvStringUtils.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <cmath>
 
 namespace {
@@ -16,39 +19,6 @@ const QString kNoDays = QStringLiteral(
     "движение рассчитывать (закладка \"Общие\")");
 
 constexpr int kNoSales = 1000000;
-
-// The outputs, in the order the table shows them.
-const char *const kReturns =
-    "returns (ID_GOODS TID,NAME TNAME,CODE TNN,UNITS varchar(50)"
-    ",QUANTITY TQUANTITY,QUANTITY_DNMR TQUANTITY,QUANTITY_STRING varchar(100)"
-    ",QUANTITY1 TQUANTITY,QUANTITY_DNMR1 TQUANTITY,QUANTITY_STRING1 varchar(100)"
-    ",BALANCE TQUANTITY,BALANCE_DNMR TDNMR,BALANCE_STRING varchar(100)"
-    ",PRICE TMONEY_NULL"
-    ",QUANTITY_OUT TDBL,MAX_DATE_OUT DATE,DAYS_WITHOUT_OUT INTEGER"
-    ",SPEED TDBL,ABC varchar(10),BALANCE_DAYS INTEGER"
-    ",BALANCE1 TQUANTITY,BALANCE_DNMR1 TDNMR,BALANCE_STRING1 varchar(1000)"
-    ",QUANTITY_OUT1 TDBL,MAX_DATE_OUT1 DATE,DAYS_WITHOUT_OUT1 INTEGER"
-    ",SPEED1 TDBL,ABC1 varchar(10),BALANCE_DAYS1 INTEGER"
-    ",ID_STORAGE1 TID,NAME_STORAGE1 TNAME"
-    ",TAG_FILTER INTEGER,TAG_ORDER INTEGER)";
-
-// Sales of one side over the period; suffix "" for the donor, "1" for a receiving storage.
-// The rows are found through the goods (a goods' whole history is short), the header by its
-// key: "+ 0" keeps the engine from walking the period's invoices of the storage for every goods,
-// which grows with goods times invoices.
-QStringList salesLines(const QString &suffix, const QString &storageParam, const QString &reasons, const QString &indent)
-{
-    return {indent + QStringLiteral("select sum(get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6)) as quantity_out") + suffix,
-            indent + QStringLiteral("       ,max(i.date_doc) as max_date_out") + suffix,
-            indent + QStringLiteral("       ,datediff(day from max(i.date_doc) to current_date) as days_without_out") + suffix,
-            indent + QStringLiteral("from out_invoices i join out_invoices_rows ir on i.id=ir.id_out_invoices"),
-            indent + QStringLiteral("where ir.id_goods = :id_goods"),
-            QStringLiteral("        and i.date_doc + 0 between :date_out1 and :date_out2"),
-            QStringLiteral("        and i.id_storage + 0 = :") + storageParam,
-            reasons.isEmpty() ? QString() : QStringLiteral("             and  ") + reasons,
-            indent + QStringLiteral("into :QUANTITY_OUT") + suffix + QStringLiteral(",:MAX_DATE_OUT") + suffix +
-                QStringLiteral(",:DAYS_WITHOUT_OUT") + suffix + QLatin1Char(';')};
-}
 
 struct OrderDef
 {
@@ -115,6 +85,14 @@ TTransferCheck CheckTransferInput(TTransferInput &In)
     return r;
 }
 
+// One statement for the whole table, each source read once: the balance register of the donor
+// and the receiving storages, the period's sales of those storages through the date index, and
+// the pairs of the donor's goods with a balance and the receiving storages, grouped by goods and
+// storage; the donor's figures reach each receiving storage's row through a window over the goods,
+// the register's speeds and prices by their key. Whole balances are added by SUM; a goods and
+// storage with a fractional lot takes its balance from GET_BALANCES1, as every pair did before.
+// The rows and columns are those of the former per-goods block: a row for every receiving
+// storage and every goods with a balance at the donor.
 TTransferQuery BuildTransferQuery(const TTransferInput &In, int N, DateTime Today)
 {
     TTransferQuery q;
@@ -123,60 +101,80 @@ TTransferQuery BuildTransferQuery(const TTransferInput &In, int N, DateTime Toda
     const QString reasons = In.Reasons.isEmpty() ? QString() : GenIDsInSQL(QStringLiteral("i.id_doc_reasons + 0"), In.Reasons, In.ReasonsTag);
     if (!reasons.isEmpty())
         q.IDArr.Add(0, In.ReasonsTag, In.Reasons);
-    const QString receivers = GenIDsInSQL(QStringLiteral("orgs.id"), In.Receivers, In.ReceiversTag);
+    auto receiver = [&](const QString &field) { return GenIDsInSQL(field, In.Receivers, In.ReceiversTag); };
     q.IDArr.Add(0, In.ReceiversTag, In.Receivers);
+    const QString whole = QStringLiteral("iif(coalesce(%1, 0) in (0, 1), 0, 1)");
 
     QStringList s;
-    s << QStringLiteral("execute block ( date_out1 date = :date_out1,date_out2 date = :date_out2,ID_STORAGE TID = :ID_STORAGE)")
-      << QString::fromUtf8(kReturns) << QStringLiteral("as") << QStringLiteral("begin") << QStringLiteral("TAG_FILTER = 0;")
-      << QStringLiteral("TAG_ORDER = 0;") << QStringLiteral("QUANTITY = NULL;") << QStringLiteral("QUANTITY1 = NULL;")
-      << QStringLiteral("QUANTITY_DNMR = NULL;") << QStringLiteral("QUANTITY_DNMR1 = NULL;")
-      << QStringLiteral("QUANTITY_STRING = NULL;") << QStringLiteral("QUANTITY_STRING1 = NULL;");
-    // the goods with a balance at the donor
-    s << QStringLiteral("for select g.id,g.name,g.code,g.units, bal.balance,bal.balance_dnmr,"
-                        "get_rational_norm_string(bal.balance,bal.balance_dnmr) as balance_string")
-      << QStringLiteral("from goods g") << QStringLiteral("  left join get_balances1(g.id,:ID_STORAGE) bal on 1=1")
-      << QStringLiteral("where bal.balance > 0") << QStringLiteral("into")
-      << QStringLiteral(":ID_GOODS,:NAME,:CODE,:UNITS, :BALANCE, :BALANCE_DNMR,:BALANCE_STRING") << QStringLiteral("do begin");
-    // donor sales
-    s << QStringLiteral("  QUANTITY_OUT = null;") << QStringLiteral("  MAX_DATE_OUT = null;")
-      << QStringLiteral("  DAYS_WITHOUT_OUT = null;");
-    if (N > 0)
-        s << salesLines(QString(), QStringLiteral("ID_STORAGE"), reasons, QStringLiteral("  "));
-    // donor speed and price
-    s << QStringLiteral("SPEED = NULL;") << QStringLiteral("ABC = NULL;") << QStringLiteral("PRICE = NULL;")
-      << QStringLiteral("  select speed,abc,price_current")
-      << QStringLiteral("  from goods_registries where id_goods = :ID_GOODS and id_storage = :ID_STORAGE")
-      << QStringLiteral("  into :SPEED,:ABC,:PRICE;")
-      << QStringLiteral("  BALANCE_DAYS = round(coalesce(nullif(balance / (nullif(quantity_out,0) / 120),0),1000000));");
+    s << QStringLiteral("select cast(w.id_goods as TID) as ID_GOODS, cast(g.name as TNAME) as NAME, cast(g.code as TNN) as CODE,")
+      << QStringLiteral("  cast(g.units as varchar(50)) as UNITS,")
+      << QStringLiteral("  cast(null as TQUANTITY) as QUANTITY, cast(null as TQUANTITY) as QUANTITY_DNMR, cast(null as varchar(100)) as QUANTITY_STRING,")
+      << QStringLiteral("  cast(null as TQUANTITY) as QUANTITY1, cast(null as TQUANTITY) as QUANTITY_DNMR1, cast(null as varchar(100)) as QUANTITY_STRING1,")
+      << QStringLiteral("  cast(w.d_balance as TQUANTITY) as BALANCE, cast(w.d_dnmr as TDNMR) as BALANCE_DNMR,")
+      << QStringLiteral("  cast(get_rational_norm_string(w.d_balance, w.d_dnmr) as varchar(100)) as BALANCE_STRING,")
+      << QStringLiteral("  cast(d.price_current as TMONEY_NULL) as PRICE,")
+      << QStringLiteral("  cast(w.d_out as TDBL) as QUANTITY_OUT, cast(w.d_date as date) as MAX_DATE_OUT,")
+      << QStringLiteral("  cast(datediff(day from w.d_date to current_date) as integer) as DAYS_WITHOUT_OUT,");
     if (division)
-        s << QStringLiteral("  SPEED  = quantity_out / ") + n + QLatin1Char(';')
-          << QStringLiteral("  BALANCE_DAYS = round(coalesce(nullif(balance / (nullif(quantity_out,0) / ") + n +
-                 QStringLiteral("),0),1000000));");
-    // the receiving storages
-    s << QStringLiteral("  for select orgs.id,orgs.name,bal.balance,bal.balance_dnmr,"
-                        "get_rational_norm_string(bal.balance,bal.balance_dnmr) as balance_string")
-      << QStringLiteral("  from orgs") << QStringLiteral("    left join get_balances1(:ID_GOODS,orgs.id) bal on 1=1")
-      << QStringLiteral("     where  ") + receivers
-      << QStringLiteral("    into :ID_STORAGE1,:NAME_STORAGE1,:BALANCE1, :BALANCE_DNMR1,:BALANCE_STRING1")
-      << QStringLiteral("    do begin");
-    if (N > 0)
-        s << salesLines(QStringLiteral("1"), QStringLiteral("ID_STORAGE1"), reasons, QStringLiteral("    "));
+        s << QStringLiteral("  cast(w.d_out / ") + n + QStringLiteral(" as TDBL) as SPEED, cast(d.abc as varchar(10)) as ABC,")
+          << QStringLiteral("  cast(round(coalesce(nullif(w.d_balance / (nullif(w.d_out, 0) / ") + n +
+                 QStringLiteral("), 0), 1000000)) as integer) as BALANCE_DAYS,");
     else
-        s << QStringLiteral("    QUANTITY_OUT1 = null;") << QStringLiteral("    MAX_DATE_OUT1 = null;")
-          << QStringLiteral("    DAYS_WITHOUT_OUT1 = null;");
-    s << QStringLiteral("SPEED1 = null;") << QStringLiteral("ABC1 = NULL;");
+        s << QStringLiteral("  cast(d.speed as TDBL) as SPEED, cast(d.abc as varchar(10)) as ABC,")
+          << QStringLiteral("  cast(round(coalesce(nullif(w.d_balance / (nullif(w.d_out, 0) / 120), 0), 1000000)) as integer) as BALANCE_DAYS,");
+    s << QStringLiteral("  cast(w.balance as TQUANTITY) as BALANCE1, cast(w.dnmr as TDNMR) as BALANCE_DNMR1,")
+      << QStringLiteral("  cast(get_rational_norm_string(w.balance, w.dnmr) as varchar(1000)) as BALANCE_STRING1,")
+      << QStringLiteral("  cast(w.q_out as TDBL) as QUANTITY_OUT1, cast(w.max_date as date) as MAX_DATE_OUT1,")
+      << QStringLiteral("  cast(datediff(day from w.max_date to current_date) as integer) as DAYS_WITHOUT_OUT1,");
     if (division)
-        s << QStringLiteral("    SPEED1  = quantity_out1 / ") + n + QLatin1Char(';')
-          << QStringLiteral("    ABC1 = cast(null as varchar(10));")
-          << QStringLiteral("    BALANCE_DAYS1 = round(coalesce(nullif(balance1 / (nullif(quantity_out1,0) / ") + n +
-                 QStringLiteral("),0),1000000));");
+        s << QStringLiteral("  cast(w.q_out / ") + n + QStringLiteral(" as TDBL) as SPEED1, cast(null as varchar(10)) as ABC1,")
+          << QStringLiteral("  cast(round(coalesce(nullif(w.balance / (nullif(w.q_out, 0) / ") + n +
+                 QStringLiteral("), 0), 1000000)) as integer) as BALANCE_DAYS1,");
     else
-        s << QStringLiteral("    select speed,abc") << QStringLiteral("    from goods_registries")
-          << QStringLiteral("    where id_goods = :ID_GOODS and id_storage = :ID_STORAGE1") << QStringLiteral("    into :SPEED1,:ABC1;")
-          << QStringLiteral("    BALANCE_DAYS1 = round(coalesce(nullif(get_rational_dbl(balance1,balance_dnmr1,-6) / "
-                            "nullif(speed1,0),0),1000000));");
-    s << QStringLiteral("    suspend;") << QStringLiteral("  end") << QStringLiteral("end") << QStringLiteral("end");
+        s << QStringLiteral("  cast(d1.speed as TDBL) as SPEED1, cast(d1.abc as varchar(10)) as ABC1,")
+          << QStringLiteral("  cast(round(coalesce(nullif(get_rational_dbl(w.balance, w.dnmr, -6) / nullif(d1.speed, 0), 0), 1000000)) as integer) "
+                            "as BALANCE_DAYS1,");
+    s << QStringLiteral("  cast(w.id_storage as TID) as ID_STORAGE1, cast(o.name as TNAME) as NAME_STORAGE1,")
+      << QStringLiteral("  cast(0 as integer) as TAG_FILTER, cast(0 as integer) as TAG_ORDER")
+      << QStringLiteral("from (select t.*,")
+      << QStringLiteral("    max(iif(t.id_storage = :ID_STORAGE, t.balance, null)) over (partition by t.id_goods) as d_balance,")
+      << QStringLiteral("    max(iif(t.id_storage = :ID_STORAGE, t.dnmr, null)) over (partition by t.id_goods) as d_dnmr,")
+      << QStringLiteral("    max(iif(t.id_storage = :ID_STORAGE, t.q_out, null)) over (partition by t.id_goods) as d_out,")
+      << QStringLiteral("    max(iif(t.id_storage = :ID_STORAGE, t.max_date, null)) over (partition by t.id_goods) as d_date")
+      << QStringLiteral("  from (select f.id_goods, f.id_storage, max(f.pair) as pair, sum(f.q) as q_out, max(f.d) as max_date,")
+      << QStringLiteral("      iif(max(f.frac) = 1, (select b.balance from get_balances1(f.id_goods, f.id_storage) b), coalesce(sum(f.n), 0)) as balance,")
+      << QStringLiteral("      iif(max(f.frac) = 1, (select b.balance_dnmr from get_balances1(f.id_goods, f.id_storage) b), 1) as dnmr")
+      // the lots' balances of the donor and the receiving storages
+      << QStringLiteral("    from (select r.id_goods, r.id_storage, r.balance as n, ") + whole.arg(QStringLiteral("r.balance_dnmr")) +
+             QStringLiteral(" as frac,")
+      << QStringLiteral("            cast(null as double precision) as q, cast(null as date) as d, 0 as pair")
+      << QStringLiteral("          from in_invoices_rows_reg r")
+      << QStringLiteral("          where (r.id_storage = :ID_STORAGE or ") + receiver(QStringLiteral("r.id_storage")) +
+             QStringLiteral(") and r.balance <> 0");
+    // the period's sales of the same storages
+    if (N > 0)
+        s << QStringLiteral("          union all")
+          << QStringLiteral("          select ir.id_goods, i.id_storage, null, 0,")
+          << QStringLiteral("            iif(coalesce(ir.quantity_dnmr, 0) in (0, 1), ir.quantity, get_rational_dbl(ir.quantity, ir.quantity_dnmr, -6)),")
+          << QStringLiteral("            i.date_doc, 0")
+          << QStringLiteral("          from out_invoices i join out_invoices_rows ir on ir.id_out_invoices = i.id")
+          << QStringLiteral("          where i.date_doc between :DATE_OUT1 and :DATE_OUT2")
+          << QStringLiteral("            and (i.id_storage = :ID_STORAGE or ") + receiver(QStringLiteral("i.id_storage")) + QLatin1Char(')')
+          << (reasons.isEmpty() ? QString() : QStringLiteral("            and ") + reasons);
+    // a row for every receiving storage and every goods with lots at the donor (those without a
+    // balance are dropped below)
+    s << QStringLiteral("          union all")
+      << QStringLiteral("          select dg.id_goods, orgs.id, null, 0, null, null, 1")
+      << QStringLiteral("          from (select r.id_goods from in_invoices_rows_reg r where r.id_storage = :ID_STORAGE and r.balance <> 0")
+      << QStringLiteral("                group by r.id_goods) dg")
+      << QStringLiteral("          cross join orgs where ") + receiver(QStringLiteral("orgs.id")) + QStringLiteral(") f")
+      << QStringLiteral("    group by f.id_goods, f.id_storage) t) w")
+      << QStringLiteral("join goods g on g.id = w.id_goods")
+      << QStringLiteral("join orgs o on o.id = w.id_storage")
+      << QStringLiteral("left join goods_registries d on d.id_goods = w.id_goods and d.id_storage = :ID_STORAGE");
+    if (!division)
+        s << QStringLiteral("left join goods_registries d1 on d1.id_goods = w.id_goods and d1.id_storage = w.id_storage");
+    s << QStringLiteral("where w.pair = 1 and w.d_balance > 0");
     s.removeAll(QString());
     q.SQL = s.join(QStringLiteral("\r\n"));
 
@@ -203,16 +201,26 @@ void ApplyTransferOrder(MemDataSet &Table, int OrderItem)
     }
     Table.SetFiltered(false);
     Table.SetIndexName(name);
+    // The places are read in the order's index and written in the natural order: a row posted
+    // in a sorted view is moved to its place again, which over the whole table costs the
+    // table's size for every row.
+    Field *goodsField = fld(Table, "ID_GOODS");
+    Field *storageField = fld(Table, "ID_STORAGE1");
+    QHash<QPair<qint64, qint64>, int> places;
+    places.reserve(Table.RecordCount());
     qint64 goods = 0;
     int pos = 0;
     bool first = true;
     for (Table.First(); !Table.Eof(); Table.Next()) {
-        const qint64 g = fld(Table, "ID_GOODS")->AsLargeInt();
+        const qint64 g = goodsField->AsLargeInt();
         pos = (first || g != goods) ? 1 : pos + 1;
         goods = g;
         first = false;
-        setTag(Table, "TAG_ORDER", pos);
+        places.insert({g, storageField->AsLargeInt()}, pos);
     }
+    Table.SetIndexName(QString());
+    for (Table.First(); !Table.Eof(); Table.Next())
+        setTag(Table, "TAG_ORDER", places.value({goodsField->AsLargeInt(), storageField->AsLargeInt()}));
     if (!Table.FindIndexDef(QStringLiteral("SHOWORDER")))
         Table.AddIndex(QStringLiteral("SHOWORDER"), QStringLiteral("name;ID_GOODS;tag_order;id_storage1"));
     Table.SetIndexName(QStringLiteral("SHOWORDER"));

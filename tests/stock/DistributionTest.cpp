@@ -153,7 +153,7 @@ TEST_F(stock_Distribution, PeriodStartsNMinusOneDaysBeforeToday)
     EXPECT_EQ(q.Params[0].second.toDateTime(), today - 29);
     EXPECT_EQ(q.Params[1].second.toDateTime(), today);
     EXPECT_EQ(q.Params[2].second.toInt64(), S0);
-    EXPECT_TRUE(q.SQL.contains(QStringLiteral("SPEED1  = quantity_out1 / 30;")));
+    EXPECT_TRUE(q.SQL.contains(QStringLiteral("w.q_out / 30 ")));
 }
 
 TEST_F(stock_Distribution, OverAHundredReceiversGoThroughTempIds)

@@ -30,7 +30,7 @@ QString marksColumn(const QString &table, const QString &rowField)
 // The lot columns, the same for both parts (c is the lot, i the document, g the goods).
 const char *const LotColumns =
     "c.barcode, c.gtin, c.name_original, g.isliveneed, c.id as id_cards, c.seria, c.price_first, c.price_registry, "
-    "(select first 1 rp.price from get_registry_price(c.id_goods, c.id_producers, c.barcode, c.gtin, "
+    "(select first 1 rp.price from get_registry_price_value(c.id_goods, c.id_producers, c.barcode, c.gtin, "
     "coalesce(c.date_producer_out, c.date_doc, i.date_doc, current_date), g.isliveneed) rp) as price_registry_ref, "
     "c.certificate, c.analize, c.shelf_life, c.shelf_life_certificate, c.id_producers, prod.name as name_producers, "
     "c.id_certifiers, c.id_certifiers_analize";
@@ -394,7 +394,9 @@ void TDvigNNThread::Execute()
     std::vector<std::optional<TRational>> cards(static_cast<size_t>(count)), storages(cards), overall(cards);
     SetProgressText(StepCards);
     {
-        QHash<QPair<qint64, qint64>, TRational> known;
+        // The rows' cards (or their receipt rows when they have none) first, then the balances of
+        // all of them read together.
+        std::vector<std::pair<size_t, QPair<qint64, qint64>>> rowKeys;
         Field *idCards = ds->FieldByName(QStringLiteral("ID_CARDS"));
         Field *receipt = ds->FieldByName(QStringLiteral("ID_IN_INVOICES_ROWS"));
         for (ds->First(); !ds->Eof(); ds->Next()) {
@@ -404,12 +406,16 @@ void TDvigNNThread::Execute()
             if (otherCard(*ds) || n < 1 || n > count)
                 continue;
             const qint64 card = idCards->AsLargeInt();
-            const QPair<qint64, qint64> key(card, card != 0 ? 0 : receipt->AsLargeInt());
-            auto it = known.find(key);
-            if (it == known.end())
-                it = known.insert(key, cardBalance(key.first, key.second));
-            cards[size_t(n - 1)] = *it;
+            rowKeys.push_back({size_t(n - 1), QPair<qint64, qint64>(card, card != 0 ? 0 : receipt->AsLargeInt())});
         }
+        QList<QPair<qint64, qint64>> keys;
+        for (const auto &rk : rowKeys)
+            keys << rk.second;
+        const QHash<QPair<qint64, qint64>, TRational> known = cardBalances(keys);
+        if (CheckProgressStopping())
+            return;
+        for (const auto &rk : rowKeys)
+            cards[rk.first] = known.value(rk.second);
     }
     SetProgressText(StepStorages);
     if (!runningBalances(*ds, OrderStorages, QStringLiteral("ID_STORAGE"), storages, [&](MemDataSet &d) {
@@ -468,21 +474,50 @@ TRational TDvigNNThread::balances2(qint64 storage, const Variant &date)
                                    p));
 }
 
-TRational TDvigNNThread::cardBalance(qint64 card, qint64 receiptRow)
+QHash<QPair<qint64, qint64>, TRational> TDvigNNThread::cardBalances(const QList<QPair<qint64, qint64>> &keys)
 {
-    MemDataSet lots;
-    if (card != 0)
-        fb::ReadQuery(&lots, Transaction(),
-                      QStringLiteral("select b.balance, b.balance_dnmr from in_invoices_rows ir "
-                                     "left join get_balances(ir.id) b on 1=1 where ir.id_cards = :card"),
-                      {Variant(card)});
-    else
-        fb::ReadQuery(&lots, Transaction(), QStringLiteral("select balance, balance_dnmr from get_balances(:id)"),
-                      {Variant(receiptRow)});
-    TRational sum = MakeRational(0, 1);
-    for (lots.First(); !lots.Eof(); lots.Next())
-        sum = sum + fromRow({lots.Fields(0)->AsVariant(), lots.Fields(1)->AsVariant()});
-    return sum;
+    // A card's balance is the sum of its lots' current balances, a receipt row's (without a
+    // card) its own, as GET_BALANCES gives them (no register row: 0). They are read from the
+    // register by the cards' and the rows' keys, a thousand to a statement, instead of one
+    // statement per card.
+    QHash<QPair<qint64, qint64>, TRational> known;
+    QList<qint64> cardIds, rowIds;
+    for (const auto &key : keys) {
+        if (known.contains(key))
+            continue;
+        known.insert(key, MakeRational(0, 1));
+        if (key.first != 0)
+            cardIds << key.first;
+        else if (key.second != 0)
+            rowIds << key.second;
+    }
+    auto read = [&](const QList<qint64> &ids, const QString &sql, bool byCard) {
+        constexpr int kChunk = 1000;
+        for (int from = 0; from < ids.size(); from += kChunk) {
+            if (CheckProgressStopping())
+                return;
+            QStringList list;
+            for (int i = from; i < std::min<int>(ids.size(), from + kChunk); ++i)
+                list << QString::number(ids[i]);
+            MemDataSet lots;
+            fb::ReadQuery(&lots, Transaction(), sql.arg(list.join(QLatin1Char(','))), {});
+            for (lots.First(); !lots.Eof(); lots.Next()) {
+                const qint64 id = lots.Fields(0)->AsLargeInt();
+                const QPair<qint64, qint64> key(byCard ? id : 0, byCard ? 0 : id);
+                TRational &sum = known[key];
+                sum = sum + fromRow({lots.Fields(1)->AsVariant(), lots.Fields(2)->AsVariant()});
+            }
+        }
+    };
+    read(cardIds,
+         QStringLiteral("select ir.id_cards, coalesce(g.balance, 0), coalesce(nullif(g.balance_dnmr, 0), 1) from in_invoices_rows ir "
+                        "left join in_invoices_rows_reg g on g.id_in_invoices_rows = ir.id where ir.id_cards in (%1)"),
+         true);
+    read(rowIds,
+         QStringLiteral("select g.id_in_invoices_rows, coalesce(g.balance, 0), coalesce(nullif(g.balance_dnmr, 0), 1) "
+                        "from in_invoices_rows_reg g where g.id_in_invoices_rows in (%1)"),
+         false);
+    return known;
 }
 
 bool TDvigNNThread::runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,

@@ -66,7 +66,7 @@ private:
     TRational balances2(qint64 storage, const Variant &date);
     // The balance now of a card over all its receipt rows (of the receipt row alone when the
     // row has no card).
-    TRational cardBalance(qint64 card, qint64 receiptRow);
+    QHash<QPair<qint64, qint64>, TRational> cardBalances(const QList<QPair<qint64, qint64>> &keys);
     // False when stopped.
     bool runningBalances(MemDataSet &ds, const QString &index, const QString &keyField,
                          std::vector<std::optional<TRational>> &out, const std::function<TRational(MemDataSet &)> &start);

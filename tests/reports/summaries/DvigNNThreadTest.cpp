@@ -269,3 +269,41 @@ TEST_F(summaries_DvigNN, TypedFiltersAreParameters)
     EXPECT_EQ(fib::FIBQueryValueDB(QStringLiteral("select count(*) from goods"), {}, db.get()).toInt(), 3);
     db->Detach();
 }
+
+TEST_F(summaries_DvigNN, RegistryPriceOfEachLotByItsBarcode)
+{
+    // The register by barcode: L1's barcode has a price in force in March (the later one not yet),
+    // L3's none; every row of a lot shows its lot's price, 0 where the register has none.
+    const QString copy = seededPath(true);
+    {
+        auto db = testdb::Attach(copy);
+        for (const char *sql : {"update db_vars set registrypricesalgorithm = 2, checkreestronlyforliveneed = 0",
+                                "insert into registry_prices (name, barcode, date_start, price) "
+                                "values ('Лек', '4600000000011', date '2024-01-01', 95)",
+                                "insert into registry_prices (name, barcode, date_start, price) "
+                                "values ('Лек', '4600000000011', date '2030-01-01', 99)"})
+            fib::FibExecSQLDB(QString::fromUtf8(sql), {}, db.get());
+        db->Detach();
+    }
+    connect(copy);
+    MemDataSet result;
+    auto *t = new TDvigNNThread(true, enFibPlus);
+    t->id_goods = seed()[QStringLiteral("G10")];
+    t->MinDate = day(2024, 3, 1);
+    t->MaxDate = day(2024, 3, 31);
+    t->AddField(QStringLiteral("IDPRIMARY"), ftLargeint, 0, fkData);
+    t->SetReturnData(&result);
+    t->BuildQuery();
+    QPointer<TDBThread> p(t);
+    t->start();
+    ASSERT_TRUE(WaitFor([&] { return p.isNull(); }));
+    ASSERT_TRUE(result.Active());
+    int l1 = 0;
+    for (result.First(); !result.Eof(); result.Next()) {
+        const bool isL1 = result.FieldByName(QStringLiteral("ID_CARDS"))->AsLargeInt() == seed()[QStringLiteral("L1")];
+        l1 += isL1;
+        EXPECT_EQ(result.FieldByName(QStringLiteral("PRICE_REGISTRY_REF"))->AsFloat(), isL1 ? 95.0 : 0.0)
+            << result.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    }
+    EXPECT_GT(l1, 0);
+}
