@@ -2171,6 +2171,9 @@ TEST_F(app_WorkingDay, AMarkedDrugIsReceivedAndSoldByItsDataMatrix)
         marks->activateWindow();
         marks->Grid1->setFocus();
         settle();
+        // On a display server the window takes the keyboard some time after it is shown: the
+        // scanner types only into a list that has it.
+        EXPECT_TRUE(WaitUntil([&] { return QGuiApplication::platformName() == u"offscreen"_s || QApplication::focusWidget() == marks->Grid1; }, 10000));
         scanKeys(marks->Grid1, nurofenPack(1), Separator::Character29);
         scanKeys(marks->Grid1, nurofenPack(2), Separator::Mixed);
         scanKeys(marks->Grid1, nurofenPack(3), Separator::None);
