@@ -10,6 +10,7 @@
 #include "MainVexlagerUnit.h"
 #include "Startup.h"
 #include "TestDirs.h"
+#include "zvFormSaver.h"
 
 #include <QDir>
 
@@ -87,7 +88,8 @@ private:
 
 // The tests of a suite share their process's data folder and its local settings, which the
 // program reads once a process: each test starts from a new workstation's, the settings emptied
-// and loaded again as the start-up loads them (the formats from the same process formats).
+// and loaded again as the start-up loads them (the formats from the same process formats), and
+// the windows' saved places and sizes gone with their file.
 inline void FreshLocalSettings()
 {
     TAppIniFile *ini = GetAppIniFile();
@@ -97,6 +99,8 @@ inline void FreshLocalSettings()
         ini->EraseSection(sections[i]);
     ini->UpdateFile();
     ini->Load();
+    CloseFormsLayoutFile();
+    QFile::remove(FormsLayoutFileName());
 }
 
 // Starts the program as main.cpp does, logged in from the command line as the user ("admin"
