@@ -501,8 +501,13 @@ TEST_F(server_Program, AnOrdinaryUsersBackupIntoAServerFolderHeCannotSeeReplaces
     }
     QFile::setPermissions(pass, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const QString &path : {home.path(), pass})
+    // The user runs his own copy of vexctl: the build folder may lie below a folder only root may
+    // enter (a clone made by mktemp), where he could neither start it nor look for its markers.
+    const QString vexctl = home.path() + QStringLiteral("/vexctl");
+    ASSERT_TRUE(QFile::copy(vex::test::BinaryDir(QStringLiteral("/bin/vexctl")), vexctl));
+    for (const QString &path : {home.path(), pass, vexctl})
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QFile::setPermissions(vexctl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto asUser = [&](const QStringList &args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -513,7 +518,7 @@ TEST_F(server_Program, AnOrdinaryUsersBackupIntoAServerFolderHeCannotSeeReplaces
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setWorkingDirectory(home.path());
         p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                       QStringLiteral("--clear-groups"), vex::test::BinaryDir(QStringLiteral("/bin/vexctl"))}
+                                                       QStringLiteral("--clear-groups"), vexctl}
                                                + args + QStringList{QStringLiteral("--sysdba-password-file"), pass});
         Ran r;
         if (!p.waitForFinished(180000)) {
