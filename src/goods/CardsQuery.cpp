@@ -1,4 +1,5 @@
 #include "CardsQuery.h"
+#include "CardsQueryShape.h"
 
 #include "AppDataFolderUnit.h"
 #include "BarcodePrefix.h"
@@ -759,94 +760,16 @@ QString BuildCardsQuerySQL(const TCardsQueryArgs &Args, const TCardsQuerySetting
 
 namespace {
 
-// The result table's fields follow the statement's columns (and add the calculated ones), so one
-// statement's columns always give the same table. The last shape built is kept per thread (the
-// picker's searches run on one worker) and laid out again field by field, its definitions with
-// their name index copied whole, while the statement's columns stay what they were.
-struct ResultShape
-{
-    struct FieldLayout
-    {
-        QString Name;
-        ::DataType Type;
-        int Size;
-        FieldKind Kind;
-        int Tag;
-        bool Currency;
-        int Precision;
-    };
-    FieldDefs Columns;
-    std::vector<FieldLayout> Fields;
-    FieldDefs Defs;
-    // How the statement's columns go into the table: the slot of each column (-1: none),
-    // whether its value goes as it is, and whether the stored rows are copied whole.
-    struct CopyPlan
-    {
-        bool Valid = false;
-        std::vector<int> SlotOf;
-        std::vector<bool> Same;
-        bool WholeRows = false;
-    } Plan;
-};
-
-ResultShape &ShapeOfThisThread()
-{
-    thread_local ResultShape shape;
-    return shape;
-}
-
-// The copy plan of the table just shaped (kept with its shape for the next call).
-ResultShape::CopyPlan &CurrentCopyPlan()
-{
-    return ShapeOfThisThread().Plan;
-}
-
-// Lays the table out again as the kept shape says.
-void LayOutKeptShape(MemDataSet *table, const ResultShape &shape)
-{
-    table->ClearFields();
-    table->GetFieldDefs().Clear();
-    for (const ResultShape::FieldLayout &s : shape.Fields) {
-        auto f = std::make_unique<Field>(s.Name, s.Type, s.Size, s.Kind);
-        f->Tag = s.Tag;
-        f->Currency = s.Currency;
-        f->Precision = s.Precision;
-        table->AddField(std::move(f));
-    }
-    table->SetIndexFieldNames(QString());
-    table->SetFiltered(false);
-    table->GetFieldDefs() = shape.Defs;
-    table->CreateDataSet();
-}
-
-// Whether the prepared statement's columns are those of the kept shape, compared as the
-// dataset over it defines them when it opens.
-bool ColumnsOfKeptShape(fb::Statement &q, const ResultShape &shape)
-{
-    const int columns = q.FieldCount();
-    if (shape.Columns.isEmpty() || shape.Columns.Count() != columns)
-        return false;
-    for (int i = 0; i < columns; ++i) {
-        int size = 0;
-        const fb::Column &c = q.Field(i);
-        const ::DataType t = fb::FieldTypeOfColumn(c, size);
-        const FieldDef &d = shape.Columns[i];
-        if (d.DataType != t || d.Size != size || d.Name != c.Alias)
-            return false;
-    }
-    return true;
-}
-
 void ShapeResultTable(MemDataSet *table, fb::FbDataSet *source)
 {
-    ResultShape &shape = ShapeOfThisThread();
+    cardsshape::ResultShape &shape = cardsshape::ShapeOfThisThread();
     if (!shape.Columns.isEmpty() && shape.Columns == source->GetFieldDefs()) {
-        LayOutKeptShape(table, shape);
+        cardsshape::LayOutKeptShape(table, shape);
         return;
     }
     table->ClearFields();
     table->GetFieldDefs().Clear();
-    shape = ResultShape();
+    shape = cardsshape::ResultShape();
     SyncDataSetFields(table, source, 0, 1 | 8 | 16 | 32);
     table->Close();
     for (const CalcCol &c : CalculatedCols)
@@ -954,10 +877,10 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         // statement into the table as the dataset over the statement would have stored it,
         // without opening that dataset (its fields bound anew at every call).
         {
-            const ResultShape &shape = ShapeOfThisThread();
-            if (shape.Plan.Valid && shape.Plan.WholeRows && ColumnsOfKeptShape(q, shape)) {
+            const cardsshape::ResultShape &shape = cardsshape::ShapeOfThisThread();
+            if (shape.Plan.Valid && shape.Plan.WholeRows && cardsshape::ColumnsOfKeptShape(q, shape)) {
                 q.Execute();
-                LayOutKeptShape(DataSet, shape);
+                cardsshape::LayOutKeptShape(DataSet, shape);
                 DataSet->SetLogChanges(false);
                 PackedRowBuilder builder;
                 bool pending = q.HasRow();
@@ -985,7 +908,7 @@ void GetCardsQuery(MemDataSet *DataSet, const TCardsQueryArgs &Args, const TCard
         const int targetCount = DataSet->GetFieldDefs().Count();
         // The plan follows from the columns and the table's shape alone, so a table shaped as
         // before copies as before; it is worked out once per shape.
-        ResultShape::CopyPlan &plan = CurrentCopyPlan();
+        cardsshape::ResultShape::CopyPlan &plan = cardsshape::CurrentCopyPlan();
         std::vector<Field *> targets(size_t(sourceCount), nullptr);
         auto findTargets = [&] {
             for (int i = 0; i < sourceCount; ++i)
