@@ -3,6 +3,7 @@
 #include "DBCatalog.h"
 
 #include "DM.h"
+#include "zvVariants.h"
 #include "FbOneCall.h"
 #include "Field.h"
 #include "FibHelpers.h"

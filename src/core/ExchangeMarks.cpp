@@ -4,6 +4,7 @@
 #include "ExchangeMarks.h"
 
 #include "DM.h"
+#include "zvVariants.h"
 
 #include "FbOneCall.h"
 #include "FibHelpers.h"

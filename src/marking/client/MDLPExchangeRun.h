@@ -7,6 +7,8 @@
 // after the stage it stopped. It asks nothing, so the scheduler can run it.
 // Without the service's address or an organisation set up for the exchange the run does
 // nothing and says once what to set (MDLPExchangeSetupMissing, empty when all is set).
+#include <QString>
+
 void MDLPLoadAndParseDocs();
 QString MDLPExchangeSetupMissing();
 
