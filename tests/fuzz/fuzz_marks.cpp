@@ -3,12 +3,16 @@
 //    ASCII digits, a serial 13 characters without a group separator, an SGTIN the GTIN followed
 //    by the serial, a barcode of a mark 13 ASCII digits; the barcode normaliser's options keep
 //    their promises (digits only, a valid EAN-13 check digit, no leading zero).
+//    The scanner's parse (MarkScanParse, with and without a "]d2" prefix): a GTIN is 14 ASCII
+//    digits, the SGTIN the GTIN and the serial.
 // 2. As the parts of a well-formed mark: a GTIN, a serial, a batch and an expiry made from the
 //    bytes, their groups written in the order the bytes choose (with or without group
-//    separators where one may stand, a crypto tail or not): the decoder gives back each part.
+//    separators where one may stand, a crypto tail or not): the decoder gives back each part, and
+//    the scanner's parse gives its GTIN and serial and a stored form that reads back to itself.
 #include "FuzzSupport.h"
 #include "Identifiers.h"
 #include "MDLPMarkCodes.h"
+#include "MarkScanCode.h"
 
 #include <QList>
 
@@ -131,6 +135,23 @@ void checkWellFormed(const QByteArray &in)
                    mark + QStringLiteral(" -> ") + g + u'|' + s + u'|' + b + u'|' + e);
     if (MDLPMarkToSGTIN(mark) != gtin + serial)
         fuzz::Fail("a well-formed mark's SGTIN:", mark);
+    const TMarkScanCode scanned = MarkScanParse(mark);
+    if (scanned.GTIN != gtin || scanned.Serial != serial)
+        fuzz::Fail("a well-formed mark's scanner parse:", mark + QStringLiteral(" -> ") + scanned.GTIN + u'|' + scanned.Serial);
+    const TMarkScanCode again = MarkScanParse(scanned.Code);
+    if (again.Code != scanned.Code || again.GTIN != gtin || again.Serial != serial)
+        fuzz::Fail("a well-formed mark's stored form reads back otherwise:", mark + QStringLiteral(" -> ") + scanned.Code + QStringLiteral(" -> ") + again.Code);
+}
+
+void checkScannerParse(const QString &raw)
+{
+    for (const QString &prefix : {QString(), QStringLiteral("]d2")}) {
+        const TMarkScanCode c = MarkScanParse(raw, prefix);
+        if (!c.GTIN.isEmpty() && !asciiDigits(c.GTIN, 14))
+            fuzz::Fail("a scanned GTIN of other than 14 ASCII digits:", c.GTIN);
+        if (c.IsMark() && c.SGTIN() != c.GTIN + c.Serial)
+            fuzz::Fail("a scanned SGTIN other than GTIN and serial:", c.SGTIN());
+    }
 }
 
 } // namespace
@@ -142,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::OnlyOwnExceptions([&] {
         for (const QString &code : {QString::fromLatin1(in), QString::fromUtf8(in)}) {
             checkScanned(code);
+            checkScannerParse(code);
             checkNormaliser(code);
         }
         checkWellFormed(in);

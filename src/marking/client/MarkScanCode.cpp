@@ -67,6 +67,9 @@ int serialLength(const QString &rest)
     // A separator within a drug pack's serial length ends a shorter serial where it stands.
     if (gs >= 0 && gs < kSerialLength)
         return gs;
+    // A drug pack's serial length that ends the code is the serial, whatever it holds.
+    if (rest.size() == kSerialLength)
+        return kSerialLength;
     // The separators dropped: the layouts of the marked goods by their fixed lengths. A drug
     // pack (key and crypto tail), then a short tail after a serial of 6 to 13 characters.
     if (rest.mid(kSerialLength, 2) == QLatin1String("91") && rest.mid(kSerialLength + 2 + kKeyLength, 2) == QLatin1String("92"))
@@ -184,7 +187,9 @@ QString MarkScanStripPrefix(const QString &Raw, const QString &Prefix)
         s.chop(1);
     if (!Prefix.isEmpty() && s.startsWith(Prefix))
         s.remove(0, Prefix.size());
-    if (s.startsWith(kGS))
+    // Separators (and blanks after them) in front end no element: all of them go, so the code
+    // left reads back to itself.
+    while (!s.isEmpty() && (s.front() == kGS || outer(s.front())))
         s.remove(0, 1);
     return s;
 }
@@ -194,22 +199,24 @@ TMarkScanCode MarkScanParse(const QString &Raw, const QString &Prefix)
     TMarkScanCode r;
     const QString s = MarkScanStripPrefix(Raw, Prefix);
     r.Code = s;
+    // A code that reads by its application identifiers is read so first: its stored form (27
+    // characters for a short serial) must not read back as a bare GTIN and serial.
+    if (s.size() >= 16 && s.startsWith(QLatin1String("01")) && scanDigits(s.mid(2, 14))) {
+        QList<ScanElement> elements;
+        TMarkScanCode read;
+        read.GTIN = s.mid(2, 14);
+        const bool whole = readElements(s.mid(16), read, elements);
+        if (!read.Serial.isEmpty()) {
+            read.Code = whole ? storedForm(read.GTIN, elements) : s;
+            return read;
+        }
+    }
     if (s.size() == 27 && !s.contains(kGS) && scanDigits(s.left(14))) {
         r.GTIN = s.left(14);
         r.Serial = s.mid(14);
         r.Code = r.ShortCode();
-        return r;
     }
-    if (s.size() < 16 || !s.startsWith(QLatin1String("01")) || !scanDigits(s.mid(2, 14)))
-        return r;
-    QList<ScanElement> elements;
-    TMarkScanCode read;
-    read.GTIN = s.mid(2, 14);
-    const bool whole = readElements(s.mid(16), read, elements);
-    if (read.Serial.isEmpty())
-        return r;
-    read.Code = whole ? storedForm(read.GTIN, elements) : s;
-    return read;
+    return r;
 }
 
 QString MarkScanScannerPrefix()

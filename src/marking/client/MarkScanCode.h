@@ -12,7 +12,7 @@
 // The parse:
 // 1. The scanner's prefix (the set characters of PrefixCode1..3 in that order, as
 //    TBarcodeSettings::Prefix gives them) is removed from the start when the code begins with
-//    it; surrounding blanks, CR and LF, and a leading group separator are removed.
+//    it; surrounding blanks, CR and LF, and leading group separators are removed.
 // 2. A code beginning "01" + 14 ASCII digits is read by its application identifiers: "21"
 //    serial, "91" verification key, "92" crypto tail, "93" the short crypto tail of other goods,
 //    "17" expiry (6), "10" batch, "11"..."16" dates (6, skipped), "24" (5, skipped), "3103"
@@ -54,7 +54,7 @@ struct TMarkScanCode
     QString Barcode() const;
 };
 
-// Step 1 alone: the code without the scanner's prefix, blanks, CR, LF and a leading separator.
+// Step 1 alone: the code without the scanner's prefix, blanks, CR, LF and leading separators.
 QString MarkScanStripPrefix(const QString &Raw, const QString &Prefix);
 
 // The whole parse (steps 1 to 3).
