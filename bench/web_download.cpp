@@ -22,6 +22,9 @@ int main(int argc, char **argv)
     curl_global_init(CURL_GLOBAL_ALL);
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    // The downloader's part-file lives in the temporary folder under the target's name: a run of
+    // its own keeps it away from another run of this program at the same time.
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
     SetUiPort(std::make_shared<TRecordingUiPort>());
     const qint64 size = qint64(BenchSize(200, 2)) * 1024 * 1024;
     HttpStandIn http([&](const HttpStandInRequest &) {
