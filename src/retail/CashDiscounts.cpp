@@ -115,19 +115,19 @@ qint64 TCashDiscounts::RunDiscountOrgDialog() { return discountOrgDialog() ? dis
 
 void TCashDiscounts::RepriceRows()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty())
         return;
     TMyDBIniFile *ini = Ini();
     const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))) || FModes.Checked(QStringLiteral("ActionPreq"));
-    eachOrdinaryRow(FReceipt.TaThis, [&] {
-        if (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
+    eachOrdinaryRow(FReceipt.Table(), [&] {
+        if (FReceipt.Table().FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
             repriceRow(noRounding);
     });
 }
 
 void TCashDiscounts::repriceRow(bool noRounding)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     TMyDBIniFile *ini = Ini();
     const int digits = FRows.CheckCenaDigits();
@@ -206,15 +206,15 @@ void TCashDiscounts::DoNacenka(double Percent, double PercentISLiveneed, double 
                       &FPercents.ActiveNakladNacenkaMGIsLiveneed, &FPercents.ActiveNakladNacenkaWithSummary})
         *v = -std::fabs(*v);
     double remaining = DscSummary;
-    if (FReceipt.TaThis.Active())
-        eachOrdinaryRow(FReceipt.TaThis, [&] {
-            const Currency priceOut = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
+    if (FReceipt.Table().Active())
+        eachOrdinaryRow(FReceipt.Table(), [&] {
+            const Currency priceOut = FReceipt.Table().FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
             if (priceOut == Currency() ||
-                (FPercents.ActiveNakladPartialDiscount && FReceipt.TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
+                (FPercents.ActiveNakladPartialDiscount && FReceipt.Table().FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
                 return;
             FRows.SetRecordPrice(remaining);
             if (!std::isnan(remaining)) {
-                remaining -= (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
+                remaining -= (FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
                              RationalToDouble(FReceipt.rowQuantity());
                 if (remaining > 0)
                     remaining = 0;
@@ -278,8 +278,8 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         auto set = [&](const QString &n, const char *t, const Variant &v) { SetCashVariable(*s, n, QString::fromLatin1(t), v); };
         for (const ScriptMode &m : kPercentScriptModes)
             set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
-        for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i)
-            set(QStringLiteral("VarField") + FReceipt.TaThis.Fields(i)->FieldName(), "variant", FReceipt.TaThis.Fields(i)->Value());
+        for (int i = 0; i < FReceipt.Table().FieldCount(); ++i)
+            set(QStringLiteral("VarField") + FReceipt.Table().Fields(i)->FieldName(), "variant", FReceipt.Table().Fields(i)->Value());
         set(QStringLiteral("VarOrg"), "int64", Variant(FHead.ClientID));
         set(QStringLiteral("VarOrgText"), "string", Variant(FHead.EditAgentText));
         set(QStringLiteral("VarAddInfo"), "string", Variant(FHead.EditAddInfo));
@@ -288,7 +288,7 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         set(QStringLiteral("VarReceptSeria"), "string", Variant(FHead.ReceptSeria));
         set(QStringLiteral("VarReceptNumber"), "string", Variant(FHead.ReceptNumber));
         set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(FHead.ReceptDate));
-        set(QStringLiteral("VarStorage"), "int64", Variant(FReceipt.CurrStorage));
+        set(QStringLiteral("VarStorage"), "int64", Variant(FReceipt.CurrStorage()));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));
         s->Execute();
@@ -306,13 +306,13 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
 void TCashDiscounts::CheckAfterSelectEvent()
 {
     TAppIniFile *app = GetAppIniFile();
-    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
-        FReceipt.TaThis.FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
-        FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
+    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !FReceipt.Table().Active() || FReceipt.Table().IsEmpty() ||
+        FReceipt.Table().FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
+        FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
         return;
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::AfterSelectGoods);
-        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.TaThis);
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.Table());
         s->Execute();
     } catch (const EAbort &) {
         throw;
@@ -365,7 +365,7 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     auto set = [&](const char *n, const char *t, const Variant &v) {
         SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
     };
-    SetCashDataSet(s, QStringLiteral("Dataset"), &FReceipt.TaThis);
+    SetCashDataSet(s, QStringLiteral("Dataset"), &FReceipt.Table());
     set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
     set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
     set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
@@ -413,7 +413,7 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             auto set = [&](const char *n, const char *t, const Variant &v) {
                 SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
             };
-            set("Storage", "int64", Variant(FReceipt.CurrStorage));
+            set("Storage", "int64", Variant(FReceipt.CurrStorage()));
             SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
                 set(m.Var, "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));

@@ -25,7 +25,7 @@ public:
     // request receipt or a non-cash payment with DisableRoundForCashPay). Generated rows (gifts)
     // keep their price. An error ends the loop; the rows before keep their new prices.
     void RepriceRows();
-    // ---- receipt percents, discount scripts and gifts (CashDiscounts.cpp, CashGifts.cpp)
+    // ---- receipt percents, discount scripts and gifts (CashDiscounts.cpp, CashGoodsLinksGifts.cpp)
     // The values of the mark-up dialog (TNaklNacRosnForm).
     struct TNacenParams
     {

@@ -86,7 +86,7 @@ const Def kCalcFields[] = {
 
 QString TCashReceipt::RecoveryFileName() const
 {
-    return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + Name + QStringLiteral("_cashform.cds");
+    return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + FName + QStringLiteral("_cashform.cds");
 }
 
 namespace {
@@ -209,7 +209,7 @@ TRational TCashReceipt::storedGoodsBalance(qint64 goods)
         if (it != FBalances.Goods.cend())
             return *it;
     }
-    const TRational b = DM()->Stock().GetBalances1(goods, CurrStorage, dt::Now());
+    const TRational b = DM()->Stock().GetBalances1(goods, FCurrStorage, dt::Now());
     if (FBalances.Active)
         FBalances.Goods.insert(goods, b);
     return b;

@@ -64,6 +64,8 @@ public:
     int FRowsAdded = 0;
 
 private:
+    // A row being added was refused (a lot's checks, the register's partly printed receipt).
+    bool FRowRefused = false;
     void setBarCodeRows(const QString &Value);
     void setCodeGoodsRows(const QString &Value, bool DialogForOneVariant);
     void setIDGoodsRows(qint64 Value, bool DialogForOneVariant);

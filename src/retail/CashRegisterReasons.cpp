@@ -68,10 +68,10 @@ std::unique_ptr<MemDataSet> TCashRegister::GetReasonTaxGroups(bool ByTaxType, bo
     r->AddIndex(QStringLiteral("idx"), QStringLiteral("id_doc_reasons;taxtype"));
     r->CreateDataSet();
     r->SetIndexName(QStringLiteral("idx"));
-    if (!EmptyOnly && FReceipt.TaThis.Active()) {
+    if (!EmptyOnly && FReceipt.Table().Active()) {
         QSet<QPair<qint64, qint64>> seen;
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next()) {
             Field *reason = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
             Field *tax = c.FieldByName(QStringLiteral("TAXTYPE"));

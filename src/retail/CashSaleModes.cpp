@@ -268,7 +268,7 @@ void TCashSaleModes::CheckSKRovn()
     if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))))
         return;
     const Currency total = FReceipt.ShowSumma(true);
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty() ||
         (FPercents.ActiveNakladNacenka == 0 && FPercents.ActiveNakladNacenkaIsLiveneed == 0 && FPercents.ActiveNakladNacenkaMG == 0 &&
          FPercents.ActiveNakladNacenkaMGIsLiveneed == 0))
         return;
@@ -276,16 +276,16 @@ void TCashSaleModes::CheckSKRovn()
     const double tenths = zvRoundTo(t, -1);
     if (zvRoundTo(t, -2) == tenths)
         return;
-    FReceipt.TaThis.Last();
-    while (!FReceipt.TaThis.Bof() && FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && FReceipt.TaThis.RecNo() > 1)
-        FReceipt.TaThis.Prior();
-    const int dnmr = std::max(1, FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
-    const double q = double(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
+    FReceipt.Table().Last();
+    while (!FReceipt.Table().Bof() && FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && FReceipt.Table().RecNo() > 1)
+        FReceipt.Table().Prior();
+    const int dnmr = std::max(1, FReceipt.Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+    const double q = double(FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
     if (q <= 0)
         return;
     const double excess = t - tenths;
-    const double price = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
-    FReceipt.TaThis.Edit();
-    FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
-    FReceipt.TaThis.Post();
+    const double price = FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
+    FReceipt.Table().Edit();
+    FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
+    FReceipt.Table().Post();
 }

@@ -126,7 +126,7 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
 {
     TDM *dm = DM();
     // A receipt discount by barcode.
-    const double percent = dm->Stock().GetRosnPercentByBarcode(code, FReceipt.CurrStorage);
+    const double percent = dm->Stock().GetRosnPercentByBarcode(code, FReceipt.CurrStorage());
     if (percent != 0) {
         FPercents.ActiveNakladNacenkaWithSummary = 0;
         const double previous = FPercents.ActiveNakladNacenka;
@@ -167,8 +167,8 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
     } else {
         // The code goes to the current row when that row waits for a code of its goods.
         bool toCurrent = false;
-        if (FReceipt.TaThis.Active() && !FReceipt.TaThis.IsEmpty()) {
-            auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+        if (FReceipt.Table().Active() && !FReceipt.Table().IsEmpty()) {
+            auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
             if (f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty()) {
                 if (f("NeedMark")->AsBoolean()) {
                     toCurrent = true;
@@ -189,10 +189,10 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
     }
     // After a scanned code a new empty row waits, unless the current row still waits for its code.
     TAppIniFile *app = GetAppIniFile();
-    if (FromScanner && app && app->RosnEnterAfterScaner() && FReceipt.TaThis.Active()) {
-        const bool waits = !FReceipt.TaThis.IsEmpty() && FReceipt.TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
-                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
-                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
+    if (FromScanner && app && app->RosnEnterAfterScaner() && FReceipt.Table().Active()) {
+        const bool waits = !FReceipt.Table().IsEmpty() && FReceipt.Table().FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
+                           && FReceipt.Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
+                           && FReceipt.Table().FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
         if (!waits)
             FRows.ActionGetBarCodeExecute();
     }
@@ -304,9 +304,9 @@ void TCashScanDispatch::SetCard(const QString &Value)
     bool ok = false;
     const qint64 card = Value.trimmed().toLongLong(&ok);
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
-    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
-        FReceipt.TaThis.Cancel();
+    picker.ThSTORAGE = FReceipt.CurrStorage();
+    if (FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert)
+        FReceipt.Table().Cancel();
     picker.SetID_Cards(ok ? card : 0);
     DataSet &l = picker.TaThis;
     if (!picker.HasRecords()) {
@@ -331,16 +331,16 @@ void TCashScanDispatch::SetCard(const QString &Value)
                 added = true;
             } else if (!(FRows.lotInReceipt(lot) > balance - RationalInit(1))) {
                 MemDataSet c;
-                c.CloneCursor(FReceipt.TaThis);
+                c.CloneCursor(FReceipt.Table());
                 c.Locate(QStringLiteral("ID"), Variant(lot));
                 const Variant primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
-                FReceipt.TaThis.Locate(QStringLiteral("IDPRIMARY"), primary);
-                FReceipt.TaThis.Edit();
+                FReceipt.Table().Locate(QStringLiteral("IDPRIMARY"), primary);
+                FReceipt.Table().Edit();
                 FRows.SetRecord();
-                FRows.SetQuantity(RationalOf(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
-                                       FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
+                FRows.SetQuantity(RationalOf(FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                                       FReceipt.Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
                             + RationalInit(1));
-                FReceipt.TaThis.Post();
+                FReceipt.Table().Post();
                 added = true;
             }
         }
@@ -377,7 +377,7 @@ void TCashScanDispatch::SetCard(const QString &Value)
 void TCashScanDispatch::searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound)
 {
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     filter(picker);
     const int before = FRows.FRowsAdded;
     if (picker.HasRecords()) {

@@ -175,7 +175,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
     }
     int count = 0;
     if (d.Receipt().ReceiptOpen()) {
-        MemDataSet &t = d.Receipt().TaThis;
+        MemDataSet &t = d.Receipt().Table();
         auto F = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
         d.Receipt().DisableAutoShowSummary();
         struct Restore

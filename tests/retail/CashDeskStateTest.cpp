@@ -53,14 +53,14 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     const qint64 stored = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
     desk->NewOpen();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), stored + 1);
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     // "Отмена чека" logs the rows away and opens an empty receipt.
     desk->ActionCancelExecute();
     EXPECT_TRUE(desk->Receipt().ReceiptOpen());
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
 }
 
@@ -143,12 +143,12 @@ TEST_F(retail, TypingIntoTheGrid)
             headers << u.Header;
         EXPECT_EQ(headers, c.Headers);
     }
-    EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(50)); // totals follow the typed quantity
+    EXPECT_EQ(desk->Receipt().ShownSumma(), Currency::fromDouble(50)); // totals follow the typed quantity
 
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  для дома "));
     EXPECT_EQ(S("COMMENTS"), QStringLiteral("для дома"));
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  "));
-    EXPECT_TRUE(desk->Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->IsNull());
+    EXPECT_TRUE(desk->Receipt().Table().FieldByName(QStringLiteral("COMMENTS"))->IsNull());
 
     // Searches by name, series and price go through the picker; nothing found warns.
     int picks = 0;
@@ -201,12 +201,12 @@ TEST_F(retail, MarkedGoodsAreNotSplitFromAWholePackage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
+        desk->Receipt().SetCurrStorage(St);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
         desk->Rows().SetRecord();
         desk->Rows().SetQuantity(RationalInit(1));
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
         ui().Clear();
         desk->Rows().SetQuantity(MakeRational(1, 2));
         EXPECT_EQ(F("QUANTITY"), c.Num);
@@ -220,8 +220,8 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     int edits = 0;
-    DataSet::Event was = desk->Receipt().TaThis.BeforeEdit;
-    desk->Receipt().TaThis.BeforeEdit = [&](DataSet &d) {
+    DataSet::Event was = desk->Receipt().Table().BeforeEdit;
+    desk->Receipt().Table().BeforeEdit = [&](DataSet &d) {
         ++edits;
         was(d);
     };
@@ -231,10 +231,11 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
     // Another till sells one package of the lot.
     s->Sell(St, Today(), L, 1, 1);
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Register().FCashPrinting = 1; // nothing moves while the receipt prints
-    desk->TimerBalancesTimer();
-    EXPECT_EQ(edits, 0);
-    desk->Register().FCashPrinting = 0;
+    {
+        TCashRegister::PrintingScope printing(desk->Register()); // nothing moves while the receipt prints
+        desk->TimerBalancesTimer();
+        EXPECT_EQ(edits, 0);
+    }
     desk->TimerBalancesTimer();
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(F("BALANCE_CARD"), 4);
@@ -284,10 +285,10 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
     desk->Rows().SetBarCode(QStringLiteral("4600000000048"));
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->Receipt().TaThis.First();
+    desk->Receipt().Table().First();
     desk->Rows().SetQuantity(RationalInit(2)); // another row posted: the panel stays
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->Receipt().TaThis.Last();
+    desk->Receipt().Table().Last();
     ui().PushAnswer(1);
     desk->Rows().DelRecord();
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
@@ -319,13 +320,13 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     EXPECT_TRUE(g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull());
     // Rows with reasons 5/tax 1, 5/tax 2 and none: three groups by tax type, two without.
     for (int i = 0; i < 3; ++i) {
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
         if (i < 2) {
-            desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
-            desk->Receipt().TaThis.FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
+            desk->Receipt().Table().FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
+            desk->Receipt().Table().FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
         }
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
     }
     EXPECT_EQ(desk->Register().GetReasonTaxGroups(true, false)->RecordCount(), 3);
     EXPECT_EQ(desk->Register().GetReasonTaxGroups(false, false)->RecordCount(), 2);
@@ -356,10 +357,10 @@ TEST_F(retail, AlcoholNeedsAMarkAndIsRefusedOutsideTheSaleHours)
         SCOPED_TRACE(c.Hour);
         SetTime(c.Hour, 0);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_EQ(F("QUANTITY"), c.Quantity);
         EXPECT_EQ(Hints(), c.Hints);
     }

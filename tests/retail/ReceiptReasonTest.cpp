@@ -73,7 +73,7 @@ TEST_F(retail_reason, FromSettingsPaymentAndMode)
 
 TEST_F(retail_reason, DeskAndDocumentsFollowTheRule)
 {
-    desk->Receipt().StopRestoreCashSession = true;
+    desk->Receipt().SetStopRestoreCashSession(true);
     desk->OpenNaklad();
     auto reasons = [&] {
         QList<qint64> r;

@@ -310,7 +310,7 @@ void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
     }
     TCashForm *cash = nullptr;
     for (QWidget *w : QApplication::allWidgets())
-        if (auto *c = qobject_cast<TCashForm *>(w); c && c->isVisible() && c->Desk().Receipt().CurrStorage == FID_Storage) {
+        if (auto *c = qobject_cast<TCashForm *>(w); c && c->isVisible() && c->Desk().Receipt().CurrStorage() == FID_Storage) {
             cash = c;
             break;
         }

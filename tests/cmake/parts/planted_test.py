@@ -25,7 +25,7 @@ HEAD = '#include "CashDesk.h"\n'
 CASES = [
     # the discounts read the sale modes they are given; the register's switch is not theirs
     ("void TCashDiscounts::ActionNacDefExecute() { FSaleModes.CheckSKRovn(); }",
-     "void TCashDiscounts::ActionNacDefExecute() { FRegister.CheckNotKassa = false; }", "FRegister"),
+     "void TCashDiscounts::ActionNacDefExecute() { FRegister.SetCheckNotKassa(false); }", "FRegister"),
     # the rows refuse a partly printed receipt through their step, not by reaching the desk
     ("void TCashReceiptRows::DelRecord() { FSteps.refusePartlyPrinted(); }",
      "void TCashReceiptRows::DelRecord() { Desk().Register().refusePartlyPrinted(); }", "Desk"),

@@ -132,7 +132,7 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
         return choose(u"иван"_s);
     });
     TCashDesk desk;
-    desk.Receipt().CurrStorage = St;
+    desk.Receipt().SetCurrStorage(St);
     desk.SaleModes().ActionDiskontExecute(u"ActionDiskont1"_s);
     TCashDiscounts::SetDiscountOrgDialog({});
     EXPECT_EQ(asked, 1);

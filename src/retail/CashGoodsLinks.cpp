@@ -13,7 +13,7 @@ const char *const JoinHeader = "Допродажи";
 
 bool TCashGoodsLinks::CashMessagesOnDemand()
 {
-    if (ShowCashMessages(FReceipt.TaThis, false, FReceipt.CurrStorage) != 8)
+    if (ShowCashMessages(FReceipt.Table(), false, FReceipt.CurrStorage()) != 8)
         return false;
     FHead.FCAshMessagesAutoChecked = true;
     return true;
@@ -34,9 +34,9 @@ void TCashGoodsLinks::ClearGoodsJoinInfo()
 
 void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty())
         return;
-    Field *goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *goods = FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"));
     if (goods->IsNull() || goods->AsLargeInt() == 0)
         return;
     // The scan's lot read may have found that the goods has no related goods.
@@ -54,7 +54,7 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 
 void TCashGoodsLinks::CheckGoodsJoinCash()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty()) {
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty()) {
         CreateHintW(QStringLiteral("Нет товаров в чеке"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
@@ -62,14 +62,14 @@ void TCashGoodsLinks::CheckGoodsJoinCash()
     QStringList ids;
     {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         Field *goods = c.FieldByName(QStringLiteral("ID_GOODS"));
         for (c.First(); !c.Eof(); c.Next())
             if (!goods->IsNull() && goods->AsLargeInt() != 0)
                 ids << QString::number(goods->AsLargeInt());
     }
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetGoodsJoinCash(ids.join(QLatin1Char(',')));
     if (!picker.HasRecords()) {
         CreateHint(QStringLiteral("Не найдено сопутствующих товаров по указанному списку!"), QString::fromUtf8(JoinHeader), 5);

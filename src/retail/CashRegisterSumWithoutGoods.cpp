@@ -87,30 +87,30 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
         name = app->KKMNullCheckName().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("товары");
-    while (!FReceipt.TaThis.IsEmpty()) {
-        FReceipt.TaThis.First();
-        FReceipt.TaThis.Delete();
+    while (!FReceipt.Table().IsEmpty()) {
+        FReceipt.Table().First();
+        FReceipt.Table().Delete();
     }
-    FReceipt.TaThis.Append();
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    FReceipt.Table().Append();
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
     f("ID")->SetAsLargeInt(0);
     f("CODE")->SetAsString(QStringLiteral("---"));
     f("NAME")->SetAsString(name);
-    PutRational(FReceipt.TaThis, QStringLiteral("QUANTITY"), RationalInit(1));
+    PutRational(FReceipt.Table(), QStringLiteral("QUANTITY"), RationalInit(1));
     f("PRICE")->SetAsCurrency(Entry.Sum);
     f("SECTION")->SetAsInteger(Entry.Section);
     if (taxType != 0)
         f("TAXTYPE")->SetAsInteger(taxType);
-    FReceipt.TaThis.Post();
+    FReceipt.Table().Post();
     if (Return)
-        IsVozvrat = true;
+        FIsVozvrat = true;
     try {
         PrintCash();
     } catch (const EAbort &) {
     } catch (const Exception &e) {
         CreateHintE(e.message(), QString(), 10);
     }
-    IsVozvrat = false;
+    FIsVozvrat = false;
     // Whatever the register did, the one-row receipt is recorded as cancelled and emptied.
     FPrintedPasses.clear();
     FSteps.ActionCancelExecute();
