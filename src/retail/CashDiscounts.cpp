@@ -2,7 +2,9 @@
 // discount sum of DoNacenka with its mark-up dialog, the hard discount button, and the receipt's
 // scripts that take part in pricing (the discount-percent script, the price-script buttons and the
 // after-select-goods script).
-#include "CashDesk.h"
+#include "CashDiscounts.h"
+#include "CashReceiptRows.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"

@@ -1,6 +1,7 @@
 // The receipt's notifications on demand and its related goods: the memo of their names and the
 // offer of their lots ("Допродажи").
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 #include "CashMessages.h"
 #include "Field.h"
 #include "GoodsJoinCash.h"

@@ -2,7 +2,8 @@
 // rows of that goods reach the rule's quantity; the gift comes from the gift goods' lots as rows
 // linked to the row that earned it. A gift row sells at the rule's price (its PRICE, or the lot's
 // list price less the rule's "% скидки" when that is set) and is never re-priced.
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"

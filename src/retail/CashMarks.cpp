@@ -6,7 +6,8 @@
 // and leaves the receipt as it was.
 #include "CashMarks.h"
 
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"

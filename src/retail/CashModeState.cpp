@@ -2,9 +2,11 @@
 #include "CashModeState.h"
 
 #include "Exceptions.h"
+#include "zvShowHintUnit.h"
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 
 const char *const TCashModeState::Payments[4] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
 const char *const TCashModeState::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
@@ -72,6 +74,17 @@ QString TCashModeState::CheckedDiscountMode() const
         if (Checked(QString::fromLatin1(d)))
             return ModeKey(QString::fromLatin1(d));
     return QString();
+}
+
+bool CashCheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
+{
+    const double t = dt::Now() - std::floor(dt::Now());
+    const double s = TimeStart - std::floor(TimeStart);
+    const double e = TimeEnd - std::floor(TimeEnd);
+    const bool outside = t < s || (e > 0 && t > e);
+    if (outside && !MSGNo.isEmpty())
+        CreateHintI(MSGNo, QString(), 5);
+    return !outside;
 }
 
 void TCashModeState::ClearScriptChoices()

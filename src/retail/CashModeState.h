@@ -3,10 +3,15 @@
 // toggles (the one holder of which payment and discount mode is checked), the reasons and
 // register sections a price script chose per payment kind, and the receipt percents with their
 // price rounding. The desk owns one of each and gives them to the parts that read them.
+#include "DateTime.h"
 #include "ReceiptReason.h"
 
 #include <QString>
 #include <functional>
+
+// Whether the time of day now lies between the times of day of TimeStart and TimeEnd (an end of
+// 0: no end); outside it MSGNo, when given, is shown (5 s).
+bool CashCheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
 
 class TCashModeState
 {

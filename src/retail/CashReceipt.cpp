@@ -1,7 +1,7 @@
 // The cash desk's receipt table: the desk and its recovery file, opening and closing the
 // receipt, the table's fields, the counts of goods and lots taken, the row events and checks,
 // the balances of the current row, the calculated fields and totals, and the cashier's log.
-#include "CashDesk.h"
+#include "CashReceipt.h"
 
 #include "AppIniFile.h"
 #include "BackgroundFileWriter.h"

@@ -1,7 +1,7 @@
 // Where the rows of the cash receipt come from: a goods item, a lot, the lot picker's lines, a
 // goods code and scanned barcodes (weight barcodes, goods sold without a lot), with the
 // duplicate-lot and request-label checks.
-#include "CashDesk.h"
+#include "CashReceiptRows.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"

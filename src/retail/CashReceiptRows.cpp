@@ -2,7 +2,7 @@
 // the marking notice), the row's price with its rounding and mark-up checks, the maximum price
 // and expiry checks, the quantity handler with its refusals, and the row commands (one unit
 // more or less, delete).
-#include "CashDesk.h"
+#include "CashReceiptRows.h"
 
 #include <QRegularExpression>
 
@@ -691,7 +691,7 @@ void TCashReceiptRows::rowChecks()
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
     if (!(FReceipt.rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
         (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goodsId) || DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goodsId)) &&
-        !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        !CashCheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
     }

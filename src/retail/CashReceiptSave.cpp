@@ -1,5 +1,8 @@
 // "ЧЕК" on an open receipt: checks, reserve journal, printing and saving, each step logged.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDocSave.h"

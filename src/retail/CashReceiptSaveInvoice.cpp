@@ -1,7 +1,10 @@
 // Saving the open receipt: its rows grouped into documents, the reserve journal, the documents
 // stored together on a worker thread while the window waits, the new row IDs written back and
 // the after-save script.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDocSave.h"

@@ -1,5 +1,8 @@
 // The receipt's rows in the reserve journal at the moments the workstation's setting chooses.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "Exceptions.h"

@@ -1,6 +1,7 @@
 // Printing the open receipt on the register through the cash scripts: one fiscal receipt per
 // document reason and tax type, the card terminal first when it takes the payment.
-#include "CashDesk.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"

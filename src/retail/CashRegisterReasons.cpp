@@ -1,6 +1,7 @@
 // The register's groups of a receipt: the sums of the device groups, the payment kind of a
 // reason, whether fixed reasons apply, and the receipt's rows grouped by reason and tax type.
-#include "CashDesk.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 #include "CashReturn.h"
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"

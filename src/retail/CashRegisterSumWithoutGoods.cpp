@@ -2,7 +2,8 @@
 // and nothing is stored; the one-row receipt is then cancelled (the cashier's log records it) and
 // an empty receipt opened. A receipt already partly printed is never cancelled for it: the
 // register holds a sale of it that would be lost.
-#include "CashDesk.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"

@@ -1,6 +1,7 @@
 // The sale modes of the receipt: payment kinds and discount modes, the chain that turns them
 // into the receipt percents, the check that a discount is allowed and the reason of the modes.
-#include "CashDesk.h"
+#include "CashSaleModes.h"
+#include "CashReceiptRows.h"
 #include "CashDeskPrivate.h"
 
 #include "DM.h"
@@ -20,17 +21,6 @@ namespace {
 using cashdesk::Ini;
 
 } // namespace
-
-bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
-{
-    const double t = dt::Now() - std::floor(dt::Now());
-    const double s = TimeStart - std::floor(TimeStart);
-    const double e = TimeEnd - std::floor(TimeEnd);
-    const bool outside = t < s || (e > 0 && t > e);
-    if (outside && !MSGNo.isEmpty())
-        CreateHintI(MSGNo, QString(), 5);
-    return !outside;
-}
 
 void TCashSaleModes::ApplyBaseDiscount()
 {

@@ -29,7 +29,10 @@ public:
     void ActionDiskontExecute(const QString &action);
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
-    static bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
+    static bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
+    {
+        return CashCheckNowTime(TimeStart, TimeEnd, MSGNo);
+    }
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
     // With DefaultSkRovn: the total rounded to tens of kopecks through the last row's price.

@@ -6,7 +6,8 @@
 //
 // A split row's cash part keeps the row's lot: both parts are sold from the lot together, so
 // the lot's balance falls by the whole original quantity once the receipt is saved.
-#include "CashDesk.h"
+#include "CashSaleModes.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"

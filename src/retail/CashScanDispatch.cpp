@@ -8,7 +8,11 @@
 // international name, series and price typed into the grid, each through the lot picker.
 #include "CashScanDispatch.h"
 
-#include "CashDesk.h"
+#include "CashDiscounts.h"
+#include "CashGoodsLinks.h"
+#include "CashMarks.h"
+#include "CashReceiptRows.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "BarcodeLookups.h"

@@ -63,7 +63,7 @@ protected:
         OpenLoadInInvoiceSearch(w.transaction(), q, Today(), &list);
         EXPECT_TRUE(list.Locate(u"ID"_s, Variant(X)));
         OpenLoadInInvoiceRows(w.transaction(), X, &rows);
-        return TransferInInvoiceToCash(*desk, q, list, rows);
+        return TransferInInvoiceToCash({desk->Receipt(), desk->Rows(), desk->Marks(), desk->Head()}, q, list, rows);
     }
     QStringList Receipt()
     {

@@ -320,7 +320,7 @@ void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
     }
     int count = 0;
     try {
-        count = TransferInInvoiceToCash(cash->Desk(), Search(), CDSMain, FibDSDetail);
+        count = TransferInInvoiceToCash({cash->Desk().Receipt(), cash->Desk().Rows(), cash->Desk().Marks(), cash->Desk().Head()}, Search(), CDSMain, FibDSDetail);
     } catch (...) {
         cash->RefreshView();
         throw;
