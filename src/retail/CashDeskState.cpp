@@ -160,8 +160,8 @@ void TCashDesk::commonEnd()
 void TCashDesk::openNewReceipt()
 {
     ApplyDefaultPayMode();
-    for (const char *m : TCashModeState::DiscountModes)
-        Modes().SetChecked(QString::fromLatin1(m), false);
+    for (TSaleModeKind m : TCashModeState::DiscountModes)
+        Modes().SetChecked(m, false);
     Percents().ActiveNakladNacenkaIsLiveneed = 0;
     Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     Percents().ActiveNakladNacenkaWithSummary = 0;
@@ -181,9 +181,9 @@ void TCashDesk::ApplyDefaultPayMode()
 {
     TAppIniFile *app = GetAppIniFile();
     const int mode = app ? app->RTLDefaultPayMode() : 0;
-    const char *on = mode == 1 ? "ActionKredit" : mode == 2 ? "ActionBeznal" : "ActionNal";
-    for (const char *p : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"})
-        Modes().SetChecked(QString::fromLatin1(p), qstrcmp(p, on) == 0);
+    const TSaleModeKind on = mode == 1 ? smKredit : mode == 2 ? smBeznal : smNal;
+    for (TSaleModeKind p : TCashModeState::Payments)
+        Modes().SetChecked(p, p == on);
 }
 
 void TCashDesk::RefreshCashState()
@@ -251,15 +251,15 @@ int TCashDesk::GetCurrentSection()
     if (!app)
         return 1;
     auto otdel = [app](const QString &m, const QString &p = QString()) { return app->OtdelValue(m, p); };
-    const bool bn = Modes().Checked(QStringLiteral("ActionBeznal")), bn1 = Modes().Checked(QStringLiteral("ActionKredit")),
-               sert = Modes().Checked(QStringLiteral("ActionSert"));
-    qint64 d = Modes().AdvSection != 0 ? Modes().AdvSection : otdel(QStringLiteral("Default"));
+    const bool bn = Modes().Checked(smBeznal), bn1 = Modes().Checked(smKredit),
+               sert = Modes().Checked(smSert);
+    qint64 d = Modes().ScriptChoices().AdvSection != 0 ? Modes().ScriptChoices().AdvSection : otdel(QStringLiteral("Default"));
     qint64 r = d;
     bool found = false;
-    for (const char *m : TCashModeState::DiscountModes) {
-        if (!Modes().Checked(QString::fromLatin1(m)))
+    for (TSaleModeKind m : TCashModeState::DiscountModes) {
+        if (!Modes().Checked(m))
             continue;
-        const QString key = TCashModeState::ModeKey(QString::fromLatin1(m));
+        const QString key = TCashModeState::ModeKey(m);
         found = true;
         if (bn1 && otdel(key, QStringLiteral("BN1")) != 0)
             r = otdel(key, QStringLiteral("BN1"));
@@ -566,7 +566,7 @@ void TCashDesk::OpenNaklad()
     Head().ReceptDate = 0;
     Head().EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) {
+    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(smNal)) {
         Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
         Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
     } else if (ini) {

@@ -58,19 +58,19 @@ double numberOf(const Variant &v)
 struct ScriptMode
 {
     const char *Var;
-    const char *Action;
+    TSaleModeKind Action;
 };
 const ScriptMode kPercentScriptModes[] = {
-    {"VARNAL", "ActionNal"},           {"VARBeznal", "ActionBeznal"}, {"VARKredit", "ActionKredit"},
-    {"VARCertif", "ActionSert"},       {"VARDiskont", "ActionDiskont"}, {"VARDiskont1", "ActionDiskont1"},
-    {"VARPension", "ActionPension"},   {"VARVIP", "ActionVip"},       {"VARInsurance", "ActionInsurance"},
-    {"VARPreq", "ActionPreq"},
+    {"VARNAL", smNal},           {"VARBeznal", smBeznal}, {"VARKredit", smKredit},
+    {"VARCertif", smSert},       {"VARDiskont", smDiskont}, {"VARDiskont1", smDiskont1},
+    {"VARPension", smPension},   {"VARVIP", smVip},       {"VARInsurance", smInsurance},
+    {"VARPreq", smPreq},
 };
 const ScriptMode kPriceScriptModes[] = {
-    {"VarNal", "ActionNal"},         {"VarKredit", "ActionKredit"}, {"VarBeznal", "ActionBeznal"},
-    {"VarSert", "ActionSert"},       {"VarDiskont", "ActionDiskont"}, {"VarDiskont1", "ActionDiskont1"},
-    {"VarPension", "ActionPension"}, {"VarVIP", "ActionVip"},       {"VarInsurance", "ActionInsurance"},
-    {"VarPreq", "ActionPreq"},
+    {"VarNal", smNal},         {"VarKredit", smKredit}, {"VarBeznal", smBeznal},
+    {"VarSert", smSert},       {"VarDiskont", smDiskont}, {"VarDiskont1", smDiskont1},
+    {"VarPension", smPension}, {"VarVIP", smVip},       {"VarInsurance", smInsurance},
+    {"VarPreq", smPreq},
 };
 
 // A scope that keeps the receipt grid's controls off and switches them on again in every case.
@@ -120,7 +120,7 @@ void TCashDiscounts::RepriceRows()
     if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty())
         return;
     TMyDBIniFile *ini = Ini();
-    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))) || FModes.Checked(QStringLiteral("ActionPreq"));
+    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(smNal)) || FModes.Checked(smPreq);
     eachOrdinaryRow(FReceipt.Table(), [&] {
         if (FReceipt.Table().FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
             repriceRow(noRounding);
@@ -139,7 +139,7 @@ void TCashDiscounts::repriceRow(bool noRounding)
     double percent = 0, sum = 0;
     if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(smDiskont) || FModes.Checked(smDiskont1));
         if (hasFixed && !fixedOff && DM() && DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("FIXED_DISCOUNTS")->IsNull() ? 0 : f("FIXED_DISCOUNTS")->AsFloat();
             sum = f("FIXED_DISCOUNTS_SUMMARY")->IsNull() ? 0 : f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -279,7 +279,7 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         TCashScriptHold s = HoldCashScript(TCashScriptKind::CashDiscountPercent);
         auto set = [&](const QString &n, const char *t, const Variant &v) { SetCashVariable(*s, n, QString::fromLatin1(t), v); };
         for (const ScriptMode &m : kPercentScriptModes)
-            set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
+            set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(m.Action)));
         for (int i = 0; i < FReceipt.Table().FieldCount(); ++i)
             set(QStringLiteral("VarField") + FReceipt.Table().Fields(i)->FieldName(), "variant", FReceipt.Table().Fields(i)->Value());
         set(QStringLiteral("VarOrg"), "int64", Variant(FHead.ClientID));
@@ -375,14 +375,14 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     set("CurrentDocPercent", "double", Variant(FPercents.ActiveNakladNacenka));
     set("CurrentDocPercentWithSummary", "double", Variant(FPercents.ActiveNakladNacenkaWithSummary));
     set("CurrentDocPercentIsLiveneed", "double", Variant(FPercents.ActiveNakladNacenkaIsLiveneed));
-    set("CurrentOsnov", "int64", Variant(FModes.AdvOsnov));
-    set("CurrentOsnovBN", "int64", Variant(FModes.AdvOsnovBN));
-    set("CurrentOsnovBN1", "int64", Variant(FModes.AdvOsnovBN1));
-    set("CurrentOsnovSert", "int64", Variant(FModes.AdvOsnovSert));
-    set("CurrentSection", "integer", Variant(FModes.AdvSection));
-    set("CurrentSectionBN", "integer", Variant(FModes.AdvSectionBN));
-    set("CurrentSectionBN1", "integer", Variant(FModes.AdvSectionBN1));
-    set("CurrentSectionSert", "integer", Variant(FModes.AdvSectionSert));
+    set("CurrentOsnov", "int64", Variant(FModes.ScriptChoices().AdvOsnov));
+    set("CurrentOsnovBN", "int64", Variant(FModes.ScriptChoices().AdvOsnovBN));
+    set("CurrentOsnovBN1", "int64", Variant(FModes.ScriptChoices().AdvOsnovBN1));
+    set("CurrentOsnovSert", "int64", Variant(FModes.ScriptChoices().AdvOsnovSert));
+    set("CurrentSection", "integer", Variant(FModes.ScriptChoices().AdvSection));
+    set("CurrentSectionBN", "integer", Variant(FModes.ScriptChoices().AdvSectionBN));
+    set("CurrentSectionBN1", "integer", Variant(FModes.ScriptChoices().AdvSectionBN1));
+    set("CurrentSectionSert", "integer", Variant(FModes.ScriptChoices().AdvSectionSert));
 }
 
 void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
@@ -391,15 +391,16 @@ void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
     FPercents.ActiveNakladNacenka = num("CurrentDocPercent");
     FPercents.ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
     FPercents.ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
-    FModes.AdvOsnov = qint64(num("CurrentOsnov"));
-    FModes.AdvOsnovBN = qint64(num("CurrentOsnovBN"));
-    FModes.AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
-    FModes.AdvOsnovSert = qint64(num("CurrentOsnovSert"));
-    FModes.AdvSection = int(num("CurrentSection"));
-    FModes.AdvSectionBN = int(num("CurrentSectionBN"));
-    FModes.AdvSectionBN1 = int(num("CurrentSectionBN1"));
-    FModes.AdvSectionSert = int(num("CurrentSectionSert"));
-    FModes.NotifyChanged();
+    TCashModeState::TScriptChoices choices;
+    choices.AdvOsnov = qint64(num("CurrentOsnov"));
+    choices.AdvOsnovBN = qint64(num("CurrentOsnovBN"));
+    choices.AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
+    choices.AdvOsnovSert = qint64(num("CurrentOsnovSert"));
+    choices.AdvSection = int(num("CurrentSection"));
+    choices.AdvSectionBN = int(num("CurrentSectionBN"));
+    choices.AdvSectionBN1 = int(num("CurrentSectionBN1"));
+    choices.AdvSectionSert = int(num("CurrentSectionSert"));
+    FModes.SetScriptChoices(choices);
 }
 
 void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
@@ -418,12 +419,12 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             set("Storage", "int64", Variant(FReceipt.CurrStorage()));
             SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
-                set(m.Var, "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
+                set(m.Var, "boolean", Variant(FModes.Checked(m.Action)));
             s.Execute();
             GetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes) {
                 const Variant v = s.GetVariable(QString::fromLatin1(m.Var));
-                const QString mode = QString::fromLatin1(m.Action);
+                const TSaleModeKind mode = m.Action;
                 if (!v.isNullOrEmpty() && v.toBool() && FModes.Mode(mode).Enabled)
                     FModes.SetChecked(mode, true);
             }

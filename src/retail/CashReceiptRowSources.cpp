@@ -92,7 +92,7 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     if (!ini)
         return true;
     const QString label = FHead.EditInfoPreq.trimmed();
-    const bool receiptHas = FModes.Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
+    const bool receiptHas = FModes.Checked(smPreq) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;

@@ -436,7 +436,7 @@ void TCashReceiptRows::needMark()
 int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal")))
+    if (ini && ini->DisableRoundForCashPay() && !FModes.Checked(smNal))
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
@@ -464,7 +464,7 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
         }
     } else if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(smDiskont) || FModes.Checked(smDiskont1));
         if (!hasFixed || fixedOff || !DM() || !DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("ISLIVENEED")->AsInteger() != 0 ? FPercents.ActiveNakladNacenkaIsLiveneed : FPercents.ActiveNakladNacenka;
         } else {

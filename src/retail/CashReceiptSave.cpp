@@ -35,7 +35,8 @@ void TCashReceiptSave::FinishReceipt()
 {
     if (FFinishing || Saving() || FRegister.Printing())
         return;
-    // The reasons may have been set in the settings since the modes last changed.
+    // The script's choices and the toggles set the reason as they change; the reasons in the
+    // settings may have changed since (the settings window, another workstation).
     FSaleModes.refreshReason();
     // The database is away: nothing reaches the register or the alcohol exchange, and the
     // receipt stays in the window (and its recovery file) to be finished after the restore.
@@ -136,7 +137,7 @@ void TCashReceiptSave::FinishReceipt()
     if (!FSteps.CheckOstat())
         outcome = 2;
     if (outcome != 2) {
-        const bool sert = FModes.Checked(QStringLiteral("ActionSert"));
+        const bool sert = FModes.Checked(smSert);
         const Currency total = FReceipt.ShowSumma(true, QString());
         if (FHead.ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);

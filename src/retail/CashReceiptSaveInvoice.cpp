@@ -26,11 +26,11 @@ namespace {
 
 // Payment kind: 1 cash, 2 bank card, 3 cashless, 4 certificate; buyer kind: 1 discount,
 // 2 discount-1, 3 pensioner, 4 VIP, 5 insurance, 6 request; 0 none.
-int firstChecked(const TCashModeState &d, std::initializer_list<const char *> modes)
+int firstChecked(const TCashModeState &d, std::initializer_list<TSaleModeKind> modes)
 {
     int n = 1;
-    for (const char *m : modes) {
-        if (d.Checked(QString::fromLatin1(m)))
+    for (TSaleModeKind m : modes) {
+        if (d.Checked(m))
             return n;
         ++n;
     }
@@ -79,9 +79,9 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
         in.MarginPercent = FPercents.ActiveNakladNacenka;
         in.MarginWithSummary = FPercents.ActiveNakladNacenkaWithSummary;
         in.Summary = FReceipt.ShownSumma().toDouble();
-        in.PayType = firstChecked(FModes, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(FModes, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
-                                             "ActionPreq"});
+        in.PayType = firstChecked(FModes, {smNal, smKredit, smBeznal, smSert});
+        in.ClientType = firstChecked(FModes, {smDiskont, smDiskont1, smPension, smVip, smInsurance,
+                                             smPreq});
         in.AddInfo = FHead.EditAddInfo;
         in.InfoPreq = FHead.EditInfoPreq;
         in.EMail = FHead.EditEMail;
@@ -141,6 +141,7 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 bool TCashReceiptSave::SaveInvoice()
 {
     FRegister.WriteCashLog(QStringLiteral("Save:Старт"));
+    // The reasons in the settings may have changed since the modes last did.
     FSaleModes.refreshReason();
     ++FInvoiceSaving;
     bool result = false;

@@ -151,6 +151,7 @@ bool TCashRegister::PrintCash()
 {
     if (FCheckNotKassa || !FReceipt.Table().Active())
         return false;
+    // The reasons in the settings may have changed since the modes last did.
     FSaleModes.refreshReason();
     TAppIniFile *app = GetAppIniFile();
     TMyWait wait(QStringLiteral("Идет сохранение чека"));
@@ -168,8 +169,8 @@ bool TCashRegister::PrintCash()
     } done{this, FReceipt};
 
     const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !FCheckNotCards
-        && ((FModes.Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
-            || (FModes.Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
+        && ((FModes.Checked(smKredit) && app->RTLCreditCardMode() == 1)
+            || (FModes.Checked(smBeznal) && app->RTLCreditCardMode() == 0));
     FCashSerialNumber.clear();
     FCashSession.clear();
     FCashNumberDoc = 0;
@@ -393,13 +394,17 @@ bool TCashRegister::PrintCash()
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
                 SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage()));
                 SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(FSteps.GetCurrentSection()));
-                const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
-                                            {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
-                                            {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
-                                            {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
-                                            {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
+                const struct
+                {
+                    const char *Var;
+                    TSaleModeKind Mode;
+                } flags[] = {{"VarActionNal", smNal},         {"VarActionBN", smBeznal},
+                                            {"VarActionKredit", smKredit},   {"VarActionSert", smSert},
+                                            {"VarActionDiskont", smDiskont}, {"VarActionDiskont1", smDiskont1},
+                                            {"VarActionPension", smPension}, {"VarActionVIP", smVip},
+                                            {"VarActionInsurance", smInsurance}, {"VarActionPreq", smPreq}};
                 for (const auto &f : flags)
-                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(FModes.Checked(QString::fromLatin1(f[1]))));
+                    SetCashVariable(s, QString::fromLatin1(f.Var), QStringLiteral("boolean"), Variant(FModes.Checked(f.Mode)));
                 s.Evaluate(QStringLiteral("CASH_Execute"));
                 FCashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
                 FCashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));

@@ -15,7 +15,7 @@ using namespace cashdesk;
 
 namespace {
 
-const char *const kPayActions[] = {nullptr, "ActionBeznal", "ActionKredit", "ActionSert"};
+const TSaleModeKind kPayActions[] = {smNal, smBeznal, smKredit, smSert};
 
 // The dialog until it is accepted with an amount and a section, or cancelled.
 bool AskEntry(const std::function<bool(TCashRegister::TSumWithoutGoods &)> &ask, TCashRegister::TSumWithoutGoods &e)
@@ -67,7 +67,7 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     FSteps.ActionCancelExecute();
     auto pay = [&] {
         if (Entry.CheckType >= 1 && Entry.CheckType <= 3)
-            FSaleModes.ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
+            FSaleModes.ActionDiskontExecute(kPayActions[Entry.CheckType]);
     };
     auto client = [&] {
         FHead.ClientID = Entry.Agent;

@@ -47,34 +47,35 @@ struct SaleModeBarcode
 {
     const char *Mode;
     const char *Payment;
-    const char *Actions[2];
+    // The modes pressed, in order (-1: none).
+    int Actions[2];
 };
 const SaleModeBarcode kSaleModeBarcodes[] = {
-    {"Default", "", {nullptr, nullptr}},
-    {"DefaultSK", "", {nullptr, nullptr}},
-    {"Diskont", "", {"ActionDiskont", "ActionNal"}},
-    {"Diskont", "BN", {"ActionDiskont", "ActionBeznal"}},
-    {"Diskont", "BN1", {"ActionDiskont", "ActionKredit"}},
-    {"Diskont", "Sert", {"ActionDiskont", "ActionSert"}},
-    {"", "BN", {"ActionBeznal", nullptr}},
-    {"", "BN1", {"ActionKredit", nullptr}},
-    {"", "Sert", {"ActionSert", nullptr}},
-    {"Pension", "", {"ActionPension", "ActionNal"}},
-    {"Pension", "BN", {"ActionPension", "ActionBeznal"}},
-    {"Pension", "BN1", {"ActionPension", "ActionKredit"}},
-    {"Pension", "Sert", {"ActionPension", "ActionSert"}},
-    {"VIP", "", {"ActionVip", "ActionNal"}},
-    {"VIP", "BN", {"ActionVip", "ActionBeznal"}},
-    {"VIP", "BN1", {"ActionVip", "ActionKredit"}},
-    {"VIP", "Sert", {"ActionVip", "ActionSert"}},
-    {"Insurance", "", {"ActionInsurance", "ActionNal"}},
-    {"Preq", "", {"ActionPreq", "ActionNal"}},
-    {"Insurance", "BN", {"ActionInsurance", "ActionBeznal"}},
-    {"Preq", "BN", {"ActionPreq", "ActionBeznal"}},
-    {"Insurance", "BN1", {"ActionInsurance", "ActionKredit"}},
-    {"Preq", "BN1", {"ActionPreq", "ActionKredit"}},
-    {"Insurance", "Sert", {"ActionInsurance", "ActionSert"}},
-    {"Preq", "Sert", {"ActionPreq", "ActionSert"}},
+    {"Default", "", {-1, -1}},
+    {"DefaultSK", "", {-1, -1}},
+    {"Diskont", "", {smDiskont, smNal}},
+    {"Diskont", "BN", {smDiskont, smBeznal}},
+    {"Diskont", "BN1", {smDiskont, smKredit}},
+    {"Diskont", "Sert", {smDiskont, smSert}},
+    {"", "BN", {smBeznal, -1}},
+    {"", "BN1", {smKredit, -1}},
+    {"", "Sert", {smSert, -1}},
+    {"Pension", "", {smPension, smNal}},
+    {"Pension", "BN", {smPension, smBeznal}},
+    {"Pension", "BN1", {smPension, smKredit}},
+    {"Pension", "Sert", {smPension, smSert}},
+    {"VIP", "", {smVip, smNal}},
+    {"VIP", "BN", {smVip, smBeznal}},
+    {"VIP", "BN1", {smVip, smKredit}},
+    {"VIP", "Sert", {smVip, smSert}},
+    {"Insurance", "", {smInsurance, smNal}},
+    {"Preq", "", {smPreq, smNal}},
+    {"Insurance", "BN", {smInsurance, smBeznal}},
+    {"Preq", "BN", {smPreq, smBeznal}},
+    {"Insurance", "BN1", {smInsurance, smKredit}},
+    {"Preq", "BN1", {smPreq, smKredit}},
+    {"Insurance", "Sert", {smInsurance, smSert}},
+    {"Preq", "Sert", {smPreq, smSert}},
 };
 
 // Codes longer than this may be a coupon's GUID (up to the column's width).
@@ -156,8 +157,8 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
         if (ClientChosen)
             ClientChosen(org.ID);
         const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
-        FSaleModes.ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? QStringLiteral("ActionDiskont1")
-                                                                         : QStringLiteral("ActionDiskont"));
+        FSaleModes.ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? smDiskont1
+                                                                         : smDiskont);
         return;
     }
     if (saleModeBarcode(code))
@@ -212,16 +213,16 @@ bool TCashScanDispatch::saleModeBarcode(const QString &code)
         if (setting.isEmpty() || setting != code)
             continue;
         if (qstrcmp(m.Mode, "Default") == 0) {
-            FSaleModes.ActionDiskontExecute(QString());
+            FSaleModes.ActionDiskontExecute();
         } else if (qstrcmp(m.Mode, "DefaultSK") == 0) {
             if (PressButtonNacDef)
                 PressButtonNacDef();
             else
                 FDiscounts.ActionNacDefExecute();
         } else {
-            for (const char *a : m.Actions)
-                if (a)
-                    FSaleModes.ActionDiskontExecute(QString::fromLatin1(a));
+            for (int a : m.Actions)
+                if (a >= 0)
+                    FSaleModes.ActionDiskontExecute(TSaleModeKind(a));
         }
         return true;
     }

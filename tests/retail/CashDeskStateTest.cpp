@@ -70,18 +70,18 @@ TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
     struct Case
     {
         int Setting;
-        const char *Checked;
-    } cases[] = {{1, "ActionKredit"}, {2, "ActionBeznal"}, {0, "ActionNal"}, {7, "ActionNal"}};
+        TSaleModeKind Checked;
+    } cases[] = {{1, smKredit}, {2, smBeznal}, {0, smNal}, {7, smNal}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Setting);
         app->SetRTLDefaultPayMode(c.Setting);
         desk->CloseNaklad();
-        desk->Modes().SetChecked(QStringLiteral("ActionSert"), true);
-        desk->Modes().SetChecked(QStringLiteral("ActionPension"), true);
+        desk->Modes().SetChecked(smSert, true);
+        desk->Modes().SetChecked(smPension, true);
         desk->Percents().ActiveNakladNacenkaMG = -30;
         desk->NewOpen();
-        for (const char *m : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert", "ActionPension"})
-            EXPECT_EQ(desk->SaleModes().Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
+        for (TSaleModeKind m : {smNal, smBeznal, smKredit, smSert, smPension})
+            EXPECT_EQ(desk->SaleModes().Checked(m), m == c.Checked) << int(m);
         EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, 0);
     }
 }
@@ -107,10 +107,12 @@ TEST_F(retail, RegisterSectionOfTheSaleModes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
-        desk->Modes().SetChecked(QStringLiteral("ActionNal"), !c.Beznal);
-        desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), c.Beznal);
-        desk->Modes().SetChecked(QStringLiteral("ActionPension"), c.Pension);
-        desk->Modes().AdvSection = c.AdvSection;
+        desk->Modes().SetChecked(smNal, !c.Beznal);
+        desk->Modes().SetChecked(smBeznal, c.Beznal);
+        desk->Modes().SetChecked(smPension, c.Pension);
+        TCashModeState::TScriptChoices script = desk->Modes().ScriptChoices();
+        script.AdvSection = c.AdvSection;
+        desk->Modes().SetScriptChoices(script);
         EXPECT_EQ(desk->GetCurrentSection(), c.Section);
     }
 }
@@ -299,8 +301,8 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QStringLiteral("BN"), 21);
     ini->SetDefaultOsnov(QStringLiteral("BN"), QString(), 22);
-    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
-    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
+    desk->Modes().SetChecked(smNal, false);
+    desk->Modes().SetChecked(smBeznal, true);
     struct Case
     {
         qint64 Reason;

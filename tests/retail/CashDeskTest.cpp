@@ -189,7 +189,7 @@ TEST_F(retail, PricesOfTheRow)
         ini->SetDiscountsPositiveNacenval(10);
         desk->Percents().ActiveNakladNacenka = c.Percent;
         desk->Percents().ActiveNakladNacenkaMG = c.MG;
-        desk->Modes().SetChecked(QStringLiteral("ActionNal"), c.Cash);
+        desk->Modes().SetChecked(smNal, c.Cash);
         desk->Receipt().Table().Edit();
         desk->Receipt().Table().FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
         desk->Receipt().Table().FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
@@ -575,9 +575,9 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     // Nothing configured: every discount mode is off, cash stays on.
     EXPECT_TRUE(desk->SaleModes().CheckModificators(false));
     for (const auto &m : desk->Modes()) {
-        SCOPED_TRACE(m.Name);
-        EXPECT_EQ(m.Enabled, QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal") ||
-                                 QLatin1String(m.Name) == QLatin1String("ActionKredit") || QLatin1String(m.Name) == QLatin1String("ActionSert"));
+        SCOPED_TRACE(int(m.Kind));
+        EXPECT_EQ(m.Enabled, m.Kind == smNal || m.Kind == smBeznal ||
+                                 m.Kind == smKredit || m.Kind == smSert);
     }
 
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
@@ -588,17 +588,17 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     struct Case
     {
         const char *What;
-        const char *Action;
+        TSaleModeKind Action;
         bool PensionAdd;
         int Hour, Minute;
         double Percent;
         double Price;
         QString Hint;
     } cases[] = {
-        {"pensioner: the larger of 10 and the base 5", "ActionPension", false, 12, 0, -10, 90.00, {}},
-        {"pensioner added to the base", "ActionPension", true, 12, 0, -15, 85.00, {}},
-        {"VIP", "ActionVip", false, 12, 0, -10, 90.00, {}},
-        {"pensioner outside the window", "ActionPension", false, 18, 30, 0, 100.00,
+        {"pensioner: the larger of 10 and the base 5", smPension, false, 12, 0, -10, 90.00, {}},
+        {"pensioner added to the base", smPension, true, 12, 0, -15, 85.00, {}},
+        {"VIP", smVip, false, 12, 0, -10, 90.00, {}},
+        {"pensioner outside the window", smPension, false, 18, 30, 0, 100.00,
          QStringLiteral("Скидки для пенсионеров отключены в это время")},
     };
     ini->SetDiscountTimeMin(QStringLiteral("Pension"), dt::EncodeTime(9, 0, 0, 0));
@@ -608,17 +608,17 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
         SetTime(c.Hour, c.Minute);
         ini->SetCheckSkidkiPensionAdd(c.PensionAdd);
         ui().Clear();
-        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action));
-        EXPECT_TRUE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(c.Action);
+        EXPECT_TRUE(desk->SaleModes().Checked(c.Action));
         EXPECT_EQ(desk->Percents().ActiveNakladNacenka, c.Percent);
         EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
         EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
-        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
-        EXPECT_FALSE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(c.Action); // a second press switches it off
+        EXPECT_FALSE(desk->SaleModes().Checked(c.Action));
     }
     SetTime(12, 0);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 0);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
 
     // Pensioner checked with cash whose pensioner reason is gone: the receipt cannot be saved.
@@ -626,7 +626,7 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     ui().Clear();
     EXPECT_FALSE(desk->SaleModes().CheckModificators(true));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Использование \"Нал\" сейчас невозможно.\nЧек не будет сохранен")});
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
 
     // Cumulative discount of a client: 7 on the price, 30 on the margin.
     const qint64 client = s->Org(QStringLiteral("Покупатель"), false);
@@ -634,20 +634,20 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
          {client});
     ini->SetDefaultOsnov(QStringLiteral("Diskont1"), QString(), 13);
     ini->SetMainDiscountPercent(0);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
+    EXPECT_FALSE(desk->SaleModes().Checked(smDiskont1)); // no client chosen
     desk->Head().ClientID = client;
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
+    EXPECT_TRUE(desk->SaleModes().Checked(smDiskont1));
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, -30);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
 
     // A receipt below the least sum for discounts refuses card payment.
     ini->SetMinRosnSummaryForDiscount(500);
     ui().Clear();
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionBeznal"));
-    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal")));
+    desk->SaleModes().ActionDiskontExecute(smBeznal);
+    EXPECT_FALSE(desk->SaleModes().Checked(smBeznal));
     ASSERT_EQ(Hints().size(), 1);
     EXPECT_TRUE(Hints()[0].startsWith(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ")));
     ini->SetMinRosnSummaryForDiscount(0);

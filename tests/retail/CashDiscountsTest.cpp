@@ -131,7 +131,7 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
              SetField("FIXED_DISCOUNTS", Variant(-15.0));
              SetField("DR_DSC_OFF", Variant(1));
              d.Percents().ActiveNakladNacenka = -10;
-             d.Modes().SetChecked(u"ActionDiskont"_s, true);
+             d.Modes().SetChecked(smDiskont, true);
          },
          90.00},
         {"default invoice rounding 10к", [&](TCashDesk &d) {
@@ -143,14 +143,14 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
              ini->SetDefaultInvoiceRound(2);
              ini->SetDisableRoundForCashPay(true);
              ini->SetDefaultSkRovn(true);
-             d.Modes().SetChecked(u"ActionNal"_s, false);
-             d.Modes().SetChecked(u"ActionKredit"_s, true);
+             d.Modes().SetChecked(smNal, false);
+             d.Modes().SetChecked(smKredit, true);
              d.Percents().ActiveNakladNacenka = -8.77;
          },
          91.23},
         {"request receipt: no rounding variant", [&](TCashDesk &d) {
              ini->SetDefaultInvoiceRound(2);
-             d.Modes().SetChecked(QStringLiteral("ActionPreq"), true);
+             d.Modes().SetChecked(smPreq, true);
              d.Percents().ActiveNakladNacenka = -8.77;
          }, 91.23},
         {"a gift row keeps its price",
@@ -324,15 +324,15 @@ TEST_F(retail_disc, PriceScriptButtons)
     desk->NewOpen();
     AddRow(LP, 1);
     SetField("PRICE", Variant(M(95)));
-    desk->Modes().SetEnabled(u"ActionVip"_s, false);
-    desk->Modes().SetEnabled(u"ActionPension"_s, true);
+    desk->Modes().SetEnabled(smVip, false);
+    desk->Modes().SetEnabled(smPension, true);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
     desk->Discounts().PriceScriptActionExecute(buttons[0]);
     // Only the reason changed: no re-pricing; VIP stays off while disabled.
     EXPECT_EQ(Price(1), M(95));
-    EXPECT_FALSE(desk->SaleModes().Checked(u"ActionVip"_s));
-    EXPECT_TRUE(desk->SaleModes().Checked(u"ActionPension"_s));
-    desk->Modes().SetChecked(u"ActionPension"_s, false);
+    EXPECT_FALSE(desk->SaleModes().Checked(smVip));
+    EXPECT_TRUE(desk->SaleModes().Checked(smPension));
+    desk->Modes().SetChecked(smPension, false);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 77);
     // The scan dispatch runs the button of the category; the changed percent re-prices.
     EXPECT_FALSE(desk->Discounts().ExecutePriceScriptByCategory(u"000"_s));

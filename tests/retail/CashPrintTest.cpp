@@ -100,8 +100,8 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
 {
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDisableFixOsn(QStringLiteral("BN"), QString(), true);
-    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
-    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
+    desk->Modes().SetChecked(smNal, false);
+    desk->Modes().SetChecked(smBeznal, true);
     Row(100, 5);
     Row(20, 7);
     ASSERT_TRUE(desk->Register().PrintCash());
@@ -118,19 +118,19 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
     desk->Register().SetCheckNotCards(false);
     struct Case
     {
-        const char *mode;
+        TSaleModeKind mode;
         int creditCardMode;
         bool terminal;
-    } cases[] = {{"ActionKredit", 1, true}, {"ActionBeznal", 1, false}, {"ActionBeznal", 0, true}, {"ActionKredit", 0, false},
-                 {"ActionNal", 1, false}};
+    } cases[] = {{smKredit, 1, true}, {smBeznal, 1, false}, {smBeznal, 0, true}, {smKredit, 0, false},
+                 {smNal, 1, false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.mode)).arg(c.creditCardMode).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.mode)).arg(c.creditCardMode).toStdString());
         desk->CloseNaklad();
         desk->OpenNaklad();
         for (const auto &m : desk->Modes())
-            if (QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal")
-                || QLatin1String(m.Name) == QLatin1String("ActionKredit"))
-                desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String(c.mode));
+            if (m.Kind == smNal || m.Kind == smBeznal
+                || m.Kind == smKredit)
+                desk->Modes().SetChecked(m.Kind, m.Kind == c.mode);
         app->SetRTLCreditCardMode(c.creditCardMode);
         desk->Head().EditAddInfo = QStringLiteral("abc");
         Row(40, 5);
@@ -169,7 +169,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         desk->CloseNaklad();
         desk->OpenNaklad();
         for (const auto &m : desk->Modes())
-            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
+            desk->Modes().SetChecked(m.Kind, m.Kind == smKredit);
         desk->Head().EditAddInfo.clear();
         Row(40, 5);
         LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
@@ -206,7 +206,7 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
     desk->Register().SetCheckNotCards(false);
     for (const auto &m : desk->Modes())
-        desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
+        desk->Modes().SetChecked(m.Kind, m.Kind == smKredit);
     Row(40, 5);
     EXPECT_FALSE(desk->Register().PrintCash());
     ASSERT_FALSE(Alerts().isEmpty());

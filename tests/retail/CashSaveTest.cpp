@@ -385,7 +385,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         {"certificate without a sum",
          [&] {
              for (const auto &m : desk->Modes())
-                 desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionSert"));
+                 desk->Modes().SetChecked(m.Kind, m.Kind == smSert);
          },
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
         {"mark missing", [&] { desk->Receipt().Table().Edit(); desk->Receipt().Table().FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->Receipt().Table().Post(); },
@@ -424,7 +424,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         desk->Receipt().SetCurrStorage(St);
         desk->Head().ReceivedSum = Currency();
         for (const auto &m : desk->Modes())
-            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionNal"));
+            desk->Modes().SetChecked(m.Kind, m.Kind == smNal);
         desk->OpenNaklad();
         Row(100, 5);
         c.arrange();

@@ -73,18 +73,18 @@ TEST_F(retail_marks, ScanDispatchTable)
         {"a client's card of a cash client", QStringLiteral("2800000000017"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card);
-             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
+             EXPECT_TRUE(desk->SaleModes().Checked(smDiskont1));
          },
          QStringLiteral("*")},
         {"a card that is also a sale-mode barcode", QStringLiteral("2800000000024"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card2);
-             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont")));
-             EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionPension")));
+             EXPECT_TRUE(desk->SaleModes().Checked(smDiskont));
+             EXPECT_FALSE(desk->SaleModes().Checked(smPension));
          },
          QStringLiteral("*")},
         {"the cashless sale-mode barcode", QStringLiteral("2700000000018"),
-         [&] { EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal"))); }, QStringLiteral("*")},
+         [&] { EXPECT_TRUE(desk->SaleModes().Checked(smBeznal)); }, QStringLiteral("*")},
         {"an expired coupon", expired, [&] { EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, 0); },
          QStringLiteral("Указанный дисконтный купон просрочен: Дата выпуска: ") + DateToStr(Today() - 31)
              + QStringLiteral("\r\nОграничение в днях: 30")},

@@ -133,11 +133,11 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
     });
     TCashDesk desk;
     desk.Receipt().SetCurrStorage(St);
-    desk.SaleModes().ActionDiskontExecute(u"ActionDiskont1"_s);
+    desk.SaleModes().ActionDiskontExecute(smDiskont1);
     TCashDiscounts::SetDiscountOrgDialog({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(desk.Head().ClientID, Clients[0]);
-    EXPECT_TRUE(desk.SaleModes().Checked(u"ActionDiskont1"_s));
+    EXPECT_TRUE(desk.SaleModes().Checked(smDiskont1));
     EXPECT_EQ(desk.Percents().ActiveNakladNacenka, -6);
     EXPECT_EQ(desk.Percents().ActiveNakladNacenkaMG, -20);
 }
