@@ -102,7 +102,7 @@ void TCashDesk::Create()
         readStorageFlags();
         SaleModes().CheckModificators(true);
         Modes().ClearScriptChoices();
-        Discounts().PriceScripts = Discounts().ReadPriceScriptButtons();
+        Discounts().ReadPriceScripts();
         RefreshCashState();
         Receipt().ShowSumma();
     } catch (const Exception &e) {

@@ -248,8 +248,8 @@ void TCashDiscounts::ActionNacDefExecute()
 void TCashDiscounts::SetNacBtnCap()
 {
     TMyDBIniFile *ini = Ini();
-    ActionNacDefEnabled = ActionNacenkaEnabled;
-    ButtonNacDefCaption = FloatToStr(ini ? ini->ProcentByKey(kHardKey, QString()) : 0.0) + QLatin1Char('%');
+    FActionNacDefEnabled = FActionNacenkaEnabled;
+    FButtonNacDefCaption = FloatToStr(ini ? ini->ProcentByKey(kHardKey, QString()) : 0.0) + QLatin1Char('%');
 }
 
 void TCashDiscounts::ApplyClientPercents(qint64 Client)
@@ -447,7 +447,7 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
 bool TCashDiscounts::ExecutePriceScriptByCategory(const QString &Code)
 {
     bool ran = false;
-    const QList<TPriceScriptButton> buttons = PriceScripts;
+    const QList<TPriceScriptButton> buttons = FPriceScripts;
     for (const TPriceScriptButton &b : buttons)
         if (!b.Category.isEmpty() && b.Category == Code) {
             PriceScriptActionExecute(b);

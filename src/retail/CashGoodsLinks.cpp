@@ -28,7 +28,7 @@ void TCashGoodsLinks::ActionCashMessagesExecute()
 
 void TCashGoodsLinks::ClearGoodsJoinInfo()
 {
-    GoodsJoinInfo.clear();
+    FGoodsJoinInfo.clear();
     if (GoodsJoinInfoChanged)
         GoodsJoinInfoChanged();
 }
@@ -45,8 +45,8 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
         return;
     bool changed = false;
     for (const QString &name : GoodsJoinNames(goods->AsLargeInt()))
-        if (!GoodsJoinInfo.contains(name)) {
-            GoodsJoinInfo << name;
+        if (!FGoodsJoinInfo.contains(name)) {
+            FGoodsJoinInfo << name;
             changed = true;
         }
     if (changed && GoodsJoinInfoChanged)
@@ -76,9 +76,9 @@ void TCashGoodsLinks::CheckGoodsJoinCash()
         CreateHint(QStringLiteral("Не найдено сопутствующих товаров по указанному списку!"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
-    const int before = FRows.FRowsAdded;
+    const int before = FRows.RowsAdded();
     FRows.fromPicker(picker);
-    if (FRows.FRowsAdded != before && SelectColumn)
+    if (FRows.RowsAdded() != before && SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
     FReceipt.ShowSumma();
 }

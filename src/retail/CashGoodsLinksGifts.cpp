@@ -178,6 +178,6 @@ void TCashGoodsLinks::addGiftRow(DataSet &lot, TRational take, qint64 parent, co
             FReceipt.Table().Cancel();
         throw;
     }
-    ++FRows.FRowsAdded;
+    FRows.CountAddedRow();
     LinkGiftRow(f("IDPRIMARY")->AsLargeInt(), boughtGoods);
 }

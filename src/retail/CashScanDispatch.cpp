@@ -384,10 +384,10 @@ void TCashScanDispatch::searchLots(const std::function<void(TLotPicker &)> &filt
     TLotPicker picker;
     picker.ThSTORAGE = FReceipt.CurrStorage();
     filter(picker);
-    const int before = FRows.FRowsAdded;
+    const int before = FRows.RowsAdded();
     if (picker.HasRecords()) {
         FRows.fromPicker(picker);
-        if (FRows.FRowsAdded != before)
+        if (FRows.RowsAdded() != before)
             FLinks.CheckGifts();
     } else
         CreateHintW(NotFound, QString(), 5);

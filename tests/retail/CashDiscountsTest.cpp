@@ -228,7 +228,7 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetProcentByKey(u"DefaultSK"_s, QString(), 7.5);
     desk->Discounts().SetNacBtnCap();
-    EXPECT_EQ(desk->Discounts().ButtonNacDefCaption, u"7,5%"_s);
+    EXPECT_EQ(desk->Discounts().ButtonNacDefCaption(), u"7,5%"_s);
     AddRow(LP, 1);
     int focused = 0;
     desk->Discounts().FocusGrid = [&] { ++focused; };

@@ -43,10 +43,10 @@ TEST_F(retail_join, MemoListsEachRelatedGoodsOnceAndComesBackWithTheReceipt)
     int changes = 0;
     desk->Links().GoodsJoinInfoChanged = [&] { ++changes; };
     AddGoods(G);
-    EXPECT_EQ(desk->Links().GoodsJoinInfo, QStringList{u"вата"_s});
+    EXPECT_EQ(desk->Links().GoodsJoinInfo(), QStringList{u"вата"_s});
     AddGoods(G2);
     // Ordered by upper-cased name within a row; "вата" is not listed again.
-    EXPECT_EQ(desk->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    EXPECT_EQ(desk->Links().GoodsJoinInfo(), (QStringList{u"вата"_s, u"Пластырь"_s}));
     EXPECT_EQ(changes, 2);
 
     // The receipt left in the recovery file is loaded row by row into a new window.
@@ -55,11 +55,11 @@ TEST_F(retail_join, MemoListsEachRelatedGoodsOnceAndComesBackWithTheReceipt)
     ui().PushAnswer(1);
     again->OpenNaklad();
     ASSERT_EQ(again->Receipt().Table().RecordCount(), 2);
-    EXPECT_EQ(again->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    EXPECT_EQ(again->Links().GoodsJoinInfo(), (QStringList{u"вата"_s, u"Пластырь"_s}));
     // A new receipt starts with an empty memo.
     again->CloseNaklad();
     again->OpenNaklad();
-    EXPECT_TRUE(again->Links().GoodsJoinInfo.isEmpty());
+    EXPECT_TRUE(again->Links().GoodsJoinInfo().isEmpty());
 }
 
 TEST_F(retail_join, EmptyReceiptOnlyWarns)

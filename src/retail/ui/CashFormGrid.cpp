@@ -140,7 +140,7 @@ void TCashFormGrid::bindGrid()
             if (FGrid->Columns()[i]->FieldName().compare(column, Qt::CaseInsensitive) == 0)
                 FGrid->SetSelectedIndex(i);
     };
-    FDesk->Links().GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->Links().GoodsJoinInfo.join(QLatin1Char('\n'))); };
+    FDesk->Links().GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->Links().GoodsJoinInfo().join(QLatin1Char('\n'))); };
 }
 
 void TCashFormGrid::defineColourRules()

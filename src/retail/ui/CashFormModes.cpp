@@ -60,7 +60,8 @@ void TCashFormModes::buildModes()
         a->setObjectName(name);
         a->setCheckable(true);
         const TSaleModeKind kind = m.Kind;
-        connect(a, &QAction::triggered, this, [this, kind] { run([this, kind] { FDesk->SaleModes().ActionDiskontExecute(kind); }); });
+        connect(a, &QAction::triggered, this,
+                [this, kind] { run([this, kind] { FDesk->SaleModes().ActionDiskontExecute(kind); }); });
         FModes.insert(name, a);
     }
 }
@@ -73,7 +74,8 @@ void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(5);
     // The payment buttons (bank card before cashless), a separator, the discount modes (-1).
-    for (int m : std::initializer_list<int>{smNal, smKredit, smBeznal, smSert, -1, smDiskont, smDiskont1, smPension, smVip, smInsurance, smPreq}) {
+    for (int m : std::initializer_list<int>{smNal, smKredit, smBeznal, smSert, -1, smDiskont, smDiskont1, smPension, smVip,
+                                            smInsurance, smPreq}) {
         if (m < 0)
             FModesBar->addSeparator();
         else
@@ -99,7 +101,7 @@ void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
 
 void TCashFormModes::buildPriceScripts()
 {
-    for (const TCashDiscounts::TPriceScriptButton &b : FDesk->Discounts().PriceScripts) {
+    for (const TCashDiscounts::TPriceScriptButton &b : FDesk->Discounts().PriceScripts()) {
         auto *a = new QAction(b.Caption, this);
         a->setToolTip(b.Hint);
         a->setShortcut(QKeySequence(b.ShortCut));
@@ -151,10 +153,10 @@ void TCashFormModes::refreshModes()
 void TCashFormModes::refreshDiscounts(bool Open)
 {
     ActionNacenka->setEnabled(Open);
-    FDesk->Discounts().ActionNacenkaEnabled = Open;
+    FDesk->Discounts().SetActionNacenkaEnabled(Open);
     FDesk->Discounts().SetNacBtnCap();
-    ActionNacDef->setEnabled(FDesk->Discounts().ActionNacDefEnabled);
-    ButtonNacDef->setText(FDesk->Discounts().ButtonNacDefCaption);
+    ActionNacDef->setEnabled(FDesk->Discounts().ActionNacDefEnabled());
+    ButtonNacDef->setText(FDesk->Discounts().ButtonNacDefCaption());
     LabDiscount->setText(FDesk->DiscountLabel);
 }
 

@@ -320,7 +320,8 @@ void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
     }
     int count = 0;
     try {
-        count = TransferInInvoiceToCash({cash->Desk().Receipt(), cash->Desk().Rows(), cash->Desk().Marks(), cash->Desk().Head()}, Search(), CDSMain, FibDSDetail);
+        TCashDesk &desk = cash->Desk();
+        count = TransferInInvoiceToCash({desk.Receipt(), desk.Rows(), desk.Marks(), desk.Head()}, Search(), CDSMain, FibDSDetail);
     } catch (...) {
         cash->RefreshView();
         throw;
