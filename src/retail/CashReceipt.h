@@ -17,7 +17,9 @@
 // A step of a part above (the rows asking the register to refuse a partly printed receipt, the
 // table's events starting the rows' checks) is a small struct of functions (TSteps, TRowEvents)
 // or one function the part's constructor takes; the desk wires them to the part or to its own
-// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given.
+// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given: a part's source
+// includes the headers of the parts it is given, never CashDesk.h, and a part's state is private,
+// changed through its own functions (tests/cmake/parts checks both).
 // A new part: a class of its own taking references to the parts it reads and the functions for
 // the steps above it it starts; a member of TCashDesk::TParts declared after the parts it reads,
 // wired in TParts' constructor; an accessor pair on the desk for the window and the tests.
