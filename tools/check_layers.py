@@ -36,7 +36,10 @@ The data module's header src/core/DM.h keeps to the module's connections, settin
 it includes only the headers of DATA_MODULE_HEADERS (and headers not ours, Qt's); the services
 the module carries (devices, stock, numbering, lookups, marks …) have headers of their own that
 their users include. Any other include of DM.h is printed as
-"src/core/DM.h:<line>: includes <header>, not one of the data module's own headers". Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
+"src/core/DM.h:<line>: includes <header>, not one of the data module's own headers". Those
+services are the classes DM.h declares ahead; a source that defines one of them or its members
+is handed what it uses and never includes DM.h, else "<file>:<line>: includes DM.h in a source of
+<service>, a service of the data module …" is printed. Run by CTest (layers.*, tests/cmake/CMakeLists.txt).
 """
 import collections
 import functools
@@ -268,6 +271,45 @@ def data_module_problems(root):
     return problems
 
 
+# The services the data module carries are the classes its header declares ahead ("class
+# TStockService;"); a source of one (a file that defines the class or its members, "TStockService::…") is given
+# what it uses in the service's constructor and never includes the module's header.
+SERVICE_DECLARATION = re.compile(r"^(?:class|struct)\s+(T\w+)\s*;", re.MULTILINE)
+
+
+def service_source_problems(root):
+    """Includes of the data module's header in a source of one of its services."""
+    root = os.path.abspath(root)
+    src = os.path.join(root, "src")
+    header = os.path.join(root, DATA_MODULE_HEADER)
+    if not os.path.isfile(header):
+        return []
+    with open(header, encoding="utf-8", errors="replace") as f:
+        services = sorted(set(SERVICE_DECLARATION.findall(f.read())))
+    if not services:
+        return []
+    names = "|".join(services)
+    # its class's definition, or a definition of one of its members
+    member = re.compile(r"^(?:(?:class|struct)\s+(?:\w+\s+)?(" + names + r")\b[^;{]*\{|[^\s/#].*?\b(" + names
+                        + r")::~?\w+\s*\()", re.MULTILINE)
+    problems = []
+    for folder, _, names in sorted(os.walk(src)):
+        for name in sorted(names):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            owned = sorted({a or b for a, b in member.findall(text)})
+            if not owned:
+                continue
+            for number, included in includes_of(path):
+                if os.path.basename(included) == os.path.basename(DATA_MODULE_HEADER):
+                    problems.append(f"{os.path.relpath(path, root)}:{number}: includes {included} in a source of "
+                                    f"{', '.join(owned)}, a service of the data module; hand the service what it uses")
+    return problems
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_layers.py <source root>", file=sys.stderr)
@@ -284,7 +326,8 @@ def main(argv):
     links = upward_links(argv[1])
     for path, number, name, theirs, own in links:
         print(f"{path}:{number}: names {name} of {theirs} above {own}")
-    startup = startup_problems(argv[1]) + build_order_problems(argv[1]) + data_module_problems(argv[1])
+    startup = (startup_problems(argv[1]) + build_order_problems(argv[1]) + data_module_problems(argv[1])
+               + service_source_problems(argv[1]))
     for problem in startup:
         print(problem)
     return 1 if found or links or startup else 0

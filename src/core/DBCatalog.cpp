@@ -2,7 +2,7 @@
 // the row-count estimate and the zip archives held in columns.
 #include "DBCatalog.h"
 
-#include "DM.h"
+#include "DataModule.h"
 #include "zvVariants.h"
 #include "FbOneCall.h"
 #include "Field.h"
@@ -42,16 +42,16 @@ QByteArray unpackMember(const QByteArray &package, const QString &Filemask)
 } // namespace
 
 
-bool TDBCatalog::TableExists(const QString &TableName) { return uib::UIBTableExists(FDM.GetDB(), TableName); }
+bool TDBCatalog::TableExists(const QString &TableName) { return uib::UIBTableExists(FConnections.GetDB(), TableName); }
 
 fib::ProcParamsARR TDBCatalog::GetProcParameters(const QString &ProcName, bool Input)
 {
     fib::ProcParamsARR params;
-    uib::UIBGetProcedureParams(FDM.GetDB(), ProcName, Input, params);
+    uib::UIBGetProcedureParams(FConnections.GetDB(), ProcName, Input, params);
     return params;
 }
 
-bool TDBCatalog::IsProcedure(const QString &ProcName) { return uib::UIBProcedureExists(FDM.GetDB(), ProcName); }
+bool TDBCatalog::IsProcedure(const QString &ProcName) { return uib::UIBProcedureExists(FConnections.GetDB(), ProcName); }
 
 QString TDBCatalog::GetFieldsSQL(const QString &SourceName, const QString &SourceAliasName, const QString &DestinationAliasName,
                           bool Quote)
@@ -63,7 +63,7 @@ QString TDBCatalog::GetFieldsSQL(const QString &SourceName, const QString &Sourc
                           bool Quote, const QStringList &FieldList, const QStringList &ExclusionList)
 {
     QString text;
-    fib::GetFieldsSQL(FDM.GetFibDB(), SourceName, text, Quote, SourceAliasName, DestinationAliasName, FieldList, ExclusionList);
+    fib::GetFieldsSQL(FConnections.GetFibDB(), SourceName, text, Quote, SourceAliasName, DestinationAliasName, FieldList, ExclusionList);
     return text;
 }
 
@@ -72,7 +72,7 @@ QString TDBCatalog::zvRoundToSQL(const QString &Value, int Digits, int RoundMode
 qint64 TDBCatalog::GetFastTableRecordCount(const QString &TableName, bool CheckStatistics)
 {
     qint64 result = -1;
-    fb::RunOnDatabase(FDM.GetDB(), true, [&](fb::Transaction *tr) {
+    fb::RunOnDatabase(FConnections.GetDB(), true, [&](fb::Transaction *tr) {
         const Variant index = fb::QueryValue(tr, QString::fromLatin1(PrimaryIndexSQL), {Variant(TableName)});
         if (index.isNullOrEmpty())
             return;
@@ -95,11 +95,11 @@ void TDBCatalog::StdMemoFieldGetText(Field *Sender, QString &Text, bool DisplayT
 TEnumParams TDBCatalog::GetEnum(const QString &Name)
 {
     TEnumParams r;
-    const Variant id = FDM.QueryValue(QStringLiteral("select first 1 id from enums where upper(name)=:name"), {Name.toUpper()});
+    const Variant id = FConnections.QueryValue(QStringLiteral("select first 1 id from enums where upper(name)=:name"), {Name.toUpper()}, nullptr);
     if (id.isNullOrEmpty())
         return r;
     r.ID = id.toInt64();
-    r.Value = AsString(FDM.QueryValue(QStringLiteral("select fvalues from enums where id=:id"), {r.ID}));
+    r.Value = AsString(FConnections.QueryValue(QStringLiteral("select fvalues from enums where id=:id"), {r.ID}, nullptr));
     r.Delimiter = r.Value.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(';');
     return r;
 }
@@ -145,9 +145,9 @@ void TDBCatalog::AddEnum(const QString &Name, const QString &Value)
         if (!values.isEmpty())
             values += delimiter;
         values += Value;
-        FDM.ExecSQL(QStringLiteral("update enums set fvalues = :fvalues where id = :id"), {values, e.ID});
+        FConnections.ExecSQL(QStringLiteral("update enums set fvalues = :fvalues where id = :id"), {values, e.ID}, nullptr);
     } else {
-        FDM.ExecSQL(QStringLiteral("insert into enums(name,fvalues) values (:name,:fvalues)"), {Name, Value});
+        FConnections.ExecSQL(QStringLiteral("insert into enums(name,fvalues) values (:name,:fvalues)"), {Name, Value}, nullptr);
     }
 }
 
@@ -155,7 +155,7 @@ void TDBCatalog::CheckIndexStatistics(const std::function<void(TMyWait &)> &Afte
 {
     TMyWait wait(QStringLiteral("Идет обновление статистики индексов базы"), nullptr, nullptr, true);
     MemDataSet names;
-    FDM.ReadQuery(&names, QString::fromLatin1(UserIndicesSQL));
+    FConnections.ReadQuery(&names, QString::fromLatin1(UserIndicesSQL), nullptr);
     const int count = names.RecordCount();
     wait.SetAdvancedText(QString::number(count) + QStringLiteral(" записей"));
     wait.SetProgressBounds(0, count);
@@ -164,7 +164,7 @@ void TDBCatalog::CheckIndexStatistics(const std::function<void(TMyWait &)> &Afte
     for (names.First(); !names.Eof(); names.Next()) {
         const QString name = names.Fields(0)->AsString().trimmed();
         try {
-            uib::UIBExecSQL(QStringLiteral(" set statistics index ") + fib::QuoteIdentifier(name), {}, FDM.GetDB());
+            uib::UIBExecSQL(QStringLiteral(" set statistics index ") + fib::QuoteIdentifier(name), {}, FConnections.GetDB());
         } catch (const EFbError &e) {
             // Only the table's owner, an administrator or a holder of ALTER ANY TABLE may: the
             // first refusal ends the run with what to do about it.
@@ -198,7 +198,7 @@ QByteArray TDBCatalog::LoadFileFromPackData(const QString &TableName, const QStr
     fib::CheckIdentifier(TableName, QStringLiteral("таблицы"));
     fib::CheckIdentifier(PackFieldName, QStringLiteral("поля"));
     VarArr row;
-    fb::RunOnDatabase(FDM.GetDB(), false, [&](fb::Transaction *tr) {
+    fb::RunOnDatabase(FConnections.GetDB(), false, [&](fb::Transaction *tr) {
         row = fb::QueryValues(tr, QStringLiteral("select ") + PackFieldName + QStringLiteral(" from ") + TableName +
                                       QStringLiteral(" where id = :id"),
                               {Variant(ID)});

@@ -1,7 +1,8 @@
 #pragma once
 // The data module's view of the database itself: metadata and the SQL text made from it,
 // enumerations, index statistics, the row-count estimate and the zip archives held in columns.
-// One per data module (TDM::Catalog()), on the main thread.
+// One per data module (the module's Catalog()), on the main thread, given the module's
+// connections and their prepared reads.
 #include "DMQueries.h"
 #include "StringList.h"
 
@@ -9,13 +10,12 @@
 
 class Field;
 class QIODevice;
-class TDM;
 class TMyWait;
 
 class TDBCatalog
 {
 public:
-    explicit TDBCatalog(TDM &dm) : FDM(dm) {}
+    explicit TDBCatalog(TCustomDM &Connections) : FConnections(Connections) {}
 
     // ---- metadata
     bool TableExists(const QString &TableName);
@@ -59,5 +59,5 @@ public:
     static void StdMemoFieldGetText(Field *Sender, QString &Text, bool DisplayText);
 
 private:
-    TDM &FDM;
+    TCustomDM &FConnections;
 };

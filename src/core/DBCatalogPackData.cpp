@@ -1,7 +1,7 @@
 // The data module's packed data: one named file added to the zip archive held in a column.
 #include "DBCatalog.h"
 
-#include "DM.h"
+#include "DataModule.h"
 
 #include "FbOneCall.h"
 #include "FibHelpers.h"
@@ -16,14 +16,14 @@ void TDBCatalog::SaveFileToPackDAta(const QString &Table, QIODevice *Stream, con
     // Both names become part of the statements' text: plain identifiers of an existing column only.
     fib::CheckIdentifier(Table, QStringLiteral("таблицы"));
     fib::CheckIdentifier(Column, QStringLiteral("поля"));
-    if (!FDM.FieldExists(Table, Column))
+    if (!FConnections.FieldExists(Table, Column))
         throw Exception(QStringLiteral("Не найдено поле ") + Column + QStringLiteral(" в таблице ") + Table);
     QString stored = FileName;
     stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
     stored = stored.section(QLatin1Char('/'), -1);
 
     std::unique_ptr<fb::WorkScope> scope =
-        TR ? std::make_unique<fb::WorkScope>(TR) : std::make_unique<fb::WorkScope>(FDM.GetFibDB(), true);
+        TR ? std::make_unique<fb::WorkScope>(TR) : std::make_unique<fb::WorkScope>(FConnections.GetFibDB(), true);
     fb::Transaction *tr = scope->transaction();
     const fb::VarArr row = fb::QueryValues(
         tr, QStringLiteral("select ") + Column + QStringLiteral(" from ") + Table + QStringLiteral(" where id = :id"),

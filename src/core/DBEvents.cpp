@@ -1,7 +1,8 @@
 // The data module's reactions to database events.
 #include "DBEvents.h"
 
-#include "DM.h"
+#include "FbClient.h"
+#include "MyDBIniFile.h"
 
 #include "AppIniFile.h"
 #include "NotifyManager.h"
@@ -31,10 +32,10 @@ void TDBEvents::RegisterEventHandler(const QString &EventName, TEventHandler han
 
 void TDBEvents::Register()
 {
-    QPointer<TDM> self(&FDM);
-    FDM.GetDB()->RegisterEvents(EventNames(), [self](const QString &name, int count) {
-        if (self)
-            self->Events().deliverEvent(name, count);
+    std::weak_ptr<TDBEvents *> alive = FAlive;
+    FDB->RegisterEvents(EventNames(), [alive](const QString &name, int count) {
+        if (const auto self = alive.lock())
+            (*self)->deliverEvent(name, count);
     });
     FEventsRegistered = true;
 }
@@ -49,11 +50,11 @@ void TDBEvents::UIBEventsEvent(const QString &EventName, int Count)
         CreateHintW(QStringLiteral("Обновлению программы требуется перезагрузка!\r\nПожалуйста, завершите работу программы!"),
                     QStringLiteral("Предупреждение по подключениям"), 3);
     else if (EventName == QLatin1String("ini updated"))
-        FDM.Ini()->IniFile()->ClearCash();
+        FIni->IniFile()->ClearCash();
     else if (EventName == QLatin1String("New Message") || EventName == QLatin1String("Incoming Mail"))
-        emit FDM.MessageToAllForms(MailFormsMessage, 1, 0);
+        FFormsMessage(MailFormsMessage, 1, 0);
     else if (EventName == QLatin1String("Message Sent") || EventName == QLatin1String("Outgoing Mail"))
-        emit FDM.MessageToAllForms(MailFormsMessage, 0, 1);
+        FFormsMessage(MailFormsMessage, 0, 1);
     else if (EventName == QLatin1String("NOTIFY_LOGS_INSERT") && GetAppIniFile()->ShowNotify())
         GetNotifyManager()->ShowLastNotify(1);
 }

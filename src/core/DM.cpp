@@ -121,26 +121,32 @@ void OnConnectionRestored(const TDM *dm, QObject *Context, std::function<void()>
     hooks.push_back({dm, Context, std::move(Fn)});
 }
 
-// The services the module carries. The stock service is made with the module (it follows the
-// module's connects from the start), the scanner's where the module makes its timers, numbering
-// and lookups on first use.
+// The services the module carries, each given what it uses: the connections with their prepared
+// reads, one of them, the settings, a sibling service or a function of the module. The stock
+// service is made with the module (it follows the module's connects from the start), the
+// scanner's where the module makes its timers, numbering and lookups on first use.
 struct TDM::TServices
 {
-    explicit TServices(TDM &dm)
-        : Stock(std::make_unique<TStockService>(dm)), Marks(std::make_unique<TMarkService>(dm)),
-          Locks(std::make_unique<TNamedLocks>(dm)), Exchange(std::make_unique<TExchangeMarks>(dm)),
-          Http(std::make_unique<THttpLink>(dm)), Catalog(std::make_unique<TDBCatalog>(dm)),
-          Events(std::make_unique<TDBEvents>(dm)), SQLTrace(std::make_unique<TSQLTrace>())
+    TServices(TDM &dm, TMyDBIniFile *ini)
+        : Stock(std::make_unique<TStockService>(dm, ini)), Http(std::make_unique<THttpLink>()),
+          Marks(std::make_unique<TMarkService>(dm, *Http, [&dm]() -> TRefLookups & { return dm.RefLookups(); })),
+          Locks(std::make_unique<TNamedLocks>(dm.GetDB())), Exchange(std::make_unique<TExchangeMarks>(dm)),
+          Catalog(std::make_unique<TDBCatalog>(dm)),
+          Events(std::make_unique<TDBEvents>(dm.GetDB(), ini,
+                                             [&dm](int Msg, qint64 wParam, qint64 lParam) {
+                                                 emit dm.MessageToAllForms(Msg, wParam, lParam);
+                                             })),
+          SQLTrace(std::make_unique<TSQLTrace>())
     {
     }
     std::unique_ptr<TDeviceService> Devices;
     std::shared_ptr<TRefLookups> RefLookups;
     std::unique_ptr<TDocNumbering> Numbering;
     std::unique_ptr<TStockService> Stock;
+    std::unique_ptr<THttpLink> Http;
     std::unique_ptr<TMarkService> Marks;
     std::unique_ptr<TNamedLocks> Locks;
     std::unique_ptr<TExchangeMarks> Exchange;
-    std::unique_ptr<THttpLink> Http;
     std::unique_ptr<TDBCatalog> Catalog;
     std::unique_ptr<TDBEvents> Events;
     std::unique_ptr<TSQLTrace> SQLTrace;
@@ -190,10 +196,16 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
     });
     RestoreTimer = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
     TimerReconnectInterval.setInterval(0);
-    FServices = std::make_unique<TServices>(*this);
+    // The database-wide settings come before the services that are given them (2. below).
+    FIni = std::make_unique<TMyDBIniFile>(FFibDB);
+    FServices = std::make_unique<TServices>(*this, FIni.get());
+    // The balance catch-up follows every connect, before any later receiver of Connected.
+    connect(this, &TDM::Connected, this, [this] { FServices->Stock->CatchUpAfterConnect(); });
     connect(&TimerReconnectInterval, &QTimer::timeout, this, &TDM::TimerReconnectIntervalTimer);
     FTimerHardDisconnectThreads = new TTimerHardDisconnectThreads(FUIBDB, this);
-    FServices->Devices = std::make_unique<TDeviceService>(*this);
+    FServices->Devices = std::make_unique<TDeviceService>(this, [this](const QString &Message, const QString &Subject) {
+        CreateNotify(Message, QString(), atError, Subject, 0);
+    });
     FFibDB->OnConnectionLost = [this](fb::Database *db) { FibDBLostConnect(db); };
     // A loss seen first on the second connection (the cash desk's balance reads, the journals)
     // restores both as well.
@@ -212,8 +224,7 @@ TDM::TDM(QObject *parent) : TCustomDM(parent)
 
     // 1.
     FDefaultEngineType = enFibPlus;
-    // 2.
-    FIni = std::make_unique<TMyDBIniFile>(FFibDB);
+    // 2. the settings (made above, before the services)
     // 3.
     FServices->Exchange->ForgetMyID();
     // 4.
@@ -492,20 +503,6 @@ void TDM::ReadQuery(MemDataSet *Destination, const QString &SQL, const VarArr &P
 
 // ---------------------------------------------------------------------------------------------
 // Database variables
-
-void TDM::Set_DB_VARS(const QString &VAR_NAME, const Variant &Value)
-{
-    Variant v = Value;
-    if (v.type() == Variant::Bool)
-        v = Variant(v.toBool() ? 1 : 0);
-    const QString column = DbVarsColumn(VAR_NAME);
-    if (!column.isEmpty())
-        uib::UIBExecSQL(QStringLiteral("update DB_VARS set ") + fib::QuoteIdentifier(column) + QStringLiteral("=:VAL"), {v},
-                        FUIBDB);
-    else
-        uib::UIBExecSQL(QStringLiteral("update or insert into DB_VARS_EXTENDED (FVALUE,NAME) values (:FVALUE,:NAME) matching(NAME)"),
-                        {v.isNullOrEmpty() ? Variant::null() : Variant(v.toString()), VAR_NAME}, FUIBDB);
-}
 
 int TDM::ReadDefaultRoundParam() { return AsInteger(GET_DB_VARS(QStringLiteral("defaultroundparam")), 0); }
 

@@ -144,9 +144,7 @@ public:
     using TCustomDM::UpdateSQL;
 
     // ---- database variables
-    // A Boolean is stored as 1 or 0; a column of DB_VARS is updated there, any other name
-    // goes to DB_VARS_EXTENDED; a write transaction of its own.
-    void Set_DB_VARS(const QString &VAR_NAME, const Variant &Value);
+    // Set_DB_VARS: TCustomDM's (DataModule.h).
     int ReadDefaultRoundParam();
 
     // ---- context variables (a transaction or database component; none: the default engine's FibDB)

@@ -2,8 +2,6 @@
 // files of a folder to the folder's command.
 #include "DeviceService.h"
 
-#include "DM.h"
-
 #include "ActiveProcessUnit.h"
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
@@ -103,7 +101,7 @@ void TDeviceService::CheckAutoScanDir()
     if (!FAutoScan) {
         FAutoScan = std::make_unique<TAutoScanWatch>();
         FAutoScan->OnChange = [this](int Index) {
-            PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+            PostDeferredCall(FOwner, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         };
     }
     try {
@@ -115,7 +113,7 @@ void TDeviceService::CheckAutoScanDir()
             return;
         FAutoScan->Watcher = std::make_unique<QFileSystemWatcher>();
         TAutoScanWatch *watch = FAutoScan.get();
-        QObject::connect(watch->Watcher.get(), &QFileSystemWatcher::directoryChanged, &FDM, [watch](const QString &path) {
+        QObject::connect(watch->Watcher.get(), &QFileSystemWatcher::directoryChanged, FOwner, [watch](const QString &path) {
             const int i = watch->IndexOf(path);
             if (watch->Enabled && i >= 0)
                 watch->OnChange(i);
@@ -133,7 +131,7 @@ void TDeviceService::CheckAutoScanDir()
         FAutoScan->Enabled = true;
     } catch (const Exception &e) {
         FAutoScan->Enabled = false;
-        FDM.CreateNotify(e.message(), QString(), atError, QStringLiteral(" Ошибка при инициализации обработчика списков каталогов: "), 0);
+        FNotify(e.message(), QStringLiteral(" Ошибка при инициализации обработчика списков каталогов: "));
     }
 }
 
@@ -143,7 +141,7 @@ void TDeviceService::CheckAutoScanDir()
 void TDeviceService::RunAutoScanDir(int Index)
 {
     if (TActiveProcess::Count() > 0) {
-        PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+        PostDeferredCall(FOwner, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         return;
     }
     TActiveProcess busy;
@@ -196,7 +194,7 @@ void TDeviceService::RunAutoScanDir(int Index)
             batch << f.absoluteFilePath();
         }
         if (incomplete)
-            PostDeferredCall(&FDM, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
+            PostDeferredCall(FOwner, scanDelayMs(), [this, Index](QObject *) { RunAutoScanDir(Index); }, AutoScanRunKey);
         QDir().mkpath(GetAppLocalDataFolder());
         newState.SaveToFile(stateFileName(Index));
         if (!batch.isEmpty()) {
@@ -219,6 +217,6 @@ void TDeviceService::RunAutoScanDir(int Index)
         if (FAutoScan)
             FAutoScan->Renew(Index);
     } catch (const Exception &e) {
-        FDM.CreateNotify(e.message(), QString(), atError, QStringLiteral("Ошибка при работе с каталогом: "), 0);
+        FNotify(e.message(), QStringLiteral("Ошибка при работе с каталогом: "));
     }
 }

@@ -2,7 +2,6 @@
 #include "DeviceService.h"
 
 #include "AutoScanWatch.h"
-#include "DM.h"
 
 #include "AppIniFile.h"
 #include "Exceptions.h"
@@ -12,7 +11,10 @@
 
 #include <QFileInfo>
 
-TDeviceService::TDeviceService(TDM &dm) : FDM(dm), FBarCodeScaner(new TzvBarCodeScaner(&dm)) {}
+TDeviceService::TDeviceService(QObject *Owner, TErrorNotify Notify)
+    : FOwner(Owner), FNotify(std::move(Notify)), FBarCodeScaner(new TzvBarCodeScaner(Owner))
+{
+}
 
 TDeviceService::~TDeviceService() = default;
 

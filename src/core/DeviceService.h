@@ -1,22 +1,26 @@
 #pragma once
 // The data module's devices: the barcode scanner of the program as the local settings set it,
-// and the watched folders whose new files go to a command. One per data module (TDM::Devices()),
-// on the main thread.
+// and the watched folders whose new files go to a command. One per data module (the module's
+// Devices()), on the main thread.
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class MemDataSet;
-class TDM;
+class QObject;
 class TzvBarCodeScaner;
 struct TAutoScanWatch;
 
 class TDeviceService
 {
 public:
-    // The scanner is made at once, a child of the module; the folders are watched from the first
-    // CheckAutoScanDir.
-    explicit TDeviceService(TDM &dm);
+    // A notification of a failure of the watched folders to every workstation (the module's
+    // CreateNotify of an error).
+    using TErrorNotify = std::function<void(const QString &Message, const QString &Subject)>;
+    // The scanner is made at once, a child of Owner (the module), which also carries the
+    // deferred runs of the folders; the folders are watched from the first CheckAutoScanDir.
+    TDeviceService(QObject *Owner, TErrorNotify Notify);
     ~TDeviceService();
 
     // The barcode scanner driver of the program.
@@ -40,7 +44,8 @@ public:
     QStringList WatchedFolders() const;
 
 private:
-    TDM &FDM;
+    QObject *FOwner;
+    TErrorNotify FNotify;
     TzvBarCodeScaner *FBarCodeScaner = nullptr;
     std::unique_ptr<TAutoScanWatch> FAutoScan;
 };

@@ -3,7 +3,6 @@
 // GUIDs and the processing errors of mail messages.
 #include "ExchangeMarks.h"
 
-#include "DM.h"
 #include "zvVariants.h"
 
 #include "FbOneCall.h"
@@ -59,29 +58,29 @@ void TExchangeMarks::SavePackageSyncTime(const QString &PackageType, qint64 id_o
     uib::UIBExecSQL(QString::fromLatin1(SavePackageSyncSQL),
                     {Variant(PackageType), id_org == 0 ? Variant::null() : Variant(id_org), Variant(confirmedPair(SyncTimeType) ? 1 : 0), Variant(Value),
                      Variant::fromDateTime(TimeValue)},
-                    FDM.GetDB());
+                    FConnections.GetDB());
 }
 
 qint64 TExchangeMarks::GetPackageSyncTime(const QString &PackageType, qint64 id_org, TSyncTimeType SyncTimeType)
 {
-    const VarArr pair = packageSyncPair(FDM.GetDB(), PackageType, id_org, SyncTimeType);
+    const VarArr pair = packageSyncPair(FConnections.GetDB(), PackageType, id_org, SyncTimeType);
     return pair.empty() || pair[0].isNullOrEmpty() ? 0 : pair[0].toInt64();
 }
 
 DateTime TExchangeMarks::GetPackageSyncTimeAsDateTime(const QString &PackageType, qint64 id_org, TSyncTimeType SyncTimeType)
 {
-    const VarArr pair = packageSyncPair(FDM.GetDB(), PackageType, id_org, SyncTimeType);
+    const VarArr pair = packageSyncPair(FConnections.GetDB(), PackageType, id_org, SyncTimeType);
     return pair.empty() || pair[1].isNullOrEmpty() ? 0 : pair[1].toDouble();
 }
 
 void TExchangeMarks::SaveSRVTableSyncTime(const QString &p_Name, DateTime Value)
 {
-    uib::UIBExecSQL(QString::fromLatin1(SaveTradeSyncSQL), {Variant(p_Name), Variant::fromDateTime(Value)}, FDM.GetDB());
+    uib::UIBExecSQL(QString::fromLatin1(SaveTradeSyncSQL), {Variant(p_Name), Variant::fromDateTime(Value)}, FConnections.GetDB());
 }
 
 DateTime TExchangeMarks::GetSRVTableSyncTime(const QString &Name)
 {
-    const Variant v = uib::UIBQueryValueDB(QString::fromLatin1(TradeSyncSQL), {Variant(Name)}, FDM.GetDB());
+    const Variant v = uib::UIBQueryValueDB(QString::fromLatin1(TradeSyncSQL), {Variant(Name)}, FConnections.GetDB());
     return v.isNullOrEmpty() ? 0 : v.toDouble();
 }
 
@@ -91,14 +90,14 @@ void TExchangeMarks::SaveYesterdaySID(DateTime Now)
 {
     const Variant yesterday = Variant::fromDateTime(dt::DateOf(Now - 1));
     auto marked = [&] {
-        return uib::UIBQueryValueDB(QString::fromLatin1(SidMarkCountSQL), {yesterday}, FDM.GetDB()).toInt64() > 0;
+        return uib::UIBQueryValueDB(QString::fromLatin1(SidMarkCountSQL), {yesterday}, FConnections.GetDB()).toInt64() > 0;
     };
     if (marked())
         return;
     try {
         // A waiting transaction: an insert of the same day by another workstation that is not
         // committed yet decides first.
-        fb::Transaction tr(nullptr, FDM.GetDB());
+        fb::Transaction tr(nullptr, FConnections.GetDB());
         uib::SetUIBTransactionParams(&tr, true, false, true);
         uib::UIBExecSQLTransaction(QString::fromLatin1(SidMarkInsertSQL), {yesterday}, &tr);
     } catch (const EDatabaseError &) {
@@ -111,16 +110,16 @@ void TExchangeMarks::SaveYesterdaySID(DateTime Now)
 
 qint64 TExchangeMarks::GetSIDForDate(DateTime Adate)
 {
-    Variant v = uib::UIBQueryValueDB(QString::fromLatin1(SidOfDaySQL), {Variant::fromDateTime(dt::DateOf(Adate - 1))}, FDM.GetDB());
+    Variant v = uib::UIBQueryValueDB(QString::fromLatin1(SidOfDaySQL), {Variant::fromDateTime(dt::DateOf(Adate - 1))}, FConnections.GetDB());
     if (v.isNullOrEmpty())
-        v = uib::UIBQueryValueDB(QString::fromLatin1(SidOfLaterDaySQL), {Variant::fromDateTime(dt::DateOf(Adate))}, FDM.GetDB());
+        v = uib::UIBQueryValueDB(QString::fromLatin1(SidOfLaterDaySQL), {Variant::fromDateTime(dt::DateOf(Adate))}, FConnections.GetDB());
     return v.isNullOrEmpty() ? 0 : v.toInt64();
 }
 
 qint64 TExchangeMarks::GetMaxSID(fb::Transaction *TR)
 {
     const Variant v = TR ? uib::UIBQueryValue(QString::fromLatin1(MaxSidSQL), {}, TR)
-                         : uib::UIBQueryValueDB(QString::fromLatin1(MaxSidSQL), {}, FDM.GetDB());
+                         : uib::UIBQueryValueDB(QString::fromLatin1(MaxSidSQL), {}, FConnections.GetDB());
     return v.isNullOrEmpty() ? 0 : v.toInt64();
 }
 
@@ -128,7 +127,7 @@ qint64 TExchangeMarks::GetMaxSID(fb::Transaction *TR)
 qint64 TExchangeMarks::MyID()
 {
     if (FMyID == -1)
-        FMyID = AsInt64(FDM.GET_DB_VARS(QStringLiteral("STID")), 0);
+        FMyID = AsInt64(FConnections.GET_DB_VARS(QStringLiteral("STID")), 0);
     return FMyID;
 }
 
@@ -142,7 +141,7 @@ TSubscriberProperties TExchangeMarks::FindSubscriber(qint64 ID)
 {
     TSubscriberProperties r;
     if (ID != 0) {
-        const VarArr row = FDM.UIB().QueryValues(
+        const VarArr row = FConnections.UIB().QueryValues(
             QStringLiteral("select id, isdisabled, zentar_mail, regdt From STID_STORAGES where id = :id"), {ID}, nullptr);
         if (!row.empty()) {
             r.ID = AsInt64(row[0], -1);
@@ -158,7 +157,7 @@ TSubscriberProperties TExchangeMarks::FindSubscriber(qint64 ID)
     r.Name = QStringLiteral("Peloria2");
     r.Enabled = true;
     try {
-        r.main_mail = AsString(FDM.GET_DB_VARS(QStringLiteral("main_address")));
+        r.main_mail = AsString(FConnections.GET_DB_VARS(QStringLiteral("main_address")));
     } catch (...) {
         r.main_mail.clear();
     }
@@ -173,9 +172,9 @@ TSubscriberProperties TExchangeMarks::FindSubscriber(const QString &EMAIL)
     const QString mail = EMAIL.trimmed().toUpper();
     if (mail.isEmpty())
         return FindSubscriber(qint64(-1));
-    if (mail == AsString(FDM.GET_DB_VARS(QStringLiteral("main_address"))).toUpper())
+    if (mail == AsString(FConnections.GET_DB_VARS(QStringLiteral("main_address"))).toUpper())
         return FindSubscriber(qint64(0));
-    const Variant id = FDM.QueryValue(QStringLiteral("select id From subscriber where zentar_mail = :email"), {EMAIL});
+    const Variant id = FConnections.QueryValue(QStringLiteral("select id From subscriber where zentar_mail = :email"), {EMAIL}, nullptr);
     if (id.isNullOrEmpty())
         return FindSubscriber(qint64(-1));
     return FindSubscriber(id.toInt64());
@@ -185,7 +184,7 @@ QString TExchangeMarks::MyStringIdentity() { return FindSubscriber(MyID()).Name;
 
 QString TExchangeMarks::GetMailProcessingError(qint64 MsgId)
 {
-    return uib::UIBQueryValueDB(QString::fromLatin1(MailErrorSQL), {Variant(MsgId)}, FDM.GetDB()).toString();
+    return uib::UIBQueryValueDB(QString::fromLatin1(MailErrorSQL), {Variant(MsgId)}, FConnections.GetDB()).toString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +194,7 @@ qint64 TExchangeMarks::GUID_CHECK_FIND_ID(const QString &GUID, DateTime &REGDT_D
 {
     REGDT_DELETED = 0;
     COMMENTS.clear();
-    const VarArr row = uib::UIBQueryValuesDB(QString::fromLatin1(GuidFindSQL), {Variant(GUID)}, FDM.GetDB());
+    const VarArr row = uib::UIBQueryValuesDB(QString::fromLatin1(GuidFindSQL), {Variant(GUID)}, FConnections.GetDB());
     if (row.empty())
         return 0;
     REGDT_DELETED = row[1].isNullOrEmpty() ? 0 : row[1].toDouble();
@@ -231,9 +230,9 @@ qint64 TExchangeMarks::GUID_CHECK_ADD_ID(const QString &GUID, DateTime REGDT_DEL
 {
     if (GUID_CHECK_FIND(GUID))
         return 0;
-    return FDM.ExecSQL(QString::fromLatin1(GuidAddSQL),
+    return FConnections.ExecSQL(QString::fromLatin1(GuidAddSQL),
                    {Variant(GUID), REGDT_DELETED == 0 ? Variant::null() : Variant::fromDateTime(REGDT_DELETED),
-                    COMMENTS.isEmpty() ? Variant::null() : Variant(COMMENTS)})
+                    COMMENTS.isEmpty() ? Variant::null() : Variant(COMMENTS)}, nullptr)
         .toInt64();
 }
 
@@ -249,6 +248,6 @@ bool TExchangeMarks::GUID_CHECK_DELETE(const QString &GUID)
     const qint64 id = GUID_CHECK_FIND_ID(GUID, d, c);
     if (id == 0)
         return false;
-    FDM.ExecSQL(QString::fromLatin1(GuidDeleteSQL), {Variant(id)});
+    FConnections.ExecSQL(QString::fromLatin1(GuidDeleteSQL), {Variant(id)}, nullptr);
     return true;
 }

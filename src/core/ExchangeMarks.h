@@ -2,15 +2,14 @@
 // The data module's part in the exchange between databases: the database's identity in the
 // exchange network, the register of processed GUIDs, the marks of sent and confirmed packages,
 // the row-version counter and its daily marks, and the processing errors of mail messages, on
-// UIBDB or the default engine. One per data module (TDM::Exchange()); database errors raise.
+// UIBDB or the main connection. One per data module (the module's Exchange()), given the
+// module's connections and their prepared reads; database errors raise.
 #include "DMQueries.h"
-
-class TDM;
 
 class TExchangeMarks
 {
 public:
-    explicit TExchangeMarks(TDM &dm) : FDM(dm) {}
+    explicit TExchangeMarks(TCustomDM &Connections) : FConnections(Connections) {}
 
     // ---- identity in the exchange network (read once after every connect)
     qint64 MyID();
@@ -55,7 +54,7 @@ public:
     qint64 GetMaxSID(fb::Transaction *TR = nullptr);
 
 private:
-    TDM &FDM;
+    TCustomDM &FConnections;
     qint64 FMyID = -1;
     TSTIDTypes FMyType = TSTIDTypes::stNone;
 };

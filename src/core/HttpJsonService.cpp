@@ -15,8 +15,6 @@
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
-#include "DM.h"
-#include "HttpLink.h"
 #include "Encodings.h"
 #include "Exceptions.h"
 #include "FBLoginModel.h"
@@ -610,60 +608,4 @@ void THttpJsonService::Stop()
     }
     FActive = false;
     FBoundPort = 0;
-}
-
-// ---- the data module's server
-
-void THttpLink::CheckHTTPServer()
-{
-    try {
-        TAppIniFile *app = GetAppIniFile();
-        const bool active = app->HTTPServerActive();
-        bool number = false;
-        int port = app->HTTPServerPort().trimmed().toInt(&number);
-        if (!number)
-            port = 0;
-        const QString cert = app->HTTPServerCertFile().trimmed(), key = app->HTTPServerKeyFile().trimmed();
-        const QString address = app->ReadString(QStringLiteral("httpserver"), QStringLiteral("Address"), kLoopback).trimmed();
-        const bool allowPlain = app->ReadBool(QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"), false);
-        if (!FHttpServer) {
-            FHttpServer = std::make_unique<THttpJsonService>();
-            FHttpServer->OnException = [this](const QString &message) { IdHTTPServerException(message); };
-        }
-        if (active == FHttpServer->Active() && port == FHttpServer->DefaultPort() && cert == FHttpCert && key == FHttpKey
-            && address == FHttpServer->Address && allowPlain == FHttpServer->AllowPlainPasswords)
-            return;
-        FHttpServer->Address = address;
-        FHttpServer->AllowPlainPasswords = allowPlain;
-        TLogFile log(QStringLiteral("httpserver"), false, kServiceLogLimit);
-        log.AddStr(QStringLiteral(" set active to ") + (active ? QStringLiteral("True") : QStringLiteral("False")));
-        try {
-            FHttpServer->Stop();
-            FHttpCert = cert;
-            FHttpKey = key;
-            if (active)
-                FHttpServer->Start(port, cert, key);
-            else
-                FHttpServer->SetDefaultPort(port);
-        } catch (const std::exception &e) {
-            log.AddStr(messageOfError(e));
-            throw;
-        }
-        log.AddStr(QStringLiteral("-done"));
-    } catch (const std::exception &e) {
-        CreateHintE(messageOfError(e), QStringLiteral("Ошибка установки параметров HTTP-сервера"));
-    }
-}
-
-THttpJsonService *THttpLink::HttpServer() const { return FHttpServer.get(); }
-
-void THttpLink::IdHTTPServerException(const QString &Message)
-{
-    serviceLog(QStringLiteral("Ошибка: ") + Message);
-    auto show = [Message] { CreateHintE(Message, QStringLiteral("Ошибка сервера HTTP")); };
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread())
-        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-    else
-        show();
 }

@@ -6,18 +6,21 @@
 // http. Plain http to another computer is used only when the setting names "http://" itself,
 // and then without the password: a refusal of the peer (401) is answered by a Russian text that
 // names the setting. An https address is verified against the system's store or the local
-// setting [httpclient] CAFile.
+// setting [httpclient] CAFile. The server of this workstation (HttpJsonService.h) is started,
+// restarted and stopped as the local settings [httpserver] say.
 #include "HttpLink.h"
 
-#include "DM.h"
+#include "DMQueries.h"
 #include "HttpJsonService.h"
 
 #include "AppDataFolderUnit.h"
 #include "AppIniFile.h"
 #include "FBUserProgram.h"
+#include "FbErrorTexts.h"
 #include "HttpRequest.h"
 #include "HttpStatusTexts.h"
 #include "LogFileUnit.h"
+#include "zvShowHintUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,7 +84,7 @@ QString basicAuthorization()
 
 } // namespace
 
-THttpLink::THttpLink(TDM &dm) : FDM(dm) {}
+THttpLink::THttpLink() = default;
 
 THttpLink::~THttpLink() { FHttpServer.reset(); }
 
@@ -225,4 +228,81 @@ void THttpLink::HttpClientQueryData(const QString &METHOD, const QString &PROCNA
         body = QString::fromUtf8(PostStream->readAll());
     }
     HttpClientQueryData(METHOD, PROCNAME, body, ResultStream, Timeout);
+}
+
+namespace {
+
+constexpr qint64 kServerLogLimit = 10000000;
+// The server's address when the settings name none.
+const QString kServerLoopback = QStringLiteral("127.0.0.1");
+
+// A failure as the user reads it, never in the engine's English.
+QString serverErrorText(const std::exception &e) { return fb::UserErrorText(e); }
+
+void serverLog(const QString &text)
+{
+    try {
+        TLogFile log(QStringLiteral("httpserver"), false, kServerLogLimit);
+        log.AddStr(text);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The server of this workstation, as the local settings set it
+
+void THttpLink::CheckHTTPServer()
+{
+    try {
+        TAppIniFile *app = GetAppIniFile();
+        const bool active = app->HTTPServerActive();
+        bool number = false;
+        int port = app->HTTPServerPort().trimmed().toInt(&number);
+        if (!number)
+            port = 0;
+        const QString cert = app->HTTPServerCertFile().trimmed(), key = app->HTTPServerKeyFile().trimmed();
+        const QString address = app->ReadString(QStringLiteral("httpserver"), QStringLiteral("Address"), kServerLoopback).trimmed();
+        const bool allowPlain = app->ReadBool(QStringLiteral("httpserver"), QStringLiteral("AllowPlainPasswords"), false);
+        if (!FHttpServer) {
+            FHttpServer = std::make_unique<THttpJsonService>();
+            FHttpServer->OnException = [this](const QString &message) { IdHTTPServerException(message); };
+        }
+        if (active == FHttpServer->Active() && port == FHttpServer->DefaultPort() && cert == FHttpCert && key == FHttpKey
+            && address == FHttpServer->Address && allowPlain == FHttpServer->AllowPlainPasswords)
+            return;
+        FHttpServer->Address = address;
+        FHttpServer->AllowPlainPasswords = allowPlain;
+        TLogFile log(QStringLiteral("httpserver"), false, kServerLogLimit);
+        log.AddStr(QStringLiteral(" set active to ") + (active ? QStringLiteral("True") : QStringLiteral("False")));
+        try {
+            FHttpServer->Stop();
+            FHttpCert = cert;
+            FHttpKey = key;
+            if (active)
+                FHttpServer->Start(port, cert, key);
+            else
+                FHttpServer->SetDefaultPort(port);
+        } catch (const std::exception &e) {
+            log.AddStr(serverErrorText(e));
+            throw;
+        }
+        log.AddStr(QStringLiteral("-done"));
+    } catch (const std::exception &e) {
+        CreateHintE(serverErrorText(e), QStringLiteral("Ошибка установки параметров HTTP-сервера"));
+    }
+}
+
+THttpJsonService *THttpLink::HttpServer() const { return FHttpServer.get(); }
+
+void THttpLink::IdHTTPServerException(const QString &Message)
+{
+    serverLog(QStringLiteral("Ошибка: ") + Message);
+    auto show = [Message] { CreateHintE(Message, QStringLiteral("Ошибка сервера HTTP")); };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
 }

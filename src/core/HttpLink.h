@@ -1,19 +1,19 @@
 #pragma once
 // The data module's HTTP link: the HTTP JSON service of this workstation (HttpJsonService.h) as
 // the local settings set it, and the client of another instance's service. One per data module
-// (TDM::Http()); the client may be called from worker threads.
+// (the module's Http()); the client may be called from worker threads. It reads the local
+// settings and the current program user only.
 #include <QString>
 
 #include <memory>
 
 class QIODevice;
-class TDM;
 class THttpJsonService;
 
 class THttpLink
 {
 public:
-    explicit THttpLink(TDM &dm);
+    THttpLink();
     // No request may run once the module starts going: the server stops first.
     ~THttpLink();
 
@@ -37,7 +37,6 @@ public:
     static QString HttpClientURL(const QString &PROCNAME, const QString &Host, const QString &Port);
 
 private:
-    TDM &FDM;
     std::unique_ptr<THttpJsonService> FHttpServer;
     QString FHttpCert, FHttpKey;
 };

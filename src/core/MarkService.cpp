@@ -5,10 +5,11 @@
 #include "MarkService.h"
 
 #include "BoxTypeName.h"
-#include "DM.h"
 #include "HttpLink.h"
-#include "StockService.h"
 #include "RefLookups.h"
+
+#include "Balances.h"
+#include "DataModule.h"
 
 #include "AppIniFile.h"
 #include "DocReasons.h"
@@ -52,15 +53,15 @@ QString answerTag(const QJsonObject &answer, const QString &name)
 }
 
 // Asks the service of another instance; result keeps what was read before a failure.
-void markStatusRemote(TDM &dm, TMarkStatus &result, const QString &Code, TMarkType MarkType, bool probe)
+void markStatusRemote(THttpLink &http, TMarkStatus &result, const QString &Code, TMarkType MarkType, bool probe)
 {
     if (probe)
-        dm.Http().HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 10);
+        http.HttpClientQueryData(QStringLiteral("GET"), QStringLiteral("TEST"), QString(), 10);
     // Digits and Base64 only: nothing to escape.
     const QString body = QStringLiteral("{\"ID_ROW\":\"") + QString::number(result.ID_ROW) + QStringLiteral("\",\"MARKTYPE\":\"")
                          + QString::number(int(MarkType)) + QStringLiteral("\",\"MARK_BARCODE\":\"")
                          + EncodeString(Code, true) + QStringLiteral("\"}");
-    const QString answer = dm.Http().HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), body, 0);
+    const QString answer = http.HttpClientQueryData(QStringLiteral("POST"), QStringLiteral("GETMARKSTATUS"), body, 0);
     const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
     if (!doc.isObject())
         throw Exception(QStringLiteral("Ошибка: JSON ответа не распознан: ") + answer);
@@ -107,7 +108,7 @@ TMarkStatus TMarkService::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE,
     if (app->HTTPClientActive()) {
         const bool direct = app->HTTPClientCanUseDirectAccess();
         try {
-            markStatusRemote(FDM, result, MARK_BARCODE, MarkType, direct);
+            markStatusRemote(FHttp, result, MARK_BARCODE, MarkType, direct);
             return result;
         } catch (const Exception &e) {
             CreateHintE(e.message(), kServerHeader, kServerAlertSeconds);
@@ -121,14 +122,14 @@ TMarkStatus TMarkService::MarkStatus(qint64 ID_ROW, const QString &MARK_BARCODE,
     }
     if (ThreadSafe) {
         fb::Database db;
-        FDM.SetLoginParams(&db);
+        FConnections.SetLoginParams(&db);
         db.Attach();
-        FDM.SetContextParams(&db);
+        FConnections.SetContextParams(&db);
         return MarkStatusOnAttachment(&db, ID_ROW, MARK_BARCODE, MarkType);
     }
     TMarkStatusSource source;
-    source.Rows = [this](const QString &SQL, const fb::VarArr &Params) { return rowsOf(FDM.QueryValues2D(SQL, Params)); };
-    source.DocReasonIsDisabled = [this](const QString &code) { return FDM.RefLookups().Reasons.DocReasonIsDisabled(code); };
+    source.Rows = [this](const QString &SQL, const fb::VarArr &Params) { return rowsOf(FConnections.QueryValues2D(SQL, Params, nullptr)); };
+    source.DocReasonIsDisabled = [this](const QString &code) { return FRefLookups().Reasons.DocReasonIsDisabled(code); };
     source.BlockIsEnabled = [this](qint64 id) { return BlockIsEnabled(id); };
     return MarkStatusLocal(source, ID_ROW, MARK_BARCODE, MarkType);
 }
@@ -147,11 +148,11 @@ TMarkStatus TMarkService::MarkFind(qint64 ID_Storage, const QString &MARK_BARCOD
                                  "join in_invoices_rows b on a.id_in_invoices_rows=b.id join in_invoices c on "
                                  "b.id_in_invoices=c.id where c.id_storage=:id_storage");
     // The IDs come from the reasons table as numbers, never from the caller.
-    const QString disabled = FDM.RefLookups().Reasons.GetDocReasonDisabledIDS();
+    const QString disabled = FRefLookups().Reasons.GetDocReasonDisabledIDS();
     if (!disabled.isEmpty())
         sql += QStringLiteral(" and c.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" and c.date_shipping is not null\n") + MarkKindCondition(forms, MarkType, params);
-    for (const fb::VarArr &row : rowsOf(FDM.QueryValues2D(sql, params))) {
+    for (const fb::VarArr &row : rowsOf(FConnections.QueryValues2D(sql, params, nullptr))) {
         const QString barcode = row[2].isNullOrEmpty() ? QString() : row[2].toString();
         const QString sgtin = row[3].isNullOrEmpty() ? QString() : row[3].toString();
         if (!((!forms.sgtin.isEmpty() && sgtin == forms.sgtin) || NormalizedMarkCode(barcode) == forms.bc))
@@ -162,7 +163,7 @@ TMarkStatus TMarkService::MarkFind(qint64 ID_Storage, const QString &MARK_BARCOD
         if (!OnlyReady) {
             if (s.Status == mrsReady || s.Status == mrsReadyPartial || s.Status == mrsIsOut)
                 return s;
-        } else if ((s.Status == mrsReady || s.Status == mrsReadyPartial) && FDM.Stock().GetBalances(lot, 0) > RationalInit(0)) {
+        } else if ((s.Status == mrsReady || s.Status == mrsReadyPartial) && TGoodsBalances(FConnections.GetDB()).GetBalances(lot, 0) > RationalInit(0)) {
             return s;
         }
     }
@@ -177,11 +178,11 @@ bool TMarkService::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_
     // SGTIN of a drug code (a 27-character code is one already).
     const QString bc = NormalizedMarkCode(Mark_Barcode);
     const QString sgtin = Mark_Barcode.length() == 27 ? Mark_Barcode : MarkCodeForms(Mark_Barcode, mtMark, true).sgtin;
-    const Variant rows = FDM.QueryValues2D(
+    const Variant rows = FConnections.QueryValues2D(
         QStringLiteral("select a.id,b.id_out_invoices,a.barcode,a.sgtin from out_invoices_marks a join out_invoices_rows b "
                        "on a.id_out_invoices_rows=b.id join out_invoices c on b.id_out_invoices=c.id where "
                        "c.id_storage=:id_storage and (a.barcode_hash = hash(cast(:bc as varchar(1000))) or a.sgtin = :sgtin)"),
-        {Variant(ID_Storage), Variant(bc), sgtin.isEmpty() ? Variant::null() : Variant(sgtin)});
+        {Variant(ID_Storage), Variant(bc), sgtin.isEmpty() ? Variant::null() : Variant(sgtin)}, nullptr);
     for (const fb::VarArr &row : rowsOf(rows)) {
         if (!row[2].isNullOrEmpty() && NormalizedMarkCode(row[2].toString()) == bc)
             return true;
@@ -193,40 +194,40 @@ bool TMarkService::MarkFindInOutInvoices(qint64 ID_Storage, const QString &Mark_
 
 bool TMarkService::MDLPDocReasonOutIsDisabled(const QString &CODE_DOC_REASON)
 {
-    return flagOn(FDM.QueryValue(QStringLiteral("select first 1 mdlp_out_disabled from doc_reasons where code = :code"),
-                             {Variant(CODE_DOC_REASON)}));
+    return flagOn(FConnections.QueryValue(QStringLiteral("select first 1 mdlp_out_disabled from doc_reasons where code = :code"),
+                             {Variant(CODE_DOC_REASON)}, nullptr));
 }
 
 bool TMarkService::MDLPDocReasonOutIsDisabled(qint64 ID_DOC_REASON)
 {
-    return flagOn(FDM.QueryValue(QStringLiteral("select mdlp_out_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
+    return flagOn(FConnections.QueryValue(QStringLiteral("select mdlp_out_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}, nullptr));
 }
 
 bool TMarkService::MDLPDocReasonOutMixIsDisabled(const QString &CODE_DOC_REASON)
 {
-    return flagOn(FDM.QueryValue(QStringLiteral("select first 1 mdlp_out_mix_disabled from doc_reasons where code = :code"),
-                             {Variant(CODE_DOC_REASON)}));
+    return flagOn(FConnections.QueryValue(QStringLiteral("select first 1 mdlp_out_mix_disabled from doc_reasons where code = :code"),
+                             {Variant(CODE_DOC_REASON)}, nullptr));
 }
 
 bool TMarkService::MDLPDocReasonOutMixIsDisabled(qint64 ID_DOC_REASON)
 {
     return flagOn(
-        FDM.QueryValue(QStringLiteral("select mdlp_out_mix_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}));
+        FConnections.QueryValue(QStringLiteral("select mdlp_out_mix_disabled from doc_reasons where id = :id"), {Variant(ID_DOC_REASON)}, nullptr));
 }
 
 std::vector<qint64> TMarkService::MDLPGetMainOrgs()
 {
     std::vector<qint64> ids;
-    for (const Variant &v : FDM.QueryValuesRows(QStringLiteral("select ID from orgs a where is_storage = 1 and mdlp_sys_id is not "
+    for (const Variant &v : FConnections.QueryValuesRows(QStringLiteral("select ID from orgs a where is_storage = 1 and mdlp_sys_id is not "
                                                            "null and exists(select id from orgs where id_parent_org = a.id) "
-                                                           "order by id")))
+                                                           "order by id"), {}, nullptr))
         ids.push_back(v.toInt64());
     return ids;
 }
 
 int TMarkService::HasMarks(qint64 ID_ROW)
 {
-    const Variant v = FDM.QueryValue(QStringLiteral("select count(*) from in_invoices_marks where id_in_invoices_rows = :id"), {Variant(ID_ROW)});
+    const Variant v = FConnections.QueryValue(QStringLiteral("select count(*) from in_invoices_marks where id_in_invoices_rows = :id"), {Variant(ID_ROW)}, nullptr);
     return v.isNullOrEmpty() ? 0 : v.toInt();
 }
 
@@ -234,13 +235,13 @@ bool TMarkService::BlockIsEnabled(qint64 ID_ROW)
 {
     if (ID_ROW == 0)
         return false;
-    const Variant v = FDM.QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(ID_ROW)});
+    const Variant v = FConnections.QueryValue(QStringLiteral("select isenabled from in_invoices_rows_block where id = :id"), {Variant(ID_ROW)}, nullptr);
     return !v.isNullOrEmpty() && v.toInt() != 0;
 }
 
 bool TMarkService::IsMarking(qint64 ID_ROW)
 {
-    const Variant v = FDM.QueryValue(QStringLiteral("select ismarking from cards where id = :id"), {Variant(ID_ROW)});
+    const Variant v = FConnections.QueryValue(QStringLiteral("select ismarking from cards where id = :id"), {Variant(ID_ROW)}, nullptr);
     return !v.isNullOrEmpty() && v.toInt() == 1;
 }
 

@@ -1,19 +1,29 @@
 #pragma once
 // The data module's marks (MarkStatus.h): the marking codes of lots and their state, the search
 // of a code in a storage, the marking switches of document reasons and our head organisations,
-// over the module's default engine. One per data module (TDM::Marks()), on the main thread.
+// over the module's main connection. One per data module (the module's Marks()), on the
+// main thread.
 #include <QString>
 
+#include <functional>
 #include <vector>
 
-class TDM;
+class TCustomDM;
+class THttpLink;
 struct TMarkStatus;
+struct TRefLookups;
 enum TMarkType : int;
 
 class TMarkService
 {
 public:
-    explicit TMarkService(TDM &dm) : FDM(dm) {}
+    // Connections: the module's connections and their prepared reads, and the current login for
+    // an attachment of its own. Http: the client of another instance's service. RefLookups: the
+    // reference lookups of the module, made on first use.
+    TMarkService(TCustomDM &Connections, THttpLink &Http, std::function<TRefLookups &()> RefLookups)
+        : FConnections(Connections), FHttp(Http), FRefLookups(std::move(RefLookups))
+    {
+    }
 
     // Marking codes of an incoming-invoice row; whether a stock lot is subject to marking.
     int HasMarks(qint64 ID_ROW);
@@ -39,5 +49,7 @@ public:
     static QString BoxTypeName(int BoxType);
 
 private:
-    TDM &FDM;
+    TCustomDM &FConnections;
+    THttpLink &FHttp;
+    std::function<TRefLookups &()> FRefLookups;
 };

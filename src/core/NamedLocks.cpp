@@ -2,7 +2,8 @@
 // own on UIBDB.
 #include "NamedLocks.h"
 
-#include "DM.h"
+#include "FbClient.h"
+#include "FbStatement.h"
 
 #include <QRegularExpression>
 
@@ -37,8 +38,8 @@ bool TNamedLocks::LockParam(const QString &ParamName)
             q = std::move(idle->second);
             FLockIdle.erase(idle);
         }
-        if (!q || q->GetTransaction()->Active() || q->GetTransaction()->DefaultDatabase() != FDM.GetDB()) {
-            q.reset(uib::NewUIBQueryDB(nullptr, FDM.GetDB(), true, false));
+        if (!q || q->GetTransaction()->Active() || q->GetTransaction()->DefaultDatabase() != FDB) {
+            q.reset(uib::NewUIBQueryDB(nullptr, FDB, true, false));
             q->setObjectName(key);
         }
         fb::Transaction *tr = q->GetTransaction();

@@ -1,18 +1,17 @@
 #pragma once
 // Named locks across workstations: a row of LOCKERS held locked by an open transaction on UIBDB
-// of the data module while this program holds the name. One per data module (TDM::Locks()), on
-// the main thread; released locks are committed when the module goes.
+// of the data module while this program holds the name. One per data module (the module's
+// Locks()), on the main thread; released locks are committed when the module goes.
 #include "UibHelpers.h"
 
 #include <map>
 #include <memory>
 
-class TDM;
-
 class TNamedLocks
 {
 public:
-    explicit TNamedLocks(TDM &dm) : FDM(dm) {}
+    // DB: the attachment the locks are held on (UIBDB), which outlives the service.
+    explicit TNamedLocks(fb::Database *DB) : FDB(DB) {}
     ~TNamedLocks();
 
     // ---- never raise
@@ -34,7 +33,7 @@ public:
     bool LockHeld(const QString &ParamName) const { return FLockers.count(QStringLiteral("LOCKERS_") + ParamName) > 0; }
 
 private:
-    TDM &FDM;
+    fb::Database *FDB;
     std::map<QString, std::unique_ptr<fb::Statement>> FLockers;
     // Lock statements of released names, prepared and without a transaction, for the next lock.
     std::map<QString, std::unique_ptr<fb::Statement>> FLockIdle;

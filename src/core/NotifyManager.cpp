@@ -1,7 +1,7 @@
 #include "NotifyManager.h"
 
 #include "AppIniFile.h"
-#include "DM.h"
+#include "DMQueries.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
 
@@ -27,7 +27,7 @@ fb::Database *notifyDatabase()
 {
     if (!DM())
         throw Exception(QStringLiteral("Не создан модуль данных"));
-    return DM()->GetFibDB();
+    return DMFibDB();
 }
 
 // Errors and alerts shaded with their icons, announcements in the button colours, other kinds

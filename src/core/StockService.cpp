@@ -2,7 +2,8 @@
 // that does the work over the second connection.
 #include "StockService.h"
 
-#include "DM.h"
+#include "DataModule.h"
+#include "MyDBIniFile.h"
 
 #include "Balances.h"
 #include "Prices.h"
@@ -15,35 +16,35 @@
 #include "PriceDivision.h"
 #include "UibHelpers.h"
 
-TStockService::TStockService(TDM &dm) : FDM(dm)
+TStockService::TStockService(TCustomDM &Connections, TMyDBIniFile *Ini) : FConnections(Connections), FIni(Ini)
 {
     TimerSetGoodsBalances.setInterval(60000);
     // The retry of balance registers a save could not update: once, in the background of the
     // second attachment.
-    QObject::connect(&TimerSetGoodsBalances, &QTimer::timeout, &FDM, [this] {
+    QObject::connect(&TimerSetGoodsBalances, &QTimer::timeout, &FConnections, [this] {
         TimerSetGoodsBalances.stop();
         StartGoodsBalancesCatchUp(false);
     });
-    // Work left queued by a program that ended between a save's commit and its balances (a
-    // crash, a killed process) is caught up soon after connecting, as the timer would.
-    QObject::connect(&FDM, &TDM::Connected, &FDM, [this] {
-        // No event loop will turn here: the queue is worked off before anything else runs.
-        if (const auto &log = SynchronousBalanceCatchUp()) {
-            const QString line = CatchUpGoodsBalances(FDM.GetDB());
-            if (!line.isEmpty())
-                log(line);
+}
+
+void TStockService::CatchUpAfterConnect()
+{
+    // No event loop will turn here: the queue is worked off before anything else runs.
+    if (const auto &log = SynchronousBalanceCatchUp()) {
+        const QString line = CatchUpGoodsBalances(FConnections.GetDB());
+        if (!line.isEmpty())
+            log(line);
+        return;
+    }
+    try {
+        if (uib::UIBQueryValueDB(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, FConnections.GetDB()).isNullOrEmpty())
             return;
-        }
-        try {
-            if (uib::UIBQueryValueDB(QStringLiteral("select first 1 1 from goods_balances_queue"), {}, FDM.GetDB()).isNullOrEmpty())
-                return;
-        } catch (const Exception &) {
-            return;
-        }
-        QTimer::singleShot(0, &FDM, [this] {
-            if (FDM.GetDB()->Connected())
-                StartGoodsBalancesCatchUp(true);
-        });
+    } catch (const Exception &) {
+        return;
+    }
+    QTimer::singleShot(0, &FConnections, [this] {
+        if (FConnections.GetDB()->Connected())
+            StartGoodsBalancesCatchUp(true);
     });
 }
 
@@ -74,10 +75,10 @@ Currency TStockService::RoundPriceForDivision(int N, Currency Value) { return ::
 
 bool TStockService::SetGoodsBalances(qint64 ID_INVOICE, bool CheckExists)
 {
-    return TGoodsBalances(FDM.GetDB()).SetGoodsBalances(ID_INVOICE, CheckExists);
+    return TGoodsBalances(FConnections.GetDB()).SetGoodsBalances(ID_INVOICE, CheckExists);
 }
 
-void TStockService::SetGoodsBalancesVisual() { TGoodsBalances(FDM.GetDB()).SetGoodsBalancesVisual(); }
+void TStockService::SetGoodsBalancesVisual() { TGoodsBalances(FConnections.GetDB()).SetGoodsBalancesVisual(); }
 
 void ChangeInInvoicesRowsBlock(fb::Transaction *TR, qint64 ID_IN_INVOICES_ROWS, int Value)
 {
@@ -94,40 +95,40 @@ void ChangeInInvoicesRowsBlock(fb::Transaction *TR, qint64 ID_IN_INVOICES_ROWS, 
 
 TRational TStockService::GetBalances(qint64 ID_IN_INVOICES_ROWS, DateTime DATE_REQUIRED)
 {
-    return TGoodsBalances(FDM.GetDB()).GetBalances(ID_IN_INVOICES_ROWS, DATE_REQUIRED);
+    return TGoodsBalances(FConnections.GetDB()).GetBalances(ID_IN_INVOICES_ROWS, DATE_REQUIRED);
 }
 
 TRational TStockService::GetBalances1(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED)
 {
-    return TGoodsBalances(FDM.GetDB()).GetBalances1(ID_GOODS, ID_STORAGE, DATE_REQUIRED);
+    return TGoodsBalances(FConnections.GetDB()).GetBalances1(ID_GOODS, ID_STORAGE, DATE_REQUIRED);
 }
 
 TRational TStockService::GetBalances2(qint64 ID_GOODS, qint64 ID_STORAGE, DateTime DATE_REQUIRED, qint64 ID_CARDS,
                             const QString &SERIA, const QString &BARCODE, const QString &CARDLIKE,
                             const QString &SERIALIKE, const QString &BARCODELIKE)
 {
-    return TGoodsBalances(FDM.GetDB()).GetBalances2(ID_GOODS, ID_STORAGE, DATE_REQUIRED, ID_CARDS, SERIA, BARCODE, CARDLIKE,
+    return TGoodsBalances(FConnections.GetDB()).GetBalances2(ID_GOODS, ID_STORAGE, DATE_REQUIRED, ID_CARDS, SERIA, BARCODE, CARDLIKE,
                                                SERIALIKE, BARCODELIKE);
 }
 
-qint16 TStockService::GetFirstNacenTypeFromOrg(qint64 ID_ORG) { return TPrices(FDM, FDM.Ini()).GetFirstNacenTypeFromOrg(ID_ORG); }
+qint16 TStockService::GetFirstNacenTypeFromOrg(qint64 ID_ORG) { return TPrices(FConnections, FIni).GetFirstNacenTypeFromOrg(ID_ORG); }
 
 qint16 TStockService::GetFirstPercentFormulaGNVLSFromOrg(qint64 ID_ORG)
 {
-    return TPrices(FDM, FDM.Ini()).GetFirstPercentFormulaGNVLSFromOrg(ID_ORG);
+    return TPrices(FConnections, FIni).GetFirstPercentFormulaGNVLSFromOrg(ID_ORG);
 }
 
-bool TStockService::IsWithoutNDS(qint64 ID_ORG, bool IsStorage) { return TPrices(FDM, FDM.Ini()).IsWithoutNDS(ID_ORG, IsStorage); }
+bool TStockService::IsWithoutNDS(qint64 ID_ORG, bool IsStorage) { return TPrices(FConnections, FIni).IsWithoutNDS(ID_ORG, IsStorage); }
 
 Currency TStockService::GetOutPricesFromGroupList(qint64 ID_GOODS, Currency CurrValue, Currency InPrice, qint64 Storage, int VarNum)
 {
-    return TPrices(FDM, FDM.Ini()).GetOutPricesFromGroupList(ID_GOODS, CurrValue, InPrice, Storage, VarNum);
+    return TPrices(FConnections, FIni).GetOutPricesFromGroupList(ID_GOODS, CurrValue, InPrice, Storage, VarNum);
 }
 
 void TStockService::UpdateGNVLS()
 {
     StringList lines;
-    FDM.Ini()->ReadSectionValues(QStringLiteral("gnvlspercent"), lines);
+    FIni->ReadSectionValues(QStringLiteral("gnvlspercent"), lines);
     setGNVLSBands(GNVLSBandsFromLines(lines));
 }
 
@@ -165,9 +166,9 @@ Currency runEqualScript(QPointer<QObject> &Slot, QObject *Owner, const QString &
 
 Currency TStockService::GetEqualPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency Price, int NDS)
 {
-    return runEqualScript(FScriptEqualCens, &FDM, FDM.Ini()->EqualCensScript(), CurrValue, [&]() {
+    return runEqualScript(FScriptEqualCens, &FConnections, FIni->EqualCensScript(), CurrValue, [&]() {
         return std::vector<std::pair<QString, Variant>>{{QStringLiteral("Result"), CurrValue},
-                                                        {QStringLiteral("EqualPricesPercent"), FDM.Ini()->EqualCensPercent()},
+                                                        {QStringLiteral("EqualPricesPercent"), FIni->EqualCensPercent()},
                                                         {QStringLiteral("Price"), Price},
                                                         {QStringLiteral("NDS"), NDS},
                                                         {QStringLiteral("ID_GOODS"), ID_GOODS}};
@@ -177,10 +178,10 @@ Currency TStockService::GetEqualPricesFromScript(qint64 ID_GOODS, Currency CurrV
 Currency TStockService::GetEqualOutPricesFromScript(qint64 ID_GOODS, Currency CurrValue, Currency FirstPrice, Currency Price, int NDS,
                                           int ID_STORAGE)
 {
-    return runEqualScript(FScriptEqualRSCens, &FDM, FDM.Ini()->EqualRSCensScript(), CurrValue, [&]() {
+    return runEqualScript(FScriptEqualRSCens, &FConnections, FIni->EqualRSCensScript(), CurrValue, [&]() {
         return std::vector<std::pair<QString, Variant>>{
             {QStringLiteral("Result"), CurrValue},
-            {QStringLiteral("EqualPricesPercent"), FDM.Ini()->EqualCensPercent()},
+            {QStringLiteral("EqualPricesPercent"), FIni->EqualCensPercent()},
             {QStringLiteral("FirstPercentFormula"), taxSettings()->FirstPercentFormula},
             {QStringLiteral("FirstPercentType"), int(GetFirstNacenTypeFromOrg(ID_STORAGE))},
             {QStringLiteral("Price"), Price},
@@ -195,13 +196,13 @@ Currency TStockService::GetEqualOutPricesFromScript(qint64 ID_GOODS, Currency Cu
 RegistryPriceREC TStockService::GetRegistryPrice(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
                                        DateTime CURR_DATE, qint16 isliveneed)
 {
-    return TPriceRegisters(FDM.GetDB(), FDM.Ini()).GetRegistryPrice(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
+    return TPriceRegisters(FConnections.GetDB(), FIni).GetRegistryPrice(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
 }
 
 Currency TStockService::GetRegistryPriceValue(qint64 ID_GOODS, qint64 ID_PRODUCERS, const QString &BARCODE, const QString &GTIN,
                                     DateTime CURR_DATE, qint16 isliveneed)
 {
-    return TPriceRegisters(FDM.GetDB(), FDM.Ini()).GetRegistryPriceValue(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
+    return TPriceRegisters(FConnections.GetDB(), FIni).GetRegistryPriceValue(ID_GOODS, ID_PRODUCERS, BARCODE, GTIN, CURR_DATE, isliveneed);
 }
 
 Currency TStockService::CheckPriceRegistry(Currency PriceRegistry, Currency PriceRegistryInInvoice)
@@ -211,21 +212,21 @@ Currency TStockService::CheckPriceRegistry(Currency PriceRegistry, Currency Pric
 
 double TStockService::GetRosnPercentByBarcode(const QString &barcode, qint64 id_storage)
 {
-    return TPriceRegisters(FDM.GetDB(), FDM.Ini()).GetRosnPercentByBarcode(barcode, id_storage);
+    return TPriceRegisters(FConnections.GetDB(), FIni).GetRosnPercentByBarcode(barcode, id_storage);
 }
 
-void TStockService::CheckAVGPrices(int Days, TMyWait *WF) { TPriceRegisters(FDM.GetDB(), FDM.Ini()).CheckAVGPrices(Days, WF); }
+void TStockService::CheckAVGPrices(int Days, TMyWait *WF) { TPriceRegisters(FConnections.GetDB(), FIni).CheckAVGPrices(Days, WF); }
 
 QString TStockService::GetAdvPricesInSQL(const QString &ID_CARDS_FIELD, const QString &AsField)
 {
     return TPriceRegisters::GetAdvPricesInSQL(ID_CARDS_FIELD, AsField);
 }
 
-QString TStockService::GetAdvPricesIn(qint64 ID_CARDS) { return TPriceRegisters(FDM.GetDB(), FDM.Ini()).GetAdvPricesIn(ID_CARDS); }
+QString TStockService::GetAdvPricesIn(qint64 ID_CARDS) { return TPriceRegisters(FConnections.GetDB(), FIni).GetAdvPricesIn(ID_CARDS); }
 
 int TStockService::GetNDSFromProducerBarcodes(const QString &Barcode, int DefaultValue)
 {
-    return TPriceRegisters(FDM.GetDB(), FDM.Ini()).GetNDSFromProducerBarcodes(Barcode, DefaultValue);
+    return TPriceRegisters(FConnections.GetDB(), FIni).GetNDSFromProducerBarcodes(Barcode, DefaultValue);
 }
 
 QString TStockService::CheckCurrencyList(const QString &CurrencyList, const QString &FromDelimiter, const QString &ToDelimiter)
@@ -245,19 +246,19 @@ Currency TStockService::GetCurrencyFromList(const QString &CurrencyList, int Ind
 
 int TStockService::GetCurrencyListSize(const QString &CurrencyList) { return TPriceRegisters::GetCurrencyListSize(CurrencyList); }
 
-int TStockService::RegistryPricesAlgorithm() { return AsInteger(FDM.GET_DB_VARS(QStringLiteral("registrypricesalgorithm")), 0); }
-void TStockService::SetRegistryPricesAlgorithm(int Value) { FDM.Set_DB_VARS(QStringLiteral("registrypricesalgorithm"), Value); }
-bool TStockService::CheckReestrOnlyForLiveneed() { return AsInteger(FDM.GET_DB_VARS(QStringLiteral("checkreestronlyforliveneed")), 0) != 0; }
-void TStockService::SetCheckReestrOnlyForLiveneed(bool Value) { FDM.Set_DB_VARS(QStringLiteral("checkreestronlyforliveneed"), Value); }
-qint64 TStockService::GoodsPricesOnlyStorage() { return AsInt64(FDM.GET_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE")), 0); }
+int TStockService::RegistryPricesAlgorithm() { return AsInteger(FConnections.GET_DB_VARS(QStringLiteral("registrypricesalgorithm")), 0); }
+void TStockService::SetRegistryPricesAlgorithm(int Value) { FConnections.Set_DB_VARS(QStringLiteral("registrypricesalgorithm"), Value); }
+bool TStockService::CheckReestrOnlyForLiveneed() { return AsInteger(FConnections.GET_DB_VARS(QStringLiteral("checkreestronlyforliveneed")), 0) != 0; }
+void TStockService::SetCheckReestrOnlyForLiveneed(bool Value) { FConnections.Set_DB_VARS(QStringLiteral("checkreestronlyforliveneed"), Value); }
+qint64 TStockService::GoodsPricesOnlyStorage() { return AsInt64(FConnections.GET_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE")), 0); }
 void TStockService::SetGoodsPricesOnlyStorage(qint64 Value)
 {
-    FDM.Set_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE"), Value == 0 ? Variant::null() : Variant(Value));
+    FConnections.Set_DB_VARS(QStringLiteral("GOODS_PRICES_ONLY_STORAGE"), Value == 0 ? Variant::null() : Variant(Value));
 }
-qint16 TStockService::GoodsPricesCardsPriority() { return qint16(AsInteger(FDM.GET_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY")), 0)); }
-void TStockService::SetGoodsPricesCardsPriority(qint16 Value) { FDM.Set_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY"), int(Value)); }
-int TStockService::BadSeriesFindPercent() { return AsInteger(FDM.GET_DB_VARS(QStringLiteral("BS_FIND_PERCENT")), 0); }
-void TStockService::SetBadSeriesFindPercent(int Value) { FDM.Set_DB_VARS(QStringLiteral("BS_FIND_PERCENT"), Value); }
+qint16 TStockService::GoodsPricesCardsPriority() { return qint16(AsInteger(FConnections.GET_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY")), 0)); }
+void TStockService::SetGoodsPricesCardsPriority(qint16 Value) { FConnections.Set_DB_VARS(QStringLiteral("GOODS_PRICES_CARDS_PRIORITY"), int(Value)); }
+int TStockService::BadSeriesFindPercent() { return AsInteger(FConnections.GET_DB_VARS(QStringLiteral("BS_FIND_PERCENT")), 0); }
+void TStockService::SetBadSeriesFindPercent(int Value) { FConnections.Set_DB_VARS(QStringLiteral("BS_FIND_PERCENT"), Value); }
 
 // ---- promotions
 
@@ -265,24 +266,24 @@ FixedDiscRec TStockService::GetFixedDiscounts(qint64 id_goods, qint64 id_storage
                                     qint64 id_doc_reasons_in, const QString &Barcode, bool IsCashForm,
                                     qint64 ID_DOC_REASONS_OUT, bool IsMarking)
 {
-    return TDiscounts(FDM.GetDB(), FDM.Ini())
+    return TDiscounts(FConnections.GetDB(), FIni)
         .GetFixedDiscounts(id_goods, id_storage, shelf_life, DATE_IN, id_doc_reasons_in, Barcode, IsCashForm, ID_DOC_REASONS_OUT,
                            IsMarking);
 }
 
-bool TStockService::FixedDiscountsActivatedNow() { return TDiscounts(FDM.GetDB(), FDM.Ini()).FixedDiscountsActivatedNow(); }
-bool TStockService::FixedDiscountsDaysAll() { return TDiscounts(FDM.GetDB(), FDM.Ini()).FixedDiscountsDaysAll(); }
+bool TStockService::FixedDiscountsActivatedNow() { return TDiscounts(FConnections.GetDB(), FIni).FixedDiscountsActivatedNow(); }
+bool TStockService::FixedDiscountsDaysAll() { return TDiscounts(FConnections.GetDB(), FIni).FixedDiscountsDaysAll(); }
 
 bool TStockService::FixedDiscountsDocReasonActive(qint64 DOC_REASON_OUT)
 {
-    return TDiscounts(FDM.GetDB(), FDM.Ini()).FixedDiscountsDocReasonActive(DOC_REASON_OUT);
+    return TDiscounts(FConnections.GetDB(), FIni).FixedDiscountsDocReasonActive(DOC_REASON_OUT);
 }
 
-int TStockService::IsSkidki() { return TDiscounts(FDM.GetDB(), FDM.Ini()).IsSkidki(); }
+int TStockService::IsSkidki() { return TDiscounts(FConnections.GetDB(), FIni).IsSkidki(); }
 
 void TStockService::CheckSkidkiChanges()
 {
-    TDiscounts discounts(FDM.GetDB(), FDM.Ini());
+    TDiscounts discounts(FConnections.GetDB(), FIni);
     const int state = discounts.IsSkidki();
     if (state != FOldisSkidki && state > 0)
         zvMessage(discounts.SkidkiMessage(state), QStringLiteral("!"));
@@ -291,10 +292,10 @@ void TStockService::CheckSkidkiChanges()
 
 qint64 TStockService::GetDiscountCouponType(qint64 ID_STORAGE, qint64 Doc_Reason, Currency Summary)
 {
-    return TDiscounts(FDM.GetDB(), FDM.Ini()).GetDiscountCouponType(ID_STORAGE, Doc_Reason, Summary);
+    return TDiscounts(FConnections.GetDB(), FIni).GetDiscountCouponType(ID_STORAGE, Doc_Reason, Summary);
 }
 
 TGoodsGiftRec TStockService::GetGoodsGifts(qint64 ID_GOODS, qint64 ID_Storage)
 {
-    return TDiscounts(FDM.GetDB(), FDM.Ini()).GetGoodsGifts(ID_GOODS, ID_Storage);
+    return TDiscounts(FConnections.GetDB(), FIni).GetGoodsGifts(ID_GOODS, ID_Storage);
 }

@@ -2,7 +2,8 @@
 // The data module's goods balances, prices and promotions: each a call of the small class that
 // does the work (Balances.h, Prices.h, PriceRegisters.h, Discounts.h) over UIBDB with the
 // module's settings, the equalisation scripts and the background catch-up of balance registers.
-// One per data module (TDM::Stock()), on the main thread.
+// One per data module (the module's Stock()), on the main thread; it is given the module's
+// connections with their prepared reads (TCustomDM, DataModule.h) and the database-wide settings.
 #include "DBThread.h"
 #include "Discounts.h"
 #include "PriceRegisters.h"
@@ -11,14 +12,16 @@
 #include <QPointer>
 #include <QTimer>
 
-class TDM;
+class TCustomDM;
+class TMyDBIniFile;
 class TMyWait;
 
 class TStockService
 {
 public:
-    // Connects the catch-up after every connect of the module.
-    explicit TStockService(TDM &dm);
+    // Connections: the catch-up's timer and the price scripts live as long as they do. Ini: the
+    // database-wide settings of the prices and discounts, which outlive the service.
+    TStockService(TCustomDM &Connections, TMyDBIniFile *Ini);
     // A running balance catch-up is stopped and undone.
     ~TStockService();
 
@@ -32,6 +35,10 @@ public:
     // unless one runs; retryOnError starts the timer again when the run fails.
     void StartGoodsBalancesCatchUp(bool retryOnError);
     TDBThread *GoodsBalancesThread() const { return FBalancesThread.data(); }
+    // After every connect of the module: work a program left queued when it ended between a
+    // save's commit and its balances (a crash, a killed process) is caught up soon, as the
+    // timer would.
+    void CatchUpAfterConnect();
     // The last hourly discount state CheckSkidkiChanges saw.
     int OldisSkidki() const { return FOldisSkidki; }
     void SetOldisSkidki(int v) { FOldisSkidki = v; }
@@ -95,6 +102,7 @@ public:
     static Currency RoundPriceForDivision(int N, Currency Value);
 
 private:
-    TDM &FDM;
+    TCustomDM &FConnections;
+    TMyDBIniFile *FIni;
     int FOldisSkidki = 0;
 };

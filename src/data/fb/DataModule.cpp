@@ -365,6 +365,20 @@ Variant TCustomDM::ReadDbVar(fb::Database *db, const QString &VAR_NAME)
     return fb::QueryValueDB(db, QStringLiteral("select FVALUE from DB_VARS_EXTENDED where NAME = :NAME"), {VAR_NAME});
 }
 
+void TCustomDM::Set_DB_VARS(const QString &VAR_NAME, const Variant &Value)
+{
+    Variant v = Value;
+    if (v.type() == Variant::Bool)
+        v = Variant(v.toBool() ? 1 : 0);
+    const QString column = DbVarsColumn(VAR_NAME);
+    if (!column.isEmpty())
+        uib::UIBExecSQL(QStringLiteral("update DB_VARS set ") + fib::QuoteIdentifier(column) + QStringLiteral("=:VAL"), {v},
+                        FUIBDB);
+    else
+        uib::UIBExecSQL(QStringLiteral("update or insert into DB_VARS_EXTENDED (FVALUE,NAME) values (:FVALUE,:NAME) matching(NAME)"),
+                        {v.isNullOrEmpty() ? Variant::null() : Variant(v.toString()), VAR_NAME}, FUIBDB);
+}
+
 // ---- login
 
 void TCustomDM::SetLoginParams(QObject *Component)

@@ -253,6 +253,9 @@ public:
     // A column of DB_VARS (confirmed in the metadata) is read from DB_VARS; any other name
     // from DB_VARS_EXTENDED (Null when it has no row).
     Variant GET_DB_VARS(const QString &VAR_NAME) override { return ReadDbVar(FUIBDB, VAR_NAME); }
+    // A Boolean is stored as 1 or 0; a column of DB_VARS is updated there, any other name
+    // goes to DB_VARS_EXTENDED; a write transaction of its own on UIBDB.
+    void Set_DB_VARS(const QString &VAR_NAME, const Variant &Value);
     void SetLoginParams(QObject *Component) override;
     void SetContextParams(QObject *Component) override;
 

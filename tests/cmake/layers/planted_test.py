@@ -66,6 +66,17 @@ CASES = [
     ("src/core/DM.h", '#include "zvBarCodeScaner.h"', "includes zvBarCodeScaner.h, not one of the data module's own headers"),
     ("src/core/DM.h", '#include "DMQueries.h"', None),
     ("src/core/DM.cpp", '#include <QWidget>', None),
+    # A service of the data module is handed what it uses: a source of one (its own file, or
+    # another that holds some of its bodies) including the module's header fails; the light
+    # header of the one-line helpers, or the module's header in a file of no service, passes.
+    ("src/core/StockService.cpp", '#include "DM.h"',
+     "includes DM.h in a source of TStockService, a service of the data module; hand the service what it uses"),
+    ("src/core/DeviceAutoScan.cpp", '#include <DM.h>',
+     "includes DM.h in a source of TDeviceService, a service of the data module; hand the service what it uses"),
+    ("src/core/NamedLocks.h", '#include "DM.h"',
+     "includes DM.h in a source of TNamedLocks, a service of the data module; hand the service what it uses"),
+    ("src/core/StockService.cpp", '#include "DMQueries.h"', None),
+    ("src/core/DMPolicies.cpp", '#include "DM.h"', None),
 ]
 
 
@@ -144,7 +155,7 @@ def checked_with(tmp, path, change):
                     for p, n, h, theirs, own in check_layers.upward_includes(tmp)]
         links = [f"{p}:{n}: names {l} of {theirs} above {own}" for p, n, l, theirs, own in check_layers.upward_links(tmp)]
         return (includes + links + check_layers.startup_problems(tmp) + check_layers.build_order_problems(tmp)
-                + check_layers.data_module_problems(tmp),
+                + check_layers.data_module_problems(tmp) + check_layers.service_source_problems(tmp),
                 check_layers.main(["check_layers.py", tmp]))
     finally:
         with open(target, "w", encoding="utf-8") as f:
