@@ -10,8 +10,10 @@
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
+#include "InInvoiceWriter.h"
 #include "Formatting.h"
 #include "MoneyText.h"
+#include "OutInvoiceWriter.h"
 #include "WorkScope.h"
 
 #include <QJsonArray>
@@ -417,6 +419,9 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
         throw Exception(refusal);
     fb::WorkScope scope(r.Database(), true);
     fb::Transaction *tr = scope.transaction();
+    // The marks are written through their invoice kind's writer.
+    const bool incoming = &k == &kIncoming;
+    fb::StatementSet writes;
     const qint64 id = invoiceId(r, false);
     const QString header = invoiceSql(k.Header);
     const QString markTable = invoiceSql(k.Marks);
@@ -446,15 +451,16 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
                 throw Exception(QStringLiteral("Неожиданный ID удаляемой марки: ") + text);
             if (fb::QueryValue(tr, markOfInvoice, {Variant(mark), Variant(id)}).toInt() == 0)
                 throw Exception(QStringLiteral("Марка с ID=%1 не относится к накладной с ID=%2: удаление отменено").arg(mark).arg(id));
-            fb::QueryValue(tr, QStringLiteral("delete from ") + markTable + QStringLiteral(" where id = :id"), {Variant(mark)});
+            if (incoming)
+                InInvoiceWriter(tr, writes).DeleteMark(mark);
+            else
+                OutInvoiceWriter(tr, writes).DeleteMark(mark);
         }
     }
     if (r.Object.contains(QStringLiteral("DATA"))) {
         const QJsonValue data = r.Object.value(QStringLiteral("DATA"));
         if (!data.isArray())
             throw Exception(QStringLiteral("Неожиданный тип DATA"));
-        const QString insert = QStringLiteral("insert into ") + markTable + QLatin1Char('(') + invoiceSql(k.MarkLink)
-                               + QStringLiteral(",boxnumber,sgtin,barcode) values (:row,:boxnumber,:sgtin,:barcode)");
         for (const QJsonValue &rowValue : data.toArray()) {
             if (!rowValue.isObject())
                 throw Exception(QStringLiteral("Неожиданный тип объекта в массиве DATA"));
@@ -481,10 +487,25 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
                 if (barcode.isEmpty() && sgtin.isEmpty() && sscc.isEmpty())
                     throw Exception(QStringLiteral("Не найдено BARCODE,SGTIN,SSCC в марке"));
                 auto orNull = [](const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); };
-                fb::QueryValue(tr, insert, {Variant(rowId), orNull(sscc), orNull(sgtin), orNull(barcode)});
+                if (incoming) {
+                    TInInvoiceMark m;
+                    m.id_in_invoices_rows = Variant(rowId);
+                    m.boxnumber = orNull(sscc);
+                    m.sgtin = orNull(sgtin);
+                    m.barcode = orNull(barcode);
+                    InInvoiceWriter(tr, writes).WriteMark(m);
+                } else {
+                    TOutInvoiceMark m;
+                    m.id_out_invoices_rows = Variant(rowId);
+                    m.boxnumber = orNull(sscc);
+                    m.sgtin = orNull(sgtin);
+                    m.barcode = orNull(barcode);
+                    OutInvoiceWriter(tr, writes).WriteMark(m);
+                }
             }
         }
     }
+    writes.clear();
     scope.Commit();
     return THttpJsonAnswer().Text();
 }
