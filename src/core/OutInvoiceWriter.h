@@ -13,7 +13,7 @@
 #define VEX_OUT_INVOICES_COLUMNS(X)                                                                                   \
     X(number_doc) X(number_doc_ext) X(date_doc) X(number_fact) X(id_storage) X(id_doc_reasons) X(discount_percent)    \
     X(pay_deadline) X(id_orgs) X(id_orgs_consignee) X(id_orgs_agent) X(date_shipping) X(info_org) X(info_storage)     \
-    X(info_reason) X(time_doc) X(doc_status) X(can_export) X(name_org) X(id_out_orgs_contracts) X(id_orgs_accounts)   \
+    X(info_reason) X(time_doc) X(doc_status) X(name_org) X(id_out_orgs_contracts) X(id_orgs_accounts)   \
     X(cash_serial_num) X(cash_session) X(cash_number_doc) X(info_preq) X(cash_pay_type) X(cash_client_type)           \
     X(recept_seria) X(recept_number) X(recept_date)
 // out_invoices_rows: id set (Null for a new row) writes over the stored row of that ID.

@@ -37,7 +37,7 @@ const char kInRowColumns[] =
     "id_import_invoices_rows,comments,cash_section";
 const char kOutHeaderColumns[] =
     "NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT,ID_STORAGE,ID_DOC_REASONS,DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,"
-    "ID_ORGS_CONSIGNEE,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,CAN_EXPORT,"
+    "ID_ORGS_CONSIGNEE,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,"
     "NAME_ORG,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ";
 const char kOutRowColumns[] =
     "id_out_invoices,id_in_invoices_rows,id_goods,quantity,quantity_dnmr,place_cap,place_cap1,price,nds,summary_price,"
