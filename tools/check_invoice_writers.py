@@ -134,10 +134,26 @@ def literal_text(text):
     return "".join(out), where, literals
 
 
+# The writes of a file by its path, modification time and size: the planted-write test checks one
+# tree many times.
+_WRITES = {}
+
+
 def writes(root, rel):
     """The writes of the invoice tables in the file rel under root: (line, table) in file order."""
-    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
-        text = f.read()
+    path = os.path.join(root, rel)
+    st = os.stat(path)
+    key = (path, st.st_mtime_ns, st.st_size)
+    if key not in _WRITES:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        # Every form of a write names "_invoices" in a literal.
+        _WRITES[key] = file_writes(text) if "_invoices" in text.lower() else []
+    return _WRITES[key]
+
+
+def file_writes(text):
+    """The writes of the invoice tables in a source's text: (line, table) in file order."""
     joined, where, literals = literal_text(text)
 
     def line_of(pos):
