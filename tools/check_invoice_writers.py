@@ -13,14 +13,17 @@ out, adjacent literals and literals joined by "+" read as one text; code between
 is more than concatenation (a variable, a call, a condition) stands in the text as one unknown
 piece, as does a "%1" of QString::arg. A statement is a write of a table when one of
 
-    insert into, update or insert into, update, delete from, merge into, select … from … with lock
+    insert into, update or insert into, update, delete from, merge into
 
-is followed by the table's name, or by an unknown piece and then the name ("update " + (incoming ?
-"in_invoices_marks" : …)), or by an unknown piece and the name's end ("update " + side +
-"_invoices_marks": both directions). A statement whose table is an unknown piece is a write of
+is followed by the table's name, or by an unknown piece and then the name (or names: "update " +
+(incoming ? "in_invoices_marks" : "out_invoices_marks") writes both), or by an unknown piece and
+the name's end ("update " + side + "_invoices_marks": both directions). "select … from in_invoices
+… with lock" (or out_invoices) is the header's lock before it is written again, and the writer's
+too; a lot's lock ("from in_invoices_rows … with lock") is the core's issue rules' and no write. A statement whose table is an unknown piece is a write of
 the file's invoice tables when the file names one of them as a literal of its own ("in_invoices_rows"
 in a table of names): SQL built from a table-name variable. Tables that only share the prefix
-(in_invoices_rows_join, out_invoices_marks_io …) are other tables and are not counted.
+(in_invoices_rows_join, in_invoices_rows_block, out_invoices_marks_io, in_invoices_auto_gen …) are
+other tables and are not counted. Reads are not counted, whatever their table.
 
 Each write outside its writer is printed as "<file>:<line>: writes <table> outside <its writer>"
 and the exit code is 1. Run by CTest (invoice_writers.*, tests/cmake/CMakeLists.txt).

@@ -72,15 +72,6 @@ Value *ColumnByName(Record &r, const QString &name)
     return nullptr;
 }
 
-template <class Record>
-const char *NameOf(Value Record::*member)
-{
-    for (const Column<Record> &col : Record::List())
-        if (col.Member == member)
-            return col.Name;
-    return nullptr;
-}
-
 class DocTableWriter
 {
 public:
@@ -94,7 +85,8 @@ protected:
     // "<head> (c1,c2) values (:c1,:c2) matching (<key>) returning id", head being "update or
     // insert into <table>"; the stored row's ID.
     qint64 upsert(const QString &head, const Columns &columns, const char *key);
-    // "<head> c1 = :c1, c2 = :c2 where id = :id", head being "update <table> set".
+    // "<head> c1 = :c1, c2 = :c2 where id = :id", head being "update <table> set"; the columns
+    // never hold "id" (a row's ID is not rewritten).
     void update(const QString &head, const Columns &columns, qint64 id);
     Variant run(const QString &sql, const fb::VarArr &params);
     std::vector<fb::VarArr> rows(const QString &sql, const fb::VarArr &params);
@@ -107,5 +99,6 @@ private:
 
 } // namespace docsave
 
-// The member and list entry of a record's column, for the tables' column lists below.
+// A record's member of one column, for the tables' column lists of the writers' headers: each
+// list is one X-macro of the column names, making both the record's members and its List().
 #define VEX_RECORD_MEMBER(name) docsave::Value name;
