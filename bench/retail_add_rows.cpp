@@ -178,8 +178,8 @@ int main(int argc, char **argv)
     }
     {
         TCashDesk desk;
-        desk.Receipt().CurrStorage = st;
-        desk.Receipt().StopRestoreCashSession = true;
+        desk.Receipt().SetCurrStorage(st);
+        desk.Receipt().SetStopRestoreCashSession(true);
         TakeFirstLot(desk);
         desk.OpenNaklad();
         t.restart();
@@ -239,8 +239,8 @@ int main(int argc, char **argv)
     std::vector<Figures> deskRows, bareFigures;
     auto model = [&] {
         TCashDesk desk;
-        desk.Receipt().CurrStorage = st;
-        desk.Receipt().StopRestoreCashSession = true;
+        desk.Receipt().SetCurrStorage(st);
+        desk.Receipt().SetStopRestoreCashSession(true);
         TakeFirstLot(desk);
         desk.OpenNaklad();
         perScan.clear();
@@ -250,14 +250,14 @@ int main(int argc, char **argv)
             perScan.push_back(one.seconds());
         }
         deskRows.clear();
-        DataSet &t = desk.Receipt().TaThis;
+        DataSet &t = desk.Receipt().Table();
         for (t.First(); !t.Eof(); t.Next()) {
             Figures f;
             for (int i = 0; i < kFigureCount; ++i)
                 f.push_back(t.FieldByName(QString::fromLatin1(kFigures[i][0]))->Value());
             deskRows.push_back(f);
         }
-        return desk.Receipt().TaThis.RecordCount();
+        return desk.Receipt().Table().RecordCount();
     };
     // WithLotQuery: the statements the desk's lot query runs for the code as well (the candidate
     // lots through the code indexes and the lot statement over them, every column fetched), as
@@ -421,12 +421,12 @@ int main(int argc, char **argv)
     // Unknown codes: the look-up finds nothing and the contains-search reads every lot.
     {
         TCashDesk desk;
-        desk.Receipt().CurrStorage = st;
-        desk.Receipt().StopRestoreCashSession = true;
+        desk.Receipt().SetCurrStorage(st);
+        desk.Receipt().SetStopRestoreCashSession(true);
         TakeFirstLot(desk);
         desk.OpenNaklad();
         std::vector<double> unknown;
-        const int before = desk.Receipt().TaThis.RecordCount();
+        const int before = desk.Receipt().Table().RecordCount();
         bool told = true;
         for (int i = 0; i < 5; ++i) {
             const qsizetype shown = ui->Records(UiRecord::PrepareHint).size();
@@ -438,7 +438,7 @@ int main(int argc, char **argv)
             told = hints.size() == shown + 1 && hints.last().Text == QStringLiteral("Нет в наличии такого товара!") && told;
         }
         std::sort(unknown.begin(), unknown.end());
-        const bool none = desk.Receipt().TaThis.RecordCount() == before;
+        const bool none = desk.Receipt().Table().RecordCount() == before;
         std::printf("unknown codes: median %.1f ms, slowest %.1f ms over %zu scans%s%s%s\n", unknown[unknown.size() / 2],
                     unknown.back(), unknown.size(), unknown.back() <= 500 ? "  within target" : "  ABOVE TARGET",
                     none ? "" : "  BUT THE RECEIPT GAINED ROWS", told ? ", each told \"Нет в наличии такого товара!\"" : "  BUT NOT TOLD SO");

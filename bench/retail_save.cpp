@@ -101,23 +101,23 @@ int main(int argc, char **argv)
         double took = 0;
         for (const std::vector<Lot> &rows : set) {
             TCashDesk desk;
-            desk.Receipt().CurrStorage = st;
-            desk.Receipt().StopRestoreCashSession = true;
-            desk.Register().CheckNotKassa = true;
+            desk.Receipt().SetCurrStorage(st);
+            desk.Receipt().SetStopRestoreCashSession(true);
+            desk.Register().SetCheckNotKassa(true);
             desk.OpenNaklad();
-            desk.Receipt().TaThis.DisableControls();
+            desk.Receipt().Table().DisableControls();
             for (const Lot &l : rows) {
-                desk.Receipt().TaThis.Append();
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(l.id);
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.goods);
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(100));
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(100));
-                desk.Receipt().TaThis.FieldByName(QStringLiteral("NDS"))->SetAsInteger(10);
-                desk.Receipt().TaThis.Post();
+                desk.Receipt().Table().Append();
+                desk.Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(l.id);
+                desk.Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(l.goods);
+                desk.Receipt().Table().FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(1);
+                desk.Receipt().Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(1);
+                desk.Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.Receipt().Table().FieldByName(QStringLiteral("PRICE_OUT"))->SetAsCurrency(Currency::fromDouble(100));
+                desk.Receipt().Table().FieldByName(QStringLiteral("NDS"))->SetAsInteger(10);
+                desk.Receipt().Table().Post();
             }
-            desk.Receipt().TaThis.EnableControls();
+            desk.Receipt().Table().EnableControls();
             QElapsedTimer s;
             s.start();
             if (!desk.Save().SaveInvoice()) {

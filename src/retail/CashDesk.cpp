@@ -52,7 +52,7 @@ TCashDesk::TParts::TParts(TCashDesk &d)
             .openNewReceipt = [&d] { d.openNewReceipt(); }}),
       Marks(Receipt, Rows, Links, [this] { Register.refusePartlyPrinted(); }),
       Scan(Receipt, Rows, Links, SaleModes, Discounts, Marks, Percents, Head,
-           {.Busy = [this] { return Save.FInvoiceSaving > 0 || Register.FCashPrinting > 0; },
+           {.Busy = [this] { return Save.Saving() || Register.Printing(); },
             .refusePartlyPrinted = [this] { Register.refusePartlyPrinted(); }})
 {
     Modes.Changed = [this] { SaleModes.refreshReason(); };
@@ -60,7 +60,7 @@ TCashDesk::TParts::TParts(TCashDesk &d)
     Rows.ChooseLots = [](TLotPicker &p) { return ShowLotPicker(p); };
     Discounts.AskNacenka = &TCashDiscounts::RunNacenkaDialog;
     SaleModes.ChooseDiscountOrg = &TCashDiscounts::RunDiscountOrgDialog;
-    Save.ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(Receipt.TaThis, true, Storage); };
+    Save.ShowCashMessagesAuto = [this](qint64 Storage) { return ShowCashMessages(Receipt.Table(), true, Storage); };
 }
 
 TCashDesk::TCashDesk() : P(std::make_unique<TParts>(*this)) {}
@@ -71,7 +71,7 @@ TCashDesk::~TCashDesk()
     // file for the next opening the same day.
     Receipt().CheckUserLog(sulsClose);
     try {
-        if (Receipt().TaThis.Active())
+        if (Receipt().Table().Active())
             Receipt().SaveRecoveryFileNow();
     } catch (...) {
     }

@@ -109,6 +109,7 @@ private:
     void readStorageFlags();
     int FKassaApplied = -1; // the register state RefreshCashState last applied
     QString FKassaFailure;  // why the register could not be switched on (shown in KassaHint)
+    bool FOstatAsked = false; // CheckOstat asked already: a negative balance is not asked again
     struct TParts;
     std::unique_ptr<TParts> P;
 };

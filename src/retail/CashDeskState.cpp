@@ -53,27 +53,28 @@ QString NoCashReasonText()
 
 QString TCashDesk::RegisterStatusText()
 {
-    if (Register().SavedWithoutRegister && Receipt().TaThis.Active() && !Receipt().TaThis.IsEmpty())
-        Register().SavedWithoutRegister = false;
-    if (Register().SavedWithoutRegister && Register().CheckNotKassa)
+    if (Register().SavedWithoutRegister() && Receipt().Table().Active() && !Receipt().Table().IsEmpty())
+        Register().SetSavedWithoutRegister(false);
+    if (Register().SavedWithoutRegister() && Register().CheckNotKassa())
         return CashRegisterStateText(true, QStringLiteral("Чек"));
-    return CashRegisterStateText(Register().CheckNotKassa);
+    return CashRegisterStateText(Register().CheckNotKassa());
 }
 
 void TCashDesk::Create()
 {
-    Receipt().FAutoShowSummaryDisabled = 0;
-    Receipt().FDisableChangeKol = false;
-    Receipt().StopRestoreCashSession = false;
+    Receipt().ResetAutoShowSummary();
+    Receipt().SetQuantityChangesOff(false);
+    Receipt().SetStopRestoreCashSession(false);
     Head().FDSC_CP_T_ID_GENERATED = 0;
     Head().FDSC_CP_GUID_GENERATED.clear();
     Head().FDSC_CP_ID_USED = 0;
-    Register().FCashPrinting = Save().FInvoiceSaving = 0;
-    Receipt().FQuantities.clear();
+    Register().ResetPrinting();
+    Save().ResetSaving();
+    Receipt().ClearQuantities();
     Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
     Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
     Head().CanRefreshSumma = true;
-    Receipt().FShowSumma = Currency();
+    Receipt().SetShownSumma(Currency());
     try {
         Percents().ActiveNakladNacenka = Percents().ActiveNakladNacenkaIsLiveneed = 0;
         Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
@@ -88,20 +89,20 @@ void TCashDesk::Create()
         Percents().aCTIVENakladNacNN.clear();
         Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
         TAppIniFile *app = GetAppIniFile();
-        Register().CheckNotKassa = !app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true);
-        Register().CheckNotCards = Register().CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+        Register().SetCheckNotKassa(!app || app->ReadBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), true));
+        Register().SetCheckNotCards(Register().CheckNotKassa() || !app || app->RTLCreditCardScript().isEmpty());
         // The table is closed: the window opens with no receipt until "ЧЕК".
-        if (Receipt().TaThis.Active())
-            Receipt().TaThis.Close();
+        if (Receipt().Table().Active())
+            Receipt().Table().Close();
         RefreshCashState();
         const CashStorageChoice storage = CurrentCashStorage();
-        Receipt().CurrStorage = storage.Storage;
-        if (Receipt().CurrStorage == 0)
+        Receipt().SetCurrStorage(storage.Storage);
+        if (Receipt().CurrStorage() == 0)
             CreateHintW(storage.Refusal, QString(), 10);
         readStorageFlags();
         SaleModes().CheckModificators(true);
         Modes().ClearScriptChoices();
-        Discounts().PriceScripts = Discounts().ReadPriceScriptButtons();
+        Discounts().ReadPriceScripts();
         RefreshCashState();
         Receipt().ShowSumma();
     } catch (const Exception &e) {
@@ -111,18 +112,18 @@ void TCashDesk::Create()
 
 void TCashDesk::readStorageFlags()
 {
-    if (DM() && Receipt().CurrStorage != 0) {
+    if (DM() && Receipt().CurrStorage() != 0) {
         const Variant w = DM()->QueryValue(QStringLiteral("select is_wholesale from orgs where id = :id"),
-                                           {Variant(Receipt().CurrStorage)});
-        Receipt().iswhsstorage = !w.isNullOrEmpty() && w.toInt() != 0;
-        Receipt().pFirstNacenType = DM()->Stock().GetFirstNacenTypeFromOrg(Receipt().CurrStorage);
-        Receipt().pFirstPercentFormulaGNVLS = DM()->Stock().GetFirstPercentFormulaGNVLSFromOrg(Receipt().CurrStorage);
+                                           {Variant(Receipt().CurrStorage())});
+        Receipt().SetStorageFlags(!w.isNullOrEmpty() && w.toInt() != 0,
+                                  DM()->Stock().GetFirstNacenTypeFromOrg(Receipt().CurrStorage()),
+                                  DM()->Stock().GetFirstPercentFormulaGNVLSFromOrg(Receipt().CurrStorage()));
     }
 }
 
 void TCashDesk::SwitchStorage(qint64 Storage)
 {
-    Receipt().CurrStorage = Storage;
+    Receipt().SetCurrStorage(Storage);
     readStorageFlags();
     RefreshCashState();
 }
@@ -136,7 +137,7 @@ bool TCashDesk::NewOpen()
 void TCashDesk::ActionNewExecute()
 {
     // An open receipt is finished (checked, printed, saved); with none open a new one opens.
-    if (Receipt().TaThis.Active()) {
+    if (Receipt().Table().Active()) {
         Save().FinishReceipt();
         return;
     }
@@ -159,8 +160,8 @@ void TCashDesk::commonEnd()
 void TCashDesk::openNewReceipt()
 {
     ApplyDefaultPayMode();
-    for (const char *m : TCashModeState::DiscountModes)
-        Modes().SetChecked(QString::fromLatin1(m), false);
+    for (TSaleModeKind m : TCashModeState::DiscountModes)
+        Modes().SetChecked(m, false);
     Percents().ActiveNakladNacenkaIsLiveneed = 0;
     Percents().ActiveNakladNacenkaMG = Percents().ActiveNakladNacenkaMGIsLiveneed = 0;
     Percents().ActiveNakladNacenkaWithSummary = 0;
@@ -180,29 +181,29 @@ void TCashDesk::ApplyDefaultPayMode()
 {
     TAppIniFile *app = GetAppIniFile();
     const int mode = app ? app->RTLDefaultPayMode() : 0;
-    const char *on = mode == 1 ? "ActionKredit" : mode == 2 ? "ActionBeznal" : "ActionNal";
-    for (const char *p : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"})
-        Modes().SetChecked(QString::fromLatin1(p), qstrcmp(p, on) == 0);
+    const TSaleModeKind on = mode == 1 ? smKredit : mode == 2 ? smBeznal : smNal;
+    for (TSaleModeKind p : TCashModeState::Payments)
+        Modes().SetChecked(p, p == on);
 }
 
 void TCashDesk::RefreshCashState()
 {
     TMyDBIniFile *ini = Ini();
     QString text;
-    GridEnabled = Receipt().TaThis.Active();
-    if (Receipt().TaThis.Active()) {
+    GridEnabled = Receipt().Table().Active();
+    if (Receipt().Table().Active()) {
         text = QStringLiteral("Новый чек");
         Percents().ActiveNakladPartialDiscount = ini && ini->CheckPartialDiscount();
-        Receipt().TaThis.First();
+        Receipt().Table().First();
     } else {
         text = Caption.section(QStringLiteral(", Склад: "), 0, 0);
-        Receipt().FShowSumma = Currency();
+        Receipt().SetShownSumma(Currency());
     }
     // The register script is loaded when the register is switched on and released when it is
     // switched off (the refreshes in between leave it, so a failure is shown once).
     // A script that cannot be loaded leaves the register autonomous, the reason in the hint.
-    if (FKassaApplied != int(Register().CheckNotKassa)) {
-        if (Register().CheckNotKassa) {
+    if (FKassaApplied != int(Register().CheckNotKassa())) {
+        if (Register().CheckNotKassa()) {
             FKassaFailure.clear();
             if (LoadedCashScript(TCashScriptKind::Register))
                 DoneCashDevice();
@@ -210,22 +211,22 @@ void TCashDesk::RefreshCashState()
             FKassaFailure.clear();
             // Without a script named the register stays on: a receipt is refused with what to set.
             if (!InitCashDevice(&FKassaFailure) && !CashScriptSetting(TCashScriptKind::Register).isEmpty()) {
-                Register().CheckNotKassa = true;
-                Register().CheckNotCards = true;
+                Register().SetCheckNotKassa(true);
+                Register().SetCheckNotCards(true);
             }
         }
-        if (!Register().CheckNotKassa)
+        if (!Register().CheckNotKassa())
             FKassaFailure.clear();
-        FKassaApplied = int(Register().CheckNotKassa);
+        FKassaApplied = int(Register().CheckNotKassa());
     }
-    if (!Register().CheckNotKassa)
+    if (!Register().CheckNotKassa())
         KassaHint = QStringLiteral("Касса активна!");
     else if (!FKassaFailure.isEmpty())
         KassaHint = QStringLiteral("Касса не подключена: ") + FKassaFailure;
     else
         KassaHint = QStringLiteral("Касса работает автономно либо отключена");
     TAppIniFile *app = GetAppIniFile();
-    const bool noCards = Register().CheckNotCards || Register().CheckNotKassa || !app || app->RTLCreditCardScript().isEmpty();
+    const bool noCards = Register().CheckNotCards() || Register().CheckNotKassa() || !app || app->RTLCreditCardScript().isEmpty();
     CardsHint = noCards ? QStringLiteral("Терминал оплаты картами работает автономно либо отключен")
                         : QStringLiteral("Терминал оплаты картами подключен");
     if (Percents().ActiveNakladNacenka != 0)
@@ -237,8 +238,8 @@ void TCashDesk::RefreshCashState()
     if (text.trimmed().isEmpty())
         text = QStringLiteral("Чек розницы");
     StorageName.clear();
-    if (DM() && Receipt().CurrStorage != 0)
-        StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(Receipt().CurrStorage)}).toString();
+    if (DM() && Receipt().CurrStorage() != 0)
+        StorageName = DM()->QueryValue(QStringLiteral("select name from orgs where id =:id"), {Variant(Receipt().CurrStorage())}).toString();
     Caption = text + QStringLiteral(", Склад: ") + StorageName;
     Discounts().SetNacBtnCap();
 }
@@ -250,15 +251,15 @@ int TCashDesk::GetCurrentSection()
     if (!app)
         return 1;
     auto otdel = [app](const QString &m, const QString &p = QString()) { return app->OtdelValue(m, p); };
-    const bool bn = Modes().Checked(QStringLiteral("ActionBeznal")), bn1 = Modes().Checked(QStringLiteral("ActionKredit")),
-               sert = Modes().Checked(QStringLiteral("ActionSert"));
-    qint64 d = Modes().AdvSection != 0 ? Modes().AdvSection : otdel(QStringLiteral("Default"));
+    const bool bn = Modes().Checked(smBeznal), bn1 = Modes().Checked(smKredit),
+               sert = Modes().Checked(smSert);
+    qint64 d = Modes().ScriptChoices().AdvSection != 0 ? Modes().ScriptChoices().AdvSection : otdel(QStringLiteral("Default"));
     qint64 r = d;
     bool found = false;
-    for (const char *m : TCashModeState::DiscountModes) {
-        if (!Modes().Checked(QString::fromLatin1(m)))
+    for (TSaleModeKind m : TCashModeState::DiscountModes) {
+        if (!Modes().Checked(m))
             continue;
-        const QString key = TCashModeState::ModeKey(QString::fromLatin1(m));
+        const QString key = TCashModeState::ModeKey(m);
         found = true;
         if (bn1 && otdel(key, QStringLiteral("BN1")) != 0)
             r = otdel(key, QStringLiteral("BN1"));
@@ -289,10 +290,10 @@ int TCashDesk::GetCurrentSection()
 
 bool TCashDesk::CheckOstat()
 {
-    if (!Receipt().TaThis.Active())
+    if (!Receipt().Table().Active())
         return true;
     MemDataSet c;
-    c.CloneCursor(Receipt().TaThis);
+    c.CloneCursor(Receipt().Table());
     TMyDBIniFile *ini = Ini();
     for (c.First(); !c.Eof(); c.Next()) {
         if (c.FieldByName(QStringLiteral("BALANCE_FUTURE"))->AsLargeInt() >= 0)
@@ -310,9 +311,9 @@ bool TCashDesk::CheckOstat()
                              QString());
             return false;
         }
-        if (Receipt().FOstatAsked)
+        if (FOstatAsked)
             return true;
-        Receipt().FOstatAsked = true;
+        FOstatAsked = true;
         return GetConfirm(QStringLiteral("Появятся отрицательные остатки! Вы хотите продолжить?")) == 1;
     }
     return true;
@@ -320,30 +321,30 @@ bool TCashDesk::CheckOstat()
 
 void TCashDesk::UpdateReceptPanel(bool CurrentOnly)
 {
-    if (!Receipt().TaThis.Active() || Receipt().TaThis.IsEmpty()) {
+    if (!Receipt().Table().Active() || Receipt().Table().IsEmpty()) {
         Head().PanelReceptVisible = false;
         return;
     }
     if (CurrentOnly) {
-        Head().PanelReceptVisible = Head().PanelReceptVisible || Receipt().TaThis.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
+        Head().PanelReceptVisible = Head().PanelReceptVisible || Receipt().Table().FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
         return;
     }
     Head().PanelReceptVisible = false;
     MemDataSet c;
-    c.CloneCursor(Receipt().TaThis);
+    c.CloneCursor(Receipt().Table());
     for (c.First(); !c.Eof() && !Head().PanelReceptVisible; c.Next())
         Head().PanelReceptVisible = c.FieldByName(QStringLiteral("IsNeedRecept"))->AsInteger() != 0;
 }
 
 // ---- display texts
 
-QString TCashDesk::SummaText() const { return CurrToStrF(Receipt().FShowSumma, 2); }
+QString TCashDesk::SummaText() const { return CurrToStrF(Receipt().ShownSumma(), 2); }
 
 QString TCashDesk::SummaAdvText() const
 {
     TMyDBIniFile *ini = Ini();
     const double perc = ini ? ini->RosnAdvSumPerc() : 0;
-    return CurrToStrF(Currency::fromDouble(Receipt().FShowSumma.toDouble() * (1 + perc / 100)), 2);
+    return CurrToStrF(Currency::fromDouble(Receipt().ShownSumma().toDouble() * (1 + perc / 100)), 2);
 }
 
 QString TCashDesk::ChangeText() const
@@ -352,7 +353,7 @@ QString TCashDesk::ChangeText() const
         return QString();
     try {
         TAppIniFile *app = GetAppIniFile();
-        const Currency change = Head().ReceivedSum - Receipt().FShowSumma;
+        const Currency change = Head().ReceivedSum - Receipt().ShownSumma();
         return app ? app->MyCurrToStr(change) : CurrToStr(change);
     } catch (...) {
         return QStringLiteral("???");
@@ -369,8 +370,8 @@ QString TCashDesk::NacenText() const
     } else if (Percents().ActiveNakladNacenkaWithSummary != 0) {
         r = FormatFloat(QStringLiteral(",0.00: "), Percents().ActiveNakladNacenkaWithSummary);
     }
-    if (!Receipt().FNacenSumma.isZero())
-        r += CurrToStrF(Receipt().FNacenSumma, 2);
+    if (!Receipt().NacenSumma().isZero())
+        r += CurrToStrF(Receipt().NacenSumma(), 2);
     return r;
 }
 
@@ -387,12 +388,12 @@ void TCashDesk::ResetReceivedSum()
 
 bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
 {
-    if (!Receipt().TaThis.Active())
+    if (!Receipt().Table().Active())
         return true;
     const QString col = Column.toUpper();
     auto has = [this](const char *f) {
-        Field *x = Receipt().TaThis.FieldByName(QString::fromLatin1(f));
-        return !Receipt().TaThis.IsEmpty() && !x->IsNull() && !x->AsString().isEmpty() && x->AsString() != QStringLiteral("0");
+        Field *x = Receipt().Table().FieldByName(QString::fromLatin1(f));
+        return !Receipt().Table().IsEmpty() && !x->IsNull() && !x->AsString().isEmpty() && x->AsString() != QStringLiteral("0");
     };
     if (col == QStringLiteral("QUANTITY_STRING")) {
         if (!has("ID_GOODS"))
@@ -413,7 +414,7 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
         const double v = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
             return false;
-        const int dnmr = std::max(1, Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+        const int dnmr = std::max(1, Receipt().Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
         Rows().SetQuantity(MakeRational(qint64(std::trunc(v)), dnmr));
         Receipt().AutoShowSumma();
     } else if (col == QStringLiteral("BARCODE") || col == QStringLiteral("GTIN")) {
@@ -442,25 +443,25 @@ bool TCashDesk::GridTypeIn(const QString &Column, const QString &Text)
         if (!ok)
             return false;
         TMyDBIniFile *ini = Ini();
-        const bool noLot = Receipt().TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0;
+        const bool noLot = Receipt().Table().FieldByName(QStringLiteral("ID"))->AsLargeInt() == 0;
         if (ini && (ini->RosnCanChangePrice() || (ini->RosnCanChangePriceIfNullIDPR() && noLot)) && has("CODE")) {
-            Receipt().TaThis.Edit();
-            Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(v));
-            Receipt().TaThis.Post();
+            Receipt().Table().Edit();
+            Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(v));
+            Receipt().Table().Post();
             Receipt().AutoShowSumma();
         } else {
             Scan().SetPrice(Currency::fromDouble(v), !Text.contains(QLatin1Char('.')) && !Text.contains(QLatin1Char(',')));
         }
     } else if (col == QStringLiteral("COMMENTS")) {
-        if (Receipt().TaThis.IsEmpty())
+        if (Receipt().Table().IsEmpty())
             return true;
-        Receipt().TaThis.Edit();
+        Receipt().Table().Edit();
         const QString t = Text.trimmed();
         if (t.isEmpty())
-            Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->Clear();
+            Receipt().Table().FieldByName(QStringLiteral("COMMENTS"))->Clear();
         else
-            Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->SetAsString(t);
-        Receipt().TaThis.Post();
+            Receipt().Table().FieldByName(QStringLiteral("COMMENTS"))->SetAsString(t);
+        Receipt().Table().Post();
     }
     return true;
 }
@@ -480,27 +481,27 @@ TRational StoredRational(DataSet &t, const char *field)
 
 bool TCashDesk::RefreshRowBalancesIfChanged()
 {
-    const qint64 goods = Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
-    const qint64 lot = Receipt().TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
+    const qint64 goods = Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    const qint64 lot = Receipt().Table().FieldByName(QStringLiteral("ID"))->AsLargeInt();
     if (!DM())
         return false;
     try {
         const DateTime now = dt::Now();
-        const TRational g = goods != 0 ? DM()->Stock().GetBalances1(goods, Receipt().CurrStorage, now) : RationalInit(0);
+        const TRational g = goods != 0 ? DM()->Stock().GetBalances1(goods, Receipt().CurrStorage(), now) : RationalInit(0);
         const TRational l = lot != 0 ? DM()->Stock().GetBalances(lot, now) : RationalInit(0);
-        const bool same = StoredRational(Receipt().TaThis, "BALANCE") == g &&
-                          (lot == 0 || StoredRational(Receipt().TaThis, "BALANCE_CARD") == l) &&
-                          StoredRational(Receipt().TaThis, "BALANCE_FUTURE") == g - Receipt().GetQuantityByGoods(goods) &&
-                          (lot == 0 || StoredRational(Receipt().TaThis, "BALANCE_FUTURE_CARD") == l - Receipt().GetQuantityByLot(lot));
+        const bool same = StoredRational(Receipt().Table(), "BALANCE") == g &&
+                          (lot == 0 || StoredRational(Receipt().Table(), "BALANCE_CARD") == l) &&
+                          StoredRational(Receipt().Table(), "BALANCE_FUTURE") == g - Receipt().GetQuantityByGoods(goods) &&
+                          (lot == 0 || StoredRational(Receipt().Table(), "BALANCE_FUTURE_CARD") == l - Receipt().GetQuantityByLot(lot));
         if (same)
             return false;
-        Receipt().TaThis.Edit();
+        Receipt().Table().Edit();
         Receipt().RefreshRowBalances();
-        Receipt().TaThis.Post();
+        Receipt().Table().Post();
         return true;
     } catch (const Exception &e) {
-        if (Receipt().TaThis.State() == dsEdit)
-            Receipt().TaThis.Cancel();
+        if (Receipt().Table().State() == dsEdit)
+            Receipt().Table().Cancel();
         // The database away is the caller's to handle: the data module has told of it once.
         if (ConnectionAwayError(DM(), e))
             throw;
@@ -512,39 +513,39 @@ bool TCashDesk::RefreshRowBalancesIfChanged()
 void TCashDesk::TimerBalancesTimer()
 {
     // Rows do not change while the receipt is printed or saved.
-    if (Register().FCashPrinting > 0 || Save().FInvoiceSaving > 0 || !Receipt().TaThis.Active() || Receipt().TaThis.IsEmpty() ||
-        Receipt().TaThis.State() == dsEdit || Receipt().TaThis.State() == dsInsert)
+    if (Register().Printing() || Save().Saving() || !Receipt().Table().Active() || Receipt().Table().IsEmpty() ||
+        Receipt().Table().State() == dsEdit || Receipt().Table().State() == dsInsert)
         return;
     // The database is away: the data module's one alert says so and its restore is pending;
     // the timer waits for it instead of failing every turn.
     if (ConnectionRestorePending(DM()))
         return;
-    const int at = Receipt().TaThis.RecNo();
+    const int at = Receipt().Table().RecNo();
     try {
-        for (Receipt().TaThis.First(); !Receipt().TaThis.Eof(); Receipt().TaThis.Next())
+        for (Receipt().Table().First(); !Receipt().Table().Eof(); Receipt().Table().Next())
             RefreshRowBalancesIfChanged();
     } catch (const Exception &e) {
-        Receipt().TaThis.SetRecNo(at);
+        Receipt().Table().SetRecNo(at);
         // The loss itself: the data module has shown its alert and restores the connections.
         if (ConnectionAwayError(DM(), e))
             return;
         throw;
     }
-    Receipt().TaThis.SetRecNo(at);
+    Receipt().Table().SetRecNo(at);
 }
 
 void TCashDesk::OpenNaklad()
 {
-    Register().FPrintedPasses.clear();
-    Register().FSavedDocs.clear();
-    Receipt().TaThis.Close();
-    Receipt().FQuantities.clear();
+    Register().ClearPrintedPasses();
+    Register().ClearSavedDocs();
+    Receipt().Table().Close();
+    Receipt().ClearQuantities();
     Links().ClearGoodsJoinInfo();
-    if (!Receipt().StopRestoreCashSession)
+    if (!Receipt().StopRestoreCashSession())
         restoreSession();
-    if (!Receipt().TaThis.Active())
-        Receipt().TaThis.CreateDataSet();
-    Receipt().TaThis.SetLogChanges(false);
+    if (!Receipt().Table().Active())
+        Receipt().Table().CreateDataSet();
+    Receipt().Table().SetLogChanges(false);
     Receipt().SaveRecoveryFileNow();
     RefreshCashState();
     UpdateReceptPanel(false);
@@ -565,7 +566,7 @@ void TCashDesk::OpenNaklad()
     Head().ReceptDate = 0;
     Head().EditInfoPreq.clear();
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(QStringLiteral("ActionNal"))) {
+    if (ini && ini->DisableRoundForCashPay() && !Modes().Checked(smNal)) {
         Percents().CurrRovnParam = Percents().CurrRovnParamIsLiveneed = 0;
         Percents().CurrRovnparamUp = Percents().CurrRovnParamUpIsLiveneed = false;
     } else if (ini) {
@@ -578,21 +579,21 @@ void TCashDesk::OpenNaklad()
 
 void TCashDesk::CloseNaklad()
 {
-    Register().FPrintedPasses.clear();
+    Register().ClearPrintedPasses();
     // A receipt stored and left unprinted stays in the books without the register's numbers.
-    for (qint64 doc : std::as_const(Register().FSavedDocs))
+    for (qint64 doc : std::as_const(Register().SavedDocs()))
         Register().WriteCashLog(QStringLiteral("Чек закрыт без печати на кассе, документ ") + QString::number(doc));
-    Register().FSavedDocs.clear();
-    if (Receipt().TaThis.Active()) {
-        Receipt().TaThis.EmptyDataSet();
+    Register().ClearSavedDocs();
+    if (Receipt().Table().Active()) {
+        Receipt().Table().EmptyDataSet();
         Receipt().SaveRecoveryFileNow();
-        Receipt().TaThis.Close();
+        Receipt().Table().Close();
     }
-    Receipt().FQuantities.clear();
+    Receipt().ClearQuantities();
 }
 
 // The receipt left in the recovery file today, back into the table on the user's OK: loaded
-// from a copy, every row counted again in FQuantities.
+// from a copy, every row counted again in the receipt's quantity counts.
 void TCashDesk::restoreSession()
 {
     // The file as this process last left it.
@@ -613,26 +614,26 @@ void TCashDesk::restoreSession()
             throw Exception(QStringLiteral("Не удалось скопировать файл ") + file);
         MemDataSet rows;
         rows.LoadFromFile(copy.fileName());
-        Receipt().TaThis.CreateDataSet();
-        Receipt().FRestoring = true;
+        Receipt().Table().CreateDataSet();
+        Receipt().SetRestoring(true);
         for (rows.First(); !rows.Eof(); rows.Next()) {
-            Receipt().TaThis.Append();
+            Receipt().Table().Append();
             for (int i = 0; i < rows.FieldCount(); ++i) {
                 Field *src = rows.Fields(i);
-                if (Field *dst = Receipt().TaThis.FindField(src->FieldName()); dst && dst->Kind() == fkData)
+                if (Field *dst = Receipt().Table().FindField(src->FieldName()); dst && dst->Kind() == fkData)
                     dst->SetValue(src->Value());
             }
-            Receipt().TaThis.Post();
+            Receipt().Table().Post();
         }
-        Receipt().FRestoring = false;
-        for (Receipt().TaThis.First(); !Receipt().TaThis.Eof(); Receipt().TaThis.Next())
+        Receipt().SetRestoring(false);
+        for (Receipt().Table().First(); !Receipt().Table().Eof(); Receipt().Table().Next())
             Links().CheckGoodsJoinCashInfo();
-        Receipt().TaThis.First();
+        Receipt().Table().First();
         Receipt().ShowSumma();
     } catch (const Exception &e) {
-        Receipt().FRestoring = false;
-        Receipt().TaThis.Close();
-        Receipt().FQuantities.clear();
+        Receipt().SetRestoring(false);
+        Receipt().Table().Close();
+        Receipt().ClearQuantities();
         CreateHintW(e.message(), QStringLiteral("Восстановление данных предыдущей сессии"), 60);
     }
 }

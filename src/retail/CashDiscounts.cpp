@@ -2,7 +2,9 @@
 // discount sum of DoNacenka with its mark-up dialog, the hard discount button, and the receipt's
 // scripts that take part in pricing (the discount-percent script, the price-script buttons and the
 // after-select-goods script).
-#include "CashDesk.h"
+#include "CashDiscounts.h"
+#include "CashReceiptRows.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
@@ -56,19 +58,19 @@ double numberOf(const Variant &v)
 struct ScriptMode
 {
     const char *Var;
-    const char *Action;
+    TSaleModeKind Action;
 };
 const ScriptMode kPercentScriptModes[] = {
-    {"VARNAL", "ActionNal"},           {"VARBeznal", "ActionBeznal"}, {"VARKredit", "ActionKredit"},
-    {"VARCertif", "ActionSert"},       {"VARDiskont", "ActionDiskont"}, {"VARDiskont1", "ActionDiskont1"},
-    {"VARPension", "ActionPension"},   {"VARVIP", "ActionVip"},       {"VARInsurance", "ActionInsurance"},
-    {"VARPreq", "ActionPreq"},
+    {"VARNAL", smNal},           {"VARBeznal", smBeznal}, {"VARKredit", smKredit},
+    {"VARCertif", smSert},       {"VARDiskont", smDiskont}, {"VARDiskont1", smDiskont1},
+    {"VARPension", smPension},   {"VARVIP", smVip},       {"VARInsurance", smInsurance},
+    {"VARPreq", smPreq},
 };
 const ScriptMode kPriceScriptModes[] = {
-    {"VarNal", "ActionNal"},         {"VarKredit", "ActionKredit"}, {"VarBeznal", "ActionBeznal"},
-    {"VarSert", "ActionSert"},       {"VarDiskont", "ActionDiskont"}, {"VarDiskont1", "ActionDiskont1"},
-    {"VarPension", "ActionPension"}, {"VarVIP", "ActionVip"},       {"VarInsurance", "ActionInsurance"},
-    {"VarPreq", "ActionPreq"},
+    {"VarNal", smNal},         {"VarKredit", smKredit}, {"VarBeznal", smBeznal},
+    {"VarSert", smSert},       {"VarDiskont", smDiskont}, {"VarDiskont1", smDiskont1},
+    {"VarPension", smPension}, {"VarVIP", smVip},       {"VarInsurance", smInsurance},
+    {"VarPreq", smPreq},
 };
 
 // A scope that keeps the receipt grid's controls off and switches them on again in every case.
@@ -115,19 +117,19 @@ qint64 TCashDiscounts::RunDiscountOrgDialog() { return discountOrgDialog() ? dis
 
 void TCashDiscounts::RepriceRows()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty())
         return;
     TMyDBIniFile *ini = Ini();
-    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))) || FModes.Checked(QStringLiteral("ActionPreq"));
-    eachOrdinaryRow(FReceipt.TaThis, [&] {
-        if (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
+    const bool noRounding = (ini && ini->DisableRoundForCashPay() && !FModes.Checked(smNal)) || FModes.Checked(smPreq);
+    eachOrdinaryRow(FReceipt.Table(), [&] {
+        if (FReceipt.Table().FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency() != Currency())
             repriceRow(noRounding);
     });
 }
 
 void TCashDiscounts::repriceRow(bool noRounding)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     TMyDBIniFile *ini = Ini();
     const int digits = FRows.CheckCenaDigits();
@@ -137,7 +139,7 @@ void TCashDiscounts::repriceRow(bool noRounding)
     double percent = 0, sum = 0;
     if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(smDiskont) || FModes.Checked(smDiskont1));
         if (hasFixed && !fixedOff && DM() && DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("FIXED_DISCOUNTS")->IsNull() ? 0 : f("FIXED_DISCOUNTS")->AsFloat();
             sum = f("FIXED_DISCOUNTS_SUMMARY")->IsNull() ? 0 : f("FIXED_DISCOUNTS_SUMMARY")->AsCurrency().toDouble();
@@ -206,15 +208,15 @@ void TCashDiscounts::DoNacenka(double Percent, double PercentISLiveneed, double 
                       &FPercents.ActiveNakladNacenkaMGIsLiveneed, &FPercents.ActiveNakladNacenkaWithSummary})
         *v = -std::fabs(*v);
     double remaining = DscSummary;
-    if (FReceipt.TaThis.Active())
-        eachOrdinaryRow(FReceipt.TaThis, [&] {
-            const Currency priceOut = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
+    if (FReceipt.Table().Active())
+        eachOrdinaryRow(FReceipt.Table(), [&] {
+            const Currency priceOut = FReceipt.Table().FieldByName(QStringLiteral("PRICE_OUT"))->AsCurrency();
             if (priceOut == Currency() ||
-                (FPercents.ActiveNakladPartialDiscount && FReceipt.TaThis.FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
+                (FPercents.ActiveNakladPartialDiscount && FReceipt.Table().FieldByName(QStringLiteral("ISPARTIALDISCOUNT"))->AsInteger() == 0))
                 return;
             FRows.SetRecordPrice(remaining);
             if (!std::isnan(remaining)) {
-                remaining -= (FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
+                remaining -= (FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency() - priceOut).toDouble() *
                              RationalToDouble(FReceipt.rowQuantity());
                 if (remaining > 0)
                     remaining = 0;
@@ -246,8 +248,8 @@ void TCashDiscounts::ActionNacDefExecute()
 void TCashDiscounts::SetNacBtnCap()
 {
     TMyDBIniFile *ini = Ini();
-    ActionNacDefEnabled = ActionNacenkaEnabled;
-    ButtonNacDefCaption = FloatToStr(ini ? ini->ProcentByKey(kHardKey, QString()) : 0.0) + QLatin1Char('%');
+    FActionNacDefEnabled = FActionNacenkaEnabled;
+    FButtonNacDefCaption = FloatToStr(ini ? ini->ProcentByKey(kHardKey, QString()) : 0.0) + QLatin1Char('%');
 }
 
 void TCashDiscounts::ApplyClientPercents(qint64 Client)
@@ -277,9 +279,9 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         TCashScriptHold s = HoldCashScript(TCashScriptKind::CashDiscountPercent);
         auto set = [&](const QString &n, const char *t, const Variant &v) { SetCashVariable(*s, n, QString::fromLatin1(t), v); };
         for (const ScriptMode &m : kPercentScriptModes)
-            set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
-        for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i)
-            set(QStringLiteral("VarField") + FReceipt.TaThis.Fields(i)->FieldName(), "variant", FReceipt.TaThis.Fields(i)->Value());
+            set(QString::fromLatin1(m.Var), "boolean", Variant(FModes.Checked(m.Action)));
+        for (int i = 0; i < FReceipt.Table().FieldCount(); ++i)
+            set(QStringLiteral("VarField") + FReceipt.Table().Fields(i)->FieldName(), "variant", FReceipt.Table().Fields(i)->Value());
         set(QStringLiteral("VarOrg"), "int64", Variant(FHead.ClientID));
         set(QStringLiteral("VarOrgText"), "string", Variant(FHead.EditAgentText));
         set(QStringLiteral("VarAddInfo"), "string", Variant(FHead.EditAddInfo));
@@ -288,7 +290,7 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
         set(QStringLiteral("VarReceptSeria"), "string", Variant(FHead.ReceptSeria));
         set(QStringLiteral("VarReceptNumber"), "string", Variant(FHead.ReceptNumber));
         set(QStringLiteral("VarReceptDate"), "date", Variant::fromDateTime(FHead.ReceptDate));
-        set(QStringLiteral("VarStorage"), "int64", Variant(FReceipt.CurrStorage));
+        set(QStringLiteral("VarStorage"), "int64", Variant(FReceipt.CurrStorage()));
         set(QStringLiteral("ResultValue"), "double", Variant(PercValue));
         set(QStringLiteral("ResultSummValue"), "double", Variant(SummValue));
         s->Execute();
@@ -306,13 +308,13 @@ void TCashDiscounts::CheckScriptDiscountPercent(double &PercValue, double &SummV
 void TCashDiscounts::CheckAfterSelectEvent()
 {
     TAppIniFile *app = GetAppIniFile();
-    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
-        FReceipt.TaThis.FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
-        FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
+    if (!app || app->RTLAfterSelectGoodScript().trimmed().isEmpty() || !FReceipt.Table().Active() || FReceipt.Table().IsEmpty() ||
+        FReceipt.Table().FieldByName(QStringLiteral("CODE"))->AsString().isEmpty() ||
+        FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() == 0)
         return;
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::AfterSelectGoods);
-        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.TaThis);
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.Table());
         s->Execute();
     } catch (const EAbort &) {
         throw;
@@ -365,7 +367,7 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     auto set = [&](const char *n, const char *t, const Variant &v) {
         SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
     };
-    SetCashDataSet(s, QStringLiteral("Dataset"), &FReceipt.TaThis);
+    SetCashDataSet(s, QStringLiteral("Dataset"), &FReceipt.Table());
     set("FirstPercentFormula", "integer", Variant(ini ? ini->FirstPercentFormula() : 0));
     set("FirstPercentType", "integer", Variant(ini ? ini->FirstNacenType() : 0));
     set("FirstPercentFormulaGNVLS", "integer", Variant(ini ? ini->FirstPercentFormulaGNVLS() : 0));
@@ -373,14 +375,14 @@ void TCashDiscounts::SetScriptDocValues(TMyFastScript &s)
     set("CurrentDocPercent", "double", Variant(FPercents.ActiveNakladNacenka));
     set("CurrentDocPercentWithSummary", "double", Variant(FPercents.ActiveNakladNacenkaWithSummary));
     set("CurrentDocPercentIsLiveneed", "double", Variant(FPercents.ActiveNakladNacenkaIsLiveneed));
-    set("CurrentOsnov", "int64", Variant(FModes.AdvOsnov));
-    set("CurrentOsnovBN", "int64", Variant(FModes.AdvOsnovBN));
-    set("CurrentOsnovBN1", "int64", Variant(FModes.AdvOsnovBN1));
-    set("CurrentOsnovSert", "int64", Variant(FModes.AdvOsnovSert));
-    set("CurrentSection", "integer", Variant(FModes.AdvSection));
-    set("CurrentSectionBN", "integer", Variant(FModes.AdvSectionBN));
-    set("CurrentSectionBN1", "integer", Variant(FModes.AdvSectionBN1));
-    set("CurrentSectionSert", "integer", Variant(FModes.AdvSectionSert));
+    set("CurrentOsnov", "int64", Variant(FModes.ScriptChoices().AdvOsnov));
+    set("CurrentOsnovBN", "int64", Variant(FModes.ScriptChoices().AdvOsnovBN));
+    set("CurrentOsnovBN1", "int64", Variant(FModes.ScriptChoices().AdvOsnovBN1));
+    set("CurrentOsnovSert", "int64", Variant(FModes.ScriptChoices().AdvOsnovSert));
+    set("CurrentSection", "integer", Variant(FModes.ScriptChoices().AdvSection));
+    set("CurrentSectionBN", "integer", Variant(FModes.ScriptChoices().AdvSectionBN));
+    set("CurrentSectionBN1", "integer", Variant(FModes.ScriptChoices().AdvSectionBN1));
+    set("CurrentSectionSert", "integer", Variant(FModes.ScriptChoices().AdvSectionSert));
 }
 
 void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
@@ -389,15 +391,16 @@ void TCashDiscounts::GetScriptDocValues(TMyFastScript &s)
     FPercents.ActiveNakladNacenka = num("CurrentDocPercent");
     FPercents.ActiveNakladNacenkaWithSummary = num("CurrentDocPercentWithSummary");
     FPercents.ActiveNakladNacenkaIsLiveneed = num("CurrentDocPercentIsLiveneed");
-    FModes.AdvOsnov = qint64(num("CurrentOsnov"));
-    FModes.AdvOsnovBN = qint64(num("CurrentOsnovBN"));
-    FModes.AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
-    FModes.AdvOsnovSert = qint64(num("CurrentOsnovSert"));
-    FModes.AdvSection = int(num("CurrentSection"));
-    FModes.AdvSectionBN = int(num("CurrentSectionBN"));
-    FModes.AdvSectionBN1 = int(num("CurrentSectionBN1"));
-    FModes.AdvSectionSert = int(num("CurrentSectionSert"));
-    FModes.NotifyChanged();
+    TCashModeState::TScriptChoices choices;
+    choices.AdvOsnov = qint64(num("CurrentOsnov"));
+    choices.AdvOsnovBN = qint64(num("CurrentOsnovBN"));
+    choices.AdvOsnovBN1 = qint64(num("CurrentOsnovBN1"));
+    choices.AdvOsnovSert = qint64(num("CurrentOsnovSert"));
+    choices.AdvSection = int(num("CurrentSection"));
+    choices.AdvSectionBN = int(num("CurrentSectionBN"));
+    choices.AdvSectionBN1 = int(num("CurrentSectionBN1"));
+    choices.AdvSectionSert = int(num("CurrentSectionSert"));
+    FModes.SetScriptChoices(choices);
 }
 
 void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
@@ -413,15 +416,15 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
             auto set = [&](const char *n, const char *t, const Variant &v) {
                 SetCashVariable(s, QString::fromLatin1(n), QString::fromLatin1(t), v);
             };
-            set("Storage", "int64", Variant(FReceipt.CurrStorage));
+            set("Storage", "int64", Variant(FReceipt.CurrStorage()));
             SetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes)
-                set(m.Var, "boolean", Variant(FModes.Checked(QString::fromLatin1(m.Action))));
+                set(m.Var, "boolean", Variant(FModes.Checked(m.Action)));
             s.Execute();
             GetScriptDocValues(s);
             for (const ScriptMode &m : kPriceScriptModes) {
                 const Variant v = s.GetVariable(QString::fromLatin1(m.Var));
-                const QString mode = QString::fromLatin1(m.Action);
+                const TSaleModeKind mode = m.Action;
                 if (!v.isNullOrEmpty() && v.toBool() && FModes.Mode(mode).Enabled)
                     FModes.SetChecked(mode, true);
             }
@@ -444,7 +447,7 @@ void TCashDiscounts::PriceScriptActionExecute(const TPriceScriptButton &Button)
 bool TCashDiscounts::ExecutePriceScriptByCategory(const QString &Code)
 {
     bool ran = false;
-    const QList<TPriceScriptButton> buttons = PriceScripts;
+    const QList<TPriceScriptButton> buttons = FPriceScripts;
     for (const TPriceScriptButton &b : buttons)
         if (!b.Category.isEmpty() && b.Category == Code) {
             PriceScriptActionExecute(b);

@@ -25,7 +25,7 @@ public:
     // request receipt or a non-cash payment with DisableRoundForCashPay). Generated rows (gifts)
     // keep their price. An error ends the loop; the rows before keep their new prices.
     void RepriceRows();
-    // ---- receipt percents, discount scripts and gifts (CashDiscounts.cpp, CashGifts.cpp)
+    // ---- receipt percents, discount scripts and gifts (CashDiscounts.cpp, CashGoodsLinksGifts.cpp)
     // The values of the mark-up dialog (TNaklNacRosnForm).
     struct TNacenParams
     {
@@ -54,8 +54,10 @@ public:
     void ActionNacDefExecute();  // "-%" (Alt+F10), the hard discount [DefaultSK]
     // ActionNacDef enabled as ActionNacenka; ButtonNacDef's caption "<ProcentByKey[DefaultSK]>%".
     void SetNacBtnCap();
-    bool ActionNacenkaEnabled = true, ActionNacDefEnabled = true;
-    QString ButtonNacDefCaption;
+    // The window's ActionNacenka enabled (a receipt is open).
+    void SetActionNacenkaEnabled(bool on) { FActionNacenkaEnabled = on; }
+    bool ActionNacDefEnabled() const { return FActionNacDefEnabled; }
+    const QString &ButtonNacDefCaption() const { return FButtonNacDefCaption; }
     // The window's grid takes the focus (set by the window).
     std::function<void()> FocusGrid;
     // The client chosen in the client field (EditAgentUserVibor): the client's percents through
@@ -73,7 +75,9 @@ public:
         QString Caption, FileName, Hint, ShortCut, Category;
     };
     static QList<TPriceScriptButton> ReadPriceScriptButtons();
-    QList<TPriceScriptButton> PriceScripts; // read by Create
+    // The buttons as Create read them (ReadPriceScriptButtons).
+    const QList<TPriceScriptButton> &PriceScripts() const { return FPriceScripts; }
+    void ReadPriceScripts() { FPriceScripts = ReadPriceScriptButtons(); }
     // Runs the button's script on a fresh host: it may change the receipt percents, reasons,
     // sections and switch sale modes on; changed percents re-price the receipt (DoNacenka).
     void PriceScriptActionExecute(const TPriceScriptButton &Button);
@@ -85,6 +89,9 @@ public:
     void GetScriptDocValues(TMyFastScript &s);
 
 private:
+    bool FActionNacenkaEnabled = true, FActionNacDefEnabled = true;
+    QString FButtonNacDefCaption;
+    QList<TPriceScriptButton> FPriceScripts;
     void repriceRow(bool noRounding);
     TCashReceipt &FReceipt;
     TCashReceiptRows &FRows;

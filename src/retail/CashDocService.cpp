@@ -2,13 +2,13 @@
 #include "CashDocSave.h"
 
 #include "AppIniFile.h"
-#include "CashDesk.h"
 #include "CashStorage.h"
 #include "DataSetLoading.h"
 #include "Exceptions.h"
 #include "HttpJsonService.h"
 #include "MemDataSet.h"
 #include "MyDBIniFile.h"
+#include "ReceiptReason.h"
 #include "UibHelpers.h"
 
 #include <QRegularExpression>

@@ -24,7 +24,7 @@ public:
     void ActionCashMessagesExecute();
     // The names of the related goods of the receipt's rows, each once, in the order found (the
     // memo under the grid); emptied when a receipt opens. GoodsJoinInfoChanged follows each change.
-    QStringList GoodsJoinInfo;
+    const QStringList &GoodsJoinInfo() const { return FGoodsJoinInfo; }
     std::function<void()> GoodsJoinInfoChanged;
     void ClearGoodsJoinInfo();
     // The current row's related goods into GoodsJoinInfo.
@@ -43,6 +43,7 @@ public:
     std::function<void(const QString &)> SelectColumn;
 
 private:
+    QStringList FGoodsJoinInfo;
     void addGiftRow(DataSet &lot, TRational take, qint64 parent, const struct TGoodsGiftRec &rule, qint64 boughtGoods);
     TCashReceipt &FReceipt;
     TCashReceiptRows &FRows;

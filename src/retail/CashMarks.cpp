@@ -6,7 +6,8 @@
 // and leaves the receipt as it was.
 #include "CashMarks.h"
 
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"
@@ -153,13 +154,13 @@ bool TCashMarks::MARK_BARCODEISInTable(const QString &Barcode, bool SkipCurrentR
 bool TCashMarks::rowWithMark(const QString &Barcode, bool SkipCurrentRecord, QString &Goods)
 {
     Goods.clear();
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() || Barcode.isEmpty())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty() || Barcode.isEmpty())
         return false;
     // The pack is one whatever form its code came in: the SGTIN of every code line counts.
     const QString sgtin = MarkScanParse(Barcode).SGTIN();
-    const Variant current = FReceipt.TaThis.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
+    const Variant current = FReceipt.Table().FieldByName(QStringLiteral("IDPRIMARY"))->Value();
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     for (c.First(); !c.Eof(); c.Next()) {
         if (SkipCurrentRecord && VarSameValue(c.FieldByName(QStringLiteral("IDPRIMARY"))->Value(), current))
             continue;
@@ -186,11 +187,11 @@ bool TCashMarks::rowWithMark(const QString &Barcode, bool SkipCurrentRecord, QSt
 
 int TCashMarks::countRowsOf(bool (TGoodsFilters::*InFilter)(qint64))
 {
-    if (!FReceipt.TaThis.Active() || !DM())
+    if (!FReceipt.Table().Active() || !DM())
         return 0;
     int n = 0;
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     for (c.First(); !c.Eof(); c.Next())
         if ((DM()->RefLookups().Filters.*InFilter)(c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt()))
             ++n;
@@ -226,7 +227,7 @@ bool TCashMarks::SetMark(const QString &Value, bool ToCurrentRecord)
 // of its own to compare is taken as the code's.
 bool TCashMarks::codeOfRowGoods(const TMarkScanCode &scan)
 {
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
     const QString rowGtin = f("GTIN")->AsString(), rowBarcode = f("BARCODE")->AsString();
     const QString barcode = scan.Barcode();
     if ((!rowGtin.isEmpty() && rowGtin == scan.GTIN) || (!rowBarcode.isEmpty() && rowBarcode == barcode))
@@ -245,8 +246,8 @@ bool TCashMarks::codeOfRowGoods(const TMarkScanCode &scan)
 // The code attached to the current row after the checks of its kind.
 bool TCashMarks::markCurrentRow(const QString &code)
 {
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
-    if (FReceipt.TaThis.IsEmpty())
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
+    if (FReceipt.Table().IsEmpty())
         return false;
     if (!f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty()) {
         CreateHintW(kRowHasMark, kAttention, 5);
@@ -260,7 +261,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
     const MarkKind kind = KindOf(f("ID_GOODS")->AsLargeInt());
     const QString rowBarcode = f("BARCODE")->AsString(), rowGtin = f("GTIN")->AsString();
     if (kind == mkAlcohol && code.size() == 68) {
-        if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
+        if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage(), code)) {
             CreateHintW(kSold, QStringLiteral("Старая марка ЕГАИС"), 5);
             return false;
         }
@@ -298,7 +299,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
                 return false;
             }
             // A code that never came in: sold once from the row's lot.
-            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
+            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage(), code)) {
                 CreateHintW(kSold, kind == mkTobacco ? QStringLiteral("Табачное изделие") : QString(), 5);
                 return false;
             }
@@ -333,7 +334,7 @@ bool TCashMarks::markCurrentRow(const QString &code)
                 CreateHintW(NamingGoods(kNoOutgo, goods), kAttention, 5);
                 return false;
             }
-            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code)) {
+            if (DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage(), code)) {
                 CreateHintW(NamingGoods(kSold, name), kAttention, 10);
                 return false;
             }
@@ -351,12 +352,12 @@ bool TCashMarks::markCurrentRow(const QString &code)
 // A code that never came in, on the current row as it is.
 void TCashMarks::writeMarkOnly(const QString &code, const QString &sgtin)
 {
-    FReceipt.TaThis.Edit();
-    FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
+    FReceipt.Table().Edit();
+    FReceipt.Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(code);
     if (!sgtin.isEmpty())
-        FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(sgtin);
+        FReceipt.Table().FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(sgtin);
     FRows.SetRecord();
-    FReceipt.TaThis.Post();
+    FReceipt.Table().Post();
     FReceipt.AutoShowSumma();
     if (FLinks.SelectColumn)
         FLinks.SelectColumn(QStringLiteral("QUANTITY_STRING"));
@@ -364,7 +365,7 @@ void TCashMarks::writeMarkOnly(const QString &code, const QString &sgtin)
 
 bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool medicine, const QString &sgtin, bool moveToLot)
 {
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
     const QString label = Text(DM()->QueryValue(QStringLiteral("select a.info_preq from in_invoices a join in_invoices_rows b "
                                                                "on a.id = b.id_in_invoices where b.id = :id"),
                                                 {Variant(st.ID_ROW)}));
@@ -395,7 +396,7 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
                     kAttention, 60);
         return false;
     }
-    FReceipt.TaThis.Edit();
+    FReceipt.Table().Edit();
     try {
         if (moveToLot)
             f("ID")->SetAsLargeInt(st.ID_ROW);
@@ -414,10 +415,10 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
         } else {
             FRows.SetQuantity(one);
         }
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
     } catch (...) {
-        if (FReceipt.TaThis.State() == dsEdit)
-            FReceipt.TaThis.Cancel();
+        if (FReceipt.Table().State() == dsEdit)
+            FReceipt.Table().Cancel();
         throw;
     }
     FReceipt.AutoShowSumma();
@@ -430,7 +431,7 @@ bool TCashMarks::acceptMark(const TMarkStatus &st, const QString &code, bool med
 bool TCashMarks::markNewRow(const QString &code)
 {
     TMyDBIniFile *ini = Ini();
-    const TMarkStatus st = DM()->Marks().MarkFind(FReceipt.CurrStorage, code, true, mtMark);
+    const TMarkStatus st = DM()->Marks().MarkFind(FReceipt.CurrStorage(), code, true, mtMark);
     if (st.ID_MARK != 0) {
         if (ini && ini->MDLPCashOnlyOurMarks() && st.IO_STATUS < 5) {
             CreateHintW(kBadIOStatus + QString::number(st.IO_STATUS) + QStringLiteral(": ") + MDLPIOStatusText(st.IO_STATUS),
@@ -458,7 +459,7 @@ bool TCashMarks::markNewRow(const QString &code)
     const QString sgtin = scan.IsMark() ? scan.SGTIN() : MDLPMarkToSGTIN(code);
     bool known = false;
     const QString knownGoods = IncomingMarkGoods(code, sgtin, known);
-    const bool sold = DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage, code);
+    const bool sold = DM()->Marks().MarkFindInOutInvoices(FReceipt.CurrStorage(), code);
     if (known) {
         // A pack that came in with its code and left already, or is not ready here.
         CreateHintW(NamingGoods(sold ? kSold : kNoOutgo, knownGoods), QStringLiteral("Внимание"), sold ? 60 : 5);
@@ -484,7 +485,7 @@ bool TCashMarks::markNewRow(const QString &code)
     if (!disabled.isEmpty())
         sql += QStringLiteral("            and a.id_doc_reasons not in (") + disabled + QLatin1Char(')');
     sql += QStringLiteral(" order by b.id");
-    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(FReceipt.CurrStorage)});
+    const Variant lots = DM()->QueryValues2D(sql, {Variant(WithoutLeadingZeros(gtin)), Variant(gtin), Variant(FReceipt.CurrStorage())});
     const int count = lots.isArray() ? lots.count(2) : 0;
     for (int r = 0; r < count; ++r)
         candidates.push_back({lots.at(0, r).toInt64(), lots.at(1, r).toInt64(), RationalOf(lots.at(2, r), lots.at(3, r))});
@@ -493,7 +494,7 @@ bool TCashMarks::markNewRow(const QString &code)
     const QString barcode = scan.IsMark() ? scan.Barcode() : CorrectBarCode(gtin.mid(1), false, false, false, false);
     if (!barcode.isEmpty()) {
         TLotPicker picker;
-        picker.ThSTORAGE = FReceipt.CurrStorage;
+        picker.ThSTORAGE = FReceipt.CurrStorage();
         picker.SetBarCode(barcode);
         DataSet &l = picker.TaThis;
         if (l.Active())
@@ -531,14 +532,14 @@ bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark, 
     if (!FRows.CheckInfoPreq(label, Code, true))
         return false;
     FRefusePartlyPrinted();
-    FReceipt.TaThis.CheckBrowseMode();
-    FReceipt.TaThis.Append();
+    FReceipt.Table().CheckBrowseMode();
+    FReceipt.Table().Append();
     try {
-        FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
-        FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
+        FReceipt.Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(Lot);
+        FReceipt.Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(StoredForm(Code));
         FRows.SetRecord();
         FRows.SetQuantity(RationalInit(1));
-        Field *sgtin = FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"));
+        Field *sgtin = FReceipt.Table().FieldByName(QStringLiteral("MARKS_SGTIN"));
         const Variant v = IDMark == 0 ? Variant::null()
                                       : DM()->QueryValue(QStringLiteral("select sgtin from in_invoices_marks where id = :id"),
                                                          {Variant(IDMark)});
@@ -548,10 +549,10 @@ bool TCashMarks::AddRowFromMark(qint64 Lot, const QString &Code, qint64 IDMark, 
             sgtin->Clear();
         else
             sgtin->SetAsString(v.toString());
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
     } catch (...) {
-        if (FReceipt.TaThis.State() == dsInsert)
-            FReceipt.TaThis.Cancel();
+        if (FReceipt.Table().State() == dsInsert)
+            FReceipt.Table().Cancel();
         throw;
     }
     return true;

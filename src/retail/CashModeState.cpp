@@ -2,91 +2,85 @@
 #include "CashModeState.h"
 
 #include "Exceptions.h"
+#include "zvShowHintUnit.h"
 
-#include <QHash>
 #include <algorithm>
+#include <cmath>
 
-const char *const TCashModeState::Payments[4] = {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert"};
-const char *const TCashModeState::DiscountModes[6] = {"ActionDiskont", "ActionDiskont1", "ActionPension",
-                                                      "ActionVip",     "ActionInsurance", "ActionPreq"};
+const TSaleModeKind TCashModeState::Payments[4] = {smNal, smBeznal, smKredit, smSert};
+const TSaleModeKind TCashModeState::DiscountModes[6] = {smDiskont, smDiskont1, smPension, smVip, smInsurance, smPreq};
 
-QString TCashModeState::ModeKey(const QString &action)
+QString TCashModeState::ModeKey(TSaleModeKind mode)
 {
-    static const QHash<QString, QString> keys = {
-        {QStringLiteral("ActionDiskont"), QStringLiteral("Diskont")},
-        {QStringLiteral("ActionDiskont1"), QStringLiteral("Diskont1")},
-        {QStringLiteral("ActionPension"), QStringLiteral("Pension")},
-        {QStringLiteral("ActionVip"), QStringLiteral("VIP")},
-        {QStringLiteral("ActionInsurance"), QStringLiteral("Insurance")},
-        {QStringLiteral("ActionPreq"), QStringLiteral("Preq")},
-    };
-    return keys.value(action);
+    switch (mode) {
+    case smDiskont: return QStringLiteral("Diskont");
+    case smDiskont1: return QStringLiteral("Diskont1");
+    case smPension: return QStringLiteral("Pension");
+    case smVip: return QStringLiteral("VIP");
+    case smInsurance: return QStringLiteral("Insurance");
+    case smPreq: return QStringLiteral("Preq");
+    default: return QString();
+    }
 }
 
-TCashModeState::TSaleMode &TCashModeState::mode(const QString &name)
+void TCashModeState::SetChecked(TSaleModeKind mode, bool on)
 {
-    for (TSaleMode &m : FModes)
-        if (name == QLatin1String(m.Name))
-            return m;
-    throw Exception(QStringLiteral("Неизвестный режим продажи ") + name);
-}
-
-const TCashModeState::TSaleMode &TCashModeState::Mode(const QString &name) const
-{
-    return const_cast<TCashModeState *>(this)->mode(name);
-}
-
-void TCashModeState::SetChecked(const QString &name, bool on)
-{
-    mode(name).Checked = on;
+    FModes[mode].Checked = on;
     NotifyChanged();
 }
 
-void TCashModeState::SetEnabled(const QString &name, bool on) { mode(name).Enabled = on; }
-
-void TCashModeState::UncheckOthers(const char *const *group, int n, const QString &except)
+void TCashModeState::UncheckOthers(TSaleModeKind except)
 {
-    for (int i = 0; i < n; ++i)
-        if (except != QLatin1String(group[i]))
-            mode(QString::fromLatin1(group[i])).Checked = false;
+    for (TSaleMode &m : FModes)
+        if (m.Kind != except && IsPayment(m.Kind) == IsPayment(except))
+            m.Checked = false;
     NotifyChanged();
 }
 
 bool TCashModeState::AnyDiscountMode() const
 {
-    return std::any_of(std::begin(DiscountModes), std::end(DiscountModes),
-                       [this](const char *d) { return Checked(QString::fromLatin1(d)); });
+    return std::any_of(std::begin(DiscountModes), std::end(DiscountModes), [this](TSaleModeKind d) { return Checked(d); });
 }
 
 TCashPayKind TCashModeState::PayKind() const
 {
-    return Checked(QStringLiteral("ActionKredit"))   ? TCashPayKind::BankCard
-           : Checked(QStringLiteral("ActionBeznal")) ? TCashPayKind::Cashless
-           : Checked(QStringLiteral("ActionSert"))   ? TCashPayKind::Certificate
-                                                     : TCashPayKind::Cash;
+    return Checked(smKredit)   ? TCashPayKind::BankCard
+           : Checked(smBeznal) ? TCashPayKind::Cashless
+           : Checked(smSert)   ? TCashPayKind::Certificate
+                               : TCashPayKind::Cash;
 }
 
 QString TCashModeState::CheckedDiscountMode() const
 {
-    for (const char *d : DiscountModes)
-        if (Checked(QString::fromLatin1(d)))
-            return ModeKey(QString::fromLatin1(d));
+    for (TSaleModeKind d : DiscountModes)
+        if (Checked(d))
+            return ModeKey(d);
     return QString();
 }
 
-void TCashModeState::ClearScriptChoices()
+bool CashCheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
 {
-    AdvOsnov = AdvOsnovBN = AdvOsnovBN1 = AdvOsnovSert = 0;
-    AdvSection = AdvSectionBN = AdvSectionBN1 = AdvSectionSert = 0;
+    const double t = dt::Now() - std::floor(dt::Now());
+    const double s = TimeStart - std::floor(TimeStart);
+    const double e = TimeEnd - std::floor(TimeEnd);
+    const bool outside = t < s || (e > 0 && t > e);
+    if (outside && !MSGNo.isEmpty())
+        CreateHintI(MSGNo, QString(), 5);
+    return !outside;
+}
+
+void TCashModeState::SetScriptChoices(const TScriptChoices &choices)
+{
+    FScript = choices;
     NotifyChanged();
 }
 
 qint64 TCashModeState::ScriptReason() const
 {
     switch (PayKind()) {
-    case TCashPayKind::Cashless: return AdvOsnovBN;
-    case TCashPayKind::BankCard: return AdvOsnovBN1;
-    case TCashPayKind::Certificate: return AdvOsnovSert;
-    default: return AdvOsnov;
+    case TCashPayKind::Cashless: return FScript.AdvOsnovBN;
+    case TCashPayKind::BankCard: return FScript.AdvOsnovBN1;
+    case TCashPayKind::Certificate: return FScript.AdvOsnovSert;
+    default: return FScript.AdvOsnov;
     }
 }

@@ -1,7 +1,7 @@
 // The cash desk's receipt table: the desk and its recovery file, opening and closing the
 // receipt, the table's fields, the counts of goods and lots taken, the row events and checks,
 // the balances of the current row, the calculated fields and totals, and the cashier's log.
-#include "CashDesk.h"
+#include "CashReceipt.h"
 
 #include "AppIniFile.h"
 #include "BackgroundFileWriter.h"
@@ -86,7 +86,7 @@ const Def kCalcFields[] = {
 
 QString TCashReceipt::RecoveryFileName() const
 {
-    return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + Name + QStringLiteral("_cashform.cds");
+    return GetAppLocalDataFolder() + QStringLiteral("cashtmp/") + FName + QStringLiteral("_cashform.cds");
 }
 
 namespace {
@@ -209,7 +209,7 @@ TRational TCashReceipt::storedGoodsBalance(qint64 goods)
         if (it != FBalances.Goods.cend())
             return *it;
     }
-    const TRational b = DM()->Stock().GetBalances1(goods, CurrStorage, dt::Now());
+    const TRational b = DM()->Stock().GetBalances1(goods, FCurrStorage, dt::Now());
     if (FBalances.Active)
         FBalances.Goods.insert(goods, b);
     return b;

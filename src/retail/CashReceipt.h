@@ -17,7 +17,9 @@
 // A step of a part above (the rows asking the register to refuse a partly printed receipt, the
 // table's events starting the rows' checks) is a small struct of functions (TSteps, TRowEvents)
 // or one function the part's constructor takes; the desk wires them to the part or to its own
-// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given.
+// receipt life (CashDesk.cpp). No part sees the desk or a part it is not given: a part's source
+// includes the headers of the parts it is given, never CashDesk.h, and a part's state is private,
+// changed through its own functions (tests/cmake/parts checks both).
 // A new part: a class of its own taking references to the parts it reads and the functions for
 // the steps above it it starts; a member of TCashDesk::TParts declared after the parts it reads,
 // wired in TParts' constructor; an accessor pair on the desk for the window and the tests.
@@ -93,24 +95,41 @@ public:
     void SetReason(qint64 reason) { FReason = reason; }
 
     // The receipt table (opened by the constructor).
-    MemDataSet TaThis;
+    MemDataSet &Table() { return TaThis; }
+    const MemDataSet &Table() const { return TaThis; }
     // A cursor of its own over the table with the calculated fields too (SUMMA …), as the
     // scripts get the rows.
     void CloneWithCalcFields(MemDataSet &c);
     // ---- window state
-    qint64 CurrStorage = 0;
+    qint64 CurrStorage() const { return FCurrStorage; }
+    void SetCurrStorage(qint64 storage) { FCurrStorage = storage; }
     // The storage's flags: it sells wholesale, its first mark-up rules.
-    bool iswhsstorage = false;
-    int pFirstNacenType = 0, pFirstPercentFormulaGNVLS = 0;
-    bool FDisableChangeKol = false;
-    QHash<QString, TRational> FQuantities;
-    Currency FShowSumma; // the receipt total of the last totals run
+    bool IsWhsStorage() const { return FIsWhsStorage; }
+    int FirstNacenType() const { return FFirstNacenType; }
+    int FirstPercentFormulaGNVLS() const { return FFirstPercentFormulaGNVLS; }
+    void SetStorageFlags(bool wholesale, int firstNacenType, int firstPercentFormulaGNVLS)
+    {
+        FIsWhsStorage = wholesale;
+        FFirstNacenType = firstNacenType;
+        FFirstPercentFormulaGNVLS = firstPercentFormulaGNVLS;
+    }
+    // While set, a posted row's quantity is taken as it is (no balance checks, no gifts): the
+    // receipt is being rebuilt by the program, not typed.
+    bool QuantityChangesOff() const { return FDisableChangeKol; }
+    void SetQuantityChangesOff(bool off) { FDisableChangeKol = off; }
+    // The receipt total of the last totals run, and the discount sum the totals panel shows.
+    Currency ShownSumma() const { return FShowSumma; }
+    void SetShownSumma(Currency summa) { FShowSumma = summa; }
+    Currency NacenSumma() const { return FNacenSumma; }
+    void SetNacenSumma(Currency summa) { FNacenSumma = summa; }
     bool ReceiptOpen() const { return TaThis.Active(); }
-    Currency FNacenSumma;
     // ---- the receipt's life and its recovery file
     // The window's object name ("CashForm", "CashForm_1" …): names the recovery file.
-    QString Name = QStringLiteral("CashForm");
-    bool StopRestoreCashSession = false;
+    const QString &Name() const { return FName; }
+    void SetName(const QString &name) { FName = name; }
+    // Set: a new receipt does not offer the unsaved one of today back.
+    bool StopRestoreCashSession() const { return FStopRestoreCashSession; }
+    void SetStopRestoreCashSession(bool stop) { FStopRestoreCashSession = stop; }
     // The user data folder + "cashtmp/" + Name + "_cashform.cds".
     QString RecoveryFileName() const;
     // Writes the whole table (an empty one when it is closed): after a row changed, through
@@ -130,20 +149,23 @@ public:
     bool AutoshowSummaryEnabled() const { return FAutoShowSummaryDisabled == 0; }
     void DisableAutoShowSummary() { ++FAutoShowSummaryDisabled; }
     void EnableAutoShowSummary() { if (FAutoShowSummaryDisabled > 0) --FAutoShowSummaryDisabled; }
+    // Automatic totals on again whatever was switched off (a new window).
+    void ResetAutoShowSummary() { FAutoShowSummaryDisabled = 0; }
     void AutoShowSumma() { if (AutoshowSummaryEnabled()) ShowSumma(); }
     void RefreshRowBalances();
+    // The per-lot and per-goods counts of the receipt's quantities.
     void AddQuantityByLot(const TRational &Value, qint64 ID);
     void AddQuantityByGoods(const TRational &Value, qint64 ID);
     TRational GetQuantityByLot(qint64 ID) const;
     TRational GetQuantityByGoods(qint64 ID) const;
+    void ClearQuantities() { FQuantities.clear(); }
 
-    // ---- what the rows and the desk read and set of a row being changed
-    int FAutoShowSummaryDisabled = 0;
-    bool FOstatAsked = false;
-    bool FHaveOld = false;
-    bool FRowRefused = false;
-    bool FRestoring = false;
-    TRational FOldQuantity;
+    // ---- the row being changed: its quantity when Edit began (HaveOldQuantity false for a new
+    // row), and the rows being put back from the recovery file (no checks, no recovery writes).
+    bool HaveOldQuantity() const { return FHaveOld; }
+    TRational OldQuantity() const { return FOldQuantity; }
+    bool Restoring() const { return FRestoring; }
+    void SetRestoring(bool restoring) { FRestoring = restoring; }
     TRational rowQuantity() const;
     bool quantityIsZero() const;
     void refreshFutureBalances();
@@ -187,6 +209,20 @@ public:
     };
 
 private:
+    MemDataSet TaThis;
+    qint64 FCurrStorage = 0;
+    bool FIsWhsStorage = false;
+    int FFirstNacenType = 0, FFirstPercentFormulaGNVLS = 0;
+    bool FDisableChangeKol = false;
+    QHash<QString, TRational> FQuantities;
+    Currency FShowSumma;
+    Currency FNacenSumma;
+    QString FName = QStringLiteral("CashForm");
+    bool FStopRestoreCashSession = false;
+    int FAutoShowSummaryDisabled = 0;
+    bool FHaveOld = false;
+    bool FRestoring = false;
+    TRational FOldQuantity;
     void defineTable();
     void calcFields();
     // The calculated fields of a row (RECN, SUMMA, PRICE_DNMR, DISCOUNTPERCENT) of the table or a

@@ -2,7 +2,7 @@
 // the marking notice), the row's price with its rounding and mark-up checks, the maximum price
 // and expiry checks, the quantity handler with its refusals, and the row commands (one unit
 // more or less, delete).
-#include "CashDesk.h"
+#include "CashReceiptRows.h"
 
 #include <QRegularExpression>
 
@@ -73,7 +73,7 @@ void TCashReceiptRows::SetRecord()
 {
     // The lot's marking is read again for every row filled: its marks may have come in since.
     FMarkedLotAnswer = -1;
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     for (const char *n : {"ID_CARDS", "PRICE_OUT", "NDS", "NDS_OUT", "NDS_SUP", "BARCODE", "GTIN", "PRICE_IN", "PRICE_SUP",
                           "ID_ORGS", "ID_ORGS_IN", "NAME_ORGS", "NAME_ORGS_IN", "DATE_DOC", "DATE_DOC_IN", "ID_DOC_REASONS",
@@ -141,7 +141,7 @@ void TCashReceiptRows::SetRecord()
                                              "cast(:date_required as timestamp)) bg on 1=1"
                                              " where a.id = :id");
         const DateTime now = dt::Now();
-        DM()->ReadQuery(&q, sql, {storageParam(FReceipt.CurrStorage), Variant::fromDateTime(std::floor(now)),
+        DM()->ReadQuery(&q, sql, {storageParam(FReceipt.CurrStorage()), Variant::fromDateTime(std::floor(now)),
                                   Variant::fromDateTime(now), Variant(lot)});
         if (q.IsEmpty()) {
             f("ID_GOODS")->Clear();
@@ -231,7 +231,7 @@ void TCashReceiptRows::SetRecord()
                             QStringLiteral("select g.id as goods_id, ") + QLatin1String(kGoodsColumns)
                                 + QLatin1String(kAttributeColumns) + QStringLiteral(" from goods g") + attributeJoins("g.id")
                                 + QStringLiteral(" where g.id = :id"),
-                            {storageParam(FReceipt.CurrStorage), Variant(goods)});
+                            {storageParam(FReceipt.CurrStorage()), Variant(goods)});
         MemDataSet &g = withLot ? q : own;
         if (!g.IsEmpty() && !g.FieldByName(QStringLiteral("GOODS_ID"))->IsNull()) {
             auto v = [&g](const char *n) {
@@ -323,7 +323,7 @@ void TCashReceiptRows::SetRecord()
 // largest mark-ups and the prices they allow.
 void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &MaxPercent, const Variant &Partial)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 md = MaxDiscount.isNullOrEmpty() ? 0 : std::llabs(MaxDiscount.toInt64());
     if (md == 0)
@@ -334,7 +334,7 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     const bool vital = f("ISLIVENEED")->AsInteger() != 0, narcotic = f("ISNARCOTIC")->AsInteger() != 0;
     const Currency first = f("PRICE_FIRST")->AsCurrency();
     const double maxPercent = CheckMaxPercent(MaxPercent.isNullOrEmpty() ? 0 : MaxPercent.toDouble(), first, vital,
-                                              narcotic, FReceipt.iswhsstorage);
+                                              narcotic, FReceipt.IsWhsStorage());
     const double maxOpt = GetGNVLSMaxPercentOpt(vital, narcotic, first);
     f("MAXPERCENT")->SetAsFloat(maxPercent);
     f("MAXPERCENT_OPT")->SetAsFloat(maxOpt);
@@ -343,16 +343,16 @@ void TCashReceiptRows::goodsLimits(const Variant &MaxDiscount, const Variant &Ma
     f("MAXPRICE")->SetAsCurrency(maxPercent == 0 ? Currency()
                                                  : GetOutPriceFromFirstPercent(maxPercent, f("PRICE_IN")->AsCurrency(), first,
                                                                                registry, Currency(), ndsOut, ndsSup, vital,
-                                                                               narcotic, FReceipt.iswhsstorage, FReceipt.pFirstNacenType,
-                                                                               FReceipt.pFirstPercentFormulaGNVLS));
+                                                                               narcotic, FReceipt.IsWhsStorage(), FReceipt.FirstNacenType(),
+                                                                               FReceipt.FirstPercentFormulaGNVLS()));
     f("MAXPRICE_REG")->SetAsCurrency(
-        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, FReceipt.pFirstNacenType));
+        CalcSalePrice(ndsOut, ndsSup, vital, maxPercent, maxOpt, registry, Currency(), narcotic, FReceipt.FirstNacenType()));
 }
 
 // The registered producer price, the fixed discount of the row and its register section.
 void TCashReceiptRows::registerPriceAndSection(const Variant *KeptRegistryPrice)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     if (goods == 0 || !DM())
@@ -368,7 +368,7 @@ void TCashReceiptRows::registerPriceAndSection(const Variant *KeptRegistryPrice)
     const bool marked = lotMarked(lot) ||
                         !f("MARKS_BARCODES")->AsString().isEmpty() || !f("MARKS_SGTIN")->AsString().isEmpty();
     if (DM()->Stock().FixedDiscountsActivatedNow()) {
-        const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, FReceipt.CurrStorage, f("SHELF_LIFE")->AsDateTime(),
+        const FixedDiscRec d = DM()->Stock().GetFixedDiscounts(goods, FReceipt.CurrStorage(), f("SHELF_LIFE")->AsDateTime(),
                                                        f("DATE_DOC_IN")->AsDateTime(), f("ID_DOC_REASONS_IN")->AsLargeInt(),
                                                        f("BARCODE")->AsString(), true, FReceipt.GetOsnov(), marked);
         if (d.IsDiscount) {
@@ -415,7 +415,7 @@ void TCashReceiptRows::registerPriceAndSection(const Variant *KeptRegistryPrice)
 // Whether the row needs a marking code, and the notice when it has none yet.
 void TCashReceiptRows::needMark()
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     const qint64 goods = f("ID_GOODS")->AsLargeInt(), lot = f("ID")->AsLargeInt();
     TMyDBIniFile *ini = Ini();
@@ -436,14 +436,14 @@ void TCashReceiptRows::needMark()
 int TCashReceiptRows::CheckCenaDigits() const
 {
     TMyDBIniFile *ini = Ini();
-    if (ini && ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal")))
+    if (ini && ini->DisableRoundForCashPay() && !FModes.Checked(smNal))
         return 2;
     return ini ? ini->CenaDigits() : 2;
 }
 
 void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     TMyDBIniFile *ini = Ini();
     const int digits = CheckCenaDigits();
@@ -464,7 +464,7 @@ void TCashReceiptRows::SetRecordPrice(double CurrDSCSummary)
         }
     } else if (!(FPercents.ActiveNakladPartialDiscount && f("ISPARTIALDISCOUNT")->AsInteger() == 0)) {
         const bool hasFixed = !f("FIXED_DISCOUNTS")->IsNull() || !f("FIXED_DISCOUNTS_SUMMARY")->IsNull();
-        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(QStringLiteral("ActionDiskont")) || FModes.Checked(QStringLiteral("ActionDiskont1")));
+        const bool fixedOff = f("DR_DSC_OFF")->AsInteger() != 0 && (FModes.Checked(smDiskont) || FModes.Checked(smDiskont1));
         if (!hasFixed || fixedOff || !DM() || !DM()->Stock().FixedDiscountsActivatedNow()) {
             percent = f("ISLIVENEED")->AsInteger() != 0 ? FPercents.ActiveNakladNacenkaIsLiveneed : FPercents.ActiveNakladNacenka;
         } else {
@@ -526,33 +526,33 @@ Currency TCashReceiptRows::CheckPositiveNacen(Currency CurrentPrice, Currency Pr
 
 void TCashReceiptRows::zeroQuantity()
 {
-    FReceipt.FRowRefused = true;
+    FRowRefused = true;
     setQuantityQuietly(RationalInit(0));
 }
 
 // A quantity set back by a check: the quantity reactions stay off meanwhile.
 void TCashReceiptRows::setQuantityQuietly(TRational Value)
 {
-    FReceipt.FDisableChangeKol = true;
+    FReceipt.SetQuantityChangesOff(true);
     try {
         SetQuantity(Value);
     } catch (...) {
-        FReceipt.FDisableChangeKol = false;
+        FReceipt.SetQuantityChangesOff(false);
         throw;
     }
-    FReceipt.FDisableChangeKol = false;
+    FReceipt.SetQuantityChangesOff(false);
 }
 
 void TCashReceiptRows::checkMaxPrice()
 {
     TMyDBIniFile *ini = Ini();
-    Field *maxPrice = FReceipt.TaThis.FieldByName(QStringLiteral("MAXPRICE"));
+    Field *maxPrice = FReceipt.Table().FieldByName(QStringLiteral("MAXPRICE"));
     if (FReceipt.quantityIsZero() || !ini || ini->RosnbadFirstPercent() <= 0 || maxPrice->IsNull() ||
         maxPrice->AsCurrency() == Currency() ||
-        !(FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
+        !(FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency() > maxPrice->AsCurrency()))
         return;
     const QString text = QStringLiteral("Внимание! Превышение максимально допустимой цены на товар ") +
-                         FReceipt.TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+                         FReceipt.Table().FieldByName(QStringLiteral("NAME"))->AsString();
     if (ini->RosnbadFirstPercent() == 1) {
         CreateHintW(text, QStringLiteral("Превышение цены"), 5);
         return;
@@ -564,14 +564,14 @@ void TCashReceiptRows::checkMaxPrice()
 void TCashReceiptRows::checkExpiry()
 {
     TMyDBIniFile *ini = Ini();
-    Field *shelf = FReceipt.TaThis.FieldByName(QStringLiteral("SHELF_LIFE"));
+    Field *shelf = FReceipt.Table().FieldByName(QStringLiteral("SHELF_LIFE"));
     if (FReceipt.quantityIsZero() || !ini || ini->RosnBadSrok() <= 0 || shelf->IsNull())
         return;
     const double today = std::floor(dt::Now());
     const double expires = std::floor(shelf->AsDateTime());
     if (!(expires < today + 7))
         return;
-    const QString name = FReceipt.TaThis.FieldByName(QStringLiteral("NAME"))->AsString();
+    const QString name = FReceipt.Table().FieldByName(QStringLiteral("NAME"))->AsString();
     const QString head = QStringLiteral("Внимание! срок годности на товар ") + name;
     if (today > expires) {
         const QString text = head + QStringLiteral(" ВЫШЕЛ ") + DaysToText(qint64(today - expires)) + QStringLiteral(" назад");
@@ -595,25 +595,25 @@ void TCashReceiptRows::checkExpiry()
 void TCashReceiptRows::SetQuantity(TRational Value)
 {
     FSteps.refusePartlyPrinted();
-    if (FReceipt.TaThis.IsEmpty())
+    if (FReceipt.Table().IsEmpty())
         return;
-    const bool wasEditing = FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert;
+    const bool wasEditing = FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert;
     if (!wasEditing)
-        FReceipt.TaThis.Edit();
-    const TRational old = FReceipt.FHaveOld ? FReceipt.FOldQuantity : RationalInit(0);
-    PutRational(FReceipt.TaThis, QStringLiteral("QUANTITY"), Value);
+        FReceipt.Table().Edit();
+    const TRational old = FReceipt.HaveOldQuantity() ? FReceipt.OldQuantity() : RationalInit(0);
+    PutRational(FReceipt.Table(), QStringLiteral("QUANTITY"), Value);
     FReceipt.RefreshRowBalances();
-    if (!FReceipt.FDisableChangeKol && !FReceipt.TaThis.ControlsDisabled()) {
+    if (!FReceipt.QuantityChangesOff() && !FReceipt.Table().ControlsDisabled()) {
         TMyDBIniFile *ini = Ini();
-        const qint64 lot = FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt();
-        const qint64 goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+        const qint64 lot = FReceipt.Table().FieldByName(QStringLiteral("ID"))->AsLargeInt();
+        const qint64 goods = FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
         if (ini && ini->CannotMinusOstat()) {
             // The stored balance less what the other rows of the receipt already take (the
             // counts hold this row's quantity as it was when Edit began).
             bool refused = false;
             if (lot == 0 && goods != 0) {
                 TAppIniFile *app = GetAppIniFile();
-                const QString code = FReceipt.TaThis.FieldByName(QStringLiteral("CODE"))->AsString();
+                const QString code = FReceipt.Table().FieldByName(QStringLiteral("CODE"))->AsString();
                 const bool exempt = ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
                                     !ini->MinusGroups()->isEmpty() && (code.isEmpty() || ini->CodeInMinusGroups(code));
                 if (!exempt)
@@ -627,7 +627,7 @@ void TCashReceiptRows::SetQuantity(TRational Value)
                 setQuantityQuietly(old);
             }
         }
-        const QString reasonIn = FReceipt.TaThis.FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
+        const QString reasonIn = FReceipt.Table().FieldByName(QStringLiteral("CODE_DOC_REASONS_IN"))->AsString();
         // The block flag the scan's lot read found, else asked now.
         bool known = false;
         const bool keptBlock = FReceipt.keptLotBlocked(lot, known);
@@ -639,28 +639,28 @@ void TCashReceiptRows::SetQuantity(TRational Value)
         }
     }
     if (!wasEditing)
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
 }
 
 void TCashReceiptRows::ActionIncKolExecute()
 {
-    if (!FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().IsEmpty())
         SetQuantity(FReceipt.rowQuantity() + RationalInit(1));
 }
 
 void TCashReceiptRows::ActionDecKolExecute()
 {
-    if (!FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().IsEmpty())
         SetQuantity(FReceipt.rowQuantity() - RationalInit(1));
 }
 
 void TCashReceiptRows::DelRecord()
 {
     FSteps.refusePartlyPrinted();
-    if (FReceipt.TaThis.IsEmpty())
+    if (FReceipt.Table().IsEmpty())
         return;
     if (GetConfirm(QStringLiteral("Удалить строку?")) == 1)
-        FReceipt.TaThis.Delete();
+        FReceipt.Table().Delete();
 }
 
 void TCashReceiptRows::beforePost()
@@ -669,9 +669,9 @@ void TCashReceiptRows::beforePost()
     FReceipt.CheckUserLog(sulsEdit);
     rowChecks();
     const TRational now = FReceipt.rowQuantity();
-    const TRational delta = FReceipt.FHaveOld ? now - FReceipt.FOldQuantity : now;
-    FReceipt.AddQuantityByGoods(delta, FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    FReceipt.AddQuantityByLot(delta, FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    const TRational delta = FReceipt.HaveOldQuantity() ? now - FReceipt.OldQuantity() : now;
+    FReceipt.AddQuantityByGoods(delta, FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    FReceipt.AddQuantityByLot(delta, FReceipt.Table().FieldByName(QStringLiteral("ID"))->AsLargeInt());
     FReceipt.refreshFutureBalances();
 }
 
@@ -680,18 +680,18 @@ void TCashReceiptRows::beforePost()
 void TCashReceiptRows::rowChecks()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini || FReceipt.FRestoring)
+    if (!ini || FReceipt.Restoring())
         return;
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
-    const bool inserted = FReceipt.TaThis.State() == dsInsert;
-    const TRational old = FReceipt.FHaveOld ? FReceipt.FOldQuantity : RationalInit(0);
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
+    const bool inserted = FReceipt.Table().State() == dsInsert;
+    const TRational old = FReceipt.HaveOldQuantity() ? FReceipt.OldQuantity() : RationalInit(0);
     const bool changed = inserted || !(FReceipt.rowQuantity() == old);
     if (!changed)
         return;
     const qint64 goodsId = f("ID_GOODS")->AsLargeInt();
     if (!(FReceipt.rowQuantity() == RationalInit(0)) && ini->EgaisRTL() && goodsId != 0 &&
         (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goodsId) || DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goodsId)) &&
-        !TCashSaleModes::CheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
+        !CashCheckNowTime(ini->EgaisMinTime(), ini->EgaisMaxTime(), QString())) {
         CreateHintE(QStringLiteral("Запрещены продажи вино-водочных товаров, а также пива в это время"), QString(), 10);
         setQuantityQuietly(RationalInit(0));
     }
@@ -739,16 +739,16 @@ void TCashReceiptRows::beforeDelete()
     FSteps.refusePartlyPrinted();
     FReceipt.CheckUserLog(sulsDelete);
     const TRational q = -FReceipt.rowQuantity();
-    FReceipt.AddQuantityByGoods(q, FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
-    FReceipt.AddQuantityByLot(q, FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+    FReceipt.AddQuantityByGoods(q, FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt());
+    FReceipt.AddQuantityByLot(q, FReceipt.Table().FieldByName(QStringLiteral("ID"))->AsLargeInt());
 }
 
 void TCashReceiptRows::ActionGetBarCodeExecute()
 {
-    if (!FReceipt.TaThis.Active())
+    if (!FReceipt.Table().Active())
         return;
     // An appended row that nothing fills is dropped again when the cursor leaves it.
-    if (FReceipt.TaThis.State() == dsInsert)
+    if (FReceipt.Table().State() == dsInsert)
         return;
-    FReceipt.TaThis.Append();
+    FReceipt.Table().Append();
 }

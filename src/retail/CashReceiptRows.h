@@ -61,9 +61,15 @@ public:
     // they added.
     void addLot(qint64 lot, TRational quantity);
     void fromPicker(TLotPicker &picker);
-    int FRowsAdded = 0;
+    // The rows put into the receipt so far (a caller compares before and after a step), and one
+    // more counted for a row another part added to the table (a gift).
+    int RowsAdded() const { return FRowsAdded; }
+    void CountAddedRow() { ++FRowsAdded; }
 
 private:
+    int FRowsAdded = 0;
+    // A row being added was refused (a lot's checks, the register's partly printed receipt).
+    bool FRowRefused = false;
     void setBarCodeRows(const QString &Value);
     void setCodeGoodsRows(const QString &Value, bool DialogForOneVariant);
     void setIDGoodsRows(qint64 Value, bool DialogForOneVariant);

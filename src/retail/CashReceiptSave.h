@@ -29,7 +29,9 @@ public:
     TCashReceiptSave(const TCashReceiptSave &) = delete;
     TCashReceiptSave &operator=(const TCashReceiptSave &) = delete;
 
-    int FInvoiceSaving = 0;
+    // The receipt is being stored (the busy counter of SaveInvoice).
+    bool Saving() const { return FInvoiceSaving > 0; }
+    void ResetSaving() { FInvoiceSaving = 0; }
     // The receipt notifications window in automatic mode for a storage; its result (0, 1 and 8
     // let "ЧЕК" go on). Unset: no notifications, 0.
     std::function<int(qint64)> ShowCashMessagesAuto;
@@ -61,6 +63,9 @@ private:
     void printSavedReceipt();
     void finishSaved();
     bool FFinishing = false;
+    int FInvoiceSaving = 0;
+    // The documents the last successful SaveInvoice stored.
+    QList<qint64> LastSavedDocs;
     void runAfterSaveScript();
     bool FOldCheckEgais = false;
     // The EGAIS cheque of the receipt being finished (signature, URL, time, register numbers, text).

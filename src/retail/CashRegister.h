@@ -28,13 +28,30 @@ public:
     // The causes of the error alerts shown up to the moment are gone (a receipt was saved, the
     // register was switched off): the window takes those alerts away.
     std::function<void(DateTime shownUpTo)> ErrorsSettled;
-    int FCashPrinting = 0;
-    bool CheckNotKassa = true;         // the register is not used
-    bool CheckNotCards = true;         // the card terminal is not used
+    // A receipt is being printed (the busy counter of PrintCash; the desk's timers and the scans
+    // wait meanwhile). PrintingScope counts one print for its life.
+    bool Printing() const { return FCashPrinting > 0; }
+    void ResetPrinting() { FCashPrinting = 0; }
+    class PrintingScope
+    {
+    public:
+        explicit PrintingScope(TCashRegister &r) : FR(r) { ++FR.FCashPrinting; }
+        ~PrintingScope() { --FR.FCashPrinting; }
+        PrintingScope(const PrintingScope &) = delete;
+        PrintingScope &operator=(const PrintingScope &) = delete;
+
+    private:
+        TCashRegister &FR;
+    };
+    // The register is not used / the card terminal is not used.
+    bool CheckNotKassa() const { return FCheckNotKassa; }
+    void SetCheckNotKassa(bool off) { FCheckNotKassa = off; }
+    bool CheckNotCards() const { return FCheckNotCards; }
+    void SetCheckNotCards(bool off) { FCheckNotCards = off; }
     // The last receipt was saved without the register; the status line says so until the next
     // receipt gets its first row or the register is switched.
-    bool SavedWithoutRegister = false;
-    QList<SummGr> SummGroup;
+    bool SavedWithoutRegister() const { return FSavedWithoutRegister; }
+    void SetSavedWithoutRegister(bool saved) { FSavedWithoutRegister = saved; }
     // 0: the sum of the groups' sums, 1: of their discount sums, else 0.
     Currency GetSummGrAll(int FieldNum) const;
     // The payment kind of a reason: the buttons for the receipt's own reason (or 0), else the
@@ -46,10 +63,18 @@ public:
     // when none is found or EmptyOnly.
     std::unique_ptr<MemDataSet> GetReasonTaxGroups(bool ByTaxType, bool EmptyOnly);
     // ---- printing on the register (the register and card-terminal scripts)
-    bool IsVozvrat = false;      // the receipt is a return
+    bool IsVozvrat() const { return FIsVozvrat; } // the receipt is a return
     // The register's numbers of the last printed fiscal receipt.
-    QString CashSerialNumber, CashSession;
-    int CashNumberDoc = 0;
+    const QString &CashSerialNumber() const { return FCashSerialNumber; }
+    const QString &CashSession() const { return FCashSession; }
+    int CashNumberDoc() const { return FCashNumberDoc; }
+    void SetCashNumbers(const QString &serialNumber, const QString &session, int numberDoc)
+    {
+        FCashSerialNumber = serialNumber;
+        FCashSession = session;
+        FCashNumberDoc = numberDoc;
+    }
+    void ClearCashNumbers() { SetCashNumbers(QString(), QString(), 0); }
     // A fiscal receipt printed for one reason and tax type (-1: none) of this receipt; kept until
     // the receipt is saved, cancelled or closed, so that printing again skips it.
     struct TPrintedPass
@@ -59,7 +84,7 @@ public:
         QString CashSerialNumber, CashSession;
         int CashNumberDoc = 0;
     };
-    QList<TPrintedPass> FPrintedPasses;
+    void ClearPrintedPasses() { FPrintedPasses.clear(); }
     bool PartlyPrinted() const { return !FPrintedPasses.isEmpty() || !FSavedDocs.isEmpty(); }
     // Why the rows of such a receipt cannot change.
     QString PartlyPrintedText() const;
@@ -69,9 +94,9 @@ public:
     // The documents of the open receipt already stored while it waits for the register (the
     // receipt is printed after it is saved and the printing failed): "ЧЕК" only prints it again
     // and writes the register's numbers into them. Kept until the receipt is closed.
-    QList<qint64> FSavedDocs;
-    // The documents the last successful SaveInvoice stored.
-    QList<qint64> LastSavedDocs;
+    const QList<qint64> &SavedDocs() const { return FSavedDocs; }
+    void SetSavedDocs(const QList<qint64> &docs) { FSavedDocs = docs; }
+    void ClearSavedDocs() { FSavedDocs.clear(); }
     // Prints the open receipt: one fiscal receipt per reason and tax type (one for all when
     // fixed reasons are disabled), paid through the card terminal first when it takes part.
     // True only when every pass is printed (now or before).
@@ -107,6 +132,16 @@ public:
 
 private:
     void sumWithoutGoods(bool Return);
+    int FCashPrinting = 0;
+    bool FCheckNotKassa = true;
+    bool FCheckNotCards = true;
+    bool FSavedWithoutRegister = false;
+    QList<SummGr> SummGroup;
+    bool FIsVozvrat = false;
+    QString FCashSerialNumber, FCashSession;
+    int FCashNumberDoc = 0;
+    QList<TPrintedPass> FPrintedPasses;
+    QList<qint64> FSavedDocs;
     TCashReceipt &FReceipt;
     TCashSaleModes &FSaleModes;
     TCashModeState &FModes;

@@ -1,6 +1,7 @@
 // The register's groups of a receipt: the sums of the device groups, the payment kind of a
 // reason, whether fixed reasons apply, and the receipt's rows grouped by reason and tax type.
-#include "CashDesk.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 #include "CashReturn.h"
 #include "CashDeskPrivate.h"
 #include "CashUtilsUnit.h"
@@ -19,8 +20,8 @@ Currency TCashRegister::GetSummGrAll(int FieldNum) const
 
 TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
 {
-    const bool bn = FModes.Checked(QStringLiteral("ActionBeznal")), bn1 = FModes.Checked(QStringLiteral("ActionKredit")),
-               sert = FModes.Checked(QStringLiteral("ActionSert"));
+    const bool bn = FModes.Checked(smBeznal), bn1 = FModes.Checked(smKredit),
+               sert = FModes.Checked(smSert);
     if (CurrOsnov == 0 || CurrOsnov == FReceipt.GetOsnov())
         return bn ? tcBeznal : bn1 ? tcKredit : sert ? tcSert : tcNal;
     TMyDBIniFile *ini = Ini();
@@ -29,20 +30,20 @@ TTypeClose TCashRegister::GetTypeClose(qint64 CurrOsnov)
     // A checked payment button whose preset reason, alone or with a discount mode, is this one.
     struct Group
     {
-        const char *Button;
+        TSaleModeKind Button;
         TCashPayKind Kind;
         TTypeClose Result;
-    } groups[] = {{"ActionNal", TCashPayKind::Cash, tcNal},
-                  {"ActionBeznal", TCashPayKind::Cashless, tcBeznal},
-                  {"ActionKredit", TCashPayKind::BankCard, tcKredit},
-                  {"ActionSert", TCashPayKind::Certificate, tcSert}};
+    } groups[] = {{smNal, TCashPayKind::Cash, tcNal},
+                  {smBeznal, TCashPayKind::Cashless, tcBeznal},
+                  {smKredit, TCashPayKind::BankCard, tcKredit},
+                  {smSert, TCashPayKind::Certificate, tcSert}};
     for (const Group &g : groups) {
-        if (!FModes.Checked(QString::fromLatin1(g.Button)))
+        if (!FModes.Checked(g.Button))
             continue;
         if (ReceiptReason(*ini, {g.Kind, QString(), 0, false}) == CurrOsnov)
             return g.Result;
-        for (const char *m : TCashModeState::DiscountModes)
-            if (ReceiptReason(*ini, {g.Kind, TCashModeState::ModeKey(QString::fromLatin1(m)), 0, false}) == CurrOsnov)
+        for (TSaleModeKind m : TCashModeState::DiscountModes)
+            if (ReceiptReason(*ini, {g.Kind, TCashModeState::ModeKey(m), 0, false}) == CurrOsnov)
                 return g.Result;
     }
     return tcNal;
@@ -54,9 +55,9 @@ bool TCashRegister::GetIsDisabledFixOsn()
     if (!ini)
         return false;
     const QString kind = FModes.PaymentSuffix();
-    for (const char *m : TCashModeState::DiscountModes)
-        if (FModes.Checked(QString::fromLatin1(m)))
-            return ini->DisableFixOsn(TCashModeState::ModeKey(QString::fromLatin1(m)), kind);
+    for (TSaleModeKind m : TCashModeState::DiscountModes)
+        if (FModes.Checked(m))
+            return ini->DisableFixOsn(TCashModeState::ModeKey(m), kind);
     return !kind.isEmpty() && ini->DisableFixOsn(kind, QString());
 }
 
@@ -68,10 +69,10 @@ std::unique_ptr<MemDataSet> TCashRegister::GetReasonTaxGroups(bool ByTaxType, bo
     r->AddIndex(QStringLiteral("idx"), QStringLiteral("id_doc_reasons;taxtype"));
     r->CreateDataSet();
     r->SetIndexName(QStringLiteral("idx"));
-    if (!EmptyOnly && FReceipt.TaThis.Active()) {
+    if (!EmptyOnly && FReceipt.Table().Active()) {
         QSet<QPair<qint64, qint64>> seen;
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next()) {
             Field *reason = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
             Field *tax = c.FieldByName(QStringLiteral("TAXTYPE"));

@@ -1,6 +1,7 @@
 // The sale modes of the receipt: payment kinds and discount modes, the chain that turns them
 // into the receipt percents, the check that a discount is allowed and the reason of the modes.
-#include "CashDesk.h"
+#include "CashSaleModes.h"
+#include "CashReceiptRows.h"
 #include "CashDeskPrivate.h"
 
 #include "DM.h"
@@ -21,17 +22,6 @@ using cashdesk::Ini;
 
 } // namespace
 
-bool TCashSaleModes::CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
-{
-    const double t = dt::Now() - std::floor(dt::Now());
-    const double s = TimeStart - std::floor(TimeStart);
-    const double e = TimeEnd - std::floor(TimeEnd);
-    const bool outside = t < s || (e > 0 && t > e);
-    if (outside && !MSGNo.isEmpty())
-        CreateHintI(MSGNo, QString(), 5);
-    return !outside;
-}
-
 void TCashSaleModes::ApplyBaseDiscount()
 {
     TMyDBIniFile *ini = Ini();
@@ -39,7 +29,7 @@ void TCashSaleModes::ApplyBaseDiscount()
     if (!ini)
         return;
     const int k = DM()->Stock().IsSkidki();
-    const bool card = FModes.Checked(QStringLiteral("ActionBeznal")) || FModes.Checked(QStringLiteral("ActionKredit"));
+    const bool card = FModes.Checked(smBeznal) || FModes.Checked(smKredit);
     if (k == 1 && (!card || !ini->CheckSkidkiNotBNOrBK())) {
         FPercents.ActiveNakladNacenka = -std::fabs(ini->SkidkiProcent());
         FPercents.ActiveNakladNacenkaIsLiveneed = -std::fabs(ini->SkidkiProcentIsLiveneed());
@@ -57,27 +47,27 @@ void TCashSaleModes::ApplyBaseDiscount()
         FPercents.ActiveNakladNacenkaIsLiveneed = 0;
 }
 
-void TCashSaleModes::ActionDiskontExecute(const QString &action)
+void TCashSaleModes::switchMode(const TSaleModeKind *pressed)
 {
     TMyDBIniFile *ini = Ini();
     // Without a sender (a sale-mode barcode of the "Default" kind) no mode is switched.
     TCashModeState &modes = FModes;
-    const bool isPayment = std::any_of(std::begin(TCashModeState::Payments), std::end(TCashModeState::Payments),
-                                       [&](const char *p) { return action == QLatin1String(p); });
-    const bool was = !action.isEmpty() && modes.Checked(action);
-    if (action.isEmpty()) {
+    const TSaleModeKind action = pressed ? *pressed : smNal;
+    const bool isPayment = TCashModeState::IsPayment(action);
+    const bool was = pressed && modes.Checked(action);
+    if (!pressed) {
     } else if (isPayment) {
-        if (action != QLatin1String("ActionNal") && !was && !CheckDiscountAllowed(true, true, 0))
+        if (action != smNal && !was && !CheckDiscountAllowed(true, true, 0))
             return;
         modes.SetChecked(action, true);
-        modes.UncheckOthers(TCashModeState::Payments, 4, action);
-    } else if (action == QLatin1String("ActionDiskont1")) {
+        modes.UncheckOthers(action);
+    } else if (action == smDiskont1) {
         if (!was && !CheckDiscountAllowed(true, true, 0))
             return;
         if (was) {
             modes.SetChecked(action, false);
         } else {
-            modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
+            modes.UncheckOthers(action);
             // Without a client the programme's client is asked for; none chosen, the mode stays off.
             if (FHead.ClientID == 0 && ChooseDiscountOrg) {
                 FHead.ClientID = ChooseDiscountOrg();
@@ -92,17 +82,17 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
         if (!was) {
             if (!CheckDiscountAllowed(true, true, 0))
                 return;
-            if (action == QLatin1String("ActionPreq") && FHead.FDSC_CP_ID_USED != 0) {
+            if (action == smPreq && FHead.FDSC_CP_ID_USED != 0) {
                 CreateHintW(QStringLiteral("Нельзя использовать купон на скидку для заявок"));
                 return;
             }
         }
         modes.SetChecked(action, !was);
         if (!was)
-            modes.UncheckOthers(TCashModeState::DiscountModes, 6, action);
+            modes.UncheckOthers(action);
     }
     CheckModificators(true);
-    if (!modes.AnyDiscountMode() && FModes.Checked(QStringLiteral("ActionNal"))) {
+    if (!modes.AnyDiscountMode() && FModes.Checked(smNal)) {
         FHead.ClientID = 0;
         FHead.EditAddInfo.clear();
     }
@@ -131,20 +121,20 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
                                   : VarArr();
         const double d = client.size() > 0 && !client[0].isNull() ? std::trunc(client[0].toDouble()) : 0;
         const double g = client.size() > 1 && !client[1].isNull() ? std::trunc(client[1].toDouble()) : 0;
-        if (FModes.Checked(QStringLiteral("ActionPension")))
+        if (FModes.Checked(smPension))
             larger(QStringLiteral("Pension"), pay, QStringLiteral("Скидки для пенсионеров отключены в это время"),
                    ini->CheckSkidkiPensionAdd());
-        else if (FModes.Checked(QStringLiteral("ActionVip")))
+        else if (FModes.Checked(smVip))
             larger(QStringLiteral("VIP"), pay, QStringLiteral("Скидки для VIP отключены в это время"), false);
-        else if (FModes.Checked(QStringLiteral("ActionInsurance")))
+        else if (FModes.Checked(smInsurance))
             larger(QStringLiteral("Insurance"), pay, QStringLiteral("Скидки для страховых полюсов отключены в это время"),
                    false);
-        else if (FModes.Checked(QStringLiteral("ActionPreq")))
+        else if (FModes.Checked(smPreq))
             FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
-        else if (FModes.Checked(QStringLiteral("ActionDiskont")))
+        else if (FModes.Checked(smDiskont))
             larger(QStringLiteral("Diskont"), pay, QStringLiteral("Скидки для дисконтников отключены в это время"),
                    ini->CheckSkidkiDiskontAdd());
-        else if (FModes.Checked(QStringLiteral("ActionDiskont1")) && FHead.ClientID != 0 && (d != 0 || g != 0)) {
+        else if (FModes.Checked(smDiskont1) && FHead.ClientID != 0 && (d != 0 || g != 0)) {
             if (!inWindow(QStringLiteral("Diskont1"), QStringLiteral("Скидки для накопительных дисконтников отключены в это время"))) {
                 FPercents.ActiveNakladNacenka = FPercents.ActiveNakladNacenkaIsLiveneed = 0;
                 FPercents.ActiveNakladNacenkaMG = FPercents.ActiveNakladNacenkaMGIsLiveneed = 0;
@@ -154,11 +144,11 @@ void TCashSaleModes::ActionDiskontExecute(const QString &action)
                 if (FPercents.ActiveNakladNacenkaMG != 0)
                     FPercents.ActiveNakladNacenkaMGIsLiveneed = FPercents.ActiveNakladNacenkaMG;
             }
-        } else if (FModes.Checked(QStringLiteral("ActionBeznal")))
+        } else if (FModes.Checked(smBeznal))
             larger(QStringLiteral("BN"), QString(), QStringLiteral("Скидки по безналу отключены в это время"), false);
-        else if (FModes.Checked(QStringLiteral("ActionKredit")))
+        else if (FModes.Checked(smKredit))
             larger(QStringLiteral("BN1"), QString(), QStringLiteral("Скидки для кредитных карт отключены в это время"), false);
-        else if (FModes.Checked(QStringLiteral("ActionSert")))
+        else if (FModes.Checked(smSert))
             larger(QStringLiteral("Sert"), QString(), QStringLiteral("Скидки по сертификатам отключены в это время"), false);
     }
     if (FPercents.ActiveNakladNacenka == 0)
@@ -177,26 +167,26 @@ bool TCashSaleModes::CheckModificators(bool ShowWarnings)
     auto osnov = [ini](const QString &m, TCashPayKind p) { return ReceiptReason(*ini, {p, m, 0, false}); };
     const struct
     {
-        const char *Action;
+        TSaleModeKind Action;
         TCashPayKind Kind;
-    } pays[] = {{"ActionNal", TCashPayKind::Cash},
-                {"ActionBeznal", TCashPayKind::Cashless},
-                {"ActionKredit", TCashPayKind::BankCard},
-                {"ActionSert", TCashPayKind::Certificate}};
+    } pays[] = {{smNal, TCashPayKind::Cash},
+                {smBeznal, TCashPayKind::Cashless},
+                {smKredit, TCashPayKind::BankCard},
+                {smSert, TCashPayKind::Certificate}};
     for (const auto &p : pays) {
         bool enabled = true;
-        for (const char *d : TCashModeState::DiscountModes)
-            if (FModes.Checked(QString::fromLatin1(d)) && osnov(TCashModeState::ModeKey(QString::fromLatin1(d)), p.Kind) == 0)
+        for (TSaleModeKind d : TCashModeState::DiscountModes)
+            if (FModes.Checked(d) && osnov(TCashModeState::ModeKey(d), p.Kind) == 0)
                 enabled = false;
-        FModes.SetEnabled(QString::fromLatin1(p.Action), enabled);
+        FModes.SetEnabled(p.Action, enabled);
     }
-    for (const char *d : TCashModeState::DiscountModes) {
-        const QString m = TCashModeState::ModeKey(QString::fromLatin1(d));
+    for (TSaleModeKind d : TCashModeState::DiscountModes) {
+        const QString m = TCashModeState::ModeKey(d);
         bool enabled = true;
         for (const auto &p : pays)
-            if (FModes.Checked(QString::fromLatin1(p.Action)) && osnov(m, p.Kind) == 0)
+            if (FModes.Checked(p.Action) && osnov(m, p.Kind) == 0)
                 enabled = false;
-        FModes.SetEnabled(QString::fromLatin1(d), enabled);
+        FModes.SetEnabled(d, enabled);
     }
     for (const TSaleMode &m : FModes) {
         if (m.Checked && !m.Enabled) {
@@ -220,7 +210,7 @@ bool TCashSaleModes::CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 
     const double least = ini ? ini->MinRosnSummaryForDiscount() : 0;
     const bool anyDiscount = FModes.AnyDiscountMode();
     if (least > 0 && listSum.toDouble() < least &&
-        (Force || !FModes.Checked(QStringLiteral("ActionNal")) || anyDiscount || FPercents.ActiveNakladNacenka != 0 ||
+        (Force || !FModes.Checked(smNal) || anyDiscount || FPercents.ActiveNakladNacenka != 0 ||
          FPercents.ActiveNakladNacenkaIsLiveneed != 0)) {
         result = false;
         if (ShowWarnings)
@@ -265,10 +255,10 @@ void TCashSaleModes::refreshReason()
 void TCashSaleModes::CheckSKRovn()
 {
     TMyDBIniFile *ini = Ini();
-    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !FModes.Checked(QStringLiteral("ActionNal"))))
+    if (!ini || !ini->DefaultSkRovn() || (ini->DisableRoundForCashPay() && !FModes.Checked(smNal)))
         return;
     const Currency total = FReceipt.ShowSumma(true);
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() ||
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty() ||
         (FPercents.ActiveNakladNacenka == 0 && FPercents.ActiveNakladNacenkaIsLiveneed == 0 && FPercents.ActiveNakladNacenkaMG == 0 &&
          FPercents.ActiveNakladNacenkaMGIsLiveneed == 0))
         return;
@@ -276,16 +266,16 @@ void TCashSaleModes::CheckSKRovn()
     const double tenths = zvRoundTo(t, -1);
     if (zvRoundTo(t, -2) == tenths)
         return;
-    FReceipt.TaThis.Last();
-    while (!FReceipt.TaThis.Bof() && FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && FReceipt.TaThis.RecNo() > 1)
-        FReceipt.TaThis.Prior();
-    const int dnmr = std::max(1, FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
-    const double q = double(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
+    FReceipt.Table().Last();
+    while (!FReceipt.Table().Bof() && FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt() <= 0 && FReceipt.Table().RecNo() > 1)
+        FReceipt.Table().Prior();
+    const int dnmr = std::max(1, FReceipt.Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger());
+    const double q = double(FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt()) / dnmr;
     if (q <= 0)
         return;
     const double excess = t - tenths;
-    const double price = FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
-    FReceipt.TaThis.Edit();
-    FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
-    FReceipt.TaThis.Post();
+    const double price = FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble();
+    FReceipt.Table().Edit();
+    FReceipt.Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(zvRoundTo((price * q - excess) / q, -6)));
+    FReceipt.Table().Post();
 }

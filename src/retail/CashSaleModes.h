@@ -20,16 +20,21 @@ public:
     TCashSaleModes &operator=(const TCashSaleModes &) = delete;
 
     using TSaleMode = TCashModeState::TSaleMode;
-    bool Checked(const QString &name) const { return FModes.Checked(name); }
+    bool Checked(TSaleModeKind mode) const { return FModes.Checked(mode); }
     // The client choice of the cumulative programme (SelectDiscountOrg): the chosen client, 0
     // when none. The default calls the installed dialog (TCashDiscounts::SetDiscountOrgDialog).
     std::function<qint64()> ChooseDiscountOrg;
     // ---- sale modes
-    // The handler of the ten sale-mode actions (by object name).
-    void ActionDiskontExecute(const QString &action);
+    // The handler of the ten sale-mode actions: the mode pressed, or none (a sale-mode barcode of
+    // the "Default" kind re-prices without switching a mode).
+    void ActionDiskontExecute(TSaleModeKind mode) { switchMode(&mode); }
+    void ActionDiskontExecute() { switchMode(nullptr); }
     bool CheckModificators(bool ShowWarnings);
     bool CheckDiscountAllowed(bool Force, bool ShowWarnings, qint64 CouponID);
-    static bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo);
+    static bool CheckNowTime(DateTime TimeStart, DateTime TimeEnd, const QString &MSGNo)
+    {
+        return CashCheckNowTime(TimeStart, TimeEnd, MSGNo);
+    }
     // The base percents of a new receipt: the hourly discount, else the permanent one.
     void ApplyBaseDiscount();
     // With DefaultSkRovn: the total rounded to tens of kopecks through the last row's price.
@@ -43,6 +48,7 @@ public:
     void refreshReason();
 
 private:
+    void switchMode(const TSaleModeKind *pressed);
     TCashReceipt &FReceipt;
     TCashReceiptRows &FRows;
     TCashModeState &FModes;

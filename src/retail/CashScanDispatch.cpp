@@ -8,7 +8,11 @@
 // international name, series and price typed into the grid, each through the lot picker.
 #include "CashScanDispatch.h"
 
-#include "CashDesk.h"
+#include "CashDiscounts.h"
+#include "CashGoodsLinks.h"
+#include "CashMarks.h"
+#include "CashReceiptRows.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "BarcodeLookups.h"
@@ -43,34 +47,35 @@ struct SaleModeBarcode
 {
     const char *Mode;
     const char *Payment;
-    const char *Actions[2];
+    // The modes pressed, in order (-1: none).
+    int Actions[2];
 };
 const SaleModeBarcode kSaleModeBarcodes[] = {
-    {"Default", "", {nullptr, nullptr}},
-    {"DefaultSK", "", {nullptr, nullptr}},
-    {"Diskont", "", {"ActionDiskont", "ActionNal"}},
-    {"Diskont", "BN", {"ActionDiskont", "ActionBeznal"}},
-    {"Diskont", "BN1", {"ActionDiskont", "ActionKredit"}},
-    {"Diskont", "Sert", {"ActionDiskont", "ActionSert"}},
-    {"", "BN", {"ActionBeznal", nullptr}},
-    {"", "BN1", {"ActionKredit", nullptr}},
-    {"", "Sert", {"ActionSert", nullptr}},
-    {"Pension", "", {"ActionPension", "ActionNal"}},
-    {"Pension", "BN", {"ActionPension", "ActionBeznal"}},
-    {"Pension", "BN1", {"ActionPension", "ActionKredit"}},
-    {"Pension", "Sert", {"ActionPension", "ActionSert"}},
-    {"VIP", "", {"ActionVip", "ActionNal"}},
-    {"VIP", "BN", {"ActionVip", "ActionBeznal"}},
-    {"VIP", "BN1", {"ActionVip", "ActionKredit"}},
-    {"VIP", "Sert", {"ActionVip", "ActionSert"}},
-    {"Insurance", "", {"ActionInsurance", "ActionNal"}},
-    {"Preq", "", {"ActionPreq", "ActionNal"}},
-    {"Insurance", "BN", {"ActionInsurance", "ActionBeznal"}},
-    {"Preq", "BN", {"ActionPreq", "ActionBeznal"}},
-    {"Insurance", "BN1", {"ActionInsurance", "ActionKredit"}},
-    {"Preq", "BN1", {"ActionPreq", "ActionKredit"}},
-    {"Insurance", "Sert", {"ActionInsurance", "ActionSert"}},
-    {"Preq", "Sert", {"ActionPreq", "ActionSert"}},
+    {"Default", "", {-1, -1}},
+    {"DefaultSK", "", {-1, -1}},
+    {"Diskont", "", {smDiskont, smNal}},
+    {"Diskont", "BN", {smDiskont, smBeznal}},
+    {"Diskont", "BN1", {smDiskont, smKredit}},
+    {"Diskont", "Sert", {smDiskont, smSert}},
+    {"", "BN", {smBeznal, -1}},
+    {"", "BN1", {smKredit, -1}},
+    {"", "Sert", {smSert, -1}},
+    {"Pension", "", {smPension, smNal}},
+    {"Pension", "BN", {smPension, smBeznal}},
+    {"Pension", "BN1", {smPension, smKredit}},
+    {"Pension", "Sert", {smPension, smSert}},
+    {"VIP", "", {smVip, smNal}},
+    {"VIP", "BN", {smVip, smBeznal}},
+    {"VIP", "BN1", {smVip, smKredit}},
+    {"VIP", "Sert", {smVip, smSert}},
+    {"Insurance", "", {smInsurance, smNal}},
+    {"Preq", "", {smPreq, smNal}},
+    {"Insurance", "BN", {smInsurance, smBeznal}},
+    {"Preq", "BN", {smPreq, smBeznal}},
+    {"Insurance", "BN1", {smInsurance, smKredit}},
+    {"Preq", "BN1", {smPreq, smKredit}},
+    {"Insurance", "Sert", {smInsurance, smSert}},
+    {"Preq", "Sert", {smPreq, smSert}},
 };
 
 // Codes longer than this may be a coupon's GUID (up to the column's width).
@@ -126,7 +131,7 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
 {
     TDM *dm = DM();
     // A receipt discount by barcode.
-    const double percent = dm->Stock().GetRosnPercentByBarcode(code, FReceipt.CurrStorage);
+    const double percent = dm->Stock().GetRosnPercentByBarcode(code, FReceipt.CurrStorage());
     if (percent != 0) {
         FPercents.ActiveNakladNacenkaWithSummary = 0;
         const double previous = FPercents.ActiveNakladNacenka;
@@ -152,8 +157,8 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
         if (ClientChosen)
             ClientChosen(org.ID);
         const Variant cash = dm->QueryValue(QStringLiteral("select is_cash_client from orgs where id =:id"), {Variant(org.ID)});
-        FSaleModes.ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? QStringLiteral("ActionDiskont1")
-                                                                         : QStringLiteral("ActionDiskont"));
+        FSaleModes.ActionDiskontExecute(!cash.isNullOrEmpty() && cash.toInt() != 0 ? smDiskont1
+                                                                         : smDiskont);
         return;
     }
     if (saleModeBarcode(code))
@@ -167,8 +172,8 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
     } else {
         // The code goes to the current row when that row waits for a code of its goods.
         bool toCurrent = false;
-        if (FReceipt.TaThis.Active() && !FReceipt.TaThis.IsEmpty()) {
-            auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+        if (FReceipt.Table().Active() && !FReceipt.Table().IsEmpty()) {
+            auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
             if (f("MARKS_BARCODES")->AsString().isEmpty() && f("MARKS_SGTIN")->AsString().isEmpty()) {
                 if (f("NeedMark")->AsBoolean()) {
                     toCurrent = true;
@@ -189,10 +194,10 @@ void TCashScanDispatch::dispatchScan(bool FromScanner, QString &code)
     }
     // After a scanned code a new empty row waits, unless the current row still waits for its code.
     TAppIniFile *app = GetAppIniFile();
-    if (FromScanner && app && app->RosnEnterAfterScaner() && FReceipt.TaThis.Active()) {
-        const bool waits = !FReceipt.TaThis.IsEmpty() && FReceipt.TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
-                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
-                           && FReceipt.TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
+    if (FromScanner && app && app->RosnEnterAfterScaner() && FReceipt.Table().Active()) {
+        const bool waits = !FReceipt.Table().IsEmpty() && FReceipt.Table().FieldByName(QStringLiteral("NeedMark"))->AsBoolean()
+                           && FReceipt.Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->AsString().isEmpty()
+                           && FReceipt.Table().FieldByName(QStringLiteral("MARKS_SGTIN"))->AsString().isEmpty();
         if (!waits)
             FRows.ActionGetBarCodeExecute();
     }
@@ -208,16 +213,16 @@ bool TCashScanDispatch::saleModeBarcode(const QString &code)
         if (setting.isEmpty() || setting != code)
             continue;
         if (qstrcmp(m.Mode, "Default") == 0) {
-            FSaleModes.ActionDiskontExecute(QString());
+            FSaleModes.ActionDiskontExecute();
         } else if (qstrcmp(m.Mode, "DefaultSK") == 0) {
             if (PressButtonNacDef)
                 PressButtonNacDef();
             else
                 FDiscounts.ActionNacDefExecute();
         } else {
-            for (const char *a : m.Actions)
-                if (a)
-                    FSaleModes.ActionDiskontExecute(QString::fromLatin1(a));
+            for (int a : m.Actions)
+                if (a >= 0)
+                    FSaleModes.ActionDiskontExecute(TSaleModeKind(a));
         }
         return true;
     }
@@ -304,9 +309,9 @@ void TCashScanDispatch::SetCard(const QString &Value)
     bool ok = false;
     const qint64 card = Value.trimmed().toLongLong(&ok);
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
-    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
-        FReceipt.TaThis.Cancel();
+    picker.ThSTORAGE = FReceipt.CurrStorage();
+    if (FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert)
+        FReceipt.Table().Cancel();
     picker.SetID_Cards(ok ? card : 0);
     DataSet &l = picker.TaThis;
     if (!picker.HasRecords()) {
@@ -331,16 +336,16 @@ void TCashScanDispatch::SetCard(const QString &Value)
                 added = true;
             } else if (!(FRows.lotInReceipt(lot) > balance - RationalInit(1))) {
                 MemDataSet c;
-                c.CloneCursor(FReceipt.TaThis);
+                c.CloneCursor(FReceipt.Table());
                 c.Locate(QStringLiteral("ID"), Variant(lot));
                 const Variant primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
-                FReceipt.TaThis.Locate(QStringLiteral("IDPRIMARY"), primary);
-                FReceipt.TaThis.Edit();
+                FReceipt.Table().Locate(QStringLiteral("IDPRIMARY"), primary);
+                FReceipt.Table().Edit();
                 FRows.SetRecord();
-                FRows.SetQuantity(RationalOf(FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY"))->Value(),
-                                       FReceipt.TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
+                FRows.SetQuantity(RationalOf(FReceipt.Table().FieldByName(QStringLiteral("QUANTITY"))->Value(),
+                                       FReceipt.Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->Value())
                             + RationalInit(1));
-                FReceipt.TaThis.Post();
+                FReceipt.Table().Post();
                 added = true;
             }
         }
@@ -377,12 +382,12 @@ void TCashScanDispatch::SetCard(const QString &Value)
 void TCashScanDispatch::searchLots(const std::function<void(TLotPicker &)> &filter, const QString &NotFound)
 {
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     filter(picker);
-    const int before = FRows.FRowsAdded;
+    const int before = FRows.RowsAdded();
     if (picker.HasRecords()) {
         FRows.fromPicker(picker);
-        if (FRows.FRowsAdded != before)
+        if (FRows.RowsAdded() != before)
             FLinks.CheckGifts();
     } else
         CreateHintW(NotFound, QString(), 5);

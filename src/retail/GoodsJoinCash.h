@@ -1,7 +1,7 @@
 #pragma once
 // Related goods ("допродажи", GOODS_JOIN_CASH): for a goods item, the goods the cashier offers
 // with it. The book's reads and writes without its window; the receipt's side (the memo of
-// related goods names and the offer of their lots) is in the desk's TCashGoodsLinks (CashGoodsJoin.cpp).
+// related goods names and the offer of their lots) is in the desk's TCashGoodsLinks (CashGoodsLinks.cpp).
 //
 // Nothing here refuses a pair twice: the window checks its list before it inserts.
 #include <QString>

@@ -1,6 +1,7 @@
 #include "LoadCashDocFromInInvoice.h"
 
-#include "CashDesk.h"
+#include "CashMarks.h"
+#include "CashReceiptRows.h"
 #include "DM.h"
 #include "Exceptions.h"
 #include "FbOneCall.h"
@@ -150,7 +151,7 @@ void LoadInInvoiceMarkCodes(QString &Barcode, QString &Sgtin)
     }
 }
 
-int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemDataSet &List, MemDataSet &Rows)
+int TransferInInvoiceToCash(TCashTransferTarget d, const TLoadInInvoiceSearch &b, MemDataSet &List, MemDataSet &Rows)
 {
     if (!List.Active() || List.IsEmpty()) {
         CreateHintW(QStringLiteral("Таблица не активна или пуста"));
@@ -158,7 +159,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
     }
     auto L = [&List](const char *n) { return List.FieldByName(QString::fromLatin1(n))->AsString(); };
     if (!L("info_preq").isEmpty())
-        d.Head().EditInfoPreq = L("info_preq");
+        d.Head.EditInfoPreq = L("info_preq");
     QStringList add;
     const struct
     {
@@ -171,22 +172,22 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
             add << L(t.field);
     if (!add.isEmpty()) {
         const QString joined = add.join(QStringLiteral(" : "));
-        d.Head().EditAddInfo = d.Head().EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.Head().EditAddInfo;
+        d.Head.EditAddInfo = d.Head.EditAddInfo.isEmpty() ? joined : joined + QStringLiteral(" : ") + d.Head.EditAddInfo;
     }
     int count = 0;
-    if (d.Receipt().ReceiptOpen()) {
-        MemDataSet &t = d.Receipt().TaThis;
+    if (d.Receipt.ReceiptOpen()) {
+        MemDataSet &t = d.Receipt.Table();
         auto F = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
-        d.Receipt().DisableAutoShowSummary();
+        d.Receipt.DisableAutoShowSummary();
         struct Restore
         {
-            TCashDesk &d;
+            TCashReceipt &r;
             ~Restore()
             {
-                d.Receipt().EnableAutoShowSummary();
-                d.Receipt().ShowSumma();
+                r.EnableAutoShowSummary();
+                r.ShowSumma();
             }
-        } restore{d};
+        } restore{d.Receipt};
         for (Rows.First(); !Rows.Eof(); Rows.Next()) {
             ++count;
             auto R = [&Rows](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
@@ -197,9 +198,9 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
                 F("ID")->SetAsLargeInt(row);
                 F("ID_CARDS")->SetValue(R("id_cards")->Value());
                 F("ID_GOODS")->SetValue(R("id_goods")->Value());
-                d.Rows().SetRecord();
+                d.Rows.SetRecord();
                 F("PRICE")->SetAsCurrency(price);
-                d.Rows().SetQuantity(q);
+                d.Rows.SetQuantity(q);
                 F("NDS")->SetValue(R("nds_out")->Value());
                 if (code) {
                     F("MARKS_BARCODES")->SetValue(code->isEmpty() ? Variant::null() : Variant(*code));
@@ -214,7 +215,7 @@ int TransferInInvoiceToCash(TCashDesk &d, const TLoadInInvoiceSearch &b, MemData
                     QString code = marks.FieldByName(QStringLiteral("BARCODE"))->AsString().trimmed();
                     QString sgtin = marks.FieldByName(QStringLiteral("SGTIN"))->AsString().trimmed();
                     LoadInInvoiceMarkCodes(code, sgtin);
-                    if (!code.isEmpty() && d.Marks().MARK_BARCODEISInTable(code, false)) {
+                    if (!code.isEmpty() && d.Marks.MARK_BARCODEISInTable(code, false)) {
                         CreateHintW(QStringLiteral("Данная марка уже присутствует в чеке"), code);
                         continue;
                     }

@@ -20,7 +20,10 @@
 #include <QStringList>
 
 class MemDataSet;
-class TCashDesk;
+class TCashMarks;
+class TCashReceipt;
+class TCashReceiptHead;
+class TCashReceiptRows;
 namespace fb {
 class Transaction;
 }
@@ -56,5 +59,13 @@ void LoadInInvoiceMarkCodes(QString &Barcode, QString &Sgtin);
 
 // Transfers the current invoice of List (rows in Rows) into the receipt; returns the number of
 // invoice rows counted. Texts go first (order information, additional text), rows only while a
-// receipt is open. Shows the closing alert ("Перенесено в чек позиций: N" or the warning).
-int TransferInInvoiceToCash(TCashDesk &Desk, const TLoadInInvoiceSearch &Boxes, MemDataSet &List, MemDataSet &Rows);
+// receipt is open (the desk's receipt, its rows, marking codes and header). Shows the closing
+// alert ("Перенесено в чек позиций: N" or the warning).
+struct TCashTransferTarget
+{
+    TCashReceipt &Receipt;
+    TCashReceiptRows &Rows;
+    TCashMarks &Marks;
+    TCashReceiptHead &Head;
+};
+int TransferInInvoiceToCash(TCashTransferTarget Desk, const TLoadInInvoiceSearch &Boxes, MemDataSet &List, MemDataSet &Rows);

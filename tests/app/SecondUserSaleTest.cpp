@@ -285,12 +285,12 @@ TEST_F(app_SecondUser, DISABLED_TheCashiersSession)
         // The pack's barcode as the keyboard-wedge scanner of the new data folder types it.
         scannertyping::Scan(cash->Grid(), seconduser::kBarcode);
         programrun::Settle();
-        cash->Desk().Receipt().TaThis.CheckBrowseMode();
-        ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << alerts().toStdString();
+        cash->Desk().Receipt().Table().CheckBrowseMode();
+        ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << alerts().toStdString();
         TypeText(seconduser::child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
         seconduser::child<QAction>(cash, "ActionNew")->trigger();
         programrun::Settle();
-        EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0) << alerts().toStdString();
+        EXPECT_EQ(cash->Desk().Receipt().Table().RecordCount(), 0) << alerts().toStdString();
         cash->parentWidget()->close();
         programrun::Settle();
     }, [this] { return alerts(); }, true, seconduser::kCashier);

@@ -669,10 +669,10 @@ void app_WorkingDay::walk(TMainVexlagerForm *main)
     TCashForm *cash = openCash(main);
     ASSERT_NE(cash, nullptr);
     ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen()) << errors().toStdString();
-    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0);
+    ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 0);
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
-    EXPECT_EQ(cash->Desk().Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
+    ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << errors().toStdString();
+    EXPECT_EQ(cash->Desk().Receipt().Table().FieldByName(u"ID_GOODS"_s)->AsLargeInt(), goodsId[0]);
     shot(cash, "cash_receipt_first_scan");
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const int sales = value(u"select count(*) from out_invoices"_s).toInt();
@@ -1155,7 +1155,7 @@ void app_WorkingDay::scanFirstGoods(TCashForm *cash)
     });
     SendKey(cash->CellEdit(), Qt::Key_Return);
     EXPECT_TRUE(lotChosen);
-    cash->Desk().Receipt().TaThis.CheckBrowseMode();
+    cash->Desk().Receipt().Table().CheckBrowseMode();
 }
 
 // The rest of the week on the database of the day.
@@ -1202,7 +1202,7 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     auto *registerState = child<QLabel>(cash, "LabKassaState");
     EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << errors().toStdString();
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const qint64 before = value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     action(cash, "ActionNew")->trigger();
@@ -1305,11 +1305,11 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
     port->PushAnswer(1); // "Вы хотите подключить кассовый аппарат к программе?"
     action(cash, "SpButtonDoCash")->trigger();
     settle();
-    ASSERT_FALSE(cash->Desk().Register().CheckNotKassa) << errors().toStdString();
+    ASSERT_FALSE(cash->Desk().Register().CheckNotKassa()) << errors().toStdString();
     EXPECT_EQ(registerState->text(), u"С фискальным регистратором"_s);
     ASSERT_TRUE(cash->Desk().Receipt().ReceiptOpen());
     scanFirstGoods(cash);
-    ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
+    ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << errors().toStdString();
     child<QLineEdit>(cash, "CurrencySum")->clear(); // the last receipt's received sum
     TypeText(child<QLineEdit>(cash, "CurrencySum"), u"100"_s);
     const qint64 refusedBefore = value(u"select max(id) from out_invoices"_s).toInt64();
@@ -1320,11 +1320,11 @@ void app_WorkingDay::week(TMainVexlagerForm *main)
                                                       "Накладные → Чеки ТЗ → Периферия → \"Кассовый аппарат, скрипт\" либо включите "
                                                       "\"Касса автономна\""_s))
         << errors().toStdString();
-    EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << "the receipt stays for the next try";
+    EXPECT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << "the receipt stays for the next try";
     port->PushAnswer(1); // "Вы хотите отключить программу от кассового аппарата и сделать его автономным?"
     action(cash, "SpButtonDoCash")->trigger();
     settle();
-    ASSERT_TRUE(cash->Desk().Register().CheckNotKassa);
+    ASSERT_TRUE(cash->Desk().Register().CheckNotKassa());
     EXPECT_EQ(registerState->text(), u"Без фискального регистратора (касса автономна)"_s);
     action(cash, "ActionNew")->trigger();
     settle();
@@ -2220,8 +2220,8 @@ TEST_F(app_WorkingDay, AMarkedDrugIsReceivedAndSoldByItsDataMatrix)
         scanKeys(cash->Grid(), nurofenPack(1), Separator::Character29);
         scanKeys(cash->Grid(), kMarked.Barcode, Separator::None);
         scanKeys(cash->Grid(), nurofenPack(2), Separator::None);
-        cash->Desk().Receipt().TaThis.CheckBrowseMode();
-        EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 2) << errors().toStdString();
+        cash->Desk().Receipt().Table().CheckBrowseMode();
+        EXPECT_EQ(cash->Desk().Receipt().Table().RecordCount(), 2) << errors().toStdString();
         EXPECT_TRUE(alerts(mtError).isEmpty()) << errors().toStdString();
         auto *sum = child<QLineEdit>(cash, "CurrencySum");
         sum->setFocus();
@@ -2236,15 +2236,15 @@ TEST_F(app_WorkingDay, AMarkedDrugIsReceivedAndSoldByItsDataMatrix)
         port->Clear();
         cash->Grid()->setFocus();
         scanKeys(cash->Grid(), nurofenPack(1), Separator::Mixed);
-        cash->Desk().Receipt().TaThis.CheckBrowseMode();
-        EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0);
+        cash->Desk().Receipt().Table().CheckBrowseMode();
+        EXPECT_EQ(cash->Desk().Receipt().Table().RecordCount(), 0);
         EXPECT_TRUE(alerts(mtWarning).join(u'\n').contains(u"Марка уже продавалась! Отгрузка невозможна.\rТовар: "_s + kMarked.Name))
             << errors().toStdString();
 
         // 5. A discount typed as the cashier types it: "-10" in "Наценки/скидки".
         scanKeys(cash->Grid(), kGoods[0].Barcode, Separator::None);
-        cash->Desk().Receipt().TaThis.CheckBrowseMode();
-        ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << errors().toStdString();
+        cash->Desk().Receipt().Table().CheckBrowseMode();
+        ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << errors().toStdString();
         OnModal<TNaklNacRosnForm>([&](TNaklNacRosnForm *box) {
             box->EditNacen->setFocus();
             box->EditNacen->selectAll();

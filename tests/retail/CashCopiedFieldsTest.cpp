@@ -45,7 +45,7 @@ TEST_F(retail, RowFieldsAreAsLongAsTheColumnsTheyCopyAndTakeTheLongestValues)
         SCOPED_TRACE(c.Field);
         const int length = copied::ColumnLength(db(), QString::fromLatin1(c.Relation), QString::fromLatin1(c.Column));
         ASSERT_GT(length, 0) << c.Relation << "." << c.Column;
-        EXPECT_GE(desk->Receipt().TaThis.FieldByName(QString::fromLatin1(c.Field))->Size(), length);
+        EXPECT_GE(desk->Receipt().Table().FieldByName(QString::fromLatin1(c.Field))->Size(), length);
     }
 
     // The lot with a supplier, a receipt reason, a producer of a country and every copied column full.
@@ -62,7 +62,7 @@ TEST_F(retail, RowFieldsAreAsLongAsTheColumnsTheyCopyAndTakeTheLongestValues)
                                copied::ColumnLength(db(), QString::fromLatin1(c.Relation), QString::fromLatin1(c.Column))});
     copied::FillLongest(db(), columns);
 
-    DataSet &t = desk->Receipt().TaThis;
+    DataSet &t = desk->Receipt().Table();
     t.Append();
     t.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(L);
     ASSERT_NO_THROW(desk->Rows().SetRecord());

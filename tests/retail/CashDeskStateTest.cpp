@@ -53,14 +53,14 @@ TEST_F(retail, CreationAndNewReceiptFollowTheWorkstationStorage)
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     const qint64 stored = Value(QStringLiteral("select count(*) from out_invoices")).toInt64();
     desk->NewOpen();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), stored + 1);
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     // "Отмена чека" logs the rows away and opens an empty receipt.
     desk->ActionCancelExecute();
     EXPECT_TRUE(desk->Receipt().ReceiptOpen());
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
 }
 
@@ -70,18 +70,18 @@ TEST_F(retail, NewReceiptTakesTheDefaultPaymentAndDropsDiscountModes)
     struct Case
     {
         int Setting;
-        const char *Checked;
-    } cases[] = {{1, "ActionKredit"}, {2, "ActionBeznal"}, {0, "ActionNal"}, {7, "ActionNal"}};
+        TSaleModeKind Checked;
+    } cases[] = {{1, smKredit}, {2, smBeznal}, {0, smNal}, {7, smNal}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Setting);
         app->SetRTLDefaultPayMode(c.Setting);
         desk->CloseNaklad();
-        desk->Modes().SetChecked(QStringLiteral("ActionSert"), true);
-        desk->Modes().SetChecked(QStringLiteral("ActionPension"), true);
+        desk->Modes().SetChecked(smSert, true);
+        desk->Modes().SetChecked(smPension, true);
         desk->Percents().ActiveNakladNacenkaMG = -30;
         desk->NewOpen();
-        for (const char *m : {"ActionNal", "ActionBeznal", "ActionKredit", "ActionSert", "ActionPension"})
-            EXPECT_EQ(desk->SaleModes().Checked(QString::fromLatin1(m)), qstrcmp(m, c.Checked) == 0) << m;
+        for (TSaleModeKind m : {smNal, smBeznal, smKredit, smSert, smPension})
+            EXPECT_EQ(desk->SaleModes().Checked(m), m == c.Checked) << int(m);
         EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, 0);
     }
 }
@@ -107,10 +107,12 @@ TEST_F(retail, RegisterSectionOfTheSaleModes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
-        desk->Modes().SetChecked(QStringLiteral("ActionNal"), !c.Beznal);
-        desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), c.Beznal);
-        desk->Modes().SetChecked(QStringLiteral("ActionPension"), c.Pension);
-        desk->Modes().AdvSection = c.AdvSection;
+        desk->Modes().SetChecked(smNal, !c.Beznal);
+        desk->Modes().SetChecked(smBeznal, c.Beznal);
+        desk->Modes().SetChecked(smPension, c.Pension);
+        TCashModeState::TScriptChoices script = desk->Modes().ScriptChoices();
+        script.AdvSection = c.AdvSection;
+        desk->Modes().SetScriptChoices(script);
         EXPECT_EQ(desk->GetCurrentSection(), c.Section);
     }
 }
@@ -143,12 +145,12 @@ TEST_F(retail, TypingIntoTheGrid)
             headers << u.Header;
         EXPECT_EQ(headers, c.Headers);
     }
-    EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(50)); // totals follow the typed quantity
+    EXPECT_EQ(desk->Receipt().ShownSumma(), Currency::fromDouble(50)); // totals follow the typed quantity
 
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  для дома "));
     EXPECT_EQ(S("COMMENTS"), QStringLiteral("для дома"));
     desk->GridTypeIn(QStringLiteral("COMMENTS"), QStringLiteral("  "));
-    EXPECT_TRUE(desk->Receipt().TaThis.FieldByName(QStringLiteral("COMMENTS"))->IsNull());
+    EXPECT_TRUE(desk->Receipt().Table().FieldByName(QStringLiteral("COMMENTS"))->IsNull());
 
     // Searches by name, series and price go through the picker; nothing found warns.
     int picks = 0;
@@ -201,12 +203,12 @@ TEST_F(retail, MarkedGoodsAreNotSplitFromAWholePackage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
+        desk->Receipt().SetCurrStorage(St);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.Lot);
         desk->Rows().SetRecord();
         desk->Rows().SetQuantity(RationalInit(1));
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
         ui().Clear();
         desk->Rows().SetQuantity(MakeRational(1, 2));
         EXPECT_EQ(F("QUANTITY"), c.Num);
@@ -220,8 +222,8 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     int edits = 0;
-    DataSet::Event was = desk->Receipt().TaThis.BeforeEdit;
-    desk->Receipt().TaThis.BeforeEdit = [&](DataSet &d) {
+    DataSet::Event was = desk->Receipt().Table().BeforeEdit;
+    desk->Receipt().Table().BeforeEdit = [&](DataSet &d) {
         ++edits;
         was(d);
     };
@@ -231,10 +233,11 @@ TEST_F(retail, BalancesTimerRewritesOnlyRowsWhoseBalancesMoved)
     // Another till sells one package of the lot.
     s->Sell(St, Today(), L, 1, 1);
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Register().FCashPrinting = 1; // nothing moves while the receipt prints
-    desk->TimerBalancesTimer();
-    EXPECT_EQ(edits, 0);
-    desk->Register().FCashPrinting = 0;
+    {
+        TCashRegister::PrintingScope printing(desk->Register()); // nothing moves while the receipt prints
+        desk->TimerBalancesTimer();
+        EXPECT_EQ(edits, 0);
+    }
     desk->TimerBalancesTimer();
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(F("BALANCE_CARD"), 4);
@@ -284,10 +287,10 @@ TEST_F(retail, PrescriptionPanelFollowsTheRows)
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
     desk->Rows().SetBarCode(QStringLiteral("4600000000048"));
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->Receipt().TaThis.First();
+    desk->Receipt().Table().First();
     desk->Rows().SetQuantity(RationalInit(2)); // another row posted: the panel stays
     EXPECT_TRUE(desk->Head().PanelReceptVisible);
-    desk->Receipt().TaThis.Last();
+    desk->Receipt().Table().Last();
     ui().PushAnswer(1);
     desk->Rows().DelRecord();
     EXPECT_FALSE(desk->Head().PanelReceptVisible);
@@ -298,8 +301,8 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QStringLiteral("BN"), 21);
     ini->SetDefaultOsnov(QStringLiteral("BN"), QString(), 22);
-    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
-    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
+    desk->Modes().SetChecked(smNal, false);
+    desk->Modes().SetChecked(smBeznal, true);
     struct Case
     {
         qint64 Reason;
@@ -319,13 +322,13 @@ TEST_F(retail, PaymentKindAndReasonGroupsOfTheReceipt)
     EXPECT_TRUE(g->FieldByName(QStringLiteral("id_doc_reasons"))->IsNull());
     // Rows with reasons 5/tax 1, 5/tax 2 and none: three groups by tax type, two without.
     for (int i = 0; i < 3; ++i) {
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(G);
         if (i < 2) {
-            desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
-            desk->Receipt().TaThis.FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
+            desk->Receipt().Table().FieldByName(QStringLiteral("ID_DOC_REASONS"))->SetAsLargeInt(5);
+            desk->Receipt().Table().FieldByName(QStringLiteral("TAXTYPE"))->SetAsInteger(i + 1);
         }
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
     }
     EXPECT_EQ(desk->Register().GetReasonTaxGroups(true, false)->RecordCount(), 3);
     EXPECT_EQ(desk->Register().GetReasonTaxGroups(false, false)->RecordCount(), 2);
@@ -356,10 +359,10 @@ TEST_F(retail, AlcoholNeedsAMarkAndIsRefusedOutsideTheSaleHours)
         SCOPED_TRACE(c.Hour);
         SetTime(c.Hour, 0);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_EQ(F("QUANTITY"), c.Quantity);
         EXPECT_EQ(Hints(), c.Hints);
     }

@@ -12,14 +12,14 @@ TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
 {
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_EQ(F("ID"), L);
     EXPECT_EQ(F("QUANTITY"), 2);
     EXPECT_EQ(F("QUANTITY_DNMR"), 1);
     EXPECT_EQ(S("QUANTITY_STRING"), QStringLiteral("2"));
     EXPECT_EQ(S("NAME"), QStringLiteral("G"));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 100.0);
-    EXPECT_TRUE(desk->Receipt().FQuantities.value(QStringLiteral("ID : %1").arg(L)) == RationalInit(2));
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 100.0);
+    EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(2));
     EXPECT_TRUE(desk->Receipt().GetQuantityByGoods(G) == RationalInit(2));
     EXPECT_EQ(F("BALANCE_FUTURE"), 3);
     EXPECT_EQ(F("BALANCE_FUTURE_CARD"), 3);
@@ -30,13 +30,13 @@ TEST_F(retail, ScansOfOneLotGrowOneRowUpToItsBalance)
     EXPECT_TRUE(Hints().isEmpty()) << Hints().join(QLatin1Char('|')).toStdString();
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Нет в наличии такого товара или выбрано всё, что оставалось, в чек!")});
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_EQ(F("QUANTITY"), 5);
 
     // Deleting the row gives its quantity back to both counts.
     ui().PushAnswer(1);
     desk->Rows().DelRecord();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
     EXPECT_TRUE(desk->Receipt().GetQuantityByGoods(G) == RationalInit(0));
 }
@@ -46,8 +46,8 @@ TEST_F(retail, ScansOfMarkedGoodsGiveARowPerUnit)
     Exec(QStringLiteral("update cards set ismarking = 1 where id_goods = :g"), {G});
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
-    for (desk->Receipt().TaThis.First(); !desk->Receipt().TaThis.Eof(); desk->Receipt().TaThis.Next())
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 2);
+    for (desk->Receipt().Table().First(); !desk->Receipt().Table().Eof(); desk->Receipt().Table().Next())
         EXPECT_EQ(F("QUANTITY"), 1);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(2));
 }
@@ -76,7 +76,7 @@ TEST_F(retail, TwoLotsGoThroughThePicker)
         };
         desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
         EXPECT_EQ(calls, 1);
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), c.Rows);
         if (c.Rows) {
             EXPECT_EQ(F("QUANTITY"), 3);
             EXPECT_EQ(F("QUANTITY_DNMR"), 2);
@@ -105,12 +105,12 @@ TEST_F(retail, WeightBarcodes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QString::fromLatin1(c.Code));
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows.size());
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), c.Rows.size());
         int i = 0;
-        for (desk->Receipt().TaThis.First(); !desk->Receipt().TaThis.Eof(); desk->Receipt().TaThis.Next(), ++i) {
+        for (desk->Receipt().Table().First(); !desk->Receipt().Table().Eof(); desk->Receipt().Table().Next(), ++i) {
             EXPECT_EQ(F("ID"), c.Rows[i].first);
             EXPECT_TRUE(MakeRational(F("QUANTITY"), int(F("QUANTITY_DNMR"))) == c.Rows[i].second);
         }
@@ -160,8 +160,8 @@ TEST_F(retail, PricesOfTheRow)
     ini->SetRosnbadFirstPercent(0);
     desk->Percents().ActiveNakladNacenka = -10;
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency().toDouble(), 90.0);
 
     struct Case
     {
@@ -189,15 +189,15 @@ TEST_F(retail, PricesOfTheRow)
         ini->SetDiscountsPositiveNacenval(10);
         desk->Percents().ActiveNakladNacenka = c.Percent;
         desk->Percents().ActiveNakladNacenkaMG = c.MG;
-        desk->Modes().SetChecked(QStringLiteral("ActionNal"), c.Cash);
-        desk->Receipt().TaThis.Edit();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(c.Num);
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(c.Dnmr);
+        desk->Modes().SetChecked(smNal, c.Cash);
+        desk->Receipt().Table().Edit();
+        desk->Receipt().Table().FieldByName(QStringLiteral("MAXDISCOUNT"))->SetValue(c.MaxDiscount ? Variant(c.MaxDiscount) : Variant::null());
+        desk->Receipt().Table().FieldByName(QStringLiteral("PRICE_SUP"))->SetAsCurrency(Currency::fromDouble(c.PriceSup));
+        desk->Receipt().Table().FieldByName(QStringLiteral("QUANTITY"))->SetAsLargeInt(c.Num);
+        desk->Receipt().Table().FieldByName(QStringLiteral("QUANTITY_DNMR"))->SetAsInteger(c.Dnmr);
         desk->Rows().SetRecordPrice(std::nan(""));
-        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
-        desk->Receipt().TaThis.Cancel();
+        EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        desk->Receipt().Table().Cancel();
     }
 }
 
@@ -223,10 +223,10 @@ TEST_F(retail, RowFillingRefusesAndWarns)
         Exec(QStringLiteral("update cards set shelf_life = :d where id_goods = :g"),
              {Variant::fromDateTime(Today() + c.ShelfDays), G});
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_EQ(F("QUANTITY"), c.Quantity);
         EXPECT_EQ(Hints(), QStringList{c.Hint});
     }
@@ -235,17 +235,17 @@ TEST_F(retail, RowFillingRefusesAndWarns)
     // A price above the row's maximum with the refusing rule: quantity 0 and the error.
     ini->SetRosnbadFirstPercent(2);
     desk = std::make_unique<TCashDesk>();
-    desk->Receipt().CurrStorage = St;
+    desk->Receipt().SetCurrStorage(St);
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     ui().Clear();
     // The goods allows 20 % over the producer's and purchase price 60: the list price 100 is above that.
     Exec(QStringLiteral("update goods set maxpercent = 20 where id = :g"), {G});
     Exec(QStringLiteral("update cards set price_first = 60 where id_goods = :g"), {G});
-    desk->Receipt().TaThis.Edit();
+    desk->Receipt().Table().Edit();
     desk->Rows().SetRecord();
-    EXPECT_GT(desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 0.0);
-    EXPECT_LT(desk->Receipt().TaThis.FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 100.0);
-    desk->Receipt().TaThis.Post();
+    EXPECT_GT(desk->Receipt().Table().FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 0.0);
+    EXPECT_LT(desk->Receipt().Table().FieldByName(QStringLiteral("MAXPRICE"))->AsCurrency().toDouble(), 100.0);
+    desk->Receipt().Table().Post();
     EXPECT_EQ(F("QUANTITY"), 0);
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Внимание! Превышение максимально допустимой цены на товар G")});
     EXPECT_EQ(ui().Records(UiRecord::PrepareHint).value(0).Header, QStringLiteral("Превышение цены"));
@@ -266,7 +266,7 @@ TEST_F(retail, RejectedSeriesMarksTheRow)
         "begin result_isbadseria = iif(seria = 'S1', 1, 0); result_typename = 'Брак'; result_seria = seria; "
         "result_name_letter = '04И-1234/24'; result_date_doc_letter = '2024-03-05'; suspend; end"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_EQ(F("TYPE_BS"), 1);
     EXPECT_EQ(S("TYPENAME_BS"), QStringLiteral("Брак"));
     EXPECT_EQ(S("NAME_BSL"), QStringLiteral("04И-1234/24"));
@@ -281,9 +281,9 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     dm()->Ini()->SetCenaDigits(2);
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetQuantity(MakeRational(3, 10));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("SUMMA"))->AsCurrency(), Currency::fromDouble(30));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE_DNMR"))->AsCurrency(), Currency::fromDouble(10));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("RECN"))->AsInteger(), 1);
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("SUMMA"))->AsCurrency(), Currency::fromDouble(30));
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE_DNMR"))->AsCurrency(), Currency::fromDouble(10));
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("RECN"))->AsInteger(), 1);
 
     // A second goods at another VAT rate, code "77…".
     const qint64 other = s->Goods(QStringLiteral("H"), QString(), 0, QStringLiteral("7701"));
@@ -292,11 +292,11 @@ TEST_F(retail, RowSumsAndReceiptTotals)
     Exec(QStringLiteral("update in_invoices_rows set nds = 10 where id = :r"), {lot});
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
     desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 2);
     desk->Percents().ActiveNakladNacenka = -10;
-    desk->Receipt().TaThis.Edit();
+    desk->Receipt().Table().Edit();
     desk->Rows().SetRecordPrice(std::nan(""));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Post();
 
     struct Case
     {
@@ -308,26 +308,26 @@ TEST_F(retail, RowSumsAndReceiptTotals)
         Currency discount;
         EXPECT_EQ(desk->Receipt().ShowSummaWithNalog(true, QString::fromLatin1(c.Group), discount), Currency::fromDouble(c.Total));
         EXPECT_EQ(discount, Currency::fromDouble(c.Discount));
-        EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(c.Total));
+        EXPECT_EQ(desk->Receipt().ShownSumma(), Currency::fromDouble(c.Total));
     }
 }
 
 TEST_F(retail, ARowBeingTypedIsCountedAndKeptByTheTotals)
 {
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     // The quantity typed while the row is in edit: the totals post it, they never drop it.
-    desk->Receipt().TaThis.Edit();
+    desk->Receipt().Table().Edit();
     desk->Rows().SetQuantity(RationalInit(3));
-    ASSERT_EQ(desk->Receipt().TaThis.State(), dsEdit);
+    ASSERT_EQ(desk->Receipt().Table().State(), dsEdit);
     Currency discount;
     EXPECT_EQ(desk->Receipt().ShowSummaWithNalog(true, QString(), discount), Currency::fromDouble(300));
-    EXPECT_EQ(desk->Receipt().TaThis.State(), dsBrowse);
+    EXPECT_EQ(desk->Receipt().Table().State(), dsBrowse);
     EXPECT_EQ(F("QUANTITY"), 3);
     // An appended row nothing filled is dropped, not counted.
-    desk->Receipt().TaThis.Append();
+    desk->Receipt().Table().Append();
     EXPECT_EQ(desk->Receipt().ShowSumma(true, QString()), Currency::fromDouble(300));
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
 }
 
 TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
@@ -337,7 +337,7 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     const qint64 lot = s->NewLot(Inv, other, 2, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024")).Row;
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Receipt().Name = QStringLiteral("CashForm_7");
+    desk->Receipt().SetName(QStringLiteral("CashForm_7"));
     desk->OpenNaklad();
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
@@ -373,25 +373,25 @@ TEST_F(retail, UnsavedReceiptComesBackTheSameDay)
         if (c.Answer)
             ui().PushAnswer(c.Answer);
         TCashDesk next;
-        next.Receipt().Name = QStringLiteral("CashForm_7");
-        next.Receipt().CurrStorage = St;
+        next.Receipt().SetName(QStringLiteral("CashForm_7"));
+        next.Receipt().SetCurrStorage(St);
         next.OpenNaklad();
         EXPECT_EQ(ui().Records(UiRecord::Confirm).size(), c.Answer ? 1 : 0);
-        EXPECT_EQ(next.Receipt().TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(next.Receipt().Table().RecordCount(), c.Rows);
         if (c.Rows) {
             EXPECT_TRUE(next.Receipt().GetQuantityByLot(L) == RationalInit(2));
             EXPECT_TRUE(next.Receipt().GetQuantityByLot(lot) == RationalInit(1));
             EXPECT_TRUE(next.Receipt().GetQuantityByGoods(G) == RationalInit(2));
             // New rows go on after the restored keys.
             next.Rows().SetBarCode(QStringLiteral("4600000000024"));
-            EXPECT_EQ(next.Receipt().TaThis.RecordCount(), 2);
+            EXPECT_EQ(next.Receipt().Table().RecordCount(), 2);
             EXPECT_TRUE(next.Receipt().GetQuantityByLot(lot) == RationalInit(2));
         }
     }
     // Closing the receipt leaves an empty table in the file.
     TCashDesk last;
-    last.Receipt().Name = QStringLiteral("CashForm_7");
-    last.Receipt().StopRestoreCashSession = true;
+    last.Receipt().SetName(QStringLiteral("CashForm_7"));
+    last.Receipt().SetStopRestoreCashSession(true);
     last.OpenNaklad();
     last.CloseNaklad();
     MemDataSet check;
@@ -408,8 +408,8 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     Exec(QStringLiteral("update goods set barcode = '4600000000024' where id = :g"), {other});
     s->NewLot(Inv, other, 9, 1, 50, QStringLiteral("H1"), QStringLiteral("4600000000024"));
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-    desk->Receipt().Name = QStringLiteral("CashForm_9");
-    desk->Receipt().StopRestoreCashSession = true;
+    desk->Receipt().SetName(QStringLiteral("CashForm_9"));
+    desk->Receipt().SetStopRestoreCashSession(true);
     desk->OpenNaklad();
     const QString file = desk->Receipt().RecoveryFileName();
     auto packet = [&file] {
@@ -424,7 +424,7 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     EXPECT_EQ(rowsInFile(), 0);
     // The background write takes milliseconds; ten seconds is the limit.
     auto caughtUp = [&] {
-        const QByteArray want = desk->Receipt().TaThis.SaveToBytes();
+        const QByteArray want = desk->Receipt().Table().SaveToBytes();
         QElapsedTimer t;
         t.start();
         while (packet() != want && t.elapsed() < 10000)
@@ -446,15 +446,15 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
              desk->Rows().DelRecord();
          }, 1},
         {"a quantity typed", [&] {
-             desk->Receipt().TaThis.Edit();
+             desk->Receipt().Table().Edit();
              desk->Rows().SetQuantity(RationalInit(3));
-             desk->Receipt().TaThis.Post();
+             desk->Receipt().Table().Post();
          }, 1},
     };
     for (const Step &st : steps) {
         SCOPED_TRACE(st.What);
         st.Do();
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), st.Rows);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), st.Rows);
         EXPECT_TRUE(caughtUp());
         EXPECT_EQ(rowsInFile(), st.Rows);
     }
@@ -462,15 +462,15 @@ TEST_F(retail, RecoveryFileFollowsTheReceipt)
     // holds the table it left.
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
-    const QByteArray left = desk->Receipt().TaThis.SaveToBytes();
+    const QByteArray left = desk->Receipt().Table().SaveToBytes();
     desk.reset();
     EXPECT_EQ(packet(), left);
     EXPECT_EQ(rowsInFile(), 2);
     // A receipt closed right after a scan leaves an empty file at once.
     TCashDesk next;
-    next.Receipt().Name = QStringLiteral("CashForm_9");
-    next.Receipt().CurrStorage = St;
-    next.Receipt().StopRestoreCashSession = true;
+    next.Receipt().SetName(QStringLiteral("CashForm_9"));
+    next.Receipt().SetCurrStorage(St);
+    next.Receipt().SetStopRestoreCashSession(true);
     next.OpenNaklad();
     EXPECT_EQ(rowsInFile(), 0);
     next.Rows().SetBarCode(QStringLiteral("4600000000017"));
@@ -509,15 +509,15 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     ASSERT_EQ(lines().size(), 1);   // the second scan edits the row's quantity
     EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(1) x 100,00(100,00)"))) << lines().last().toStdString();
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.Post(); // nothing changed
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().Post(); // nothing changed
     EXPECT_EQ(lines().size(), 1);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10));
-    desk->Receipt().TaThis.Post();
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(9.5));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(10));
+    desk->Receipt().Table().Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(9.5));
+    desk->Receipt().Table().Post();
     ASSERT_EQ(lines().size(), 3);
     EXPECT_TRUE(lines().last().contains(QStringLiteral("\tизменение\t%1(%1)\tG\t").arg(G)));
     EXPECT_TRUE(lines().last().endsWith(QStringLiteral("\t2(2) x 9,50(10,00)"))) << lines().last().toStdString();
@@ -538,7 +538,7 @@ TEST_F(retail, CashierLogOfEditsAndCancellations)
         return true;
     };
     desk->Rows().SetBarCode(QStringLiteral("4600000000024"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 3);
     const int before = counter();
     desk->Receipt().CheckUserLog(sulsCancel);
     EXPECT_EQ(counter(), before + 3);
@@ -575,9 +575,9 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     // Nothing configured: every discount mode is off, cash stays on.
     EXPECT_TRUE(desk->SaleModes().CheckModificators(false));
     for (const auto &m : desk->Modes()) {
-        SCOPED_TRACE(m.Name);
-        EXPECT_EQ(m.Enabled, QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal") ||
-                                 QLatin1String(m.Name) == QLatin1String("ActionKredit") || QLatin1String(m.Name) == QLatin1String("ActionSert"));
+        SCOPED_TRACE(int(m.Kind));
+        EXPECT_EQ(m.Enabled, m.Kind == smNal || m.Kind == smBeznal ||
+                                 m.Kind == smKredit || m.Kind == smSert);
     }
 
     ini->SetDefaultOsnov(QStringLiteral("Pension"), QString(), 11);
@@ -588,17 +588,17 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     struct Case
     {
         const char *What;
-        const char *Action;
+        TSaleModeKind Action;
         bool PensionAdd;
         int Hour, Minute;
         double Percent;
         double Price;
         QString Hint;
     } cases[] = {
-        {"pensioner: the larger of 10 and the base 5", "ActionPension", false, 12, 0, -10, 90.00, {}},
-        {"pensioner added to the base", "ActionPension", true, 12, 0, -15, 85.00, {}},
-        {"VIP", "ActionVip", false, 12, 0, -10, 90.00, {}},
-        {"pensioner outside the window", "ActionPension", false, 18, 30, 0, 100.00,
+        {"pensioner: the larger of 10 and the base 5", smPension, false, 12, 0, -10, 90.00, {}},
+        {"pensioner added to the base", smPension, true, 12, 0, -15, 85.00, {}},
+        {"VIP", smVip, false, 12, 0, -10, 90.00, {}},
+        {"pensioner outside the window", smPension, false, 18, 30, 0, 100.00,
          QStringLiteral("Скидки для пенсионеров отключены в это время")},
     };
     ini->SetDiscountTimeMin(QStringLiteral("Pension"), dt::EncodeTime(9, 0, 0, 0));
@@ -608,17 +608,17 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
         SetTime(c.Hour, c.Minute);
         ini->SetCheckSkidkiPensionAdd(c.PensionAdd);
         ui().Clear();
-        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action));
-        EXPECT_TRUE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(c.Action);
+        EXPECT_TRUE(desk->SaleModes().Checked(c.Action));
         EXPECT_EQ(desk->Percents().ActiveNakladNacenka, c.Percent);
-        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
+        EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(c.Price));
         EXPECT_EQ(Hints(), c.Hint.isEmpty() ? QStringList() : QStringList{c.Hint});
-        desk->SaleModes().ActionDiskontExecute(QString::fromLatin1(c.Action)); // a second press switches it off
-        EXPECT_FALSE(desk->SaleModes().Checked(QString::fromLatin1(c.Action)));
+        desk->SaleModes().ActionDiskontExecute(c.Action); // a second press switches it off
+        EXPECT_FALSE(desk->SaleModes().Checked(c.Action));
     }
     SetTime(12, 0);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 0);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
 
     // Pensioner checked with cash whose pensioner reason is gone: the receipt cannot be saved.
@@ -626,7 +626,7 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
     ui().Clear();
     EXPECT_FALSE(desk->SaleModes().CheckModificators(true));
     EXPECT_EQ(Hints(), QStringList{QStringLiteral("Использование \"Нал\" сейчас невозможно.\nЧек не будет сохранен")});
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
 
     // Cumulative discount of a client: 7 on the price, 30 on the margin.
     const qint64 client = s->Org(QStringLiteral("Покупатель"), false);
@@ -634,20 +634,20 @@ TEST_F(retail, SaleModesSetTheReceiptPercents)
          {client});
     ini->SetDefaultOsnov(QStringLiteral("Diskont1"), QString(), 13);
     ini->SetMainDiscountPercent(0);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1"))); // no client chosen
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
+    EXPECT_FALSE(desk->SaleModes().Checked(smDiskont1)); // no client chosen
     desk->Head().ClientID = client;
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
-    EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
+    EXPECT_TRUE(desk->SaleModes().Checked(smDiskont1));
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
     EXPECT_EQ(desk->Percents().ActiveNakladNacenkaMG, -30);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionDiskont1"));
+    desk->SaleModes().ActionDiskontExecute(smDiskont1);
 
     // A receipt below the least sum for discounts refuses card payment.
     ini->SetMinRosnSummaryForDiscount(500);
     ui().Clear();
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionBeznal"));
-    EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal")));
+    desk->SaleModes().ActionDiskontExecute(smBeznal);
+    EXPECT_FALSE(desk->SaleModes().Checked(smBeznal));
     ASSERT_EQ(Hints().size(), 1);
     EXPECT_TRUE(Hints()[0].startsWith(QStringLiteral("Текущими настройками запрещена скидка и модификация чека при сумме меньше ")));
     ini->SetMinRosnSummaryForDiscount(0);
@@ -682,16 +682,16 @@ TEST_F(retail, SaleWithoutALotByAProducersBarcode)
             ini->MinusGroups()->Add(QString::fromLatin1(c.MinusGroup));
         ini->SaveMinusGroups();
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QStringLiteral("4600000000093"));
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), c.Rows);
         EXPECT_EQ(Hints(), c.Hints);
         if (c.Rows) {
             EXPECT_EQ(F("ID_GOODS"), bare);
             EXPECT_EQ(F("ID"), 0);
             EXPECT_EQ(F("QUANTITY"), 1);
-            EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(42.5));
+            EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromDouble(42.5));
         }
     }
     ini->MinusGroups()->Clear();
@@ -752,10 +752,10 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
         // The last case leaves 2 in stock after the scan, the one before it 4.
         ini->SetCheckRequiredMinValue(++n == 6 ? 4 : 2);
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         ui().Clear();
         desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_EQ(F("ISREQUIRED"), c.Required);
         EXPECT_EQ(F("MINQUANTITY"), c.MinQuantity);
         EXPECT_EQ(S("BOX"), c.Box);
@@ -769,7 +769,7 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
     Exec(QStringLiteral("insert into doc_reasons (id, code, name) values (9002, 'SUP', 'Поставка')"));
     Exec(QStringLiteral("update in_invoices set id_doc_reasons = 9002 where id = :i"), {Inv});
     desk = std::make_unique<TCashDesk>();
-    desk->Receipt().CurrStorage = St;
+    desk->Receipt().SetCurrStorage(St);
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
     EXPECT_EQ(F("ID_DOC_REASONS_SUP"), 9002);
     EXPECT_EQ(S("CODE_DOC_REASONS_SUP"), QStringLiteral("SUP"));
@@ -781,13 +781,13 @@ TEST_F(retail, GoodsAttributesFillTheRowAndTheirNotices)
     const LotsSeed::Lot first = s->NewLot(from, G, 2, 1, 100);
     const qint64 moved = s->Invoice(St, Today() - 1);
     const qint64 movedRow = s->Receipt(moved, G, first.Card, 2, 1, 100);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(movedRow);
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(movedRow);
     desk->Rows().SetRecord();
     EXPECT_EQ(F("ID_ORGS"), sup);
     EXPECT_EQ(S("NAME_ORGS"), QStringLiteral("Поставщик"));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), Today() - 10);
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("DATE_DOC"))->AsDateTime(), Today() - 10);
     EXPECT_EQ(F("ID_ORGS_IN"), 0);
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("DATE_DOC_IN"))->AsDateTime(), Today() - 1);
-    desk->Receipt().TaThis.Cancel();
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("DATE_DOC_IN"))->AsDateTime(), Today() - 1);
+    desk->Receipt().Table().Cancel();
 }

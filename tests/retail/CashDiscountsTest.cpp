@@ -39,27 +39,27 @@ protected:
     void Fresh()
     {
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
     }
     // A row of the lot with the quantity, filled as the receipt fills it.
     void AddRow(qint64 lot, qint64 quantity)
     {
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lot);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(u"ID"_s)->SetAsLargeInt(lot);
         desk->Rows().SetRecord();
         desk->Rows().SetQuantity(quantity, 1);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
     }
     void SetField(const char *name, const Variant &v)
     {
-        desk->Receipt().TaThis.Edit();
-        desk->Receipt().TaThis.FieldByName(QString::fromLatin1(name))->SetValue(v);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Edit();
+        desk->Receipt().Table().FieldByName(QString::fromLatin1(name))->SetValue(v);
+        desk->Receipt().Table().Post();
     }
     Currency Price(int recNo)
     {
-        desk->Receipt().TaThis.SetRecNo(recNo);
-        return desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
+        desk->Receipt().Table().SetRecNo(recNo);
+        return desk->Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency();
     }
     static Currency M(double v) { return Currency::fromDouble(v); }
     qint64 P = 0, V = 0, LP = 0, LP2 = 0, LP3 = 0, LV = 0;
@@ -131,7 +131,7 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
              SetField("FIXED_DISCOUNTS", Variant(-15.0));
              SetField("DR_DSC_OFF", Variant(1));
              d.Percents().ActiveNakladNacenka = -10;
-             d.Modes().SetChecked(u"ActionDiskont"_s, true);
+             d.Modes().SetChecked(smDiskont, true);
          },
          90.00},
         {"default invoice rounding 10к", [&](TCashDesk &d) {
@@ -143,14 +143,14 @@ TEST_F(retail_disc, SaleModeRepricingOfOneRow)
              ini->SetDefaultInvoiceRound(2);
              ini->SetDisableRoundForCashPay(true);
              ini->SetDefaultSkRovn(true);
-             d.Modes().SetChecked(u"ActionNal"_s, false);
-             d.Modes().SetChecked(u"ActionKredit"_s, true);
+             d.Modes().SetChecked(smNal, false);
+             d.Modes().SetChecked(smKredit, true);
              d.Percents().ActiveNakladNacenka = -8.77;
          },
          91.23},
         {"request receipt: no rounding variant", [&](TCashDesk &d) {
              ini->SetDefaultInvoiceRound(2);
-             d.Modes().SetChecked(QStringLiteral("ActionPreq"), true);
+             d.Modes().SetChecked(smPreq, true);
              d.Percents().ActiveNakladNacenka = -8.77;
          }, 91.23},
         {"a gift row keeps its price",
@@ -228,7 +228,7 @@ TEST_F(retail_disc, HardDiscountButtonAndTotalRounding)
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetProcentByKey(u"DefaultSK"_s, QString(), 7.5);
     desk->Discounts().SetNacBtnCap();
-    EXPECT_EQ(desk->Discounts().ButtonNacDefCaption, u"7,5%"_s);
+    EXPECT_EQ(desk->Discounts().ButtonNacDefCaption(), u"7,5%"_s);
     AddRow(LP, 1);
     int focused = 0;
     desk->Discounts().FocusGrid = [&] { ++focused; };
@@ -320,19 +320,19 @@ TEST_F(retail_disc, PriceScriptButtons)
 
     ini->SetDefaultOsnov(u"Default"_s, QString(), 11);
     desk->Create();
-    desk->Receipt().CurrStorage = St;
+    desk->Receipt().SetCurrStorage(St);
     desk->NewOpen();
     AddRow(LP, 1);
     SetField("PRICE", Variant(M(95)));
-    desk->Modes().SetEnabled(u"ActionVip"_s, false);
-    desk->Modes().SetEnabled(u"ActionPension"_s, true);
+    desk->Modes().SetEnabled(smVip, false);
+    desk->Modes().SetEnabled(smPension, true);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 11);
     desk->Discounts().PriceScriptActionExecute(buttons[0]);
     // Only the reason changed: no re-pricing; VIP stays off while disabled.
     EXPECT_EQ(Price(1), M(95));
-    EXPECT_FALSE(desk->SaleModes().Checked(u"ActionVip"_s));
-    EXPECT_TRUE(desk->SaleModes().Checked(u"ActionPension"_s));
-    desk->Modes().SetChecked(u"ActionPension"_s, false);
+    EXPECT_FALSE(desk->SaleModes().Checked(smVip));
+    EXPECT_TRUE(desk->SaleModes().Checked(smPension));
+    desk->Modes().SetChecked(smPension, false);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 77);
     // The scan dispatch runs the button of the category; the changed percent re-prices.
     EXPECT_FALSE(desk->Discounts().ExecutePriceScriptByCategory(u"000"_s));
@@ -381,7 +381,7 @@ protected:
     double Gifts()
     {
         double n = 0;
-        DataSet &t = desk->Receipt().TaThis;
+        DataSet &t = desk->Receipt().Table();
         for (t.First(); !t.Eof(); t.Next())
             if (t.FieldByName(u"IDPRIMARY_PARENT"_s)->AsLargeInt() != 0)
                 n += double(t.FieldByName(u"QUANTITY"_s)->AsLargeInt()) / std::max(1, t.FieldByName(u"QUANTITY_DNMR"_s)->AsInteger());
@@ -423,26 +423,26 @@ TEST_F(retail_gifts, ShortStockAndACancelledPicker)
     const qint64 one = GiftLot(1);
     const qint64 rule = Rule(RationalInit(2), RationalInit(1), true, 12.5);
     AddRow(LP, 5);
-    const qint64 bought = desk->Receipt().TaThis.FieldByName(u"IDPRIMARY"_s)->AsLargeInt();
+    const qint64 bought = desk->Receipt().Table().FieldByName(u"IDPRIMARY"_s)->AsLargeInt();
     ui().PushAnswer(1);
     desk->Links().CheckGifts();
     EXPECT_EQ(Gifts(), 1);
     ASSERT_EQ(Hints().size(), 1);
     EXPECT_TRUE(Hints()[0].endsWith(u"Недостаточное количество в наличии"_s)) << Hints()[0].toStdString();
     // The gift row: linked to the row that earned it, at the rule's price; that row points back.
-    desk->Receipt().TaThis.Last();
+    desk->Receipt().Table().Last();
     EXPECT_EQ(F("ID"), one);
     EXPECT_EQ(F("IDPRIMARY_PARENT"), bought);
     EXPECT_EQ(F("ID_GOODS_GIFTS"), rule);
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
     const qint64 gift = F("IDPRIMARY");
-    desk->Receipt().TaThis.First();
+    desk->Receipt().Table().First();
     EXPECT_EQ(F("IDPRIMARY_GIFT"), gift);
     // Re-pricing leaves the gift alone; the same row offers nothing again.
     desk->Discounts().DoNacenka(-10, -10, kNone, kNone, kNone);
-    desk->Receipt().TaThis.Last();
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
-    desk->Receipt().TaThis.First();
+    desk->Receipt().Table().Last();
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency(), M(12.5));
+    desk->Receipt().Table().First();
     ui().Clear();
     desk->Links().CheckGifts();
     EXPECT_TRUE(ui().Records(UiRecord::Confirm).isEmpty());
@@ -466,8 +466,8 @@ TEST_F(retail_gifts, RuleWithAPercentPricesTheGiftFromItsListPrice)
     AddRow(LP, 1);
     ui().PushAnswer(1);
     desk->Links().CheckGifts();
-    desk->Receipt().TaThis.Last();
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), M(35));
+    desk->Receipt().Table().Last();
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency(), M(35));
 }
 
 TEST_F(retail_gifts, SavedGiftIsLinkedAndTheTotalIsTheSumOfTheRows)
@@ -477,7 +477,7 @@ TEST_F(retail_gifts, SavedGiftIsLinkedAndTheTotalIsTheSumOfTheRows)
     dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
     GiftLot(3);
     const qint64 rule = Rule(RationalInit(2), RationalInit(1), false, 7.5);
-    desk->Register().CheckNotKassa = true;
+    desk->Register().SetCheckNotKassa(true);
     AddRow(LP, 2);
     ui().PushAnswer(1);
     desk->Links().CheckGifts();

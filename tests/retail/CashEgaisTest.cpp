@@ -81,10 +81,10 @@ protected:
     void VodkaRow()
     {
         Row(300);
-        desk->Receipt().TaThis.Edit();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(vodka);
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lotV);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Edit();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(vodka);
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lotV);
+        desk->Receipt().Table().Post();
     }
     TMyDBIniFile *ini = nullptr;
     qint64 vodka = 0, lotV = 0;

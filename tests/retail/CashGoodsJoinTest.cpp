@@ -33,7 +33,7 @@ protected:
     void AddGoods(qint64 goods)
     {
         desk->Rows().SetIDGOODS(goods, false);
-        desk->Receipt().TaThis.Last();
+        desk->Receipt().Table().Last();
     }
     qint64 G2 = 0, L2 = 0, J1 = 0, LJ1 = 0, J2 = 0, LJ2 = 0;
 };
@@ -43,23 +43,23 @@ TEST_F(retail_join, MemoListsEachRelatedGoodsOnceAndComesBackWithTheReceipt)
     int changes = 0;
     desk->Links().GoodsJoinInfoChanged = [&] { ++changes; };
     AddGoods(G);
-    EXPECT_EQ(desk->Links().GoodsJoinInfo, QStringList{u"вата"_s});
+    EXPECT_EQ(desk->Links().GoodsJoinInfo(), QStringList{u"вата"_s});
     AddGoods(G2);
     // Ordered by upper-cased name within a row; "вата" is not listed again.
-    EXPECT_EQ(desk->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    EXPECT_EQ(desk->Links().GoodsJoinInfo(), (QStringList{u"вата"_s, u"Пластырь"_s}));
     EXPECT_EQ(changes, 2);
 
     // The receipt left in the recovery file is loaded row by row into a new window.
     auto again = std::make_unique<TCashDesk>();
-    again->Receipt().CurrStorage = St;
+    again->Receipt().SetCurrStorage(St);
     ui().PushAnswer(1);
     again->OpenNaklad();
-    ASSERT_EQ(again->Receipt().TaThis.RecordCount(), 2);
-    EXPECT_EQ(again->Links().GoodsJoinInfo, (QStringList{u"вата"_s, u"Пластырь"_s}));
+    ASSERT_EQ(again->Receipt().Table().RecordCount(), 2);
+    EXPECT_EQ(again->Links().GoodsJoinInfo(), (QStringList{u"вата"_s, u"Пластырь"_s}));
     // A new receipt starts with an empty memo.
     again->CloseNaklad();
     again->OpenNaklad();
-    EXPECT_TRUE(again->Links().GoodsJoinInfo.isEmpty());
+    EXPECT_TRUE(again->Links().GoodsJoinInfo().isEmpty());
 }
 
 TEST_F(retail_join, EmptyReceiptOnlyWarns)
@@ -89,11 +89,11 @@ TEST_F(retail_join, ChosenLotsOfEitherGoodsBecomeRowsAndAreSaved)
     Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
          "matching (id)"_s);
     dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
-    desk->Register().CheckNotKassa = true;
+    desk->Register().SetCheckNotKassa(true);
     AddGoods(G);
     AddGoods(G2);
     AddGoods(J1); // its lot is in the receipt already
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 3);
     QList<qint64> listed;
     desk->Rows().ChooseLots = [&](TLotPicker &p) {
         for (p.TaThis.First(); !p.TaThis.Eof(); p.TaThis.Next()) {
@@ -112,21 +112,21 @@ TEST_F(retail_join, ChosenLotsOfEitherGoodsBecomeRowsAndAreSaved)
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (QList<qint64>{LJ1, LJ2}));
     EXPECT_EQ(Hints(), QStringList{u"Нельзя выбирать два раза одну карточку\rв один документ!"_s});
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 4);
-    desk->Receipt().TaThis.Last();
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 4);
+    desk->Receipt().Table().Last();
     EXPECT_EQ(F("ID"), LJ2);
     EXPECT_EQ(F("QUANTITY"), 2);
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->Value().toCurrency(), Currency::fromDouble(7));
-    EXPECT_EQ(desk->Receipt().FShowSumma, Currency::fromDouble(100 + 30 + 12.5 + 2 * 7));
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(u"PRICE"_s)->Value().toCurrency(), Currency::fromDouble(7));
+    EXPECT_EQ(desk->Receipt().ShownSumma(), Currency::fromDouble(100 + 30 + 12.5 + 2 * 7));
 
     // Picker rows left at 0 add nothing.
     desk->Rows().ChooseLots = [](TLotPicker &) { return true; };
     desk->Links().CheckGoodsJoinCash();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 4);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 4);
 
     const qint64 last = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     desk->ActionNewExecute();
-    ASSERT_TRUE(desk->Receipt().TaThis.IsEmpty());
+    ASSERT_TRUE(desk->Receipt().Table().IsEmpty());
     const QString file = path();
     desk.reset();
     CloseDM();

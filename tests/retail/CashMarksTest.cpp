@@ -49,13 +49,13 @@ TEST_F(retail_marks, NewRowsFromCodes)
         SCOPED_TRACE(c.What);
         if (c.Prepare)
             c.Prepare();
-        const int before = desk->Receipt().TaThis.RecordCount();
+        const int before = desk->Receipt().Table().RecordCount();
         EXPECT_EQ(desk->Marks().SetMark(c.Code, false), c.Added) << LastHint().toStdString();
         if (c.Added) {
-            ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), before + 1);
+            ASSERT_EQ(desk->Receipt().Table().RecordCount(), before + 1);
             EXPECT_EQ(Rows().last(), c.Row);
         } else {
-            EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), before);
+            EXPECT_EQ(desk->Receipt().Table().RecordCount(), before);
         }
         if (!c.Hint.isEmpty())
             EXPECT_EQ(LastHint(), c.Hint);
@@ -73,7 +73,7 @@ TEST_F(retail_marks, CodesOnTheCurrentRow)
 {
     // A medicine half sold before: its row gets the half left, with the notice.
     AddLot(LM);
-    EXPECT_TRUE(desk->Receipt().TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
+    EXPECT_TRUE(desk->Receipt().Table().FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
     ASSERT_TRUE(desk->Marks().SetMark(MedCode("SER0000000002"), true)) << LastHint().toStdString();
     EXPECT_EQ(Rows().last(), QStringLiteral("%1 1/2 %2 %3SER0000000002").arg(LM).arg(MedCode("SER0000000002"), MedGtin()));
     EXPECT_EQ(LastHint(), QStringLiteral("Данный 2D-код отгружался частично, выбрано оставшееся количество"));
@@ -104,7 +104,7 @@ TEST_F(retail_marks, SupplementNeedsACodeOnlyOnAMarkedLot)
         SCOPED_TRACE(onlyMarked ? "FilterNNBadNeedIsMarking on" : "off");
         ini->SetFilterNNBadNeedIsMarking(onlyMarked);
         AddLot(LB);
-        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("NeedMark"))->AsBoolean(), !onlyMarked);
+        EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("NeedMark"))->AsBoolean(), !onlyMarked);
         EXPECT_EQ(desk->Marks().GoodsBadCNT(), onlyMarked ? 2 : 1);
     }
     EXPECT_EQ(desk->Marks().GoodsTobaccoCNT(), 0);
@@ -116,7 +116,7 @@ TEST_F(retail_marks, SavedReceiptHoldsEachCodeOnce)
     ASSERT_TRUE(desk->Marks().SetMark(MedCode("SER0000000001"), false));
     ASSERT_TRUE(desk->Marks().SetMark(TobaccoCode(4), false));
     ASSERT_TRUE(desk->Marks().SetMark(MilkCode(), false));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 3);
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     for (const QString &code : {MedCode("SER0000000001"), TobaccoCode(4), MilkCode()}) {
         SCOPED_TRACE(code.toStdString());

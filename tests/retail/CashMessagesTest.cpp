@@ -130,7 +130,7 @@ protected:
         Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
              "matching (id)"_s);
         dm()->Ini()->SetDefaultOsnov(u"Default"_s, QString(), 5);
-        desk->Register().CheckNotKassa = true;
+        desk->Register().SetCheckNotKassa(true);
         SetCashMessagesPrompt([this](const QList<TCashMessage> &entries, bool needModalResult) {
             Prompts << QStringLiteral("%1:%2").arg(needModalResult).arg(entries.size());
             return Answer;
@@ -158,7 +158,7 @@ protected:
             desk->ActionNewExecute();
         ASSERT_TRUE(desk->Receipt().ReceiptOpen());
         desk->Rows().SetIDGOODS(goods, false);
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     }
     QStringList Prompts;
     int Answer = 1;
@@ -172,14 +172,14 @@ TEST_F(retail_messages_close, AutomaticPromptStopsTheFirstCloseOnly)
     Answer = 2;
     desk->ActionNewExecute();
     EXPECT_EQ(Prompts, QStringList{u"1:1"_s});
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_EQ(Saved(), before);
     EXPECT_TRUE(CashLog().contains(u"Остановлено по дополнительным сообщениям"_s)) << CashLog().toStdString();
 
     desk->ActionNewExecute();
     EXPECT_EQ(Prompts.size(), 1);
     EXPECT_EQ(Saved(), before + 1);
-    EXPECT_TRUE(desk->Receipt().TaThis.IsEmpty());
+    EXPECT_TRUE(desk->Receipt().Table().IsEmpty());
     EXPECT_FALSE(desk->Head().FCAshMessagesAutoChecked);
 }
 

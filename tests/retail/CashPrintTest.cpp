@@ -15,11 +15,11 @@ TEST_F(retail_cash, OnePassPrintsAndKeepsTheScriptLoaded)
     Row(50, 5);
     ASSERT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(), (QStringList{QStringLiteral("main"), QStringLiteral("exec;150;0;5;2")}));
-    EXPECT_EQ(desk->Register().CashSerialNumber, QStringLiteral("0001234"));
-    EXPECT_EQ(desk->Register().CashSession, QStringLiteral("17"));
-    EXPECT_EQ(desk->Register().CashNumberDoc, 42);
-    EXPECT_EQ(desk->Register().FCashPrinting, 0);
-    EXPECT_FALSE(desk->Receipt().TaThis.Filtered());
+    EXPECT_EQ(desk->Register().CashSerialNumber(), QStringLiteral("0001234"));
+    EXPECT_EQ(desk->Register().CashSession(), QStringLiteral("17"));
+    EXPECT_EQ(desk->Register().CashNumberDoc(), 42);
+    EXPECT_FALSE(desk->Register().Printing());
+    EXPECT_FALSE(desk->Receipt().Table().Filtered());
 
     // The next receipt calls the loaded instance: no second "main".
     desk->CloseNaklad();
@@ -71,7 +71,7 @@ TEST_F(retail_cash, PassDatasetHoldsThePassRowsReadOnly)
     EXPECT_EQ(Writes(QStringLiteral("exec")), (QStringList{QStringLiteral("exec;100;0;5;1"), QStringLiteral("exec;25;0;7;2")}));
     EXPECT_GE(slept, 1000);
     EXPECT_LT(slept, 1100);
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 3);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 3);
 
     // Tax types split a reason; rows without either form their own group.
     desk->CloseNaklad();
@@ -100,8 +100,8 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
 {
     TMyDBIniFile *ini = dm()->Ini();
     ini->SetDisableFixOsn(QStringLiteral("BN"), QString(), true);
-    desk->Modes().SetChecked(QStringLiteral("ActionNal"), false);
-    desk->Modes().SetChecked(QStringLiteral("ActionBeznal"), true);
+    desk->Modes().SetChecked(smNal, false);
+    desk->Modes().SetChecked(smBeznal, true);
     Row(100, 5);
     Row(20, 7);
     ASSERT_TRUE(desk->Register().PrintCash());
@@ -115,22 +115,22 @@ TEST_F(retail_cash, DisabledFixedReasonsPrintOneReceipt)
 TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
 {
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->Register().CheckNotCards = false;
+    desk->Register().SetCheckNotCards(false);
     struct Case
     {
-        const char *mode;
+        TSaleModeKind mode;
         int creditCardMode;
         bool terminal;
-    } cases[] = {{"ActionKredit", 1, true}, {"ActionBeznal", 1, false}, {"ActionBeznal", 0, true}, {"ActionKredit", 0, false},
-                 {"ActionNal", 1, false}};
+    } cases[] = {{smKredit, 1, true}, {smBeznal, 1, false}, {smBeznal, 0, true}, {smKredit, 0, false},
+                 {smNal, 1, false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.mode)).arg(c.creditCardMode).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.mode)).arg(c.creditCardMode).toStdString());
         desk->CloseNaklad();
         desk->OpenNaklad();
         for (const auto &m : desk->Modes())
-            if (QLatin1String(m.Name) == QLatin1String("ActionNal") || QLatin1String(m.Name) == QLatin1String("ActionBeznal")
-                || QLatin1String(m.Name) == QLatin1String("ActionKredit"))
-                desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String(c.mode));
+            if (m.Kind == smNal || m.Kind == smBeznal
+                || m.Kind == smKredit)
+                desk->Modes().SetChecked(m.Kind, m.Kind == c.mode);
         app->SetRTLCreditCardMode(c.creditCardMode);
         desk->Head().EditAddInfo = QStringLiteral("abc");
         Row(40, 5);
@@ -169,7 +169,7 @@ TEST_F(retail_cash, CardTerminalPaysFirstAndCommitsAfterTheRegister)
         desk->CloseNaklad();
         desk->OpenNaklad();
         for (const auto &m : desk->Modes())
-            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
+            desk->Modes().SetChecked(m.Kind, m.Kind == smKredit);
         desk->Head().EditAddInfo.clear();
         Row(40, 5);
         LoadedCashScript(TCashScriptKind::CreditCard)->SetVariable(QStringLiteral("CardNumber"), Variant(c.given));
@@ -204,28 +204,28 @@ TEST_F(retail_cash, FailedPassesAreRetriedAloneAndPrintedOnesNeverAgain)
     term.replace(QStringLiteral("procedure RTLCC_Commit;"), QStringLiteral("procedure RTLCC_Commit_Gone;"));
     Script("term.pas", term);
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->Register().CheckNotCards = false;
+    desk->Register().SetCheckNotCards(false);
     for (const auto &m : desk->Modes())
-        desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionKredit"));
+        desk->Modes().SetChecked(m.Kind, m.Kind == smKredit);
     Row(40, 5);
     EXPECT_FALSE(desk->Register().PrintCash());
     ASSERT_FALSE(Alerts().isEmpty());
     EXPECT_TRUE(Alerts().last().endsWith(QStringLiteral("|Не найдена процедура RTLCC_Commit в драйвере платежных карт|10")));
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-    EXPECT_EQ(desk->Register().CashSerialNumber, QStringLiteral("0001234"));
+    EXPECT_EQ(desk->Register().CashSerialNumber(), QStringLiteral("0001234"));
     // Printing again prints nothing and keeps the numbers; row changes are refused.
     EXPECT_TRUE(desk->Register().PrintCash());
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
     EXPECT_EQ(Writes(QStringLiteral("RTLCC_Execute")).size(), 1);
-    EXPECT_EQ(desk->Register().CashNumberDoc, 42);
+    EXPECT_EQ(desk->Register().CashNumberDoc(), 42);
     ui().Clear();
-    desk->Receipt().TaThis.First();
+    desk->Receipt().Table().First();
     EXPECT_ANY_THROW(desk->Rows().SetQuantity(2, 1));
     EXPECT_TRUE(Alerts().join(QLatin1Char('\n')).contains(QStringLiteral("Чек уже частично напечатан на кассе. Сохраните или отмените его.")));
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(QStringLiteral("QUANTITY"))->AsInteger(), 1);
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(QStringLiteral("QUANTITY"))->AsInteger(), 1);
 
     // Reasons 5 and 7 with the paper out on 7: false, the error shown and logged.
-    desk->Register().CheckNotCards = true;
+    desk->Register().SetCheckNotCards(true);
     desk->CloseNaklad();
     desk->OpenNaklad();
     Row(100, 5);
@@ -273,7 +273,7 @@ TEST_F(retail_cash, PrintingFailures)
         {"missing file", [&] { app->SetCashScriptName(QStringLiteral("kkm_gone.pas")); },
          kRegisterError + QStringLiteral("|Скрипт kkm_gone.pas не найден.|10"),
          kRegisterError + QStringLiteral(": Скрипт kkm_gone.pas не найден.")},
-        {"zero total", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency()); desk->Receipt().TaThis.Post(); },
+        {"zero total", [&] { desk->Receipt().Table().Edit(); desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency()); desk->Receipt().Table().Post(); },
          QStringLiteral("|Попытка сохранить пустой чек с нулевой суммой. Операция невозможна.|5"),
          QStringLiteral("Ошибка: Попытка сохранить пустой чек с нулевой суммой. Операция невозможна.")},
         {"compile error", [&] { app->SetCashScriptName(broken); }, kRegisterError + QStringLiteral("|Ошибка : *"), QString()},
@@ -312,7 +312,7 @@ TEST_F(retail_cash, PrintingFailures)
     for (int k = 0; k <= int(TCashScriptKind::RosnScancodeReceiverEvent); ++k)
         FreeCashScript(TCashScriptKind(k));
     app->SetCashScriptName(dir.filePath(QStringLiteral("kkm.pas")));
-    desk->Register().CheckNotKassa = true;
+    desk->Register().SetCheckNotKassa(true);
     dev->Records.clear();
     EXPECT_FALSE(desk->Register().PrintCash());
     EXPECT_TRUE(dev->Records.isEmpty());
@@ -397,7 +397,7 @@ TEST_F(retail_cash, ContractVariables)
 TEST_F(retail_cash, SwitchingTheRegisterLoadsAndReleasesTheScript)
 {
     app->SetRTLCreditCardScript(dir.filePath(QStringLiteral("term.pas")));
-    desk->Register().CheckNotCards = false;
+    desk->Register().SetCheckNotCards(false);
     desk->RefreshCashState();
     ASSERT_NE(LoadedCashScript(TCashScriptKind::Register), nullptr);
     ui().Clear();
@@ -405,28 +405,28 @@ TEST_F(retail_cash, SwitchingTheRegisterLoadsAndReleasesTheScript)
     desk->Register().SwitchKassa();
     EXPECT_EQ(ui().Records(UiRecord::Confirm).value(0).Text,
               QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?"));
-    EXPECT_TRUE(desk->Register().CheckNotKassa);
-    EXPECT_TRUE(desk->Register().CheckNotCards);
+    EXPECT_TRUE(desk->Register().CheckNotKassa());
+    EXPECT_TRUE(desk->Register().CheckNotCards());
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
     ui().Clear();
     ui().PushAnswer(1);
     desk->Register().SwitchKassa();
     EXPECT_EQ(ui().Records(UiRecord::Confirm).value(0).Text, QStringLiteral("Вы хотите подключить кассовый аппарат к программе?"));
-    EXPECT_FALSE(desk->Register().CheckNotKassa);
-    EXPECT_FALSE(desk->Register().CheckNotCards);
+    EXPECT_FALSE(desk->Register().CheckNotKassa());
+    EXPECT_FALSE(desk->Register().CheckNotCards());
     EXPECT_NE(LoadedCashScript(TCashScriptKind::Register), nullptr);
     EXPECT_EQ(Writes(QStringLiteral("main")).size(), 2);
     // The terminal asks only when switched off; a refused question changes nothing.
     ui().Clear();
     ui().PushAnswer(2);
     desk->Register().SwitchCards();
-    EXPECT_FALSE(desk->Register().CheckNotCards);
+    EXPECT_FALSE(desk->Register().CheckNotCards());
     ui().Clear();
     ui().PushAnswer(1);
     desk->Register().SwitchCards();
-    EXPECT_TRUE(desk->Register().CheckNotCards);
+    EXPECT_TRUE(desk->Register().CheckNotCards());
     ui().Clear();
     desk->Register().SwitchCards();
     EXPECT_TRUE(ui().Records(UiRecord::Confirm).isEmpty());
-    EXPECT_FALSE(desk->Register().CheckNotCards);
+    EXPECT_FALSE(desk->Register().CheckNotCards());
 }

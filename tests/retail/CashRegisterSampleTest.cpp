@@ -94,9 +94,9 @@ TEST_F(retail_sample, TheTemplateRefusesAndABrokenScriptLeavesTheRegisterAutonom
         FreeMainCashScript();
         app->SetCashScriptName(c.File);
         ui().Clear();
-        desk->Register().CheckNotKassa = false;
+        desk->Register().SetCheckNotKassa(false);
         desk->RefreshCashState();
-        EXPECT_TRUE(desk->Register().CheckNotKassa);
+        EXPECT_TRUE(desk->Register().CheckNotKassa());
         EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
         EXPECT_TRUE(desk->RegisterStatusText().contains(u"касса автономна"_s)) << desk->RegisterStatusText().toStdString();
         const QStringList alerts = Alerts();
@@ -112,7 +112,7 @@ TEST_F(retail_sample, ACopyWithoutTheRefusalLogsTheReceiptAsStored)
     app->SetCashScriptName(Connected());
     FreeMainCashScript();
     desk->RefreshCashState();
-    ASSERT_FALSE(desk->Register().CheckNotKassa) << Alerts().join(u'\n').toStdString();
+    ASSERT_FALSE(desk->Register().CheckNotKassa()) << Alerts().join(u'\n').toStdString();
     desk->CloseNaklad();
     desk->OpenNaklad();
     // 3 packages of G at 100 with a discount of 10 %, and the gift of the rule at 1; the rule's
@@ -120,18 +120,18 @@ TEST_F(retail_sample, ACopyWithoutTheRefusalLogsTheReceiptAsStored)
     Exec(u"insert into goods_gifts (id_goods, id_goods_gift, quantity, quantity_dnmr, quantity_gift, quantity_gift_dnmr, "
          "multiple_qnt, price, percent) values (:g, :f, 3, null, 1, null, 0, 1, 0)"_s,
          {G, Gf});
-    desk->Receipt().TaThis.Append();
-    desk->Receipt().TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(L);
+    desk->Receipt().Table().Append();
+    desk->Receipt().Table().FieldByName(u"ID"_s)->SetAsLargeInt(L);
     desk->Rows().SetRecord();
     desk->Rows().SetQuantity(3, 1);
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Post();
     ui().PushAnswer(1);
     desk->Links().CheckGifts();
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 2) << Alerts().join(u'\n').toStdString();
-    desk->Receipt().TaThis.First();
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->SetAsCurrency(Currency::fromDouble(90));
-    desk->Receipt().TaThis.Post();
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 2) << Alerts().join(u'\n').toStdString();
+    desk->Receipt().Table().First();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(u"PRICE"_s)->SetAsCurrency(Currency::fromDouble(90));
+    desk->Receipt().Table().Post();
     const qint64 lastDoc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     desk->ActionNewExecute();
     const qint64 doc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();

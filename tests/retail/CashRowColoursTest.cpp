@@ -79,20 +79,20 @@ TEST_F(retail, ReceiptRowColourRules)
         {"fixed discount while active", [](DataSet &t) { setColourField(t, "FIXED_DISCOUNTS", Variant(5.0)); }, u"NAME"_s, 30,
          {u"FIXEDDISCOUNTS"_s}, false},
     };
-    desk->Receipt().TaThis.Open();
+    desk->Receipt().Table().Open();
     for (const ColourCase &c : cases) {
-        desk->Receipt().TaThis.Append();
-        setColourField(desk->Receipt().TaThis, "ID_GOODS", Variant(G));
-        setColourField(desk->Receipt().TaThis, "QUANTITY", Variant(qint64(1)));
-        setColourField(desk->Receipt().TaThis, "QUANTITY_DNMR", Variant(1));
-        setColourField(desk->Receipt().TaThis, "PRICE", Variant(Currency::fromInt(100)));
-        c.Set(desk->Receipt().TaThis);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Append();
+        setColourField(desk->Receipt().Table(), "ID_GOODS", Variant(G));
+        setColourField(desk->Receipt().Table(), "QUANTITY", Variant(qint64(1)));
+        setColourField(desk->Receipt().Table(), "QUANTITY_DNMR", Variant(1));
+        setColourField(desk->Receipt().Table(), "PRICE", Variant(Currency::fromInt(100)));
+        c.Set(desk->Receipt().Table());
+        desk->Receipt().Table().Post();
         TCashRowColourSettings settings;
         settings.ShelfLifeDaysC = c.DaysC;
         settings.FixedDiscountsActive = true;
         settings.DocReasonIsDisabled = [](const QString &code) { return code == u"OFF"_s; };
-        const TCashCellColours r = CashRowColourRules(desk->Receipt().TaThis, c.Column, today + 0.5, settings);
+        const TCashCellColours r = CashRowColourRules(desk->Receipt().Table(), c.Column, today + 0.5, settings);
         EXPECT_EQ(r.Rules, c.Rules) << c.What;
         EXPECT_EQ(r.PriceMaroon, c.Maroon) << c.What;
     }

@@ -22,7 +22,7 @@ protected:
             Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
                                 "values (:id, :code, :name, 1, 1) matching (id)"),
                  {Variant(r), Variant(QStringLiteral("R%1").arg(r)), Variant(QStringLiteral("Продажа %1").arg(r))});
-        desk->Register().CheckNotKassa = true;
+        desk->Register().SetCheckNotKassa(true);
         lastDoc = Value(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
     }
     void TearDown() override
@@ -83,7 +83,7 @@ TEST_F(retail_save, ReceiptStoredAsOneDocumentWithItsRowsAndBalances)
     EXPECT_TRUE(Balance() == before - MakeRational(7, 2)) << Balance().Numerator << "/" << Balance().Denominator;
     // The new row IDs are in the receipt.
     MemDataSet c;
-    c.CloneCursor(desk->Receipt().TaThis);
+    c.CloneCursor(desk->Receipt().Table());
     for (c.First(); !c.Eof(); c.Next())
         EXPECT_GT(c.FieldByName(QStringLiteral("ID_NEW"))->AsLargeInt(), 0);
     const QString log = CashLog().mid(mark);
@@ -100,18 +100,16 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     app->SetCheckRosnJournal(1);
     QFile::remove(ReserveJournalFileName());
     Row(100, 5, 0, 3, 1);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("m1\r\nm2\r\nm3"));
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(QStringLiteral("s1\r\ns2"));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("m1\r\nm2\r\nm3"));
+    desk->Receipt().Table().FieldByName(QStringLiteral("MARKS_SGTIN"))->SetAsString(QStringLiteral("s1\r\ns2"));
+    desk->Receipt().Table().Post();
     Row(40, 5);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("single"));
+    desk->Receipt().Table().Post();
     desk->Head().EditAgentText = QStringLiteral("Розничный покупатель");
-    desk->Register().CashSerialNumber = QStringLiteral("0001234");
-    desk->Register().CashSession = QStringLiteral("17");
-    desk->Register().CashNumberDoc = 42;
+    desk->Register().SetCashNumbers(QStringLiteral("0001234"), QStringLiteral("17"), 42);
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 1);
@@ -145,7 +143,7 @@ TEST_F(retail_save, MarksBuyerAndJournalLines)
     EXPECT_EQ(a[2].toLongLong(), docs[0]);
     qint64 firstRow = 0;
     MemDataSet c;
-    c.CloneCursor(desk->Receipt().TaThis);
+    c.CloneCursor(desk->Receipt().Table());
     for (c.First(); !c.Eof(); c.Next())
         if (c.FieldByName(u"QUANTITY"_s)->AsLargeInt() == 3)
             firstRow = c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
@@ -172,7 +170,7 @@ TEST_F(retail_save, JournalLinesOfEveryModeFollowTheRows)
         ASSERT_EQ(docs.size(), 1);
         QList<qint64> rowIds;
         MemDataSet c;
-        c.CloneCursor(desk->Receipt().TaThis);
+        c.CloneCursor(desk->Receipt().Table());
         for (c.First(); !c.Eof(); c.Next())
             rowIds << c.FieldByName(u"ID_NEW"_s)->AsLargeInt();
         QFile f(ReserveJournalFileName());
@@ -221,13 +219,13 @@ TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
         ASSERT_FALSE(Alerts().isEmpty());
         EXPECT_TRUE(Alerts().last().startsWith(QStringLiteral("Ошибка при сохранении чека розницы!|Сохранение чека розницы: ")))
             << Alerts().last().toStdString();
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 2);
     }
     // With the cause gone the divided receipt gives two documents of one row each.
-    desk->Receipt().TaThis.Last();
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(14));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Last();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("PRICE"))->SetAsCurrency(Currency::fromDouble(14));
+    desk->Receipt().Table().Post();
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
     const QList<qint64> docs = NewDocs();
     ASSERT_EQ(docs.size(), 2);
@@ -291,16 +289,16 @@ TEST_F(retail_save, AReceiptWithoutAReasonIsRefusedUntilTheSaleReasonIsSet)
     EXPECT_TRUE(Alerts().last().startsWith(u"Ошибка при сохранении чека розницы!|Не указано основание чека: укажите его в "
                                            "Установки → Документы → Накладные → Чеки ТЗ → Основания для основных операций|"_s))
         << Alerts().last().toStdString();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2) << "the receipt stays for the next try";
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 2) << "the receipt stays for the next try";
     // "ЧЕК" with the register on refuses it before the register prints anything.
-    desk->Register().CheckNotKassa = false;
+    desk->Register().SetCheckNotKassa(false);
     ui().Clear();
     desk->Save().FinishReceipt();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty()) << Writes().join(u'\n').toStdString();
     EXPECT_TRUE(Alerts().join(u'\n').contains(u"|Не указано основание чека: укажите его в Установки"_s)) << Alerts().join(u'\n').toStdString();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
-    desk->Register().CheckNotKassa = true;
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 2);
+    desk->Register().SetCheckNotKassa(true);
 
     dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), 7);
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
@@ -346,7 +344,7 @@ TEST_F(retail_save, CheckCommandFinishesTheReceiptInTheLoggedOrder)
     desk->ActionNewExecute();
     ASSERT_EQ(NewDocs().size(), 1) << Alerts().join(u'\n').toStdString();
     EXPECT_TRUE(desk->Receipt().ReceiptOpen());
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     const QString log = CashLog().mid(mark);
     int at = 0;
     for (const char *line : {"Старт", "Проверка скидок", "Проверка модификаторов", "Проверка атрибутов", "Сохранение в базе",
@@ -365,7 +363,7 @@ TEST_F(retail_save, CheckCommandFinishesTheReceiptInTheLoggedOrder)
 
 TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
 {
-    desk->Register().CheckNotKassa = false;
+    desk->Register().SetCheckNotKassa(false);
     Exec(QStringLiteral("create exception e_test_row2 'row refused'"));
     Exec(QStringLiteral("create trigger test_out_rows_refuse2 for out_invoices_rows active before insert position 50 as "
                         "begin if (new.price = 13) then exception e_test_row2; end"));
@@ -386,7 +384,7 @@ TEST_F(retail_save, PrintedButNotSavedIsSavedLaterWithoutASecondPrint)
     desk->ActionNewExecute();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_TRUE(desk->Register().PartlyPrinted());
     drop();
     desk->ActionNewExecute();
@@ -411,7 +409,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         ini->SetCashMessagesAuto(false);
         ini->SetBlockNotInfoPreqFromInfoPreqIn(false);
         desk->Save().ShowCashMessagesAuto = {};
-        desk->Register().CheckNotKassa = true;
+        desk->Register().SetCheckNotKassa(true);
     };
     struct Case
     {
@@ -419,18 +417,18 @@ TEST_F(retail_save, CheckCommandRefusals)
         std::function<void()> arrange;
         QString expected; // an alert "header|text" prefix, "box:" + a message box text, or "log:" + a cash log line
     } cases[] = {
-        {"zero quantity", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->Receipt().TaThis.Post(); },
+        {"zero quantity", [&] { desk->Receipt().Table().Edit(); desk->Receipt().Table().FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0); desk->Receipt().Table().Post(); },
          u"box:Удалите из чека строки с нулевыми количествами!"_s},
-        {"no storage", [&] { desk->Receipt().CurrStorage = 0; }, u"Ошибка сохранения|"_s},
+        {"no storage", [&] { desk->Receipt().SetCurrStorage(0); }, u"Ошибка сохранения|"_s},
         {"received below the total", [&] { desk->Head().ReceivedSum = Currency::fromDouble(50); },
          u"|Сумма \"получено\" меньше суммы чека, операция остановлена"_s},
         {"certificate without a sum",
          [&] {
              for (const auto &m : desk->Modes())
-                 desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionSert"));
+                 desk->Modes().SetChecked(m.Kind, m.Kind == smSert);
          },
          u"|Сумма \"получено\" не указана, операция остановлена"_s},
-        {"mark missing", [&] { desk->Receipt().TaThis.Edit(); desk->Receipt().TaThis.FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->Receipt().TaThis.Post(); },
+        {"mark missing", [&] { desk->Receipt().Table().Edit(); desk->Receipt().Table().FieldByName(u"NeedMark"_s)->SetAsBoolean(true); desk->Receipt().Table().Post(); },
          u"box:Не на все позиции введены марки!"_s},
         {"alcohol after the sale hours",
          [&] {
@@ -441,15 +439,15 @@ TEST_F(retail_save, CheckCommandRefusals)
         {"alcohol register without its exchange module",
          [&] {
              ini->SetEgaisRTL(true);
-             desk->Register().CheckNotKassa = false;
+             desk->Register().SetCheckNotKassa(false);
          },
          u"Ошибка при работе с модулем ЕГАИС (сохранение чека)|Обмен с ЕГАИС не подключен|10"_s},
         {"request lot in an ordinary receipt",
          [&] {
              ini->SetBlockNotInfoPreqFromInfoPreqIn(true);
-             desk->Receipt().TaThis.Edit();
-             desk->Receipt().TaThis.FieldByName(u"info_preq"_s)->SetAsString(u"Заявка 1"_s);
-             desk->Receipt().TaThis.Post();
+             desk->Receipt().Table().Edit();
+             desk->Receipt().Table().FieldByName(u"info_preq"_s)->SetAsString(u"Заявка 1"_s);
+             desk->Receipt().Table().Post();
          },
          u"log:Остановлено по проверкам заявок"_s},
         {"receipt notifications stop it",
@@ -463,10 +461,10 @@ TEST_F(retail_save, CheckCommandRefusals)
         SCOPED_TRACE(c.name);
         reset();
         desk->CloseNaklad();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         desk->Head().ReceivedSum = Currency();
         for (const auto &m : desk->Modes())
-            desk->Modes().SetChecked(QLatin1String(m.Name), QLatin1String(m.Name) == QLatin1String("ActionNal"));
+            desk->Modes().SetChecked(m.Kind, m.Kind == smNal);
         desk->OpenNaklad();
         Row(100, 5);
         c.arrange();
@@ -474,7 +472,7 @@ TEST_F(retail_save, CheckCommandRefusals)
         const int mark = CashLog().size();
         desk->ActionNewExecute();
         EXPECT_TRUE(NewDocs().isEmpty());
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_TRUE(Writes(u"exec"_s).isEmpty());
         if (c.expected.startsWith(u"log:"_s)) {
             EXPECT_TRUE(CashLog().mid(mark).contains(c.expected.mid(4))) << CashLog().mid(mark).toStdString();
@@ -564,7 +562,7 @@ TEST_F(retail_save, EgaisChequeStoredZipped)
 
 TEST_F(retail_save, CheckCommandIssuesACouponThroughItsScript)
 {
-    desk->Register().CheckNotKassa = false;
+    desk->Register().SetCheckNotKassa(false);
     Exec(u"insert into discount_coupon_types (name, min_summary) values ('Купон 5%', 50)"_s);
     const qint64 type = Value(u"select max(id) from discount_coupon_types"_s).toInt64();
     // Coupons are issued only when the coupon script is set; the script sees the coupon's GUID and
@@ -629,7 +627,7 @@ TEST_F(retail_save, CancelDropsTheReceiptAndOpensAnEmptyOne)
     for (const QString &l : lines)
         EXPECT_EQ(l.split(u'\t').value(2), u"отмена чека"_s) << l.toStdString();
     EXPECT_TRUE(desk->Receipt().ReceiptOpen());
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_TRUE(desk->Receipt().GetQuantityByLot(L) == RationalInit(0));
     EXPECT_TRUE(NewDocs().isEmpty());
     // Opening the new receipt is not a finished receipt: the cash log is untouched.
@@ -673,7 +671,7 @@ TEST_F(retail_save, CheckCommandAnnouncesTheAlcoholSaleHoursWhenTheyChange)
 TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegister)
 {
     TMyDBIniFile *ini = dm()->Ini();
-    desk->Register().CheckNotKassa = false;
+    desk->Register().SetCheckNotKassa(false);
     const qint64 vodka = s->Goods(u"V"_s);
     const qint64 lotV = s->NewLot(Inv, vodka, 5, 1, 300, u"V1"_s, u"4600000000031"_s).Row;
     ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
@@ -691,15 +689,15 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
     // Vodka needs the alcohol register's cheque, which cannot be sent: neither printed nor saved.
     lastDoc = Value(u"select coalesce(max(id), 0) from out_invoices"_s).toInt64();
     Row(100, 5);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->SetAsLargeInt(vodka);
-    desk->Receipt().TaThis.FieldByName(u"ID"_s)->SetAsLargeInt(lotV);
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(u"ID_GOODS"_s)->SetAsLargeInt(vodka);
+    desk->Receipt().Table().FieldByName(u"ID"_s)->SetAsLargeInt(lotV);
+    desk->Receipt().Table().Post();
     EXPECT_EQ(desk->Save().GoodsEgaisCnt(false), 1);
     desk->ActionNewExecute();
     EXPECT_TRUE(NewDocs().isEmpty());
     EXPECT_EQ(Writes(u"exec"_s).size(), 1);
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_TRUE(CashLog().contains(u"Ошибка при работе с модулем ЕГАИС (сохранение чека): Обмен с ЕГАИС не подключен"_s));
     ini->SetEgaisRTL(false);
     ini->SetFilterNNEgais(QString());
@@ -712,7 +710,7 @@ TEST_F(retail_save, BeerIsPrintedAndSavedWhileOtherAlcoholWaitsForTheAlcoholRegi
 // then only prints it and writes the numbers: the receipt is never stored twice.
 TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
 {
-    desk->Register().CheckNotKassa = false;
+    desk->Register().SetCheckNotKassa(false);
     struct Case
     {
         bool after;
@@ -735,7 +733,7 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         ASSERT_EQ(docs.size(), 1) << Alerts().join(u'\n').toStdString();
         EXPECT_EQ(numbers(docs[0]), u"0001234/17/42"_s);
         EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
         const QString log = CashLog().mid(mark);
         EXPECT_GE(log.indexOf(QString::fromUtf8(c.first)), 0);
         EXPECT_GT(log.indexOf(QString::fromUtf8(c.second)), log.indexOf(QString::fromUtf8(c.first))) << log.toStdString();
@@ -752,7 +750,7 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         ui().Clear();
         Row(100, 5);
         desk->Save().FinishReceipt();
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
         EXPECT_TRUE(Writes(QStringLiteral("exec")).isEmpty());
         if (!after) {
             EXPECT_TRUE(NewDocs().isEmpty());
@@ -765,7 +763,7 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         EXPECT_TRUE(Alerts().join(u'\n').contains(TCashRegister::SavedNotPrintedText())) << Alerts().join(u'\n').toStdString();
         // Its rows cannot change.
         ui().Clear();
-        desk->Receipt().TaThis.First();
+        desk->Receipt().Table().First();
         EXPECT_ANY_THROW(desk->Rows().SetQuantity(2, 1));
         EXPECT_TRUE(Alerts().join(u'\n').contains(TCashRegister::SavedNotPrintedText()));
         // With the paper back "ЧЕК" prints it, writes the numbers and stores nothing more.
@@ -774,7 +772,7 @@ TEST_F(retail_save, RegisterPrintsBeforeOrAfterTheSaveAsTheDatabaseSays)
         ASSERT_EQ(NewDocs().size(), 1);
         EXPECT_EQ(numbers(NewDocs()[0]), u"0001234/17/42"_s);
         EXPECT_EQ(Writes(QStringLiteral("exec")).size(), 1);
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
         EXPECT_FALSE(desk->Register().PartlyPrinted());
     }
     dm()->Ini()->SetSaveInCashAfterSaveInBase(false);
@@ -816,9 +814,9 @@ TEST_F(retail_save, AnEmptiedLotSetsTheGoodsListPriceFromTheLotsLeft)
         SCOPED_TRACE(c.name);
         dm()->Ini()->SetCenaCheckAfterSaveDoc(c.recount);
         Row(100, 5, 0, c.quantity);
-        desk->Receipt().TaThis.Edit();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.lot);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Edit();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(c.lot);
+        desk->Receipt().Table().Post();
         ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
         EXPECT_EQ(prices(), c.prices);
         desk->CloseNaklad();

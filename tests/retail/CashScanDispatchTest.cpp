@@ -17,7 +17,7 @@ QString Scan(TCashDesk &desk, const QString &code, bool fromScanner = true)
 
 Currency RowPrice(TCashDesk &desk)
 {
-    return desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency();
+    return desk.Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency();
 }
 
 } // namespace
@@ -73,18 +73,18 @@ TEST_F(retail_marks, ScanDispatchTable)
         {"a client's card of a cash client", QStringLiteral("2800000000017"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card);
-             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont1")));
+             EXPECT_TRUE(desk->SaleModes().Checked(smDiskont1));
          },
          QStringLiteral("*")},
         {"a card that is also a sale-mode barcode", QStringLiteral("2800000000024"),
          [&] {
              EXPECT_EQ(desk->Head().ClientID, card2);
-             EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionDiskont")));
-             EXPECT_FALSE(desk->SaleModes().Checked(QStringLiteral("ActionPension")));
+             EXPECT_TRUE(desk->SaleModes().Checked(smDiskont));
+             EXPECT_FALSE(desk->SaleModes().Checked(smPension));
          },
          QStringLiteral("*")},
         {"the cashless sale-mode barcode", QStringLiteral("2700000000018"),
-         [&] { EXPECT_TRUE(desk->SaleModes().Checked(QStringLiteral("ActionBeznal"))); }, QStringLiteral("*")},
+         [&] { EXPECT_TRUE(desk->SaleModes().Checked(smBeznal)); }, QStringLiteral("*")},
         {"an expired coupon", expired, [&] { EXPECT_EQ(desk->Head().FDSC_CP_ID_USED, 0); },
          QStringLiteral("Указанный дисконтный купон просрочен: Дата выпуска: ") + DateToStr(Today() - 31)
              + QStringLiteral("\r\nОграничение в днях: 30")},
@@ -97,7 +97,7 @@ TEST_F(retail_marks, ScanDispatchTable)
          },
          QStringLiteral("Применена скидка -10%\r по скидочному купону (") + valid + QLatin1Char(')')},
         {"a 40-character code that is no coupon goes on as a mark", QStringLiteral("0499999999999912345678901234567890123456"),
-         [&] { EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1); },
+         [&] { EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1); },
          QStringLiteral("Не найдено данных, связанных с выбранным 2D-кодом")},
     };
     for (const Case &c : cases) {
@@ -114,11 +114,10 @@ TEST_F(retail_marks, ScanDispatchTable)
             EXPECT_EQ(h.isEmpty() ? QString() : h.last(), c.Hint);
     }
     // While the receipt prints, a scan does nothing and is left to others.
-    desk->Register().FCashPrinting = 1;
-    const int rows = desk->Receipt().TaThis.RecordCount();
+    TCashRegister::PrintingScope printing(desk->Register());
+    const int rows = desk->Receipt().Table().RecordCount();
     EXPECT_EQ(Scan(*desk, QStringLiteral("4600000000017")), QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), rows);
-    desk->Register().FCashPrinting = 0;
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), rows);
 }
 
 TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
@@ -126,15 +125,15 @@ TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
     app->SetRosnEnterAfterScaner(true);
     // The medicine needs a code: its row stays current.
     Scan(*desk, QStringLiteral("4601234567893"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     EXPECT_EQ(F("ID"), LM);
     // Its code fills it, then an empty row waits for the next scan.
     Scan(*desk, MedCode("SER0000000001"));
-    EXPECT_EQ(desk->Receipt().TaThis.State(), dsInsert);
+    EXPECT_EQ(desk->Receipt().Table().State(), dsInsert);
     EXPECT_EQ(Rows().first(), QStringLiteral("%1 1/1 %2 %3SER0000000001").arg(LM).arg(MedCode("SER0000000001"), MedGtin()));
     // The next goods scan takes a new row, and again an empty one waits.
     Scan(*desk, QStringLiteral("4600000000017"));
-    EXPECT_EQ(desk->Receipt().TaThis.State(), dsInsert);
+    EXPECT_EQ(desk->Receipt().Table().State(), dsInsert);
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows.last().startsWith(QString::number(L) + QLatin1Char(' ')));
@@ -142,7 +141,7 @@ TEST_F(retail_marks, ScannedMedicineWaitsForItsCode)
     EXPECT_TRUE(desk->GridTypeIn(QStringLiteral("BARCODE"), QStringLiteral("4608000000019")));
     EXPECT_EQ(Rows().size(), 3);
     EXPECT_EQ(F("ID"), LB);
-    EXPECT_NE(desk->Receipt().TaThis.State(), dsInsert);
+    EXPECT_NE(desk->Receipt().Table().State(), dsInsert);
 }
 
 namespace {
@@ -208,14 +207,14 @@ TEST_F(retail_marks, DataMatrixScansSellTheirPacks)
             EXPECT_EQ(h.size(), hints) << h.join(QLatin1Char('\n')).toStdString();
         else
             EXPECT_EQ(h.size() > hints ? h.last() : QString(), c.Hint) << h.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), c.Rows);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), c.Rows);
         if (!c.Last.isEmpty() && c.Rows > 0)
             EXPECT_EQ(Rows().last(), c.Last);
     }
     // Sold, the pack is refused on the next receipt by name, whatever form its code comes in.
     desk->ActionCancelExecute();
     Scan(*desk, FullMedCode(MedCode("SER0000000001"), true));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Value(QStringLiteral("select m.sgtin from out_invoices_marks m join out_invoices_rows r on r.id = "
                                    "m.id_out_invoices_rows join out_invoices o on o.id = r.id_out_invoices where "
@@ -227,7 +226,7 @@ TEST_F(retail_marks, DataMatrixScansSellTheirPacks)
         SCOPED_TRACE(separators ? "sold, with separators" : "sold, without");
         desk->ActionCancelExecute();
         Scan(*desk, FullMedCode(MedCode("SER0000000001"), separators));
-        EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+        EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
         EXPECT_EQ(Hints().last(), QStringLiteral("Марка уже продавалась! Отгрузка невозможна.\rТовар: Медикамент"));
     }
 }

@@ -34,8 +34,8 @@ protected:
         app->SetRTLCreditCardScript(QString());
         app->SetRTLCreditCardMode(1);
         app->SetCashPrintDelay(0);
-        desk->Register().CheckNotKassa = false;
-        desk->Register().CheckNotCards = true;
+        desk->Register().SetCheckNotKassa(false);
+        desk->Register().SetCheckNotCards(true);
     }
     void TearDown() override
     {
@@ -73,8 +73,8 @@ protected:
     // A receipt row of one package at the price, with a reason and a tax type (0: none).
     void Row(double price, qint64 reason = 0, int taxType = 0, qint64 quantity = 1, int dnmr = 1)
     {
-        desk->Receipt().TaThis.Append();
-        auto f = [&](const char *n) { return desk->Receipt().TaThis.FieldByName(QString::fromLatin1(n)); };
+        desk->Receipt().Table().Append();
+        auto f = [&](const char *n) { return desk->Receipt().Table().FieldByName(QString::fromLatin1(n)); };
         f("ID_GOODS")->SetAsLargeInt(G);
         f("ID")->SetAsLargeInt(L);
         f("QUANTITY")->SetAsLargeInt(quantity);
@@ -85,7 +85,7 @@ protected:
             f("ID_DOC_REASONS")->SetAsLargeInt(reason);
         if (taxType)
             f("TAXTYPE")->SetAsInteger(taxType);
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
     }
     // The device lines that start with the prefix ("" for all writes).
     QStringList Writes(const QString &prefix = QString()) const

@@ -126,15 +126,15 @@ TEST_F(retail_service, MenuScriptSeesTheReceiptAndTheUser)
                                               "  while not DATASET.Eof do begin s := s + DATASET.FieldByName('PRICE').AsCurrency; DATASET.Next; end;\n"
                                               "  Port.Write('menu;' + IntToStr(DATASET.RecordCount) + ';' + CurrToStr(s) + ';' + USER_NAME + ';' + IntToStr(USER_ID));\n"
                                               "end."_s);
-    RunCashAdvScript(u"menu.pas"_s, u"Проверка"_s, &desk->Receipt().TaThis);
+    RunCashAdvScript(u"menu.pas"_s, u"Проверка"_s, &desk->Receipt().Table());
     TFBUserProgram *u = UserProgram();
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(Writes(u"menu"_s), QStringList{u"menu;2;135,5;"_s + u->UserName() + u';' + QString::number(u->ID())});
 
     // Names outside the script folders are refused; a compile error raises its text.
     for (const QString &bad : {u"/etc/passwd"_s, u"../menu.pas"_s})
-        EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(bad, u"x"_s, &desk->Receipt().TaThis); }, QStringLiteral("Недопустимое имя скрипта"))) << bad.toStdString();
+        EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(bad, u"x"_s, &desk->Receipt().Table()); }, QStringLiteral("Недопустимое имя скрипта"))) << bad.toStdString();
     Script("broken.pas", u"begin x := ; end."_s);
-    EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(u"broken.pas"_s, u"x"_s, &desk->Receipt().TaThis); }, QStringLiteral("Неизвестный идентификатор: x")));
+    EXPECT_TRUE(ThrowsWithText([&] { RunCashAdvScript(u"broken.pas"_s, u"x"_s, &desk->Receipt().Table()); }, QStringLiteral("Неизвестный идентификатор: x")));
     SetScriptsPath(QString());
 }

@@ -12,7 +12,7 @@ QStringList SplitRows(TCashDesk &desk)
 {
     QStringList r;
     MemDataSet c;
-    c.CloneCursor(desk.Receipt().TaThis);
+    c.CloneCursor(desk.Receipt().Table());
     for (c.First(); !c.Eof(); c.Next())
         r << c.FieldByName(QStringLiteral("QUANTITY"))->AsString() + QLatin1Char('/')
                  + c.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsString() + QLatin1Char(' ')
@@ -33,7 +33,7 @@ protected:
             Exec(QStringLiteral("update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) "
                                 "values (:id, :code, :name, 1, 1) matching (id)"),
                  {Variant(r), Variant(QStringLiteral("R%1").arg(r)), Variant(QStringLiteral("Продажа %1").arg(r))});
-        desk->Receipt().StopRestoreCashSession = true;
+        desk->Receipt().SetStopRestoreCashSession(true);
         desk->OpenNaklad();
     }
     void TearDown() override
@@ -82,7 +82,7 @@ TEST_F(retail_split, SplitRowKeepsItsLotAndSellsTheWholeQuantity)
     desk->SaleModes().DivideCashWithSummary(Currency::fromDouble(250), QStringLiteral("7"));
     EXPECT_EQ(SplitRows(*desk), (QStringList{QStringLiteral("5/2 0 %1").arg(L), QStringLiteral("5/2 7 %1").arg(L)}));
     dm()->Ini()->SetRosnDivideByOsn(true);
-    desk->Register().CheckNotKassa = true;
+    desk->Register().SetCheckNotKassa(true);
     ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(before - balance(), RationalInit(5));
     const fb::VarArr in = uib::UIBQueryValuesDB(QStringLiteral("select quantity, quantity_dnmr from in_invoices_rows where id = :l"),
@@ -120,7 +120,7 @@ TEST_F(retail_split, StockCardNumber)
     dm()->Ini()->SetEgaisRTL(true);
     desk->Scan().SetCard(QString::number(card));
     desk->Scan().SetCard(QString::number(card));
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 2);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 2);
     dm()->Ini()->SetEgaisRTL(false);
     dm()->Ini()->SetFilterNNEgais(QString());
 }
@@ -166,16 +166,16 @@ TEST_F(retail_split, SumWithoutGoods)
     desk->Register().ActionSummaWithoutTovarExecute();
     EXPECT_TRUE(Hints().contains(QStringLiteral("Нельзя пробить нулевую сумму"))) << Alerts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Writes(QStringLiteral("row;")).join(QLatin1Char('|')), QStringLiteral("row;default;1;150;2;3;%1;False;1").arg(int(tcBeznal))) << Alerts().join(QLatin1Char('\n')).toStdString() << CashLog().right(2000).toStdString();
-    EXPECT_TRUE(desk->Receipt().TaThis.Active());
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 0);
+    EXPECT_TRUE(desk->Receipt().Table().Active());
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 0);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from out_invoices")).toInt64(), outBefore);
     // The return prints as one and leaves the flag off.
     answers << entry;
     desk->Register().ActionVozvratWithoutTovarExecute();
     EXPECT_EQ(Writes(QStringLiteral("row;")).last().toStdString(), QStringLiteral("row;default;1;150;2;3;%1;True;1").arg(int(tcBeznal)).toStdString());
-    EXPECT_FALSE(desk->Register().IsVozvrat);
+    EXPECT_FALSE(desk->Register().IsVozvrat());
     // Cancel keeps the receipt.
     Row(40);
     desk->Register().ActionSummaWithoutTovarExecute();
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1);
 }

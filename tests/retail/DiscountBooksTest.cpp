@@ -586,9 +586,9 @@ TEST_F(retail_books, ABarcodeDiscountScanTakesThePercentAndAddsNoRow)
     SaveDiscountByBarcode(0, v);
     desk->OpenNaklad();
     desk->Rows().SetBarCode(QStringLiteral("4600000000017"));
-    ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
     QString code = QStringLiteral("2000000000015");
     desk->Scan().zvBarCodeScanerReceiverScannerEvent(true, code);
-    EXPECT_EQ(desk->Receipt().TaThis.RecordCount(), 1) << Hints().join(u'\n').toStdString();
+    EXPECT_EQ(desk->Receipt().Table().RecordCount(), 1) << Hints().join(u'\n').toStdString();
     EXPECT_EQ(desk->Percents().ActiveNakladNacenka, -7);
 }

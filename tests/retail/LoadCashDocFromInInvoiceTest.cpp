@@ -63,12 +63,12 @@ protected:
         OpenLoadInInvoiceSearch(w.transaction(), q, Today(), &list);
         EXPECT_TRUE(list.Locate(u"ID"_s, Variant(X)));
         OpenLoadInInvoiceRows(w.transaction(), X, &rows);
-        return TransferInInvoiceToCash(*desk, q, list, rows);
+        return TransferInInvoiceToCash({desk->Receipt(), desk->Rows(), desk->Marks(), desk->Head()}, q, list, rows);
     }
     QStringList Receipt()
     {
         QStringList r;
-        MemDataSet &t = desk->Receipt().TaThis;
+        MemDataSet &t = desk->Receipt().Table();
         for (t.First(); !t.Eof(); t.Next())
             r << u"%1 %2 %3"_s.arg(t.FieldByName(u"ID_GOODS"_s)->AsLargeInt() == G ? u"G"_s : u"Med"_s)
                      .arg(t.FieldByName(u"QUANTITY"_s)->AsLargeInt())
@@ -113,8 +113,8 @@ TEST_F(retail_from_invoice, MarkedRowsGiveOneRowPerCodeAndLoadingTwiceSkipsThem)
     EXPECT_EQ(Receipt(), (QStringList{u"G 3 "_s, u"Med 1 "_s + MedCode("SER0000000011"), u"Med 1 "_s + sgtinOnly}));
     EXPECT_EQ(desk->Head().EditInfoPreq, u"ЗАКАЗ-77"_s);
     EXPECT_EQ(desk->Head().EditAddInfo, u"под заказ"_s);
-    desk->Receipt().TaThis.Last();
-    EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency(), Currency::fromInt(250));
+    desk->Receipt().Table().Last();
+    EXPECT_EQ(desk->Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency(), Currency::fromInt(250));
     EXPECT_TRUE(Alerts().join(u'\n').contains(u"Перенесено в чек позиций: 2"_s));
 
     ui().Clear();

@@ -53,7 +53,7 @@ protected:
         mark(LK, MilkCode(), 7);
         LB = s->NewLot(inv, Bad, 4, 1, 300, QStringLiteral("B1"), QStringLiteral("4608000000019"), 200).Row;
         ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
-        desk->Receipt().StopRestoreCashSession = true;
+        desk->Receipt().SetStopRestoreCashSession(true);
         desk->OpenNaklad();
     }
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
     {
         QStringList r;
         MemDataSet c;
-        c.CloneCursor(desk->Receipt().TaThis);
+        c.CloneCursor(desk->Receipt().Table());
         for (c.First(); !c.Eof(); c.Next()) {
             auto f = [&c](const char *n) { return c.FieldByName(QString::fromLatin1(n))->AsString(); };
             r << f("ID") + QLatin1Char(' ') + f("QUANTITY") + QLatin1Char('/') + f("QUANTITY_DNMR") + QLatin1Char(' ')
@@ -100,11 +100,11 @@ protected:
     // A row of the lot added as the cashier picks it (no code yet).
     void AddLot(qint64 lot)
     {
-        desk->Receipt().TaThis.Append();
-        desk->Receipt().TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
+        desk->Receipt().Table().Append();
+        desk->Receipt().Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
         desk->Rows().SetRecord();
         desk->Rows().SetQuantity(RationalInit(1));
-        desk->Receipt().TaThis.Post();
+        desk->Receipt().Table().Post();
     }
 
     qint64 Med = 0, Tob = 0, Milk = 0, Bad = 0, LM = 0, LT = 0, LK = 0, LB = 0;

@@ -73,7 +73,7 @@ TEST_F(retail_reason, FromSettingsPaymentAndMode)
 
 TEST_F(retail_reason, DeskAndDocumentsFollowTheRule)
 {
-    desk->Receipt().StopRestoreCashSession = true;
+    desk->Receipt().SetStopRestoreCashSession(true);
     desk->OpenNaklad();
     auto reasons = [&] {
         QList<qint64> r;
@@ -82,12 +82,12 @@ TEST_F(retail_reason, DeskAndDocumentsFollowTheRule)
         return r;
     };
     // The payment buttons and a discount mode choose the receipt's reason.
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionBeznal"));
+    desk->SaleModes().ActionDiskontExecute(smBeznal);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 2);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 12);
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionPension"));
-    desk->SaleModes().ActionDiskontExecute(QStringLiteral("ActionNal"));
+    desk->SaleModes().ActionDiskontExecute(smPension);
+    desk->SaleModes().ActionDiskontExecute(smNal);
     EXPECT_EQ(desk->Receipt().GetOsnov(), 1);
     // Rows sharing a fixed reason are stored under it; rows of two reasons under the receipt's,
     // unless the receipt is divided by reason.

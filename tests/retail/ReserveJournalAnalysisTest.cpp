@@ -18,7 +18,7 @@ protected:
         Exec(u"update or insert into doc_reasons (id, code, name, is_out, is_cash_reason) values (5, 'R5', 'Продажа', 1, 1) "
              "matching (id)"_s);
         QDir(ReserveJournalFolder()).removeRecursively();
-        desk->Register().CheckNotKassa = true;
+        desk->Register().SetCheckNotKassa(true);
     }
     void TearDown() override
     {
@@ -44,8 +44,8 @@ protected:
     void SaveReceipt(std::initializer_list<std::tuple<double, qint64, int>> rows)
     {
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
-        desk->Register().CheckNotKassa = true;
+        desk->Receipt().SetCurrStorage(St);
+        desk->Register().SetCheckNotKassa(true);
         for (const auto &[price, q, d] : rows)
             Row(price, 5, 0, q, d);
         ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();

@@ -37,10 +37,10 @@ TEST_F(retail_journal, RowsOfTheReceiptInTheDaysFile)
 {
     Row(100, 5);
     Row(35.5, 5, 0, 1, 2);
-    desk->Receipt().TaThis.Edit();
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Бинт\tстерильный"));
-    desk->Receipt().TaThis.FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("010460\r\n010461"));
-    desk->Receipt().TaThis.Post();
+    desk->Receipt().Table().Edit();
+    desk->Receipt().Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Бинт\tстерильный"));
+    desk->Receipt().Table().FieldByName(QStringLiteral("MARKS_BARCODES"))->SetAsString(QStringLiteral("010460\r\n010461"));
+    desk->Receipt().Table().Post();
     desk->Percents().ActiveNakladNacenka = -2.5;
 
     // Another mode writes nothing.

@@ -40,7 +40,7 @@ protected:
         L = s->NewLot(Inv, G, 5, 1, 100, QStringLiteral("S1"), QStringLiteral("4600000000017"), 60).Row;
         ASSERT_TRUE(dm()->Stock().SetGoodsBalances(0, false));
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
     }
     void TearDown() override
     {
@@ -65,8 +65,8 @@ protected:
         dm()->Ini()->SetDefaultOsnov(QStringLiteral("Default"), QString(), id);
         return id;
     }
-    qint64 F(const char *name) { return desk->Receipt().TaThis.FieldByName(QString::fromLatin1(name))->AsLargeInt(); }
-    QString S(const char *name) { return desk->Receipt().TaThis.FieldByName(QString::fromLatin1(name))->AsString(); }
+    qint64 F(const char *name) { return desk->Receipt().Table().FieldByName(QString::fromLatin1(name))->AsLargeInt(); }
+    QString S(const char *name) { return desk->Receipt().Table().FieldByName(QString::fromLatin1(name))->AsString(); }
 
     std::unique_ptr<LotsSeed> s;
     std::unique_ptr<TCashDesk> desk;

@@ -146,15 +146,15 @@ void TCashFormActions::buildActions()
                 f.FGrid->setEnabled(f.FDesk->Receipt().ReceiptOpen());
             }
         };
-        const bool hadRows = FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty();
-        const Currency sum = FDesk->Receipt().FShowSumma;
+        const bool hadRows = FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().Table().IsEmpty();
+        const Currency sum = FDesk->Receipt().ShownSumma();
         {
             Finished finished{*this};
             run([this] { FDesk->ActionNewExecute(); });
         }
         FGrid->setFocus();
         // A receipt finished and a new one opened: the save phrase, and the new receipt's first key.
-        if (hadRows && FDesk->Receipt().ReceiptOpen() && FDesk->Receipt().TaThis.IsEmpty()) {
+        if (hadRows && FDesk->Receipt().ReceiptOpen() && FDesk->Receipt().Table().IsEmpty()) {
             IsFirstKeyUp = true;
             if (SaveSpeakApplies(CheckSpeak->isChecked(), sum))
                 speak(SpeakPageSave);
@@ -185,7 +185,7 @@ void TCashFormActions::buildActionTable()
     // Commands of this window.
     connect(make("ActionF6"), &QAction::triggered, this, [this] {
         FDesk->ResetReceivedSum();
-        OpenRefGoods(FDesk->Receipt().CurrStorage);
+        OpenRefGoods(FDesk->Receipt().CurrStorage());
     });
     connect(make("ActionEMailOrPhone"), &QAction::triggered, this, [this] {
         if (EditEMail->hasFocus()) {
@@ -204,8 +204,8 @@ void TCashFormActions::buildActionTable()
     connect(make("ActionAltStorage"), &QAction::triggered, this, [this] { ActionAltStorageExecute(); });
     connect(make("ActionDefect"), &QAction::triggered, this, [this] {
         run([this] {
-            if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty() && DM())
-                DM()->RefLookups().Orgs.AddToManualDefect(FDesk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->Receipt().CurrStorage);
+            if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().Table().IsEmpty() && DM())
+                DM()->RefLookups().Orgs.AddToManualDefect(FDesk->Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), FDesk->Receipt().CurrStorage());
         });
     });
     connect(make("ActionReserv"), &QAction::triggered, this, [] { ShowSeeReservForm(); });
@@ -371,7 +371,7 @@ void TCashFormActions::refreshActions()
         if (QAction *a = Action(QLatin1String(j.Action)))
             a->setVisible(!FindKnownForm(QLatin1String(j.Window)).isEmpty());
     if (QAction *d = Action(QStringLiteral("ActionDefect")))
-        d->setEnabled(FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty());
+        d->setEnabled(FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().Table().IsEmpty());
 }
 
 void TCashFormActions::openJournal(const QString &ClassName, bool Cash, bool CurrentUser)
@@ -402,17 +402,17 @@ void TCashFormActions::openJournal(const QString &ClassName, bool Cash, bool Cur
 
 void TCashFormActions::ActionAltStorageExecute()
 {
-    if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().TaThis.IsEmpty()) {
+    if (FDesk->Receipt().ReceiptOpen() && !FDesk->Receipt().Table().IsEmpty()) {
         CreateHintW(QStringLiteral("Нельзя переключать склады, если в чеке набран товар.\rУдалите товары из чека."), QString(), 5);
         return;
     }
-    const qint64 id = GetRosnStorage(FDesk->Receipt().CurrStorage);
+    const qint64 id = GetRosnStorage(FDesk->Receipt().CurrStorage());
     run([this, id] { FDesk->SwitchStorage(id); });
 }
 
 void TCashFormActions::ShowGoodsInfo()
 {
-    if (!FDesk->Receipt().ReceiptOpen() || FDesk->Receipt().TaThis.IsEmpty())
+    if (!FDesk->Receipt().ReceiptOpen() || FDesk->Receipt().Table().IsEmpty())
         return;
-    ShowTovarInfo(FDesk->Receipt().TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), this);
+    ShowTovarInfo(FDesk->Receipt().Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt(), this);
 }

@@ -72,7 +72,7 @@ QAction *TCashFormGrid::newAction(const char *Name, const char *Caption)
 
 void TCashFormGrid::buildGrid()
 {
-    FSource = new DataSource(this, &FDesk->Receipt().TaThis);
+    FSource = new DataSource(this, &FDesk->Receipt().Table());
     FGrid = new TzvDBGrid(this);
     FGrid->setObjectName(QStringLiteral("Grid"));
     for (const auto &c : kColumns) {
@@ -132,7 +132,7 @@ void TCashFormGrid::buildBalancesTimer()
 
 void TCashFormGrid::bindGrid()
 {
-    FDesk->Receipt().TaThis.AfterScroll = [this](DataSet &) { showRow(); };
+    FDesk->Receipt().Table().AfterScroll = [this](DataSet &) { showRow(); };
     FDesk->Discounts().FocusGrid = [this] { FGrid->setFocus(); };
     // The dispatch selects the quantity after a code.
     FDesk->Links().SelectColumn = [this](const QString &column) {
@@ -140,7 +140,7 @@ void TCashFormGrid::bindGrid()
             if (FGrid->Columns()[i]->FieldName().compare(column, Qt::CaseInsensitive) == 0)
                 FGrid->SetSelectedIndex(i);
     };
-    FDesk->Links().GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->Links().GoodsJoinInfo.join(QLatin1Char('\n'))); };
+    FDesk->Links().GoodsJoinInfoChanged = [this] { MemoGoodsJoinCodes->setPlainText(FDesk->Links().GoodsJoinInfo().join(QLatin1Char('\n'))); };
 }
 
 void TCashFormGrid::defineColourRules()
@@ -168,7 +168,7 @@ void TCashFormGrid::defineColourRules()
     FGrid->SetShowColumnProperty(QStringLiteral("NEEDMARK"), QString(), cashColour(a->ColorNeedMark()), cashColour(a->ColorNeedMarkBG()), zvUnassigned);
 
     FGrid->OnGetCellParams = [this](QObject *, Field *f, CellFont &font, TColor &bg, bool) {
-        DataSet &t = FDesk->Receipt().TaThis;
+        DataSet &t = FDesk->Receipt().Table();
         if (!f || !t.Active() || t.IsEmpty())
             return;
         TAppIniFile *app = GetAppIniFile();
@@ -222,7 +222,7 @@ void TCashFormGrid::showError(const Exception &e)
 
 void TCashFormGrid::showRow()
 {
-    DataSet &t = FDesk->Receipt().TaThis;
+    DataSet &t = FDesk->Receipt().Table();
     Form().updateStatusLabel();
     if (!t.Active() || t.IsEmpty()) {
         MemoInfo->clear();
@@ -233,7 +233,7 @@ void TCashFormGrid::showRow()
 
 void TCashFormGrid::showRowName()
 {
-    DataSet &t = FDesk->Receipt().TaThis;
+    DataSet &t = FDesk->Receipt().Table();
     if (!t.Active() || t.IsEmpty())
         return;
     const QModelIndex current = FGrid->currentIndex();

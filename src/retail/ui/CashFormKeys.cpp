@@ -56,8 +56,8 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) {
             const bool up = k->key() == Qt::Key_Up, down = k->key() == Qt::Key_Down;
             AcceptCellEdit();
-            if (!FCellEdit && (up || down) && FDesk->Receipt().TaThis.Active())
-                up ? FDesk->Receipt().TaThis.Prior() : FDesk->Receipt().TaThis.Next();
+            if (!FCellEdit && (up || down) && FDesk->Receipt().Table().Active())
+                up ? FDesk->Receipt().Table().Prior() : FDesk->Receipt().Table().Next();
             return true;
         }
         return false;
@@ -76,7 +76,7 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
         // Enter in a field: to the grid and a new row (unless one is being edited); never typed.
         if (isVisible() && FGrid->isEnabled() && FGrid->isVisible()) {
             FGrid->setFocus();
-            if (FDesk->Receipt().TaThis.State() != dsInsert && FDesk->Receipt().TaThis.State() != dsEdit) {
+            if (FDesk->Receipt().Table().State() != dsInsert && FDesk->Receipt().Table().State() != dsEdit) {
                 try {
                     appendRow();
                 } catch (...) {
@@ -87,7 +87,7 @@ bool TCashFormActions::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == FGrid) {
         FDesk->ResetReceivedSum();
-        DataSet &t = FDesk->Receipt().TaThis;
+        DataSet &t = FDesk->Receipt().Table();
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && t.Active()) {
             appendRow();
             return true;

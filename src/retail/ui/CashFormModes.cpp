@@ -13,6 +13,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The object name of the window's action of each sale mode.
+QString ModeActionName(TSaleModeKind m)
+{
+    static const char *const names[TCashModeState::Count] = {"ActionNal",     "ActionBeznal",   "ActionKredit", "ActionSert",
+                                                             "ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip",
+                                                             "ActionInsurance", "ActionPreq"};
+    return QLatin1String(names[m]);
+}
+
+} // namespace
+
 using namespace cashform;
 
 void TCashFormModes::buildDiscountActions()
@@ -43,10 +56,12 @@ void TCashFormModes::buildModes()
     FModesBar->setObjectName(QStringLiteral("ToolBarBtn"));
     for (const TCashModeState::TSaleMode &m : FDesk->Modes()) {
         auto *a = new QAction(QString::fromUtf8(m.Caption), this);
-        a->setObjectName(QLatin1String(m.Name));
+        const QString name = ModeActionName(m.Kind);
+        a->setObjectName(name);
         a->setCheckable(true);
-        const QString name = QLatin1String(m.Name);
-        connect(a, &QAction::triggered, this, [this, name] { run([this, name] { FDesk->SaleModes().ActionDiskontExecute(name); }); });
+        const TSaleModeKind kind = m.Kind;
+        connect(a, &QAction::triggered, this,
+                [this, kind] { run([this, kind] { FDesk->SaleModes().ActionDiskontExecute(kind); }); });
         FModes.insert(name, a);
     }
 }
@@ -58,12 +73,13 @@ void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
     auto *top = new QHBoxLayout(PanelTop);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(5);
-    for (const char *m : {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert", "", "ActionDiskont", "ActionDiskont1",
-                          "ActionPension", "ActionVip", "ActionInsurance", "ActionPreq"}) {
-        if (!*m)
+    // The payment buttons (bank card before cashless), a separator, the discount modes (-1).
+    for (int m : std::initializer_list<int>{smNal, smKredit, smBeznal, smSert, -1, smDiskont, smDiskont1, smPension, smVip,
+                                            smInsurance, smPreq}) {
+        if (m < 0)
             FModesBar->addSeparator();
         else
-            FModesBar->addAction(FModes.value(QLatin1String(m)));
+            FModesBar->addAction(FModes.value(ModeActionName(TSaleModeKind(m))));
     }
     top->addWidget(FModesBar);
     PanelDiscount = new QWidget(PanelTop);
@@ -85,7 +101,7 @@ void TCashFormModes::buildTopPanel(QVBoxLayout *layout)
 
 void TCashFormModes::buildPriceScripts()
 {
-    for (const TCashDiscounts::TPriceScriptButton &b : FDesk->Discounts().PriceScripts) {
+    for (const TCashDiscounts::TPriceScriptButton &b : FDesk->Discounts().PriceScripts()) {
         auto *a = new QAction(b.Caption, this);
         a->setToolTip(b.Hint);
         a->setShortcut(QKeySequence(b.ShortCut));
@@ -127,20 +143,20 @@ void TCashFormModes::buildBarSizesMenu(QWidget *CommandBar)
 void TCashFormModes::refreshModes()
 {
     for (const TCashModeState::TSaleMode &m : FDesk->Modes()) {
-        QAction *a = FModes.value(QLatin1String(m.Name));
+        QAction *a = FModes.value(ModeActionName(m.Kind));
         a->setChecked(m.Checked);
         a->setEnabled(m.Enabled);
-        a->setVisible(m.Enabled || qstrcmp(m.Name, "ActionNal") == 0);
+        a->setVisible(m.Enabled || m.Kind == smNal);
     }
 }
 
 void TCashFormModes::refreshDiscounts(bool Open)
 {
     ActionNacenka->setEnabled(Open);
-    FDesk->Discounts().ActionNacenkaEnabled = Open;
+    FDesk->Discounts().SetActionNacenkaEnabled(Open);
     FDesk->Discounts().SetNacBtnCap();
-    ActionNacDef->setEnabled(FDesk->Discounts().ActionNacDefEnabled);
-    ButtonNacDef->setText(FDesk->Discounts().ButtonNacDefCaption);
+    ActionNacDef->setEnabled(FDesk->Discounts().ActionNacDefEnabled());
+    ButtonNacDef->setText(FDesk->Discounts().ButtonNacDefCaption());
     LabDiscount->setText(FDesk->DiscountLabel);
 }
 

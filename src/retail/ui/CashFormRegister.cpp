@@ -117,7 +117,7 @@ void TCashFormRegister::fillCashAdvMenu()
     try {
         IniFile ini(CashAdvScriptsFileName());
         AddIniMenuItems(ini, QLatin1String(CashAdvScriptsSection), CashAdvMenu, [this](QAction *item) {
-            run([this, item] { RunCashAdvScript(item->toolTip(), item->text(), &FDesk->Receipt().TaThis); });
+            run([this, item] { RunCashAdvScript(item->toolTip(), item->text(), &FDesk->Receipt().Table()); });
         });
     } catch (const Exception &e) {
         CreateHintE(e.message());
@@ -127,9 +127,9 @@ void TCashFormRegister::fillCashAdvMenu()
 void TCashFormRegister::refreshRegister()
 {
     // The register and terminal switches, and the recovery commands while the register is used.
-    const bool kassaUsed = !FDesk->Register().CheckNotKassa;
-    CheckNotKassa->setChecked(FDesk->Register().CheckNotKassa);
-    CheckNotCards->setChecked(FDesk->Register().CheckNotCards || FDesk->Register().CheckNotKassa);
+    const bool kassaUsed = !FDesk->Register().CheckNotKassa();
+    CheckNotKassa->setChecked(FDesk->Register().CheckNotKassa());
+    CheckNotCards->setChecked(FDesk->Register().CheckNotCards() || FDesk->Register().CheckNotKassa());
     const bool canCash = Holds(QStringLiteral("OPER:CASH_INVOICES:CASH_DISABLE"));
     const bool canCards = Holds(QStringLiteral("OPER:CASH_INVOICES:CARDS_DISABLE"));
     SpButtonDoCash->setEnabled(canCash);
@@ -156,7 +156,7 @@ void TCashFormRegister::ActionPrintExecute()
     try {
         for (const auto &v : FDesk->Register().PrintReportVariables())
             RepoManager->SetVariable(v.first, v.second);
-        RepoManager->SetDataSet(&FDesk->Receipt().TaThis);
+        RepoManager->SetDataSet(&FDesk->Receipt().Table());
         RepoManager->Execute(0);
     } catch (const Exception &e) {
         CreateHintE(e.message(), QString(), 10);

@@ -37,7 +37,7 @@ TCashFormTotals::TCashFormTotals(QWidget *parent) : TCashFormGrid(parent) {}
 TCashFormTotals::~TCashFormTotals()
 {
     if (FStatusObserver)
-        FDesk->Receipt().TaThis.RemoveObserver(FStatusObserver.get());
+        FDesk->Receipt().Table().RemoveObserver(FStatusObserver.get());
 }
 
 void TCashFormTotals::buildTotals()
@@ -113,17 +113,17 @@ void TCashFormTotals::buildClearTimer()
 void TCashFormTotals::bindStatusLabel()
 {
     FStatusObserver = std::make_unique<TStatusObserver>(this);
-    FDesk->Receipt().TaThis.AddObserver(FStatusObserver.get());
+    FDesk->Receipt().Table().AddObserver(FStatusObserver.get());
 }
 
 void TCashFormTotals::refreshTotals()
 {
     // A finished receipt's totals stay until the received sum is cleared.
     // A new row being typed stays new: the totals (which post the row being edited) wait for it.
-    if (FDesk->Receipt().ReceiptOpen() && FDesk->Receipt().TaThis.State() != dsInsert && (FDesk->Head().CanRefreshSumma || !FDesk->Receipt().TaThis.IsEmpty())) {
+    if (FDesk->Receipt().ReceiptOpen() && FDesk->Receipt().Table().State() != dsInsert && (FDesk->Head().CanRefreshSumma || !FDesk->Receipt().Table().IsEmpty())) {
         Currency nacen;
         FDesk->Receipt().ShowSummaWithNalog(false, QString(), nacen);
-        FDesk->Receipt().FNacenSumma = nacen;
+        FDesk->Receipt().SetNacenSumma(nacen);
     }
     LabSumma->setText(FDesk->SummaText());
     TMyDBIniFile *ini = ::DM() ? ::DM()->Ini() : nullptr;
@@ -219,7 +219,7 @@ void TCashFormTotals::SetIncPanelSummarySizes(int Value)
 
 QString TCashFormTotals::StatusText() const
 {
-    const DataSet &t = FDesk->Receipt().TaThis;
+    const DataSet &t = FDesk->Receipt().Table();
     if (!t.Active())
         return QStringLiteral("0:0");
     if (t.State() == dsInsert)

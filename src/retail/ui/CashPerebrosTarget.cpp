@@ -8,7 +8,7 @@
 bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
 {
     TCashDesk &d = *FDesk;
-    d.Receipt().StopRestoreCashSession = true;
+    d.Receipt().SetStopRestoreCashSession(true);
     d.NewOpen();
     if (!Header.DocReasonAdv.isEmpty()) {
         d.Head().EditAddInfo = Header.DocReasonAdv;
@@ -26,7 +26,7 @@ bool TCashForm::PerebrosStart(bool, const TPerebrosHeader &Header)
 
 void TCashForm::PerebrosAppendRow(const TPerebrosRow &Row)
 {
-    MemDataSet &t = FDesk->Receipt().TaThis;
+    MemDataSet &t = FDesk->Receipt().Table();
     auto F = [&t](const char *n) { return t.FieldByName(QLatin1String(n)); };
     auto append = [&](TRational quantity, const TPerebrosMark *mark) {
         t.Append();

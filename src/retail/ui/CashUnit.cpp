@@ -87,7 +87,7 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
     setObjectName(FreeFormName());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Розница:"));
-    FDesk->Receipt().Name = objectName();
+    FDesk->Receipt().SetName(objectName());
     if (!FirstCashForm())
         FirstCashForm() = this;
 
@@ -130,11 +130,11 @@ TCashForm::TCashForm(QWidget *parent) : TCashFormActions(parent)
 TCashForm::~TCashForm()
 {
     if (TAppIniFile *app = GetAppIniFile())
-        app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->Register().CheckNotKassa);
+        app->WriteBool(QStringLiteral("TCashForm"), QStringLiteral("CheckNotKassa"), FDesk->Register().CheckNotKassa());
     writeWindowState();
     if (FirstCashForm() == this)
         FirstCashForm() = nullptr;
-    FDesk->Receipt().TaThis.AfterScroll = nullptr;
+    FDesk->Receipt().Table().AfterScroll = nullptr;
     FGrid->SetDataSource(nullptr);
 }
 
@@ -167,7 +167,7 @@ void TCashForm::refreshFromModel()
 {
     // The state's refresh goes to the first row: the row the cashier is on stays current, and a
     // row being typed is left alone.
-    DataSet &rows = FDesk->Receipt().TaThis;
+    DataSet &rows = FDesk->Receipt().Table();
     if (rows.State() != dsInsert && rows.State() != dsEdit) {
         const int rec = rows.Active() && !rows.IsEmpty() ? rows.RecNo() : 0;
         FDesk->RefreshCashState();

@@ -18,7 +18,7 @@ void ConnectCashWindowLinks(TCashForm *Form)
 {
     if (QAction *voz = Form->Action(QStringLiteral("Actionvoz"))) {
         voz->setEnabled(!UserProgram() || UserProgram()->CheckPolicy(QStringLiteral("OPER:CASH_INVOICES:CASH_RETURN")));
-        QObject::connect(voz, &QAction::triggered, Form, [Form] { OpenCashReturn(Form->Desk().Receipt().CurrStorage); });
+        QObject::connect(voz, &QAction::triggered, Form, [Form] { OpenCashReturn(Form->Desk().Receipt().CurrStorage()); });
     }
     if (QAction *summary = Form->Action(QStringLiteral("ActionCashSummary")))
         QObject::connect(summary, &QAction::triggered, Form, [] {
@@ -36,16 +36,16 @@ void ConnectCashWindowLinks(TCashForm *Form)
     if (QAction *load = Form->Action(QStringLiteral("ActionLoadFromInInvoice")))
         QObject::connect(load, &QAction::triggered, Form, [Form] {
             TCashDesk &d = Form->Desk();
-            if (d.Receipt().ReceiptOpen() && !d.Receipt().TaThis.IsEmpty()) {
+            if (d.Receipt().ReceiptOpen() && !d.Receipt().Table().IsEmpty()) {
                 const int answer = GetConfirm(QStringLiteral(" Вы хотите добавить данные к текущему содержимому чека?"),
                                               QStringLiteral("Продолжить"), QStringLiteral("Очистить и продолжить"),
                                               QStringLiteral("Отмена"), QStringLiteral("Чек не пуст!"));
                 if (answer != 1 && answer != 5)
                     return;
                 if (answer == 1) {
-                    while (!d.Receipt().TaThis.IsEmpty()) {
-                        d.Receipt().TaThis.First();
-                        d.Receipt().TaThis.Delete();
+                    while (!d.Receipt().Table().IsEmpty()) {
+                        d.Receipt().Table().First();
+                        d.Receipt().Table().Delete();
                     }
                     d.Receipt().ShowSumma();
                     Form->RefreshView();
@@ -55,7 +55,7 @@ void ConnectCashWindowLinks(TCashForm *Form)
                 [](QWidget *owner) { return new TLoadCashDocFromInInvoiceForm(owner); }, nullptr, false));
             if (!w)
                 return;
-            w->SetID_STORAGE(d.Receipt().CurrStorage);
+            w->SetID_STORAGE(d.Receipt().CurrStorage());
             AdjustFormStyleToInterface(w);
             w->show();
         });

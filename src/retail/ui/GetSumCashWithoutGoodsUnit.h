@@ -2,7 +2,7 @@
 // "Пробить чек на сумму..." (TGetSumCashWithoutGoodsForm): the amount, section, payment kind,
 // tax kind, goods name (a list kept in the local settings, edited with "...") and client of a
 // receipt or return for a sum without goods. Values travel as TCashRegister::TSumWithoutGoods.
-#include "CashDesk.h"
+#include "CashRegister.h"
 
 #include <QDialog>
 

@@ -310,7 +310,7 @@ void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
     }
     TCashForm *cash = nullptr;
     for (QWidget *w : QApplication::allWidgets())
-        if (auto *c = qobject_cast<TCashForm *>(w); c && c->isVisible() && c->Desk().Receipt().CurrStorage == FID_Storage) {
+        if (auto *c = qobject_cast<TCashForm *>(w); c && c->isVisible() && c->Desk().Receipt().CurrStorage() == FID_Storage) {
             cash = c;
             break;
         }
@@ -320,7 +320,8 @@ void TLoadCashDocFromInInvoiceForm::BtnEnterClick()
     }
     int count = 0;
     try {
-        count = TransferInInvoiceToCash(cash->Desk(), Search(), CDSMain, FibDSDetail);
+        TCashDesk &desk = cash->Desk();
+        count = TransferInInvoiceToCash({desk.Receipt(), desk.Rows(), desk.Marks(), desk.Head()}, Search(), CDSMain, FibDSDetail);
     } catch (...) {
         cash->RefreshView();
         throw;

@@ -1,7 +1,7 @@
 #include "NaklNacRosnUnit.h"
 
 #include "AppIniFile.h"
-#include "CashDesk.h"
+#include "CashDiscounts.h"
 #include "Rounding.h"
 #include "StringList.h"
 

@@ -2,7 +2,7 @@
 
 #include "CashReturnUnit.h"
 #include "CashUnit.h"
-#include "CashDesk.h"
+#include "CashDiscounts.h"
 #include "DiscountPercentsEngineUnit.h"
 #include "DiscountPercentsUnit.h"
 #include "KnownForms.h"

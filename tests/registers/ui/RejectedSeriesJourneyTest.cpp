@@ -215,10 +215,10 @@ TEST_F(registers_RejectedSeriesJourney, FromTheLettersFileToTheCashDesk)
          {V(rejectedLot)});
     port().Clear();
     TCashDesk desk;
-    desk.Receipt().CurrStorage = store;
+    desk.Receipt().SetCurrStorage(store);
     desk.Rows().SetBarCode(QStringLiteral("4607000000017"));
-    ASSERT_EQ(desk.Receipt().TaThis.RecordCount(), 1);
-    EXPECT_EQ(desk.Receipt().TaThis.FieldByName(QStringLiteral("TYPE_BS"))->AsInteger(), 1);
+    ASSERT_EQ(desk.Receipt().Table().RecordCount(), 1);
+    EXPECT_EQ(desk.Receipt().Table().FieldByName(QStringLiteral("TYPE_BS"))->AsInteger(), 1);
     QStringList warned;
     for (const UiRecord &r : port().Records(UiRecord::PrepareHint))
         if (r.Header == QStringLiteral("Забракованные серии"))

@@ -171,7 +171,7 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
 
     f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->RefreshView();
-    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(f->Desk().Receipt().Table().RecordCount(), 1);
     selectColumn(f, "QUANTITY_STRING");
     // Typing opens the cell's box with the first character; Enter confirms it.
     key(f->Grid(), Qt::Key_3, QStringLiteral("3"));
@@ -179,7 +179,7 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
     EXPECT_EQ(f->CellEdit()->text(), QStringLiteral("3"));
     f->CellEdit()->setText(QStringLiteral("3/2"));
     key(f->CellEdit(), Qt::Key_Return);
-    DataSet &t = f->Desk().Receipt().TaThis;
+    DataSet &t = f->Desk().Receipt().Table();
     EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY"))->AsLargeInt(), 3);
     EXPECT_EQ(t.FieldByName(QStringLiteral("QUANTITY_DNMR"))->AsInteger(), 2);
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabSumma"))->text(), QStringLiteral("150,00 ₽"));
@@ -206,7 +206,7 @@ TEST_F(retail_window, MenuOpensANewReceiptAndTypedQuantitiesReachIt)
     // and its change.
     f->Desk().Rows().SetBarCode(QStringLiteral("4600000000024"));
     f->Desk().Rows().SetBarCode(QStringLiteral("4600000000031"));
-    f->Desk().Receipt().TaThis.First();
+    f->Desk().Receipt().Table().First();
     ASSERT_TRUE(f->Desk().GridTypeIn(QStringLiteral("QUANTITY_STRING"), QStringLiteral("1/2")));
     QAction *pension = f->findChild<QAction *>(QStringLiteral("ActionPension"));
     ASSERT_TRUE(pension->isVisible());
@@ -349,7 +349,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();
-    EXPECT_FALSE(f->Desk().Register().CheckNotKassa);
+    EXPECT_FALSE(f->Desk().Register().CheckNotKassa());
     ASSERT_EQ(dev->Writes(), QStringList{QStringLiteral("main")}) << hintHeaders().join(u'|').toStdString()
                                                                   << port->Records(UiRecord::PrepareHint).value(0).Text.toStdString();
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text(), QStringLiteral("Касса активна!"));
@@ -402,13 +402,13 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     print->trigger();
     ASSERT_EQ(seen.Shown, 1);
     EXPECT_EQ(seen.Group, QStringLiteral("Чек розницы"));
-    EXPECT_EQ(seen.Data, &f->Desk().Receipt().TaThis);
+    EXPECT_EQ(seen.Data, &f->Desk().Receipt().Table());
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARCURRENCYSUMM")).toDouble(), 200.0);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARClientID")).toInt64(), 0);
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARADDINFO")).toString(), QStringLiteral("к заказу 7"));
     EXPECT_EQ(seen.Vars.value(QStringLiteral("VARSTORAGE")).toInt64(), St);
     EXPECT_TRUE(seen.Vars.contains(QStringLiteral("VarReceptDate")));
-    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Чек розницы[Основной]"), f->Desk().Receipt().TaThis).join(u", ").toStdString(), "");
+    EXPECT_EQ(ShippedLayoutFields::MissingFields(QStringLiteral("Чек розницы[Основной]"), f->Desk().Receipt().Table()).join(u", ").toStdString(), "");
 
     // "Касса" on a connected register: the question, then the script released.
     port->Clear();
@@ -417,7 +417,7 @@ TEST_F(retail_window, RegisterConnectedWithItsMenuSwitchAndPrintout)
     ASSERT_FALSE(port->Records(UiRecord::Confirm).isEmpty());
     EXPECT_EQ(port->Records(UiRecord::Confirm).first().Text,
               QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?"));
-    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa());
     EXPECT_EQ(LoadedCashScript(TCashScriptKind::Register), nullptr);
     EXPECT_FALSE(adv->isEnabled());
     EXPECT_TRUE(f->findChild<QAction *>(QStringLiteral("CheckNotKassa"))->isChecked());
@@ -465,7 +465,7 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     main->Action(QStringLiteral("ActionRosnOper"))->trigger();
     ASSERT_EQ(cashForms().size(), 1);
     TCashForm *f = cashForms().first();
-    ASSERT_FALSE(f->Desk().Register().CheckNotKassa);
+    ASSERT_FALSE(f->Desk().Register().CheckNotKassa());
     f->parentWidget()->showMaximized();
     QCoreApplication::processEvents();
 
@@ -505,7 +505,7 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     // "Касса": the register switched off takes the error away.
     OnModal([](QDialog *d) { Click(d, "BtnOk"); });
     f->findChild<QAction *>(QStringLiteral("SpButtonDoCash"))->trigger();
-    ASSERT_TRUE(f->Desk().Register().CheckNotKassa);
+    ASSERT_TRUE(f->Desk().Register().CheckNotKassa());
     EXPECT_TRUE(alerts().isEmpty()) << alerts().value(0)->Message().toStdString();
 
     // A receipt saved takes away the errors shown before it; a warning stays.
@@ -516,7 +516,7 @@ TEST_F(retail_window, ErrorAlertStaysInTheDeskAndLeavesWithItsCause)
     f->RefreshView();
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("200"));
     f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
-    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0) << "the receipt was not saved";
+    ASSERT_EQ(f->Desk().Receipt().Table().RecordCount(), 0) << "the receipt was not saved";
     const QList<TDesktopAlert *> left = alerts();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first()->Kind(), mtWarning);
@@ -562,7 +562,7 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
     QAction *ok = f->findChild<QAction *>(QStringLiteral("ActionNew"));
     ok->trigger();
     EXPECT_EQ(stored(), before + 1) << hintHeaders().join(u'|').toStdString();
-    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(f->Desk().Receipt().Table().RecordCount(), 0);
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_TRUE(f->Grid()->isEnabled());
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabItogNal"))->text(), QStringLiteral("16,50 ₽"));
@@ -578,7 +578,7 @@ TEST_F(retail_window, F3AndTheKeypadStarFinishTheReceipt)
     QApplication::sendEvent(f->Grid(), &star);
     EXPECT_EQ(f->CellEdit(), nullptr);
     EXPECT_EQ(stored(), before + 2);
-    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
+    EXPECT_EQ(f->Desk().Receipt().Table().RecordCount(), 0);
 }
 
 // The first barcode of an empty receipt adds its goods, as on a receipt with rows: typed into
@@ -603,7 +603,7 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
         f->parentWidget()->resize(1150, 560);
         f->Grid()->setFocus();
         ASSERT_TRUE(f->Desk().Receipt().ReceiptOpen());
-        ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 0);
+        ASSERT_EQ(f->Desk().Receipt().Table().RecordCount(), 0);
         if (c.scanner) {
             EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
         } else {
@@ -617,7 +617,7 @@ TEST_F(retail_window, FirstBarcodeOfAnEmptyReceiptAddsTheGoods)
             f->CellEdit()->setText(QStringLiteral("4600000000017"));
             key(f->CellEdit(), Qt::Key_Return);
         }
-        DataSet &t = f->Desk().Receipt().TaThis;
+        DataSet &t = f->Desk().Receipt().Table();
         t.CheckBrowseMode();
         ASSERT_EQ(t.RecordCount(), 1) << hintHeaders().join(u'|').toStdString();
         t.First();
@@ -646,7 +646,7 @@ TEST_F(retail_window, AScanShowsTheNameOfWhatWasScanned)
         if (g->Columns()[i]->FieldName().compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0)
             name = i;
     ASSERT_GE(name, 0);
-    DataSet &t = f->Desk().Receipt().TaThis;
+    DataSet &t = f->Desk().Receipt().Table();
     // The name cell of the receipt's row of a goods item is inside the grid's view.
     auto nameInView = [&](const QString &goods) {
         for (int row = 0; row < g->model()->rowCount(); ++row)
@@ -733,7 +733,7 @@ TEST_F(retail_window, AScanAt1280KeepsTheFirstColumnsInView)
             EXPECT_TRUE(cell.left() >= 0 && cell.right() <= g->viewport()->width()) << "column " << col;
         }
     }
-    EXPECT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 2);
+    EXPECT_EQ(f->Desk().Receipt().Table().RecordCount(), 2);
 }
 
 // Scans reach the open receipt through the window's scanner receiver: a medicine that needs a
@@ -768,7 +768,7 @@ TEST_F(retail_window, ScansOfMarksAndACoupon)
     EXPECT_NE(f->findChild<ScannerReceiver *>(QStringLiteral("zvBarCodeScanerReceiver")), nullptr);
 
     EXPECT_TRUE(InjectScannedCode(QStringLiteral("4600000000017")));
-    MemDataSet &t = f->Desk().Receipt().TaThis;
+    MemDataSet &t = f->Desk().Receipt().Table();
     ASSERT_EQ(t.RecordCount(), 1);
     EXPECT_TRUE(t.FieldByName(QStringLiteral("NeedMark"))->AsBoolean());
     EXPECT_TRUE(InjectScannedCode(medCode));
@@ -918,7 +918,7 @@ TEST_F(retail_window, TheSampleRegisterScriptFromThePeripheryPage)
     TCashForm *f = openDesk();
     ASSERT_NE(f, nullptr);
     const QString refusal = QStringLiteral("Это образец скрипта кассового аппарата: подключите скрипт вашего аппарата");
-    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa());
     EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassaState"))->text().contains(QStringLiteral("касса автономна")));
     EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().contains(refusal))
         << f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().toStdString();
@@ -932,7 +932,7 @@ TEST_F(retail_window, TheSampleRegisterScriptFromThePeripheryPage)
     choose(broken.fileName());
     f = openDesk();
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(f->Desk().Register().CheckNotKassa);
+    EXPECT_TRUE(f->Desk().Register().CheckNotKassa());
     EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassaState"))->text().contains(QStringLiteral("касса автономна")));
     EXPECT_TRUE(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text().startsWith(QStringLiteral("Касса не подключена: ")));
 
@@ -952,7 +952,7 @@ TEST_F(retail_window, TheSampleRegisterScriptFromThePeripheryPage)
     choose(copy.fileName());
     f = openDesk();
     ASSERT_NE(f, nullptr);
-    ASSERT_FALSE(f->Desk().Register().CheckNotKassa) << hintHeaders().join(u'|').toStdString();
+    ASSERT_FALSE(f->Desk().Register().CheckNotKassa()) << hintHeaders().join(u'|').toStdString();
     EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("LabKassa"))->text(), QStringLiteral("Касса активна!"));
 
     // "Аспирин" and "Витамин C" at the pensioner's discount, and the gift that comes with the first.
@@ -961,7 +961,7 @@ TEST_F(retail_window, TheSampleRegisterScriptFromThePeripheryPage)
     f->Desk().Rows().SetBarCode(QStringLiteral("4600000000017"));
     f->Desk().Rows().SetBarCode(QStringLiteral("4600000000031"));
     f->RefreshView();
-    ASSERT_EQ(f->Desk().Receipt().TaThis.RecordCount(), 3) << hintHeaders().join(u'|').toStdString();
+    ASSERT_EQ(f->Desk().Receipt().Table().RecordCount(), 3) << hintHeaders().join(u'|').toStdString();
     const qint64 before = dm->QueryValue(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();
     f->findChild<QAction *>(QStringLiteral("ActionNew"))->trigger();
     const qint64 doc = dm->QueryValue(QStringLiteral("select coalesce(max(id), 0) from out_invoices")).toInt64();

@@ -256,7 +256,7 @@ TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
     DM()->Ini()->SetCashMessagesAuto(true);
     TCashDesk &d = cash->Desk();
     d.Rows().SetIDGOODS(Aspirin, false);
-    ASSERT_EQ(d.Receipt().TaThis.RecordCount(), 1);
+    ASSERT_EQ(d.Receipt().Table().RecordCount(), 1);
     cash->RefreshView();
     settle();
     bool shown = false;
@@ -280,7 +280,7 @@ TEST_F(retail_messages_window, AutomaticPromptOverTheCashWindow)
     });
     cash->Action(u"ActionNew"_s)->trigger();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(d.Receipt().TaThis.RecordCount(), 1) << "the receipt stays open";
+    EXPECT_EQ(d.Receipt().Table().RecordCount(), 1) << "the receipt stays open";
     EXPECT_TRUE(d.Head().FCAshMessagesAutoChecked);
     DM()->Ini()->SetCashMessagesAuto(false);
 }

@@ -131,7 +131,7 @@ protected:
     TCashDesk &newDesk()
     {
         desk = std::make_unique<TCashDesk>();
-        desk->Receipt().CurrStorage = St;
+        desk->Receipt().SetCurrStorage(St);
         return *desk;
     }
     QStringList hints()
@@ -208,8 +208,8 @@ TEST_F(retail_params, ReceiptsPageExpiryLimitReachesTheReceipt)
         EXPECT_EQ(storedDB(u"rosnbadsrok"_s), QString::number(c.Limit));
         port->Clear();
         newDesk().Rows().SetBarCode(kBarcode);
-        ASSERT_EQ(desk->Receipt().TaThis.RecordCount(), 1);
-        EXPECT_EQ(desk->Receipt().TaThis.FieldByName(u"QUANTITY"_s)->AsLargeInt(), c.Quantity);
+        ASSERT_EQ(desk->Receipt().Table().RecordCount(), 1);
+        EXPECT_EQ(desk->Receipt().Table().FieldByName(u"QUANTITY"_s)->AsLargeInt(), c.Quantity);
         const QStringList h = hints();
         ASSERT_EQ(h.size(), 1) << h.join(u"\n"_s).toStdString();
         EXPECT_TRUE(h[0].endsWith(QString::fromUtf8(c.Ending))) << h[0].toStdString();
@@ -323,21 +323,21 @@ TEST_F(retail_params, MatrixFeedsTheReceipt)
     const struct
     {
         const char *What;
-        std::vector<const char *> Checked;
+        std::vector<TSaleModeKind> Checked;
         double DocumentPercent;
         int Section;
     } cases[] = {
-        {"pensioner paying by bank card", {"ActionKredit", "ActionPension"}, 0, 5},
-        {"plain cash receipt", {"ActionNal"}, 0, 3},
-        {"hard discount at the DefaultSK percent", {"ActionNal"}, -4, 7},
-        {"another document discount", {"ActionNal"}, -5, 3},
+        {"pensioner paying by bank card", {smKredit, smPension}, 0, 5},
+        {"plain cash receipt", {smNal}, 0, 3},
+        {"hard discount at the DefaultSK percent", {smNal}, -4, 7},
+        {"another document discount", {smNal}, -5, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         for (const auto &m : d.Modes())
-            d.Modes().SetChecked(QLatin1String(m.Name), false);
-        for (const char *m : c.Checked)
-            d.Modes().SetChecked(QLatin1String(m), true);
+            d.Modes().SetChecked(m.Kind, false);
+        for (TSaleModeKind m : c.Checked)
+            d.Modes().SetChecked(m, true);
         d.Percents().ActiveNakladNacenka = c.DocumentPercent;
         EXPECT_EQ(d.GetCurrentSection(), c.Section);
     }
@@ -348,14 +348,14 @@ TEST_F(retail_params, MatrixFeedsTheReceipt)
     TCashDesk &r = newDesk();
     r.Rows().SetBarCode(kBarcode);
     r.Rows().SetBarCode(kVitalBarcode);
-    ASSERT_EQ(r.Receipt().TaThis.RecordCount(), 2);
-    r.SaleModes().ActionDiskontExecute(u"ActionBeznal"_s);
-    r.SaleModes().ActionDiskontExecute(u"ActionPension"_s);
+    ASSERT_EQ(r.Receipt().Table().RecordCount(), 2);
+    r.SaleModes().ActionDiskontExecute(smBeznal);
+    r.SaleModes().ActionDiskontExecute(smPension);
     EXPECT_EQ(r.Percents().ActiveNakladNacenka, -10);
     EXPECT_EQ(r.Percents().ActiveNakladNacenkaIsLiveneed, -6);
     QMap<qint64, Currency> prices;
-    for (r.Receipt().TaThis.First(); !r.Receipt().TaThis.Eof(); r.Receipt().TaThis.Next())
-        prices[r.Receipt().TaThis.FieldByName(u"ID_GOODS"_s)->AsLargeInt()] = r.Receipt().TaThis.FieldByName(u"PRICE"_s)->AsCurrency();
+    for (r.Receipt().Table().First(); !r.Receipt().Table().Eof(); r.Receipt().Table().Next())
+        prices[r.Receipt().Table().FieldByName(u"ID_GOODS"_s)->AsLargeInt()] = r.Receipt().Table().FieldByName(u"PRICE"_s)->AsCurrency();
     EXPECT_EQ(prices.value(G), Currency::fromDouble(90));
     EXPECT_EQ(prices.value(V), Currency::fromDouble(94));
 }
@@ -392,9 +392,9 @@ TEST_F(retail_params, ReasonsClearedKeptAndComparedByTheReceipt)
     // The receipt with a discount card paid by bank card takes that reason and closes as a card payment.
     TCashDesk &d = newDesk();
     for (const auto &m : d.Modes())
-        d.Modes().SetChecked(QLatin1String(m.Name), false);
-    d.Modes().SetChecked(u"ActionKredit"_s, true);
-    d.Modes().SetChecked(u"ActionDiskont"_s, true);
+        d.Modes().SetChecked(m.Kind, false);
+    d.Modes().SetChecked(smKredit, true);
+    d.Modes().SetChecked(smDiskont, true);
     EXPECT_EQ(d.Receipt().GetOsnov(), reasons[1]);
     EXPECT_EQ(d.Register().GetTypeClose(reasons[1]), tcKredit);
     EXPECT_TRUE(d.Register().GetIsDisabledFixOsn());

@@ -77,7 +77,7 @@ TEST_F(retail_perebros, ReceiptTakesLotsAndOneRowPerFreeMark)
                     {QStringLiteral("010460000000001721BBB"), QString(), QString()}};
     target->PerebrosAppendRow(marked);
     target->PerebrosFinish();
-    MemDataSet &t = f->Desk().Receipt().TaThis;
+    MemDataSet &t = f->Desk().Receipt().Table();
     ASSERT_EQ(t.RecordCount(), 3);
     int markRows = 0;
     for (t.First(); !t.Eof(); t.Next()) {

@@ -296,7 +296,7 @@ TEST_F(retail_till, ActionListCaptionsHintsAndKeys)
     dev->Records.clear();
     key(form->Grid(), Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(writes(), QStringList{u"X"_s});
-    form->Desk().Register().CheckNotKassa = true;
+    form->Desk().Register().SetCheckNotKassa(true);
     form->RefreshView();
     ASSERT_FALSE(child<QToolButton>("CashAdvButton")->isEnabled());
     dev->Records.clear();
@@ -328,25 +328,25 @@ TEST_F(retail_till, FocusKeysRowsAndTheStatusLabel)
     // Enter in the received sum: to the grid and a new row.
     QTest::keyClick(sum, Qt::Key_Return);
     EXPECT_TRUE(grid->hasFocus());
-    EXPECT_EQ(d.Receipt().TaThis.State(), dsInsert);
-    d.Receipt().TaThis.Cancel();
+    EXPECT_EQ(d.Receipt().Table().State(), dsInsert);
+    d.Receipt().Table().Cancel();
 
     for (const char *code : {"4600000000017", "4600000000024", "4600000000031"})
         d.Rows().SetBarCode(QLatin1String(code));
     form->RefreshView();
-    ASSERT_EQ(d.Receipt().TaThis.RecordCount(), 3);
+    ASSERT_EQ(d.Receipt().Table().RecordCount(), 3);
     // Down in the middle moves; Down on the last row appends.
-    d.Receipt().TaThis.First();
+    d.Receipt().Table().First();
     key(grid, Qt::Key_Down);
-    EXPECT_EQ(d.Receipt().TaThis.State(), dsBrowse);
-    EXPECT_EQ(d.Receipt().TaThis.RecordCount(), 3);
-    d.Receipt().TaThis.Last();
+    EXPECT_EQ(d.Receipt().Table().State(), dsBrowse);
+    EXPECT_EQ(d.Receipt().Table().RecordCount(), 3);
+    d.Receipt().Table().Last();
     EXPECT_EQ(form->StatusText(), u"3:3"_s);
     key(grid, Qt::Key_Down);
-    EXPECT_EQ(d.Receipt().TaThis.State(), dsInsert);
+    EXPECT_EQ(d.Receipt().Table().State(), dsInsert);
     // a fourth row being inserted
     EXPECT_EQ(child<QLabel>("DBStatusLabel")->text(), u"*:3"_s);
-    d.Receipt().TaThis.Cancel();
+    d.Receipt().Table().Cancel();
     EXPECT_EQ(child<QLabel>("DBStatusLabel")->text(), u"3:3"_s);
 }
 
@@ -359,10 +359,10 @@ TEST_F(retail_till, StorageSwitchOnlyForAnEmptyReceipt)
     port->Clear();
     form->Action(u"ActionAltStorage"_s)->trigger();
     EXPECT_EQ(hints(), QStringList{u"Нельзя переключать склады, если в чеке набран товар.\rУдалите товары из чека."_s});
-    EXPECT_EQ(d.Receipt().CurrStorage, St);
+    EXPECT_EQ(d.Receipt().CurrStorage(), St);
 
     form->Action(u"ActionCancel"_s)->trigger();
-    ASSERT_TRUE(d.Receipt().TaThis.IsEmpty());
+    ASSERT_TRUE(d.Receipt().Table().IsEmpty());
     OnModal<TGetRosnStorageForm>([](TGetRosnStorageForm *f) {
         ASSERT_EQ(f->EditStorages->count(), 2);
         EXPECT_EQ(f->EditStorages->currentRow(), 0);
@@ -370,7 +370,7 @@ TEST_F(retail_till, StorageSwitchOnlyForAnEmptyReceipt)
         f->accept();
     });
     form->Action(u"ActionAltStorage"_s)->trigger();
-    EXPECT_EQ(d.Receipt().CurrStorage, St2);
+    EXPECT_EQ(d.Receipt().CurrStorage(), St2);
     EXPECT_TRUE(form->windowTitle().endsWith(u"Склад: Аптека на Лесной"_s)) << form->windowTitle().toStdString();
 
     // Cancel gives back the storage it was given; an ID above 2^31 comes back whole.
@@ -435,18 +435,18 @@ TEST_F(retail_till, RegisterServiceWindowAndPictures)
     TCashDesk &d = form->Desk();
     for (const char *code : {"4600000000017", "4600000000024", "4600000000031", "4600000000048"})
         d.Rows().SetBarCode(QLatin1String(code));
-    d.Receipt().TaThis.First();
-    d.Receipt().TaThis.Edit();
-    d.Receipt().TaThis.FieldByName(u"SHELF_LIFE"_s)->SetValue(Variant::fromDateTime(std::floor(dt::Now()) - 1));
-    d.Receipt().TaThis.Post();
-    d.Receipt().TaThis.Next();
-    d.Receipt().TaThis.Edit();
-    d.Receipt().TaThis.FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0);
-    d.Receipt().TaThis.Post();
-    d.Receipt().TaThis.Next();
-    d.Receipt().TaThis.Edit();
-    d.Receipt().TaThis.FieldByName(u"PRICE"_s)->SetAsCurrency(Currency::fromDouble(91.235));
-    d.Receipt().TaThis.Post();
+    d.Receipt().Table().First();
+    d.Receipt().Table().Edit();
+    d.Receipt().Table().FieldByName(u"SHELF_LIFE"_s)->SetValue(Variant::fromDateTime(std::floor(dt::Now()) - 1));
+    d.Receipt().Table().Post();
+    d.Receipt().Table().Next();
+    d.Receipt().Table().Edit();
+    d.Receipt().Table().FieldByName(u"QUANTITY"_s)->SetAsLargeInt(0);
+    d.Receipt().Table().Post();
+    d.Receipt().Table().Next();
+    d.Receipt().Table().Edit();
+    d.Receipt().Table().FieldByName(u"PRICE"_s)->SetAsCurrency(Currency::fromDouble(91.235));
+    d.Receipt().Table().Post();
     form->SetIncPanelSummarySizes(form->IncPanelSummarySizes() + 2);
     child<QLineEdit>("CurrencySum")->setText(u"500"_s);
     form->RefreshView();

@@ -79,7 +79,7 @@ TEST_F(retail_window_dump, CashWindowAsBeforeOpenAndWithAReceipt)
 
     for (const char *code : {"4600000000017", "4600000000024", "4600000000031"})
         f->Desk().Rows().SetBarCode(QLatin1String(code));
-    f->Desk().Receipt().TaThis.First();
+    f->Desk().Receipt().Table().First();
     ASSERT_TRUE(f->Desk().GridTypeIn(QStringLiteral("QUANTITY_STRING"), QStringLiteral("3/2")));
     f->findChild<QAction *>(QStringLiteral("ActionPension"))->trigger();
     f->findChild<QLineEdit *>(QStringLiteral("CurrencySum"))->setText(QStringLiteral("500"));

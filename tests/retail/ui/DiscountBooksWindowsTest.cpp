@@ -447,11 +447,11 @@ TEST_F(retail_books_window, BooksNameTheSwitchTheirRulesNeed)
         SCOPED_TRACE(on);
         ini->SetCheckFixedDiscounts(on);
         TCashDesk desk;
-        desk.Receipt().CurrStorage = S[1];
+        desk.Receipt().SetCurrStorage(S[1]);
         desk.OpenNaklad();
         desk.Rows().SetBarCode(QStringLiteral("4600000000017"));
-        ASSERT_EQ(desk.Receipt().TaThis.RecordCount(), 1) << hints().join(u'\n').toStdString();
-        EXPECT_EQ(desk.Receipt().TaThis.FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromInt(on ? 90 : 100));
+        ASSERT_EQ(desk.Receipt().Table().RecordCount(), 1) << hints().join(u'\n').toStdString();
+        EXPECT_EQ(desk.Receipt().Table().FieldByName(QStringLiteral("PRICE"))->AsCurrency(), Currency::fromInt(on ? 90 : 100));
     }
 }
 

@@ -132,12 +132,12 @@ TEST_F(retail_cumulative_window, ClientDialogAndTheCumulativeMode)
         return choose(u"иван"_s);
     });
     TCashDesk desk;
-    desk.Receipt().CurrStorage = St;
-    desk.SaleModes().ActionDiskontExecute(u"ActionDiskont1"_s);
+    desk.Receipt().SetCurrStorage(St);
+    desk.SaleModes().ActionDiskontExecute(smDiskont1);
     TCashDiscounts::SetDiscountOrgDialog({});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(desk.Head().ClientID, Clients[0]);
-    EXPECT_TRUE(desk.SaleModes().Checked(u"ActionDiskont1"_s));
+    EXPECT_TRUE(desk.SaleModes().Checked(smDiskont1));
     EXPECT_EQ(desk.Percents().ActiveNakladNacenka, -6);
     EXPECT_EQ(desk.Percents().ActiveNakladNacenkaMG, -20);
 }

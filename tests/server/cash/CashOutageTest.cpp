@@ -215,8 +215,8 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         // The pack's barcode as the keyboard-wedge scanner of the new data folder types it.
         scannertyping::Scan(cash->Grid(), kBarcode);
         programrun::Settle();
-        cash->Desk().Receipt().TaThis.CheckBrowseMode();
-        ASSERT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 1) << alertText().toStdString();
+        cash->Desk().Receipt().Table().CheckBrowseMode();
+        ASSERT_EQ(cash->Desk().Receipt().Table().RecordCount(), 1) << alertText().toStdString();
         QAction *check = cash->findChild<QAction *>(u"ActionNew"_s);
         ASSERT_NE(check, nullptr);
         port->Clear();
@@ -244,7 +244,7 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         checkDownEnabled = check->isEnabled();
         waitFor(kOutageMs - 1500 - down.elapsed());
         downWindows = windowList();
-        rowsDown = cash->Desk().Receipt().TaThis.RecordCount();
+        rowsDown = cash->Desk().Receipt().Table().RecordCount();
         recoveryDown = recoveryRows(cash->Desk().Receipt().RecoveryFileName());
         waitFor(kOutageMs - down.elapsed());
         ASSERT_TRUE(srv.Start()) << srv.Error().toStdString();
@@ -263,12 +263,12 @@ TEST_F(server_CashOutage, AReceiptRidesOutTheServersOutageAndIsFinishedAfterIt)
         modals = watch.Seen();
         newEnabledAfter = check->isEnabled();
         gridEnabledAfter = cash->Grid()->isEnabled();
-        rowsAfter = cash->Desk().Receipt().TaThis.RecordCount();
+        rowsAfter = cash->Desk().Receipt().Table().RecordCount();
         // The receipt kept through the outage is finished now.
         press(check);
         programrun::Settle();
         saved = DM()->QueryValue(u"select count(*) from out_invoices"_s).toInt64();
-        EXPECT_EQ(cash->Desk().Receipt().TaThis.RecordCount(), 0) << alertText().toStdString();
+        EXPECT_EQ(cash->Desk().Receipt().Table().RecordCount(), 0) << alertText().toStdString();
         cash->parentWidget()->close();
         programrun::Settle();
     }, [this] { return alertText(); });

@@ -6,7 +6,8 @@
 //
 // A split row's cash part keeps the row's lot: both parts are sold from the lot together, so
 // the lot's balance falls by the whole original quantity once the receipt is saved.
-#include "CashDesk.h"
+#include "CashSaleModes.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"
@@ -61,26 +62,26 @@ struct WorkRow
 void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &DivideID_DOC_REASONS)
 {
     TWaitCursor wait;
-    const bool oldDisable = FReceipt.FDisableChangeKol;
-    FReceipt.FDisableChangeKol = true;
-    FReceipt.TaThis.DisableControls();
+    const bool oldDisable = FReceipt.QuantityChangesOff();
+    FReceipt.SetQuantityChangesOff(true);
+    FReceipt.Table().DisableControls();
     struct Restore
     {
         TCashReceipt &r;
         bool old;
         ~Restore()
         {
-            r.FDisableChangeKol = old;
-            r.TaThis.EnableControls();
+            r.SetQuantityChangesOff(old);
+            r.Table().EnableControls();
         }
     } restore{FReceipt, oldDisable};
 
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
     std::vector<WorkRow> rows;
     Currency total;
     {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next()) {
             WorkRow w;
             w.Primary = c.FieldByName(QStringLiteral("IDPRIMARY"))->Value();
@@ -133,37 +134,37 @@ void TCashSaleModes::DivideCashWithSummary(Currency Summary, const QString &Divi
         f("CODE_DOC_REASONS")->SetValue(codeOf(reason));
     };
     for (const WorkRow &w : rows) {
-        if (!FReceipt.TaThis.Locate(QStringLiteral("IDPRIMARY"), w.Primary))
+        if (!FReceipt.Table().Locate(QStringLiteral("IDPRIMARY"), w.Primary))
             continue;
         const qint64 own = f("ID_DOC_REASONS")->AsLargeInt();
         if (w.Amount == zero) {
-            FReceipt.TaThis.Edit();
+            FReceipt.Table().Edit();
             setReason(own != 0 ? own : cashReason);
-            FReceipt.TaThis.Post();
+            FReceipt.Table().Post();
         } else if (w.Amount1 > zero) {
-            FReceipt.TaThis.Edit();
+            FReceipt.Table().Edit();
             FRows.SetQuantity(w.Amount);
             f("ID_DOC_REASONS")->Clear();
             f("CODE_DOC_REASONS")->Clear();
-            FReceipt.TaThis.Post();
+            FReceipt.Table().Post();
             // The copy: every field of the row but its key, the cash part of the quantity.
             std::vector<Variant> values;
-            for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i)
-                values.push_back(FReceipt.TaThis.Fields(i)->Value());
-            FReceipt.TaThis.Append();
-            for (int i = 0; i < FReceipt.TaThis.FieldCount(); ++i) {
-                Field *x = FReceipt.TaThis.Fields(i);
+            for (int i = 0; i < FReceipt.Table().FieldCount(); ++i)
+                values.push_back(FReceipt.Table().Fields(i)->Value());
+            FReceipt.Table().Append();
+            for (int i = 0; i < FReceipt.Table().FieldCount(); ++i) {
+                Field *x = FReceipt.Table().Fields(i);
                 if (x->FieldName().compare(QStringLiteral("IDPRIMARY"), Qt::CaseInsensitive) != 0 && x->Kind() == fkData)
                     x->SetValue(values[size_t(i)]);
             }
             FRows.SetQuantity(w.Amount1);
             setReason(own != 0 ? own : cashReason);
-            FReceipt.TaThis.Post();
+            FReceipt.Table().Post();
         } else if (own != 0) {
-            FReceipt.TaThis.Edit();
+            FReceipt.Table().Edit();
             f("ID_DOC_REASONS")->Clear();
             f("CODE_DOC_REASONS")->Clear();
-            FReceipt.TaThis.Post();
+            FReceipt.Table().Post();
         }
     }
 }

@@ -1,5 +1,8 @@
 // The receipt's rows in the reserve journal at the moments the workstation's setting chooses.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "Exceptions.h"
@@ -10,7 +13,7 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
 {
     auto f = [&](const char *n) { return Rows.FieldByName(QString::fromLatin1(n)); };
     TReserveJournalLine l;
-    l.IdStorage = FReceipt.CurrStorage;
+    l.IdStorage = FReceipt.CurrStorage();
     l.DiscountPercInv = FPercents.ActiveNakladNacenka;
     l.Code = f("ID_GOODS")->AsLargeInt();
     l.Amount = f("QUANTITY")->AsLargeInt();
@@ -26,7 +29,7 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
     l.Card = f("ID_CARDS")->AsLargeInt();
     l.Seria = f("SERIA")->AsString();
     l.IdInoutRows = f("ID")->AsLargeInt();
-    l.IsOut = !FRegister.IsVozvrat;
+    l.IsOut = !FRegister.IsVozvrat();
     l.Mark = f("MARKS_BARCODES")->AsString();
     if (l.Mark.isEmpty())
         l.Mark = f("MARKS_SGTIN")->AsString();
@@ -36,11 +39,11 @@ TReserveJournalLine TCashReceiptSave::ReserveJournalLine(const DataSet &Rows) co
 
 bool TCashReceiptSave::WriteReserveJournalRows(int Mode)
 {
-    if (!FReceipt.TaThis.Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
+    if (!FReceipt.Table().Active() || GetAppIniFile()->CheckRosnJournal() != Mode)
         return true;
     try {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next())
             WriteReserveJournal(ReserveJournalLine(c));
         return true;

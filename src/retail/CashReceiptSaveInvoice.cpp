@@ -1,7 +1,10 @@
 // Saving the open receipt: its rows grouped into documents, the reserve journal, the documents
 // stored together on a worker thread while the window waits, the new row IDs written back and
 // the after-save script.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDocSave.h"
@@ -23,11 +26,11 @@ namespace {
 
 // Payment kind: 1 cash, 2 bank card, 3 cashless, 4 certificate; buyer kind: 1 discount,
 // 2 discount-1, 3 pensioner, 4 VIP, 5 insurance, 6 request; 0 none.
-int firstChecked(const TCashModeState &d, std::initializer_list<const char *> modes)
+int firstChecked(const TCashModeState &d, std::initializer_list<TSaleModeKind> modes)
 {
     int n = 1;
-    for (const char *m : modes) {
-        if (d.Checked(QString::fromLatin1(m)))
+    for (TSaleModeKind m : modes) {
+        if (d.Checked(m))
             return n;
         ++n;
     }
@@ -38,14 +41,14 @@ int firstChecked(const TCashModeState &d, std::initializer_list<const char *> mo
 
 QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 {
-    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
-        FReceipt.TaThis.Post();
+    if (FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert)
+        FReceipt.Table().Post();
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
     const bool divide = ini && ini->RosnDivideByOsn() && !FRegister.GetIsDisabledFixOsn();
     // The documents: one per reason of the rows, or one for all.
     QList<qint64> reasons; // -1: rows without a reason
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     if (divide)
         for (c.First(); !c.Eof(); c.Next()) {
             Field *r = c.FieldByName(QStringLiteral("ID_DOC_REASONS"));
@@ -70,21 +73,21 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
                 rowReasons << std::max<qint64>(v, 0);
         }
         in.DocReason = RowsReason(rowReasons, fixDisabled, receiptReason);
-        in.Storage = FReceipt.CurrStorage;
+        in.Storage = FReceipt.CurrStorage();
         in.IdOrgTo = FHead.ClientID;
         in.NameOrgTo = FHead.EditAgentText;
         in.MarginPercent = FPercents.ActiveNakladNacenka;
         in.MarginWithSummary = FPercents.ActiveNakladNacenkaWithSummary;
-        in.Summary = FReceipt.FShowSumma.toDouble();
-        in.PayType = firstChecked(FModes, {"ActionNal", "ActionKredit", "ActionBeznal", "ActionSert"});
-        in.ClientType = firstChecked(FModes, {"ActionDiskont", "ActionDiskont1", "ActionPension", "ActionVip", "ActionInsurance",
-                                             "ActionPreq"});
+        in.Summary = FReceipt.ShownSumma().toDouble();
+        in.PayType = firstChecked(FModes, {smNal, smKredit, smBeznal, smSert});
+        in.ClientType = firstChecked(FModes, {smDiskont, smDiskont1, smPension, smVip, smInsurance,
+                                             smPreq});
         in.AddInfo = FHead.EditAddInfo;
         in.InfoPreq = FHead.EditInfoPreq;
         in.EMail = FHead.EditEMail;
-        in.CashSerialNumber = FRegister.CashSerialNumber;
-        in.CashSession = FRegister.CashSession;
-        in.CashNumberDoc = FRegister.CashNumberDoc;
+        in.CashSerialNumber = FRegister.CashSerialNumber();
+        in.CashSession = FRegister.CashSession();
+        in.CashNumberDoc = FRegister.CashNumberDoc();
         in.DscCpTIdGenerated = FHead.FDSC_CP_T_ID_GENERATED;
         in.DscCpGuidGenerated = FHead.FDSC_CP_GUID_GENERATED;
         in.DscCpIdUsed = FHead.FDSC_CP_ID_USED;
@@ -138,17 +141,18 @@ QList<TCashDocInput> TCashReceiptSave::CashDocInputs()
 bool TCashReceiptSave::SaveInvoice()
 {
     FRegister.WriteCashLog(QStringLiteral("Save:Старт"));
+    // The reasons in the settings may have changed since the modes last did.
     FSaleModes.refreshReason();
     ++FInvoiceSaving;
     bool result = false;
-    FRegister.LastSavedDocs.clear();
+    LastSavedDocs.clear();
     QList<TCashDocInput> inputs;
     {
         TMyWait wait(QStringLiteral("Идет сохранение чека"));
         try {
-            if (!FReceipt.TaThis.Active())
+            if (!FReceipt.Table().Active())
                 throw Exception(QStringLiteral("Таблица не активна, обратитесь в техподдержку."));
-            if (FReceipt.TaThis.IsEmpty())
+            if (FReceipt.Table().IsEmpty())
                 throw Exception(QStringLiteral("Чек пуст!"));
             inputs = CashDocInputs();
             // Refused before the reserve journal hears of it.
@@ -194,10 +198,10 @@ bool TCashReceiptSave::SaveInvoice()
                 throw Exception(error);
             // The new row IDs into the receipt, on this thread.
             MemDataSet c;
-            c.CloneCursor(FReceipt.TaThis);
+            c.CloneCursor(FReceipt.Table());
             bool partial = false;
             for (int d = 0; d < results.size(); ++d) {
-                FRegister.LastSavedDocs << results[d].NewID;
+                LastSavedDocs << results[d].NewID;
                 partial = partial || results[d].PartialBalance;
                 for (int i = 0; i < inputs[d].Rows.size(); ++i)
                     for (c.First(); !c.Eof(); c.Next())
@@ -210,7 +214,7 @@ bool TCashReceiptSave::SaveInvoice()
             }
             if (partial)
                 CreateHintW(QStringLiteral("Не все остатки были изменены. Они изменятся позже."));
-            FReceipt.StopRestoreCashSession = false;
+            FReceipt.SetStopRestoreCashSession(false);
             result = true;
             FRegister.WriteCashLog(QStringLiteral("Save:Завершено"));
         } catch (const Exception &e) {
@@ -247,7 +251,7 @@ void TCashReceiptSave::runAfterSaveScript()
         set("RTLINFOPREQ", "string", Variant(FHead.EditInfoPreq));
         set("RTLEMAIL", "string", Variant(FHead.EditEMail));
         set("RTLDOC_REASON", "string", Variant(QString::number(FReceipt.GetOsnov())));
-        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.TaThis);
+        SetCashDataSet(*s, QStringLiteral("RTLDataset"), &FReceipt.Table());
         set("VAREgaisSign", "string", Variant(QString()));
         set("VAREgaisURL", "string", Variant(QString()));
         set("VAREgaisDT", "tdatetime", Variant::fromDateTime(0));

@@ -1,5 +1,8 @@
 // "ЧЕК" on an open receipt: checks, reserve journal, printing and saving, each step logged.
-#include "CashDesk.h"
+#include "CashReceiptSave.h"
+#include "CashReceiptRows.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDocSave.h"
@@ -30,9 +33,10 @@ void finishLog(const QString &text) { TCashRegister::WriteCashLog(text); }
 
 void TCashReceiptSave::FinishReceipt()
 {
-    if (FFinishing || FInvoiceSaving > 0 || FRegister.FCashPrinting > 0)
+    if (FFinishing || Saving() || FRegister.Printing())
         return;
-    // The reasons may have been set in the settings since the modes last changed.
+    // The script's choices and the toggles set the reason as they change; the reasons in the
+    // settings may have changed since (the settings window, another workstation).
     FSaleModes.refreshReason();
     // The database is away: nothing reaches the register or the alcohol exchange, and the
     // receipt stays in the window (and its recovery file) to be finished after the restore.
@@ -50,15 +54,15 @@ void TCashReceiptSave::FinishReceipt()
         bool &f;
         ~Done() { f = false; }
     } done{FFinishing};
-    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
-        FReceipt.TaThis.Post();
+    if (FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert)
+        FReceipt.Table().Post();
     // A receipt stored earlier and not yet printed is only printed: its checks were passed and
     // its balances are already taken.
-    if (!FRegister.FSavedDocs.isEmpty()) {
+    if (!FRegister.SavedDocs().isEmpty()) {
         finishLog(QStringLiteral("Печать сохраненного чека"));
-        if (FRegister.CheckNotKassa) {
+        if (FRegister.CheckNotKassa()) {
             // The register switched off meanwhile: the stored receipt stays without its numbers.
-            FRegister.SavedWithoutRegister = true;
+            FRegister.SetSavedWithoutRegister(true);
             finishSaved();
         } else {
             printSavedReceipt();
@@ -67,7 +71,7 @@ void TCashReceiptSave::FinishReceipt()
         return;
     }
     // 1: print and save, 5: save without printing, 2: neither.
-    int outcome = FRegister.CheckNotKassa ? 5 : 1;
+    int outcome = FRegister.CheckNotKassa() ? 5 : 1;
 
     finishLog(QStringLiteral("Старт"));
     finishLog(QStringLiteral("Проверка скидок"));
@@ -101,7 +105,7 @@ void TCashReceiptSave::FinishReceipt()
         finishLog(t);
         return;
     }
-    if (FReceipt.CurrStorage == 0) {
+    if (FReceipt.CurrStorage() == 0) {
         CreateHintE(NoStorageText(), QStringLiteral("Ошибка сохранения"), 10);
         finishLog(QStringLiteral("Склад по-умолчанию не указан"));
         return;
@@ -109,7 +113,7 @@ void TCashReceiptSave::FinishReceipt()
     finishLog(QStringLiteral("Проверка атрибутов"));
     {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next()) {
             QString logText, box;
             if (c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt() == 0) {
@@ -133,7 +137,7 @@ void TCashReceiptSave::FinishReceipt()
     if (!FSteps.CheckOstat())
         outcome = 2;
     if (outcome != 2) {
-        const bool sert = FModes.Checked(QStringLiteral("ActionSert"));
+        const bool sert = FModes.Checked(smSert);
         const Currency total = FReceipt.ShowSumma(true, QString());
         if (FHead.ReceivedSum.isZero() && sert) {
             CreateHintE(QStringLiteral("Сумма \"получено\" не указана, операция остановлена"), QString(), 10);
@@ -161,7 +165,7 @@ void TCashReceiptSave::FinishReceipt()
     }
     TMyDBIniFile *ini = DM() ? DM()->Ini() : nullptr;
     if (ini && ini->CashMessagesAuto() && !FHead.FCAshMessagesAutoChecked) {
-        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(FReceipt.CurrStorage) : 0;
+        const int r = ShowCashMessagesAuto ? ShowCashMessagesAuto(FReceipt.CurrStorage()) : 0;
         if (r != 0 && r != 1 && r != 8) {
             finishLog(QStringLiteral("Остановлено по дополнительным сообщениям"));
             FHead.FCAshMessagesAutoChecked = true;
@@ -170,7 +174,7 @@ void TCashReceiptSave::FinishReceipt()
     }
     {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         for (c.First(); !c.Eof(); c.Next())
             if (!FRows.CheckInfoPreq(c.FieldByName(QStringLiteral("info_preq"))->AsString(),
                                c.FieldByName(QStringLiteral("NAME"))->AsString(), true)) {
@@ -194,7 +198,7 @@ void TCashReceiptSave::FinishReceipt()
         outcome = 2;
     }
     if (FHead.FDSC_CP_ID_USED == 0 && !GetAppIniFile()->CashDiscountCouponsPrintScript().isEmpty() && DM()) {
-        FHead.FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(FReceipt.CurrStorage, FReceipt.GetOsnov(), FReceipt.ShowSumma(true, QString()));
+        FHead.FDSC_CP_T_ID_GENERATED = DM()->Stock().GetDiscountCouponType(FReceipt.CurrStorage(), FReceipt.GetOsnov(), FReceipt.ShowSumma(true, QString()));
         if (FHead.FDSC_CP_T_ID_GENERATED != 0)
             FHead.FDSC_CP_GUID_GENERATED = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
@@ -214,7 +218,7 @@ void TCashReceiptSave::FinishReceipt()
             CreateHintE(msg, saveHeader, 10);
             finishLog(saveHeader + QStringLiteral(": ") + msg);
             outcome = 2;
-        } else if (!GetCashSerialNumberAndSessionForEgais(FRegister.CheckNotKassa, FEgaisCashSErialNumber, FEgaisCashSession,
+        } else if (!GetCashSerialNumberAndSessionForEgais(FRegister.CheckNotKassa(), FEgaisCashSErialNumber, FEgaisCashSession,
                                                           FEgaisCashNumberDoc)) {
             // The register's own message was shown by the routine.
             CreateHintE(QStringLiteral("Ошибка при работе с модулем ЕГАИС (номер сессии)"), QString(), 10);
@@ -222,12 +226,12 @@ void TCashReceiptSave::FinishReceipt()
             outcome = 2;
         } else {
             TEgaisChequeRequest rq;
-            rq.Rows = &FReceipt.TaThis;
+            rq.Rows = &FReceipt.Table();
             rq.Kassa = FEgaisCashSErialNumber;
             rq.Shift = FEgaisCashSession;
             rq.Number = FEgaisCashNumberDoc;
             rq.Time = FEgaisDT = dt::Now();
-            rq.StorageID = FReceipt.CurrStorage;
+            rq.StorageID = FReceipt.CurrStorage();
             rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
             TEgaisChequeAnswer answer;
             if (!SendEgaisCheque(rq, answer)) {
@@ -245,9 +249,7 @@ void TCashReceiptSave::FinishReceipt()
     // (SaveInCashAfterSaveInBase), else before them.
     if (outcome == 1 && ini && ini->SaveInCashAfterSaveInBase()) {
         // Stored without the register's numbers (a former receipt's are not carried over).
-        FRegister.CashSerialNumber.clear();
-        FRegister.CashSession.clear();
-        FRegister.CashNumberDoc = 0;
+        FRegister.ClearCashNumbers();
         finishLog(QStringLiteral("Сохранение в базе"));
         if (!SaveInvoice()) {
             finishLog(QStringLiteral("Не сохранено"));
@@ -255,7 +257,7 @@ void TCashReceiptSave::FinishReceipt()
             if (!FEgaisSign.isEmpty())
                 cancelEgaisCheque();
         } else {
-            FRegister.FSavedDocs = FRegister.LastSavedDocs;
+            FRegister.SetSavedDocs(LastSavedDocs);
             printSavedReceipt();
         }
         FSteps.commonEnd();
@@ -280,7 +282,7 @@ void TCashReceiptSave::FinishReceipt()
         if (SaveInvoice()) {
             if (FRegister.ErrorsSettled)
                 FRegister.ErrorsSettled(started);
-            FRegister.SavedWithoutRegister = outcome == 5;
+            FRegister.SetSavedWithoutRegister(outcome == 5);
             finishSaved();
         } else {
             finishLog(QStringLiteral("Не сохранено"));
@@ -302,8 +304,8 @@ bool TCashReceiptSave::printReceipt()
         finishLog(QStringLiteral("Печать слипа"));
         try {
             TEgaisSlip slip{FEgaisSign, FEgaisURL, FEgaisChequeDAta, FEgaisCashSErialNumber, FEgaisCashSession,
-                            FEgaisDT, FEgaisCashNumberDoc, FReceipt.CurrStorage, &FReceipt.TaThis};
-            EgaisPrintBarcode(FRegister.CheckNotKassa, slip);
+                            FEgaisDT, FEgaisCashNumberDoc, FReceipt.CurrStorage(), &FReceipt.Table()};
+            EgaisPrintBarcode(FRegister.CheckNotKassa(), slip);
         } catch (const Exception &e) {
             CreateHintW(e.message(), QStringLiteral("Ошибка при печати QR-чека"), 10);
             finishLog(QStringLiteral("Ошибка:") + e.message());
@@ -322,10 +324,10 @@ void TCashReceiptSave::printSavedReceipt()
         finishLog(FRegister.SavedNotPrintedText());
         return;
     }
-    const QList<qint64> docs = FRegister.FSavedDocs;
-    FRegister.FSavedDocs.clear();
+    const QList<qint64> docs = FRegister.SavedDocs();
+    FRegister.ClearSavedDocs();
     try {
-        StoreCashRegisterNumbers(docs, FRegister.CashSerialNumber, FRegister.CashSession, FRegister.CashNumberDoc);
+        StoreCashRegisterNumbers(docs, FRegister.CashSerialNumber(), FRegister.CashSession(), FRegister.CashNumberDoc());
     } catch (const Exception &e) {
         CreateHintE(e.message(), QStringLiteral("Ошибка при сохранении номера чека кассы"), 10);
         finishLog(QStringLiteral("Номер чека кассы не сохранен: ") + e.message());
@@ -336,7 +338,7 @@ void TCashReceiptSave::printSavedReceipt()
     }
     if (!FHead.FDSC_CP_GUID_GENERATED.isEmpty())
         printCoupon();
-    FRegister.SavedWithoutRegister = false;
+    FRegister.SetSavedWithoutRegister(false);
     finishSaved();
 }
 
@@ -348,7 +350,7 @@ void TCashReceiptSave::finishSaved()
     FSteps.openNewReceipt();
     // The finished receipt's total stays shown with its received sum and change.
     if (!FHead.CanRefreshSumma)
-        FReceipt.FShowSumma = total;
+        FReceipt.SetShownSumma(total);
     FModes.ClearScriptChoices();
 }
 
@@ -358,11 +360,11 @@ void TCashReceiptSave::printCoupon()
     try {
         TCashScriptHold s = HoldCashScript(TCashScriptKind::DiscountCouponsPrint);
         SetCashVariable(*s, QStringLiteral("VarDevice"), QStringLiteral("variant"), GetMainCashDevice());
-        SetCashVariable(*s, QStringLiteral("VARID_STorage"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
-        SetCashVariable(*s, QStringLiteral("VARCashSerialNumber"), QStringLiteral("integer"), Variant(FRegister.CashSerialNumber));
-        SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(FRegister.CashSession));
-        SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(FRegister.CashNumberDoc));
-        SetCashDataSet(*s, QStringLiteral("Dataset"), &FReceipt.TaThis);
+        SetCashVariable(*s, QStringLiteral("VARID_STorage"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage()));
+        SetCashVariable(*s, QStringLiteral("VARCashSerialNumber"), QStringLiteral("integer"), Variant(FRegister.CashSerialNumber()));
+        SetCashVariable(*s, QStringLiteral("VARCashSession"), QStringLiteral("integer"), Variant(FRegister.CashSession()));
+        SetCashVariable(*s, QStringLiteral("VARCashNumberDoc"), QStringLiteral("integer"), Variant(FRegister.CashNumberDoc()));
+        SetCashDataSet(*s, QStringLiteral("Dataset"), &FReceipt.Table());
         SetCashVariable(*s, QStringLiteral("VarDSC_CP_GUID"), QStringLiteral("string"), Variant(FHead.FDSC_CP_GUID_GENERATED));
         MemDataSet type;
         DM()->ReadQuery(&type, QStringLiteral("select * from discount_coupon_types where id = :id"),
@@ -381,11 +383,11 @@ void TCashReceiptSave::printCoupon()
 
 int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
 {
-    if (!FReceipt.TaThis.Active() || !DM())
+    if (!FReceipt.Table().Active() || !DM())
         return 0;
     int n = 0;
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     for (c.First(); !c.Eof(); c.Next()) {
         const qint64 goods = c.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
         if (DM()->RefLookups().Filters.IDGOODSInFilterEGAIS(goods) || (WithBeer && DM()->RefLookups().Filters.IDGOODSInFilterEGAISBEER(goods)))
@@ -398,13 +400,13 @@ int TCashReceiptSave::GoodsEgaisCnt(bool WithBeer)
 void TCashReceiptSave::cancelEgaisCheque()
 {
     TEgaisChequeRequest rq;
-    rq.Rows = &FReceipt.TaThis;
+    rq.Rows = &FReceipt.Table();
     rq.IsReturn = true;
     rq.Kassa = FEgaisCashSErialNumber;
     rq.Shift = FEgaisCashSession;
     rq.Number = FEgaisCashNumberDoc;
     rq.Time = FEgaisDT;
-    rq.StorageID = FReceipt.CurrStorage;
+    rq.StorageID = FReceipt.CurrStorage();
     rq.UserID = UserProgram() ? UserProgram()->ID() : 0;
     TEgaisChequeAnswer answer;
     if (!SendEgaisCheque(rq, answer)) {

@@ -2,7 +2,8 @@
 // and nothing is stored; the one-row receipt is then cancelled (the cashier's log records it) and
 // an empty receipt opened. A receipt already partly printed is never cancelled for it: the
 // register holds a sale of it that would be lost.
-#include "CashDesk.h"
+#include "CashRegister.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
@@ -14,7 +15,7 @@ using namespace cashdesk;
 
 namespace {
 
-const char *const kPayActions[] = {nullptr, "ActionBeznal", "ActionKredit", "ActionSert"};
+const TSaleModeKind kPayActions[] = {smNal, smBeznal, smKredit, smSert};
 
 // The dialog until it is accepted with an amount and a section, or cancelled.
 bool AskEntry(const std::function<bool(TCashRegister::TSumWithoutGoods &)> &ask, TCashRegister::TSumWithoutGoods &e)
@@ -66,7 +67,7 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
     FSteps.ActionCancelExecute();
     auto pay = [&] {
         if (Entry.CheckType >= 1 && Entry.CheckType <= 3)
-            FSaleModes.ActionDiskontExecute(QString::fromLatin1(kPayActions[Entry.CheckType]));
+            FSaleModes.ActionDiskontExecute(kPayActions[Entry.CheckType]);
     };
     auto client = [&] {
         FHead.ClientID = Entry.Agent;
@@ -87,30 +88,30 @@ void TCashRegister::PrintSumWithoutGoods(const TSumWithoutGoods &Entry, bool Ret
         name = app->KKMNullCheckName().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("товары");
-    while (!FReceipt.TaThis.IsEmpty()) {
-        FReceipt.TaThis.First();
-        FReceipt.TaThis.Delete();
+    while (!FReceipt.Table().IsEmpty()) {
+        FReceipt.Table().First();
+        FReceipt.Table().Delete();
     }
-    FReceipt.TaThis.Append();
-    auto f = [this](const char *n) { return FReceipt.TaThis.FieldByName(QString::fromLatin1(n)); };
+    FReceipt.Table().Append();
+    auto f = [this](const char *n) { return FReceipt.Table().FieldByName(QString::fromLatin1(n)); };
     f("ID")->SetAsLargeInt(0);
     f("CODE")->SetAsString(QStringLiteral("---"));
     f("NAME")->SetAsString(name);
-    PutRational(FReceipt.TaThis, QStringLiteral("QUANTITY"), RationalInit(1));
+    PutRational(FReceipt.Table(), QStringLiteral("QUANTITY"), RationalInit(1));
     f("PRICE")->SetAsCurrency(Entry.Sum);
     f("SECTION")->SetAsInteger(Entry.Section);
     if (taxType != 0)
         f("TAXTYPE")->SetAsInteger(taxType);
-    FReceipt.TaThis.Post();
+    FReceipt.Table().Post();
     if (Return)
-        IsVozvrat = true;
+        FIsVozvrat = true;
     try {
         PrintCash();
     } catch (const EAbort &) {
     } catch (const Exception &e) {
         CreateHintE(e.message(), QString(), 10);
     }
-    IsVozvrat = false;
+    FIsVozvrat = false;
     // Whatever the register did, the one-row receipt is recorded as cancelled and emptied.
     FPrintedPasses.clear();
     FSteps.ActionCancelExecute();

@@ -1,7 +1,8 @@
 // Printing the open receipt on the register through the cash scripts: one fiscal receipt per
 // document reason and tax type, the card terminal first when it takes the payment.
-#include "CashDesk.h"
+#include "CashRegister.h"
 #include "CashLog.h"
+#include "CashSaleModes.h"
 
 #include "AppIniFile.h"
 #include "CashUtilsUnit.h"
@@ -75,26 +76,26 @@ QString TCashRegister::CashLogFileName() { return ::CashLogFileName(); }
 
 void TCashRegister::SwitchKassa()
 {
-    const QString q = CheckNotKassa ? QStringLiteral("Вы хотите подключить кассовый аппарат к программе?")
+    const QString q = FCheckNotKassa ? QStringLiteral("Вы хотите подключить кассовый аппарат к программе?")
                                     : QStringLiteral("Вы хотите отключить программу от кассового аппарата и сделать его автономным?");
     if (GetConfirm(q) != 1)
         return;
-    CheckNotKassa = !CheckNotKassa;
-    SavedWithoutRegister = false;
-    if (CheckNotKassa && ErrorsSettled)
+    FCheckNotKassa = !FCheckNotKassa;
+    FSavedWithoutRegister = false;
+    if (FCheckNotKassa && ErrorsSettled)
         ErrorsSettled(dt::Now());
-    CheckNotCards = CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
+    FCheckNotCards = FCheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty();
     FSteps.RefreshCashState();
 }
 
 void TCashRegister::SwitchCards()
 {
-    if (CheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty())
+    if (FCheckNotKassa || GetAppIniFile()->RTLCreditCardScript().trimmed().isEmpty())
         return;
-    if (!CheckNotCards
+    if (!FCheckNotCards
         && GetConfirm(QStringLiteral("Вы хотите отключить программу от терминала оплаты картами и сделать его автономным?")) != 1)
         return;
-    CheckNotCards = !CheckNotCards;
+    FCheckNotCards = !FCheckNotCards;
     FSteps.RefreshCashState();
 }
 
@@ -127,8 +128,9 @@ void TCashRegister::refusePartlyPrinted()
 
 bool TCashRegister::PrintCash()
 {
-    if (CheckNotKassa || !FReceipt.TaThis.Active())
+    if (FCheckNotKassa || !FReceipt.Table().Active())
         return false;
+    // The reasons in the settings may have changed since the modes last did.
     FSaleModes.refreshReason();
     TAppIniFile *app = GetAppIniFile();
     TMyWait wait(QStringLiteral("Идет сохранение чека"));
@@ -140,19 +142,19 @@ bool TCashRegister::PrintCash()
         ~Done()
         {
             --d->FCashPrinting;
-            r.TaThis.SetFiltered(false);
-            r.TaThis.OnFilterRecord = nullptr;
+            r.Table().SetFiltered(false);
+            r.Table().OnFilterRecord = nullptr;
         }
     } done{this, FReceipt};
 
-    const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !CheckNotCards
-        && ((FModes.Checked(QStringLiteral("ActionKredit")) && app->RTLCreditCardMode() == 1)
-            || (FModes.Checked(QStringLiteral("ActionBeznal")) && app->RTLCreditCardMode() == 0));
-    CashSerialNumber.clear();
-    CashSession.clear();
-    CashNumberDoc = 0;
-    if (FReceipt.TaThis.State() == dsEdit || FReceipt.TaThis.State() == dsInsert)
-        FReceipt.TaThis.Post();
+    const bool useCards = !app->RTLCreditCardScript().trimmed().isEmpty() && !FCheckNotCards
+        && ((FModes.Checked(smKredit) && app->RTLCreditCardMode() == 1)
+            || (FModes.Checked(smBeznal) && app->RTLCreditCardMode() == 0));
+    FCashSerialNumber.clear();
+    FCashSession.clear();
+    FCashNumberDoc = 0;
+    if (FReceipt.Table().State() == dsEdit || FReceipt.Table().State() == dsInsert)
+        FReceipt.Table().Post();
 
     std::unique_ptr<MemDataSet> groups = GetReasonTaxGroups(true, false);
     const bool fixDisabled = GetIsDisabledFixOsn();
@@ -186,7 +188,7 @@ bool TCashRegister::PrintCash()
                         + (gt->IsNull() || gt->AsInteger() == 0 ? QStringLiteral(" (taxtype is null or taxtype = 0)")
                                                                 : QStringLiteral(" taxtype = ") + QString::number(keyTax));
                     const qint64 r = keyReason, t = keyTax;
-                    FReceipt.TaThis.OnFilterRecord = [r, t](const DataSet &d, const DataRow &row) {
+                    FReceipt.Table().OnFilterRecord = [r, t](const DataSet &d, const DataRow &row) {
                         const Variant rv = d.RowValue(row, QStringLiteral("ID_DOC_REASONS"));
                         const Variant tv = d.RowValue(row, QStringLiteral("TAXTYPE"));
                         const bool reasonOk = r < 0 ? rv.isNull() || rv.isEmpty() : !rv.isNull() && !rv.isEmpty() && rv.toInt64() == r;
@@ -194,22 +196,22 @@ bool TCashRegister::PrintCash()
                         const bool taxOk = t <= 0 ? noTax : !noTax && tv.toInt64() == t;
                         return reasonOk && taxOk;
                     };
-                    FReceipt.TaThis.SetFiltered(true);
-                    FReceipt.TaThis.RefreshFilter();
+                    FReceipt.Table().SetFiltered(true);
+                    FReceipt.Table().RefreshFilter();
                 }
             }
             auto unfilter = [this] {
-                FReceipt.TaThis.SetFiltered(false);
-                FReceipt.TaThis.OnFilterRecord = nullptr;
+                FReceipt.Table().SetFiltered(false);
+                FReceipt.Table().OnFilterRecord = nullptr;
             };
 
             // A pass printed earlier for this receipt is not printed again.
             bool remembered = false;
             for (const TPrintedPass &p : FPrintedPasses)
                 if (p.Reason == keyReason && p.TaxType == keyTax) {
-                    CashSerialNumber = p.CashSerialNumber;
-                    CashSession = p.CashSession;
-                    CashNumberDoc = p.CashNumberDoc;
+                    FCashSerialNumber = p.CashSerialNumber;
+                    FCashSession = p.CashSession;
+                    FCashNumberDoc = p.CashNumberDoc;
                     remembered = true;
                 }
             if (remembered) {
@@ -239,8 +241,8 @@ bool TCashRegister::PrintCash()
             // The pass's rows as the scripts' Dataset: a cursor of its own over the receipt.
             MemDataSet passRows;
             FReceipt.CloneWithCalcFields(passRows);
-            if (FReceipt.TaThis.Filtered() && FReceipt.TaThis.OnFilterRecord) {
-                passRows.OnFilterRecord = FReceipt.TaThis.OnFilterRecord;
+            if (FReceipt.Table().Filtered() && FReceipt.Table().OnFilterRecord) {
+                passRows.OnFilterRecord = FReceipt.Table().OnFilterRecord;
                 passRows.SetFiltered(true);
                 passRows.RefreshFilter();
             }
@@ -317,8 +319,8 @@ bool TCashRegister::PrintCash()
                     SetCashVariable(*card, QStringLiteral("USER_ID"), QStringLiteral("integer"), Variant(userId));
                     SetCashVariable(*card, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                     SetCashDataSet(*card, QStringLiteral("Dataset"), &passRows, filter);
-                    SetCashVariable(*card, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
-                    const QString fn = IsVozvrat ? QStringLiteral("RTLCC_ExecuteReturn") : QStringLiteral("RTLCC_Execute");
+                    SetCashVariable(*card, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage()));
+                    const QString fn = FIsVozvrat ? QStringLiteral("RTLCC_ExecuteReturn") : QStringLiteral("RTLCC_Execute");
                     if (!card->FindLocal(fn)) {
                         const QString t = QStringLiteral("В скрипте для работы с картой не найдена процедура ") + fn;
                         CreateHintW(t, QString(), 10);
@@ -366,33 +368,37 @@ bool TCashRegister::PrintCash()
                 SetCashVariable(s, QStringLiteral("SummaNotNullField"), QStringLiteral("double"), Variant(summaNotNullField));
                 SetCashVariable(s, QStringLiteral("USER_NAME"), QStringLiteral("string"), Variant(userName));
                 SetCashVariable(s, QStringLiteral("USER_ID"), QStringLiteral("integer"), Variant(userId));
-                SetCashVariable(s, QStringLiteral("IsReturn"), QStringLiteral("boolean"), Variant(IsVozvrat));
+                SetCashVariable(s, QStringLiteral("IsReturn"), QStringLiteral("boolean"), Variant(FIsVozvrat));
                 SetCashVariable(s, QStringLiteral("NUMBER_DOC"), QStringLiteral("integer"), Variant(0));
                 SetCashDataSet(s, QStringLiteral("Dataset"), &passRows, filter);
-                SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage));
+                SetCashVariable(s, QStringLiteral("STORAGE_ID"), QStringLiteral("int64"), Variant(FReceipt.CurrStorage()));
                 SetCashVariable(s, QStringLiteral("CurrentSection"), QStringLiteral("integer"), Variant(FSteps.GetCurrentSection()));
-                const char *flags[10][2] = {{"VarActionNal", "ActionNal"},         {"VarActionBN", "ActionBeznal"},
-                                            {"VarActionKredit", "ActionKredit"},   {"VarActionSert", "ActionSert"},
-                                            {"VarActionDiskont", "ActionDiskont"}, {"VarActionDiskont1", "ActionDiskont1"},
-                                            {"VarActionPension", "ActionPension"}, {"VarActionVIP", "ActionVip"},
-                                            {"VarActionInsurance", "ActionInsurance"}, {"VarActionPreq", "ActionPreq"}};
+                const struct
+                {
+                    const char *Var;
+                    TSaleModeKind Mode;
+                } flags[] = {{"VarActionNal", smNal},         {"VarActionBN", smBeznal},
+                                            {"VarActionKredit", smKredit},   {"VarActionSert", smSert},
+                                            {"VarActionDiskont", smDiskont}, {"VarActionDiskont1", smDiskont1},
+                                            {"VarActionPension", smPension}, {"VarActionVIP", smVip},
+                                            {"VarActionInsurance", smInsurance}, {"VarActionPreq", smPreq}};
                 for (const auto &f : flags)
-                    SetCashVariable(s, QString::fromLatin1(f[0]), QStringLiteral("boolean"), Variant(FModes.Checked(QString::fromLatin1(f[1]))));
+                    SetCashVariable(s, QString::fromLatin1(f.Var), QStringLiteral("boolean"), Variant(FModes.Checked(f.Mode)));
                 s.Evaluate(QStringLiteral("CASH_Execute"));
-                CashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
-                CashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
-                CashNumberDoc = CashVariableInt(s, QStringLiteral("ResultDocumentNumber"));
+                FCashSerialNumber = CashVariableText(s, QStringLiteral("ResultSerialNumber"));
+                FCashSession = CashVariableText(s, QStringLiteral("ResultSessionNumber"));
+                FCashNumberDoc = CashVariableInt(s, QStringLiteral("ResultDocumentNumber"));
             } catch (const Exception &e) {
                 CreateHintE(e.message(), kRegisterError, 10);
                 WriteCashLog(kRegisterError + QStringLiteral(": ") + e.message());
                 throw StopPrinting();
             }
             // The fiscal receipt exists from here on, whatever the terminal's commit does.
-            FPrintedPasses << TPrintedPass{keyReason, keyTax, CashSerialNumber, CashSession, CashNumberDoc};
+            FPrintedPasses << TPrintedPass{keyReason, keyTax, FCashSerialNumber, FCashSession, FCashNumberDoc};
             printedNow = true;
 
             if (useCards) {
-                const QString fn = IsVozvrat ? QStringLiteral("RTLCC_CommitReturn") : QStringLiteral("RTLCC_Commit");
+                const QString fn = FIsVozvrat ? QStringLiteral("RTLCC_CommitReturn") : QStringLiteral("RTLCC_Commit");
                 try {
                     if (!card->FindLocal(fn)) {
                         const QString t = QStringLiteral("Не найдена процедура ") + fn + QStringLiteral(" в драйвере платежных карт");
@@ -427,7 +433,7 @@ QList<QPair<QString, Variant>> TCashRegister::PrintReportVariables()
         {QStringLiteral("VARINFOPREQ"), Variant(FHead.EditInfoPreq)},
         {QStringLiteral("VAREMAIL"), Variant(FHead.EditEMail)},
         {QStringLiteral("VAROSNOV"), Variant(osnov)},
-        {QStringLiteral("VARSTORAGE"), Variant(FReceipt.CurrStorage)},
+        {QStringLiteral("VARSTORAGE"), Variant(FReceipt.CurrStorage())},
         {QStringLiteral("VARCURRENCYSUMM"), Variant(FHead.ReceivedSum)},
         {QStringLiteral("VARID_DOC_REASONS"), Variant(osnov)},
         {QStringLiteral("VARDiscount"), Variant(FPercents.ActiveNakladNacenka)},

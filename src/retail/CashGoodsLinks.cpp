@@ -1,6 +1,7 @@
 // The receipt's notifications on demand and its related goods: the memo of their names and the
 // offer of their lots ("Допродажи").
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 #include "CashMessages.h"
 #include "Field.h"
 #include "GoodsJoinCash.h"
@@ -13,7 +14,7 @@ const char *const JoinHeader = "Допродажи";
 
 bool TCashGoodsLinks::CashMessagesOnDemand()
 {
-    if (ShowCashMessages(FReceipt.TaThis, false, FReceipt.CurrStorage) != 8)
+    if (ShowCashMessages(FReceipt.Table(), false, FReceipt.CurrStorage()) != 8)
         return false;
     FHead.FCAshMessagesAutoChecked = true;
     return true;
@@ -27,16 +28,16 @@ void TCashGoodsLinks::ActionCashMessagesExecute()
 
 void TCashGoodsLinks::ClearGoodsJoinInfo()
 {
-    GoodsJoinInfo.clear();
+    FGoodsJoinInfo.clear();
     if (GoodsJoinInfoChanged)
         GoodsJoinInfoChanged();
 }
 
 void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty())
         return;
-    Field *goods = FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"));
+    Field *goods = FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"));
     if (goods->IsNull() || goods->AsLargeInt() == 0)
         return;
     // The scan's lot read may have found that the goods has no related goods.
@@ -44,8 +45,8 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
         return;
     bool changed = false;
     for (const QString &name : GoodsJoinNames(goods->AsLargeInt()))
-        if (!GoodsJoinInfo.contains(name)) {
-            GoodsJoinInfo << name;
+        if (!FGoodsJoinInfo.contains(name)) {
+            FGoodsJoinInfo << name;
             changed = true;
         }
     if (changed && GoodsJoinInfoChanged)
@@ -54,7 +55,7 @@ void TCashGoodsLinks::CheckGoodsJoinCashInfo()
 
 void TCashGoodsLinks::CheckGoodsJoinCash()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty()) {
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty()) {
         CreateHintW(QStringLiteral("Нет товаров в чеке"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
@@ -62,22 +63,22 @@ void TCashGoodsLinks::CheckGoodsJoinCash()
     QStringList ids;
     {
         MemDataSet c;
-        c.CloneCursor(FReceipt.TaThis);
+        c.CloneCursor(FReceipt.Table());
         Field *goods = c.FieldByName(QStringLiteral("ID_GOODS"));
         for (c.First(); !c.Eof(); c.Next())
             if (!goods->IsNull() && goods->AsLargeInt() != 0)
                 ids << QString::number(goods->AsLargeInt());
     }
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetGoodsJoinCash(ids.join(QLatin1Char(',')));
     if (!picker.HasRecords()) {
         CreateHint(QStringLiteral("Не найдено сопутствующих товаров по указанному списку!"), QString::fromUtf8(JoinHeader), 5);
         return;
     }
-    const int before = FRows.FRowsAdded;
+    const int before = FRows.RowsAdded();
     FRows.fromPicker(picker);
-    if (FRows.FRowsAdded != before && SelectColumn)
+    if (FRows.RowsAdded() != before && SelectColumn)
         SelectColumn(QStringLiteral("QUANTITY_STRING"));
     FReceipt.ShowSumma();
 }

@@ -2,7 +2,8 @@
 // rows of that goods reach the rule's quantity; the gift comes from the gift goods' lots as rows
 // linked to the row that earned it. A gift row sells at the rule's price (its PRICE, or the lot's
 // list price less the rule's "% скидки" when that is set) and is never re-priced.
-#include "CashDesk.h"
+#include "CashGoodsLinks.h"
+#include "CashReceiptRows.h"
 
 #include "CashDeskPrivate.h"
 #include "DM.h"
@@ -48,7 +49,7 @@ QString takenText(TRational take)
 TRational TCashGoodsLinks::SumGoodsQuantity(qint64 IDGoods)
 {
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     TRational sum = RationalInit(0);
     for (c.First(); !c.Eof(); c.Next())
         if (ordinaryRowOf(c, IDGoods))
@@ -60,7 +61,7 @@ TRational TCashGoodsLinks::SumGoodsQuantity(qint64 IDGoods)
 void TCashGoodsLinks::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
 {
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     for (c.First(); !c.Eof(); c.Next())
         if (ordinaryRowOf(c, IDGoods)) {
             c.Edit();
@@ -71,9 +72,9 @@ void TCashGoodsLinks::LinkGiftRow(qint64 IDPrimary, qint64 IDGoods)
 
 void TCashGoodsLinks::CheckGifts()
 {
-    if (!FReceipt.TaThis.Active() || FReceipt.TaThis.IsEmpty() || !DM())
+    if (!FReceipt.Table().Active() || FReceipt.Table().IsEmpty() || !DM())
         return;
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
     if (f("IDPRIMARY_PARENT")->AsLargeInt() != 0 || f("IDPRIMARY_GIFT")->AsLargeInt() != 0)
         return;
@@ -83,7 +84,7 @@ void TCashGoodsLinks::CheckGifts()
     if (FReceipt.keptNoGift(goods))
         return;
     const TRational bought = SumGoodsQuantity(goods);
-    const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, FReceipt.CurrStorage);
+    const TGoodsGiftRec rule = DM()->Stock().GetGoodsGifts(goods, FReceipt.CurrStorage());
     if (rule.ID == 0)
         return;
     if (bought == RationalInit(0) || bought < rule.QUANTITY)
@@ -106,7 +107,7 @@ void TCashGoodsLinks::CheckGifts()
     const QString name =
         DM()->QueryValue(QStringLiteral("select name from goods where id = :id"), {Variant(rule.ID_GOODS_GIFT)}).toString();
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetID_GOODS(rule.ID_GOODS_GIFT);
     DataSet &l = picker.TaThis;
     if (!picker.HasRecords()) {
@@ -154,10 +155,10 @@ void TCashGoodsLinks::CheckGifts()
 
 void TCashGoodsLinks::addGiftRow(DataSet &lot, TRational take, qint64 parent, const TGoodsGiftRec &rule, qint64 boughtGoods)
 {
-    DataSet &t = FReceipt.TaThis;
+    DataSet &t = FReceipt.Table();
     auto f = [&t](const char *n) { return t.FieldByName(QString::fromLatin1(n)); };
-    FReceipt.TaThis.CheckBrowseMode();
-    FReceipt.TaThis.Append();
+    FReceipt.Table().CheckBrowseMode();
+    FReceipt.Table().Append();
     try {
         f("ID_GOODS")->SetAsLargeInt(rule.ID_GOODS_GIFT);
         f("ID")->SetAsLargeInt(lot.FieldByName(QStringLiteral("ID"))->AsLargeInt());
@@ -171,12 +172,12 @@ void TCashGoodsLinks::addGiftRow(DataSet &lot, TRational take, qint64 parent, co
                                                  -FRows.CheckCenaDigits()))
                 : rule.PRICE;
         f("PRICE")->SetAsCurrency(price);
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
     } catch (...) {
-        if (FReceipt.TaThis.State() == dsInsert)
-            FReceipt.TaThis.Cancel();
+        if (FReceipt.Table().State() == dsInsert)
+            FReceipt.Table().Cancel();
         throw;
     }
-    ++FRows.FRowsAdded;
+    FRows.CountAddedRow();
     LinkGiftRow(f("IDPRIMARY")->AsLargeInt(), boughtGoods);
 }

@@ -1,7 +1,7 @@
 // Where the rows of the cash receipt come from: a goods item, a lot, the lot picker's lines, a
 // goods code and scanned barcodes (weight barcodes, goods sold without a lot), with the
 // duplicate-lot and request-label checks.
-#include "CashDesk.h"
+#include "CashReceiptRows.h"
 
 #include "AppIniFile.h"
 #include "CashDeskPrivate.h"
@@ -42,22 +42,22 @@ TRational WeightQuantity(QString text)
 
 qint64 TCashReceiptRows::GetIDGoods() const
 {
-    if (FReceipt.TaThis.IsEmpty())
+    if (FReceipt.Table().IsEmpty())
         return 0;
-    return FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
+    return FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->AsLargeInt();
 }
 
 bool TCashReceiptRows::IDISInTable(qint64 ID)
 {
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     return c.Locate(QStringLiteral("ID"), Variant(ID));
 }
 
 TRational TCashReceiptRows::lotInReceipt(qint64 lot)
 {
     MemDataSet c;
-    c.CloneCursor(FReceipt.TaThis);
+    c.CloneCursor(FReceipt.Table());
     TRational sum = RationalInit(0);
     for (c.First(); !c.Eof(); c.Next())
         if (c.FieldByName(QStringLiteral("ID"))->AsLargeInt() == lot)
@@ -76,7 +76,7 @@ bool TCashReceiptRows::CheckDoubleCard(bool ShowWarning, qint64 IDGoods, qint64 
     TMyDBIniFile *ini = Ini();
     if (IDLot == 0 || !ini || !ini->NotDoubleKartInNakl())
         return true;
-    if (!FReceipt.TaThis.IsEmpty() && FReceipt.TaThis.FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
+    if (!FReceipt.Table().IsEmpty() && FReceipt.Table().FieldByName(QStringLiteral("IDPRIMARY_PARENT"))->AsInteger() != 0)
         return true;
     if (NeedOwnRowPerUnit(IDGoods, IDLot))
         return true;
@@ -92,7 +92,7 @@ bool TCashReceiptRows::CheckInfoPreq(const QString &LotInfoPreq, const QString &
     if (!ini)
         return true;
     const QString label = FHead.EditInfoPreq.trimmed();
-    const bool receiptHas = FModes.Checked(QStringLiteral("ActionPreq")) || !label.isEmpty();
+    const bool receiptHas = FModes.Checked(smPreq) || !label.isEmpty();
     QString refusal;
     if (ini->BlockInfoPreqFromNotInfoPreqIn() && LotInfoPreq.isEmpty() && receiptHas)
         refusal = QStringLiteral("Нельзя выбирать товар без метки \"Заявка\" в чек с меткой \"Заявка\": ") + GoodsName;
@@ -112,20 +112,20 @@ void TCashReceiptRows::addLot(qint64 lot, TRational quantity)
 {
     FSteps.refusePartlyPrinted();
     // A row still being typed is posted with its checks first; a refusal keeps it in edit.
-    FReceipt.TaThis.CheckBrowseMode();
-    FReceipt.TaThis.Append();
+    FReceipt.Table().CheckBrowseMode();
+    FReceipt.Table().Append();
     try {
-        FReceipt.TaThis.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
+        FReceipt.Table().FieldByName(QStringLiteral("ID"))->SetAsLargeInt(lot);
         // A row the filling refused (expired, over the maximum price) keeps its quantity 0.
-        FReceipt.FRowRefused = false;
+        FRowRefused = false;
         SetRecord();
-        if (!FReceipt.FRowRefused)
+        if (!FRowRefused)
             SetQuantity(quantity);
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
         ++FRowsAdded;
     } catch (...) {
-        if (FReceipt.TaThis.State() == dsInsert)
-            FReceipt.TaThis.Cancel();
+        if (FReceipt.Table().State() == dsInsert)
+            FReceipt.Table().Cancel();
         throw;
     }
 }
@@ -192,20 +192,20 @@ bool TCashReceiptRows::sellWithoutLot(const QString &barcode)
                     QString(), 10);
         return false;
     }
-    FReceipt.TaThis.CheckBrowseMode();
-    FReceipt.TaThis.Append();
+    FReceipt.Table().CheckBrowseMode();
+    FReceipt.Table().Append();
     try {
-        FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());
+        FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(g.FieldByName(QStringLiteral("ID"))->AsLargeInt());
         SetRecord();
         SetQuantity(RationalInit(1));
         const Variant pc = g.FieldByName(QStringLiteral("PRICE_CURRENT"))->Value();
-        FReceipt.TaThis.FieldByName(QStringLiteral("PRICE"))
+        FReceipt.Table().FieldByName(QStringLiteral("PRICE"))
             ->SetAsCurrency(Currency::fromDouble(zvRoundTo(pc.isNull() ? 0.0 : pc.toDouble(), -4)));
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
         ++FRowsAdded;
     } catch (...) {
-        if (FReceipt.TaThis.State() == dsInsert)
-            FReceipt.TaThis.Cancel();
+        if (FReceipt.Table().State() == dsInsert)
+            FReceipt.Table().Cancel();
         throw;
     }
     return true;
@@ -255,7 +255,7 @@ void TCashReceiptRows::setBarCodeRows(const QString &Value)
         }
     }
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetBarCode(code);
     DataSet &l = picker.TaThis;
     if (weight) {
@@ -304,11 +304,11 @@ void TCashReceiptRows::setBarCodeRows(const QString &Value)
                 return;
             }
             if (already <= balance - RationalInit(1)) {
-                FReceipt.TaThis.Locate(QStringLiteral("ID"), Variant(lot));
-                FReceipt.TaThis.Edit();
+                FReceipt.Table().Locate(QStringLiteral("ID"), Variant(lot));
+                FReceipt.Table().Edit();
                 SetRecord();
                 SetQuantity(FReceipt.rowQuantity() + RationalInit(1));
-                FReceipt.TaThis.Post();
+                FReceipt.Table().Post();
                 ++FRowsAdded;
                 return;
             }
@@ -324,7 +324,7 @@ void TCashReceiptRows::setCodeGoodsRows(const QString &Value, bool DialogForOneV
     if (Value.isEmpty())
         return;
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetCodeGoods(Value);
     DataSet &l = picker.TaThis;
     if (picker.HasRecords()) {
@@ -354,7 +354,7 @@ void TCashReceiptRows::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
     }
     const QString code = g.size() > 1 ? g[1].toString() : QString();
     TLotPicker picker;
-    picker.ThSTORAGE = FReceipt.CurrStorage;
+    picker.ThSTORAGE = FReceipt.CurrStorage();
     picker.SetID_GOODS(Value);
     DataSet &l = picker.TaThis;
     if (picker.HasRecords()) {
@@ -373,11 +373,11 @@ void TCashReceiptRows::setIDGoodsRows(qint64 Value, bool DialogForOneVariant)
     TAppIniFile *app = GetAppIniFile();
     if (ini && ini->CanChooseWithoutKart() && app && app->CanChooseWithoutKartCurrent() &&
         (ini->MinusGroups()->isEmpty() || ini->CodeInMinusGroups(code))) {
-        FReceipt.TaThis.Append();
-        FReceipt.TaThis.FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Value);
+        FReceipt.Table().Append();
+        FReceipt.Table().FieldByName(QStringLiteral("ID_GOODS"))->SetAsLargeInt(Value);
         SetRecord();
         SetQuantity(RationalInit(1));
-        FReceipt.TaThis.Post();
+        FReceipt.Table().Post();
         ++FRowsAdded;
         return;
     }
