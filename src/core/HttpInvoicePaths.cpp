@@ -30,7 +30,9 @@ namespace {
 struct TInvoiceKind
 {
     const char *ListPath, *ReadPath, *SavePath;
-    const char *Header, *Rows, *RowLink, *Marks, *MarkLink;
+    // Whether the invoice is there; the marks of a row; whether a row, and a mark, belong to the
+    // invoice.
+    const char *ExistsSQL, *MarksSQL, *RowOfInvoiceSQL, *MarkOfInvoiceSQL;
     const char *NumberKey; // the supplier's or external number in the list
     // The rights keys of the windows that do the same work: the journal that lists the
     // invoices (its own key), the invoice window that shows one, its editing that saves it.
@@ -48,8 +50,12 @@ struct TInvoiceKind
     "from " head " a left join orgs ag on a.id_orgs = ag.id where 1=1"
 
 const TInvoiceKind kIncoming = {
-    "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "in_invoices", "in_invoices_rows", "id_in_invoices",
-    "in_invoices_marks", "id_in_invoices_rows", "NUMBER_DOC_ORGS", "REPORTS:ININVOICESLIST", "OPER:IN_INVOICES",
+    "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "select count(*) from in_invoices where id = :id",
+    "select id,barcode,boxnumber,sgtin,sent_type from in_invoices_marks where id_in_invoices_rows=:id",
+    "select count(*) from in_invoices_rows where id = :row and id_in_invoices = :invoice",
+    "select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows where m.id = :mark "
+    "and r.id_in_invoices = :invoice",
+    "NUMBER_DOC_ORGS", "REPORTS:ININVOICESLIST", "OPER:IN_INVOICES",
     "OPER:IN_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение приходной накладной",
     VEX_INVOICE_LIST("in_invoices", "in_invoices_rows", "id_in_invoices", "number_doc_orgs"),
@@ -82,8 +88,12 @@ const TInvoiceKind kIncoming = {
 };
 
 const TInvoiceKind kOutgoing = {
-    "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "out_invoices", "out_invoices_rows", "id_out_invoices",
-    "out_invoices_marks", "id_out_invoices_rows", "NUMBER_DOC_EXT", "REPORTS:OUTINVOICESLIST", "OPER:OUT_INVOICES",
+    "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "select count(*) from out_invoices where id = :id",
+    "select id,barcode,boxnumber,sgtin,sent_type from out_invoices_marks where id_out_invoices_rows=:id",
+    "select count(*) from out_invoices_rows where id = :row and id_out_invoices = :invoice",
+    "select count(*) from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows where m.id = :mark "
+    "and r.id_out_invoices = :invoice",
+    "NUMBER_DOC_EXT", "REPORTS:OUTINVOICESLIST", "OPER:OUT_INVOICES",
     "OPER:OUT_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение расходной накладной",
     VEX_INVOICE_LIST("out_invoices", "out_invoices_rows", "id_out_invoices", "number_doc_ext"),
@@ -390,8 +400,7 @@ QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
         const QString key = QStringLiteral("ADVANCED_") + invoiceCell(q.Value(0));
         text += QLatin1Char(',') + jsonPair(key, invoiceCell(q.Value(1))) + QLatin1Char(',') + jsonPair(key + QStringLiteral("_NAME"), invoiceCell(q.Value(2)));
     });
-    const QString marksSQL = QStringLiteral("select id,barcode,boxnumber,sgtin,sent_type from ") + invoiceSql(k.Marks) + QStringLiteral(" where ")
-                             + invoiceSql(k.MarkLink) + QStringLiteral("=:id");
+    const QString marksSQL = invoiceSql(k.MarksSQL);
     QStringList rows;
     eachRow(tr, invoiceSql(k.RowsSQL), {Variant(id)}, [&](fb::Statement &q) {
         QString row = QLatin1Char('{') + rowPairs(q) + QLatin1Char(',') + kCRLF + QStringLiteral("\"MARKS\":[");
@@ -423,21 +432,15 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
     const bool incoming = &k == &kIncoming;
     fb::StatementSet writes;
     const qint64 id = invoiceId(r, false);
-    const QString header = invoiceSql(k.Header);
-    const QString markTable = invoiceSql(k.Marks);
     // An invoice that is not there is an error, not a save of nothing.
-    if (fb::QueryValue(tr, QStringLiteral("select count(*) from ") + header + QStringLiteral(" where id = :id"), {Variant(id)}).toInt() == 0)
+    if (fb::QueryValue(tr, invoiceSql(k.ExistsSQL), {Variant(id)}).toInt() == 0)
         throw invoiceNotFound(id);
     // The save changes marks only. The invoice's status stays as it is: a draft stays a draft,
     // since holding an invoice (its balances, dates and checks) is the invoice saver's work, and
     // a held one stays held with the balances it has.
-    const QString rows = invoiceSql(k.Rows), rowLink = invoiceSql(k.RowLink), markLink = invoiceSql(k.MarkLink);
     // Every row and mark the request names belongs to this invoice; nothing is stored otherwise.
-    const QString rowOfInvoice = QStringLiteral("select count(*) from ") + rows + QStringLiteral(" where id = :row and ") + rowLink
-                                 + QStringLiteral(" = :invoice");
-    const QString markOfInvoice = QStringLiteral("select count(*) from ") + markTable + QStringLiteral(" m join ") + rows
-                                  + QStringLiteral(" r on r.id = m.") + markLink + QStringLiteral(" where m.id = :mark and r.") + rowLink
-                                  + QStringLiteral(" = :invoice");
+    const QString rowOfInvoice = invoiceSql(k.RowOfInvoiceSQL);
+    const QString markOfInvoice = invoiceSql(k.MarkOfInvoiceSQL);
 
     if (r.Object.contains(QStringLiteral("MARKS_DELETED"))) {
         const QJsonValue deleted = r.Object.value(QStringLiteral("MARKS_DELETED"));
