@@ -4,9 +4,9 @@ at a time: a write of an invoice table outside its writer is found (named by fil
 writer) and fails the check, in every form a statement takes in the code (one literal, literals
 joined over lines, a condition choosing the table, the direction from a variable, a table-name
 variable in a file that names the tables, QString::arg, a raw string, capitals, the header's
-lock, the other kind's writer); a write of a table of another owner that shares the prefix, a read,
-a lot's lock, a comment, the writer's own statement and a schema script pass; the unchanged copy
-passes.
+lock, the other kind's writer); a write of a table of another owner that shares the prefix, a
+table-name variable in a file that names no invoice table, a read, a lot's lock, a comment, the
+writer's own statement and a schema script pass; the unchanged copy passes.
 
     planted_test.py <source root>
 """
@@ -23,7 +23,8 @@ import check_invoice_writers  # noqa: E402
 
 IN_WRITER = "src/core/InInvoiceWriter.cpp"
 OUT_WRITER = "src/core/OutInvoiceWriter.cpp"
-ALL = ["in_invoices", "in_invoices_marks", "in_invoices_rows", "out_invoices", "out_invoices_marks", "out_invoices_rows"]
+# The tables the split's profiles name as literals of their own.
+SPLIT_TABLES = ["in_invoices", "in_invoices_rows", "out_invoices", "out_invoices_rows"]
 
 # (file the lines are planted in, planted lines, tables the check must report at the first
 # planted line; [] for none)
@@ -49,10 +50,11 @@ CASES = [
      'QString planted(const QString &side) { return QStringLiteral("delete from ") + side + QStringLiteral("_invoices_rows where id = 1"); }',
      ["in_invoices_rows", "out_invoices_rows"]),
     # a table-name variable in a file whose literals name the tables, by "+" and by %1
-    ("src/core/HttpInvoicePaths.cpp",
-     'QString planted(const QString &t) { return QStringLiteral("insert into ") + t + QStringLiteral(" (id) values (1)"); }', ALL),
-    ("src/core/HttpInvoicePaths.cpp",
-     'QString planted(const QString &t) { return QStringLiteral("delete from %1 where id = :id").arg(t); }', ALL),
+    ("src/documents/common/InvoiceSplit.cpp",
+     'QString planted(const QString &t) { return QStringLiteral("insert into ") + t + QStringLiteral(" (id) values (1)"); }',
+     SPLIT_TABLES),
+    ("src/documents/common/InvoiceSplit.cpp",
+     'QString planted(const QString &t) { return QStringLiteral("delete from %1 where id = :id").arg(t); }', SPLIT_TABLES),
     # a raw string
     ("src/documents/outgoing/OutInvoiceSaver.cpp",
      'const char *kPlanted = R"sql(merge into out_invoices_marks t using rdb$database on 1 = 0 when not matched then insert (id) values (1))sql";',
@@ -66,6 +68,9 @@ CASES = [
     ("src/documents/common/InvoiceSplit.cpp", 'const char *kPlanted = "update in_invoices_rows_block set id = :new where id = :old";', []),
     ("src/marking/client/RRClient.cpp", 'const char *kPlanted = "insert into out_invoices_marks_io (id) values (1)";', []),
     ("src/documents/incoming/InInvoiceSaver.cpp", 'const char *kPlanted = "delete from in_invoices_auto_gen where id = 1";', []),
+    # a table-name variable in a file that names no invoice table (the administrator's console)
+    ("src/shell/FBTaSee.cpp",
+     'QString planted(const QString &t) { return QStringLiteral("delete from ") + t + QStringLiteral(" where id = 1"); }', []),
     # reads, a lot's lock, comments
     ("src/retail/CashDocSave.cpp", 'const char *kPlanted = "select id from out_invoices_rows where id = :id";', []),
     ("src/core/IssueLots.cpp", 'const char *kPlanted = "select id from in_invoices_rows where id = :id with lock";', []),
