@@ -10,8 +10,10 @@
 #include "FbOneCall.h"
 #include "FbStatement.h"
 #include "FormatSettings.h"
+#include "InInvoiceWriter.h"
 #include "Formatting.h"
 #include "MoneyText.h"
+#include "OutInvoiceWriter.h"
 #include "WorkScope.h"
 
 #include <QJsonArray>
@@ -28,7 +30,9 @@ namespace {
 struct TInvoiceKind
 {
     const char *ListPath, *ReadPath, *SavePath;
-    const char *Header, *Rows, *RowLink, *Marks, *MarkLink;
+    // Whether the invoice is there; the marks of a row; whether a row, and a mark, belong to the
+    // invoice.
+    const char *ExistsSQL, *MarksSQL, *RowOfInvoiceSQL, *MarkOfInvoiceSQL;
     const char *NumberKey; // the supplier's or external number in the list
     // The rights keys of the windows that do the same work: the journal that lists the
     // invoices (its own key), the invoice window that shows one, its editing that saves it.
@@ -46,8 +50,12 @@ struct TInvoiceKind
     "from " head " a left join orgs ag on a.id_orgs = ag.id where 1=1"
 
 const TInvoiceKind kIncoming = {
-    "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "in_invoices", "in_invoices_rows", "id_in_invoices",
-    "in_invoices_marks", "id_in_invoices_rows", "NUMBER_DOC_ORGS", "REPORTS:ININVOICESLIST", "OPER:IN_INVOICES",
+    "/GETININVOICELIST", "/GETININVOICE", "/SAVEININVOICE", "select count(*) from in_invoices where id = :id",
+    "select id,barcode,boxnumber,sgtin,sent_type from in_invoices_marks where id_in_invoices_rows=:id",
+    "select count(*) from in_invoices_rows where id = :row and id_in_invoices = :invoice",
+    "select count(*) from in_invoices_marks m join in_invoices_rows r on r.id = m.id_in_invoices_rows where m.id = :mark "
+    "and r.id_in_invoices = :invoice",
+    "NUMBER_DOC_ORGS", "REPORTS:ININVOICESLIST", "OPER:IN_INVOICES",
     "OPER:IN_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение приходной накладной",
     VEX_INVOICE_LIST("in_invoices", "in_invoices_rows", "id_in_invoices", "number_doc_orgs"),
@@ -80,8 +88,12 @@ const TInvoiceKind kIncoming = {
 };
 
 const TInvoiceKind kOutgoing = {
-    "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "out_invoices", "out_invoices_rows", "id_out_invoices",
-    "out_invoices_marks", "id_out_invoices_rows", "NUMBER_DOC_EXT", "REPORTS:OUTINVOICESLIST", "OPER:OUT_INVOICES",
+    "/GETOUTINVOICELIST", "/GETOUTINVOICE", "/SAVEOUTINVOICE", "select count(*) from out_invoices where id = :id",
+    "select id,barcode,boxnumber,sgtin,sent_type from out_invoices_marks where id_out_invoices_rows=:id",
+    "select count(*) from out_invoices_rows where id = :row and id_out_invoices = :invoice",
+    "select count(*) from out_invoices_marks m join out_invoices_rows r on r.id = m.id_out_invoices_rows where m.id = :mark "
+    "and r.id_out_invoices = :invoice",
+    "NUMBER_DOC_EXT", "REPORTS:OUTINVOICESLIST", "OPER:OUT_INVOICES",
     "OPER:OUT_INVOICES:EDIT",
     "У данного пользователя нет прав на сохранение расходной накладной",
     VEX_INVOICE_LIST("out_invoices", "out_invoices_rows", "id_out_invoices", "number_doc_ext"),
@@ -388,8 +400,7 @@ QString invoiceRead(const TInvoiceKind &k, THttpJsonRequest &r)
         const QString key = QStringLiteral("ADVANCED_") + invoiceCell(q.Value(0));
         text += QLatin1Char(',') + jsonPair(key, invoiceCell(q.Value(1))) + QLatin1Char(',') + jsonPair(key + QStringLiteral("_NAME"), invoiceCell(q.Value(2)));
     });
-    const QString marksSQL = QStringLiteral("select id,barcode,boxnumber,sgtin,sent_type from ") + invoiceSql(k.Marks) + QStringLiteral(" where ")
-                             + invoiceSql(k.MarkLink) + QStringLiteral("=:id");
+    const QString marksSQL = invoiceSql(k.MarksSQL);
     QStringList rows;
     eachRow(tr, invoiceSql(k.RowsSQL), {Variant(id)}, [&](fb::Statement &q) {
         QString row = QLatin1Char('{') + rowPairs(q) + QLatin1Char(',') + kCRLF + QStringLiteral("\"MARKS\":[");
@@ -417,22 +428,19 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
         throw Exception(refusal);
     fb::WorkScope scope(r.Database(), true);
     fb::Transaction *tr = scope.transaction();
+    // The marks are written through their invoice kind's writer.
+    const bool incoming = &k == &kIncoming;
+    fb::StatementSet writes;
     const qint64 id = invoiceId(r, false);
-    const QString header = invoiceSql(k.Header);
-    const QString markTable = invoiceSql(k.Marks);
     // An invoice that is not there is an error, not a save of nothing.
-    if (fb::QueryValue(tr, QStringLiteral("select count(*) from ") + header + QStringLiteral(" where id = :id"), {Variant(id)}).toInt() == 0)
+    if (fb::QueryValue(tr, invoiceSql(k.ExistsSQL), {Variant(id)}).toInt() == 0)
         throw invoiceNotFound(id);
     // The save changes marks only. The invoice's status stays as it is: a draft stays a draft,
     // since holding an invoice (its balances, dates and checks) is the invoice saver's work, and
     // a held one stays held with the balances it has.
-    const QString rows = invoiceSql(k.Rows), rowLink = invoiceSql(k.RowLink), markLink = invoiceSql(k.MarkLink);
     // Every row and mark the request names belongs to this invoice; nothing is stored otherwise.
-    const QString rowOfInvoice = QStringLiteral("select count(*) from ") + rows + QStringLiteral(" where id = :row and ") + rowLink
-                                 + QStringLiteral(" = :invoice");
-    const QString markOfInvoice = QStringLiteral("select count(*) from ") + markTable + QStringLiteral(" m join ") + rows
-                                  + QStringLiteral(" r on r.id = m.") + markLink + QStringLiteral(" where m.id = :mark and r.") + rowLink
-                                  + QStringLiteral(" = :invoice");
+    const QString rowOfInvoice = invoiceSql(k.RowOfInvoiceSQL);
+    const QString markOfInvoice = invoiceSql(k.MarkOfInvoiceSQL);
 
     if (r.Object.contains(QStringLiteral("MARKS_DELETED"))) {
         const QJsonValue deleted = r.Object.value(QStringLiteral("MARKS_DELETED"));
@@ -446,15 +454,16 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
                 throw Exception(QStringLiteral("Неожиданный ID удаляемой марки: ") + text);
             if (fb::QueryValue(tr, markOfInvoice, {Variant(mark), Variant(id)}).toInt() == 0)
                 throw Exception(QStringLiteral("Марка с ID=%1 не относится к накладной с ID=%2: удаление отменено").arg(mark).arg(id));
-            fb::QueryValue(tr, QStringLiteral("delete from ") + markTable + QStringLiteral(" where id = :id"), {Variant(mark)});
+            if (incoming)
+                InInvoiceWriter(tr, writes).DeleteMark(mark);
+            else
+                OutInvoiceWriter(tr, writes).DeleteMark(mark);
         }
     }
     if (r.Object.contains(QStringLiteral("DATA"))) {
         const QJsonValue data = r.Object.value(QStringLiteral("DATA"));
         if (!data.isArray())
             throw Exception(QStringLiteral("Неожиданный тип DATA"));
-        const QString insert = QStringLiteral("insert into ") + markTable + QLatin1Char('(') + invoiceSql(k.MarkLink)
-                               + QStringLiteral(",boxnumber,sgtin,barcode) values (:row,:boxnumber,:sgtin,:barcode)");
         for (const QJsonValue &rowValue : data.toArray()) {
             if (!rowValue.isObject())
                 throw Exception(QStringLiteral("Неожиданный тип объекта в массиве DATA"));
@@ -481,10 +490,25 @@ QString invoiceSave(const TInvoiceKind &k, THttpJsonRequest &r)
                 if (barcode.isEmpty() && sgtin.isEmpty() && sscc.isEmpty())
                     throw Exception(QStringLiteral("Не найдено BARCODE,SGTIN,SSCC в марке"));
                 auto orNull = [](const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); };
-                fb::QueryValue(tr, insert, {Variant(rowId), orNull(sscc), orNull(sgtin), orNull(barcode)});
+                if (incoming) {
+                    TInInvoiceMark m;
+                    m.id_in_invoices_rows = Variant(rowId);
+                    m.boxnumber = orNull(sscc);
+                    m.sgtin = orNull(sgtin);
+                    m.barcode = orNull(barcode);
+                    InInvoiceWriter(tr, writes).WriteMark(m);
+                } else {
+                    TOutInvoiceMark m;
+                    m.id_out_invoices_rows = Variant(rowId);
+                    m.boxnumber = orNull(sscc);
+                    m.sgtin = orNull(sgtin);
+                    m.barcode = orNull(barcode);
+                    OutInvoiceWriter(tr, writes).WriteMark(m);
+                }
             }
         }
     }
+    writes.clear();
     scope.Commit();
     return THttpJsonAnswer().Text();
 }

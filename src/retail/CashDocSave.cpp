@@ -1,7 +1,8 @@
 #include "CashDocSave.h"
 
 #include "Balances.h"
-#include "CashDesk.h"
+#include "CashLog.h"
+#include "CashReceipt.h"
 #include "DbFilesStore.h"
 #include "Exceptions.h"
 #include "FbClient.h"
@@ -13,6 +14,7 @@
 #include "OutInvoiceWriter.h"
 #include "ReserveJournal.h"
 #include "UibHelpers.h"
+#include "WorkScope.h"
 #include "zvWaitUnit1.h"
 #include "zvZIPUnit.h"
 
@@ -34,7 +36,7 @@ Variant nzText(const QString &v)
 Variant nzDouble(double v) { return v == 0 ? Variant::null() : Variant(v); }
 Variant nzInt(int v) { return v == 0 ? Variant::null() : Variant(v); }
 
-void saveLog(const QString &text) { TCashRegister::WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
+void saveLog(const QString &text) { WriteCashLog(QStringLiteral("SaveCashDoc: ") + text); }
 
 QStringList lines(const QString &text)
 {
@@ -76,27 +78,29 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     const bool typedBuyer = in.IdOrgTo == 0;
     saveLog(QStringLiteral("шапка"));
     OutInvoiceWriter writer(tr, st);
-    res.NewID = writer.InsertHeader({{"doc_status", Variant(0)},
-                                     {"date_doc", today},
-                                     {"date_shipping", today},
-                                     {"time_doc", Variant::fromDateTime(now - std::floor(now))},
-                                     {"number_doc", Variant::null()},
-                                     {"id_storage", Variant(in.Storage)},
-                                     {"id_doc_reasons", nzId(in.DocReason)},
-                                     {"id_orgs", nzId(in.IdOrgTo)},
-                                     {"discount_percent", nzDouble(in.MarginPercent)},
-                                     {"info_org", nzText(in.EMail)},
-                                     {"info_reason", nzText(in.AddInfo)},
-                                     {"info_preq", nzText(in.InfoPreq)},
-                                     {"cash_serial_num", nzText(in.CashSerialNumber)},
-                                     {"cash_session", nzText(in.CashSession)},
-                                     {"cash_number_doc", nzInt(in.CashNumberDoc)},
-                                     {"cash_pay_type", nzInt(in.PayType)},
-                                     {"cash_client_type", nzInt(in.ClientType)},
-                                     {"name_org", typedBuyer ? nzText(in.NameOrgTo) : Variant::null()},
-                                     {"recept_seria", nzText(in.ReceptSeria)},
-                                     {"recept_number", nzText(in.ReceptNumber)},
-                                     {"recept_date", in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate))}});
+    TOutInvoiceHeader h;
+    h.doc_status = Variant(0);
+    h.date_doc = today;
+    h.date_shipping = today;
+    h.time_doc = Variant::fromDateTime(now - std::floor(now));
+    h.number_doc = Variant::null();
+    h.id_storage = Variant(in.Storage);
+    h.id_doc_reasons = nzId(in.DocReason);
+    h.id_orgs = nzId(in.IdOrgTo);
+    h.discount_percent = nzDouble(in.MarginPercent);
+    h.info_org = nzText(in.EMail);
+    h.info_reason = nzText(in.AddInfo);
+    h.info_preq = nzText(in.InfoPreq);
+    h.cash_serial_num = nzText(in.CashSerialNumber);
+    h.cash_session = nzText(in.CashSession);
+    h.cash_number_doc = nzInt(in.CashNumberDoc);
+    h.cash_pay_type = nzInt(in.PayType);
+    h.cash_client_type = nzInt(in.ClientType);
+    h.name_org = typedBuyer ? nzText(in.NameOrgTo) : Variant::null();
+    h.recept_seria = nzText(in.ReceptSeria);
+    h.recept_number = nzText(in.ReceptNumber);
+    h.recept_date = in.ReceptDate == 0 ? Variant::null() : Variant::fromDateTime(std::floor(in.ReceptDate));
+    res.NewID = writer.InsertHeader(h);
     saveLog(QStringLiteral("id: ") + QString::number(res.NewID));
 
     if (in.JournalMode == 2) {
@@ -136,27 +140,32 @@ TCashDocResult writeDoc(fb::Transaction *tr, fb::StatementSet &st, const TCashDo
     for (const TCashDocRow &r : in.Rows) {
         saveLog(QStringLiteral("товар:") + QString::number(r.IdGoods));
         const int dnmr = r.QuantityDnmr == 0 ? 1 : r.QuantityDnmr;
-        const qint64 rowId = writer.WriteRow({{"id_out_invoices", Variant(res.NewID)},
-                                              {"quantity", Variant(r.Quantity)},
-                                              {"quantity_dnmr", dnmr == 1 ? Variant::null() : Variant(dnmr)},
-                                              {"id_goods", Variant(r.IdGoods)},
-                                              {"id_in_invoices_rows", nzId(r.Id)},
-                                              {"nds", r.Nds},
-                                              {"place_cap", Variant::null()},
-                                              {"price", Variant(r.Price)},
-                                              {"cash_section", r.CashSection},
-                                              {"id_in_preq_rows", nzId(r.IdInPreqRows)},
-                                              {"comments", nzText(r.Comments)}});
+        TOutInvoiceRow row;
+        row.id_out_invoices = Variant(res.NewID);
+        row.quantity = Variant(r.Quantity);
+        row.quantity_dnmr = dnmr == 1 ? Variant::null() : Variant(dnmr);
+        row.id_goods = Variant(r.IdGoods);
+        row.id_in_invoices_rows = nzId(r.Id);
+        row.nds = r.Nds;
+        row.place_cap = Variant::null();
+        row.price = Variant(r.Price);
+        row.cash_section = r.CashSection;
+        row.id_in_preq_rows = nzId(r.IdInPreqRows);
+        row.comments = nzText(r.Comments);
+        const qint64 rowId = writer.WriteRow(row);
         res.RowIDs << rowId;
         if (!r.MarksBarcodes.trimmed().isEmpty()) {
             const QStringList codes = lines(r.MarksBarcodes), sgtins = lines(r.MarksSgtin);
             const bool one = r.Quantity == dnmr;
-            for (int i = 0; i < codes.size(); ++i)
-                writer.WriteMark({{"id_out_invoices_rows", Variant(rowId)},
-                                  {"barcode", nzText(codes[i])},
-                                  {"sgtin", i < sgtins.size() ? nzText(sgtins[i]) : Variant::null()},
-                                  {"quantity", one ? Variant::null() : Variant(r.Quantity)},
-                                  {"quantity_dnmr", one || dnmr == 1 ? Variant::null() : Variant(dnmr)}});
+            for (int i = 0; i < codes.size(); ++i) {
+                TOutInvoiceMark mark;
+                mark.id_out_invoices_rows = Variant(rowId);
+                mark.barcode = nzText(codes[i]);
+                mark.sgtin = i < sgtins.size() ? nzText(sgtins[i]) : Variant::null();
+                mark.quantity = one ? Variant::null() : Variant(r.Quantity);
+                mark.quantity_dnmr = one || dnmr == 1 ? Variant::null() : Variant(dnmr);
+                writer.WriteMark(mark);
+            }
         }
         if (in.JournalMode == 1)
             journal << CashDocJournalLine(in, r, res.NewID, rowId);
@@ -221,47 +230,35 @@ std::vector<qint64> lotsOf(const QList<TCashDocInput> &inputs, bool hardLimitOnl
 // storage and for all storages; a goods item with nothing left keeps its price.
 void recountGoodsPrices(fb::Database *db, const QList<TCashDocInput> &inputs)
 {
-    fb::Transaction tr(nullptr, db);
-    uib::SetUIBTransactionParams(&tr, true, false);
-    tr.StartTransaction();
+    fb::WorkScope scope(db, true);
+    fb::Transaction *tr = scope.transaction();
     fb::StatementSet st;
-    try {
-        QSet<QPair<qint64, qint64>> done; // goods, storage
-        for (const TCashDocInput &in : inputs) {
-            if (!in.RecountGoodsPrices)
+    QSet<QPair<qint64, qint64>> done; // goods, storage
+    for (const TCashDocInput &in : inputs) {
+        if (!in.RecountGoodsPrices)
+            continue;
+        for (const TCashDocRow &r : in.Rows) {
+            if (r.Id == 0 || done.contains({r.IdGoods, in.Storage}))
                 continue;
-            for (const TCashDocRow &r : in.Rows) {
-                if (r.Id == 0 || done.contains({r.IdGoods, in.Storage}))
-                    continue;
-                const Variant left = st.Value(&tr,
-                                              QStringLiteral("select coalesce(balance_isnot0, 0) from in_invoices_rows_reg "
-                                                             "where id_in_invoices_rows = :lot"),
-                                              {Variant(r.Id)});
-                if (left.isNullOrEmpty() || left.toInt() != 0)
-                    continue;
-                done.insert({r.IdGoods, in.Storage});
-                st.Value(&tr,
-                         QStringLiteral("update goods_registries g set g.price_current = coalesce((select max(l.price_out) "
-                                        "from in_invoices_rows_reg b join in_invoices_rows l on l.id = b.id_in_invoices_rows "
-                                        "where b.id_goods = g.id_goods and b.balance_isnot0 = 1 and (g.id_storage is null or "
-                                        "b.id_storage = g.id_storage)), g.price_current) where g.id_goods = :goods and "
-                                        "(g.id_storage = :storage or g.id_storage is null)"),
-                         {Variant(r.IdGoods), Variant(in.Storage)});
-                saveLog(QStringLiteral("цена в списке товаров: ") + QString::number(r.IdGoods));
-            }
+            const Variant left = st.Value(tr,
+                                          QStringLiteral("select coalesce(balance_isnot0, 0) from in_invoices_rows_reg "
+                                                         "where id_in_invoices_rows = :lot"),
+                                          {Variant(r.Id)});
+            if (left.isNullOrEmpty() || left.toInt() != 0)
+                continue;
+            done.insert({r.IdGoods, in.Storage});
+            st.Value(tr,
+                     QStringLiteral("update goods_registries g set g.price_current = coalesce((select max(l.price_out) "
+                                    "from in_invoices_rows_reg b join in_invoices_rows l on l.id = b.id_in_invoices_rows "
+                                    "where b.id_goods = g.id_goods and b.balance_isnot0 = 1 and (g.id_storage is null or "
+                                    "b.id_storage = g.id_storage)), g.price_current) where g.id_goods = :goods and "
+                                    "(g.id_storage = :storage or g.id_storage is null)"),
+                     {Variant(r.IdGoods), Variant(in.Storage)});
+            saveLog(QStringLiteral("цена в списке товаров: ") + QString::number(r.IdGoods));
         }
-        st.clear();
-        tr.Commit();
-    } catch (...) {
-        st.clear();
-        if (tr.Active()) {
-            try {
-                tr.Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
     }
+    st.clear();
+    scope.Commit();
 }
 
 } // namespace
@@ -302,7 +299,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
     // own on it.
     std::optional<fb::KeptAttachmentLease> lease;
     fb::Database *db = nullptr;
-    std::unique_ptr<fb::Transaction> tr;
+    std::optional<fb::WorkScope> scope;
     fb::StatementSet st;
     try {
         for (const TCashDocInput &in : Inputs)
@@ -322,33 +319,27 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
             const qint64 id = db->AttachmentID();
             link->Perform(WM_WAIT_ATTACHMENT, qint64(quint64(id) >> 32), qint64(quint64(id) & 0xFFFFFFFFu));
         }
-        tr = std::make_unique<fb::Transaction>(nullptr, db);
-        uib::SetUIBTransactionParams(tr.get(), true, false);
-        tr->StartTransaction();
+        scope.emplace(db, true);
+        fb::Transaction *tr = scope->transaction();
         int waitMs = 0;
         for (const TCashDocInput &in : Inputs)
             waitMs = std::max(waitMs, in.LotLockWaitMs);
         // A receipt is dated today: no lot received later, checked under the lots' locks (a
         // receipt of them moved to another day holds them too).
-        checkRowLots(tr.get(), st, Inputs);
+        checkRowLots(tr, st, Inputs);
         const std::vector<qint64> lots = lotsOf(Inputs, false);
-        stock::LockLots(tr.get(), st, lots, waitMs);
-        stock::CheckIssueDates(tr.get(), st, std::floor(dt::Now()), lots);
+        stock::LockLots(tr, st, lots, waitMs);
+        stock::CheckIssueDates(tr, st, std::floor(dt::Now()), lots);
         for (const TCashDocInput &in : Inputs)
-            results << writeDoc(tr.get(), st, in);
-        stock::CheckIssueBalances(tr.get(), st, lotsOf(Inputs, true), waitMs);
+            results << writeDoc(tr, st, in);
+        stock::CheckIssueBalances(tr, st, lotsOf(Inputs, true), waitMs);
         saveLog(QStringLiteral("commit"));
         st.clear();
-        tr->Commit();
+        scope->Commit();
     } catch (const Exception &e) {
         st.clear();
-        if (tr && tr->Active()) {
-            try {
-                tr->Rollback();
-            } catch (...) {
-            }
-        }
-        tr.reset();
+        // Left uncommitted, the unit of work rolls back here.
+        scope.reset();
         // An engine failure may have been a lost or shut-down attachment: it is not kept. A
         // refusal of the save itself leaves it sound.
         if (lease && dynamic_cast<const EFbError *>(&e))
@@ -357,7 +348,7 @@ QList<TCashDocResult> SaveCashDocs(const QList<TCashDocInput> &Inputs, WaitLink 
         saveLog(msg);
         throw Exception(msg);
     }
-    tr.reset();
+    scope.reset();
     // The balances of each stored document, on the same attachment.
     for (TCashDocResult &r : results) {
         saveLog(QStringLiteral("Остатки"));
@@ -382,27 +373,20 @@ void StoreCashRegisterNumbers(const QList<qint64> &Docs, const QString &SerialNu
     fb::Database *db = lease.DB();
     if (!lease.Fresh())
         SetContextParams(db);
-    fb::Transaction tr(nullptr, db);
-    uib::SetUIBTransactionParams(&tr, true, false);
-    fb::StatementSet st;
     try {
-        tr.StartTransaction();
-        OutInvoiceWriter writer(&tr, st);
+        fb::WorkScope scope(db, true);
+        fb::StatementSet st;
+        OutInvoiceWriter writer(scope.transaction(), st);
+        TOutInvoiceHeader numbers;
+        numbers.cash_serial_num = nzText(SerialNumber);
+        numbers.cash_session = nzText(Session);
+        numbers.cash_number_doc = nzInt(NumberDoc);
         for (qint64 doc : Docs)
-            writer.UpdateHeader(doc, {{"cash_serial_num", nzText(SerialNumber)},
-                                      {"cash_session", nzText(Session)},
-                                      {"cash_number_doc", nzInt(NumberDoc)}});
+            writer.UpdateHeader(doc, numbers);
         saveLog(QStringLiteral("номер чека кассы: ") + QString::number(NumberDoc));
         st.clear();
-        tr.Commit();
+        scope.Commit();
     } catch (const Exception &e) {
-        st.clear();
-        if (tr.Active()) {
-            try {
-                tr.Rollback();
-            } catch (...) {
-            }
-        }
         if (dynamic_cast<const EFbError *>(&e))
             lease.Fail();
         throw;

@@ -1,6 +1,7 @@
 // Printing the open receipt on the register through the cash scripts: one fiscal receipt per
 // document reason and tax type, the card terminal first when it takes the payment.
 #include "CashRegister.h"
+#include "CashLog.h"
 #include "CashSaleModes.h"
 
 #include "AppIniFile.h"
@@ -9,7 +10,6 @@
 #include "RefLookups.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"
-#include "LogFileUnit.h"
 #include "MyFastScript.h"
 #include "ReceiptReason.h"
 #include "TickStamp.h"
@@ -18,7 +18,6 @@
 #include "zvWaitUnit1.h"
 
 #include <QRegularExpression>
-#include <mutex>
 
 namespace {
 
@@ -71,29 +70,9 @@ struct StopPrinting
 
 } // namespace
 
-namespace {
+void TCashRegister::WriteCashLog(const QString &Text) { ::WriteCashLog(Text); }
 
-std::mutex gCashLogLock;
-
-TLogFile &cashLog()
-{
-    static TLogFile log(QStringLiteral("savecashlog.log"), false, 10000000);
-    return log;
-}
-
-} // namespace
-
-void TCashRegister::WriteCashLog(const QString &Text)
-{
-    std::lock_guard<std::mutex> g(gCashLogLock);
-    cashLog().AddStr(Text);
-}
-
-QString TCashRegister::CashLogFileName()
-{
-    std::lock_guard<std::mutex> g(gCashLogLock);
-    return cashLog().Filename();
-}
+QString TCashRegister::CashLogFileName() { return ::CashLogFileName(); }
 
 void TCashRegister::SwitchKassa()
 {

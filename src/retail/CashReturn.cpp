@@ -427,20 +427,22 @@ bool TCashReturn::SaveInvoice()
     qint64 id = 0;
     bool balances = false;
     try {
-        id = writer.InsertHeader({{"doc_status", Variant(0)},
-                                  {"date_doc", today},
-                                  {"date_shipping", today},
-                                  {"time_doc", Variant::fromDateTime(now - std::floor(now))},
-                                  {"number_doc", Variant::null()},
-                                  {"id_storage", Variant(CurrStorage)},
-                                  {"id_doc_reasons", Variant(reason)},
-                                  {"id_orgs", Variant(OrgID != 0 ? OrgID : CurrStorage)},
-                                  {"info_org", returnTextOrNull(EditOrgAdvInfo)},
-                                  {"info_reason", returnTextOrNull(EditAdvInfo)},
-                                  {"info_preq", returnTextOrNull(EditInfoPreq)},
-                                  {"cash_serial_num", returnTextOrNull(CashSerialNumber)},
-                                  {"cash_session", returnTextOrNull(CashSession)},
-                                  {"cash_number_doc", CashNumberDoc == 0 ? Variant::null() : Variant(CashNumberDoc)}});
+        TInInvoiceHeader h;
+        h.doc_status = Variant(0);
+        h.date_doc = today;
+        h.date_shipping = today;
+        h.time_doc = Variant::fromDateTime(now - std::floor(now));
+        h.number_doc = Variant::null();
+        h.id_storage = Variant(CurrStorage);
+        h.id_doc_reasons = Variant(reason);
+        h.id_orgs = Variant(OrgID != 0 ? OrgID : CurrStorage);
+        h.info_org = returnTextOrNull(EditOrgAdvInfo);
+        h.info_reason = returnTextOrNull(EditAdvInfo);
+        h.info_preq = returnTextOrNull(EditInfoPreq);
+        h.cash_serial_num = returnTextOrNull(CashSerialNumber);
+        h.cash_session = returnTextOrNull(CashSession);
+        h.cash_number_doc = CashNumberDoc == 0 ? Variant::null() : Variant(CashNumberDoc);
+        id = writer.InsertHeader(h);
     } catch (const Exception &e) {
         st.clear();
         scope.Rollback();
@@ -455,27 +457,32 @@ bool TCashReturn::SaveInvoice()
         QList<qint64> rows;
         for (c.First(); !c.Eof(); c.Next()) {
             auto f = [&](const char *n) { return c.FieldByName(QString::fromLatin1(n)); };
-            const qint64 row = writer.WriteRow(
-                {{"id_in_invoices", Variant(id)},
-                 {"quantity", Variant(f("QUANTITY")->AsLargeInt())},
-                 {"quantity_dnmr", returnDnmrOrNull(f("QUANTITY_DNMR"))},
-                 {"id_goods", f("ID_GOODS")->Value()},
-                 {"nds", f("NDS")->Value()},
-                 {"nds_out", f("NDS_OUT")->Value()},
-                 {"place_cap", Variant::null()},
-                 {"price", f("PRICE")->Value()},
-                 {"summary_price", f("SUMMARY")->Value()},
-                 {"price_out", f("PRICE_OUT")->Value()},
-                 {"summary_price_out", f("SUMMARY_OUT")->Value()},
-                 {"cash_section", f("CASH_SECTION")->AsInteger() == 0 ? Variant::null() : f("CASH_SECTION")->Value()},
-                 {"id_cards", f("ID_CARDS")->Value()}});
+            TInInvoiceRow r;
+            r.id_in_invoices = Variant(id);
+            r.quantity = Variant(f("QUANTITY")->AsLargeInt());
+            r.quantity_dnmr = returnDnmrOrNull(f("QUANTITY_DNMR"));
+            r.id_goods = f("ID_GOODS")->Value();
+            r.nds = f("NDS")->Value();
+            r.nds_out = f("NDS_OUT")->Value();
+            r.place_cap = Variant::null();
+            r.price = f("PRICE")->Value();
+            r.summary_price = f("SUMMARY")->Value();
+            r.price_out = f("PRICE_OUT")->Value();
+            r.summary_price_out = f("SUMMARY_OUT")->Value();
+            r.cash_section = f("CASH_SECTION")->AsInteger() == 0 ? Variant::null() : f("CASH_SECTION")->Value();
+            r.id_cards = f("ID_CARDS")->Value();
+            const qint64 row = writer.WriteRow(r);
             writer.WriteRowJoin(row, f("ID_OUT_INVOICES_ROWS")->Value(), Variant::null());
             rows << row;
             if (journal == 1)
                 journalLines(1, id, rows);
         }
         // The header totals are the sums of the rows, as the incoming save keeps them.
-        writer.UpdateHeader(id, {{"doc_status", Variant(1)}, {"summary_price", Variant(Summary)}, {"summary_price_out", Variant(SummaryOut)}});
+        TInInvoiceHeader totals;
+        totals.doc_status = Variant(1);
+        totals.summary_price = Variant(Summary);
+        totals.summary_price_out = Variant(SummaryOut);
+        writer.UpdateHeader(id, totals);
         balances = returnBalancesInside(st, scope.transaction(), id);
     } catch (const Exception &e) {
         st.clear();

@@ -236,6 +236,46 @@ TEST_F(retail_save, AFailureLeavesNoDocumentAndTheReceiptOpen)
     }
 }
 
+// The register's numbers of a receipt printed after its save go into every document of it in one
+// unit of work: a document refusing them leaves the others without them too, and the log says
+// which number was stored.
+TEST_F(retail_save, RegisterNumbersGoIntoEveryDocumentOfTheReceiptOrIntoNone)
+{
+    dm()->Ini()->SetRosnDivideByOsn(true);
+    Row(100, 5);
+    Row(14, 7);
+    ASSERT_TRUE(desk->Save().SaveInvoice()) << Alerts().join(u'\n').toStdString();
+    const QList<qint64> docs = NewDocs();
+    ASSERT_EQ(docs.size(), 2);
+    auto numbers = [&](qint64 doc) {
+        const fb::VarArr v = uib::UIBQueryValuesDB(
+            QStringLiteral("select cash_serial_num, cash_session, cash_number_doc from out_invoices where id = :id"), {Variant(doc)}, db());
+        return ((v[0].isNull() ? u"-"_s : v[0].toString()) + u' ' + (v[1].isNull() ? u"-"_s : v[1].toString()) + u' '
+                + (v[2].isNull() ? u"-"_s : v[2].toString()))
+            .toStdString();
+    };
+    Exec(QStringLiteral("create exception e_test_numbers 'numbers refused'"));
+    Exec(QStringLiteral("create trigger test_out_numbers_refuse for out_invoices active before update position 50 as "
+                        "begin if (new.cash_number_doc = 13 and old.id = %1) then exception e_test_numbers; end")
+             .arg(docs[1]));
+    struct Drop
+    {
+        std::function<void()> f;
+        ~Drop() { f(); }
+    } drop{[this] {
+        Exec(QStringLiteral("drop trigger test_out_numbers_refuse"));
+        Exec(QStringLiteral("drop exception e_test_numbers"));
+    }};
+    EXPECT_THROW(StoreCashRegisterNumbers(docs, QStringLiteral("0009"), QStringLiteral("3"), 13), Exception);
+    for (qint64 doc : docs)
+        EXPECT_EQ(numbers(doc), "- - -");
+    const int mark = CashLog().size();
+    StoreCashRegisterNumbers(docs, QStringLiteral("0009"), QStringLiteral("3"), 12);
+    for (qint64 doc : docs)
+        EXPECT_EQ(numbers(doc), "0009 3 12");
+    EXPECT_TRUE(CashLog().mid(mark).contains(QStringLiteral("SaveCashDoc: номер чека кассы: 12")));
+}
+
 // A receipt whose rows and sale mode give no reason would be lost to every report by reason:
 // the save refuses it, says where the reason is set, and stores it once the reason is set.
 TEST_F(retail_save, AReceiptWithoutAReasonIsRefusedUntilTheSaleReasonIsSet)

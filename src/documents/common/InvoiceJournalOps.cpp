@@ -4,6 +4,8 @@
 #include "StockService.h"
 #include "Formatting.h"
 #include "IDArray.h"
+#include "InInvoiceWriter.h"
+#include "OutInvoiceWriter.h"
 #include "UibHelpers.h"
 #include "WorkScope.h"
 
@@ -28,9 +30,16 @@ QString JournalDeleteErrorHeader(TInvoiceKind Kind)
 
 void DeleteJournalInvoice(TDM *dm, TInvoiceKind Kind, qint64 ID)
 {
-    uib::UIBExecSQL(Kind == TInvoiceKind::Incoming ? QStringLiteral("delete from in_invoices where id = :id")
-                                                   : QStringLiteral("delete from out_invoices where id = :id"),
-                    {ID}, dm->GetDB());
+    {
+        fb::WorkScope scope(dm->GetDB(), true);
+        fb::StatementSet st;
+        if (Kind == TInvoiceKind::Incoming)
+            InInvoiceWriter(scope.transaction(), st).DeleteHeader(ID);
+        else
+            OutInvoiceWriter(scope.transaction(), st).DeleteHeader(ID);
+        st.clear();
+        scope.Commit();
+    }
     try {
         dm->Stock().SetGoodsBalances(ID, true);
     } catch (const Exception &) {
@@ -49,11 +58,10 @@ int SetFinanceSource(fb::Database *db, const QList<qint64> &IDs, qint64 FinanceI
                                            "'FINANCE') and id_orgs_source_of_finance is distinct from :fin"),
                             {FinanceID == 0 ? Variant::null() : Variant(FinanceID)}, work.transaction())
                             .toInt();
-    if (changed > 0)
-        uib::UIBExecSQLTr(QStringLiteral("update in_invoices set id_orgs_source_of_finance = :fin where id in (select id from temp_ids "
-                                         "where tagvalue = 'FINANCE') and id_orgs_source_of_finance is distinct from :fin2"),
-                          {FinanceID == 0 ? Variant::null() : Variant(FinanceID), FinanceID == 0 ? Variant::null() : Variant(FinanceID)},
-                          work.transaction());
+    if (changed > 0) {
+        fb::StatementSet st;
+        InInvoiceWriter(work.transaction(), st).SetListedFinanceSource(FinanceID == 0 ? Variant::null() : Variant(FinanceID));
+    }
     work.Commit();
     return changed;
 }

@@ -7,12 +7,15 @@
 #include "Exceptions.h"
 #include "FbOneCall.h"
 #include "FbStatement.h"
+#include "InInvoiceWriter.h"
+#include "OutInvoiceWriter.h"
 #include "Rounding.h"
 #include "WorkScope.h"
 #include "zvShowHintUnit.h"
 
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace invsplit {
 
@@ -20,8 +23,9 @@ const char kNoSelection[] = "Не выделено ни одной позици�
 const char kTooMuch[] = "Количество для разделения больше количества в позиции: ";
 const char kFailHeader[] = "Ошибка в процедуре деления накладной";
 
-// The columns of the two inserts; a column the table lacks is left out when the statement is
-// made (composeInsert). TIME_DOC takes the time of the write and DOC_STATUS 0.
+// The columns a new header copies from the source's and a moved row from the source row, as
+// the tables' writers name them (columnOf refuses a name the writer's record lacks). TIME_DOC
+// takes the time of the write and DOC_STATUS 0.
 const char kInHeaderColumns[] =
     "NUMBER_DOC,NUMBER_DOC_ORGS,DATE_DOC,DATE_DOC_ORGS,DATE_FACT_ORGS,NUMBER_FACT_ORGS,ID_STORAGE,ID_DOC_REASONS,"
     "PAY_DEADLINE,ID_ORGS,ID_ORGS_CONSIGNOR,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,"
@@ -33,56 +37,47 @@ const char kInRowColumns[] =
     "id_import_invoices_rows,comments,cash_section";
 const char kOutHeaderColumns[] =
     "NUMBER_DOC,NUMBER_DOC_EXT,DATE_DOC,NUMBER_FACT,ID_STORAGE,ID_DOC_REASONS,DISCOUNT_PERCENT,PAY_DEADLINE,ID_ORGS,"
-    "ID_ORGS_CONSIGNEE,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,CAN_EXPORT,"
+    "ID_ORGS_CONSIGNEE,ID_ORGS_AGENT,DATE_SHIPPING,INFO_ORG,INFO_STORAGE,INFO_REASON,TIME_DOC,DOC_STATUS,"
     "NAME_ORG,ID_OUT_ORGS_CONTRACTS,ID_ORGS_ACCOUNTS,CASH_SERIAL_NUM,CASH_SESSION,CASH_NUMBER_DOC,INFO_PREQ";
 const char kOutRowColumns[] =
     "id_out_invoices,id_in_invoices_rows,id_goods,quantity,quantity_dnmr,place_cap,place_cap1,price,nds,summary_price,"
     "summary_nds,summary_price_manual,summary_nds_manual,comments,cash_section";
 
-// "insert into <table>(<columns>) values (<params>) returning (ID)" over the listed columns the
-// table has (the names are the constants above, checked against the table's metadata).
-QString composeInsert(fb::Transaction *tr, const QString &table, const char *columns)
+// The member of the record's column named name.
+template <class Record>
+docsave::Value &columnOf(Record &r, const QString &name)
 {
-    QSet<QString> present;
-    for (const Variant &v : fb::QueryValuesRows(tr, QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
-                                                                    "where rdb$relation_name = :t"),
-                                                 {table.toUpper()}))
-        present.insert(v.toString().toUpper());
-    QStringList cols, vals;
-    for (const QString &c : QString::fromLatin1(columns).split(QLatin1Char(','))) {
-        const QString u = c.trimmed().toUpper();
-        if (!present.contains(u))
-            continue;
-        cols << u;
-        vals << (u == QLatin1String("TIME_DOC")     ? QStringLiteral("cast(current_timestamp as time)")
-                 : u == QLatin1String("DOC_STATUS") ? QStringLiteral("0")
-                                                    : QLatin1Char(':') + u);
-    }
-    return QStringLiteral("insert into ") + table + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
-           QStringLiteral(") values (") + vals.join(QLatin1Char(',')) + QStringLiteral(") returning (ID)");
+    docsave::Value *v = docsave::ColumnByName(r, name);
+    if (!v)
+        throw Exception(QStringLiteral("Нет колонки ") + name + QStringLiteral(" в записи таблицы накладной"));
+    return *v;
 }
 
-// What hangs on a row ID and follows a row moved whole (old ID :old, new ID :new).
-const char *const kInCarry[] = {
-    "update cards set id_in_invoices_rows = :new where id_in_invoices_rows = :old",
-    "update in_invoices_marks set id_in_invoices_rows = :new where id_in_invoices_rows = :old",
-    "update in_invoices_rows_join set id_in_invoices_rows = :new where id_in_invoices_rows = :old",
-    "update in_invoices_rows_block set id = :new where id = :old",
-};
-const char *const kOutCarry[] = {
-    "update out_invoices_marks set id_out_invoices_rows = :new where id_out_invoices_rows = :old",
-    "update out_invoices_rows_gifts set id_out_invoices_rows = :new where id_out_invoices_rows = :old",
-    "update out_invoices_rows_gifts set id_out_invoices_rows_parent = :new where id_out_invoices_rows_parent = :old",
-    "update in_invoices_rows_join set id_out_invoices_rows = :new where id_out_invoices_rows = :old",
-};
+// Each listed column of the record set from the stored row's value (Null when it has none).
+template <class Record>
+void copyColumns(Record &r, const char *columns, const std::map<QString, Variant> &stored)
+{
+    for (const QString &c : QString::fromLatin1(columns).split(QLatin1Char(','))) {
+        const QString u = c.trimmed().toUpper();
+        auto it = stored.find(u);
+        columnOf(r, u) = it == stored.end() ? Variant::null() : it->second;
+    }
+}
 
-// An incoming header's stored totals: the sums of its rows (as the incoming save writes them).
-const char kInTotals[] =
-    "update in_invoices a set summary_price = (select coalesce(sum(summary_price), 0) from in_invoices_rows "
-    "where id_in_invoices = a.id), summary_nds = (select coalesce(sum(summary_nds), 0) from in_invoices_rows "
-    "where id_in_invoices = a.id), summary_price_out = (select coalesce(sum(summary_price_out), 0) from "
-    "in_invoices_rows where id_in_invoices = a.id), summary_nds_out = (select coalesce(sum(summary_nds_out), 0) "
-    "from in_invoices_rows where id_in_invoices = a.id) where id = :id";
+// The stored row of the statement, by upper-case column name.
+std::map<QString, Variant> storedRow(fb::Statement &q)
+{
+    std::map<QString, Variant> stored;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        stored[q.Field(i).Alias.toUpper()] = q.Value(i);
+    return stored;
+}
+
+// What else hangs on an incoming row's ID and follows a row moved whole (old ID :old, new ID
+// :new): the lot's first receipt and the row's block; its marks and its link follow through the
+// writer.
+const char kInCarryLot[] = "update cards set id_in_invoices_rows = :new where id_in_invoices_rows = :old";
+const char kInCarryBlock[] = "update in_invoices_rows_block set id = :new where id = :old";
 
 double r4(double v) { return zvRoundTo(v, -4); }
 
@@ -209,14 +204,22 @@ std::vector<qint64> TInvoiceSplit::Run(const TSplitRequest &r)
     return CommittedIDs;
 }
 
-qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
+namespace {
+
+// One pass of the split over the kind's writer and its header and row records (see the header's
+// account of a pass).
+template <class Writer, class Header, class Row>
+qint64 splitPass(const TInvoiceSplit &split, const TSplitProfile &P, fb::Database *db, TDM *dm, bool parallelFactura,
+                 const TSplitRequest &r, qint64 passReason)
 {
+    constexpr bool incoming = std::is_same_v<Writer, InInvoiceWriter>;
     const QString header = QLatin1String(P.HeaderTable), rowsTable = QLatin1String(P.RowsTable),
                   link = QLatin1String(P.RowsLink);
-    fb::WorkScope scope(FDB, true);
+    fb::WorkScope scope(db, true);
     fb::Transaction *tr = scope.transaction();
     fb::StatementSet set;
     auto run = [&](const QString &sql, const fb::VarArr &v) { return set.Value(tr, sql, v); };
+    Writer writer(tr, set);
 
     // The source header.
     fb::Statement src(nullptr, tr);
@@ -225,63 +228,51 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
     src.Execute();
     if (!src.HasRow())
         throw Exception(QStringLiteral("Не найдена накладная с ID = ") + QString::number(r.DocID));
-    run(QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 2 where id = :id"), {r.DocID});
+    writer.SetStatus(r.DocID, 2);
 
-    // The new header: the source's columns, new numbers.
-    fb::Statement ins(nullptr, tr);
-    ins.SetSQL(composeInsert(tr, header, P.HeaderColumns));
-    ins.Prepare();
-    for (int i = 0; i < ins.ParamCount(); ++i) {
-        const int c = src.FieldIndex(ins.ParamName(i));
-        if (c >= 0)
-            ins.SetParam(i, src.Value(c));
-    }
+    // The new header: the source's columns, new numbers, the time of the write.
+    Header h;
+    copyColumns(h, P.HeaderColumns, storedRow(src));
     const qint64 storage = src.Value(QStringLiteral("ID_STORAGE")).toInt64();
     const qint64 reason = src.Value(QStringLiteral("ID_DOC_REASONS")).toInt64();
     const DateTime date = src.Value(QStringLiteral("DATE_DOC")).toDateTime();
     src.Close();
-    const QString number = TDocNumbering(FDB, FDM->Ini()).DrawDocNumber(tr, P.NumberKind, storage, date, reason);
+    h.time_doc = run(QStringLiteral("select cast(current_timestamp as time) from rdb$database"), {});
+    h.doc_status = Variant(0);
+    const QString number = TDocNumbering(db, dm->Ini()).DrawDocNumber(tr, P.NumberKind, storage, date, reason);
     const QString facture =
-        FParallelFactura ? number : FDM->Numbering().GetNewDocNumber(nullptr, dtOutInvoiceFactura, storage, date, reason);
-    ins.SetParam(QStringLiteral("NUMBER_DOC"), number.toLongLong());
-    ins.SetParam(QString::fromLatin1(P.FactureParam), facture);
-    ins.Execute();
-    const qint64 newId = ins.Value(0).toInt64();
-    ins.Close();
+        parallelFactura ? number : dm->Numbering().GetNewDocNumber(nullptr, dtOutInvoiceFactura, storage, date, reason);
+    h.number_doc = Variant(number.toLongLong());
+    columnOf(h, QString::fromLatin1(P.FactureParam)) = Variant(facture);
+    const qint64 newId = writer.InsertHeader(h);
 
-    // The row statements.
-    fb::Statement rowIns(nullptr, tr);
-    rowIns.SetSQL(composeInsert(tr, rowsTable, P.RowColumns));
-    rowIns.Prepare();
+    // The rows.
     fb::Statement rowSel(nullptr, tr);
     rowSel.SetSQL(QStringLiteral("select * from ") + rowsTable + QStringLiteral(" where id = :id"));
-    const QString delSQL = QStringLiteral("delete from ") + rowsTable + QStringLiteral(" where id = :id");
-    const bool incoming = P.Kind == TSplitKind::Incoming;
-    const QString sumsSQL =
-        incoming ? QStringLiteral("update in_invoices_rows set quantity = :quantity, quantity_dnmr = :quantity_dnmr, "
-                                  "summary_price = :sp, summary_nds = :sn, summary_price_out = :spo, summary_nds_out = :sno, "
-                                  "summary_price_manual = 1, summary_nds_manual = 1 where id = :id")
-                 : QStringLiteral("update out_invoices_rows set quantity = :quantity, quantity_dnmr = :quantity_dnmr, "
-                                  "summary_price = :sp, summary_nds = :sn, summary_price_manual = 1, "
-                                  "summary_nds_manual = 1 where id = :id");
+    // A part's or a remainder's quantity and the sums recomputed for it.
     auto writeSums = [&](qint64 id, TRational q, const std::map<QString, Variant> &row) {
         auto v = [&row](const char *n) {
             auto it = row.find(QLatin1String(n));
             return it == row.end() ? Variant::null() : it->second;
         };
         const auto s = rowSums(v("PRICE"), v("NDS"), q);
-        fb::VarArr p{q.Numerator, dnmrParam(q), s.first, s.second};
-        if (incoming) {
+        Row sums;
+        sums.quantity = Variant(q.Numerator);
+        sums.quantity_dnmr = dnmrParam(q);
+        sums.summary_price = Variant(s.first);
+        sums.summary_nds = Variant(s.second);
+        if constexpr (incoming) {
             const auto o = rowSums(v("PRICE_OUT"), v("NDS_OUT"), q);
-            p.push_back(o.first);
-            p.push_back(o.second);
+            sums.summary_price_out = Variant(o.first);
+            sums.summary_nds_out = Variant(o.second);
         }
-        p.push_back(id);
-        run(sumsSQL, p);
+        sums.summary_price_manual = Variant(1);
+        sums.summary_nds_manual = Variant(1);
+        writer.UpdateRow(id, sums);
     };
 
     for (const TSplitRow &row : r.Rows) {
-        if (!Takes(r, row, passReason))
+        if (!split.Takes(r, row, passReason))
             continue;
         rowSel.SetParam(QStringLiteral("id"), row.ID);
         rowSel.Execute();
@@ -289,47 +280,55 @@ qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
             rowSel.Close();
             continue;
         }
-        std::map<QString, Variant> stored;
-        for (int i = 0; i < rowSel.FieldCount(); ++i)
-            stored[rowSel.Field(i).Alias.toUpper()] = rowSel.Value(i);
+        const std::map<QString, Variant> stored = storedRow(rowSel);
         rowSel.Close();
-        for (int i = 0; i < rowIns.ParamCount(); ++i) {
-            auto it = stored.find(rowIns.ParamName(i).toUpper());
-            rowIns.SetParam(i, it == stored.end() ? Variant::null() : it->second);
-        }
-        rowIns.SetParam(link, newId);
+        Row moved;
+        copyColumns(moved, P.RowColumns, stored);
+        columnOf(moved, link) = Variant(newId);
         const bool whole = r.Mode != 1 || row.QuantityDiv == row.Quantity;
         if (whole) {
-            rowIns.Execute();
-            const qint64 moved = rowIns.Value(0).toInt64();
-            rowIns.Close();
-            const auto &carry = incoming ? kInCarry : kOutCarry;
-            for (const char *sql : carry)
-                run(QString::fromLatin1(sql), {moved, row.ID});
-            run(delSQL, {row.ID});
+            const qint64 to = writer.WriteRow(moved);
+            if constexpr (incoming) {
+                run(QString::fromLatin1(kInCarryLot), {to, row.ID});
+                writer.MoveRowMarks(row.ID, to);
+                writer.MoveRowJoin(row.ID, to);
+                run(QString::fromLatin1(kInCarryBlock), {to, row.ID});
+            } else {
+                writer.MoveRowMarks(row.ID, to);
+                writer.MoveRowGiftLinks(row.ID, to);
+                InInvoiceWriter(tr, set).MoveOutRowJoin(row.ID, to);
+            }
+            writer.DeleteRow(row.ID);
         } else {
-            rowIns.SetParam(QStringLiteral("quantity"), row.QuantityDiv.Numerator);
-            rowIns.SetParam(QStringLiteral("quantity_dnmr"), dnmrParam(row.QuantityDiv));
-            rowIns.Execute();
-            const qint64 part = rowIns.Value(0).toInt64();
-            rowIns.Close();
+            moved.quantity = Variant(row.QuantityDiv.Numerator);
+            moved.quantity_dnmr = dnmrParam(row.QuantityDiv);
+            const qint64 part = writer.WriteRow(moved);
             writeSums(part, row.QuantityDiv, stored);
             const TRational rest = row.Quantity - row.QuantityDiv;
             if (rest.Numerator == 0)
-                run(delSQL, {row.ID});
+                writer.DeleteRow(row.ID);
             else
                 writeSums(row.ID, norm(rest), stored);
         }
     }
-    if (incoming) {
-        run(QString::fromLatin1(kInTotals), {r.DocID});
-        run(QString::fromLatin1(kInTotals), {newId});
+    if constexpr (incoming) {
+        writer.StoreRowTotals(r.DocID);
+        writer.StoreRowTotals(newId);
     }
-    run(QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 1 where id = :id"), {r.DocID});
-    run(QStringLiteral("update ") + header + QStringLiteral(" set doc_status = 1 where id = :id"), {newId});
+    writer.SetStatus(r.DocID, 1);
+    writer.SetStatus(newId, 1);
     set.clear();
     scope.Commit();
     return newId;
+}
+
+} // namespace
+
+qint64 TInvoiceSplit::pass(const TSplitRequest &r, qint64 passReason)
+{
+    if (P.Kind == TSplitKind::Incoming)
+        return splitPass<InInvoiceWriter, TInInvoiceHeader, TInInvoiceRow>(*this, P, FDB, FDM, FParallelFactura, r, passReason);
+    return splitPass<OutInvoiceWriter, TOutInvoiceHeader, TOutInvoiceRow>(*this, P, FDB, FDM, FParallelFactura, r, passReason);
 }
 
 void TInvoiceSplit::SetBalances(qint64 source)

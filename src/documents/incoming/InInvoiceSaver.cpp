@@ -341,12 +341,13 @@ bool InInvoiceSaver::Delete(fb::Database *db)
         const auto owned = rows(QStringLiteral("select c.id from in_invoices_rows r join cards c on c.id = r.id_cards "
                                                "and c.id_in_invoices_rows = r.id where r.id_in_invoices = :id"),
                                 {id});
-        run(QStringLiteral("delete from in_invoices_rows where id_in_invoices = :id"), {id});
+        InInvoiceWriter writer(FTR, FStatements);
+        writer.DeleteRowsOf(id);
         for (const auto &lot : owned)
             run(QStringLiteral("delete from cards c where c.id = :id and not exists (select 1 from in_invoices_rows r "
                                "where r.id_cards = c.id)"),
                 {lot[0]});
-        run(QStringLiteral("delete from in_invoices where id = :id"), {id});
+        writer.DeleteHeader(id);
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;
@@ -380,46 +381,47 @@ bool InInvoiceSaver::Write(fb::Database *db)
         // The header's columns, new or stored alike; a new one adds its storage, its time and
         // doc_status 0.
         auto header = [&](bool isNew) {
-            InInvoiceWriter::Columns c = {{"NUMBER_DOC", number.isEmpty() ? Variant::null() : Variant(StrToIntDef(number, 0))},
-                                          {"NUMBER_DOC_ORGS", nzText(d.NumberDocOrgs)},
-                                          {"DATE_DOC", Variant::fromDateTime(d.DateDoc)},
-                                          {"DATE_DOC_ORGS", nzDate(d.DateDocOrgs)},
-                                          {"DATE_FACT_ORGS", nzDate(d.DateFactOrgs)},
-                                          {"NUMBER_FACT_ORGS", nzText(d.NumberFactOrgs)}};
+            TInInvoiceHeader h;
+            h.number_doc = number.isEmpty() ? Variant::null() : Variant(StrToIntDef(number, 0));
+            h.number_doc_orgs = nzText(d.NumberDocOrgs);
+            h.date_doc = Variant::fromDateTime(d.DateDoc);
+            h.date_doc_orgs = nzDate(d.DateDocOrgs);
+            h.date_fact_orgs = nzDate(d.DateFactOrgs);
+            h.number_fact_orgs = nzText(d.NumberFactOrgs);
             if (isNew)
-                c.push_back({"ID_STORAGE", nzId(d.IDStorage)});
-            c.insert(c.end(), {{"ID_DOC_REASONS", nzId(d.IDDocReason)},
-                               {"PAY_DEADLINE", nzDate(d.PayDeadline)},
-                               {"ID_ORGS", nzId(d.IDOrg)},
-                               {"ID_ORGS_CONSIGNOR", nzId(d.IDConsignor)},
-                               {"ID_ORGS_AGENT", Variant::null()},
-                               {"DATE_SHIPPING", nzDate(d.DateShipping)},
-                               {"INFO_ORG", nzText(d.InfoOrg)},
-                               {"INFO_STORAGE", nzText(d.InfoStorage)},
-                               {"INFO_REASON", nzText(d.InfoReason)}});
+                h.id_storage = nzId(d.IDStorage);
+            h.id_doc_reasons = nzId(d.IDDocReason);
+            h.pay_deadline = nzDate(d.PayDeadline);
+            h.id_orgs = nzId(d.IDOrg);
+            h.id_orgs_consignor = nzId(d.IDConsignor);
+            h.id_orgs_agent = Variant::null();
+            h.date_shipping = nzDate(d.DateShipping);
+            h.info_org = nzText(d.InfoOrg);
+            h.info_storage = nzText(d.InfoStorage);
+            h.info_reason = nzText(d.InfoReason);
             if (isNew) {
-                c.push_back({"TIME_DOC", Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()))});
-                c.push_back({"DOC_STATUS", Variant(0)});
+                h.time_doc = Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()));
+                h.doc_status = Variant(0);
             }
-            c.insert(c.end(), {{"ID_IN_ORGS_CONTRACTS", nzId(d.FID_CONTRACTS)},
-                               {"CASH_SERIAL_NUM", nzText(d.FCashSerialNumber)},
-                               {"CASH_SESSION", nzText(d.FCashSession)},
-                               {"CASH_NUMBER_DOC", nzId(d.FCashNumberDoc)},
-                               {"ID_IMPORT_INVOICES", nzId(d.IDImportInvoice)},
-                               {"INFO_PREQ", nzText(d.InfoPreq.trimmed())},
-                               {"ID_ORGS_SOURCE_OF_FINANCE", nzId(d.IDFinance)}});
-            return c;
+            h.id_in_orgs_contracts = nzId(d.FID_CONTRACTS);
+            h.cash_serial_num = nzText(d.FCashSerialNumber);
+            h.cash_session = nzText(d.FCashSession);
+            h.cash_number_doc = nzId(d.FCashNumberDoc);
+            h.id_import_invoices = nzId(d.IDImportInvoice);
+            h.info_preq = nzText(d.InfoPreq.trimmed());
+            h.id_orgs_source_of_finance = nzId(d.IDFinance);
+            return h;
         };
         if (oldId) {
-            Variant locked;
+            bool locked = false;
             try {
-                locked = run(QStringLiteral("select id from in_invoices where id = :id with lock"), {oldId});
+                locked = writer.LockHeader(oldId);
             } catch (const Exception &) {
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" заблокирован другим пользователем!\r\rВозможно, он сейчас сохраняется.\r"
                                                  "Повторите операцию позже."));
             }
-            if (locked.isNullOrEmpty())
+            if (!locked)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\r\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
@@ -513,27 +515,29 @@ void InInvoiceSaver::writeRows(qint64 id)
         for (t.First(); !t.Eof(); t.Next()) {
             const qint64 oldRowId = f("ID")->AsLargeInt();
             const qint64 lot = f("ID_CARDS")->AsLargeInt();
-            const qint64 rowId = writer.WriteRow({{"id", nz(f("ID")->Value())},
-                                                  {"id_in_invoices", Variant(id)},
-                                                  {"id_cards", nzId(lot)},
-                                                  {"id_goods", f("ID_GOODS")->Value()},
-                                                  {"quantity", f("QUANTITY")->Value()},
-                                                  {"quantity_dnmr", nz(f("QUANTITY_DNMR")->Value())},
-                                                  {"place_cap", nz(f("PLACE_CAP")->Value())},
-                                                  {"place_cap1", nz(f("PLACE_CAP1")->Value())},
-                                                  {"price", f("PRICE")->Value()},
-                                                  {"price_out", f("PRICE_OUT")->Value()},
-                                                  {"nds", f("NDS")->Value()},
-                                                  {"nds_out", f("NDS_OUT")->Value()},
-                                                  {"summary_price", f("SUMMARY")->Value()},
-                                                  {"summary_nds", f("SUMMARY_NDS")->Value()},
-                                                  {"summary_price_out", f("SUMMARY_OUT")->Value()},
-                                                  {"summary_nds_out", f("SUMMARY_NDS_OUT")->Value()},
-                                                  {"summary_price_manual", Variant(1)},
-                                                  {"summary_nds_manual", Variant(1)},
-                                                  {"id_import_invoices_rows", nz(f("ID_IMPORT_INVOICES_ROWS")->Value())},
-                                                  {"comments", nz(f("COMMENTS")->Value())},
-                                                  {"cash_section", f("CASH_SECTION")->Value()}});
+            TInInvoiceRow row;
+            row.id = nz(f("ID")->Value());
+            row.id_in_invoices = Variant(id);
+            row.id_cards = nzId(lot);
+            row.id_goods = f("ID_GOODS")->Value();
+            row.quantity = f("QUANTITY")->Value();
+            row.quantity_dnmr = nz(f("QUANTITY_DNMR")->Value());
+            row.place_cap = nz(f("PLACE_CAP")->Value());
+            row.place_cap1 = nz(f("PLACE_CAP1")->Value());
+            row.price = f("PRICE")->Value();
+            row.price_out = f("PRICE_OUT")->Value();
+            row.nds = f("NDS")->Value();
+            row.nds_out = f("NDS_OUT")->Value();
+            row.summary_price = f("SUMMARY")->Value();
+            row.summary_nds = f("SUMMARY_NDS")->Value();
+            row.summary_price_out = f("SUMMARY_OUT")->Value();
+            row.summary_nds_out = f("SUMMARY_NDS_OUT")->Value();
+            row.summary_price_manual = Variant(1);
+            row.summary_nds_manual = Variant(1);
+            row.id_import_invoices_rows = nz(f("ID_IMPORT_INVOICES_ROWS")->Value());
+            row.comments = nz(f("COMMENTS")->Value());
+            row.cash_section = f("CASH_SECTION")->Value();
+            const qint64 rowId = writer.WriteRow(row);
             VarArr lp = {nzId(lot), nzId(lot), rowId, f("ID_GOODS")->Value(), Variant(f("IsMarking")->AsInteger()),
                          Variant(f("INDIVIDUAL_ORDER")->AsInteger() ? 1 : 0)};
             for (const auto &c : kLotColumns)
@@ -616,12 +620,14 @@ void InInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
             && it->second == QStringList{nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
                                          nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()})
             continue;
-        const qint64 markId = writer.WriteMark({{"id", nz(f("ID")->Value())},
-                                                {"id_in_invoices_rows", Variant(rowId)},
-                                                {"barcode", nz(f("BARCODE")->Value())},
-                                                {"sgtin", nz(f("SGTIN")->Value())},
-                                                {"boxnumber", nz(f("BOXNUMBER")->Value())},
-                                                {"sent_type", nz(f("SENT_TYPE")->Value())}});
+        TInInvoiceMark mark;
+        mark.id = nz(f("ID")->Value());
+        mark.id_in_invoices_rows = Variant(rowId);
+        mark.barcode = nz(f("BARCODE")->Value());
+        mark.sgtin = nz(f("SGTIN")->Value());
+        mark.boxnumber = nz(f("BOXNUMBER")->Value());
+        mark.sent_type = nz(f("SENT_TYPE")->Value());
+        const qint64 markId = writer.WriteMark(mark);
         // A mark taken from the scanner buffer: its buffer row now points to the stored mark.
         if (!f("ID_MARKS_BUFFER")->IsNull())
             run(QStringLiteral("update marks_buffer set id_in_invoices_marks = :id_mark where id = :id"),

@@ -275,7 +275,7 @@ bool OutInvoiceSaver::Delete(fb::Database *db)
         stage(QStringLiteral("Удаление документа"));
         fb::WorkScope scope(db ? db : d.DB(), true);
         FTR = scope.transaction();
-        run(QStringLiteral("delete from out_invoices where id = :id"), {id});
+        OutInvoiceWriter(FTR, FStatements).DeleteHeader(id);
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;
@@ -325,56 +325,55 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         // The header's columns, new or stored alike (the date unless it is written last, see
         // below); a new one adds its storage, its time and doc_status 0.
         auto header = [&](bool isNew, bool withDate) {
-            OutInvoiceWriter::Columns c = {
-                {"NUMBER_DOC", number.isEmpty() ? Variant::null() : nz(Variant(number.toInt()))},
-                {"NUMBER_DOC_EXT", nzText(d.NumberDocExt.trimmed())}};
+            TOutInvoiceHeader h;
+            h.number_doc = number.isEmpty() ? Variant::null() : nz(Variant(number.toInt()));
+            h.number_doc_ext = nzText(d.NumberDocExt.trimmed());
             if (withDate)
-                c.push_back({"DATE_DOC", Variant::fromDateTime(d.DateDoc)});
-            c.push_back(
-                {"NUMBER_FACT", nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()))});
+                h.date_doc = Variant::fromDateTime(d.DateDoc);
+            h.number_fact = nzText(d.NumberFact.trimmed()).isNull() ? Variant::null() : nz(Variant(d.NumberFact.trimmed().toInt()));
             if (isNew)
-                c.push_back({"ID_STORAGE", nzId(d.IDStorage)});
-            c.insert(c.end(), {{"ID_DOC_REASONS", nzId(d.IDDocReason)},
-                               {"DISCOUNT_PERCENT", nz(Variant(d.ActiveInvoicePercent))},
-                               {"PAY_DEADLINE", nzDate(d.PayDeadline)},
-                               {"ID_ORGS", nzId(d.IDOrg)},
-                               {"ID_ORGS_CONSIGNEE", nzId(d.IDConsignee)},
-                               {"ID_ORGS_AGENT", nzId(d.IDManager)},
-                               {"DATE_SHIPPING", nzDate(d.DateShipping)},
-                               {"INFO_ORG", nzText(d.InfoOrg)},
-                               {"INFO_STORAGE", nzText(d.InfoStorage)},
-                               {"INFO_REASON", nzText(d.InfoReason)}});
+                h.id_storage = nzId(d.IDStorage);
+            h.id_doc_reasons = nzId(d.IDDocReason);
+            h.discount_percent = nz(Variant(d.ActiveInvoicePercent));
+            h.pay_deadline = nzDate(d.PayDeadline);
+            h.id_orgs = nzId(d.IDOrg);
+            h.id_orgs_consignee = nzId(d.IDConsignee);
+            h.id_orgs_agent = nzId(d.IDManager);
+            h.date_shipping = nzDate(d.DateShipping);
+            h.info_org = nzText(d.InfoOrg);
+            h.info_storage = nzText(d.InfoStorage);
+            h.info_reason = nzText(d.InfoReason);
             if (isNew) {
-                c.push_back({"TIME_DOC", Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()))});
-                c.push_back({"DOC_STATUS", Variant(0)});
+                h.time_doc = Variant::fromDateTime(dt::Now() - dt::DateOf(dt::Now()));
+                h.doc_status = Variant(0);
             }
-            c.insert(c.end(), {{"NAME_ORG", nameOrg},
-                               {"ID_OUT_ORGS_CONTRACTS", nzId(d.FID_CONTRACTS)},
-                               {"ID_ORGS_ACCOUNTS", nzId(d.FID_ACCOUNTS)},
-                               {"CASH_SERIAL_NUM", nzText(d.FCashSerialNumber)},
-                               {"CASH_SESSION", nzText(d.FCashSession)},
-                               {"CASH_NUMBER_DOC", nzId(d.FCashNumberDoc)},
-                               {"INFO_PREQ", nzText(d.InfoPreq.trimmed())}});
-            return c;
+            h.name_org = nameOrg;
+            h.id_out_orgs_contracts = nzId(d.FID_CONTRACTS);
+            h.id_orgs_accounts = nzId(d.FID_ACCOUNTS);
+            h.cash_serial_num = nzText(d.FCashSerialNumber);
+            h.cash_session = nzText(d.FCashSession);
+            h.cash_number_doc = nzId(d.FCashNumberDoc);
+            h.info_preq = nzText(d.InfoPreq.trimmed());
+            return h;
         };
         // A stored document moved to an earlier day takes its new date with the last write: the
         // database refuses an earlier date while a row of a lot received later is still there,
         // and the rows this save drops or moves to other lots go first.
         bool dateLast = false;
         if (oldId) {
-            std::vector<std::vector<Variant>> locked;
+            bool locked = false;
+            Variant stored;
             try {
-                locked = rows(QStringLiteral("select id, date_doc from out_invoices where id = :id with lock"), {oldId});
+                locked = writer.LockHeader(oldId, &stored);
             } catch (const Exception &) {
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" заблокирован другим пользователем!\rВозможно, он сейчас сохраняется.\r"
                                                  "Повторите операцию позже."));
             }
-            if (locked.empty())
+            if (!locked)
                 throw Exception(QStringLiteral("Данный документ с ID = ") + QString::number(oldId)
                                 + QStringLiteral(" не найден в базе!\rВозможно, он был кем-то удален только что.\r"
                                                  "Сохранение невозможно"));
-            const Variant &stored = locked[0][1];
             dateLast = !stored.isNullOrEmpty() && std::floor(d.DateDoc) < std::floor(stored.toDateTime());
             writer.SetStatus(oldId, 2);
             writer.UpdateHeader(oldId, header(false, !dateLast));
@@ -385,10 +384,14 @@ bool OutInvoiceSaver::Write(fb::Database *db)
         writeRows(id);
         if (d.DM()->Ini()->CannotMinusOstat())
             stock::CheckIssueBalances(FTR, FStatements, lots, LotLockWaitMs);
-        if (dateLast)
-            writer.UpdateHeader(id, {{"DATE_DOC", Variant::fromDateTime(d.DateDoc)}, {"doc_status", Variant(1)}});
-        else
+        if (dateLast) {
+            TOutInvoiceHeader last;
+            last.date_doc = Variant::fromDateTime(d.DateDoc);
+            last.doc_status = Variant(1);
+            writer.UpdateHeader(id, last);
+        } else {
             writer.SetStatus(id, 1);
+        }
         FStatements.clear();
         scope.Commit();
         FTR = nullptr;
@@ -444,22 +447,24 @@ void OutInvoiceSaver::writeRows(qint64 id)
     }
     for (t.First(); !t.Eof(); t.Next()) {
         const bool newRow = f("ID")->AsLargeInt() == 0;
-        const qint64 rowId = writer.WriteRow({{"id", nz(f("ID")->Value())},
-                                              {"id_out_invoices", Variant(id)},
-                                              {"id_in_invoices_rows", nz(f("ID_IN_INVOICES_ROWS")->Value())},
-                                              {"id_goods", nz(f("ID_GOODS")->Value())},
-                                              {"quantity", f("QUANTITY")->Value()},
-                                              {"quantity_dnmr", nz(f("QUANTITY_DNMR")->Value())},
-                                              {"place_cap", nz(f("PLACE_CAP")->Value())},
-                                              {"place_cap1", nz(f("PLACE_CAP1")->Value())},
-                                              {"price", f("PRICE")->Value()},
-                                              {"nds", f("NDS")->Value()},
-                                              {"summary_price", f("SUMMARY")->Value()},
-                                              {"summary_nds", f("SUMMARY_NDS")->Value()},
-                                              {"summary_price_manual", Variant(1)},
-                                              {"summary_nds_manual", Variant(1)},
-                                              {"comments", nz(f("COMMENTS")->Value())},
-                                              {"cash_section", f("CASH_SECTION")->Value()}});
+        TOutInvoiceRow row;
+        row.id = nz(f("ID")->Value());
+        row.id_out_invoices = Variant(id);
+        row.id_in_invoices_rows = nz(f("ID_IN_INVOICES_ROWS")->Value());
+        row.id_goods = nz(f("ID_GOODS")->Value());
+        row.quantity = f("QUANTITY")->Value();
+        row.quantity_dnmr = nz(f("QUANTITY_DNMR")->Value());
+        row.place_cap = nz(f("PLACE_CAP")->Value());
+        row.place_cap1 = nz(f("PLACE_CAP1")->Value());
+        row.price = f("PRICE")->Value();
+        row.nds = f("NDS")->Value();
+        row.summary_price = f("SUMMARY")->Value();
+        row.summary_nds = f("SUMMARY_NDS")->Value();
+        row.summary_price_manual = Variant(1);
+        row.summary_nds_manual = Variant(1);
+        row.comments = nz(f("COMMENTS")->Value());
+        row.cash_section = f("CASH_SECTION")->Value();
+        const qint64 rowId = writer.WriteRow(row);
         FRowIds[f("IDPRIMARY")->AsLargeInt()] = rowId;
         writeMarks(f("IDPRIMARY")->AsLargeInt(), rowId, newRow);
     }
@@ -489,13 +494,16 @@ void OutInvoiceSaver::writeMarks(qint64 idPrimary, qint64 rowId, bool newRow)
         const QStringList codes = {nz(f("BARCODE")->Value()).toString(), nz(f("SGTIN")->Value()).toString(),
                                    nz(f("BOXNUMBER")->Value()).toString(), nz(f("SENT_TYPE")->Value()).toString()};
         qint64 stored = markId;
-        if (it == saved.end() || it->second.first != codes)
-            stored = writer.WriteMark({{"id", nz(f("ID")->Value())},
-                                       {"id_out_invoices_rows", Variant(rowId)},
-                                       {"barcode", nz(f("BARCODE")->Value())},
-                                       {"sgtin", nz(f("SGTIN")->Value())},
-                                       {"boxnumber", nz(f("BOXNUMBER")->Value())},
-                                       {"sent_type", nz(f("SENT_TYPE")->Value())}});
+        if (it == saved.end() || it->second.first != codes) {
+            TOutInvoiceMark mark;
+            mark.id = nz(f("ID")->Value());
+            mark.id_out_invoices_rows = Variant(rowId);
+            mark.barcode = nz(f("BARCODE")->Value());
+            mark.sgtin = nz(f("SGTIN")->Value());
+            mark.boxnumber = nz(f("BOXNUMBER")->Value());
+            mark.sent_type = nz(f("SENT_TYPE")->Value());
+            stored = writer.WriteMark(mark);
+        }
         if (it != saved.end())
             it->second.second = true;
         FMarkIds.push_back({m.RecNo(), {stored, rowId}});

@@ -7,6 +7,7 @@
 #include "Encodings.h"
 #include "FbOneCall.h"
 #include "Identifiers.h"
+#include "InInvoiceWriter.h"
 #include "MDLPExchangeRunParts.h"
 #include "MDLPMarksIO.h"
 #include "MDLPOrgData.h"
@@ -15,6 +16,7 @@
 #include "MarkStatus.h"
 #include "MemDataSet.h"
 #include "MoneyText.h"
+#include "OutInvoiceWriter.h"
 #include "Rounding.h"
 #include "WorkScope.h"
 #include "zvXMLUtils.h"
@@ -62,10 +64,6 @@ const QString kInvoiceRows = QStringLiteral(
 const QString kPackInRow = QStringLiteral("select id from in_invoices_marks where id_in_invoices_rows = :id and sgtin = :sgtin");
 const QString kBoxInRow =
     QStringLiteral("select id from in_invoices_marks where id_in_invoices_rows = :id and sgtin is null and boxnumber = :boxnumber");
-const QString kInsertInMark = QStringLiteral(
-    "insert into in_invoices_marks (id_in_invoices_rows, sgtin, boxnumber, sent_type, price, summary_nds, seria, gtin) "
-    "values (:id_in_invoices_rows, :sgtin, :boxnumber, 0, :price, :summary_nds, :seria, :gtin) returning id");
-
 Variant textOrNull(const QString &s) { return s.isEmpty() ? Variant::null() : Variant(s); }
 Variant moneyOrNull(qint64 raw) { return raw == 0 ? Variant::null() : Variant(Currency::fromRaw(raw)); }
 int dayOf(const Variant &v) { return v.isNullOrEmpty() ? -1 : int(std::floor(v.toDateTime())); }
@@ -128,6 +126,9 @@ struct NoticeWork
     fb::StatementSet &Set() { return Run ? Run->Set : OwnSet; }
     std::vector<fb::VarArr> Rows(const QString &sql, const fb::VarArr &p) { return Set().Rows(Scope.transaction(), sql, p); }
     Variant Value(const QString &sql, const fb::VarArr &p) { return Set().Value(Scope.transaction(), sql, p); }
+    // The invoices' marks are written through their tables' writers, on the notice's statements.
+    InInvoiceWriter InMarks() { return InInvoiceWriter(Scope.transaction(), Set()); }
+    OutInvoiceWriter OutMarks() { return OutInvoiceWriter(Scope.transaction(), Set()); }
     TMDLPMarksIO &History(bool out)
     {
         if (Run)
@@ -255,12 +256,16 @@ qint64 TMDLPNoticeMatcher::findMark(const QString &sql, const QString &code, qin
 
 qint64 TMDLPNoticeMatcher::insertInMark(qint64 row, const Item &item, bool withSeries)
 {
-    return work()
-        .Value(kInsertInMark, {Variant(row), item.Box ? Variant::null() : Variant(item.Code),
-                               item.Box ? Variant(item.Code) : Variant::null(), moneyOrNull(item.Cost), moneyOrNull(item.Vat),
-                               withSeries ? textOrNull(item.Series) : Variant::null(),
-                               withSeries ? textOrNull(item.Gtin) : Variant::null()})
-        .toInt64();
+    TInInvoiceMark m;
+    m.id_in_invoices_rows = Variant(row);
+    m.sgtin = item.Box ? Variant::null() : Variant(item.Code);
+    m.boxnumber = item.Box ? Variant(item.Code) : Variant::null();
+    m.sent_type = Variant(0);
+    m.price = moneyOrNull(item.Cost);
+    m.summary_nds = moneyOrNull(item.Vat);
+    m.seria = withSeries ? textOrNull(item.Series) : Variant::null();
+    m.gtin = withSeries ? textOrNull(item.Gtin) : Variant::null();
+    return work().InMarks().WriteMark(m);
 }
 
 const std::vector<qint64> &TMDLPNoticeMatcher::invoices()
@@ -633,14 +638,16 @@ bool TMDLPNoticeMatcher::placeOutgoing(const Item &item)
     }
     if (!target)
         return false;
-    const QString insert =
-        item.Box ? QStringLiteral("insert into out_invoices_marks (id_out_invoices_rows,boxnumber,sent_type,price,summary_nds) "
-                                  "values (:id_out_invoices_rows,:sscc,:sent_type,:price,:summary_nds) returning(id)")
-                 : QStringLiteral("insert into out_invoices_marks (id_out_invoices_rows,sgtin,sent_type,price,summary_nds) "
-                                  "values (:id_out_invoices_rows,:sgtin,:sent_type,:price,:summary_nds) returning(id)");
-    const qint64 mark =
-        work().Value(insert, {Variant(target), Variant(item.Code), Variant(1), moneyOrNull(item.Cost), moneyOrNull(item.Vat)})
-            .toInt64();
+    TOutInvoiceMark m;
+    m.id_out_invoices_rows = Variant(target);
+    if (item.Box)
+        m.boxnumber = Variant(item.Code);
+    else
+        m.sgtin = Variant(item.Code);
+    m.sent_type = Variant(1);
+    m.price = moneyOrNull(item.Cost);
+    m.summary_nds = moneyOrNull(item.Vat);
+    const qint64 mark = work().OutMarks().WriteMark(m);
     record(true, mark, -1, item, false);
     return true;
 }

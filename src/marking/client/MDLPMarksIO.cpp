@@ -1,8 +1,10 @@
 #include "MDLPMarksIO.h"
 
 #include "FbOneCall.h"
+#include "InInvoiceWriter.h"
 #include "MDLPOrgData.h"
 #include "MDLPUtilsUnit.h"
+#include "OutInvoiceWriter.h"
 #include "WorkScope.h"
 
 #include <functional>
@@ -110,9 +112,17 @@ void TMDLPMarksIO::UpdateStatus(qint64 ID)
         return;
     const Variant resultDt = io["OPER_RESULT_DT"];
     const Variant stamp = !resultDt.isNull() && resultDt.toDateTime() != 0 ? resultDt : io["DOCUMENT_DT"];
-    runValue(statement(QStringLiteral("update ") + FSide
-                       + QStringLiteral("_invoices_marks set io_status = :io_status, io_status_dt = :io_status_dt where id = :id")),
-             {Variant(n), stamp, markId});
+    if (FIsOut) {
+        TOutInvoiceMark m;
+        m.io_status = Variant(n);
+        m.io_status_dt = stamp;
+        OutInvoiceWriter(FTr, FWrites).UpdateMark(markId.toInt64(), m);
+    } else {
+        TInInvoiceMark m;
+        m.io_status = Variant(n);
+        m.io_status_dt = stamp;
+        InInvoiceWriter(FTr, FWrites).UpdateMark(markId.toInt64(), m);
+    }
 }
 
 void TMDLPMarksIO::Add(int IOType, const QString &DocumentID, qint64 MarkID, const QString &RequestID, DateTime DocumentDT,
@@ -153,24 +163,23 @@ void TMDLPMarksIO::UpdateSendFields(int SentType, qint64 MarkID, Currency Price,
                         || (SummaryNDS != zero && (storedNds.isNull() || storedNds.toCurrency() != SummaryNDS));
     if (!change)
         return;
-    QStringList sets;
-    fb::VarArr values;
-    if (SentType != -1) {
-        sets << QStringLiteral("sent_type=:sent_type");
-        values.push_back(Variant(SentType));
+    auto fill = [&](auto &m) {
+        if (SentType != -1)
+            m.sent_type = Variant(SentType);
+        if (Price != zero)
+            m.price = Variant(Price);
+        if (SummaryNDS != zero)
+            m.summary_nds = Variant(SummaryNDS);
+    };
+    if (FIsOut) {
+        TOutInvoiceMark m;
+        fill(m);
+        OutInvoiceWriter(FTr, FWrites).UpdateMark(MarkID, m);
+    } else {
+        TInInvoiceMark m;
+        fill(m);
+        InInvoiceWriter(FTr, FWrites).UpdateMark(MarkID, m);
     }
-    if (Price != zero) {
-        sets << QStringLiteral("price =:price");
-        values.push_back(Variant(Price));
-    }
-    if (SummaryNDS != zero) {
-        sets << QStringLiteral("summary_nds= :summary_nds");
-        values.push_back(Variant(SummaryNDS));
-    }
-    values.push_back(Variant(MarkID));
-    runValue(statement(QStringLiteral("update ") + FSide + QStringLiteral("_invoices_marks set ") + sets.join(QLatin1Char(','))
-                       + QStringLiteral(" where id = :id")),
-             values);
 }
 
 void UpdateMarkIOStatus(bool IsOut, qint64 ID, fb::Transaction *Tr)

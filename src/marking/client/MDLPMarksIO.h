@@ -9,6 +9,7 @@
 // calling thread's attachment, committed at the end and rolled back as a whole on failure.
 #include "Currency.h"
 #include "DateTime.h"
+#include "FbOneCall.h"
 
 #include <QString>
 
@@ -57,4 +58,6 @@ private:
     QString FSide;
     fb::Transaction *FTr;
     std::map<QString, std::unique_ptr<fb::Statement>> FStatements;
+    // The marks' own columns, written through their invoice table's writer.
+    fb::StatementSet FWrites;
 };

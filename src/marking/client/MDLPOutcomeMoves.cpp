@@ -3,6 +3,7 @@
 #include "DM.h"
 #include "RefLookups.h"
 #include "FbOneCall.h"
+#include "InInvoiceWriter.h"
 #include "MDLPOutcome.h"
 #include "MDLPOutcomeRefusal.h"
 #include "MDLPRegisters.h"
@@ -456,6 +457,7 @@ void writePackageContent(fb::Transaction *tr, const QString &sscc, const std::ve
                          const std::vector<qint64> &packageRows, const QStringList &sgtins, const QStringList &boxes)
 {
     fb::StatementSet q;
+    InInvoiceWriter writer(tr, q);
     for (size_t k = 0; k < packages.size(); ++k) {
         const TUnpackMark &pkg = packages[k];
         const Variant row(packageRows[k]), parent(pkg.ID);
@@ -473,40 +475,46 @@ void writePackageContent(fb::Transaction *tr, const QString &sscc, const std::ve
         }
         for (const QString &sgtin : sgtins) {
             const auto it = bySGTIN.find(sgtin);
+            TInInvoiceMark mark;
+            mark.boxnumber = Variant(sscc);
+            mark.gtin = pkg.GTIN;
+            mark.seria = pkg.Seria;
+            mark.price = pkg.Price;
+            mark.summary_nds = pkg.SummaryNDS;
+            mark.id_parent = parent;
             if (it == bySGTIN.end()) {
-                q.Value(tr,
-                        QStringLiteral("insert into in_invoices_marks (id_in_invoices_rows,boxnumber,sgtin,gtin,seria,price,"
-                                       "summary_nds,id_parent) values (:id_in_invoices_rows,:boxnumber,:sgtin,:gtin,:seria,:price,"
-                                       ":summary_nds,:id_parent) returning(id)"),
-                        {row, Variant(sscc), Variant(sgtin), pkg.GTIN, pkg.Seria, pkg.Price, pkg.SummaryNDS, parent});
+                mark.id_in_invoices_rows = row;
+                mark.sgtin = Variant(sgtin);
+                writer.WriteMark(mark);
                 continue;
             }
             const TUnpackMark &m = it->second;
             if (m.SSCC == sscc && sameValue(m.GTIN, pkg.GTIN) && sameValue(m.Seria, pkg.Seria) && sameValue(m.Price, pkg.Price)
                 && sameValue(m.SummaryNDS, pkg.SummaryNDS) && sameValue(m.Parent, parent))
                 continue;
-            q.Value(tr,
-                    QStringLiteral("update in_invoices_marks set boxnumber = :boxnumber,gtin = :gtin,seria=:seria,price=:price,"
-                                   "summary_nds=:summary_nds,id_parent=:id_parent where id = :id"),
-                    {Variant(sscc), pkg.GTIN, pkg.Seria, pkg.Price, pkg.SummaryNDS, parent, Variant(m.ID)});
+            writer.UpdateMark(m.ID, mark);
         }
         for (const QString &box : boxes) {
             const auto it = byBox.find(box);
             if (it == byBox.end()) {
-                q.Value(tr,
-                        QStringLiteral("insert into in_invoices_marks (id_in_invoices_rows,boxnumber,id_parent) values "
-                                       "(:id_in_invoices_rows,:boxnumber,:id_parent) returning(id)"),
-                        {row, Variant(box), parent});
+                TInInvoiceMark mark;
+                mark.id_in_invoices_rows = row;
+                mark.boxnumber = Variant(box);
+                mark.id_parent = parent;
+                writer.WriteMark(mark);
                 continue;
             }
             const TUnpackMark &m = it->second;
             if (m.GTIN.isNullOrEmpty() && m.Seria.isNullOrEmpty() && m.Price.isNullOrEmpty() && m.SummaryNDS.isNullOrEmpty()
                 && sameValue(m.Parent, parent))
                 continue;
-            q.Value(tr,
-                    QStringLiteral("update in_invoices_marks set gtin = null,seria=null,price=null,summary_nds=null,"
-                                   "id_parent=:id_parent where id = :id"),
-                    {parent, Variant(m.ID)});
+            TInInvoiceMark emptied;
+            emptied.gtin = Variant::null();
+            emptied.seria = Variant::null();
+            emptied.price = Variant::null();
+            emptied.summary_nds = Variant::null();
+            emptied.id_parent = parent;
+            writer.UpdateMark(m.ID, emptied);
         }
     }
     q.clear();

@@ -1,5 +1,7 @@
 #include "MDLPUtilsUnitScripts.h"
 
+#include "FbOneCall.h"
+#include "InInvoiceWriter.h"
 #include "LogFileUnit.h"
 #include "MDLPDocuments.h"
 #include "MDLPExchangeRun.h"
@@ -179,44 +181,6 @@ void dispatch(ScriptInstance &, const QString &className, const QString &method,
     }
 }
 
-// One block over every mark of the receipts between our own storages with stock left; a row per
-// mark with the counts so far, and one at the end.
-const QString kSecondaryBlock = QStringLiteral(
-    "execute block returns (checked_cnt integer, changed_cnt integer) as\n"
-    "declare variable id_mark bigint; declare variable sgtin varchar(50); declare variable boxnumber varchar(100);\n"
-    "declare variable barcode varchar(200); declare variable barcode_hash bigint; declare variable io_status smallint;\n"
-    "declare variable src_row bigint; declare variable found_id bigint; declare variable f_status smallint;\n"
-    "declare variable f_dt timestamp;\n"
-    "begin\n"
-    "  checked_cnt = 0; changed_cnt = 0;\n"
-    "  for select c.id, c.sgtin, c.boxnumber, c.barcode, c.barcode_hash, c.io_status, cr.id_in_invoices_rows\n"
-    "      from in_invoices_marks c\n"
-    "      join in_invoices_rows b on b.id = c.id_in_invoices_rows\n"
-    "      join in_invoices a on a.id = b.id_in_invoices\n"
-    "      join doc_reasons dr on dr.id = a.id_doc_reasons\n"
-    "      join cards cr on cr.id = b.id_cards\n"
-    "      where dr.invoice_type in (1, 2) and a.id_storage = a.id_orgs\n"
-    "        and (select first 1 g.balance from get_balances(b.id) g) > 0\n"
-    "      for update\n"
-    "      into :id_mark, :sgtin, :boxnumber, :barcode, :barcode_hash, :io_status, :src_row do\n"
-    "  begin\n"
-    "    checked_cnt = checked_cnt + 1;\n"
-    "    found_id = null; f_status = null; f_dt = null;\n"
-    "    select first 1 m.id, m.io_status, m.io_status_dt from in_invoices_marks m\n"
-    "      where m.id_in_invoices_rows = :src_row and m.id <> :id_mark\n"
-    "        and (m.sgtin = :sgtin or :sgtin is null and m.boxnumber = :boxnumber\n"
-    "             or m.barcode_hash = :barcode_hash and m.barcode = :barcode)\n"
-    "      into :found_id, :f_status, :f_dt;\n"
-    "    if (found_id is not null and f_status is distinct from io_status) then\n"
-    "    begin\n"
-    "      update in_invoices_marks set io_status = :f_status, io_status_dt = :f_dt where id = :id_mark;\n"
-    "      changed_cnt = changed_cnt + 1;\n"
-    "    end\n"
-    "    suspend;\n"
-    "  end\n"
-    "  suspend;\n"
-    "end");
-
 } // namespace
 
 void AddMDLPUtilsScriptBinding(ScriptRegistry &Registry)
@@ -250,21 +214,17 @@ void MDLPCheckMarkStatusSecondary(int &CheckedCNT, int &ChangedCNT)
         wait.SetAdvancedText(QStringLiteral("Идет запрос вторичных марок"));
         fb::WorkScope scope(MDLPCallingThreadDatabase(), true);
         {
-            fb::Statement q(nullptr, scope.transaction());
-            q.SetSQL(kSecondaryBlock);
-            q.Execute();
+            fb::StatementSet st;
             wait.SetAdvancedText(QStringLiteral("Проверка статусов"));
             TMDLPProgressClock clock;
-            while (q.Next()) {
-                CheckedCNT = int(q.Value(0).toInt64());
-                ChangedCNT = int(q.Value(1).toInt64());
+            InInvoiceWriter(scope.transaction(), st).CopyMarkStatusesOfSecondaryReceipts([&](int checked, int changed) {
+                CheckedCNT = checked;
+                ChangedCNT = changed;
                 if (clock.Due())
                     wait.SetAdvancedText(QStringLiteral("Изменено ") + QString::number(ChangedCNT) + QStringLiteral(" из ")
                                          + QString::number(CheckedCNT));
-                if (wait.CheckStopHint())
-                    break;
-            }
-            q.Close();
+                return !wait.CheckStopHint();
+            });
         }
         // What was changed so far stays changed, also after a stop.
         scope.Commit();

@@ -3,7 +3,11 @@
 #include "DMQueries.h"
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "FbOneCall.h"
+#include "InInvoiceWriter.h"
 #include "MDLPMarkCodes.h"
+#include "OutInvoiceWriter.h"
+#include "WorkScope.h"
 #include "zvConfirmUnit.h"
 #include "zvShowHintUnit.h"
 
@@ -58,9 +62,15 @@ bool MarksSentTypeToggle(MarksListKind kind, DataSet &table, const MarksLogFunc 
         return false;
     }
     try {
-        const Variant v = DMExecSQL(QStringLiteral("update ") + (incoming ? QStringLiteral("in_invoices_marks") : QStringLiteral("out_invoices_marks"))
-                                            + QStringLiteral(" set sent_type = decode(sent_type,0,1,1,null,0) where id = :id returning(sent_type)"),
-                                        {Variant(id)});
+        Variant v;
+        {
+            fb::WorkScope scope(DMDB(), true);
+            fb::StatementSet st;
+            v = incoming ? InInvoiceWriter(scope.transaction(), st).CycleMarkSentType(id)
+                         : OutInvoiceWriter(scope.transaction(), st).CycleMarkSentType(id);
+            st.clear();
+            scope.Commit();
+        }
         const bool empty = v.isNullOrEmpty();
         const int now = empty ? -1 : v.toInt();
         const QString name = MDLPSentTypeText(now);

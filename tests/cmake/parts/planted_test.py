@@ -57,8 +57,8 @@ CASES = [
 ]
 
 # The sources that may include the desk's header: the desk's own and the window's (TCashForm and
-# its layers of widgets). CashDocSave.cpp still reaches the register's log through it.
-DESK_SOURCES = re.compile(r"^(CashDesk\.cpp|CashDeskState\.cpp|CashDocSave\.cpp|ui/CashUnit\.(h|cpp)|ui/CashForm\w*\.(h|cpp))$")
+# its layers of widgets).
+DESK_SOURCES = re.compile(r"^(CashDesk\.cpp|CashDeskState\.cpp|ui/CashUnit\.(h|cpp)|ui/CashForm\w*\.(h|cpp))$")
 INCLUDES_DESK = re.compile(r'^\s*#\s*include\s*"CashDesk\.h"', re.M)
 
 

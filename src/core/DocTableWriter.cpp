@@ -65,4 +65,9 @@ void DocTableWriter::update(const QString &head, const Columns &columns, qint64 
 
 Variant DocTableWriter::run(const QString &sql, const fb::VarArr &params) { return FStatements.Value(FTR, sql, params); }
 
+std::vector<fb::VarArr> DocTableWriter::rows(const QString &sql, const fb::VarArr &params)
+{
+    return FStatements.Rows(FTR, sql, params);
+}
+
 } // namespace docsave
