@@ -92,9 +92,8 @@ CURLSH *sharedSessions()
     }();
     return share;
 }
-} // namespace
 
-namespace {
+// The set of kept connections open on this thread.
 thread_local THttpConnections *threadConnections = nullptr;
 } // namespace
 
