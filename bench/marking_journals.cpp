@@ -9,6 +9,7 @@
 #include "DM.h"
 #include "DocNumbering.h"
 #include "FbStatement.h"
+#include "HttpRequest.h"
 #include "MDLPDocuments.h"
 #include "MDLPJournalLoad.h"
 #include "MDLPUtilsUnit.h"
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
         [&] {
             empty();
             int n = 0;
+            // The transport's requests of one run keep their connections, as the load's do.
+            THttpConnections connections;
             fb::WorkScope scope(db, true);
             fb::Statement ins(nullptr, scope.transaction());
             ins.SetSQL(QStringLiteral("insert into mdlp_income_docs (id_orgs,document_id,request_id,date_mdlp_orig,date_mdlp,sender,"

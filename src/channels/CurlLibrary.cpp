@@ -137,6 +137,12 @@ CURLSHcode curl_share_setopt(CURLSH *share, CURLSHoption option, ...)
     return r;
 }
 
+CURLSHcode curl_share_cleanup(CURLSH *share)
+{
+    static const auto f = real<decltype(&curl_share_cleanup)>("curl_share_cleanup");
+    return f ? f(share) : CURLSHE_NOT_BUILT_IN;
+}
+
 CURLM *curl_multi_init(void)
 {
     static const auto f = real<decltype(&curl_multi_init)>("curl_multi_init");

@@ -72,7 +72,8 @@ void globalInit()
 
 // TLS sessions shared by every request of the process: the next connection to the same
 // server with the same security settings resumes the session instead of a full handshake.
-// Connections themselves are not shared; each request still opens and closes its own.
+// Connections themselves are not shared here: a request opens and closes its own unless it is
+// given a thread's kept connections (THttpConnections, with sessions of their own).
 std::mutex sharedLocks[CURL_LOCK_DATA_LAST];
 
 void lockShared(CURL *, curl_lock_data data, curl_lock_access, void *) { sharedLocks[data].lock(); }
@@ -91,7 +92,38 @@ CURLSH *sharedSessions()
     }();
     return share;
 }
+
+// The set of kept connections open on this thread.
+thread_local THttpConnections *threadConnections = nullptr;
 } // namespace
+
+THttpConnections::THttpConnections()
+{
+    if (threadConnections)
+        return;
+    globalInit();
+    // One thread only: no lock functions. Name look-ups and TLS sessions of the set's
+    // connections are kept with them.
+    if (CURLSH *sh = curl_share_init()) {
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        FShare = sh;
+    }
+    FOpened = true;
+    threadConnections = this;
+}
+
+THttpConnections::~THttpConnections()
+{
+    if (!FOpened)
+        return;
+    threadConnections = nullptr;
+    if (FShare)
+        curl_share_cleanup(static_cast<CURLSH *>(FShare));
+}
+
+THttpConnections *THttpConnections::Current() { return threadConnections; }
 
 THttpRequest::THttpRequest(const QString &method, const QString &url)
     : FMethod(method.toUpper().toLatin1()), FUrl(url.toUtf8())
@@ -229,7 +261,10 @@ void THttpRequest::Send()
         }
     }
     // a device's certificate is looked at on every connection: its sessions are not resumed
-    if (CURLSH *sh = sharedSessions(); sh && !FAcceptDeviceCertificate)
+    // and its connection is its own
+    if (FConnections && FConnections->FShare && !FAcceptDeviceCertificate)
+        curl_easy_setopt(e, CURLOPT_SHARE, static_cast<CURLSH *>(FConnections->FShare));
+    else if (CURLSH *sh = sharedSessions(); sh && !FAcceptDeviceCertificate)
         curl_easy_setopt(e, CURLOPT_SHARE, sh);
     // Only the allowed schemes, and no redirect anywhere: a link never reaches a local file or
     // another protocol.

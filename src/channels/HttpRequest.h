@@ -19,12 +19,43 @@
 // set it, and no setting turns verification off. Such a request pins the device: it tells the
 // SHA-256 fingerprint of the certificate it was shown (DevicePin), and with SetDevicePin the
 // handshake fails before anything is sent when the device shows another one.
+//
+// A request opens its own connection and closes it when it ends, unless it is given a set of kept
+// connections (THttpConnections, below).
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 
 class QIODevice;
+
+// Connections kept open between the requests of one run on one thread: while a set is open on
+// a thread (an object on the stack of the run), a request given it takes an idle connection that
+// libcurl finds to be to the same scheme, host and port (and the same CONNECT_TO mapping) with
+// the same TLS settings (verification, CA file), and leaves its own there when it ends, so a run
+// of requests to one service pays for one TCP connection and one TLS handshake. Nothing else
+// travels between the requests: no cookie is kept, and every request sends its own headers (its
+// authorization among them), so a connection carries no credential of an earlier request, and a
+// connection to one host is never given to a request to another. A request that accepts a
+// device's own certificate never takes part: its pin is checked on a handshake of its own. A set
+// belongs to the thread that opened it and is never used from another; its connections close
+// when it is closed. A set opened while another is open on the thread adds nothing: the outer
+// one stays the thread's set.
+class THttpConnections
+{
+public:
+    THttpConnections();
+    ~THttpConnections();
+    THttpConnections(const THttpConnections &) = delete;
+    THttpConnections &operator=(const THttpConnections &) = delete;
+    // The set open on the calling thread; null when none is.
+    static THttpConnections *Current();
+
+private:
+    friend class THttpRequest;
+    void *FShare = nullptr;
+    bool FOpened = false; // the thread's set (not one opened inside another)
+};
 
 class THttpRequest
 {
@@ -66,6 +97,9 @@ public:
     // Called by the TLS check with the device certificate's fingerprint; false refuses it.
     bool AcceptDevicePin(const QByteArray &sha256Hex);
     void SetProgress(ProgressFunc progress) { FProgress = std::move(progress); }
+    // The kept connections the request takes its connection from and leaves it to (a set open
+    // on the calling thread; null: a connection of its own).
+    void SetConnections(THttpConnections *connections) { FConnections = connections; }
 
     // Starts the request; failures before the transfer (a scheme not allowed) show in Wait.
     void Send();
@@ -120,6 +154,7 @@ private:
     QByteArray FDevicePin, FSeenPin;
     bool FPinRefused = false;
     ProgressFunc FProgress;
+    THttpConnections *FConnections = nullptr;
     QList<QByteArray> FRequestHeaders;
     void *FMulti = nullptr;
     void *FEasy = nullptr;

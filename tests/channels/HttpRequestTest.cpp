@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,87 @@ TEST(channels, HttpRequestStreamsALargeAnswerToAFile)
         for (int i = 0; i < got.size(); ++i)
             EXPECT_EQ(got[i], HttpStandIn::GeneratedByte(at + i));
     }
+}
+
+TEST(channels, HttpRequestKeepsTheConnectionsOfARunForTheSameServerOnly)
+{
+    const TestTlsCertificates &certs = GetTestTlsCertificates();
+    const auto answer = [](const HttpStandInRequest &r) {
+        HttpStandInAnswer a;
+        a.Body = "seen " + r.Header("Authorization");
+        return a;
+    };
+    // Servers: two TLS ones (two ports) and a plain one, reached by its address or under another
+    // host name that connects to the same port.
+    enum { A, B, Plain };
+    struct Step
+    {
+        int server;
+        bool otherName;
+        bool device;
+        const char *authorization;
+    };
+    struct Case
+    {
+        const char *name;
+        bool kept;
+        std::vector<Step> steps;
+        int connections[3];
+    } cases[] = {
+        {"no kept connections: each request its own", false, {{A, false, false, "token a"}, {A, false, false, ""}, {A, false, false, ""}}, {3, 0, 0}},
+        {"one connection for a run to one server, each request with its own headers",
+         true,
+         {{A, false, false, "token a"}, {A, false, false, ""}, {A, false, false, "token b"}},
+         {1, 0, 0}},
+        {"another port is another connection", true, {{A, false, false, "token a"}, {B, false, false, ""}, {A, false, false, ""}, {B, false, false, ""}}, {1, 1, 0}},
+        {"another host name on the same server is another connection",
+         true,
+         {{Plain, false, false, "token a"}, {Plain, true, false, ""}, {Plain, false, false, ""}, {Plain, true, false, ""}},
+         {0, 0, 2}},
+        {"a device's request takes none and leaves none", true, {{A, false, false, ""}, {A, false, true, ""}, {A, false, false, ""}, {A, false, true, ""}}, {3, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpStandIn a(answer, certs.ServerCert, certs.ServerKey), b(answer, certs.ServerCert, certs.ServerKey), plain(answer);
+        HttpStandIn *servers[] = {&a, &b, &plain};
+        const QByteArray port = QByteArray::number(plain.Port());
+        THttpRequest::SetConnectTo({"other.test:" + port + ":127.0.0.1:" + port});
+        {
+            std::optional<THttpConnections> run;
+            if (c.kept)
+                run.emplace();
+            ASSERT_EQ(THttpConnections::Current() != nullptr, c.kept);
+            std::vector<qsizetype> seen(3, 0);
+            for (const Step &s : c.steps) {
+                const QString url = s.otherName ? QStringLiteral("http://other.test:%1/x").arg(plain.Port())
+                                                : servers[s.server]->Url(QStringLiteral("/x"));
+                THttpRequest r(QStringLiteral("GET"), url);
+                r.SetCAFile(certs.CAFile);
+                r.SetAcceptDeviceCertificate(s.device);
+                r.SetConnections(THttpConnections::Current());
+                if (*s.authorization)
+                    r.SetHeader(QStringLiteral("Authorization"), QString::fromLatin1(s.authorization));
+                ASSERT_TRUE(r.Perform()) << r.ErrorText().toStdString();
+                EXPECT_EQ(r.Body(), "seen " + QByteArray(s.authorization));
+                const std::vector<HttpStandInRequest> got = servers[s.server]->Requests();
+                ASSERT_EQ(got.size(), size_t(++seen[size_t(s.server)]));
+                EXPECT_EQ(got.back().Header("Authorization"), QByteArray(s.authorization));
+            }
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(servers[i]->Connections(), c.connections[i]) << "server " << i;
+        }
+        // The run's end closes what it kept.
+        for (HttpStandIn *server : servers)
+            EXPECT_TRUE(server->WaitAllClosed(5000));
+        THttpRequest::SetConnectTo({});
+    }
+    // A set opened inside another leaves the outer one the thread's.
+    THttpConnections outer;
+    {
+        THttpConnections inner;
+        EXPECT_EQ(THttpConnections::Current(), &outer);
+    }
+    EXPECT_EQ(THttpConnections::Current(), &outer);
 }
 
 TEST(channels, HttpMultipartBuildsTheBodyByteForByte)

@@ -91,6 +91,8 @@ void MdlpStandIn::start()
     // The answer goes out at once: its parts would otherwise wait for the client's delayed
     // acknowledgement of the first.
     FServer->set_tcp_nodelay(true);
+    // A client's connection serves many requests, as the service's does.
+    FServer->set_keep_alive_max_count(1000);
     auto h = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
     FServer->Get(".*", h);
     FServer->Post(".*", h);
@@ -247,6 +249,7 @@ StandInRequest RecordRequest(const httplib::Request &req)
     for (const auto &h : req.headers)
         rec.Headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
     rec.Body = QByteArray::fromStdString(req.body);
+    rec.RemotePort = req.remote_port;
     return rec;
 }
 

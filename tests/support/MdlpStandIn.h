@@ -34,6 +34,7 @@ struct StandInRequest
     QMap<QString, QString> Headers; // names in lower case
     QByteArray Body;
     QString Note;               // what the stand-in checked ("verified", or why it refused)
+    int RemotePort = -1;        // the client's port: requests of one connection share it
     QString Header(const char *name) const { return Headers.value(QString::fromLatin1(name).toLower()); }
 };
 

@@ -3,6 +3,7 @@
 #include "DMQueries.h"
 #include "AppIniFile.h"
 #include "DM.h"
+#include "HttpRequest.h"
 #include "MarkService.h"
 #include "MDLPOrgData.h"
 #include "MDLPUtilsUnit.h"
@@ -97,6 +98,8 @@ private:
         FWait.SetAdvancedText(name);
     }
 
+    // Every stage's requests to the service keep their connections for the next.
+    THttpConnections FConnections;
     TMyWait FWait;
     TLogFile FLog;
 };

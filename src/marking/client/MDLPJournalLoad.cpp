@@ -7,6 +7,7 @@
 #include "DateTime.h"
 #include "FbOneCall.h"
 #include "Formatting.h"
+#include "HttpRequest.h"
 #include "MoneyText.h"
 #include "LockParamError.h"
 #include "MDLPJournals.h"
@@ -94,10 +95,12 @@ private:
     QString FName;
 };
 
-// Re-raises every error but the stop with the journal's prefix.
+// Re-raises every error but the stop with the journal's prefix. The run's requests to the
+// service keep their connections for the next.
 template <typename F>
 void withPrefix(const QString &prefix, F &&work)
 {
+    THttpConnections connections;
     try {
         work();
     } catch (EAbort &) {
@@ -620,6 +623,7 @@ void MDLPCheckRequestID()
 {
     try {
         TMyWait wait(QStringLiteral("Идет проверка REQUEST_ID"), nullptr, nullptr, true);
+        THttpConnections connections;
         const std::vector<qint64> orgs = DM()->Marks().MDLPGetMainOrgs();
         checkRequestIDs(Journal::Income(), orgs, wait);
         checkRequestIDs(Journal::Outcome(odtAllExceptCash), orgs, wait);

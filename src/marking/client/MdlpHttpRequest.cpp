@@ -15,6 +15,7 @@ MdlpHttpRequest::MdlpHttpRequest(const QString &method, const QString &url, cons
     FRequest->SetCAFile(caFile);
     FRequest->SetSchemes(plainHttp ? THttpRequest::SchemeHttp : THttpRequest::SchemeHttps);
     FRequest->SetTotalTimeout(TotalTimeoutMs);
+    FRequest->SetConnections(THttpConnections::Current());
 }
 
 MdlpHttpRequest::~MdlpHttpRequest() = default;

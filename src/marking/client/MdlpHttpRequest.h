@@ -5,6 +5,10 @@
 // and host verification always on, trusting the system's store or the given CA file. HTTPS only
 // (plain HTTP only when asked, for a test service); no redirect is followed. The caller's own
 // budget limits the wait, so the client's total time-out is set far beyond it.
+//
+// While a run keeps connections on the thread (THttpConnections: a journal's load or check, the
+// exchange run), its requests take them and leave them open for the next: a journal's pages and
+// each of its documents pay for one TLS handshake instead of one a request.
 #include <QByteArray>
 #include <QString>
 #include <memory>

@@ -3,7 +3,9 @@
 #include "Formatting.h"
 #include "MDLPMarkCodes.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <vector>
 
 const char *const IncomingIOStatusItems[7] = {"Все", "Пусто", "Запрос ", "Отказ ", "Подтверждено",
                                               "SSCC: Разукомплектовано/извлечено", "Не разагрегированные SSCC"};
@@ -486,10 +488,10 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
         QStringLiteral("g.name as NAME"), QStringLiteral("ir.id_goods as ID_GOODS"), QStringLiteral("g.code as CODE_GOODS"),
         QStringLiteral("dr.name as NAME_DOC_REASONS"), QStringLiteral("dr.code as CODE_DOC_REASONS"),
         QStringLiteral("ir.price as PRICE"), QStringLiteral("iir.price_out as PRICE_OUT"), QStringLiteral("ir.quantity"),
-        QStringLiteral("ir.quantity_dnmr"), QStringLiteral("get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as QUANTITY_STRING"),
-        QStringLiteral("get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6) as QUANTITY_DBL"), QStringLiteral("coalesce(bal.balance,0) as BALANCE"),
-        QStringLiteral("coalesce(nullif(bal.balance_dnmr,0),1) as BALANCE_DNMR"), QStringLiteral("get_rational_norm_string(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1)) as BALANCE_STRING"),
-        QStringLiteral("get_rational_dbl(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1),-6) as BALANCE_DBL"), QStringLiteral("cards.ismarking"),
+        QStringLiteral("ir.quantity_dnmr"), QStringLiteral("k.k_quantity_string as QUANTITY_STRING"),
+        QStringLiteral("k.k_quantity_dbl as QUANTITY_DBL"), QStringLiteral("coalesce(bal.balance,0) as BALANCE"),
+        QStringLiteral("coalesce(nullif(bal.balance_dnmr,0),1) as BALANCE_DNMR"), QStringLiteral("k.k_balance_string as BALANCE_STRING"),
+        QStringLiteral("k.k_balance_dbl as BALANCE_DBL"), QStringLiteral("cards.ismarking"),
         QStringLiteral("ir.nds"), QStringLiteral("im.barcode"), QStringLiteral("im.sgtin"), QStringLiteral("im.boxnumber"),
         QStringLiteral("im.sent_type"), QStringLiteral("im.regdt as REGDT_MARKS"), QStringLiteral("im.gtin"), QStringLiteral("im.seria"),
         QStringLiteral("im.price as PRICE_MARKS"), QStringLiteral("im.summary_nds as SUMMARY_NDS_MARKS"), QStringLiteral("im.io_status"),
@@ -506,21 +508,69 @@ MarksQuery BuildOutgoingMarksQuery(const OutgoingMarksFilter &F, const MarksGrou
                                  "b.document_dt as IO_LAST_DOCUMENT_DT, ")
                   + MDLPSentTypeDecodeSQL(QStringLiteral("a.sent_type")) + QStringLiteral(" as SENT_TYPE_NAME, ")
                   + MDLPIOStatusDecodeSQL(QStringLiteral("a.IO_STATUS")) + QStringLiteral(" as IO_STATUS_TEXT from (\nselect ")
-                  + inner.join(QStringLiteral(",\n")) + QStringLiteral("\n from out_invoices i\n join out_invoices_rows ir on ir.id_out_invoices = i.id\n");
-    sql += (marksOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join out_invoices_marks im on im.id_out_invoices_rows = ir.id\n");
-    sql += (goodsOuter ? QStringLiteral(" left") : QString()) + QStringLiteral(" join goods g on ir.id_goods = g.id\n");
-    sql += QStringLiteral(" join doc_reasons dr on i.id_doc_reasons = dr.id\n"
-                          " left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id_in_invoices_rows\n"
-                          " left join orgs st on i.id_storage = st.id\n"
-                          " left join orgs st_parent on st.id_parent_org = st_parent.id\n"
-                          " left join orgs rec on rec.id = i.id_orgs\n"
-                          " left join orgs rec_parent on rec.id_parent_org = rec_parent.id\n"
-                          " left join orgs cons on cons.id = i.id_orgs_consignee\n"
-                          " left join in_invoices_rows iir on ir.id_in_invoices_rows = iir.id\n"
-                          " left join cards on iir.id_cards = cards.id\n"
-                          " where 1=1\n");
-    sql += where.join(QLatin1Char('\n'));
-    sql += QStringLiteral("\norder by i.id desc\n) a\nleft join out_invoices_marks_io b on b.id = a.io_last_id");
+                  + inner.join(QStringLiteral(",\n"));
+    // The document rows are found and sorted as keys first, without their marks, and everything
+    // else is read afterwards in that order: a sort of the whole wide records of a year's moves
+    // costs several times the reading. The key query keeps the inner joins (they filter) and the
+    // left joins the row conditions name (by alias, with what they join through); the reading
+    // joins every table by the keys with left joins, which keep the keys' order, the marks last,
+    // so that each row's own tables are read once for all its marks, and the conditions on the
+    // marks apply there. The quantities' texts and numbers come from the key query as aggregates
+    // of the row's one group: computed once a row, not once a mark.
+    struct Join
+    {
+        QString alias, line, through; // through: the alias its condition joins by ("" for i and ir)
+        bool outer;
+    };
+    const std::vector<Join> joins = {
+        {QStringLiteral("g"), QStringLiteral("join goods g on ir.id_goods = g.id"), QString(), goodsOuter},
+        {QStringLiteral("dr"), QStringLiteral("join doc_reasons dr on i.id_doc_reasons = dr.id"), QString(), false},
+        {QStringLiteral("bal"), QStringLiteral("join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id_in_invoices_rows"), QString(), true},
+        {QStringLiteral("st"), QStringLiteral("join orgs st on i.id_storage = st.id"), QString(), true},
+        {QStringLiteral("st_parent"), QStringLiteral("join orgs st_parent on st.id_parent_org = st_parent.id"), QStringLiteral("st"), true},
+        {QStringLiteral("rec"), QStringLiteral("join orgs rec on rec.id = i.id_orgs"), QString(), true},
+        {QStringLiteral("rec_parent"), QStringLiteral("join orgs rec_parent on rec.id_parent_org = rec_parent.id"), QStringLiteral("rec"), true},
+        {QStringLiteral("cons"), QStringLiteral("join orgs cons on cons.id = i.id_orgs_consignee"), QString(), true},
+        {QStringLiteral("iir"), QStringLiteral("join in_invoices_rows iir on ir.id_in_invoices_rows = iir.id"), QString(), true},
+        {QStringLiteral("cards"), QStringLiteral("join cards on iir.id_cards = cards.id"), QStringLiteral("iir"), true},
+    };
+    auto names = [](const QString &text, const QString &alias) {
+        return QRegularExpression(QStringLiteral("(?<![\\w$])") + alias + QStringLiteral("\\."), QRegularExpression::CaseInsensitiveOption)
+            .match(text)
+            .hasMatch();
+    };
+    QStringList rowConditions, markConditions;
+    for (const QString &c : where)
+        (names(c, QStringLiteral("im")) ? markConditions : rowConditions) << c;
+    if (!marksOuter)
+        markConditions << QStringLiteral("and im.id is not null");
+    const QString rowText = rowConditions.join(QLatin1Char('\n'));
+    std::vector<bool> kept(joins.size());
+    for (size_t n = joins.size(); n-- > 0;) {
+        const Join &j = joins[n];
+        kept[n] = kept[n] || !j.outer || j.alias == QLatin1String("bal") || names(rowText, j.alias);
+        if (kept[n] && !j.through.isEmpty())
+            for (size_t m = 0; m < n; ++m)
+                if (joins[m].alias == j.through)
+                    kept[m] = true;
+    }
+    sql += QStringLiteral("\n from (\n select i.id as k_doc, ir.id as k_row,\n"
+                          " max(get_rational_norm_string(ir.quantity,ir.quantity_dnmr)) as k_quantity_string,\n"
+                          " max(get_rational_dbl(ir.quantity,ir.quantity_dnmr,-6)) as k_quantity_dbl,\n"
+                          " max(get_rational_norm_string(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1))) as k_balance_string,\n"
+                          " max(get_rational_dbl(coalesce(bal.balance,0),coalesce(nullif(bal.balance_dnmr,0),1),-6)) as k_balance_dbl\n"
+                          " from out_invoices i\n join out_invoices_rows ir on ir.id_out_invoices = i.id\n");
+    for (size_t n = 0; n < joins.size(); ++n)
+        if (kept[n])
+            sql += (joins[n].outer ? QStringLiteral(" left ") : QStringLiteral(" ")) + joins[n].line + QLatin1Char('\n');
+    sql += QStringLiteral(" where 1=1\n") + rowText + QStringLiteral("\n group by i.id, ir.id\n order by i.id desc\n) k\n"
+                                                                   " left join out_invoices_rows ir on ir.id = k.k_row\n"
+                                                                   " left join out_invoices i on i.id = k.k_doc\n");
+    for (const Join &j : joins)
+        sql += QStringLiteral(" left ") + j.line + QLatin1Char('\n');
+    sql += QStringLiteral(" left join out_invoices_marks im on im.id_out_invoices_rows = ir.id\n where 1=1\n") + markConditions.join(QLatin1Char('\n'))
+           + QLatin1Char('\n');
+    sql += QStringLiteral(") a\nleft join out_invoices_marks_io b on b.id = a.io_last_id");
     q.SQL = sql;
     return q;
 }

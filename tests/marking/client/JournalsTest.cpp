@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +311,12 @@ TEST_F(marking_journals, IncrementalLoadReadsDownToTheStoredPosition)
     EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org2), false), QStringLiteral("B3"));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение реестра вход.документов, орг.(1:2), считано: 100")));
     EXPECT_TRUE(waitTexts().contains(QStringLiteral("Чтение составов вход.документов (153)")));
+    // The run's requests (pages, documents, the second account's authentication) came over one
+    // connection.
+    std::set<int> firstRun;
+    for (const StandInRequest &r : service->Requests())
+        firstRun.insert(r.RemotePort);
+    EXPECT_EQ(firstRun.size(), 1u);
 
     // One new entry: one page per account, one insert.
     service->AddJournalEntry(QStringLiteral("cid"), false, entry(QStringLiteral("A151"), 151));
@@ -317,6 +324,12 @@ TEST_F(marking_journals, IncrementalLoadReadsDownToTheStoredPosition)
     service->ClearRequests();
     LoadIncomeJournal(total, added, updated, 0, &wait);
     EXPECT_EQ(added, 1);
+    // The next run has a connection of its own: the first one's closed with it.
+    std::set<int> secondRun;
+    for (const StandInRequest &r : service->Requests())
+        secondRun.insert(r.RemotePort);
+    ASSERT_EQ(secondRun.size(), 1u);
+    EXPECT_FALSE(firstRun.count(*secondRun.begin()));
     EXPECT_EQ(service->Requests(kIncomePath).size(), 2u);
     EXPECT_EQ(dm->Numbering().GetDBGenerator(QStringLiteral("MDLP_LAST_INCOME_DOC_") + QString::number(org), false), QStringLiteral("A151"));
 

@@ -5,6 +5,7 @@
 #include "Codepage.h"
 #include "Encodings.h"
 #include "DBThread.h"
+#include "HttpRequest.h"
 #include "LogFileUnit.h"
 #include "MDLPDocuments.h"
 #include "MoneyText.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,49 @@ TEST_F(marking_client, AddressesHostsAndSandbox)
     ini()->SetMDLPSandbox(true);
     EXPECT_EQ(GetMDLPBaseURL(false), sandbox.BaseUrl());
     ini()->SetMDLPSandbox(false);
+}
+
+TEST_F(marking_client, TheRequestsOfARunShareAConnectionToOneHostOnly)
+{
+    MdlpStandIn sandbox;
+    QFile flag(GetProgramDir() + QStringLiteral("mdlp_sandbox.flag"));
+    const auto ports = [](const std::vector<StandInRequest> &requests) {
+        std::set<int> p;
+        for (const StandInRequest &r : requests)
+            p.insert(r.RemotePort);
+        return p;
+    };
+    service->Always(kPath, Answer(200, "service"));
+    sandbox.Always(kPath, Answer(200, "sandbox"));
+    ini()->SetMDLPSandboxHost(sandbox.Host());
+    {
+        THttpConnections run;
+        // The service, the sandbox (another host of the run), the service again.
+        for (const bool toSandbox : {false, false, true, true, false}) {
+            if (toSandbox) {
+                ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+                flag.close();
+            } else {
+                QFile::remove(flag.fileName());
+            }
+            EXPECT_EQ(get(QStringLiteral("t"), false, 0, nullptr, org, toSandbox), toSandbox ? QStringLiteral("sandbox") : QStringLiteral("service"));
+        }
+    }
+    const std::set<int> own = ports(service->Requests()), other = ports(sandbox.Requests());
+    EXPECT_EQ(service->Requests(kPath).size(), 3u);
+    EXPECT_EQ(sandbox.Requests(kPath).size(), 2u);
+    // The service's requests before and after the sandbox's (its authentication among them) on
+    // one connection; the sandbox's on one of its own.
+    EXPECT_EQ(own.size(), 1u);
+    EXPECT_EQ(other.size(), 1u);
+
+    // Outside a run every request has its own connection.
+    service->ClearRequests();
+    get(QStringLiteral("t"), false, 0, nullptr, org);
+    get(QStringLiteral("t"), false, 0, nullptr, org);
+    const std::set<int> single = ports(service->Requests());
+    EXPECT_EQ(single.size(), 2u);
+    EXPECT_FALSE(single.count(*own.begin()));
 }
 
 TEST_F(marking_client, A429TurnsOnTheThrottleOfItsMethodPerOrganisation)
