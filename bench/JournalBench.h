@@ -1,7 +1,9 @@
 #pragma once
 // The invoice journals' query job timed the way the window runs it (statement built, own
 // attachment, result copied into memory, totals by rate and the document count) and the same
-// SQL text executed and fetched by a plain statement that adds up the same per-rate sums.
+// SQL text executed and fetched by a plain statement that adds up the same per-rate sums; and
+// the least SQL of the same figures, one grouped pass over the rows by invoice and rate joined
+// to the headers, compared with the journal by its figures and judged by the ratio.
 #include "SidesCheck.h"
 #include "CpuClock.h"
 #include "FbStatement.h"
@@ -30,7 +32,8 @@ inline QStringList JournalBenchSums(const std::vector<int> &rates)
     buckets << QStringLiteral("X");
     for (const QString &b : buckets)
         for (const char *f : {"SUMMARY_GOODS_NDS%1_OUT", "SUMMARY_NDS%1_OUT", "SUMMARY_GOODS_NDS%1_SUP", "SUMMARY_NDS%1_SUP",
-                              "SUMMARY_GOODS_NDS%1", "SUMMARY_NDS%1"})
+                              "SUMMARY_GOODS_NDS%1", "SUMMARY_NDS%1", "SUMMARY_GOODS_WO_NDS%1", "SUMMARY_GOODS_WO_NDS%1_OUT",
+                              "SUMMARY_GOODS_WO_NDS%1_SUP"})
             names << QString::fromLatin1(f).arg(b);
     return names;
 }
@@ -152,14 +155,90 @@ inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const Q
     return all;
 }
 
+// The least SQL of a journal: one grouped pass over the rows by invoice and rate, each family's
+// VAT expression once per row, joined to the headers and their names; a row per invoice and
+// rate, the invoices in the journal's order. Its columns: ID, RATE and F0, F1, … the families
+// in the order of the names given (each with %1 for the rate or X).
+struct JournalLeast
+{
+    QString sql;
+    QStringList families;
+};
+
+// A journal family's per-row sum in money, written out as a Firebird developer would: the full
+// sum, the VAT in it, or the sum without it, of price over the row's quantity at the rate.
+enum class JournalLeastSum { Full, VAT, NoVAT };
+inline QString JournalLeastExpr(JournalLeastSum kind, const char *price, const char *rate)
+{
+    const QString q = QStringLiteral("cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)");
+    const QString p = QString::fromLatin1(price), r = QString::fromLatin1(rate);
+    const QString sum = q + u'*' + p;
+    const QString vat = sum + u'*' + r + QStringLiteral("/(") + r + QStringLiteral("+100)");
+    const QString e = kind == JournalLeastSum::Full ? sum : kind == JournalLeastSum::VAT ? vat : sum + QStringLiteral("-coalesce(") + vat + QStringLiteral(",0)");
+    return QStringLiteral("cast(") + e + QStringLiteral(" as numeric(18,4))");
+}
+
+// The least SQL fetched: its rows folded into the journal's figures (each invoice's ID once, in
+// order; each family's sum into the column of its rate or X), the documents counted.
+inline void JournalBenchLeast(fb::Database *db, const TDBThread &probe, const JournalLeast &least, const std::vector<int> &rates,
+                              const QStringList &sums, JournalBenchFigures &figures, int &rows)
+{
+    fb::WorkScope scope(db, false);
+    fb::Statement q(nullptr, scope.transaction());
+    q.SetSQL(least.sql);
+    for (const char *p : {"p_min_date", "p_max_date"})
+        q.SetParam(QString::fromLatin1(p), probe.GetParam(QString::fromLatin1(p)));
+    q.Execute();
+    const int idAt = q.FieldIndex(QStringLiteral("ID")), rateAt = q.FieldIndex(QStringLiteral("RATE"));
+    std::vector<int> familyAt;
+    for (qsizetype k = 0; k < least.families.size(); ++k)
+        familyAt.push_back(q.FieldIndex(QStringLiteral("F%1").arg(k)));
+    // the sum column of each family at each bucket (the rates, then X)
+    std::vector<std::vector<int>> target(familyAt.size());
+    for (size_t k = 0; k < familyAt.size(); ++k) {
+        for (int r : rates)
+            target[k].push_back(int(sums.indexOf(least.families.at(qsizetype(k)).arg(r))));
+        target[k].push_back(int(sums.indexOf(least.families.at(qsizetype(k)).arg(QStringLiteral("X")))));
+    }
+    figures = JournalBenchFigures{0, JournalBenchFigures().ids, std::vector<double>(size_t(sums.size()), 0.0)};
+    rows = 0;
+    qint64 last = 0;
+    bool any = false;
+    while (!q.Eof()) {
+        const std::vector<Variant> row = q.Row();
+        const qint64 id = row.at(size_t(idAt)).toInt64();
+        if (!any || id != last)
+            figures.addID(id);
+        any = true;
+        last = id;
+        const Variant &rate = row.at(size_t(rateAt));
+        size_t bucket = rates.size();
+        if (!rate.isNullOrEmpty())
+            for (size_t b = 0; b < rates.size(); ++b)
+                if (rates[b] == rate.toInt())
+                    bucket = b;
+        for (size_t k = 0; k < familyAt.size(); ++k) {
+            const Variant &v = row.at(size_t(familyAt[k]));
+            const int at = target[k][bucket];
+            if (at >= 0 && !v.isNullOrEmpty())
+                figures.sums[size_t(at)] += v.toDouble();
+        }
+        ++rows;
+        q.Next();
+    }
+    q.Close(fb::EndAction::StayIn);
+}
+
 // Both sides timed in the same run: a first untimed round, then three, each running the bare
 // statement and then the journal's job; every round checks that the journal holds the bare
 // statement's rows in its order, the same per-rate sums and the same sale total (the columns
 // "SUMMARY_GOODS_NDS<rate><saleSuffix>" of every rate and X, summed). Prints every round and the best of each side against the
 // targets: processor time at most cpuTarget seconds and at most ratio times the bare side's.
+// Each round then runs the least SQL, whose figures must be the journal's too; the journal's best
+// time is judged against the least SQL's best (SidesWithin, at most 2 x; SidesExit() fails above).
 // Returns whether every round agreed.
 inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const JournalFilter &f, fb::Database *db, const char *what,
-                                const QString &saleSuffix, double cpuTarget, double ratio)
+                                const QString &saleSuffix, double cpuTarget, double ratio, const JournalLeast &least)
 {
     const QStringList sums = JournalBenchSums(f.NDSArr);
     MemDataSet result;
@@ -196,13 +275,24 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
         }
     };
     const QString rateColumn = sums.isEmpty() ? QStringLiteral("ID") : sums.first();
-    JournalBenchFigures bareFigures;
+    JournalBenchFigures bareFigures, leastFigures;
+    int leastRows = 0;
     JournalBenchBare(db, probe, sums, rateColumn, rows, bareOut, &bareFigures);
     JournalBenchRun(kind, build, f, result, docs, out);
     check(bareFigures);
+    // the least SQL's figures against the journal's
+    auto checkLeast = [&] {
+        const JournalBenchFigures ours = JournalBenchResultFigures(result, sums);
+        if (!JournalBenchAgree(ours, leastFigures, sums)) {
+            std::printf("THE JOURNAL DIFFERS FROM THE LEAST SQL\n");
+            agree = false;
+        }
+    };
+    JournalBenchLeast(db, probe, least, f.NDSArr, sums, leastFigures, leastRows);
+    checkLeast();
     // Wall and processor time of each side; the journal's processor time leaves out the main
     // thread, which only waits for the job's end meanwhile.
-    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9;
+    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9, leastTook = 1e9, leastCpu = 1e9;
     auto threadNow = [] {
         timespec c{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
@@ -221,9 +311,16 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
         JournalBenchRun(kind, build, f, result, docs, out);
         const double ow = elapsed(), waiting = threadNow() - m0, oc = cpuNow() - c0 - waiting;
         check(bareFigures);
+        c0 = cpuNow();
+        t.restart();
+        JournalBenchLeast(db, probe, least, f.NDSArr, sums, leastFigures, leastRows);
+        const double lw = elapsed(), lc = cpuNow() - c0;
+        checkLeast();
         std::printf("round %d: bare %.3f s (processor %.3f s), journal %.3f s (processor %.3f s, waiting %.3f s), ratio %.2f x "
-                    "(processor %.2f x)\n",
-                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc);
+                    "(processor %.2f x); least SQL %.3f s (processor %.3f s, %d rows)\n",
+                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc, lw, lc, leastRows);
+        leastTook = std::min(leastTook, lw);
+        leastCpu = std::min(leastCpu, lc);
         bareTook = std::min(bareTook, bw);
         took = std::min(took, ow);
         bareCpu = std::min(bareCpu, bc);
@@ -236,6 +333,9 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x  (load %.2f)\n", what, took, bareTook, took / bareTook, load[0]);
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "  processor time", cpu, bareCpu, cpu / bareCpu,
                 cpu <= cpuTarget && cpu / bareCpu <= ratio ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-34s %8.3f s  least %7.3f s  ratio %5.2f x  (processor %.3f s against %.3f s)\n", "  against the least SQL", took,
+                leastTook, took / leastTook, cpu, leastCpu);
+    SidesWithin(what, took, leastTook, 2.0);
     if (!agree)
         std::printf("THE JOURNAL DIFFERS FROM THE BARE STATEMENT\n");
     return agree;
