@@ -113,14 +113,14 @@ inline bool JournalBenchAgree(const JournalBenchFigures &ours, const JournalBenc
     return same;
 }
 
-// The same statement bare: every row fetched and the per-rate sums added up; rows counted and
+// The same statement bare (or the SQL given, of the same parameters): every row fetched and the per-rate sums added up; rows counted and
 // the sum of outColumn returned in out; with figures, the IDs and each sum column kept apart.
 inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const QStringList &sums, const QString &outColumn, int &rows,
-                               double &out, JournalBenchFigures *figures = nullptr)
+                               double &out, JournalBenchFigures *figures = nullptr, const QString &sql = QString())
 {
     fb::WorkScope scope(db, false);
     fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(probe.SQLText);
+    q.SetSQL(sql.isEmpty() ? probe.SQLText : sql);
     for (const char *p : {"p_min_date", "p_max_date"})
         q.SetParam(QString::fromLatin1(p), probe.GetParam(QString::fromLatin1(p)));
     q.Execute();
@@ -155,78 +155,77 @@ inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const Q
     return all;
 }
 
-// The least SQL of a journal: one grouped pass over the rows by invoice and rate, each family's
-// VAT expression once per row, joined to the headers and their names; a row per invoice and
-// rate, the invoices in the journal's order. Its columns: ID, RATE and F0, F1, … the families
-// in the order of the names given (each with %1 for the rate or X).
+// The least SQL of a journal, written by hand apart from the journal's own builder: one grouped
+// pass over the rows by invoice and rate, each family's VAT expression once per row (a family
+// the same as a plain sum is not computed twice), those sums split by rate once per invoice, and
+// the headers and their names joined once per invoice (joined to the rows per invoice and rate
+// instead, the headers cost more than the split). Its columns carry the journal's names.
+enum class JournalLeastSum { Full, VAT, NoVAT };
+struct JournalLeastFamily
+{
+    const char *name; // with %1 for the rate or X
+    JournalLeastSum kind;
+    const char *price, *rate;
+};
 struct JournalLeast
 {
-    QString sql;
-    QStringList families;
+    QString id, rate;                              // the rows' invoice and the rate that splits the sums
+    QStringList plain;                             // "<expression> as <name>", summed per invoice and rate, then per invoice
+    std::vector<JournalLeastFamily> families;      // in the journal's order
+    QString rows;                                  // "from … where …" of the rows, header alias h
+    QString header;                                // the header's columns and names, alias i and a for the sums
+    QString headerJoins;                           // "join <header> i on i.id = a.id left join …"
 };
 
-// A journal family's per-row sum in money, written out as a Firebird developer would: the full
-// sum, the VAT in it, or the sum without it, of price over the row's quantity at the rate.
-enum class JournalLeastSum { Full, VAT, NoVAT };
+// A family's per-row sum in money: the full sum, the VAT in it, or the sum without it, of price
+// over the row's quantity at the rate.
 inline QString JournalLeastExpr(JournalLeastSum kind, const char *price, const char *rate)
 {
     const QString q = QStringLiteral("cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)");
     const QString p = QString::fromLatin1(price), r = QString::fromLatin1(rate);
     const QString sum = q + u'*' + p;
     const QString vat = sum + u'*' + r + QStringLiteral("/(") + r + QStringLiteral("+100)");
-    const QString e = kind == JournalLeastSum::Full ? sum : kind == JournalLeastSum::VAT ? vat : sum + QStringLiteral("-coalesce(") + vat + QStringLiteral(",0)");
+    const QString e = kind == JournalLeastSum::Full  ? sum
+                      : kind == JournalLeastSum::VAT ? vat
+                                                     : sum + QStringLiteral("-coalesce(") + vat + QStringLiteral(",0)");
     return QStringLiteral("cast(") + e + QStringLiteral(" as numeric(18,4))");
 }
 
-// The least SQL fetched: its rows folded into the journal's figures (each invoice's ID once, in
-// order; each family's sum into the column of its rate or X), the documents counted.
-inline void JournalBenchLeast(fb::Database *db, const TDBThread &probe, const JournalLeast &least, const std::vector<int> &rates,
-                              const QStringList &sums, JournalBenchFigures &figures, int &rows)
+inline QString JournalLeastSQL(const JournalLeast &l, const std::vector<int> &rates)
 {
-    fb::WorkScope scope(db, false);
-    fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(least.sql);
-    for (const char *p : {"p_min_date", "p_max_date"})
-        q.SetParam(QString::fromLatin1(p), probe.GetParam(QString::fromLatin1(p)));
-    q.Execute();
-    const int idAt = q.FieldIndex(QStringLiteral("ID")), rateAt = q.FieldIndex(QStringLiteral("RATE"));
-    std::vector<int> familyAt;
-    for (qsizetype k = 0; k < least.families.size(); ++k)
-        familyAt.push_back(q.FieldIndex(QStringLiteral("F%1").arg(k)));
-    // the sum column of each family at each bucket (the rates, then X)
-    std::vector<std::vector<int>> target(familyAt.size());
-    for (size_t k = 0; k < familyAt.size(); ++k) {
-        for (int r : rates)
-            target[k].push_back(int(sums.indexOf(least.families.at(qsizetype(k)).arg(r))));
-        target[k].push_back(int(sums.indexOf(least.families.at(qsizetype(k)).arg(QStringLiteral("X")))));
+    QString inner, outer;
+    for (const QString &p : l.plain) {
+        const qsizetype as = p.lastIndexOf(QLatin1String(" as "));
+        const QString name = p.mid(as + 4);
+        inner += QStringLiteral(",sum(") + p.left(as) + QStringLiteral(") as ") + name;
+        outer += QStringLiteral(",sum(r.") + name + QStringLiteral(") as ") + name;
     }
-    figures = JournalBenchFigures{0, JournalBenchFigures().ids, std::vector<double>(size_t(sums.size()), 0.0)};
-    rows = 0;
-    qint64 last = 0;
-    bool any = false;
-    while (!q.Eof()) {
-        const std::vector<Variant> row = q.Row();
-        const qint64 id = row.at(size_t(idAt)).toInt64();
-        if (!any || id != last)
-            figures.addID(id);
-        any = true;
-        last = id;
-        const Variant &rate = row.at(size_t(rateAt));
-        size_t bucket = rates.size();
-        if (!rate.isNullOrEmpty())
-            for (size_t b = 0; b < rates.size(); ++b)
-                if (rates[b] == rate.toInt())
-                    bucket = b;
-        for (size_t k = 0; k < familyAt.size(); ++k) {
-            const Variant &v = row.at(size_t(familyAt[k]));
-            const int at = target[k][bucket];
-            if (at >= 0 && !v.isNullOrEmpty())
-                figures.sums[size_t(at)] += v.toDouble();
+    QStringList distinct;   // the families' expressions, each once
+    std::vector<qsizetype> at;
+    for (const JournalLeastFamily &f : l.families) {
+        const QString e = JournalLeastExpr(f.kind, f.price, f.rate);
+        qsizetype k = distinct.indexOf(e);
+        if (k < 0) {
+            k = distinct.size();
+            distinct << e;
+            inner += QStringLiteral(",sum(%1) as F%2").arg(e).arg(k);
         }
-        ++rows;
-        q.Next();
+        at.push_back(k);
     }
-    q.Close(fb::EndAction::StayIn);
+    QStringList list;
+    for (int r : rates)
+        list << QString::number(r);
+    QStringList buckets = list;
+    buckets << QStringLiteral("X");
+    for (const QString &b : buckets)
+        for (size_t n = 0; n < l.families.size(); ++n)
+            outer += QStringLiteral(",sum(iif(r.rate %1,r.F%2,0)) as %3")
+                         .arg(b == QLatin1String("X") ? QStringLiteral("not in (%1)").arg(list.join(u',')) : QStringLiteral("= ") + b)
+                         .arg(at[n])
+                         .arg(QString::fromLatin1(l.families[n].name).arg(b));
+    return QStringLiteral("select a.*") + l.header + QStringLiteral(" from (select r.id") + outer + QStringLiteral(" from (select ") + l.id
+           + QStringLiteral(" as id,") + l.rate + QStringLiteral(" as rate") + inner + u' ' + l.rows + QStringLiteral(" group by 1,2) r group by r.id) a ")
+           + l.headerJoins + QStringLiteral(" order by i.date_doc,i.number_doc,i.id");
 }
 
 // Both sides timed in the same run: a first untimed round, then three, each running the bare
@@ -288,7 +287,9 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
             agree = false;
         }
     };
-    JournalBenchLeast(db, probe, least, f.NDSArr, sums, leastFigures, leastRows);
+    const QString leastSQL = JournalLeastSQL(least, f.NDSArr);
+    double leastOut = 0;
+    JournalBenchBare(db, probe, sums, rateColumn, leastRows, leastOut, &leastFigures, leastSQL);
     checkLeast();
     // Wall and processor time of each side; the journal's processor time leaves out the main
     // thread, which only waits for the job's end meanwhile.
@@ -313,7 +314,7 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
         check(bareFigures);
         c0 = cpuNow();
         t.restart();
-        JournalBenchLeast(db, probe, least, f.NDSArr, sums, leastFigures, leastRows);
+        JournalBenchBare(db, probe, sums, rateColumn, leastRows, leastOut, &leastFigures, leastSQL);
         const double lw = elapsed(), lc = cpuNow() - c0;
         checkLeast();
         std::printf("round %d: bare %.3f s (processor %.3f s), journal %.3f s (processor %.3f s, waiting %.3f s), ratio %.2f x "

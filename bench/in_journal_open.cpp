@@ -36,48 +36,40 @@ namespace {
 JournalLeast leastIncoming()
 {
     using K = JournalLeastSum;
-    const struct
-    {
-        const char *name;
-        K kind;
-        const char *price, *rate;
-    } families[] = {{"SUMMARY_NDS%1", K::VAT, "ir.price", "ir.nds"},
-                    {"SUMMARY_NDS%1_OUT", K::VAT, "ir.price_out", "ir.nds_out"},
-                    {"SUMMARY_NDS%1_SUP", K::VAT, "lr.price", "lr.nds"},
-                    {"SUMMARY_GOODS_NDS%1", K::Full, "ir.price", "ir.nds"},
-                    {"SUMMARY_GOODS_NDS%1_OUT", K::Full, "ir.price_out", "ir.nds_out"},
-                    {"SUMMARY_GOODS_NDS%1_SUP", K::Full, "lr.price", "lr.nds"},
-                    {"SUMMARY_GOODS_WO_NDS%1", K::NoVAT, "ir.price", "ir.nds"},
-                    {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "ir.price_out", "ir.nds_out"},
-                    {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"}};
-    JournalLeast least;
-    QString sums;
-    for (const auto &f : families) {
-        sums += QStringLiteral(",sum(%1) as F%2").arg(JournalLeastExpr(f.kind, f.price, f.rate)).arg(least.families.size());
-        least.families << QString::fromLatin1(f.name);
-    }
-    least.sql = QStringLiteral(
-                    "select r.*,i.*,dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.inn as inn_org,"
-                    "s.name as name_storage,s.inn as inn_storage,ag.name as name_orgs_agent,oc1.name as name_consignor,"
-                    "sf.name as name_source_of_finance,u.name as name_db_user,oc.number_doc as number_doc_contract,"
-                    "wb.number_doc as number_doc_waybill "
-                    "from (select ir.id_in_invoices as id,ir.nds_out as rate,count(*) as row_cnt,"
-                    "sum(lr.price*cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)) as price_sup%1 "
-                    "from in_invoices h join in_invoices_rows ir on ir.id_in_invoices = h.id "
-                    "left join cards on cards.id = ir.id_cards "
-                    "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
-                    "where h.date_doc between :p_min_date and :p_max_date group by 1,2) r "
-                    "join in_invoices i on i.id = r.id "
-                    "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
-                    "left join orgs ag on ag.id = i.id_orgs_agent left join orgs oc1 on oc1.id = i.id_orgs_consignor "
-                    "left join orgs sf on sf.id = i.id_orgs_source_of_finance "
-                    "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
-                    "left join in_orgs_contracts oc on oc.id = i.id_in_orgs_contracts "
-                    "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_in_invoices = i.id order by w.id) "
-                    "left join waybills wb on wb.id = wr.id_waybills "
-                    "order by i.date_doc,i.number_doc,i.id")
-                    .arg(sums);
-    return least;
+    JournalLeast l;
+    l.id = QStringLiteral("ir.id_in_invoices");
+    l.rate = QStringLiteral("ir.nds_out");
+    l.plain = {QStringLiteral("1 as ROW_CNT"),
+               QStringLiteral("lr.price*cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1) as SUMMARY_PRICE_SUP")};
+    l.families = {
+        {"SUMMARY_NDS%1", K::VAT, "ir.price", "ir.nds"},
+        {"SUMMARY_NDS%1_OUT", K::VAT, "ir.price_out", "ir.nds_out"},
+        {"SUMMARY_NDS%1_SUP", K::VAT, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_NDS%1", K::Full, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_NDS%1_OUT", K::Full, "ir.price_out", "ir.nds_out"},
+        {"SUMMARY_GOODS_NDS%1_SUP", K::Full, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1", K::NoVAT, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "ir.price_out", "ir.nds_out"},
+        {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"},
+    };
+    l.rows = QStringLiteral("from in_invoices h join in_invoices_rows ir on ir.id_in_invoices = h.id "
+                            "left join cards on cards.id = ir.id_cards "
+                            "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
+                            "where h.date_doc between :p_min_date and :p_max_date");
+    l.header = QStringLiteral(",i.*,dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.inn as inn_org,"
+                              "s.name as name_storage,s.inn as inn_storage,ag.name as name_orgs_agent,oc1.name as name_consignor,"
+                              "sf.name as name_source_of_finance,u.name as name_db_user,oc.number_doc as number_doc_contract,"
+                              "wb.number_doc as number_doc_waybill");
+    l.headerJoins = QStringLiteral(
+        "join in_invoices i on i.id = a.id "
+        "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
+        "left join orgs ag on ag.id = i.id_orgs_agent left join orgs oc1 on oc1.id = i.id_orgs_consignor "
+        "left join orgs sf on sf.id = i.id_orgs_source_of_finance "
+        "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
+        "left join in_orgs_contracts oc on oc.id = i.id_in_orgs_contracts "
+        "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_in_invoices = i.id order by w.id) "
+        "left join waybills wb on wb.id = wr.id_waybills");
+    return l;
 }
 
 } // namespace

@@ -38,49 +38,41 @@ double elapsed(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 JournalLeast leastOutgoing()
 {
     using K = JournalLeastSum;
-    const struct
-    {
-        const char *name;
-        K kind;
-        const char *price, *rate;
-    } families[] = {{"SUMMARY_NDS%1", K::VAT, "ir.price", "ir.nds"},
-                    {"SUMMARY_NDS%1_OUT", K::VAT, "iir.price_out", "iir.nds_out"},
-                    {"SUMMARY_NDS%1_SUP", K::VAT, "lr.price", "lr.nds"},
-                    {"SUMMARY_GOODS_NDS%1", K::Full, "ir.price", "ir.nds"},
-                    {"SUMMARY_GOODS_NDS%1_OUT", K::Full, "iir.price_out", "iir.nds_out"},
-                    {"SUMMARY_GOODS_NDS%1_SUP", K::Full, "lr.price", "lr.nds"},
-                    {"SUMMARY_GOODS_WO_NDS%1", K::NoVAT, "ir.price", "ir.nds"},
-                    {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "iir.price_out", "iir.nds_out"},
-                    {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"}};
-    JournalLeast least;
-    QString sums;
-    for (const auto &f : families) {
-        sums += QStringLiteral(",sum(%1) as F%2").arg(JournalLeastExpr(f.kind, f.price, f.rate)).arg(least.families.size());
-        least.families << QString::fromLatin1(f.name);
-    }
     const QString q = QStringLiteral("cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)");
-    least.sql = QStringLiteral(
-                    "select r.*,i.*,dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.inn as inn_org,"
-                    "s.name as name_storage,s.inn as inn_storage,ag.name as name_orgs_agent,oc1.name as name_consignee,"
-                    "u.name as name_db_user,oc.number_doc as number_doc_contract,wb.number_doc as number_doc_waybill "
-                    "from (select ir.id_out_invoices as id,iir.nds_out as rate,count(*) as row_cnt,"
-                    "sum(iir.price*%1) as price_in,sum(lr.price*%1) as price_sup,sum(iir.price_out*%1) as price_out,"
-                    "sum(%2) as nds_in%3 "
-                    "from out_invoices h join out_invoices_rows ir on ir.id_out_invoices = h.id "
-                    "left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows "
-                    "left join cards on cards.id = iir.id_cards "
-                    "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
-                    "where h.date_doc between :p_min_date and :p_max_date group by 1,2) r "
-                    "join out_invoices i on i.id = r.id "
-                    "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
-                    "left join orgs ag on ag.id = i.id_orgs_agent left join orgs oc1 on oc1.id = i.id_orgs_consignee "
-                    "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
-                    "left join out_orgs_contracts oc on oc.id = i.id_out_orgs_contracts "
-                    "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_out_invoices = i.id order by w.id) "
-                    "left join waybills wb on wb.id = wr.id_waybills "
-                    "order by i.date_doc,i.number_doc,i.id")
-                    .arg(q, JournalLeastExpr(K::VAT, "iir.price", "iir.nds"), sums);
-    return least;
+    JournalLeast l;
+    l.id = QStringLiteral("ir.id_out_invoices");
+    l.rate = QStringLiteral("iir.nds_out");
+    l.plain = {QStringLiteral("1 as ROW_CNT"), QStringLiteral("iir.price*%1 as SUMMARY_PRICE_IN").arg(q),
+               QStringLiteral("lr.price*%1 as SUMMARY_PRICE_SUP").arg(q), QStringLiteral("iir.price_out*%1 as SUMMARY_PRICE_OUT").arg(q),
+               JournalLeastExpr(K::VAT, "iir.price", "iir.nds") + QStringLiteral(" as SUMMARY_NDS_IN")};
+    l.families = {
+        {"SUMMARY_NDS%1", K::VAT, "ir.price", "ir.nds"},
+        {"SUMMARY_NDS%1_OUT", K::VAT, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_NDS%1_SUP", K::VAT, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_NDS%1", K::Full, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_NDS%1_OUT", K::Full, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_GOODS_NDS%1_SUP", K::Full, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1", K::NoVAT, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"},
+    };
+    l.rows = QStringLiteral("from out_invoices h join out_invoices_rows ir on ir.id_out_invoices = h.id "
+                            "left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows "
+                            "left join cards on cards.id = iir.id_cards "
+                            "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
+                            "where h.date_doc between :p_min_date and :p_max_date");
+    l.header = QStringLiteral(",i.*,dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.inn as inn_org,"
+                              "s.name as name_storage,s.inn as inn_storage,ag.name as name_orgs_agent,oc1.name as name_consignee,"
+                              "u.name as name_db_user,oc.number_doc as number_doc_contract,wb.number_doc as number_doc_waybill");
+    l.headerJoins = QStringLiteral(
+        "join out_invoices i on i.id = a.id "
+        "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
+        "left join orgs ag on ag.id = i.id_orgs_agent left join orgs oc1 on oc1.id = i.id_orgs_consignee "
+        "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
+        "left join out_orgs_contracts oc on oc.id = i.id_out_orgs_contracts "
+        "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_out_invoices = i.id order by w.id) "
+        "left join waybills wb on wb.id = wr.id_waybills");
+    return l;
 }
 } // namespace
 
