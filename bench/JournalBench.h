@@ -172,6 +172,7 @@ struct JournalLeast
     QString id, rate;                              // the rows' invoice and the rate that splits the sums
     QStringList plain;                             // "<expression> as <name>", summed per invoice and rate, then per invoice
     std::vector<JournalLeastFamily> families;      // in the journal's order
+    QStringList totals;                            // "<family name> as <name>": the family over every rate
     QString rows;                                  // "from … where …" of the rows, header alias h
     QString header;                                // the header's columns and names, alias i and a for the sums
     QString headerJoins;                           // "join <header> i on i.id = a.id left join …"
@@ -211,6 +212,12 @@ inline QString JournalLeastSQL(const JournalLeast &l, const std::vector<int> &ra
             inner += QStringLiteral(",sum(%1) as F%2").arg(e).arg(k);
         }
         at.push_back(k);
+    }
+    for (const QString &t : l.totals) {
+        const QString family = t.section(QStringLiteral(" as "), 0, 0), name = t.section(QStringLiteral(" as "), 1);
+        for (size_t n = 0; n < l.families.size(); ++n)
+            if (family == QLatin1String(l.families[n].name))
+                outer += QStringLiteral(",sum(r.F%1) as %2").arg(at[n]).arg(name);
     }
     QStringList list;
     for (int r : rates)

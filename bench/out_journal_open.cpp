@@ -56,14 +56,26 @@ JournalLeast leastOutgoing()
         {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "iir.price_out", "iir.nds_out"},
         {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"},
     };
+    l.totals = {QStringLiteral("SUMMARY_NDS%1_OUT as SUMMARY_NDS_OUT"), QStringLiteral("SUMMARY_NDS%1_SUP as SUMMARY_NDS_SUP")};
     l.rows = QStringLiteral("from out_invoices h join out_invoices_rows ir on ir.id_out_invoices = h.id "
                             "left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows "
                             "left join cards on cards.id = iir.id_cards "
                             "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
                             "where h.date_doc between :p_min_date and :p_max_date");
-    l.header = QStringLiteral(",i.*,dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.inn as inn_org,"
-                              "s.name as name_storage,s.inn as inn_storage,ag.name as name_orgs_agent,oc1.name as name_consignee,"
-                              "u.name as name_db_user,oc.number_doc as number_doc_contract,wb.number_doc as number_doc_waybill");
+    // every column the journal shows beside its sums: the header, the names, the route sheet and
+    // the figures computed from the sums
+    l.header = QStringLiteral(
+        ",i.*,wb.date_doc as date_doc_waybill,wb.number_doc as number_doc_waybill,wb.id_std_waybills,sw.name as name_std_waybill,"
+        "coalesce(i.summary_price,0)-coalesce(a.summary_price_sup,0) as summary_margin,"
+        "i.summary_price-coalesce(a.summary_price_out,0) as summary_surcharge,"
+        "(i.summary_price/nullif(a.summary_price_out,0)-1)*100.00 as surcharge_percent,"
+        "(i.summary_price/nullif(a.summary_price_sup,0)-1)*100.00 as percent,"
+        "coalesce(a.summary_nds_out,0)-coalesce(a.summary_nds_sup,0) as summary_nds_diff,"
+        "dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.smallname as smallname_orgs,"
+        "s.name as name_storage,oc1.name as name_consignee,oc1.inn as inn_consignee,o.inn as inn_org,s.inn as inn_storage,"
+        "ag.name as name_orgs_agent,ag.inn as inn_orgs_agent,u.name as name_db_user,u.inn as inn_db_user,"
+        "oc.date_doc as date_doc_contract,oc.number_doc as number_doc_contract,oc.date_start as date_start_contract,"
+        "oc.date_end as date_end_contract");
     l.headerJoins = QStringLiteral(
         "join out_invoices i on i.id = a.id "
         "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
@@ -71,7 +83,7 @@ JournalLeast leastOutgoing()
         "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
         "left join out_orgs_contracts oc on oc.id = i.id_out_orgs_contracts "
         "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_out_invoices = i.id order by w.id) "
-        "left join waybills wb on wb.id = wr.id_waybills");
+        "left join waybills wb on wb.id = wr.id_waybills left join std_waybills sw on sw.id = wb.id_std_waybills");
     return l;
 }
 } // namespace
