@@ -88,9 +88,10 @@ void seedLots(fb::Database *db, int lots)
 // The least SQL of the list of every storage: the statement a Firebird developer writes for
 // these columns, with each name, the lot's first receipt and the storage's head organisation
 // joined once, the quantities' texts computed by the function only for a fraction. The
-// register-price look-up stays a procedure (its choice of rule is a setting); the fixture has no
-// goods-group categories, so the code groups are the only group column.
-QString leastListSQL()
+// register-price look-up is a procedure call per lot while an algorithm of it is chosen, else its
+// known answer (a price of 0, Nulls); the fixture has no goods-group categories, so the code
+// groups are the only group column.
+QString leastListSQL(bool registry)
 {
     auto norm = [](const char *n, const char *d) {
         return QStringLiteral("iif(%2 is null or %2 <= 1 or mod(%1,%2) = 0,cast(%1 / iif(%2 > 1,%2,1) as varchar(50)),"
@@ -112,7 +113,7 @@ QString leastListSQL()
                "cards.date_certificate,cards.date_analize,cards.date_passport,cards.barcode,cards.passport,cards.reg_number,"
                "cards.customs_declaration,cards.price_registry,cards.gtin,ir.id_goods,g.code as code_goods,g.name as name,"
                "g.isliveneed,g.isnarcotic,g.units,g.maxpercent,cast(null as tdbl) as maxpercentopt,"
-               "rp.price as price_rp,rp.id as id_rp,rp.reg_date as reg_date_rp,rp.input_date as input_date_rp,"
+               "%4,"
                "cast((select list(name,';') from goods_groups where id_goods_groups_cat is null and g.code starting code) as varchar(300)) "
                "as goods_groups_code,ir.quantity,ir.quantity_dnmr,%1 as quantity_string,cast(null as tquantity) as th_quantity,"
                "cast(null as tdnmr) as th_quantity_dnmr,cast(null as varchar(50)) as th_quantity_string,bal.balance,bal.balance_dnmr,"
@@ -139,10 +140,15 @@ QString leastListSQL()
                "left join countries c on c.id = p.id_countries "
                "left join goods_attributes ga_all on ga_all.id_goods = ir.id_goods and ga_all.id_storage is null "
                "left join goods_attributes ga on ga.id_goods = ir.id_goods and ga.id_storage = i.id_storage "
-               "left join get_registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
-               "coalesce(cards.date_producer_out,i_f.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1 "
+               "%5"
                "where bal.balance_isnot0 = 1 and i.date_shipping is not null")
-        .arg(norm("ir.quantity", "ir.quantity_dnmr"), norm("bal.balance", "bal.balance_dnmr"), attributes);
+        .arg(norm("ir.quantity", "ir.quantity_dnmr"), norm("bal.balance", "bal.balance_dnmr"), attributes,
+             registry ? QStringLiteral("rp.price as price_rp,rp.id as id_rp,rp.reg_date as reg_date_rp,rp.input_date as input_date_rp")
+                      : QStringLiteral("cast(0 as numeric(18,4)) as price_rp,cast(null as bigint) as id_rp,"
+                                       "cast(null as timestamp) as reg_date_rp,cast(null as timestamp) as input_date_rp"),
+             registry ? QStringLiteral("left join get_registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin,"
+                                       "coalesce(cards.date_producer_out,i_f.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1 ")
+                      : QString());
 }
 
 // The columns the per-record pass fills, left out when the list is compared with the least SQL.
@@ -219,7 +225,9 @@ int main(int argc, char **argv)
     F.AllStorages = true;
     F.Storages = {1};
     const TNakladFromKartQuery q = BuildNakladFromKartQuery(F, dm.GetDB());
-    const BenchStatement least{leastListSQL(), {}};
+    const int algorithm =
+        uib::UIBQueryValueDB(QStringLiteral("select first 1 coalesce(registrypricesalgorithm, 0) from db_vars"), {}, dm.GetDB()).toInt();
+    const BenchStatement least{leastListSQL(algorithm >= 1 && algorithm <= 4), {}};
     double bareBest = 1e9, bestAll = 1e9, passBest = 1e9, leastBest = 1e9;
     int rows = 0, leastRows = 0;
     std::unique_ptr<MemDataSet> lastList;

@@ -92,9 +92,28 @@ const char *const kSources[] = {
     "left join countries c on p.id_countries = c.id",
     "left join goods_attributes ga_all on ir.id_goods = ga_all.id_goods and ga_all.id_storage is null",
     "left join goods_attributes ga on ir.id_goods = ga.id_goods and i.id_storage = ga.id_storage",
+};
+
+// The register's price of each lot, when the register's look-up is on.
+const char *const kRegistrySource[] = {
     "left join Get_Registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin",
     "          ,coalesce(cards.date_producer_out,i_f.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1",
 };
+
+// What GET_REGISTRY_PRICE answers for every lot while no algorithm of the register is chosen:
+// a price of 0 and Nulls, in its columns' types.
+const char kRegistryOff[] = ",cast(0 as numeric(18,4)) as \"PRICE_RP\",cast(null as bigint) as \"ID_RP\","
+                            "cast(null as timestamp) as \"REG_DATE_RP\",cast(null as timestamp) as \"INPUT_DATE_RP\"";
+
+// Whether the register's look-up is on: an algorithm 1 to 4 in DB_VARS, read as GET_REGISTRY_PRICE
+// reads it (its first row; none or Null is off).
+bool registryLookupOn(fb::Database *db)
+{
+    const Variant alg =
+        uib::UIBQueryValueDB(QStringLiteral("select first 1 coalesce(registrypricesalgorithm, 0) from db_vars"), {}, db);
+    const int a = alg.isNullOrEmpty() ? 0 : alg.toInt();
+    return a >= 1 && a <= 4;
+}
 
 const QStringList kAttributeColumns = {QStringLiteral("ID_GOODS"),  QStringLiteral("ID_STORAGE"), QStringLiteral("BOX"),
                                        QStringLiteral("MIN_QUANTITY"), QStringLiteral("MIN_PRICE"), QStringLiteral("MAX_PRICE"),
@@ -146,10 +165,16 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
     TNakladFromKartQuery q;
     QStringList s;
     appendAll(s, kSelectHead, std::size(kSelectHead));
-    s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GET_REGISTRY_PRICE"),
-                                                 {QStringLiteral("PRICE"), QStringLiteral("ID"), QStringLiteral("REG_DATE"),
-                                                  QStringLiteral("INPUT_DATE")},
-                                                 {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
+    // The register's look-up is a procedure call per lot; while it is off its answer is known, and
+    // the list takes that answer without the call.
+    const bool registry = registryLookupOn(db);
+    if (registry)
+        s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GET_REGISTRY_PRICE"),
+                                                     {QStringLiteral("PRICE"), QStringLiteral("ID"), QStringLiteral("REG_DATE"),
+                                                      QStringLiteral("INPUT_DATE")},
+                                                     {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
+    else
+        s << QString::fromUtf8(kRegistryOff);
     TDM *dm = DM();
     if (dm) {
         s << dm->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
@@ -165,6 +190,8 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
                                                  QStringLiteral("ga_all"), QStringLiteral("ga_all"), true);
     appendAll(s, kSelectStorage, std::size(kSelectStorage));
     appendAll(s, kSources, std::size(kSources));
+    if (registry)
+        appendAll(s, kRegistrySource, std::size(kRegistrySource));
     s << QStringLiteral("where i.date_shipping is not null");
 
     auto nameOrId = [&](qint64 id, const QString &name, const char *byName, const char *byId, const char *nameParam,
@@ -230,9 +257,10 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
     }
     if (F.FilterReestr == 1)
         // the register procedure answers 0, not Null, for a price it does not find
-        s << QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)");
+        s << (registry ? QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)")
+                       : QStringLiteral(" and (coalesce(price_registry,0) = 0)"));
     else if (F.FilterReestr == 2)
-        s << QStringLiteral(" and (price_registry > 0 or rp.price >0)");
+        s << (registry ? QStringLiteral(" and (price_registry > 0 or rp.price >0)") : QStringLiteral(" and (price_registry > 0)"));
     q.SQL = s.join(QLatin1Char('\n'));
     return q;
 }

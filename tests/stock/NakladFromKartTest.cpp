@@ -349,4 +349,42 @@ TEST_F(stock_NakladFromKart, ALotsFirstReceiptNamesAndQuantityTextsReadAsTheCard
     EXPECT_EQ(out.FieldByName(QStringLiteral("FIRST_NACEN_TYPE"))->AsInteger(), 2);
 }
 
+// The register's price of each lot while the register's look-up is on (by barcode here) and off:
+// the column and both register filters.
+TEST_F(stock_NakladFromKart, TheRegisterPriceShowsAndFiltersOnlyWhileItsLookUpIsOn)
+{
+    const qint64 price = id(QStringLiteral("insert into registry_prices (name, barcode, date_start, price, reg_date, order_number) "
+                                           "values ('Анальгин', '4601234567890', '2024-01-01', 37.5, '2023-12-20', 'П-1') returning id"));
+    exec(QStringLiteral("update db_vars set checkreestronlyforliveneed = 0"));
+    struct Case
+    {
+        int algorithm;
+        double price;
+        bool found;
+    };
+    for (const Case &c : {Case{2, 37.5, true}, Case{0, 0.0, false}, Case{5, 0.0, false}}) {
+        SCOPED_TRACE(c.algorithm);
+        exec(QStringLiteral("update db_vars set registrypricesalgorithm = :a"), {Variant(c.algorithm)});
+        TNakladFromKartFilter F;
+        F.Storages = {S, T};
+        MemDataSet out;
+        ASSERT_TRUE(load(F, out));
+        EXPECT_EQ(lots(out), (QList<qint64>{L1, L3, LT}));
+        gotoLot(out, L1);
+        EXPECT_DOUBLE_EQ(out.FieldByName(QStringLiteral("PRICE_RP"))->AsFloat(), c.price);
+        EXPECT_EQ(out.FieldByName(QStringLiteral("ID_RP"))->IsNull(), !c.found);
+        if (c.found) {
+            EXPECT_EQ(out.FieldByName(QStringLiteral("ID_RP"))->AsLargeInt(), price);
+            EXPECT_EQ(out.FieldByName(QStringLiteral("REG_DATE_RP"))->AsDateTime(), dt::EncodeDate(2023, 12, 20));
+        }
+        for (const int filter : {1, 2}) {
+            SCOPED_TRACE(filter);
+            F.FilterReestr = filter;
+            MemDataSet only;
+            ASSERT_TRUE(load(F, only));
+            EXPECT_EQ(lots(only), (c.found) == (filter == 2) ? (QList<qint64>{L1, L3, LT}) : QList<qint64>{});
+        }
+    }
+}
+
 } // namespace
