@@ -1,7 +1,9 @@
 #pragma once
 // The invoice journals' query job timed the way the window runs it (statement built, own
 // attachment, result copied into memory, totals by rate and the document count) and the same
-// SQL text executed and fetched by a plain statement that adds up the same per-rate sums.
+// SQL text executed and fetched by a plain statement that adds up the same per-rate sums; and
+// the least SQL of the same figures, one grouped pass over the rows by invoice and rate joined
+// to the headers, compared with the journal by its figures and judged by the ratio.
 #include "SidesCheck.h"
 #include "CpuClock.h"
 #include "FbStatement.h"
@@ -30,7 +32,8 @@ inline QStringList JournalBenchSums(const std::vector<int> &rates)
     buckets << QStringLiteral("X");
     for (const QString &b : buckets)
         for (const char *f : {"SUMMARY_GOODS_NDS%1_OUT", "SUMMARY_NDS%1_OUT", "SUMMARY_GOODS_NDS%1_SUP", "SUMMARY_NDS%1_SUP",
-                              "SUMMARY_GOODS_NDS%1", "SUMMARY_NDS%1"})
+                              "SUMMARY_GOODS_NDS%1", "SUMMARY_NDS%1", "SUMMARY_GOODS_WO_NDS%1", "SUMMARY_GOODS_WO_NDS%1_OUT",
+                              "SUMMARY_GOODS_WO_NDS%1_SUP"})
             names << QString::fromLatin1(f).arg(b);
     return names;
 }
@@ -110,14 +113,14 @@ inline bool JournalBenchAgree(const JournalBenchFigures &ours, const JournalBenc
     return same;
 }
 
-// The same statement bare: every row fetched and the per-rate sums added up; rows counted and
+// The same statement bare (or the SQL given, of the same parameters): every row fetched and the per-rate sums added up; rows counted and
 // the sum of outColumn returned in out; with figures, the IDs and each sum column kept apart.
 inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const QStringList &sums, const QString &outColumn, int &rows,
-                               double &out, JournalBenchFigures *figures = nullptr)
+                               double &out, JournalBenchFigures *figures = nullptr, const QString &sql = QString())
 {
     fb::WorkScope scope(db, false);
     fb::Statement q(nullptr, scope.transaction());
-    q.SetSQL(probe.SQLText);
+    q.SetSQL(sql.isEmpty() ? probe.SQLText : sql);
     for (const char *p : {"p_min_date", "p_max_date"})
         q.SetParam(QString::fromLatin1(p), probe.GetParam(QString::fromLatin1(p)));
     q.Execute();
@@ -152,14 +155,96 @@ inline double JournalBenchBare(fb::Database *db, const TDBThread &probe, const Q
     return all;
 }
 
+// The least SQL of a journal, written by hand apart from the journal's own builder: one grouped
+// pass over the rows by invoice and rate, each family's VAT expression once per row (a family
+// the same as a plain sum is not computed twice), those sums split by rate once per invoice, and
+// the headers and their names joined once per invoice (joined to the rows per invoice and rate
+// instead, the headers cost more than the split). Its columns carry the journal's names.
+enum class JournalLeastSum { Full, VAT, NoVAT };
+struct JournalLeastFamily
+{
+    const char *name; // with %1 for the rate or X
+    JournalLeastSum kind;
+    const char *price, *rate;
+};
+struct JournalLeast
+{
+    QString id, rate;                              // the rows' invoice and the rate that splits the sums
+    QStringList plain;                             // "<expression> as <name>", summed per invoice and rate, then per invoice
+    std::vector<JournalLeastFamily> families;      // in the journal's order
+    QStringList totals;                            // "<family name> as <name>": the family over every rate
+    QString rows;                                  // "from … where …" of the rows, header alias h
+    QString header;                                // the header's columns and names, alias i and a for the sums
+    QString headerJoins;                           // "join <header> i on i.id = a.id left join …"
+};
+
+// A family's per-row sum in money: the full sum, the VAT in it, or the sum without it, of price
+// over the row's quantity at the rate.
+inline QString JournalLeastExpr(JournalLeastSum kind, const char *price, const char *rate)
+{
+    const QString q = QStringLiteral("cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)");
+    const QString p = QString::fromLatin1(price), r = QString::fromLatin1(rate);
+    const QString sum = q + u'*' + p;
+    const QString vat = sum + u'*' + r + QStringLiteral("/(") + r + QStringLiteral("+100)");
+    const QString e = kind == JournalLeastSum::Full  ? sum
+                      : kind == JournalLeastSum::VAT ? vat
+                                                     : sum + QStringLiteral("-coalesce(") + vat + QStringLiteral(",0)");
+    return QStringLiteral("cast(") + e + QStringLiteral(" as numeric(18,4))");
+}
+
+inline QString JournalLeastSQL(const JournalLeast &l, const std::vector<int> &rates)
+{
+    QString inner, outer;
+    for (const QString &p : l.plain) {
+        const qsizetype as = p.lastIndexOf(QLatin1String(" as "));
+        const QString name = p.mid(as + 4);
+        inner += QStringLiteral(",sum(") + p.left(as) + QStringLiteral(") as ") + name;
+        outer += QStringLiteral(",sum(r.") + name + QStringLiteral(") as ") + name;
+    }
+    QStringList distinct;   // the families' expressions, each once
+    std::vector<qsizetype> at;
+    for (const JournalLeastFamily &f : l.families) {
+        const QString e = JournalLeastExpr(f.kind, f.price, f.rate);
+        qsizetype k = distinct.indexOf(e);
+        if (k < 0) {
+            k = distinct.size();
+            distinct << e;
+            inner += QStringLiteral(",sum(%1) as F%2").arg(e).arg(k);
+        }
+        at.push_back(k);
+    }
+    for (const QString &t : l.totals) {
+        const QString family = t.section(QStringLiteral(" as "), 0, 0), name = t.section(QStringLiteral(" as "), 1);
+        for (size_t n = 0; n < l.families.size(); ++n)
+            if (family == QLatin1String(l.families[n].name))
+                outer += QStringLiteral(",sum(r.F%1) as %2").arg(at[n]).arg(name);
+    }
+    QStringList list;
+    for (int r : rates)
+        list << QString::number(r);
+    QStringList buckets = list;
+    buckets << QStringLiteral("X");
+    for (const QString &b : buckets)
+        for (size_t n = 0; n < l.families.size(); ++n)
+            outer += QStringLiteral(",sum(iif(r.rate %1,r.F%2,0)) as %3")
+                         .arg(b == QLatin1String("X") ? QStringLiteral("not in (%1)").arg(list.join(u',')) : QStringLiteral("= ") + b)
+                         .arg(at[n])
+                         .arg(QString::fromLatin1(l.families[n].name).arg(b));
+    return QStringLiteral("select a.*") + l.header + QStringLiteral(" from (select r.id") + outer + QStringLiteral(" from (select ") + l.id
+           + QStringLiteral(" as id,") + l.rate + QStringLiteral(" as rate") + inner + u' ' + l.rows + QStringLiteral(" group by 1,2) r group by r.id) a ")
+           + l.headerJoins + QStringLiteral(" order by i.date_doc,i.number_doc,i.id");
+}
+
 // Both sides timed in the same run: a first untimed round, then three, each running the bare
 // statement and then the journal's job; every round checks that the journal holds the bare
 // statement's rows in its order, the same per-rate sums and the same sale total (the columns
 // "SUMMARY_GOODS_NDS<rate><saleSuffix>" of every rate and X, summed). Prints every round and the best of each side against the
 // targets: processor time at most cpuTarget seconds and at most ratio times the bare side's.
+// Each round then runs the least SQL, whose figures must be the journal's too; the journal's best
+// time is judged against the least SQL's best (SidesWithin, at most 2 x; SidesExit() fails above).
 // Returns whether every round agreed.
 inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const JournalFilter &f, fb::Database *db, const char *what,
-                                const QString &saleSuffix, double cpuTarget, double ratio)
+                                const QString &saleSuffix, double cpuTarget, double ratio, const JournalLeast &least)
 {
     const QStringList sums = JournalBenchSums(f.NDSArr);
     MemDataSet result;
@@ -196,13 +281,26 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
         }
     };
     const QString rateColumn = sums.isEmpty() ? QStringLiteral("ID") : sums.first();
-    JournalBenchFigures bareFigures;
+    JournalBenchFigures bareFigures, leastFigures;
+    int leastRows = 0;
     JournalBenchBare(db, probe, sums, rateColumn, rows, bareOut, &bareFigures);
     JournalBenchRun(kind, build, f, result, docs, out);
     check(bareFigures);
+    // the least SQL's figures against the journal's
+    auto checkLeast = [&] {
+        const JournalBenchFigures ours = JournalBenchResultFigures(result, sums);
+        if (!JournalBenchAgree(ours, leastFigures, sums)) {
+            std::printf("THE JOURNAL DIFFERS FROM THE LEAST SQL\n");
+            agree = false;
+        }
+    };
+    const QString leastSQL = JournalLeastSQL(least, f.NDSArr);
+    double leastOut = 0;
+    JournalBenchBare(db, probe, sums, rateColumn, leastRows, leastOut, &leastFigures, leastSQL);
+    checkLeast();
     // Wall and processor time of each side; the journal's processor time leaves out the main
     // thread, which only waits for the job's end meanwhile.
-    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9;
+    double took = 1e9, bareTook = 1e9, cpu = 1e9, bareCpu = 1e9, leastTook = 1e9, leastCpu = 1e9;
     auto threadNow = [] {
         timespec c{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
@@ -221,9 +319,16 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
         JournalBenchRun(kind, build, f, result, docs, out);
         const double ow = elapsed(), waiting = threadNow() - m0, oc = cpuNow() - c0 - waiting;
         check(bareFigures);
+        c0 = cpuNow();
+        t.restart();
+        JournalBenchBare(db, probe, sums, rateColumn, leastRows, leastOut, &leastFigures, leastSQL);
+        const double lw = elapsed(), lc = cpuNow() - c0;
+        checkLeast();
         std::printf("round %d: bare %.3f s (processor %.3f s), journal %.3f s (processor %.3f s, waiting %.3f s), ratio %.2f x "
-                    "(processor %.2f x)\n",
-                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc);
+                    "(processor %.2f x); least SQL %.3f s (processor %.3f s, %d rows)\n",
+                    run + 1, bw, bc, ow, oc, waiting, ow / bw, oc / bc, lw, lc, leastRows);
+        leastTook = std::min(leastTook, lw);
+        leastCpu = std::min(leastCpu, lc);
         bareTook = std::min(bareTook, bw);
         took = std::min(took, ow);
         bareCpu = std::min(bareCpu, bc);
@@ -236,6 +341,9 @@ inline bool JournalBenchCompare(TInvoiceKind kind, JournalBuild build, const Jou
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x  (load %.2f)\n", what, took, bareTook, took / bareTook, load[0]);
     std::printf("%-34s %8.3f s  bare %8.3f s  ratio %5.2f x%s\n", "  processor time", cpu, bareCpu, cpu / bareCpu,
                 cpu <= cpuTarget && cpu / bareCpu <= ratio ? "  within target" : "  ABOVE TARGET");
+    std::printf("%-34s %8.3f s  least %7.3f s  ratio %5.2f x  (processor %.3f s against %.3f s)\n", "  against the least SQL", took,
+                leastTook, took / leastTook, cpu, leastCpu);
+    SidesWithin(what, took, leastTook, 2.0);
     if (!agree)
         std::printf("THE JOURNAL DIFFERS FROM THE BARE STATEMENT\n");
     return agree;

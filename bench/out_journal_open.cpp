@@ -2,12 +2,12 @@
 // at four VAT rates (0, 10, 18, 20): the journal's query job from the filter to its completion
 // handler (statement built, own attachment, result copied into memory, totals by rate and the
 // document count) against its statement executed and fetched by a plain statement that adds up
-// the same per-rate sums, in the same run. The bare side runs the journal's own statement, which
-// is the least work known to give these figures: the rows summed per invoice and rate with each
-// VAT expression once, then split by rate per invoice (the one-step statement that computes every
-// family for every rate on every row gives the same figures at about five times the work).
-// Targets: processor time at most 0.5 ms per invoice (a month of 4,000 in 2 s, a year of 50,000
-// in 20 s) and 1.3 x the bare side. The first argument, when given, is the number of invoices
+// the same per-rate sums, in the same run; and against the least SQL of the same figures: the rows
+// summed once per invoice and rate with each VAT expression once, joined to the headers and their
+// names (a row per invoice and rate, folded into the journal's figures by the program; the
+// one-step statement that computes every family for every rate on every row gives the same
+// figures at about five times the work). Targets: processor time at most 0.5 ms per invoice (a
+// month of 4,000 in 2 s, a year of 50,000 in 20 s), 1.3 x the bare side and 2 x the least SQL. The first argument, when given, is the number of invoices
 // (the base then holds 20 times as many rows). Every round checks that the journal holds the
 // bare statement's rows in its order with the same sums and sale total; a difference exits 1.
 // The filled database is kept in the build folder ("bench_out_journal_open_<invoices>.fdb",
@@ -20,6 +20,7 @@
 #include "FBUserProgram.h"
 #include "FormatSettings.h"
 #include "JournalBench.h"
+#include "SidesCheck.h"
 #include "OutInvoicesListQuery.h"
 #include "PreparedDatabase.h"
 #include "RecordingUiPort.h"
@@ -31,6 +32,60 @@
 
 namespace {
 double elapsed(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+// The least SQL of the outgoing journal's figures (the rate of the row's lot splits them): the
+// families in the journal's order of own price, the lot's sale price and its purchase price.
+JournalLeast leastOutgoing()
+{
+    using K = JournalLeastSum;
+    const QString q = QStringLiteral("cast(ir.quantity as double precision)/coalesce(ir.quantity_dnmr,1)");
+    JournalLeast l;
+    l.id = QStringLiteral("ir.id_out_invoices");
+    l.rate = QStringLiteral("iir.nds_out");
+    l.plain = {QStringLiteral("1 as ROW_CNT"), QStringLiteral("iir.price*%1 as SUMMARY_PRICE_IN").arg(q),
+               QStringLiteral("lr.price*%1 as SUMMARY_PRICE_SUP").arg(q), QStringLiteral("iir.price_out*%1 as SUMMARY_PRICE_OUT").arg(q),
+               JournalLeastExpr(K::VAT, "iir.price", "iir.nds") + QStringLiteral(" as SUMMARY_NDS_IN")};
+    l.families = {
+        {"SUMMARY_NDS%1", K::VAT, "ir.price", "ir.nds"},
+        {"SUMMARY_NDS%1_OUT", K::VAT, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_NDS%1_SUP", K::VAT, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_NDS%1", K::Full, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_NDS%1_OUT", K::Full, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_GOODS_NDS%1_SUP", K::Full, "lr.price", "lr.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1", K::NoVAT, "ir.price", "ir.nds"},
+        {"SUMMARY_GOODS_WO_NDS%1_OUT", K::NoVAT, "iir.price_out", "iir.nds_out"},
+        {"SUMMARY_GOODS_WO_NDS%1_SUP", K::NoVAT, "lr.price", "lr.nds"},
+    };
+    l.totals = {QStringLiteral("SUMMARY_NDS%1_OUT as SUMMARY_NDS_OUT"), QStringLiteral("SUMMARY_NDS%1_SUP as SUMMARY_NDS_SUP")};
+    l.rows = QStringLiteral("from out_invoices h join out_invoices_rows ir on ir.id_out_invoices = h.id "
+                            "left join in_invoices_rows iir on iir.id = ir.id_in_invoices_rows "
+                            "left join cards on cards.id = iir.id_cards "
+                            "left join in_invoices_rows lr on lr.id = cards.id_in_invoices_rows "
+                            "where h.date_doc between :p_min_date and :p_max_date");
+    // every column the journal shows beside its sums: the header, the names, the route sheet and
+    // the figures computed from the sums
+    l.header = QStringLiteral(
+        ",i.*,wb.date_doc as date_doc_waybill,wb.number_doc as number_doc_waybill,wb.id_std_waybills,sw.name as name_std_waybill,"
+        "coalesce(i.summary_price,0)-coalesce(a.summary_price_sup,0) as summary_margin,"
+        "i.summary_price-coalesce(a.summary_price_out,0) as summary_surcharge,"
+        "(i.summary_price/nullif(a.summary_price_out,0)-1)*100.00 as surcharge_percent,"
+        "(i.summary_price/nullif(a.summary_price_sup,0)-1)*100.00 as percent,"
+        "coalesce(a.summary_nds_out,0)-coalesce(a.summary_nds_sup,0) as summary_nds_diff,"
+        "dr.code as code_doc_reason,dr.name as name_doc_reason,o.name as name_orgs,o.smallname as smallname_orgs,"
+        "s.name as name_storage,oc1.name as name_consignee,oc1.inn as inn_consignee,o.inn as inn_org,s.inn as inn_storage,"
+        "ag.name as name_orgs_agent,ag.inn as inn_orgs_agent,u.name as name_db_user,u.inn as inn_db_user,"
+        "oc.date_doc as date_doc_contract,oc.number_doc as number_doc_contract,oc.date_start as date_start_contract,"
+        "oc.date_end as date_end_contract");
+    l.headerJoins = QStringLiteral(
+        "join out_invoices i on i.id = a.id "
+        "left join orgs o on o.id = i.id_orgs left join orgs s on s.id = i.id_storage "
+        "left join orgs ag on ag.id = i.id_orgs_agent left join orgs oc1 on oc1.id = i.id_orgs_consignee "
+        "left join doc_reasons dr on dr.id = i.id_doc_reasons left join db_users u on u.id = i.id_db_users "
+        "left join out_orgs_contracts oc on oc.id = i.id_out_orgs_contracts "
+        "left join waybill_rows wr on wr.id = (select first 1 w.id from waybill_rows w where w.id_out_invoices = i.id order by w.id) "
+        "left join waybills wb on wb.id = wr.id_waybills left join std_waybills sw on sw.id = wb.id_std_waybills");
+    return l;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,6 +167,6 @@ int main(int argc, char **argv)
     // Half a millisecond of processor time per invoice: a month of 4,000 in two seconds.
     const bool agree = JournalBenchCompare(TInvoiceKind::Outgoing, BuildOutInvoicesListSQL, f, db,
                                            invoices >= 50000 ? "outgoing journal, one year" : "outgoing journal",
-                                           QString(), 0.0005 * invoices, 1.3);
-    return agree ? 0 : 1;
+                                           QString(), 0.0005 * invoices, 1.3, leastOutgoing());
+    return agree ? SidesExit() : 1;
 }

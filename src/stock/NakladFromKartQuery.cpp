@@ -21,19 +21,22 @@ namespace {
 const char kNoStorage[] = "Вы не выбрали ни одного склада.";
 const char kStopped[] = "Операция остановлена";
 
-// The select list before the register-price columns.
+// The select list before the register-price columns. The lot's first receipt (its supplier,
+// date, price and rate) is read from the joined rows ir_f and i_f, which are the rows the card's
+// computed columns look up, and every name from a joined row, so that no column runs a look-up
+// of its own per lot.
 const char *const kSelectHead[] = {
     "select i.id,i.date_doc,i.time_doc,i.number_doc,i.number_doc_orgs,i.id_storage,i.id_doc_reasons",
     ",i.id_orgs,i.date_shipping",
-    ",coalesce(cards.id_orgs,i_f.id_orgs) as id_orgs_f",
-    ",(select name from orgs where id = i.id_orgs) as name_orgs",
-    ",(select name from orgs where id = coalesce(cards.id_orgs,i_f.id_orgs)) as name_orgs_f",
+    ",i_f.id_orgs as id_orgs_f",
+    ",o.name as name_orgs",
+    ",o_f.name as name_orgs_f",
     ",ir.id as id_in_invoices_rows",
     ",ir_f.id as id_in_invoices_rows_f",
     ",i_f.id as id_in_invoices_f",
     ",ir.id_cards",
-    ",coalesce(cards.price,ir_f.price,ir.price) as price,coalesce(cards.nds,ir_f.nds,ir.nds) as nds",
-    ",coalesce(cards.date_doc,i_f.date_doc) as date_doc_f",
+    ",coalesce(ir_f.price,ir.price) as price,coalesce(ir_f.nds,ir.nds) as nds",
+    ",i_f.date_doc as date_doc_f",
     ",ir.price_out,ir.nds_out",
     ",ir.price_out as price_out_old",
     ",ir.place_cap,ir.place_cap1",
@@ -48,14 +51,15 @@ const char *const kSelectHead[] = {
     ",cast(null as tdbl) as maxpercentopt",
 };
 
-// The select list after the goods-group expressions.
+// The select list after the goods-group expressions; {quantity} and {balance} stand for the
+// quantities' texts.
 const char *const kSelectTail[] = {
     ",ir.quantity,ir.quantity_dnmr",
-    ",get_rational_norm_string(ir.quantity,ir.quantity_dnmr) as quantity_string",
+    ",{quantity} as quantity_string",
     ",cast(null as tquantity) as th_quantity,cast(null as tdnmr) as th_quantity_dnmr",
     ",cast(null as varchar(50)) as th_quantity_string",
     ",bal.balance,bal.balance_dnmr",
-    ",get_rational_norm_string(bal.balance,bal.balance_dnmr) as balance_string",
+    ",{balance} as balance_string",
     ",(select count(*) from in_invoices_marks where id_in_invoices_rows = ir.id) as marks_count",
 };
 
@@ -66,8 +70,8 @@ const char *const kSelectStorage[] = {
     ",cast(null as TMONEY_NULL) as max_price_out_reg",
     ",cast(null as TDBL) as percent_first",
     ",cast(null as TDBL) as percent",
-    ",coalesce(st.first_nacen_type,(select first_nacen_type from orgs where id = st.id_parent_org)) as FIRST_NACEN_TYPE",
-    ",coalesce(st.first_perc_formula_gnvls,(select first_perc_formula_gnvls from orgs where id = st.id_parent_org)) as FIRST_PERC_FORMULA_GNVLS",
+    ",coalesce(st.first_nacen_type,stp.first_nacen_type) as FIRST_NACEN_TYPE",
+    ",coalesce(st.first_perc_formula_gnvls,stp.first_perc_formula_gnvls) as FIRST_PERC_FORMULA_GNVLS",
     ",dr.code as code_doc_reasons,dr.name as name_doc_reasons",
 };
 
@@ -76,22 +80,54 @@ const char *const kSources[] = {
     "join in_invoices_rows ir on ir.id_in_invoices = i.id",
     "join goods g on ir.id_goods = g.id",
     "join orgs st on st.id = i.id_storage",
+    "left join orgs stp on stp.id = st.id_parent_org",
+    "left join orgs o on o.id = i.id_orgs",
     "left join doc_reasons dr on dr.id = i.id_doc_reasons",
     "left join cards on cards.id = ir.id_cards",
     "left join in_invoices_rows ir_f on cards.id_in_invoices_rows = ir_f.id",
     "left join in_invoices i_f on ir_f.id_in_invoices = i_f.id",
+    "left join orgs o_f on o_f.id = i_f.id_orgs",
     "left join in_invoices_rows_reg bal on ir.id=bal.id_in_invoices_rows",
     "left join producers p on cards.id_producers = p.id",
     "left join countries c on p.id_countries = c.id",
     "left join goods_attributes ga_all on ir.id_goods = ga_all.id_goods and ga_all.id_storage is null",
     "left join goods_attributes ga on ir.id_goods = ga.id_goods and i.id_storage = ga.id_storage",
-    "left join Get_Registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin",
-    "          ,coalesce(cards.date_producer_out,cards.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1",
 };
+
+// The register's price of each lot, when the register's look-up is on.
+const char *const kRegistrySource[] = {
+    "left join Get_Registry_price(ir.id_goods,cards.id_producers,cards.barcode,cards.gtin",
+    "          ,coalesce(cards.date_producer_out,i_f.date_doc,i.date_doc),coalesce(g.isliveneed,0)) rp on 1=1",
+};
+
+// What GET_REGISTRY_PRICE answers for every lot while no algorithm of the register is chosen:
+// a price of 0 and Nulls, in its columns' types.
+const char kRegistryOff[] = ",cast(0 as numeric(18,4)) as \"PRICE_RP\",cast(null as bigint) as \"ID_RP\","
+                            "cast(null as timestamp) as \"REG_DATE_RP\",cast(null as timestamp) as \"INPUT_DATE_RP\"";
+
+// Whether the register's look-up is on: an algorithm 1 to 4 in DB_VARS, read as GET_REGISTRY_PRICE
+// reads it (its first row; none or Null is off).
+bool registryLookupOn(fb::Database *db)
+{
+    const Variant alg =
+        uib::UIBQueryValueDB(QStringLiteral("select first 1 coalesce(registrypricesalgorithm, 0) from db_vars"), {}, db);
+    const int a = alg.isNullOrEmpty() ? 0 : alg.toInt();
+    return a >= 1 && a <= 4;
+}
 
 const QStringList kAttributeColumns = {QStringLiteral("ID_GOODS"),  QStringLiteral("ID_STORAGE"), QStringLiteral("BOX"),
                                        QStringLiteral("MIN_QUANTITY"), QStringLiteral("MIN_PRICE"), QStringLiteral("MAX_PRICE"),
                                        QStringLiteral("ISREQUIRED"), QStringLiteral("MIN_LOT"), QStringLiteral("MIN_LOT_START")};
+
+// GET_RATIONAL_NORM_STRING(n, d) written out for a whole number (a denominator that is Null, 1
+// or less, or divides n), the function called only for a fraction: the same text, without a
+// call of the function for nearly every lot.
+QString normString(const QString &n, const QString &d)
+{
+    return QStringLiteral("iif(%2 is null or %2 <= 1 or mod(%1,%2) = 0,cast(%1 / iif(%2 > 1,%2,1) as varchar(50)),"
+                          "get_rational_norm_string(%1,%2))")
+        .arg(n, d);
+}
 
 void appendAll(QStringList &s, const char *const *lines, size_t n)
 {
@@ -129,22 +165,33 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
     TNakladFromKartQuery q;
     QStringList s;
     appendAll(s, kSelectHead, std::size(kSelectHead));
-    s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GET_REGISTRY_PRICE"),
-                                                 {QStringLiteral("PRICE"), QStringLiteral("ID"), QStringLiteral("REG_DATE"),
-                                                  QStringLiteral("INPUT_DATE")},
-                                                 {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
+    // The register's look-up is a procedure call per lot; while it is off its answer is known, and
+    // the list takes that answer without the call.
+    const bool registry = registryLookupOn(db);
+    if (registry)
+        s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GET_REGISTRY_PRICE"),
+                                                     {QStringLiteral("PRICE"), QStringLiteral("ID"), QStringLiteral("REG_DATE"),
+                                                      QStringLiteral("INPUT_DATE")},
+                                                     {}, QStringLiteral("rp"), QStringLiteral("rp"), true);
+    else
+        s << QString::fromUtf8(kRegistryOff);
     TDM *dm = DM();
     if (dm) {
         s << dm->RefLookups().Groups.GetGoodsCodeGroupsNMListSQL(QStringLiteral("g.code"), QStringLiteral("goods_groups_code"));
         s << dm->RefLookups().Groups.GetGoodsGroupsNMListAllSQL(QStringLiteral("g.id"), QStringLiteral("goods_groups"));
     }
-    appendAll(s, kSelectTail, std::size(kSelectTail));
+    for (const char *line : kSelectTail)
+        s << QString::fromUtf8(line)
+                 .replace(QLatin1String("{quantity}"), normString(QStringLiteral("ir.quantity"), QStringLiteral("ir.quantity_dnmr")))
+                 .replace(QLatin1String("{balance}"), normString(QStringLiteral("bal.balance"), QStringLiteral("bal.balance_dnmr")));
     s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GOODS_ATTRIBUTES"), kAttributeColumns, {}, QStringLiteral("ga"),
                                                  QStringLiteral("ga"), true);
     s << QStringLiteral(",") + uib::GetFieldsSQL(db, QStringLiteral("GOODS_ATTRIBUTES"), kAttributeColumns, {},
                                                  QStringLiteral("ga_all"), QStringLiteral("ga_all"), true);
     appendAll(s, kSelectStorage, std::size(kSelectStorage));
     appendAll(s, kSources, std::size(kSources));
+    if (registry)
+        appendAll(s, kRegistrySource, std::size(kRegistrySource));
     s << QStringLiteral("where i.date_shipping is not null");
 
     auto nameOrId = [&](qint64 id, const QString &name, const char *byName, const char *byId, const char *nameParam,
@@ -210,9 +257,10 @@ TNakladFromKartQuery BuildNakladFromKartQuery(const TNakladFromKartFilter &F, fb
     }
     if (F.FilterReestr == 1)
         // the register procedure answers 0, not Null, for a price it does not find
-        s << QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)");
+        s << (registry ? QStringLiteral(" and (coalesce(price_registry,0) = 0 and coalesce(rp.price,0) = 0)")
+                       : QStringLiteral(" and (coalesce(price_registry,0) = 0)"));
     else if (F.FilterReestr == 2)
-        s << QStringLiteral(" and (price_registry > 0 or rp.price >0)");
+        s << (registry ? QStringLiteral(" and (price_registry > 0 or rp.price >0)") : QStringLiteral(" and (price_registry > 0)"));
     q.SQL = s.join(QLatin1Char('\n'));
     return q;
 }

@@ -1,6 +1,7 @@
 // The stock-card list: the lots each filter lists on the real database, the keeping of records
 // above the maximum prices, the quantity entry with its checks, choosing every balance, the
-// per-storage totals and a mark-up typed over the price.
+// per-storage totals and a mark-up typed over the price; the columns of a lot read as the card's
+// own computed columns and the quantity function give them.
 #include "Field.h"
 #include "TaxSummaryUnit.h"
 #include "UiPort.h"
@@ -272,6 +273,118 @@ TEST_F(stock_NakladFromKart, AMarkupOverThePurchasePriceIsRoundedAndRecomputed)
     EXPECT_NEAR(out.FieldByName(QStringLiteral("PERCENT"))->AsFloat(),
                 CalcMarkupPercentByNacenType(20, 10, Currency::fromInt(88), Currency::fromInt(80)), 1e-9);
     EXPECT_EQ(out.State(), dsBrowse);
+}
+
+// A lot moved to another storage (its card's first receipt is another invoice, of a supplier),
+// a lot of a storage whose markup type is its head organisation's, whole and fractional
+// quantities: every such column of the list as the card's computed columns, the storages' look-ups
+// and GET_RATIONAL_NORM_STRING give it.
+TEST_F(stock_NakladFromKart, ALotsFirstReceiptNamesAndQuantityTextsReadAsTheCardAndFunctionGiveThem)
+{
+    const qint64 supplier = id(QStringLiteral("insert into orgs (name) values ('Поставщик-Фарм') returning id"));
+    const qint64 buyer = id(QStringLiteral("insert into orgs (name) values ('Отправитель') returning id"));
+    exec(QStringLiteral("update in_invoices set id_orgs = :o where id = (select id_in_invoices from in_invoices_rows where id = :l)"),
+         {Variant(supplier), Variant(L1)});
+    const qint64 head = id(QStringLiteral("insert into orgs (name, first_nacen_type, first_perc_formula_gnvls) values ('Сеть', 2, 1) returning id"));
+    exec(QStringLiteral("update orgs set id_parent_org = :h where id = :u"), {Variant(head), Variant(U)});
+    // L1's card moved to U: a row of its own on the card, on an invoice from another organisation.
+    const qint64 moved = [&] {
+        const qint64 inv = id(QStringLiteral("insert into in_invoices (number_doc, date_doc, id_storage, id_orgs, date_shipping) "
+                                             "values (77, '2024-03-10', :s, :o, '2024-03-10') returning id"),
+                              {Variant(U), Variant(buyer)});
+        return id(QStringLiteral("insert into in_invoices_rows (id_in_invoices, id_goods, id_cards, quantity, quantity_dnmr, price, "
+                                 "price_out, nds, nds_out) select :i, id_goods, id_cards, 25, 10, 95, 130, 20, 20 from in_invoices_rows "
+                                 "where id = :l returning id"),
+                  {Variant(inv), Variant(L1)});
+    }();
+    const qint64 whole = addLot(U, 6, 120);
+    updateRegister();
+
+    TNakladFromKartFilter F;
+    F.Storages = {S, U};
+    MemDataSet out;
+    ASSERT_TRUE(load(F, out));
+    const char *const columns[] = {"ID_ORGS_F",        "NAME_ORGS",      "NAME_ORGS_F",       "ID_IN_INVOICES_F", "PRICE",
+                                   "NDS",              "DATE_DOC_F",     "QUANTITY_STRING",   "BALANCE_STRING",   "FIRST_NACEN_TYPE",
+                                   "FIRST_PERC_FORMULA_GNVLS"};
+    const QString expectedSQL = QStringLiteral(
+        "select cards.id_orgs, (select name from orgs where id = i.id_orgs), (select name from orgs where id = cards.id_orgs), "
+        "(select id_in_invoices from in_invoices_rows where id = cards.id_in_invoices_rows), cards.price, cards.nds, cards.date_doc, "
+        "get_rational_norm_string(ir.quantity, ir.quantity_dnmr), get_rational_norm_string(bal.balance, bal.balance_dnmr), "
+        "coalesce(st.first_nacen_type, (select first_nacen_type from orgs where id = st.id_parent_org)), "
+        "coalesce(st.first_perc_formula_gnvls, (select first_perc_formula_gnvls from orgs where id = st.id_parent_org)) "
+        "from in_invoices_rows ir join in_invoices i on i.id = ir.id_in_invoices join orgs st on st.id = i.id_storage "
+        "left join cards on cards.id = ir.id_cards left join in_invoices_rows_reg bal on bal.id_in_invoices_rows = ir.id "
+        "where ir.id = :l");
+    struct Case
+    {
+        const char *name;
+        qint64 lot;
+        const char *quantity, *balance, *supplier;
+    };
+    const Case cases[] = {
+        {"a lot of its supplier", L1, "2", "2", "Поставщик-Фарм"},
+        {"a fraction on hand", L3, "5 (1/2)", "3 (1/2)", nullptr},
+        {"the lot moved to a storage of a head organisation", moved, "2.5", "2 (1/2)", "Поставщик-Фарм"},
+        {"a lot of its own at that storage", whole, "6", "6", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gotoLot(out, c.lot);
+        const fb::VarArr expected = uib::UIBQueryValuesDB(expectedSQL, {Variant(c.lot)}, db());
+        ASSERT_EQ(expected.size(), std::size(columns));
+        for (size_t k = 0; k < std::size(columns); ++k) {
+            SCOPED_TRACE(columns[k]);
+            Field *f = out.FieldByName(QLatin1String(columns[k]));
+            EXPECT_EQ(f->IsNull(), expected[k].isNullOrEmpty());
+            if (!f->IsNull() && !expected[k].isNullOrEmpty())
+                EXPECT_EQ(f->AsString(), expected[k].toString());
+        }
+        EXPECT_EQ(out.FieldByName(QStringLiteral("QUANTITY_STRING"))->AsString(), QString::fromUtf8(c.quantity));
+        EXPECT_EQ(out.FieldByName(QStringLiteral("BALANCE_STRING"))->AsString(), QString::fromUtf8(c.balance));
+        EXPECT_EQ(out.FieldByName(QStringLiteral("NAME_ORGS_F"))->AsString(), c.supplier ? QString::fromUtf8(c.supplier) : QString());
+    }
+    gotoLot(out, moved);
+    EXPECT_EQ(out.FieldByName(QStringLiteral("NAME_ORGS"))->AsString(), QStringLiteral("Отправитель"));
+    EXPECT_EQ(out.FieldByName(QStringLiteral("FIRST_NACEN_TYPE"))->AsInteger(), 2);
+}
+
+// The register's price of each lot while the register's look-up is on (by barcode here) and off:
+// the column and both register filters.
+TEST_F(stock_NakladFromKart, TheRegisterPriceShowsAndFiltersOnlyWhileItsLookUpIsOn)
+{
+    const qint64 price = id(QStringLiteral("insert into registry_prices (name, barcode, date_start, price, reg_date, order_number) "
+                                           "values ('Анальгин', '4601234567890', '2024-01-01', 37.5, '2023-12-20', 'П-1') returning id"));
+    exec(QStringLiteral("update db_vars set checkreestronlyforliveneed = 0"));
+    struct Case
+    {
+        int algorithm;
+        double price;
+        bool found;
+    };
+    for (const Case &c : {Case{2, 37.5, true}, Case{0, 0.0, false}, Case{5, 0.0, false}}) {
+        SCOPED_TRACE(c.algorithm);
+        exec(QStringLiteral("update db_vars set registrypricesalgorithm = :a"), {Variant(c.algorithm)});
+        TNakladFromKartFilter F;
+        F.Storages = {S, T};
+        MemDataSet out;
+        ASSERT_TRUE(load(F, out));
+        EXPECT_EQ(lots(out), (QList<qint64>{L1, L3, LT}));
+        gotoLot(out, L1);
+        EXPECT_DOUBLE_EQ(out.FieldByName(QStringLiteral("PRICE_RP"))->AsFloat(), c.price);
+        EXPECT_EQ(out.FieldByName(QStringLiteral("ID_RP"))->IsNull(), !c.found);
+        if (c.found) {
+            EXPECT_EQ(out.FieldByName(QStringLiteral("ID_RP"))->AsLargeInt(), price);
+            EXPECT_EQ(out.FieldByName(QStringLiteral("REG_DATE_RP"))->AsDateTime(), dt::EncodeDate(2023, 12, 20));
+        }
+        for (const int filter : {1, 2}) {
+            SCOPED_TRACE(filter);
+            F.FilterReestr = filter;
+            MemDataSet only;
+            ASSERT_TRUE(load(F, only));
+            EXPECT_EQ(lots(only), (c.found) == (filter == 2) ? (QList<qint64>{L1, L3, LT}) : QList<qint64>{});
+        }
+    }
 }
 
 } // namespace
