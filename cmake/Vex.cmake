@@ -6,6 +6,8 @@
 #   vex_add_tests(<name> [LIBS ...])
 #     test_<name>    tests/<folder>/*.cpp against vex_<name>
 #     test_<name>_ui tests/<folder>/ui/*.cpp against vex_<name>_ui (when that folder has sources)
+#   vex_add_bench(<name> SOURCE ... [LIBS ...])
+#     bench_<name>   a benchmark program of bench/ with its smoke and broken runs (below)
 
 set(VEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -226,6 +228,81 @@ function(vex_add_tests name)
   if(TARGET vex_${name}_ui)
     _vex_add_test_binary(test_${name}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui "vex_${name}_ui;${A_LIBS}" vex_test_support_ui test_ui)
   endif()
+endfunction()
+
+# A benchmark program of bench/ (plain timing programs built with the project, not part of their
+# tests' timing) and its two CTest tests:
+#
+#   vex_add_bench(<name> SOURCE file ... [LIBS lib ...] [INCLUDES folder ...] [DEPENDS target ...]
+#                 [SMOKE_ARGS arg ...] [NO_BROKEN])
+#     bench_<name>         the program, from SOURCE, linked with LIBS; built after DEPENDS
+#     bench.smoke.<name>   the program once at a tiny volume: it must get through its fixture and
+#                          its own comparison of the two sides (a non-zero exit fails); no time is
+#                          asserted. SMOKE_ARGS give the tiny volume to a program that takes size
+#                          arguments; VEX_BENCH_SMOKE picks it for the others (bench/BenchSize.h).
+#     bench.broken.<name>  the same run with one side of each comparison broken on purpose, which
+#                          must exit 1 (bench/expect_difference.sh): a program that compares
+#                          nothing, or ignores what it compared, fails here. NO_BROKEN: a program
+#                          that compares nothing of its own.
+# A program whose vex_ libraries or DEPENDS are not in the build is left out; the folder's
+# bench.smoke.every_program test then names its source (vex_bench_every_program).
+function(vex_add_bench name)
+  cmake_parse_arguments(A "NO_BROKEN" "" "SOURCE;LIBS;INCLUDES;DEPENDS;SMOKE_ARGS" ${ARGN})
+  foreach(t IN LISTS A_LIBS A_DEPENDS)
+    if((t MATCHES "^vex_" OR t IN_LIST A_DEPENDS) AND NOT TARGET ${t})
+      return()
+    endif()
+  endforeach()
+  set(t bench_${name})
+  add_executable(${t} ${A_SOURCE})
+  target_compile_options(${t} PRIVATE ${VEX_WARNINGS})
+  if(A_LIBS)
+    target_link_libraries(${t} PRIVATE ${A_LIBS})
+  endif()
+  if(A_INCLUDES)
+    target_include_directories(${t} PRIVATE ${A_INCLUDES})
+  endif()
+  if(A_DEPENDS)
+    add_dependencies(${t} ${A_DEPENDS})
+  endif()
+  # A program on the project's libraries starts from the logic libraries' precompiled header (when
+  # the build makes them): most of its compile is otherwise the Qt and standard headers. A program
+  # without Qt keeps its plain compile.
+  if(A_LIBS MATCHES "(^|;)(vex_|Qt6::)")
+    vex_use_pch(${t} logic)
+  endif()
+
+  add_test(NAME bench.smoke.${name} COMMAND ${t} ${A_SMOKE_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(bench.smoke.${name} PROPERTIES ENVIRONMENT "VEX_BENCH_SMOKE=1;QT_QPA_PLATFORM=offscreen"
+                       TIMEOUT 600 LABELS bench_smoke)
+  if(NOT A_NO_BROKEN)
+    add_test(NAME bench.broken.${name} COMMAND /bin/sh ${CMAKE_CURRENT_SOURCE_DIR}/expect_difference.sh
+             $<TARGET_FILE:${t}> ${A_SMOKE_ARGS} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(bench.broken.${name} PROPERTIES
+                         ENVIRONMENT "VEX_BENCH_SMOKE=1;VEX_BENCH_BREAK=1;QT_QPA_PLATFORM=offscreen"
+                         TIMEOUT 600 LABELS bench_smoke)
+  endif()
+  foreach(src IN LISTS A_SOURCE)
+    if(src MATCHES "\\.cpp$")
+      get_filename_component(src ${src} NAME)
+      set_property(DIRECTORY APPEND PROPERTY VEX_BENCH_SOURCES ${src})
+    endif()
+  endforeach()
+endfunction()
+
+# bench.smoke.every_program: every program source of the folder must be run by a smoke test (and so
+# by its broken run). The sources of the programs vex_add_bench made are compared, when the test
+# runs, with the folder's *.cpp files as they are then, so a program added without vex_add_bench
+# (or left out of the build) fails it (bench/CheckSmokeTests.cmake). Called once, at the end of
+# the folder's CMakeLists.txt.
+function(vex_bench_every_program)
+  get_property(covered DIRECTORY PROPERTY VEX_BENCH_SOURCES)
+  list(JOIN covered "\n" text)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/smoke_sources.txt "${text}\n")
+  add_test(NAME bench.smoke.every_program
+           COMMAND ${CMAKE_COMMAND} -DBENCH_DIR=${CMAKE_CURRENT_SOURCE_DIR} -DCOVERED=${CMAKE_CURRENT_BINARY_DIR}/smoke_sources.txt
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/CheckSmokeTests.cmake)
+  set_tests_properties(bench.smoke.every_program PROPERTIES LABELS bench_smoke)
 endfunction()
 
 # A logic library must stay free of widgets: refuse Qt6::Widgets and Qt6::PrintSupport

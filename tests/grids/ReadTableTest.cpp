@@ -1,6 +1,7 @@
 // Reading outside table files into in-memory datasets from parameters or saved variants.
 #include "Codepage.h"
 #include "DbfTable.h"
+#include "Encodings.h"
 #include "Exceptions.h"
 #include "IniFile.h"
 #include "MemDataSet.h"

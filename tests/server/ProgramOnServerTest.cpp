@@ -22,7 +22,7 @@
 #include "RecordingUiPort.h"
 #include "TestDirs.h"
 #include "UibHelpers.h"
-#include "../documents/incoming/JournalRun.h"
+#include "../documents/common/JournalRun.h"
 
 #include <QDir>
 #include <QFile>

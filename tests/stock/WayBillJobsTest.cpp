@@ -4,6 +4,7 @@
 #include "StdRoutesFixture.h"
 
 #include "ExceptionWarning.h"
+#include "MemDataSet.h"
 #include "WayBillJobs.h"
 
 class stock_WayBillJobs : public StdRoutesTest

@@ -4,6 +4,7 @@
 #include "ComboeditClassHelper.h"
 #include "CustomIniFile.h"
 #include "DataSource.h"
+#include "DBThread.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "FBUserProgram.h"

@@ -8,6 +8,7 @@
 #include "GoodsPlanRows.h"
 #include "GoodsPlanScriptsMenu.h"
 #include "KnownForms.h"
+#include "p2RefElementOrgsUnit.h"
 #include "RefGoodsPlanDetailUnit.h"
 #include "RefListDataSet.h"
 #include "zvConfirmUnit.h"

@@ -9,6 +9,7 @@
 #include "ExtDefectParamsUnit.h"
 #include "Formatting.h"
 #include "GetBranchUnit.h"
+#include "GridColumnHelpers.h"
 #include "FindCodeQuery.h"
 #include "PreqGetGoodsUnit.h"
 #include "RepoManagerService.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>

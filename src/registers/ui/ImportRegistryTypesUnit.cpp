@@ -5,6 +5,7 @@
 #include "RegistryImport.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>

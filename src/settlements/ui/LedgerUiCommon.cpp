@@ -5,6 +5,7 @@
 #include "DataSource.h"
 #include "DateEdit.h"
 #include "GridColumnHelpers.h"
+#include "MemDataSet.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "CustomIniFile.h"
 #include "DataSource.h"
+#include "DBThread.h"
 #include "EditOrgsSpecSJUnit.h"
 #include "Exceptions.h"
 #include "KnownForms.h"

@@ -5,6 +5,7 @@
 #include "AppIniFile.h"
 #include "ContactsUnit.h"
 #include "CustomIniFile.h"
+#include "DateEdit.h"
 #include "EditContactUnit.h"
 #include "ModalSteps.h"
 #include "MyDBIniFile.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimeEdit>
 
 namespace {
 

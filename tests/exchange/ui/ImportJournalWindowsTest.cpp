@@ -16,6 +16,7 @@
 #include "KnownForms.h"
 #include "ShowEGAISDocsUnit.h"
 #include "TestDirs.h"
+#include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>

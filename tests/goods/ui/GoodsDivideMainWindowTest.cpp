@@ -2,6 +2,7 @@
 // приходных накладных" and the action opens the window in the MDI area.
 #include "MainVexlagerUnit.h"
 #include "MainWindowFixture.h"
+#include "MemDataSet.h"
 #include "RefGoodsDivideForm.h"
 #include "RegisterGoods.h"
 #include "RegisterOrgsBooks.h"

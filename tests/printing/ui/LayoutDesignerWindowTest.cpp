@@ -2,6 +2,7 @@
 // commands, the report properties dialog, the panel's controls, the object list, the print
 // manager's "Редактор", and a screenshot of the designer over a price tag.
 #include "PrintingFixture.h"
+#include "MemDataSet.h"
 #include "ScreenFit.h"
 
 #include "EditFormUnit.h"

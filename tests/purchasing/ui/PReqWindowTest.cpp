@@ -28,6 +28,7 @@
 #include "SmtpStandIn.h"
 #include "WaitForm.h"
 #include "zvComboEdit.h"
+#include "zvDBGridControl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "PreqIncomeUnit.h"
 #include "RefCardForm.h"
 #include "RegisterPurchasing.h"
+#include "zvComboEdit.h"
 #include "zvDBGridControl.h"
 
 #include <QAction>

@@ -12,6 +12,7 @@
 #include "PricesUnit.h"
 #include "PrivateProgramFolder.h"
 #include "RegisterPurchasing.h"
+#include "RightsGate.h"
 #include "ScreenFit.h"
 #include "StringList.h"
 #include "p2PriceLoaderUnit.h"

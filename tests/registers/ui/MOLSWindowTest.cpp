@@ -14,6 +14,7 @@
 #include <QLabel>
 
 #include "DateEdit.h"
+#include "zvDBGridControl.h"
 
 class registers_MOLSWindow : public registers_MOLS
 {

@@ -40,7 +40,7 @@
 #include "ParamsFramesShell.h"
 #include "ParamsRefEditsUnit.h"
 #include "p2ParamProgUnit.h"
-#include "tests/foundation/ui/ModalHelper.h"
+#include "../../foundation/ui/ModalHelper.h"
 
 #include <ostream>
 

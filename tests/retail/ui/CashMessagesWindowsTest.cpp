@@ -4,6 +4,7 @@
 #include "LotsSeed.h"
 #include "MainWindowFixture.h"
 #include "ModalSteps.h"
+#include "RightsGate.h"
 #include "TestDirs.h"
 
 #include "AppIniFile.h"

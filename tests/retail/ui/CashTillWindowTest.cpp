@@ -2,6 +2,7 @@
 // and focus rules, the storage switch, the register functions, the voice prompt of a new receipt,
 // the register's service window and the pictures a person looks at.
 #include "LotsSeed.h"
+#include "RightsGate.h"
 #include "StockService.h"
 #include "MainWindowFixture.h"
 #include "ModalSteps.h"

@@ -5,6 +5,7 @@
 #include "../StdRoutesFixture.h"
 
 #include "ActionGateCheck.h"
+#include "AppIniFile.h"
 #include "DateEdit.h"
 #include "EditStdWaybillUnit.h"
 #include "EditWayBillJobUnit.h"

@@ -2,6 +2,7 @@
 // journals' hand-over, the dialogs, opening by date and number, printing and export, the
 // register's load, delete and scanner, and a picture of a sheet of every kind of row.
 #include "../WayBillFixture.h"
+#include "AppIniFile.h"
 #include "RefLookups.h"
 
 #include "ActionCatalogue.h"

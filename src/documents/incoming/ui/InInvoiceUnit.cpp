@@ -14,6 +14,7 @@
 #include "p2RefElementDocReasonsUnit.h"
 #include "p2RefElementOrgsUnit.h"
 #include "AppIniFile.h"
+#include "DM.h"
 #include "DMQueries.h"
 #include "DocNumbering.h"
 #include "MyDBIniFile.h"

@@ -2,6 +2,7 @@
 // (InvoiceGridCommands), the cell editor and the barcode editor.
 #include "OutInvoiceUnit.h"
 
+#include "DM.h"
 #include "DocFormTools.h"
 #include "InvoiceBadSeriesMenu.h"
 #include "InvoiceCellEditor.h"

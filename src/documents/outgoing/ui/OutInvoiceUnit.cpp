@@ -1,5 +1,6 @@
 #include "OutInvoiceUnit.h"
 #include "InvoiceBadSeriesMenu.h"
+#include "InvoiceGridCommands.h"
 
 #include "AddInfoTypesUnit.h"
 #include "AdvInfoToolBar.h"

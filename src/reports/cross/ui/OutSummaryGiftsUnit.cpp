@@ -12,6 +12,7 @@
 #include "TreeViewHelperRef.h"
 #include "p2RefElementOrgsUnit.h"
 #include "zvComboEdit.h"
+#include "zvControls.h"
 #include "zvDB.h"
 #include "zvDBGridControl.h"
 #include "zvRefElementUnit.h"

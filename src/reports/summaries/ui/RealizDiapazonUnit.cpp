@@ -3,6 +3,7 @@
 #include "AppIniFile.h"
 #include "ComboeditClassHelper.h"
 #include "DataSource.h"
+#include "DBThread.h"
 #include "DateEdit.h"
 #include "Exceptions.h"
 #include "GridColumnHelpers.h"

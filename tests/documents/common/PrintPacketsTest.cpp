@@ -1,7 +1,7 @@
 // Print packets on a real database: saving new and over, the rows' order, the empty and unknown
 // cases, one binding per counterparty and kind, cascade on delete, the packet of an invoice in
 // a many-invoice run, and the variant lists by the kinds' masks.
-#include "OutJournalFixture.h"
+#include "../incoming/OutJournalFixture.h"
 #include "PrintPackets.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The row commands of the invoice grids over an incoming invoice: selection and the filter to it
 // with the totals that follow, duplicating a row through a save, the next empty field,
 // "Повторить" and the cascade of a new window.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "InInvoiceSaver.h"
 #include "InvoiceBadSeries.h"
 #include "InvoiceRowCommands.h"

@@ -3,7 +3,7 @@
 // sums, TEMP_IDS for long tree lists, the goods-group sums and the thread's totals.
 #include "OutInvoicesListQuery.h"
 #include "DBCatalog.h"
-#include "OutJournalFixture.h"
+#include "../incoming/OutJournalFixture.h"
 #include "InvoicesListTotals.h"
 #include "JournalRun.h"
 #include "MemDataSet.h"

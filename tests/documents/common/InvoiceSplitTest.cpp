@@ -1,6 +1,6 @@
 // The split of a saved incoming invoice on the test database: what moves, what stays, what
 // follows a moved row, and that a failing split leaves every table as it was.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "InvoiceSplit.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // routed invoice refused and left whole) and the finance source set over TEMP_IDS.
 #include "InvoiceJournalOps.h"
 #include "StockService.h"
-#include "OutJournalFixture.h"
+#include "../incoming/OutJournalFixture.h"
 #include "ThrowsWithText.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The invoice actions on marks and registers through an incoming document on the test database:
 // marks taken from the scanner buffer (and linked by the save), leaving the check mode, and the
 // MDLP routine chosen by the reason and the organisations on a recording senders' port.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "QStringPrinter.h"
 
 #include "AppIniFile.h"

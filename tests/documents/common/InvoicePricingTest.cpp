@@ -1,7 +1,7 @@
 // The pricing engine of the invoices: row rounding over both profiles, the outgoing invoice's
 // standard mark-up with its discount limits, alternative groups, fixed mark-ups, the contract's
 // goods list and a pricing script, each on the rows in memory of a real document.
-#include "OutInvoiceFixture.h"
+#include "../outgoing/OutInvoiceFixture.h"
 
 #include "InInvoiceDocument.h"
 #include "InvoicePricing.h"

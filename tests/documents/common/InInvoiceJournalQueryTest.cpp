@@ -1,6 +1,6 @@
 // The incoming journal's query on a real database: per-invoice sums by VAT rate, the goods
 // filter, the trees through TEMP_IDS, the date kind, typed names and the user guard.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "DBCatalog.h"
 #include "InInvoicesListQuery.h"
 #include "JournalRun.h"

@@ -1,6 +1,6 @@
 // Typing into the invoice grids' cells: which key opens which prompt, and what a confirmed
 // value does to an incoming row.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "RefLookups.h"
 #include "InvoiceCellEdit.h"
 #include "InInvoiceCellEdit.h"

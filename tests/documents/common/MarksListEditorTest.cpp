@@ -1,7 +1,7 @@
 // The marks editor of one invoice row over an incoming document on the test database: how each
 // kind of code joins the list, the refusals and questions, the save into the invoice's marks,
 // and, for an outgoing row, the answer of the lot check.
-#include "InInvoiceFixture.h"
+#include "../incoming/InInvoiceFixture.h"
 #include "QStringPrinter.h"
 
 #include "MDLPMarkCodes.h"
