@@ -18,8 +18,12 @@ build: configure
 # at the end, so waiting for the disk at every fsync buys them nothing. A process a test kills
 # still leaves its writes in the page cache, which is all the tests' crash cases read back.
 EATMYDATA ?= $(shell command -v eatmydata 2>/dev/null)
+# CTest runs half as many tests again as there are jobs: a test spends much of its time waiting
+# (its database's engine, a server's start, a window's timers), so at one test per core the cores
+# stood a quarter idle (1,347 s of processor time in 3:45 of tests on eight cores).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 / 2 > 0 ? $(JOBS) * 3 / 2 : 1 )))
 test: build
-	cd $(BUILD) && $(EATMYDATA) ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(EATMYDATA) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # The pictures of screenshots/ drawn again by their tests on a display server of their own and
 # compared with the committed ones (tools/screenshots.sh): it fails and lists the pictures that

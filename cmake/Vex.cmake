@@ -162,10 +162,13 @@ endfunction()
 
 # The test binaries' own sources (fixtures and test bodies, which mostly wait for the libraries,
 # the database and the windows) are compiled with less optimisation than the libraries they test:
-# at -O1 a batch of test files takes about a quarter less compiler time than at -O2 (28.7 s against
-# 21.8 s of user time for one batch of the shell's window tests), and the libraries, the programs
-# and the benchmarks keep the build type's. Empty: the build type's flags alone.
-set(VEX_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test binaries' own sources in optimised builds")
+# at -Og, the optimisations that keep code as written, a batch of test files takes a fifth to a
+# quarter less compiler time than at -O1 and about half of -O2 (one batch of the shell's window
+# tests: 28.7 s of user time at -O2, 17.8 s at -O1, 14.2 s at -Og; one of the data layer's tests:
+# 20.0 s at -O1, 15.0 s at -Og), and the libraries, the programs and the benchmarks keep the build
+# type's. -O0 would save a little more but drops __OPTIMIZE__, so the shared precompiled header,
+# made at the build type's level, could not serve those compiles. Empty: the build type's flags.
+set(VEX_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test binaries' own sources in optimised builds")
 
 function(_vex_add_test_binary target dir libs support pch)
   file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
