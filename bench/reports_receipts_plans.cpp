@@ -54,10 +54,10 @@ int viaThread(TDBThread *th, const std::function<void(TDBThread &)> &build, Benc
 // The least SQL of the receipts in full detail: the period's rows summed in one grouped pass by
 // the goods, the row's prices and rates, the lot and the receipt's header keys (every other
 // column of the line follows from the lot: its primary receipt's row and header give what the lot
-// shows of it), then each line's names, balances and goods joined once; the count of goods from
-// the same rows.
+// shows of it), then each line's names, balances and goods joined once; the count of goods over
+// the grouped lines before their names are joined.
 const char *const LeastReceiptsFull = R"(
-select n.CNT_ID_GOODS
+select g.CNT_ID_GOODS
 ,g.ID_GOODS,g.PRICE_OUT,g.PRICE,f.price as PRICE_SUP,g.NDS,g.NDS_OUT,f.nds as NDS_SUP
 ,c.id_producers as ID_PRODUCERS,fh.id_doc_reasons as ID_DOC_REASONS_SUP,c.barcode as BARCODE,c.gtin as GTIN
 ,fh.id_orgs as ID_SUPPLIER,fh.id_orgs_consignor as ID_ORGS_CONSIGNOR
@@ -83,7 +83,8 @@ select n.CNT_ID_GOODS
 ,bal1.balance as BALANCE,bal1.balance_dnmr as BALANCE_DNMR,get_rational_norm_string(bal1.balance,bal1.balance_dnmr) as BALANCE_STRING
 ,bal2.balance as BALANCE_STORAGE,bal2.balance_dnmr as BALANCE_STORAGE_DNMR
 ,get_rational_norm_string(bal2.balance,bal2.balance_dnmr) as BALANCE_STORAGE_STRING
-from (select iir.id_goods as ID_GOODS,iir.price_out as PRICE_OUT,iir.price as PRICE,iir.nds as NDS,iir.nds_out as NDS_OUT,cards.id as ID_CARDS
+from (select s.*, count(distinct s.ID_GOODS) over() as CNT_ID_GOODS from (
+  select iir.id_goods as ID_GOODS,iir.price_out as PRICE_OUT,iir.price as PRICE,iir.nds as NDS,iir.nds_out as NDS_OUT,cards.id as ID_CARDS
   ,ii.id_orgs as ID_ORGS,ii.id_storage as ID_STORAGE,ii.id_doc_reasons as ID_DOC_REASONS,ii.id_db_users as ID_DB_USERS
   ,ii.id_in_orgs_contracts as ID_IN_ORGS_CONTRACTS
   ,sum(cast(iir.quantity as tdbl)/coalesce(iir.quantity_dnmr,1)) as QUANTITY_DBL
@@ -97,9 +98,7 @@ from (select iir.id_goods as ID_GOODS,iir.price_out as PRICE_OUT,iir.price as PR
   left join cards on cards.id = iir.id_cards
   left join in_invoices_rows lot on lot.id = cards.id_in_invoices_rows
   where ii.date_doc >= :p_mindate and ii.date_doc <= :p_maxdate
-  group by 1,2,3,4,5,6,7,8,9,10,11) g
-cross join (select count(distinct iir.id_goods) as CNT_ID_GOODS from in_invoices ii join in_invoices_rows iir on ii.id = iir.id_in_invoices
-  where ii.date_doc >= :p_mindate and ii.date_doc <= :p_maxdate) n
+  group by 1,2,3,4,5,6,7,8,9,10,11) s) g
 left join cards c on c.id = g.ID_CARDS
 left join in_invoices_rows f on f.id = c.id_in_invoices_rows
 left join in_invoices fh on fh.id = f.id_in_invoices
