@@ -200,24 +200,45 @@ void BuildSummaryStoragesBalancesDinamicSQL(const TStoragesDinamicParams &P, TDB
     const TNNSQLFilter setOut = P.GoodsSet ? GetSQLFilter(QStringLiteral("oir.id_goods"), QStringLiteral("goods.code"),
                                                           QStringLiteral("goods.name"), P.GoodsSet)
                                            : TNNSQLFilter();
-    const QString qty = QStringLiteral("cast(%1.balance as tdbl)/coalesce(%1.balance_dnmr,1)");
 
-    // ---- A: balances per storage at the three dates
+    // ---- A: balances per storage at the three dates. A lot's balance at a date is its receipt,
+    // when dated by then, less its issues up to that day: every lot's receipt and issues summed by
+    // lot in one grouped pass (BAL) as GET_BALANCES adds them, the lots then read by key; a lot
+    // with a fractional quantity in any of its rows takes GET_BALANCES' reduced fraction itself.
+    // The lot's purchase price is its primary receipt row's, read once.
+    const QString q = QStringLiteral("coalesce(%1.quantity,0)"), fractional = QStringLiteral("iif(coalesce(nullif(%1.quantity_dnmr,0),1)=1,0,1)");
     T.AddSQL(QStringLiteral("with A as ("));
     T.AddSQL(QStringLiteral("select ii.id_storage"));
-    for (const auto &[alias, sfx] : {std::pair{"bal", ""}, std::pair{"bal_p", "_PRIOR"}, std::pair{"bal_py", "_PY"}}) {
-        const QString q = qty.arg(QLatin1String(alias));
-        T.AddSQL(QStringLiteral("        ,sum(") + q + QStringLiteral(" * iir.price_out) as BALANCE_OUT") + QLatin1String(sfx));
-        T.AddSQL(QStringLiteral("        ,sum(") + q + QStringLiteral(" * cards.price) as BALANCE_SUP") + QLatin1String(sfx));
+    const struct
+    {
+        const char *date, *sum, *sfx;
+    } at[] = {{"dt", "quantity", ""}, {"DT_PRIOR_END", "quantity_p", "_PRIOR"}, {"DT_PY_END", "quantity_py", "_PY"}};
+    for (const auto &d : at) {
+        const QString date = QLatin1String(d.date), sum = QLatin1String(d.sum);
+        const QString balance = QStringLiteral("iif(bal.fractional=0,iif(ii.date_doc<=:%1,bal.%2,0),(select balance from get_balances(iir.id,:%1)))")
+                                    .arg(date, sum);
+        const QString dnmr = QStringLiteral("iif(bal.fractional=0,1,(select balance_dnmr from get_balances(iir.id,:%1)))").arg(date);
+        const QString qd = QStringLiteral("cast(%1 as tdbl)/coalesce(%2,1)").arg(balance, dnmr);
+        T.AddSQL(QStringLiteral("        ,sum(") + qd + QStringLiteral(" * iir.price_out) as BALANCE_OUT") + QLatin1String(d.sfx));
+        T.AddSQL(QStringLiteral("        ,sum(") + qd + QStringLiteral(" * iir_sup.price) as BALANCE_SUP") + QLatin1String(d.sfx));
     }
-    T.AddSQL(QStringLiteral("    from in_invoices_rows iir"));
+    T.AddSQL(QStringLiteral("    from (select lot,sum(quantity) as quantity,sum(quantity_p) as quantity_p,sum(quantity_py) as quantity_py,"
+                            "max(fractional) as fractional from ("));
+    T.AddSQL(QStringLiteral("      select r.id as lot,iif(h.date_doc<=:dt,%1,0) as quantity,iif(h.date_doc<=:DT_PRIOR_END,%1,0) as quantity_p,"
+                            "iif(h.date_doc<=:DT_PY_END,%1,0) as quantity_py,%2 as fractional")
+                 .arg(q.arg(QStringLiteral("r")), fractional.arg(QStringLiteral("r"))));
+    T.AddSQL(QStringLiteral("      from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id"));
+    T.AddSQL(QStringLiteral("      union all select o.id_in_invoices_rows,-iif(h.date_doc<=:dt,%1,0),-iif(h.date_doc<=:DT_PRIOR_END,%1,0),"
+                            "-iif(h.date_doc<=:DT_PY_END,%1,0),%2")
+                 .arg(q.arg(QStringLiteral("o")), fractional.arg(QStringLiteral("o"))));
+    T.AddSQL(QStringLiteral("      from out_invoices h join out_invoices_rows o on o.id_out_invoices = h.id"));
+    T.AddSQL(QStringLiteral("      ) m group by lot) bal"));
+    T.AddSQL(QStringLiteral("        join in_invoices_rows iir on iir.id = bal.lot"));
     T.AddSQL(QStringLiteral("        join in_invoices ii on iir.id_in_invoices = ii.id"));
     T.AddSQL(QStringLiteral("        left join cards on iir.id_cards = cards.id"));
+    T.AddSQL(QStringLiteral("        left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows"));
     if (sdGoodsFilter(P, set))
         T.AddSQL(QStringLiteral("        join goods on iir.id_goods = goods.id"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:dt) bal on 1=1"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:DT_PRIOR_END) bal_p on 1=1"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:DT_PY_END) bal_py on 1=1"));
     T.AddSQL(QStringLiteral("    where 1=1"));
     sdConditions(P, T, QStringLiteral("ii"), set, false);
     T.AddSQL(QStringLiteral("    group by ii.id_storage"));
