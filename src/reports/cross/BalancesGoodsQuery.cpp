@@ -95,14 +95,13 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
         throw Exception(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)"));
     const bool atDate = P.MaxDate != 0;
     // A lot's balance: the register's, or at a date the lot's receipt less its issues up to that
-    // day, summed by lot (BAL_OUT below) as GET_BALANCES adds them; a lot with a fractional
+    // day: the receipts and issues up to the date summed by lot in one grouped pass (BAL_LOT
+    // below) as GET_BALANCES adds them, the lots then read by key; a lot with a fractional
     // quantity in any of those rows takes GET_BALANCES' reduced fraction itself.
-    const QString whole = QStringLiteral("coalesce(nullif(iir.quantity_dnmr,0),1)=1 and coalesce(bal_out.fractional,0)=0");
-    const QString balance = atDate ? QStringLiteral("iif(%1,coalesce(iir.quantity,0)-coalesce(bal_out.quantity,0),"
+    const QString balance = atDate ? QStringLiteral("iif(bal_lot.fractional=0,bal_lot.quantity,"
                                                     "(select balance from get_balances(iir.id,:max_date)))")
-                                         .arg(whole)
                                    : QStringLiteral("bal.balance");
-    const QString balanceDnmr = atDate ? QStringLiteral("iif(%1,1,(select balance_dnmr from get_balances(iir.id,:max_date)))").arg(whole)
+    const QString balanceDnmr = atDate ? QStringLiteral("iif(bal_lot.fractional=0,1,(select balance_dnmr from get_balances(iir.id,:max_date)))")
                                        : QStringLiteral("bal.balance_dnmr");
     const QString Q = QStringLiteral("(cast(%1 as tdbl)/coalesce(nullif(%2,0),1))").arg(balance, balanceDnmr);
 
@@ -173,7 +172,18 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
              + QStringLiteral(") as SUMMARY_NDS_SUP"));
 
     // ---- sources
-    T.AddSQL(QStringLiteral("from in_invoices_rows iir"));
+    if (atDate) {
+        const QString fractional = QStringLiteral("iif(coalesce(nullif(%1.quantity_dnmr,0),1)=1,0,1)");
+        T.AddSQL(QStringLiteral("from (select lot,sum(quantity) as quantity,max(fractional) as fractional from ("));
+        T.AddSQL(QStringLiteral("  select r.id as lot,coalesce(r.quantity,0) as quantity,%1 as fractional").arg(fractional.arg(QStringLiteral("r"))));
+        T.AddSQL(QStringLiteral("  from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id where h.date_doc<=:max_date"));
+        T.AddSQL(QStringLiteral("  union all select o.id_in_invoices_rows,-coalesce(o.quantity,0),%1").arg(fractional.arg(QStringLiteral("o"))));
+        T.AddSQL(QStringLiteral("  from out_invoices h join out_invoices_rows o on o.id_out_invoices = h.id where h.date_doc<=:max_date"));
+        T.AddSQL(QStringLiteral("  ) m group by lot) bal_lot"));
+        T.AddSQL(QStringLiteral("join in_invoices_rows iir on iir.id = bal_lot.lot"));
+    } else {
+        T.AddSQL(QStringLiteral("from in_invoices_rows iir"));
+    }
     T.AddSQL(QStringLiteral("join in_invoices ii on ii.id = iir.id_in_invoices"));
     T.AddSQL(QStringLiteral("join cards on cards.id = iir.id_cards"));
     T.AddSQL(QStringLiteral("join goods on goods.id = iir.id_goods"));
@@ -189,15 +199,10 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
         T.AddSQL(QStringLiteral("left join goods_attributes ga on ga.id_goods = iir.id_goods and ga.id_storage = ii.id_storage"));
         T.AddSQL(QStringLiteral("left join goods_attributes ga_all on ga_all.id_goods = iir.id_goods and ga_all.id_storage is null"));
     }
-    if (atDate) {
-        T.AddSQL(QStringLiteral("left join (select o.id_in_invoices_rows as id_in_invoices_rows,sum(coalesce(o.quantity,0)) as quantity,"
-                                "max(iif(coalesce(nullif(o.quantity_dnmr,0),1)=1,0,1)) as fractional "
-                                "from out_invoices_rows o join out_invoices oi on oi.id = o.id_out_invoices "
-                                "where oi.date_doc<=:max_date group by 1) bal_out on bal_out.id_in_invoices_rows = iir.id"));
+    if (atDate)
         T.SetParam(QStringLiteral("max_date"), Variant::fromDateTime(std::floor(P.MaxDate)));
-    } else {
+    else
         T.AddSQL(QStringLiteral("join in_invoices_rows_reg bal on bal.id_in_invoices_rows = iir.id"));
-    }
     T.AddSQL(QStringLiteral("where 1=1"));
 
     // ---- conditions
