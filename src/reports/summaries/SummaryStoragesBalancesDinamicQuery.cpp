@@ -11,7 +11,8 @@
 namespace {
 
 // A column of the storage rows and of the totals row: Expr with %1 … %4 standing for the source
-// columns, each taken as it is in a storage row and summed in the totals row.
+// columns, each taken as it is in a storage row and summed over all storage rows in the totals
+// row.
 struct SdColumn
 {
     QString Name, Expr;
@@ -22,7 +23,7 @@ QString sdExpr(const SdColumn &c, bool totals)
 {
     QString e = c.Expr;
     for (int i = 0; i < c.Sources.size(); ++i)
-        e = e.arg(totals ? QStringLiteral("sum(") + c.Sources[i] + QLatin1Char(')') : c.Sources[i]);
+        e = e.arg(totals ? QStringLiteral("sum(") + c.Sources[i] + QStringLiteral(") over ()") : c.Sources[i]);
     return e;
 }
 
@@ -254,24 +255,32 @@ void BuildSummaryStoragesBalancesDinamicSQL(const TStoragesDinamicParams &P, TDB
         sdRevenueTable(P, T, QLatin1String(name), QLatin1String(period), setOut);
     }
 
-    // ---- the storage rows, then the totals row
+    // ---- the storage rows, then the totals row: the storages read once (R), each row with the
+    // sums over all of them beside it, and led out twice by K, as its own row (when listed) and,
+    // from the first of them, as the totals row; with no storage at all the totals row stays,
+    // empty, as a sum over no rows is.
     const QList<SdColumn> cols = sdColumns();
-    T.AddSQL(QStringLiteral("select cast(0 as smallint) as tag_summary,o.NAME"));
+    T.AddSQL(QStringLiteral("select k.tag as tag_summary,iif(k.tag=0,r.NAME,'ИТОГО:') as NAME,iif(k.tag=0,r.ID,null) as ID"));
+    for (int i = 1; i < cols.size(); ++i)
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,r.T_%2) as %1").arg(cols[i].Name).arg(i));
+    for (const auto &info : SdStorageInfo)
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,null) as %1").arg(QLatin1String(info.Name)));
+    T.AddSQL(QStringLiteral("from rdb$database"));
+    T.AddSQL(QStringLiteral("left join (select o.NAME"));
     for (const SdColumn &c : cols)
         T.AddSQL(QStringLiteral("    ,") + sdExpr(c, false) + QStringLiteral(" as ") + c.Name);
-    for (const auto &i : SdStorageInfo)
-        T.AddSQL(QStringLiteral("    ,") + QLatin1String(i.Expr) + QStringLiteral(" as ") + QLatin1String(i.Name));
+    for (int i = 1; i < cols.size(); ++i)
+        T.AddSQL(QStringLiteral("    ,") + sdExpr(cols[i], true) + QStringLiteral(" as T_%1").arg(i));
+    for (const auto &info : SdStorageInfo)
+        T.AddSQL(QStringLiteral("    ,") + QLatin1String(info.Expr) + QStringLiteral(" as ") + QLatin1String(info.Name));
+    T.AddSQL(QStringLiteral("    ,row_number() over () as RN"));
+    T.AddSQL(P.Balances == 1 ? QStringLiteral("    ,iif(1=1 ") + QString::fromLatin1(SdNonZero) + QStringLiteral(",1,0) as LISTED")
+                             : QStringLiteral("    ,1 as LISTED"));
     T.AddSQL(QString::fromLatin1(SdJoins));
-    T.AddSQL(QStringLiteral("where 1=1"));
-    if (P.Balances == 1)
-        T.AddSQL(QString::fromLatin1(SdNonZero));
-    T.AddSQL(QStringLiteral("union"));
-    T.AddSQL(QStringLiteral("select cast(1 as smallint) as tag_summary,'ИТОГО:',null"));
-    for (const SdColumn &c : cols.mid(1))
-        T.AddSQL(QStringLiteral("    ,") + sdExpr(c, true) + QStringLiteral(" as ") + c.Name);
-    for (const auto &i : SdStorageInfo)
-        T.AddSQL(QStringLiteral("    ,null as ") + QLatin1String(i.Name));
-    T.AddSQL(QString::fromLatin1(SdJoins));
+    T.AddSQL(QStringLiteral(") r on 1=1"));
+    T.AddSQL(QStringLiteral("left join (select cast(0 as smallint) as tag from rdb$database union all select cast(1 as smallint) from rdb$database) k"));
+    T.AddSQL(QStringLiteral("  on k.tag=0 and r.LISTED=1 or k.tag=1 and (r.RN=1 or r.RN is null)"));
+    T.AddSQL(QStringLiteral("where k.tag is not null"));
     T.AddSQL(P.Order == 1 ? QStringLiteral("order by 1,4 desc") : QStringLiteral("order by 1,2"));
 
     const TDinamicPeriods d = TDinamicPeriods::From(P.MaxDate, P.Today);
