@@ -6,10 +6,7 @@
 #include "TreeViewHelper.h"
 #include "TreeViewHelperRef.h"
 
-#include <QRegularExpression>
-
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -98,7 +95,10 @@ const char *const SdNonZero = "and (coalesce(a.balance_out,0)<>0 or coalesce(a.b
                               "      or coalesce(b3.summary_out,0)<>0 or coalesce(b3.summary_SUP,0)<>0)";
 
 const char *const SdJoins = "from a\n"
-                            "  left join bb on a.id_storage = bb.id_storage\n"
+                            "  left join b on a.id_storage = b.id_storage\n"
+                            "  left join b1 on a.id_storage = b1.id_storage\n"
+                            "  left join b2 on a.id_storage = b2.id_storage\n"
+                            "  left join b3 on a.id_storage = b3.id_storage\n"
                             "  left join orgs o on a.id_storage = o.id";
 
 bool sdHas(const QString &s) { return !s.trimmed().isEmpty(); }
@@ -153,35 +153,23 @@ void sdConditions(const TStoragesDinamicParams &P, TDBThread &T, const QString &
         supplier();
 }
 
-// The revenue per storage in the four periods (B, B1, B2, B3) in one pass over the issues of
-// their span: each period's columns end in its name (SUMMARY_OUT_B1 …) and are empty for a
-// storage without a document in that period, as a period's own grouped table leaves them.
-void sdRevenueTable(const TStoragesDinamicParams &P, TDBThread &T, const std::vector<std::pair<QString, QString>> &periods,
-                    const TNNSQLFilter &set)
+void sdRevenueTable(const TStoragesDinamicParams &P, TDBThread &T, const QString &name, const QString &period, const TNNSQLFilter &set)
 {
-    T.AddSQL(QStringLiteral("BB as ("));
+    T.AddSQL(name + QStringLiteral(" as ("));
     T.AddSQL(QStringLiteral("    select"));
     T.AddSQL(QStringLiteral("        oi.id_storage"));
-    QStringList any;
-    for (const auto &[name, period] : periods) {
-        const QString in = QStringLiteral("oi.date_doc between ") + period;
-        any << QStringLiteral("(") + in + QStringLiteral(")");
-        T.AddSQL(QStringLiteral("        ,nullif(count(distinct iif(%1,oi.id,null)),0) as CNT_DOC_%2").arg(in, name));
-        T.AddSQL(QStringLiteral("        ,max(iif(%1,oi.date_doc,null)) as LAST_DATE_%2").arg(in, name));
-        T.AddSQL(QStringLiteral("        ,extract(day from max(iif(%1,oi.date_doc,null))) as CNT_DAYS_%2").arg(in, name));
-        T.AddSQL(QStringLiteral("        ,sum(iif(%1,cast(oir.quantity as tdbl)/coalesce(oir.quantity_dnmr,1) * oir.price,null)) as SUMMARY_OUT_%2")
-                     .arg(in, name));
-        T.AddSQL(QStringLiteral("        ,sum(iif(%1,cast(oir.quantity as tdbl)/coalesce(oir.quantity_dnmr,1) * iir_sup.price,null)) as SUMMARY_SUP_%2")
-                     .arg(in, name));
-    }
+    T.AddSQL(QStringLiteral("        ,count(distinct oi.id) as CNT_DOC"));
+    T.AddSQL(QStringLiteral("        ,max(oi.date_doc) as LAST_DATE"));
+    T.AddSQL(QStringLiteral("        ,extract(day from max(oi.date_doc)) as CNT_DAYS"));
+    T.AddSQL(QStringLiteral("        ,sum(cast(oir.quantity as tdbl)/coalesce(oir.quantity_dnmr,1) * oir.price) as SUMMARY_OUT"));
+    T.AddSQL(QStringLiteral("        ,sum(cast(oir.quantity as tdbl)/coalesce(oir.quantity_dnmr,1) * cards.price)  as SUMMARY_SUP"));
     T.AddSQL(QStringLiteral("    from out_invoices_rows oir"));
     T.AddSQL(QStringLiteral("      join out_invoices oi on oir.id_out_invoices=oi.id"));
     T.AddSQL(QStringLiteral("      left join in_invoices_rows iir on iir.id = oir.id_in_invoices_rows"));
     T.AddSQL(QStringLiteral("      left join cards cards on iir.id_cards = cards.id"));
-    T.AddSQL(QStringLiteral("      left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows"));
     if (sdGoodsFilter(P, set))
         T.AddSQL(QStringLiteral("        join goods on oir.id_goods = goods.id"));
-    T.AddSQL(QStringLiteral("    where (") + any.join(QStringLiteral(" or ")) + QStringLiteral(")"));
+    T.AddSQL(QStringLiteral("    where oi.date_doc between ") + period);
     sdConditions(P, T, QStringLiteral("oi"), set, true);
     T.AddSQL(QStringLiteral("    group by oi.id_storage"));
     T.AddSQL(QStringLiteral(")"));
@@ -257,47 +245,42 @@ void BuildSummaryStoragesBalancesDinamicSQL(const TStoragesDinamicParams &P, TDB
     T.AddSQL(QStringLiteral("    group by ii.id_storage"));
     T.AddSQL(QStringLiteral(")"));
 
-    // ---- B, B1, B2, B3: revenue per storage in the four periods, one table BB
-    T.AddSQL(QStringLiteral(","));
-    sdRevenueTable(P, T,
-                   {{QStringLiteral("B"), QStringLiteral(":DT_START  and :dt")},
-                    {QStringLiteral("B1"), QStringLiteral(":DT_PRIOR_START and :DT_PRIOR_END")},
-                    {QStringLiteral("B2"), QStringLiteral(":DT_PY_START and :DT_PY_END")},
-                    {QStringLiteral("B3"), QStringLiteral(":DT_PRIOR_START and :DT_PRIOR")}},
-                   setOut);
+    // ---- B, B1, B2, B3: revenue per storage in the four periods
+    const std::pair<const char *, const char *> periods[] = {{"B", ":DT_START  and :dt"},
+                                                             {"B1", ":DT_PRIOR_START and :DT_PRIOR_END"},
+                                                             {"B2", ":DT_PY_START and :DT_PY_END"},
+                                                             {"B3", ":DT_PRIOR_START and :DT_PRIOR"}};
+    for (const auto &[name, period] : periods) {
+        T.AddSQL(QStringLiteral(","));
+        sdRevenueTable(P, T, QLatin1String(name), QLatin1String(period), setOut);
+    }
 
     // ---- the storage rows, then the totals row: the storages read once (R), each row with the
     // sums over all of them beside it, and led out twice by K, as its own row (when listed) and,
     // from the first of them, as the totals row; with no storage at all the totals row stays,
     // empty, as a sum over no rows is.
     const QList<SdColumn> cols = sdColumns();
-    // The columns of the period tables (b.X, b1.X …) are BB's (X_B, X_B1 …).
-    QStringList lines;
-    auto add = [&lines](const QString &line) { lines << line; };
-    add(QStringLiteral("select k.tag as tag_summary,iif(k.tag=0,r.NAME,'ИТОГО:') as NAME,iif(k.tag=0,r.ID,null) as ID"));
+    T.AddSQL(QStringLiteral("select k.tag as tag_summary,iif(k.tag=0,r.NAME,'ИТОГО:') as NAME,iif(k.tag=0,r.ID,null) as ID"));
     for (int i = 1; i < cols.size(); ++i)
-        add(QStringLiteral("    ,iif(k.tag=0,r.%1,r.T_%2) as %1").arg(cols[i].Name).arg(i));
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,r.T_%2) as %1").arg(cols[i].Name).arg(i));
     for (const auto &info : SdStorageInfo)
-        add(QStringLiteral("    ,iif(k.tag=0,r.%1,null) as %1").arg(QLatin1String(info.Name)));
-    add(QStringLiteral("from rdb$database"));
-    add(QStringLiteral("left join (select o.NAME"));
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,null) as %1").arg(QLatin1String(info.Name)));
+    T.AddSQL(QStringLiteral("from rdb$database"));
+    T.AddSQL(QStringLiteral("left join (select o.NAME"));
     for (const SdColumn &c : cols)
-        add(QStringLiteral("    ,") + sdExpr(c, false) + QStringLiteral(" as ") + c.Name);
+        T.AddSQL(QStringLiteral("    ,") + sdExpr(c, false) + QStringLiteral(" as ") + c.Name);
     for (int i = 1; i < cols.size(); ++i)
-        add(QStringLiteral("    ,") + sdExpr(cols[i], true) + QStringLiteral(" as T_%1").arg(i));
+        T.AddSQL(QStringLiteral("    ,") + sdExpr(cols[i], true) + QStringLiteral(" as T_%1").arg(i));
     for (const auto &info : SdStorageInfo)
-        add(QStringLiteral("    ,") + QLatin1String(info.Expr) + QStringLiteral(" as ") + QLatin1String(info.Name));
-    add(QStringLiteral("    ,row_number() over () as RN"));
-    add(P.Balances == 1 ? QStringLiteral("    ,iif(1=1 ") + QString::fromLatin1(SdNonZero) + QStringLiteral(",1,0) as LISTED")
+        T.AddSQL(QStringLiteral("    ,") + QLatin1String(info.Expr) + QStringLiteral(" as ") + QLatin1String(info.Name));
+    T.AddSQL(QStringLiteral("    ,row_number() over () as RN"));
+    T.AddSQL(P.Balances == 1 ? QStringLiteral("    ,iif(1=1 ") + QString::fromLatin1(SdNonZero) + QStringLiteral(",1,0) as LISTED")
                              : QStringLiteral("    ,1 as LISTED"));
-    add(QString::fromLatin1(SdJoins));
-    add(QStringLiteral(") r on 1=1"));
-    add(QStringLiteral("left join (select cast(0 as smallint) as tag from rdb$database union all select cast(1 as smallint) from rdb$database) k"));
-    add(QStringLiteral("  on k.tag=0 and r.LISTED=1 or k.tag=1 and (r.RN=1 or r.RN is null)"));
-    add(QStringLiteral("where k.tag is not null"));
-    static const QRegularExpression periodColumn(QStringLiteral("\\b(b[123]?)\\.(\\w+)"), QRegularExpression::CaseInsensitiveOption);
-    for (QString line : lines)
-        T.AddSQL(line.replace(periodColumn, QStringLiteral("bb.\\2_\\1")));
+    T.AddSQL(QString::fromLatin1(SdJoins));
+    T.AddSQL(QStringLiteral(") r on 1=1"));
+    T.AddSQL(QStringLiteral("left join (select cast(0 as smallint) as tag from rdb$database union all select cast(1 as smallint) from rdb$database) k"));
+    T.AddSQL(QStringLiteral("  on k.tag=0 and r.LISTED=1 or k.tag=1 and (r.RN=1 or r.RN is null)"));
+    T.AddSQL(QStringLiteral("where k.tag is not null"));
     T.AddSQL(P.Order == 1 ? QStringLiteral("order by 1,4 desc") : QStringLiteral("order by 1,2"));
 
     const TDinamicPeriods d = TDinamicPeriods::From(P.MaxDate, P.Today);
