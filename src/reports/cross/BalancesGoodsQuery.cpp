@@ -94,7 +94,16 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     if (!nomer.isEmpty() && P.NumberType != 1 && !CheckIntegerText(nomer, false))
         throw Exception(QStringLiteral("Номер внутренней накладной в фильтре указан некорректно (некорректное целое число)"));
     const bool atDate = P.MaxDate != 0;
-    const QString Q = QStringLiteral("(cast(bal.balance as tdbl)/coalesce(nullif(bal.balance_dnmr,0),1))");
+    // A lot's balance: the register's, or at a date the lot's receipt less its issues up to that
+    // day: the receipts and issues up to the date summed by lot in one grouped pass (BAL_LOT
+    // below) as GET_BALANCES adds them, the lots then read by key; a lot with a fractional
+    // quantity in any of those rows takes GET_BALANCES' reduced fraction itself.
+    const QString balance = atDate ? QStringLiteral("iif(bal_lot.fractional=0,bal_lot.quantity,"
+                                                    "(select balance from get_balances(iir.id,:max_date)))")
+                                   : QStringLiteral("bal.balance");
+    const QString balanceDnmr = atDate ? QStringLiteral("iif(bal_lot.fractional=0,1,(select balance_dnmr from get_balances(iir.id,:max_date)))")
+                                       : QStringLiteral("bal.balance_dnmr");
+    const QString Q = QStringLiteral("(cast(%1 as tdbl)/coalesce(nullif(%2,0),1))").arg(balance, balanceDnmr);
 
     TNNSQLFilter goodsSet;
     if (P.GoodsSet)
@@ -147,29 +156,42 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     // ---- inner select
     T.AddSQL(QStringLiteral("from (select iir.id_goods as ID_GOODS"));
     T.AddSQL(D.Storage ? QStringLiteral(",ii.id_storage as ID_STORAGE") : QStringLiteral(",cast(null as tid) as ID_STORAGE"));
-    T.AddSQL(D.NDS ? QStringLiteral(",iir.nds_out as NDS_OUT,cards.nds as NDS_CARDS,iir.nds as NDS")
+    T.AddSQL(D.NDS ? QStringLiteral(",iir.nds_out as NDS_OUT,iir_SUP.nds as NDS_CARDS,iir.nds as NDS")
                    : QStringLiteral(",cast(null as smallint) as NDS_OUT,cast(null as smallint) as NDS_CARDS,cast(null as smallint) as NDS"));
     if (D.PriceOut)
         T.AddSQL(QStringLiteral(",iir.price_out as PRICE_OUT"));
     if (D.PriceSup)
-        T.AddSQL(QStringLiteral(",cards.price as PRICE_SUP"));
+        T.AddSQL(QStringLiteral(",iir_SUP.price as PRICE_SUP"));
     T.AddSQL(QStringLiteral(",sum(") + Q + QStringLiteral(") as BALANCE_DBL"));
     T.AddSQL(QStringLiteral(",sum(iir.price_out*") + Q + QStringLiteral(") as SUMMARY_OUT"));
-    T.AddSQL(QStringLiteral(",sum(cards.price*") + Q + QStringLiteral(") as SUMMARY_SUP"));
+    T.AddSQL(QStringLiteral(",sum(iir_SUP.price*") + Q + QStringLiteral(") as SUMMARY_SUP"));
     T.AddSQL(QStringLiteral(",sum(iir.price*") + Q + QStringLiteral(") as SUMMARY_IN"));
     T.AddSQL(QStringLiteral(",sum(") + GenVATSQL(stNDS, QStringLiteral("iir.price_out"), Q, QStringLiteral("iir.nds_out"), QString(), QString(), QString())
              + QStringLiteral(") as SUMMARY_NDS_OUT"));
-    T.AddSQL(QStringLiteral(",sum(") + GenVATSQL(stNDS, QStringLiteral("cards.price"), Q, QStringLiteral("cards.nds"), QString(), QString(), QString())
+    T.AddSQL(QStringLiteral(",sum(") + GenVATSQL(stNDS, QStringLiteral("iir_SUP.price"), Q, QStringLiteral("iir_SUP.nds"), QString(), QString(), QString())
              + QStringLiteral(") as SUMMARY_NDS_SUP"));
 
     // ---- sources
-    T.AddSQL(QStringLiteral("from in_invoices_rows iir"));
+    if (atDate) {
+        const QString fractional = QStringLiteral("iif(coalesce(nullif(%1.quantity_dnmr,0),1)=1,0,1)");
+        T.AddSQL(QStringLiteral("from (select lot,sum(quantity) as quantity,max(fractional) as fractional from ("));
+        T.AddSQL(QStringLiteral("  select r.id as lot,coalesce(r.quantity,0) as quantity,%1 as fractional").arg(fractional.arg(QStringLiteral("r"))));
+        T.AddSQL(QStringLiteral("  from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id where h.date_doc<=:max_date"));
+        T.AddSQL(QStringLiteral("  union all select o.id_in_invoices_rows,-coalesce(o.quantity,0),%1").arg(fractional.arg(QStringLiteral("o"))));
+        T.AddSQL(QStringLiteral("  from out_invoices h join out_invoices_rows o on o.id_out_invoices = h.id where h.date_doc<=:max_date"));
+        T.AddSQL(QStringLiteral("  ) m group by lot) bal_lot"));
+        T.AddSQL(QStringLiteral("join in_invoices_rows iir on iir.id = bal_lot.lot"));
+    } else {
+        T.AddSQL(QStringLiteral("from in_invoices_rows iir"));
+    }
     T.AddSQL(QStringLiteral("join in_invoices ii on ii.id = iir.id_in_invoices"));
     T.AddSQL(QStringLiteral("join cards on cards.id = iir.id_cards"));
     T.AddSQL(QStringLiteral("join goods on goods.id = iir.id_goods"));
+    // The lot's primary receipt row, read once a row: its purchase price and rate are what the
+    // lot's computed columns read through the same row, each with a reading of its own.
+    T.AddSQL(QStringLiteral("left join in_invoices_rows iir_SUP on iir_SUP.id = cards.id_in_invoices_rows"));
     const bool primary = P.Finance.Active() || P.DocReasonFirst.Active() || bool(P.DocReasonsFirst) || P.InfoPreq != 0;
     if (primary) {
-        T.AddSQL(QStringLiteral("left join in_invoices_rows iir_SUP on iir_SUP.id = cards.id_in_invoices_rows"));
         T.AddSQL(QStringLiteral("left join in_invoices ii_SUP on ii_SUP.id = iir_SUP.id_in_invoices"));
     }
     const bool boxes = P.BoxIndex != 0 || P.IsRequired == 1 || P.IsRequired == 2;
@@ -177,21 +199,19 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
         T.AddSQL(QStringLiteral("left join goods_attributes ga on ga.id_goods = iir.id_goods and ga.id_storage = ii.id_storage"));
         T.AddSQL(QStringLiteral("left join goods_attributes ga_all on ga_all.id_goods = iir.id_goods and ga_all.id_storage is null"));
     }
-    if (atDate) {
-        T.AddSQL(QStringLiteral("left join get_balances(iir.id,:max_date) bal on 1=1"));
+    if (atDate)
         T.SetParam(QStringLiteral("max_date"), Variant::fromDateTime(std::floor(P.MaxDate)));
-    } else {
+    else
         T.AddSQL(QStringLiteral("join in_invoices_rows_reg bal on bal.id_in_invoices_rows = iir.id"));
-    }
     T.AddSQL(QStringLiteral("where 1=1"));
 
     // ---- conditions
     if (atDate)
         T.AddSQL(QStringLiteral("and ii.date_doc<=:max_date"));
     switch (P.FilterBalance) {
-    case bfNonZero: T.AddSQL(QStringLiteral("and bal.balance<>0")); break;
-    case bfZero: T.AddSQL(QStringLiteral("and bal.balance=0")); break;
-    case bfNegative: T.AddSQL(QStringLiteral("and bal.balance<0")); break;
+    case bfNonZero: T.AddSQL(QStringLiteral("and ") + balance + QStringLiteral("<>0")); break;
+    case bfZero: T.AddSQL(QStringLiteral("and ") + balance + QStringLiteral("=0")); break;
+    case bfNegative: T.AddSQL(QStringLiteral("and ") + balance + QStringLiteral("<0")); break;
     default: break;
     }
     if (P.IDInInvoice != 0)
@@ -319,11 +339,11 @@ void BuildBalancesGoodsSQL(const BalancesGoodsParams &P, TDBThread &T)
     if (D.Storage)
         group += QStringLiteral(",ii.id_storage");
     if (D.NDS)
-        group += QStringLiteral(",iir.nds_out,cards.nds,iir.nds");
+        group += QStringLiteral(",iir.nds_out,iir_SUP.nds,iir.nds");
     if (D.PriceOut)
         group += QStringLiteral(",iir.price_out");
     if (D.PriceSup)
-        group += QStringLiteral(",cards.price");
+        group += QStringLiteral(",iir_SUP.price");
     T.AddSQL(group);
     T.AddSQL(QStringLiteral(") a"));
     T.AddSQL(QStringLiteral("join goods on goods.id = a.id_goods"));

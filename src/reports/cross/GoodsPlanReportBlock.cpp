@@ -63,15 +63,6 @@ TGoodsPlanPeriod GoodsPlanPeriod(DateTime DateStart, int Months, DateTime Today,
 DateTime GoodsPlanMonthStart(DateTime S, int n) { return dt::IncMonth(S, n - 1); }
 DateTime GoodsPlanMonthEnd(DateTime S, int n) { return dt::IncMonth(S, n) - 1; }
 
-QString GoodsPlanJoin(int FilterQNT)
-{
-    switch (FilterQNT) {
-    case 1: return QStringLiteral("right");
-    case 2: return QStringLiteral("left");
-    default: return QStringLiteral("full");
-    }
-}
-
 void BuildGoodsPlanReportSQL(const TGoodsPlanReportParams &P, TDBThread &T)
 {
     const bool out = P.Kind == TGoodsPlanKind::Out;
@@ -104,65 +95,64 @@ void BuildGoodsPlanReportSQL(const TGoodsPlanReportParams &P, TDBThread &T)
     T.AddSQL(QStringLiteral(") as"));
     T.AddSQL(QStringLiteral("begin"));
     T.AddSQL(QStringLiteral("for"));
-    T.AddSQL(QStringLiteral("with A as ("));
-    // ---- the fact of the period
-    T.AddSQL(QStringLiteral("select ir.id_goods"));
-    T.AddSQL(QStringLiteral(",sum(cast(ir.quantity as TDBL)/coalesce(ir.quantity_dnmr,1)) as QUANTITY"));
-    T.AddSQL(QStringLiteral(",sum(cast(ir.quantity as TDBL)/coalesce(ir.quantity_dnmr,1)*ir.price) as SUMMARY"));
-    T.AddSQL(factTables);
-    T.AddSQL(QStringLiteral("where 1=1"));
-    T.AddSQL(QStringLiteral("and i.date_doc>=") + start);
-    T.AddSQL(QStringLiteral("and i.date_doc<=") + end);
-    filters(true);
-    T.AddSQL(QStringLiteral("group by 1"));
+    // The fact rows and the plan rows of the period read once each, side by side in one set
+    // (FACT 1 for a fact row, 0 for a plan row), and summed by goods in one grouped pass: the
+    // period's sums and each month's (the rows dated in that month, empty where the goods item has
+    // none there). A fact line and a plan line join on the goods; rows without a goods item never
+    // join, so their fact and their plan stay lines of their own, without months.
+    const QString factQ = QStringLiteral("cast(ir.quantity as TDBL)/coalesce(ir.quantity_dnmr,1)");
+    const QString planQ = QStringLiteral("cast(ir.quantity_all as TDBL)/coalesce(ir.quantity_all_dnmr,1)");
+    auto side = [&](bool fact) {
+        const QString q = fact ? factQ : planQ, date = fact ? QStringLiteral("i.date_doc") : QStringLiteral("i.date_start");
+        const QString none = QStringLiteral("cast(null as TDBL)");
+        T.AddSQL(QStringLiteral("select ir.id_goods as ID_GOODS,%1 as FACT").arg(fact ? 1 : 0));
+        T.AddSQL(fact ? QStringLiteral(",%1 as Q,%1*ir.price as S,%2 as QP,cast(null as TMONEY_NULL) as PP").arg(q, none)
+                      : QStringLiteral(",%1 as Q,%1 as S,%2 as QP,ir.price as PP").arg(none, q));
+        for (int n = 1; n <= P.Months; ++n) {
+            const QString ms = sqlDate(GoodsPlanMonthStart(P.Start, n)), me = sqlDate(GoodsPlanMonthEnd(P.Start, n));
+            const QString inMonth = QStringLiteral("iif(%1>=%2 and %1<=%3,%4,null)").arg(date, ms, me, q);
+            T.AddSQL(fact ? QStringLiteral(",%1 as Q_%2,%3 as QP_%2").arg(inMonth).arg(n).arg(none)
+                          : QStringLiteral(",%1 as Q_%2,%3 as QP_%2").arg(none).arg(n).arg(inMonth));
+        }
+        T.AddSQL(fact ? factTables : planTables);
+        T.AddSQL(QStringLiteral("where 1=1"));
+        T.AddSQL(QStringLiteral("and %1>=").arg(date) + start);
+        T.AddSQL(QStringLiteral("and %1<=").arg(date) + end);
+        filters(fact);
+    };
+    T.AddSQL(QStringLiteral("with U as ("));
+    side(true);
+    T.AddSQL(QStringLiteral("union all"));
+    side(false);
     T.AddSQL(QStringLiteral("),"));
-    // ---- the plan of the period
-    T.AddSQL(QStringLiteral("B as ("));
-    T.AddSQL(QStringLiteral("select ir.id_goods"));
-    T.AddSQL(QStringLiteral(",sum(cast(ir.quantity_all as TDBL)/coalesce(ir.quantity_all_dnmr,1)) as QUANTITY"));
-    T.AddSQL(QStringLiteral(",avg(PRICE) as PRICE"));
-    T.AddSQL(planTables);
-    T.AddSQL(QStringLiteral("where 1=1"));
-    T.AddSQL(QStringLiteral("and i.date_start>=") + start);
-    T.AddSQL(QStringLiteral("and i.date_start<=") + end);
-    filters(false);
-    T.AddSQL(QStringLiteral("group by 1"));
+    // ---- fact and plan by goods; the quantity filter keeps the planned goods (1) or the moved ones (2)
+    T.AddSQL(QStringLiteral("A1 as ("));
+    T.AddSQL(QStringLiteral("select ID_GOODS"));
+    T.AddSQL(QStringLiteral(",sum(S) / nullif(sum(Q),0) as PRICE,avg(PP) as PRICE_PLAN"));
+    T.AddSQL(QStringLiteral(",sum(Q) as QUANTITY,sum(QP) as QUANTITY_PLAN"));
+    QString months, monthsInto;
+    for (int n = 1; n <= P.Months; ++n) {
+        T.AddSQL(QStringLiteral(",iif(ID_GOODS is null,null,sum(Q_%1)) as QUANTITY_%1,iif(ID_GOODS is null,null,sum(QP_%1)) as QUANTITY_PLAN_%1").arg(n));
+        months += QStringLiteral(",A1.QUANTITY_%1,A1.QUANTITY_PLAN_%1").arg(n);
+        monthsInto += QStringLiteral(",:QUANTITY_%1,:QUANTITY_PLAN_%1").arg(n);
+    }
+    T.AddSQL(QStringLiteral("from U"));
+    T.AddSQL(QStringLiteral("group by ID_GOODS,iif(ID_GOODS is null,FACT,null)"));
+    if (P.FilterQNT == 1)
+        T.AddSQL(QStringLiteral("having min(FACT)=0"));
+    else if (P.FilterQNT == 2)
+        T.AddSQL(QStringLiteral("having max(FACT)=1"));
     T.AddSQL(QStringLiteral(")"));
-    // ---- fact and plan joined by the quantity filter
     T.AddSQL(QStringLiteral("select A1.ID_GOODS,A1.QUANTITY,A1.QUANTITY_PLAN,A1.PRICE,A1.PRICE_PLAN"));
-    T.AddSQL(QStringLiteral(",goods.NAME,goods.mnn,goods.code,goods.units"));
-    T.AddSQL(QStringLiteral("from ("));
-    T.AddSQL(QStringLiteral("select coalesce(A.ID_GOODS,B.ID_GOODS) as ID_GOODS"));
-    T.AddSQL(QStringLiteral(",A.SUMMARY / nullif(A.QUANTITY,0) as PRICE,B.PRICE as PRICE_PLAN"));
-    T.AddSQL(QStringLiteral(",A.QUANTITY,B.QUANTITY as QUANTITY_PLAN"));
-    T.AddSQL(QStringLiteral("from A"));
-    T.AddSQL(GoodsPlanJoin(P.FilterQNT));
-    T.AddSQL(QStringLiteral("join B on a.id_goods = b.id_goods"));
-    T.AddSQL(QStringLiteral(") A1"));
+    T.AddSQL(QStringLiteral(",goods.NAME,goods.mnn,goods.code,goods.units") + months);
+    T.AddSQL(QStringLiteral("from A1"));
     T.AddSQL(QStringLiteral("left join goods on goods.id = A1.id_goods"));
     T.AddSQL(QStringLiteral("order by goods.name"));
-    T.AddSQL(QStringLiteral("into :ID,:QUANTITY,:QUANTITY_PLAN,:PRICE,:PRICE_PLAN,:NAME,:MNN,:CODE,:UNITS"));
+    T.AddSQL(QStringLiteral("into :ID,:QUANTITY,:QUANTITY_PLAN,:PRICE,:PRICE_PLAN,:NAME,:MNN,:CODE,:UNITS") + monthsInto);
     T.AddSQL(QStringLiteral("do begin"));
     T.AddSQL(QStringLiteral("quantity_diff = coalesce(QUANTITY,0) - coalesce(QUANTITY_PLAN,0);"));
-    // ---- per month
-    for (int n = 1; n <= P.Months; ++n) {
-        const QString ms = sqlDate(GoodsPlanMonthStart(P.Start, n)), me = sqlDate(GoodsPlanMonthEnd(P.Start, n));
-        T.AddSQL(QStringLiteral("select sum(cast(ir.quantity as TDBL)/coalesce(ir.quantity_dnmr,1))"));
-        T.AddSQL(factTables);
-        T.AddSQL(QStringLiteral("where ir.id_goods = :ID"));
-        T.AddSQL(QStringLiteral("and i.date_doc>=") + ms);
-        T.AddSQL(QStringLiteral("and i.date_doc<=") + me);
-        filters(true);
-        T.AddSQL(QStringLiteral("into :QUANTITY_%1;").arg(n));
-        T.AddSQL(QStringLiteral("select sum(cast(ir.quantity_all as TDBL)/coalesce(ir.quantity_all_dnmr,1)) as QUANTITY"));
-        T.AddSQL(planTables);
-        T.AddSQL(QStringLiteral("where ir.id_goods = :ID"));
-        T.AddSQL(QStringLiteral("and i.date_start>=") + ms);
-        T.AddSQL(QStringLiteral("and i.date_start<=") + me);
-        filters(false);
-        T.AddSQL(QStringLiteral("into :QUANTITY_PLAN_%1;").arg(n));
+    for (int n = 1; n <= P.Months; ++n)
         T.AddSQL(QStringLiteral("quantity_diff_%1 = coalesce(QUANTITY_%1,0) - coalesce(QUANTITY_PLAN_%1,0);").arg(n));
-    }
     T.AddSQL(QStringLiteral("suspend;"));
     T.AddSQL(QStringLiteral("end"));
     T.AddSQL(QStringLiteral("end"));

@@ -9,11 +9,13 @@
 // an empty month count becomes the whole months between S and today (an average month of
 // 30.4375 days), at least 1. Month n runs from S + (n - 1) months to S + n months - 1 day.
 //
-// The statement is one EXECUTE BLOCK: the fact (A) and the plan (B) of the whole period joined on
-// the goods by the quantity filter (0 full, 1 right: planned goods, 2 left: moved goods), then per
-// goods and month a fact and a plan singleton select. A plan counts wholly in the month that holds
-// its start. Every date is written by the program as 'yyyy-mm-dd'; the counterparty tree filters
-// fact and plan on i.id_orgs, the reasons tree the invoices on i.id_doc_reasons, each only when
+// The statement is one EXECUTE BLOCK: the fact rows and the plan rows of the period read once
+// into one set and summed by goods in one grouped pass, so that fact and plan join on the goods
+// (the quantity filter keeps every goods item (0), the planned ones (1) or the moved ones (2)),
+// each month's fact and plan summed in the same pass (the rows dated in that month; empty where
+// the goods item has none there). A plan counts wholly in the month that holds its start. Every
+// date is written by the program as 'yyyy-mm-dd'; the counterparty tree filters fact and plan on
+// i.id_orgs, the reasons tree the invoices on i.id_doc_reasons, each only when
 // some but not all nodes are checked.
 #include "DateTime.h"
 #include "GoodsPlanHeader.h"
@@ -47,9 +49,6 @@ struct TGoodsPlanReportParams
     int FilterQNT = 0;
     TTreeViewHelper *Orgs = nullptr, *DocReasons = nullptr;
 };
-
-// "full", "right" or "left" by the quantity filter ("full" for any other index).
-QString GoodsPlanJoin(int FilterQNT);
 
 // Writes the EXECUTE BLOCK into the thread.
 void BuildGoodsPlanReportSQL(const TGoodsPlanReportParams &P, TDBThread &Thread);

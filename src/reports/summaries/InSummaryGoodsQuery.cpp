@@ -126,18 +126,18 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
     if (byPriceOut)
         T.AddSQL(QStringLiteral(",iir.price_out as PRICE_OUT"));
     if (byPriceIn)
-        T.AddSQL(QStringLiteral(",iir.price as PRICE,cards.price as PRICE_SUP"));
-    T.AddSQL(byNDS ? QStringLiteral(",iir.NDS as NDS,iir.NDS_OUT,cards.NDS as NDS_SUP")
+        T.AddSQL(QStringLiteral(",iir.price as PRICE,iir_f.price as PRICE_SUP"));
+    T.AddSQL(byNDS ? QStringLiteral(",iir.NDS as NDS,iir.NDS_OUT,iir_f.NDS as NDS_SUP")
                    : QStringLiteral(",cast(null as smallint) as NDS,cast(NULL as smallint) as NDS_OUT,cast(Null as smallint) as NDS_SUP"));
     T.AddSQL((byProducer ? QStringLiteral(",cards.id_producers") : QStringLiteral(",cast(null as TID)")) + QStringLiteral(" as ID_PRODUCERS"));
-    T.AddSQL((byReasonSup ? QStringLiteral(",cards.id_doc_reasons") : QStringLiteral(",cast(null as tid)"))
+    T.AddSQL((byReasonSup ? QStringLiteral(",ii_f.id_doc_reasons") : QStringLiteral(",cast(null as tid)"))
              + QStringLiteral(" as ID_DOC_REASONS_SUP"));
     T.AddSQL((byBarcode ? QStringLiteral(",cards.barcode") : QStringLiteral(",cast(null as varchar(100))")) + QStringLiteral(" as BARCODE"));
     T.AddSQL((byBarcode ? QStringLiteral(",cards.gtin") : QStringLiteral(",cast(null as varchar(100))")) + QStringLiteral(" as GTIN"));
-    T.AddSQL(bySupplier ? QStringLiteral(",cards.id_orgs as ID_SUPPLIER,ii_f.id_orgs_consignor as ID_ORGS_CONSIGNOR")
+    T.AddSQL(bySupplier ? QStringLiteral(",ii_f.id_orgs as ID_SUPPLIER,ii_f.id_orgs_consignor as ID_ORGS_CONSIGNOR")
                         : QStringLiteral(",cast(null as tid) as ID_SUPPLIER,cast(null as tid) as ID_ORGS_CONSIGNOR"));
     T.AddSQL(byLot ? QStringLiteral(",cards.id as ID_CARDS,cards.id_in_invoices_rows as ID_IN_INVOICES_ROWS_CARDS,cards.seria as "
-                                    "SERIA,cards.DATE_DOC as DATE_DOC_SUP,cards.NUMBER_DOC as NUMBER_DOC_SUP,ii_f.NUMBER_DOC_ORGS as "
+                                    "SERIA,ii_f.DATE_DOC as DATE_DOC_SUP,ii_f.NUMBER_DOC as NUMBER_DOC_SUP,ii_f.NUMBER_DOC_ORGS as "
                                     "NUMBER_DOC_ORGS_SUP")
                    : QStringLiteral(",cast(null as tid) as ID_CARDS,cast(null as tid) as ID_IN_INVOICES_ROWS_CARDS,cast(null as "
                                     "TSERIA) as SERIA,cast(null as date) as DATE_DOC_SUP,cast(null as integer) as NUMBER_DOC_SUP,"
@@ -159,8 +159,8 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
              + QStringLiteral(" as SUMMARY_NDS"));
     T.AddSQL(QStringLiteral(",sum(") + Q + QStringLiteral("*iir.price_out) as SUMMARY_OUT"));
     T.AddSQL(QStringLiteral(",sum(") + inVatPart(QStringLiteral("iir.price_out"), Q, QStringLiteral("iir.nds")) + QStringLiteral(") as SUMMARY_NDS_OUT"));
-    T.AddSQL(QStringLiteral(",sum(") + Q + QStringLiteral("*cards.price) as SUMMARY_SUP"));
-    T.AddSQL(QStringLiteral(",sum(") + inVatPart(QStringLiteral("cards.price"), Q, QStringLiteral("cards.nds")) + QStringLiteral(") as SUMMARY_NDS_SUP"));
+    T.AddSQL(QStringLiteral(",sum(") + Q + QStringLiteral("*iir_f.price) as SUMMARY_SUP"));
+    T.AddSQL(QStringLiteral(",sum(") + inVatPart(QStringLiteral("iir_f.price"), Q, QStringLiteral("iir_f.nds")) + QStringLiteral(") as SUMMARY_NDS_SUP"));
     T.AddSQL(QStringLiteral(",min(ii.date_doc) as MIN_DATE,max(ii.date_doc) as MAX_DATE"));
     T.AddSQL(Pay ? QStringLiteral(",min(op.date_doc) as MIN_DATE_PAY,max(op.date_doc) as MAX_DATE_PAY")
                  : QStringLiteral(",cast(null as date) as MIN_DATE_PAY,cast(null as date) as MAX_DATE_PAY"));
@@ -175,11 +175,12 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
     if (P.FilterLiveNeed != 0 || P.FilterIsNarcotic != 0 || !goodsSet.Condition.isEmpty() || groupsChecked)
         T.AddSQL(QStringLiteral("left join goods on iir.id_goods = goods.id"));
     T.AddSQL(QStringLiteral("left join cards on iir.id_cards = cards.id"));
+    // The lot's primary receipt, read once a row: its row and header give what the lot shows of
+    // it (the price, VAT rate, supplier, reason, date and number that the lot's own columns
+    // compute through the same row, each with a reading of its own).
     const bool financeText = inHas(P.FinanceText);
-    if (financeText || P.ConsignorID != 0 || inHas(P.ConsignorText) || P.InfoPreqIn != 0 || byLot || bySupplier || byInfoPreq) {
-        T.AddSQL(QStringLiteral("left join in_invoices_rows iir_f on iir_f.id = cards.id_in_invoices_rows"));
-        T.AddSQL(QStringLiteral("left join in_invoices ii_f on ii_f.id = iir_f.id_in_invoices"));
-    }
+    T.AddSQL(QStringLiteral("left join in_invoices_rows iir_f on iir_f.id = cards.id_in_invoices_rows"));
+    T.AddSQL(QStringLiteral("left join in_invoices ii_f on ii_f.id = iir_f.id_in_invoices"));
     if (financeText && P.FinanceID == 0)
         T.AddSQL(QStringLiteral("left join orgs o_f on ii_f.id_orgs_source_of_finance=o_f.id"));
     T.AddSQL(QStringLiteral("where 1=1"));
@@ -243,7 +244,7 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
     if (inHas(P.NDSOut))
         inText(T, P.NDSOut, QStringLiteral("and iir.nds_out = :NDS_OUT"), QStringLiteral("NDS_OUT"));
     if (inHas(P.NDSIn))
-        inText(T, P.NDSIn, QStringLiteral("and cards.nds = :NDS_SUP"), QStringLiteral("NDS_SUP"));
+        inText(T, P.NDSIn, QStringLiteral("and iir_f.nds = :NDS_SUP"), QStringLiteral("NDS_SUP"));
     // 12. reasons of the receipt
     inTree(T, P.DocReasons, QStringLiteral("ii.id_doc_reasons"), false);
     // 13, 14. goods set and goods groups
@@ -271,13 +272,13 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
                 QStringLiteral("name_consignor"));
     // 18. supplier of the lot
     if (P.SupplierID != 0)
-        T.AddSQL(QStringLiteral("and cards.id_orgs = ") + inId(P.SupplierID));
+        T.AddSQL(QStringLiteral("and ii_f.id_orgs = ") + inId(P.SupplierID));
     else if (inHas(P.SupplierText))
         inText(T, P.SupplierText,
-                QStringLiteral("and exists(select id from orgs where id = cards.id_orgs and name containing :name_supplier)"),
+                QStringLiteral("and exists(select id from orgs where id = ii_f.id_orgs and name containing :name_supplier)"),
                 QStringLiteral("name_supplier"));
     else
-        inTree(T, P.Suppliers, QStringLiteral("cards.id_orgs"), true);
+        inTree(T, P.Suppliers, QStringLiteral("ii_f.id_orgs"), true);
     // 19. counterparty of the receipt
     if (P.OrgID != 0)
         T.AddSQL(QStringLiteral("and ii.id_orgs = ") + inId(P.OrgID));
@@ -289,12 +290,12 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
     // 20, 21. producer and its parent company
     AddSummaryProducerFilters(T, P.ProducerID, P.ProducerText, P.ProducerParentID, P.ProducerParentText);
     // 22. reasons of the primary receipt
-    inTree(T, P.DocReasonsFirst, QStringLiteral("cards.id_doc_reasons"), false);
+    inTree(T, P.DocReasonsFirst, QStringLiteral("ii_f.id_doc_reasons"), false);
     // 23. users
     inTree(T, P.Users, QStringLiteral("ii.id_db_users"), true);
     // 24. margin
-    static const char *const margin[] = {"and iir.price_out>coalesce(cards.price,0)", "and iir.price_out<cards.price",
-                                         "and iir.price_out=cards.price", "and iir.price_out is distinct from cards.price"};
+    static const char *const margin[] = {"and iir.price_out>coalesce(iir_f.price,0)", "and iir.price_out<iir_f.price",
+                                         "and iir.price_out=iir_f.price", "and iir.price_out is distinct from iir_f.price"};
     if (P.FilterNacenka >= 1 && P.FilterNacenka <= 4)
         T.AddSQL(QString::fromLatin1(margin[P.FilterNacenka - 1]));
 
@@ -305,13 +306,13 @@ void BuildInSummaryGoodsSQL(const TInSummaryGoodsParams &P, TDBThread &T)
             group += QString::fromLatin1(fields);
     };
     by(byPriceOut, ",iir.price_out");
-    by(byPriceIn, ",iir.price,cards.price");
-    by(byNDS, ",iir.NDS,iir.NDS_OUT,cards.NDS");
+    by(byPriceIn, ",iir.price,iir_f.price");
+    by(byNDS, ",iir.NDS,iir.NDS_OUT,iir_f.NDS");
     by(byProducer, ",cards.id_producers");
-    by(byReasonSup, ",cards.id_doc_reasons");
+    by(byReasonSup, ",ii_f.id_doc_reasons");
     by(byBarcode, ",cards.barcode,cards.gtin");
-    by(bySupplier, ",cards.id_orgs,ii_f.id_orgs_consignor");
-    by(byLot, ",cards.id,cards.id_in_invoices_rows,cards.seria,cards.DATE_DOC,cards.NUMBER_DOC,ii_f.NUMBER_DOC_ORGS");
+    by(bySupplier, ",ii_f.id_orgs,ii_f.id_orgs_consignor");
+    by(byLot, ",cards.id,cards.id_in_invoices_rows,cards.seria,ii_f.DATE_DOC,ii_f.NUMBER_DOC,ii_f.NUMBER_DOC_ORGS");
     by(byOrg, ",ii.id_orgs");
     by(byStorage, ",ii.id_storage");
     by(byReason, ",ii.id_doc_reasons");

@@ -11,7 +11,8 @@
 namespace {
 
 // A column of the storage rows and of the totals row: Expr with %1 … %4 standing for the source
-// columns, each taken as it is in a storage row and summed in the totals row.
+// columns, each taken as it is in a storage row and summed over all storage rows in the totals
+// row.
 struct SdColumn
 {
     QString Name, Expr;
@@ -22,7 +23,7 @@ QString sdExpr(const SdColumn &c, bool totals)
 {
     QString e = c.Expr;
     for (int i = 0; i < c.Sources.size(); ++i)
-        e = e.arg(totals ? QStringLiteral("sum(") + c.Sources[i] + QLatin1Char(')') : c.Sources[i]);
+        e = e.arg(totals ? QStringLiteral("sum(") + c.Sources[i] + QStringLiteral(") over ()") : c.Sources[i]);
     return e;
 }
 
@@ -200,24 +201,45 @@ void BuildSummaryStoragesBalancesDinamicSQL(const TStoragesDinamicParams &P, TDB
     const TNNSQLFilter setOut = P.GoodsSet ? GetSQLFilter(QStringLiteral("oir.id_goods"), QStringLiteral("goods.code"),
                                                           QStringLiteral("goods.name"), P.GoodsSet)
                                            : TNNSQLFilter();
-    const QString qty = QStringLiteral("cast(%1.balance as tdbl)/coalesce(%1.balance_dnmr,1)");
 
-    // ---- A: balances per storage at the three dates
+    // ---- A: balances per storage at the three dates. A lot's balance at a date is its receipt,
+    // when dated by then, less its issues up to that day: every lot's receipt and issues summed by
+    // lot in one grouped pass (BAL) as GET_BALANCES adds them, the lots then read by key; a lot
+    // with a fractional quantity in any of its rows takes GET_BALANCES' reduced fraction itself.
+    // The lot's purchase price is its primary receipt row's, read once.
+    const QString q = QStringLiteral("coalesce(%1.quantity,0)"), fractional = QStringLiteral("iif(coalesce(nullif(%1.quantity_dnmr,0),1)=1,0,1)");
     T.AddSQL(QStringLiteral("with A as ("));
     T.AddSQL(QStringLiteral("select ii.id_storage"));
-    for (const auto &[alias, sfx] : {std::pair{"bal", ""}, std::pair{"bal_p", "_PRIOR"}, std::pair{"bal_py", "_PY"}}) {
-        const QString q = qty.arg(QLatin1String(alias));
-        T.AddSQL(QStringLiteral("        ,sum(") + q + QStringLiteral(" * iir.price_out) as BALANCE_OUT") + QLatin1String(sfx));
-        T.AddSQL(QStringLiteral("        ,sum(") + q + QStringLiteral(" * cards.price) as BALANCE_SUP") + QLatin1String(sfx));
+    const struct
+    {
+        const char *date, *sum, *sfx;
+    } at[] = {{"dt", "quantity", ""}, {"DT_PRIOR_END", "quantity_p", "_PRIOR"}, {"DT_PY_END", "quantity_py", "_PY"}};
+    for (const auto &d : at) {
+        const QString date = QLatin1String(d.date), sum = QLatin1String(d.sum);
+        const QString balance = QStringLiteral("iif(bal.fractional=0,iif(ii.date_doc<=:%1,bal.%2,0),(select balance from get_balances(iir.id,:%1)))")
+                                    .arg(date, sum);
+        const QString dnmr = QStringLiteral("iif(bal.fractional=0,1,(select balance_dnmr from get_balances(iir.id,:%1)))").arg(date);
+        const QString qd = QStringLiteral("cast(%1 as tdbl)/coalesce(%2,1)").arg(balance, dnmr);
+        T.AddSQL(QStringLiteral("        ,sum(") + qd + QStringLiteral(" * iir.price_out) as BALANCE_OUT") + QLatin1String(d.sfx));
+        T.AddSQL(QStringLiteral("        ,sum(") + qd + QStringLiteral(" * iir_sup.price) as BALANCE_SUP") + QLatin1String(d.sfx));
     }
-    T.AddSQL(QStringLiteral("    from in_invoices_rows iir"));
+    T.AddSQL(QStringLiteral("    from (select lot,sum(quantity) as quantity,sum(quantity_p) as quantity_p,sum(quantity_py) as quantity_py,"
+                            "max(fractional) as fractional from ("));
+    T.AddSQL(QStringLiteral("      select r.id as lot,iif(h.date_doc<=:dt,%1,0) as quantity,iif(h.date_doc<=:DT_PRIOR_END,%1,0) as quantity_p,"
+                            "iif(h.date_doc<=:DT_PY_END,%1,0) as quantity_py,%2 as fractional")
+                 .arg(q.arg(QStringLiteral("r")), fractional.arg(QStringLiteral("r"))));
+    T.AddSQL(QStringLiteral("      from in_invoices h join in_invoices_rows r on r.id_in_invoices = h.id"));
+    T.AddSQL(QStringLiteral("      union all select o.id_in_invoices_rows,-iif(h.date_doc<=:dt,%1,0),-iif(h.date_doc<=:DT_PRIOR_END,%1,0),"
+                            "-iif(h.date_doc<=:DT_PY_END,%1,0),%2")
+                 .arg(q.arg(QStringLiteral("o")), fractional.arg(QStringLiteral("o"))));
+    T.AddSQL(QStringLiteral("      from out_invoices h join out_invoices_rows o on o.id_out_invoices = h.id"));
+    T.AddSQL(QStringLiteral("      ) m group by lot) bal"));
+    T.AddSQL(QStringLiteral("        join in_invoices_rows iir on iir.id = bal.lot"));
     T.AddSQL(QStringLiteral("        join in_invoices ii on iir.id_in_invoices = ii.id"));
     T.AddSQL(QStringLiteral("        left join cards on iir.id_cards = cards.id"));
+    T.AddSQL(QStringLiteral("        left join in_invoices_rows iir_sup on iir_sup.id = cards.id_in_invoices_rows"));
     if (sdGoodsFilter(P, set))
         T.AddSQL(QStringLiteral("        join goods on iir.id_goods = goods.id"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:dt) bal on 1=1"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:DT_PRIOR_END) bal_p on 1=1"));
-    T.AddSQL(QStringLiteral("        left join get_balances(iir.id,:DT_PY_END) bal_py on 1=1"));
     T.AddSQL(QStringLiteral("    where 1=1"));
     sdConditions(P, T, QStringLiteral("ii"), set, false);
     T.AddSQL(QStringLiteral("    group by ii.id_storage"));
@@ -233,24 +255,32 @@ void BuildSummaryStoragesBalancesDinamicSQL(const TStoragesDinamicParams &P, TDB
         sdRevenueTable(P, T, QLatin1String(name), QLatin1String(period), setOut);
     }
 
-    // ---- the storage rows, then the totals row
+    // ---- the storage rows, then the totals row: the storages read once (R), each row with the
+    // sums over all of them beside it, and led out twice by K, as its own row (when listed) and,
+    // from the first of them, as the totals row; with no storage at all the totals row stays,
+    // empty, as a sum over no rows is.
     const QList<SdColumn> cols = sdColumns();
-    T.AddSQL(QStringLiteral("select cast(0 as smallint) as tag_summary,o.NAME"));
+    T.AddSQL(QStringLiteral("select k.tag as tag_summary,iif(k.tag=0,r.NAME,'ИТОГО:') as NAME,iif(k.tag=0,r.ID,null) as ID"));
+    for (int i = 1; i < cols.size(); ++i)
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,r.T_%2) as %1").arg(cols[i].Name).arg(i));
+    for (const auto &info : SdStorageInfo)
+        T.AddSQL(QStringLiteral("    ,iif(k.tag=0,r.%1,null) as %1").arg(QLatin1String(info.Name)));
+    T.AddSQL(QStringLiteral("from rdb$database"));
+    T.AddSQL(QStringLiteral("left join (select o.NAME"));
     for (const SdColumn &c : cols)
         T.AddSQL(QStringLiteral("    ,") + sdExpr(c, false) + QStringLiteral(" as ") + c.Name);
-    for (const auto &i : SdStorageInfo)
-        T.AddSQL(QStringLiteral("    ,") + QLatin1String(i.Expr) + QStringLiteral(" as ") + QLatin1String(i.Name));
+    for (int i = 1; i < cols.size(); ++i)
+        T.AddSQL(QStringLiteral("    ,") + sdExpr(cols[i], true) + QStringLiteral(" as T_%1").arg(i));
+    for (const auto &info : SdStorageInfo)
+        T.AddSQL(QStringLiteral("    ,") + QLatin1String(info.Expr) + QStringLiteral(" as ") + QLatin1String(info.Name));
+    T.AddSQL(QStringLiteral("    ,row_number() over () as RN"));
+    T.AddSQL(P.Balances == 1 ? QStringLiteral("    ,iif(1=1 ") + QString::fromLatin1(SdNonZero) + QStringLiteral(",1,0) as LISTED")
+                             : QStringLiteral("    ,1 as LISTED"));
     T.AddSQL(QString::fromLatin1(SdJoins));
-    T.AddSQL(QStringLiteral("where 1=1"));
-    if (P.Balances == 1)
-        T.AddSQL(QString::fromLatin1(SdNonZero));
-    T.AddSQL(QStringLiteral("union"));
-    T.AddSQL(QStringLiteral("select cast(1 as smallint) as tag_summary,'ИТОГО:',null"));
-    for (const SdColumn &c : cols.mid(1))
-        T.AddSQL(QStringLiteral("    ,") + sdExpr(c, true) + QStringLiteral(" as ") + c.Name);
-    for (const auto &i : SdStorageInfo)
-        T.AddSQL(QStringLiteral("    ,null as ") + QLatin1String(i.Name));
-    T.AddSQL(QString::fromLatin1(SdJoins));
+    T.AddSQL(QStringLiteral(") r on 1=1"));
+    T.AddSQL(QStringLiteral("left join (select cast(0 as smallint) as tag from rdb$database union all select cast(1 as smallint) from rdb$database) k"));
+    T.AddSQL(QStringLiteral("  on k.tag=0 and r.LISTED=1 or k.tag=1 and (r.RN=1 or r.RN is null)"));
+    T.AddSQL(QStringLiteral("where k.tag is not null"));
     T.AddSQL(P.Order == 1 ? QStringLiteral("order by 1,4 desc") : QStringLiteral("order by 1,2"));
 
     const TDinamicPeriods d = TDinamicPeriods::From(P.MaxDate, P.Today);

@@ -120,4 +120,11 @@ TEST_F(cross_GoodsPlanReport, PlanAgainstFactByMonth)
     p.Months = 1;
     EXPECT_EQ(run(p, path, {"CODE", "QUANTITY", "QUANTITY_PLAN", "QUANTITY_DIFF"}),
               QStringList({"C1|1.5||1.5", "A1|6|3|3", "B1|1||1"}));
+    // Months that do not start on the first: month 1 runs from 21.01 to 20.02 and holds the
+    // receipt of its last day (IN1: G10 10, G20 5), month 2 from 21.02 to 20.03 the rest of March
+    // (G10 4 + 2, G20 1, G0 3/2) and the purchase plan of 01.03.
+    p.Start = planDate(2024, 1, 21);
+    p.Months = 2;
+    EXPECT_EQ(run(p, path, fields),
+              QStringList({"C1|1.5||1.5||||0|1.5||1.5", "A1|16|3|13||10||10|6|3|3", "B1|6||6||5||5|1||1"}));
 }

@@ -159,9 +159,16 @@ TEST_F(summaries_StoragesDinamic, StorageRowsAndTotalsMatchTheDocumentRows)
             EXPECT_NEAR(r["SUMMARY_OUT_FC"], revenue.at(s).Value / revenue.at(s).Day * 31, 1e-3);
         } else {
             EXPECT_EQ(r["SUMMARY_OUT"], -1) << "no revenue is Null";
+            EXPECT_EQ(r["CNT_DOC"], -1) << "no document is Null";
         }
-        if (revenuePrior.count(s))
+        // A period without documents of the storage stays empty even where another period has some.
+        if (revenuePrior.count(s)) {
             EXPECT_NEAR(r["SUMMARY_OUT_PRIOR"], revenuePrior.at(s).Value, 1e-3);
+        } else {
+            EXPECT_EQ(r["SUMMARY_OUT_PRIOR"], -1);
+            EXPECT_EQ(r["CNT_DOC_PRIOR"], -1);
+            EXPECT_EQ(r["AVG_SUMMARY_OUT_PRIOR"], -1);
+        }
         for (const char *c : {"BALANCE_OUT", "BALANCE_SUP", "SUMMARY_OUT", "SUMMARY_SUP", "CNT_DOC", "SUMMARY_OUT_FC", "BALANCE_OUT_PRIOR"})
             sums[QLatin1String(c)] += std::max(0.0, r[QLatin1String(c)]);
     }
