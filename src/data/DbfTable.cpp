@@ -241,6 +241,13 @@ void PutDate(PackedRowBuilder &b, int slot, const Column &c, const char *p)
         b.setNull(slot);
 }
 
+// A null of a Visual FoxPro table is its column's bit in the record's null flags, whatever the
+// column's bytes hold (nullFlags: the record's flags field, or null for a table without one).
+bool NullByFlags(const char *nullFlags, const Column &c)
+{
+    return nullFlags && c.NullBit >= 0 && (quint8(nullFlags[c.NullBit / 8]) >> (c.NullBit % 8) & 1);
+}
+
 // A FoxPro date-and-time column's value; false for zero.
 bool DateTimeOf(const Column &c, const char *p, DateTime &d)
 {
@@ -595,7 +602,7 @@ void ReadBytes(const QByteArray &bytes, MemDataSet &dest, const ReadExtras *extr
         for (int k = 0; k < count; ++k) {
             const Column &c = *stored[size_t(k)];
             const char *p = rec + 1 + c.Offset;
-            if (nullFlags && c.NullBit >= 0 && (quint8(nullFlags[c.NullBit / 8]) >> (c.NullBit % 8) & 1)) {
+            if (NullByFlags(nullFlags, c)) {
                 b.setNull(k);
                 continue;
             }
@@ -668,10 +675,15 @@ void ReadBytesAsText(const QByteArray &bytes, const Header &h, MemDataSet &dest,
             b.setNull(k);
         if (numbered && leading > 0)
             b.setInt32(0, ++number);
+        const char *nullFlags = h.NullFlags >= 0 ? rec + 1 + h.Columns[size_t(h.NullFlags)].Offset : nullptr;
         for (int k = 0; k < count; ++k) {
             const Column &c = *stored[size_t(k)];
             const char *p = rec + 1 + c.Offset;
             const int slot = leading + k;
+            if (NullByFlags(nullFlags, c)) {
+                b.setNull(slot);
+                continue;
+            }
             DateTime d = 0;
             switch (c.Type) {
             case 'C': {

@@ -222,6 +222,56 @@ TEST_F(grids_ReadTable, DbfValuesShowTheTextsOfTheirTypedValues)
     }
 }
 
+// A Visual FoxPro table marks a null by its column's bit in "_NullFlags", whatever bytes the column
+// holds: the read for the grid shows it empty, as the typed read gives it.
+TEST_F(grids_ReadTable, AFoxProNullShowsEmptyWhateverItsBytesHold)
+{
+    QByteArray b(32, '\0');
+    b[0] = 0x30;
+    b[4] = 2;                          // two records
+    const int headerLength = 32 + 2 * 32 + 1 + 263;
+    b[8] = char(headerLength & 0xFF);
+    b[9] = char(headerLength >> 8);
+    b[10] = 12;                        // the deletion flag, NAME C(10), the flags byte
+    b[29] = char(0xC9);                // Windows-1251
+    auto column = [&b](const char *name, char type, int offset, int length, int flags) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(qstrlen(name)), name);
+        d[11] = type;
+        d[12] = char(offset);
+        d[16] = char(length);
+        d[18] = char(flags);
+        b += d;
+    };
+    column("NAME", 'C', 1, 10, 0x02);   // nullable
+    column("_NullFlags", '0', 11, 1, 0x05);
+    b += '\x0D';
+    b += QByteArray(263, '\0');
+    b += QByteArray(" Aspirin   ") + char(1); // null, though its bytes hold a name
+    b += QByteArray(" Bint      ") + char(0);
+    b += '\x1A';
+    {
+        QFile f(file("vfp.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    }
+    MemDataSet typed;
+    ASSERT_NO_THROW(DbfTable::ReadFile(file("vfp.dbf"), typed));
+    ASSERT_EQ(typed.RecordCount(), 2);
+    typed.First();
+    EXPECT_TRUE(typed.FieldByName("NAME")->IsNull());
+    for (const int decode : {1, 0}) {
+        SCOPED_TRACE(decode);
+        MemDataSet ds;
+        ASSERT_TRUE(ReadTableFromParams(&ds, file("vfp.dbf"), QString(), decode ? "ID" : "", QString(), 10, decode));
+        ASSERT_EQ(ds.RecordCount(), 2);
+        ds.First();
+        EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString());
+        ds.Next();
+        EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString("Bint"));
+    }
+}
+
 TEST_F(grids_ReadTable, NamesEqualAfterConversionGetTheNextName)
 {
     rtWriteDbf(file("twins.dbf"), {"A-B", "A_B"}, {{"1", "2"}});
